@@ -1,0 +1,55 @@
+# Helpers that keep each folder's CMakeLists.txt to one line or two.
+#
+# qx_library(NAME [DEPS target...])
+#   A static library "qx_NAME" from every .cpp below the calling folder (an INTERFACE
+#   library while the folder has none). Include paths are relative to the repository
+#   root: #include "core/Logger.h".
+#
+# qx_test(NAME [DEPS target...] [LABELS label...])
+#   A GoogleTest executable "NAME" from every .cpp in the calling folder, its tests
+#   registered with CTest one by one. Tests labelled "threaded" also run under TSan.
+
+include(GoogleTest)
+
+function(qx_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(sources)
+    add_library(qx_${name} STATIC ${sources})
+    target_include_directories(qx_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(qx_${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(qx_${name} INTERFACE)
+    target_include_directories(qx_${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(qx_${name} INTERFACE ${ARG_DEPS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY QX_LIBRARIES qx_${name})
+endfunction()
+
+function(qx_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE QX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  if("threaded" IN_LIST ARG_LABELS)
+    file(APPEND "${PROJECT_BINARY_DIR}/threaded-test-targets.txt" "${name}\n")
+  endif()
+  set(labels ${ARG_LABELS})
+  list(APPEND labels ${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${labels}" TIMEOUT 120
+               ENVIRONMENT "QX_BUILD_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+
+# Adds every sub-folder of the calling folder that has a CMakeLists.txt, in name order.
+function(qx_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY "${child}" AND EXISTS "${child}/CMakeLists.txt")
+      add_subdirectory("${child}")
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,116 @@
+#include "core/Logger.h"
+
+#include "core/Folders.h"
+#include "core/ProcessGlobals.h"
+#include "platform/sync/Waitable.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+// The file pointer and threshold are read without the lock before an entry is built (a cheap
+// early exit); everything else happens under LogLock().
+std::atomic<FILE *> g_file{nullptr};
+std::atomic<int> g_threshold{1};
+long g_capBytes = 0;
+
+enum class EntryForm { Plain, Error };
+
+bool IsLevelKnown(int level) { return level >= LOG_DEBUG && level <= LOG_CRITICAL; }
+
+void WriteEntry(EntryForm form, int level, int errorNumber, const std::string &className,
+                const std::string &methodName, const char *text)
+{
+    if (!g_file.load() || level < g_threshold.load() || !IsLevelKnown(level))
+        return;
+    if (!text)
+        text = "";
+
+    CSingleLock lock(&LogLock());
+    FILE *file = g_file.load();
+    if (!file)
+        return;
+    const long position = std::ftell(file);
+    const bool capApplies = form == EntryForm::Error || g_threshold.load() != 0;
+    if (capApplies && position + static_cast<long>(std::strlen(text)) >= g_capBytes)
+        return;
+
+    const std::string &levelName = LogLevelNames()[level];
+    const std::string timestamp = GetTimestamp();
+    if (form == EntryForm::Plain)
+        std::fprintf(file, "%s | %s | %s.%s\n%s\n\n", timestamp.c_str(), levelName.c_str(), className.c_str(),
+                     methodName.c_str(), text);
+    else
+        std::fprintf(file, "%s | %s | %s.%s\n%d: %s\n\n", timestamp.c_str(), levelName.c_str(),
+                     className.c_str(), methodName.c_str(), errorNumber, text);
+    std::fflush(file);
+}
+
+} // namespace
+
+void SetLogOptions(int level, int capBytes)
+{
+    CSingleLock lock(&LogLock());
+    g_threshold = level;
+    g_capBytes = capBytes;
+}
+
+int GetLogLevel() { return g_threshold.load(); }
+
+void OpenLogFile(const std::string &name)
+{
+    CSingleLock lock(&LogLock());
+    if (g_file.load())
+        return;
+    g_file = std::fopen(GetLogFilePath(name).c_str(), "w");
+}
+
+void CloseLogFile()
+{
+    if (!g_file.load())
+        return;
+    Sleep(200);
+    CSingleLock lock(&LogLock());
+    if (FILE *file = g_file.exchange(nullptr))
+        std::fclose(file);
+}
+
+void WriteLogEntry(int level, const std::string &className, const std::string &methodName, const char *text)
+{
+    WriteEntry(EntryForm::Plain, level, 0, className, methodName, text);
+}
+
+void LogEntry(int level, const std::string &className, const std::string &methodName, const std::string &text)
+{
+    WriteLogEntry(level, className, methodName, text.c_str());
+}
+
+void LogEntryText(int level, const std::string &className, const std::string &methodName, const char *text)
+{
+    WriteLogEntry(level, className, methodName, text);
+}
+
+void LogErrorEntry(int level, int errorNumber, const std::string &className, const std::string &methodName,
+                   const std::string &text)
+{
+    WriteEntry(EntryForm::Error, level, errorNumber, className, methodName, text.c_str());
+}
+
+void LogErrorEntry(int level, int errorNumber, const std::string &className, const std::string &methodName,
+                   const char *text)
+{
+    WriteEntry(EntryForm::Error, level, errorNumber, className, methodName, text);
+}
+
+std::string GetTimestamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y.%m.%d %H:%M:%S", &local);
+    return buffer;
+}

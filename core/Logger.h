@@ -1,0 +1,39 @@
+#pragma once
+// The process's log file: one plain-text file per deliverable in the per-user logs folder,
+// truncated at every start, no rotation. Any thread may log; one lock serialises the writers, so
+// entries never interleave.
+//
+// Entry (plain):  "<time> | <level> | <class>.<method>\n<text>\n\n"
+// Entry (error):  "<time> | <level> | <class>.<method>\n<number>: <text>\n\n"
+// Time is local "%Y.%m.%d %H:%M:%S". Level names are "DEBUG  ", "INFO   ", "WARNING", "ERROR  ",
+// "CRITICAL". An entry below the level threshold is dropped; so is one whose text would take the
+// file to the size cap (threshold 0 lifts the cap for plain entries only).
+
+#include <string>
+
+enum LogLevel { LOG_DEBUG = 0, LOG_INFO = 1, LOG_WARNING = 2, LOG_ERROR = 3, LOG_CRITICAL = 4 };
+
+// Log file names of the deliverables.
+inline constexpr const char *kServerLogFileName = "QX_Vistrel_Enterprise_SP_Log.txt";
+inline constexpr const char *kOutlookLogFileName = "QX_Vistrel_Enterprise_OL_Log.txt";
+inline constexpr const char *kServicesToolbarLogFileName = "QX_Vistrel_Enterprise_IE_S_Log.txt";
+inline constexpr const char *kCallControlToolbarLogFileName = "QX_Vistrel_Enterprise_IE_CC_Log.txt";
+inline constexpr const char *kFirefoxLogFileName = "QX_Vistrel_Enterprise_FF_Log.txt";
+
+void SetLogOptions(int level, int capBytes);
+int GetLogLevel();
+// Opens (truncating) the named file in the logs folder unless a file is already open.
+void OpenLogFile(const std::string &name);
+// Waits 200 ms, then closes the file under the log lock.
+void CloseLogFile();
+
+void WriteLogEntry(int level, const std::string &className, const std::string &methodName, const char *text);
+void LogEntry(int level, const std::string &className, const std::string &methodName, const std::string &text);
+void LogEntryText(int level, const std::string &className, const std::string &methodName, const char *text);
+void LogErrorEntry(int level, int errorNumber, const std::string &className, const std::string &methodName,
+                   const std::string &text);
+void LogErrorEntry(int level, int errorNumber, const std::string &className, const std::string &methodName,
+                   const char *text);
+
+// Current local time as "%Y.%m.%d %H:%M:%S".
+std::string GetTimestamp();

@@ -1,0 +1,339 @@
+#include "platform/sync/Waitable.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// One lock guards the state of every waitable object and every waiter. Waits are rare and short
+// in this system, and one lock makes wait-all and pulse simple to get right.
+std::mutex g_lock;
+
+struct Waiter;
+
+class WaitableObject {
+public:
+    virtual ~WaitableObject() = default;
+    virtual bool IsSignaled() const = 0;
+    // Called when a wait is satisfied by this object (auto-reset events reset here).
+    virtual void Acquire() {}
+
+    void AddRef() { m_refs.fetch_add(1); }
+    void Release()
+    {
+        if (m_refs.fetch_sub(1) == 1)
+            delete this;
+    }
+
+    std::list<Waiter *> waiters; // guarded by g_lock
+
+private:
+    std::atomic<int> m_refs{1};
+};
+
+struct Waiter {
+    std::vector<WaitableObject *> objects;
+    bool waitAll = false;
+    bool done = false;
+    DWORD result = WAIT_TIMEOUT;
+    bool pumpRequested = false;
+    std::condition_variable wake;
+};
+
+std::unordered_map<DWORD, Waiter *> g_waitingThreads; // guarded by g_lock
+thread_local WaitPumpHook t_pumpHook = nullptr;
+
+// Satisfies `waiter` if it can be, treating `pulsed` as signalled. Caller holds g_lock.
+bool TrySatisfy(Waiter &waiter, const WaitableObject *pulsed = nullptr)
+{
+    auto signaled = [&](const WaitableObject *object) { return object == pulsed || object->IsSignaled(); };
+    if (waiter.waitAll) {
+        if (!std::all_of(waiter.objects.begin(), waiter.objects.end(), signaled))
+            return false;
+        for (auto *object : waiter.objects)
+            object->Acquire();
+        waiter.result = WAIT_OBJECT_0;
+    } else {
+        auto it = std::find_if(waiter.objects.begin(), waiter.objects.end(), signaled);
+        if (it == waiter.objects.end())
+            return false;
+        (*it)->Acquire();
+        waiter.result = WAIT_OBJECT_0 + DWORD(it - waiter.objects.begin());
+    }
+    waiter.done = true;
+    waiter.wake.notify_one();
+    return true;
+}
+
+// Offers the current waiters of `object` a chance to finish, in the order they started.
+void WakeWaiters(WaitableObject &object, const WaitableObject *pulsed = nullptr, bool onlyOne = false)
+{
+    std::vector<Waiter *> waiting(object.waiters.begin(), object.waiters.end());
+    for (auto *waiter : waiting) {
+        if (!waiter->done && TrySatisfy(*waiter, pulsed) && onlyOne)
+            return;
+        if (!pulsed && !object.IsSignaled())
+            return;
+    }
+}
+
+class Event : public WaitableObject {
+public:
+    Event(bool manualReset, bool signaled) : m_manualReset(manualReset), m_signaled(signaled) {}
+    bool IsSignaled() const override { return m_signaled; }
+    void Acquire() override
+    {
+        if (!m_manualReset)
+            m_signaled = false;
+    }
+    void Set()
+    {
+        m_signaled = true;
+        WakeWaiters(*this);
+    }
+    void Reset() { m_signaled = false; }
+    void Pulse()
+    {
+        WakeWaiters(*this, this, !m_manualReset);
+        m_signaled = false;
+    }
+
+private:
+    bool m_manualReset;
+    bool m_signaled;
+};
+
+class Thread : public WaitableObject {
+public:
+    bool IsSignaled() const override { return m_finished; }
+    void Finish(DWORD exitCode)
+    {
+        m_exitCode = exitCode;
+        m_finished = true;
+        WakeWaiters(*this);
+    }
+    DWORD ExitCode() const { return m_finished ? m_exitCode : STILL_ACTIVE; }
+
+    ~Thread() override
+    {
+        if (!m_thread.joinable())
+            return;
+        if (m_thread.get_id() == std::this_thread::get_id())
+            m_thread.detach(); // the thread released the last reference on its way out
+        else
+            m_thread.join();   // it has signalled its end; only its return is left
+    }
+    std::thread m_thread;
+
+private:
+    bool m_finished = false;
+    DWORD m_exitCode = 0;
+};
+
+template <class T> T *As(HANDLE handle)
+{
+    if (!handle || handle == INVALID_HANDLE_VALUE)
+        return nullptr;
+    return dynamic_cast<T *>(static_cast<WaitableObject *>(handle));
+}
+
+DWORD CurrentThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
+
+} // namespace
+
+HANDLE CreateEvent(void *, BOOL manualReset, BOOL initialState, const char *)
+{
+    return static_cast<WaitableObject *>(new Event(manualReset != FALSE, initialState != FALSE));
+}
+
+BOOL SetEvent(HANDLE handle)
+{
+    std::lock_guard lock(g_lock);
+    auto *event = As<Event>(handle);
+    if (!event)
+        return FALSE;
+    event->Set();
+    return TRUE;
+}
+
+BOOL ResetEvent(HANDLE handle)
+{
+    std::lock_guard lock(g_lock);
+    auto *event = As<Event>(handle);
+    if (!event)
+        return FALSE;
+    event->Reset();
+    return TRUE;
+}
+
+BOOL PulseEvent(HANDLE handle)
+{
+    std::lock_guard lock(g_lock);
+    auto *event = As<Event>(handle);
+    if (!event)
+        return FALSE;
+    event->Pulse();
+    return TRUE;
+}
+
+namespace {
+
+HANDLE StartThreadWithExitCode(std::function<DWORD()> body, DWORD *threadId)
+{
+    auto *thread = new Thread; // the caller's reference
+    thread->AddRef();          // the running thread's reference
+    std::mutex started;
+    std::condition_variable startedSignal;
+    DWORD id = 0;
+    {
+        std::unique_lock lock(started);
+        thread->m_thread = std::thread([thread, body = std::move(body), &started, &startedSignal, &id] {
+            {
+                std::lock_guard lock(started);
+                id = CurrentThreadId();
+            }
+            startedSignal.notify_one();
+            const DWORD exitCode = body();
+            {
+                std::lock_guard waitLock(g_lock);
+                thread->Finish(exitCode);
+            }
+            thread->Release();
+        });
+        startedSignal.wait(lock, [&] { return id != 0; });
+    }
+    if (threadId)
+        *threadId = id;
+    return static_cast<WaitableObject *>(thread);
+}
+
+} // namespace
+
+HANDLE StartThread(std::function<void()> body, DWORD *threadId)
+{
+    return StartThreadWithExitCode(
+        [body = std::move(body)] {
+            body();
+            return DWORD(0);
+        },
+        threadId);
+}
+
+HANDLE CreateThread(void *, std::size_t, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD,
+                    DWORD *threadId)
+{
+    return StartThreadWithExitCode([start, parameter] { return start(parameter); }, threadId);
+}
+
+BOOL GetExitCodeThread(HANDLE handle, DWORD *exitCode)
+{
+    std::lock_guard lock(g_lock);
+    auto *thread = As<Thread>(handle);
+    if (!thread || !exitCode)
+        return FALSE;
+    *exitCode = thread->ExitCode();
+    return TRUE;
+}
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL waitAll, DWORD milliseconds)
+{
+    if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    Waiter waiter;
+    waiter.waitAll = waitAll != FALSE;
+    for (DWORD i = 0; i < count; ++i) {
+        auto *object = As<WaitableObject>(handles[i]);
+        if (!object) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+        waiter.objects.push_back(object);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    const DWORD self = CurrentThreadId();
+    const WaitPumpHook pump = t_pumpHook;
+    if (pump)
+        pump();
+
+    std::unique_lock lock(g_lock);
+    if (TrySatisfy(waiter))
+        return waiter.result;
+    if (milliseconds == 0)
+        return WAIT_TIMEOUT;
+    for (auto *object : waiter.objects)
+        object->waiters.push_back(&waiter);
+    g_waitingThreads[self] = &waiter;
+    while (!waiter.done) {
+        if (waiter.pumpRequested && pump) {
+            waiter.pumpRequested = false;
+            lock.unlock();
+            pump();
+            lock.lock();
+            if (waiter.done || TrySatisfy(waiter))
+                break;
+            continue;
+        }
+        if (milliseconds == INFINITE) {
+            waiter.wake.wait(lock);
+        } else if (waiter.wake.wait_until(lock, deadline) == std::cv_status::timeout && !waiter.done &&
+                   !waiter.pumpRequested) {
+            break;
+        }
+    }
+    g_waitingThreads.erase(self);
+    for (auto *object : waiter.objects)
+        object->waiters.remove(&waiter);
+    return waiter.done ? waiter.result : WAIT_TIMEOUT;
+}
+
+DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds)
+{
+    return WaitForMultipleObjects(1, &object, FALSE, milliseconds);
+}
+
+BOOL CloseHandle(HANDLE handle)
+{
+    auto *object = As<WaitableObject>(handle);
+    if (!object)
+        return FALSE;
+    object->Release();
+    return TRUE;
+}
+
+void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+DWORD GetCurrentThreadId() { return CurrentThreadId(); }
+
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
+
+ULONGLONG GetTickCount64()
+{
+    using namespace std::chrono;
+    return static_cast<ULONGLONG>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
+
+void SetThreadWaitPumpHook(WaitPumpHook hook) { t_pumpHook = hook; }
+
+void WakeWaitingThread(DWORD threadId)
+{
+    std::lock_guard lock(g_lock);
+    auto it = g_waitingThreads.find(threadId);
+    if (it == g_waitingThreads.end())
+        return;
+    it->second->pumpRequested = true;
+    it->second->wake.notify_one();
+}

@@ -1,0 +1,49 @@
+#include "testing/support/StateRootFixture.h"
+
+#include "platform/files/KnownFolders.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace testing_support {
+
+ScopedStateRoot::ScopedStateRoot()
+{
+    if (const char *previous = std::getenv(platform::kStateRootVariable)) {
+        m_previous = previous;
+        m_hadPrevious = true;
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "qx-state-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot create a state root");
+    m_path = pattern;
+    ::setenv(platform::kStateRootVariable, m_path.c_str(), 1);
+}
+
+ScopedStateRoot::~ScopedStateRoot()
+{
+    if (m_hadPrevious)
+        ::setenv(platform::kStateRootVariable, m_previous.c_str(), 1);
+    else
+        ::unsetenv(platform::kStateRootVariable);
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+std::string ReadFileText(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFileText(const std::string &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+} // namespace testing_support

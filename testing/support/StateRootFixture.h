@@ -1,0 +1,39 @@
+#pragma once
+// Gives each test a fresh, private state root (QX_STATE_ROOT), so that the registry files and
+// per-user folders it touches are its own, and removes it afterwards.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace testing_support {
+
+class ScopedStateRoot {
+public:
+    ScopedStateRoot();
+    ~ScopedStateRoot();
+    ScopedStateRoot(const ScopedStateRoot &) = delete;
+    ScopedStateRoot &operator=(const ScopedStateRoot &) = delete;
+
+    const std::string &Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    std::string m_previous;
+    bool m_hadPrevious = false;
+};
+
+// A test fixture whose every test runs under its own state root.
+class StateRootTest : public ::testing::Test {
+protected:
+    const std::string &StateRootPath() const { return m_root.Path(); }
+
+private:
+    ScopedStateRoot m_root;
+};
+
+// The whole content of a file ("" when it cannot be read).
+std::string ReadFileText(const std::string &path);
+void WriteFileText(const std::string &path, const std::string &text);
+
+} // namespace testing_support

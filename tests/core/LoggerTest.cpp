@@ -1,0 +1,101 @@
+#include "core/Folders.h"
+#include "core/Logger.h"
+#include "testing/support/StateRootFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+#include <vector>
+
+using testing_support::ReadFileText;
+
+namespace {
+
+class LoggerTest : public testing_support::StateRootTest {
+protected:
+    void SetUp() override { CloseLogFile(); }
+    void TearDown() override { CloseLogFile(); }
+
+    std::string Open(int level, int cap)
+    {
+        SetLogOptions(level, cap);
+        OpenLogFile("Test_Log.txt");
+        return GetLogFilePath("Test_Log.txt");
+    }
+};
+
+} // namespace
+
+TEST_F(LoggerTest, WritesThePlainAndErrorFormats)
+{
+    const std::string path = Open(LOG_DEBUG, 1 << 20);
+    LogEntry(LOG_INFO, "CClass", "Method", "line one\nline two");
+    LogErrorEntry(LOG_CRITICAL, 42, "CProxy", "Connect", "100% failed");
+    const std::string text = ReadFileText(path);
+    const std::regex expected(R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2} \| INFO    \| CClass\.Method\n)"
+                              R"(line one\nline two\n\n)"
+                              R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2} \| CRITICAL \| CProxy\.Connect\n)"
+                              R"(42: 100% failed\n\n)");
+    EXPECT_TRUE(std::regex_match(text, expected)) << text;
+}
+
+TEST_F(LoggerTest, ConcurrentWritersNeverInterleave)
+{
+    const std::string path = Open(LOG_DEBUG, 1 << 24);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 8; ++t)
+        writers.emplace_back([t] {
+            for (int i = 0; i < 200; ++i)
+                LogEntry(LOG_WARNING, "CWriter" + std::to_string(t), "Run", "entry " + std::to_string(i));
+        });
+    for (auto &writer : writers)
+        writer.join();
+    const std::string text = ReadFileText(path);
+    const std::regex entry(R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2} \| WARNING \| CWriter[0-7]\.Run\nentry \d+\n\n)");
+    std::size_t count = 0;
+    auto begin = std::sregex_iterator(text.begin(), text.end(), entry);
+    std::size_t covered = 0;
+    for (auto it = begin; it != std::sregex_iterator(); ++it) {
+        EXPECT_EQ(static_cast<std::size_t>(it->position()), covered) << "gap or interleaving before entry " << count;
+        covered += it->length();
+        ++count;
+    }
+    EXPECT_EQ(count, 1600u);
+    EXPECT_EQ(covered, text.size());
+}
+
+struct CapCase {
+    const char *name;
+    int threshold;
+    int cap;
+    int entryLevel;
+    bool errorForm;
+    std::size_t textLength;
+    bool written;
+};
+
+class LoggerCapTest : public LoggerTest, public ::testing::WithParamInterface<CapCase> {};
+
+TEST_P(LoggerCapTest, AppliesThresholdAndCap)
+{
+    const CapCase &c = GetParam();
+    const std::string path = Open(c.threshold, c.cap);
+    const std::string text(c.textLength, 'x');
+    if (c.errorForm)
+        LogErrorEntry(c.entryLevel, 1, "C", "M", text);
+    else
+        LogEntry(c.entryLevel, "C", "M", text);
+    EXPECT_EQ(!ReadFileText(path).empty(), c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoggerCapTest,
+    ::testing::Values(CapCase{"BelowThresholdDropped", 2, 1000, LOG_INFO, false, 5, false},
+                      CapCase{"AtThresholdWritten", 2, 1000, LOG_WARNING, false, 5, true},
+                      CapCase{"TextAsLongAsCapDropped", 1, 10, LOG_INFO, false, 10, false},
+                      CapCase{"TextShorterThanCapWritten", 1, 10, LOG_INFO, false, 9, true},
+                      CapCase{"ThresholdZeroLiftsCapForPlain", 0, 10, LOG_DEBUG, false, 50, true},
+                      CapCase{"ThresholdZeroKeepsCapForErrors", 0, 10, LOG_DEBUG, true, 50, false},
+                      CapCase{"NoOptionsCapZeroDropsAll", 1, 0, LOG_CRITICAL, false, 1, false}),
+    [](const auto &info) { return std::string(info.param.name); });

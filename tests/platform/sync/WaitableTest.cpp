@@ -1,0 +1,138 @@
+#include "platform/sync/Waitable.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+namespace {
+
+// Starts `count` threads that each wait once on `event`; returns their handles.
+std::vector<HANDLE> StartWaiters(HANDLE event, int count, std::atomic<int> &woken, DWORD timeout = INFINITE)
+{
+    std::vector<HANDLE> threads;
+    for (int i = 0; i < count; ++i)
+        threads.push_back(StartThread([event, &woken, timeout] {
+            if (WaitForSingleObject(event, timeout) == WAIT_OBJECT_0)
+                ++woken;
+        }));
+    return threads;
+}
+
+void JoinAll(const std::vector<HANDLE> &threads)
+{
+    for (HANDLE thread : threads) {
+        EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+        CloseHandle(thread);
+    }
+}
+
+} // namespace
+
+TEST(EventTest, ManualResetStaysSignalledUntilReset)
+{
+    HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+    SetEvent(event);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+    ResetEvent(event);
+    EXPECT_EQ(WaitForSingleObject(event, 10), WAIT_TIMEOUT);
+    CloseHandle(event);
+}
+
+TEST(EventTest, AutoResetReleasesExactlyOneWaiterPerSet)
+{
+    HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    std::atomic<int> woken = 0;
+    auto threads = StartWaiters(event, 3, woken, 1000);
+    Sleep(50);
+    SetEvent(event);
+    Sleep(50);
+    EXPECT_EQ(woken.load(), 1);
+    SetEvent(event);
+    SetEvent(event);
+    JoinAll(threads);
+    EXPECT_EQ(woken.load(), 3);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT) << "an auto-reset event resets on release";
+    CloseHandle(event);
+}
+
+TEST(EventTest, PulseWakesOnlyCurrentWaitersAndLeavesEventReset)
+{
+    for (BOOL manual : {TRUE, FALSE}) {
+        HANDLE event = CreateEvent(nullptr, manual, FALSE, nullptr);
+        std::atomic<int> woken = 0;
+        auto threads = StartWaiters(event, 3, woken, 500);
+        Sleep(50);
+        PulseEvent(event);
+        JoinAll(threads);
+        EXPECT_EQ(woken.load(), manual ? 3 : 1) << "manual=" << manual;
+        // Nobody waits now: a pulse must not leave the event signalled for a later waiter.
+        PulseEvent(event);
+        EXPECT_EQ(WaitForSingleObject(event, 20), WAIT_TIMEOUT);
+        CloseHandle(event);
+    }
+}
+
+TEST(EventTest, WaitAllNeedsEverySignalAtOnceAndTimesOut)
+{
+    HANDLE events[2] = {CreateEvent(nullptr, FALSE, FALSE, nullptr), CreateEvent(nullptr, TRUE, FALSE, nullptr)};
+    SetEvent(events[0]);
+    EXPECT_EQ(WaitForMultipleObjects(2, events, TRUE, 30), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(events[0], 0), WAIT_OBJECT_0) << "a failed wait-all consumes nothing";
+
+    SetEvent(events[0]);
+    HANDLE setter = StartThread([&] {
+        Sleep(30);
+        SetEvent(events[1]);
+    });
+    EXPECT_EQ(WaitForMultipleObjects(2, events, TRUE, 2000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(events[0], 0), WAIT_TIMEOUT) << "auto-reset consumed by the wait-all";
+    EXPECT_EQ(WaitForSingleObject(events[1], 0), WAIT_OBJECT_0);
+    JoinAll({setter});
+    for (HANDLE event : events)
+        CloseHandle(event);
+}
+
+TEST(EventTest, WaitAnyReportsTheFirstSignalledIndex)
+{
+    HANDLE events[3] = {CreateEvent(nullptr, TRUE, FALSE, nullptr), CreateEvent(nullptr, TRUE, FALSE, nullptr),
+                        CreateEvent(nullptr, TRUE, FALSE, nullptr)};
+    SetEvent(events[2]);
+    EXPECT_EQ(WaitForMultipleObjects(3, events, FALSE, 0), WAIT_OBJECT_0 + 2);
+    SetEvent(events[1]);
+    EXPECT_EQ(WaitForMultipleObjects(3, events, FALSE, 0), WAIT_OBJECT_0 + 1);
+    for (HANDLE event : events)
+        CloseHandle(event);
+}
+
+TEST(ThreadTest, HandleSignalsWhenTheRoutineReturnsAndKeepsItsExitCode)
+{
+    HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    DWORD id = 0;
+    HANDLE thread = CreateThread(
+        nullptr, 0, [](LPVOID event) -> DWORD { return WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0 ? 7 : 1; },
+        release, 0, &id);
+    EXPECT_NE(id, 0u);
+    EXPECT_NE(id, GetCurrentThreadId());
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(thread, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+    EXPECT_EQ(WaitForSingleObject(thread, 20), WAIT_TIMEOUT);
+    SetEvent(release);
+    EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+    EXPECT_TRUE(GetExitCodeThread(thread, &code));
+    EXPECT_EQ(code, 7u);
+    CloseHandle(thread);
+    CloseHandle(release);
+}
+
+TEST(WaitTest, RejectsBadArguments)
+{
+    EXPECT_EQ(WaitForMultipleObjects(0, nullptr, FALSE, 0), WAIT_FAILED);
+    HANDLE none = nullptr;
+    EXPECT_EQ(WaitForSingleObject(none, 0), WAIT_FAILED);
+    EXPECT_FALSE(SetEvent(nullptr));
+    EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
+}
