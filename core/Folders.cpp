@@ -18,6 +18,8 @@ std::string WithSlashes(std::string path)
 }
 
 std::string LogsFolder() { return GetUserApplicationFolder() + "/logs"; }
+std::string ConfFolder() { return GetBaseDirectory() + "/conf"; }
+std::string BinFolder() { return GetBaseDirectory() + "/bin"; }
 
 std::string ProfileConfFolder(const std::string &profile)
 {
@@ -28,9 +30,9 @@ std::string ProfileConfFolder(const std::string &profile)
 
 const std::string &GetBaseDirectory() { return BaseDirectoryString(); }
 
-std::string GetConfFilePath(const std::string &file) { return GetBaseDirectory() + "/conf/" + file; }
+std::string GetConfFilePath(const std::string &file) { return ConfFolder() + "/" + file; }
 
-std::string GetBinFilePath(const std::string &file) { return GetBaseDirectory() + "/bin/" + file; }
+std::string GetBinFilePath(const std::string &file) { return BinFolder() + "/" + file; }
 
 std::string GetHelpFilePath(const std::string &file) { return GetBaseDirectory() + "/help/" + file; }
 
@@ -84,8 +86,6 @@ void SetBaseDirectory(const std::string &directory)
         base.pop_back();
     BaseDirectoryString() = base;
 
-    platform::CreateFolderTree(base);
-    platform::CreateFolderTree(LogsFolder());
-    platform::CreateFolderTree(GetConfFilePath("").substr(0, GetConfFilePath("").size() - 1));
-    platform::CreateFolderTree(GetBinFilePath("").substr(0, GetBinFilePath("").size() - 1));
+    for (const std::string &folder : {base, LogsFolder(), ConfFolder(), BinFolder()})
+        platform::CreateFolderTree(folder);
 }

@@ -2,6 +2,7 @@
 
 #include "core/Folders.h"
 #include "core/ProcessGlobals.h"
+#include "platform/files/PrivateFile.h"
 #include "platform/sync/Waitable.h"
 
 #include <atomic>
@@ -65,7 +66,8 @@ void OpenLogFile(const std::string &name)
     CSingleLock lock(&LogLock());
     if (g_file.load())
         return;
-    g_file = std::fopen(GetLogFilePath(name).c_str(), "w");
+    // Truncates an earlier run's file; only the user may read the log.
+    g_file = platform::OpenPrivateFile(GetLogFilePath(name), "w");
 }
 
 void CloseLogFile()

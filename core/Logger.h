@@ -28,7 +28,8 @@ void OpenLogFile(const std::string &name);
 void CloseLogFile();
 
 void WriteLogEntry(int level, const std::string &className, const std::string &methodName, const char *text);
-void LogEntry(int level, const std::string &className, const std::string &methodName, const std::string &text);
+void LogEntry(int level, const std::string &className, const std::string &methodName,
+              const std::string &text);
 void LogEntryText(int level, const std::string &className, const std::string &methodName, const char *text);
 void LogErrorEntry(int level, int errorNumber, const std::string &className, const std::string &methodName,
                    const std::string &text);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <sys/syscall.h>
@@ -131,7 +132,7 @@ public:
         if (m_thread.get_id() == std::this_thread::get_id())
             m_thread.detach(); // the thread released the last reference on its way out
         else
-            m_thread.join();   // it has signalled its end; only its return is left
+            m_thread.join(); // it has signalled its end; only its return is left
     }
     std::thread m_thread;
 
@@ -199,10 +200,12 @@ HANDLE StartThreadWithExitCode(std::function<DWORD()> body, DWORD *threadId)
         std::unique_lock lock(started);
         thread->m_thread = std::thread([thread, body = std::move(body), &started, &startedSignal, &id] {
             {
+                // Notify under the lock: the creator may return (and these locals go away) as
+                // soon as it can see the id.
                 std::lock_guard lock(started);
                 id = CurrentThreadId();
+                startedSignal.notify_one();
             }
-            startedSignal.notify_one();
             const DWORD exitCode = body();
             {
                 std::lock_guard waitLock(g_lock);
@@ -274,7 +277,9 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL waitAll, D
         return WAIT_TIMEOUT;
     for (auto *object : waiter.objects)
         object->waiters.push_back(&waiter);
-    g_waitingThreads[self] = &waiter;
+    // A pump hook may itself wait (a handler of a sent message); the outer wait is registered
+    // again when the inner one ends.
+    Waiter *const outer = std::exchange(g_waitingThreads[self], &waiter);
     while (!waiter.done) {
         if (waiter.pumpRequested && pump) {
             waiter.pumpRequested = false;
@@ -292,7 +297,10 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL waitAll, D
             break;
         }
     }
-    g_waitingThreads.erase(self);
+    if (outer)
+        g_waitingThreads[self] = outer;
+    else
+        g_waitingThreads.erase(self);
     for (auto *object : waiter.objects)
         object->waiters.remove(&waiter);
     return waiter.done ? waiter.result : WAIT_TIMEOUT;
@@ -321,7 +329,8 @@ DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
 ULONGLONG GetTickCount64()
 {
     using namespace std::chrono;
-    return static_cast<ULONGLONG>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return static_cast<ULONGLONG>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }

@@ -1,12 +1,17 @@
-#include "core/Folders.h"
 #include "core/Logger.h"
+#include "core/Folders.h"
+#include "core/ProcessGlobals.h"
+#include "platform/sync/Waitable.h"
 #include "testing/support/StateRootFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 using testing_support::ReadFileText;
 
@@ -52,12 +57,14 @@ TEST_F(LoggerTest, ConcurrentWritersNeverInterleave)
     for (auto &writer : writers)
         writer.join();
     const std::string text = ReadFileText(path);
-    const std::regex entry(R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2} \| WARNING \| CWriter[0-7]\.Run\nentry \d+\n\n)");
+    const std::regex entry(
+        R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2} \| WARNING \| CWriter[0-7]\.Run\nentry \d+\n\n)");
     std::size_t count = 0;
     auto begin = std::sregex_iterator(text.begin(), text.end(), entry);
     std::size_t covered = 0;
     for (auto it = begin; it != std::sregex_iterator(); ++it) {
-        EXPECT_EQ(static_cast<std::size_t>(it->position()), covered) << "gap or interleaving before entry " << count;
+        EXPECT_EQ(static_cast<std::size_t>(it->position()), covered)
+            << "gap or interleaving before entry " << count;
         covered += it->length();
         ++count;
     }
@@ -74,6 +81,8 @@ struct CapCase {
     std::size_t textLength;
     bool written;
 };
+
+void PrintTo(const CapCase &c, std::ostream *out) { *out << c.name; }
 
 class LoggerCapTest : public LoggerTest, public ::testing::WithParamInterface<CapCase> {};
 
@@ -99,3 +108,73 @@ INSTANTIATE_TEST_SUITE_P(
                       CapCase{"ThresholdZeroKeepsCapForErrors", 0, 10, LOG_DEBUG, true, 50, false},
                       CapCase{"NoOptionsCapZeroDropsAll", 1, 0, LOG_CRITICAL, false, 1, false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LoggerTest, LevelColumnIsSevenWideButEightForCritical)
+{
+    const std::string path = Open(LOG_DEBUG, 1 << 20);
+    const char *expected[] = {"DEBUG   |", "INFO    |", "WARNING |", "ERROR   |", "CRITICAL |"};
+    for (int level = LOG_DEBUG; level <= LOG_CRITICAL; ++level)
+        LogEntryText(level, "C", "M", "t");
+    const std::string text = ReadFileText(path);
+    std::size_t at = 0;
+    for (const char *column : expected) {
+        at = text.find(std::string(" | ") + column, at);
+        EXPECT_NE(at, std::string::npos) << column;
+    }
+}
+
+TEST_F(LoggerTest, LogFileIsTruncatedAtOpenAndPrivate)
+{
+    const std::string path = GetLogFilePath("Test_Log.txt");
+    testing_support::WriteFileText(path, "an earlier run\n");
+    ::chmod(path.c_str(), 0644);
+    Open(LOG_DEBUG, 1 << 20);
+    EXPECT_EQ(ReadFileText(path), "");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(LoggerTest, SecondOpenKeepsTheFirstFileAndItsContent)
+{
+    const std::string path = Open(LOG_DEBUG, 1 << 20);
+    LogEntry(LOG_INFO, "C", "M", "first");
+    OpenLogFile("Test_Log.txt");
+    OpenLogFile("Other_Log.txt");
+    LogEntry(LOG_INFO, "C", "M", "second");
+    const std::string text = ReadFileText(path);
+    EXPECT_NE(text.find("first"), std::string::npos);
+    EXPECT_NE(text.find("second"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(GetLogFilePath("Other_Log.txt")));
+}
+
+TEST_F(LoggerTest, EntriesAfterCloseAreDropped)
+{
+    const std::string path = Open(LOG_DEBUG, 1 << 20);
+    CloseLogFile();
+    LogEntry(LOG_CRITICAL, "C", "M", "late");
+    LogErrorEntry(LOG_CRITICAL, 3, "C", "M", "late");
+    EXPECT_EQ(ReadFileText(path), "");
+}
+
+TEST_F(LoggerTest, EntryBelowThresholdNeverWaitsForTheLock)
+{
+    Open(LOG_WARNING, 1 << 20);
+    HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE held = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE holder = StartThread([&] {
+        CSingleLock lock(&LogLock());
+        SetEvent(held);
+        WaitForSingleObject(release, 10000);
+    });
+    ASSERT_EQ(WaitForSingleObject(held, 5000), WAIT_OBJECT_0);
+    HANDLE writer = StartThread([] { LogEntry(LOG_INFO, "C", "M", "below"); });
+    EXPECT_EQ(WaitForSingleObject(writer, 5000), WAIT_OBJECT_0) << "blocked on the log lock";
+    SetEvent(release);
+    for (HANDLE handle : {writer, holder}) {
+        WaitForSingleObject(handle, INFINITE);
+        CloseHandle(handle);
+    }
+    CloseHandle(release);
+    CloseHandle(held);
+}

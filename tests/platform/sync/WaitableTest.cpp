@@ -77,7 +77,8 @@ TEST(EventTest, PulseWakesOnlyCurrentWaitersAndLeavesEventReset)
 
 TEST(EventTest, WaitAllNeedsEverySignalAtOnceAndTimesOut)
 {
-    HANDLE events[2] = {CreateEvent(nullptr, FALSE, FALSE, nullptr), CreateEvent(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE events[2] = {CreateEvent(nullptr, FALSE, FALSE, nullptr),
+                        CreateEvent(nullptr, TRUE, FALSE, nullptr)};
     SetEvent(events[0]);
     EXPECT_EQ(WaitForMultipleObjects(2, events, TRUE, 30), WAIT_TIMEOUT);
     EXPECT_EQ(WaitForSingleObject(events[0], 0), WAIT_OBJECT_0) << "a failed wait-all consumes nothing";
@@ -97,7 +98,8 @@ TEST(EventTest, WaitAllNeedsEverySignalAtOnceAndTimesOut)
 
 TEST(EventTest, WaitAnyReportsTheFirstSignalledIndex)
 {
-    HANDLE events[3] = {CreateEvent(nullptr, TRUE, FALSE, nullptr), CreateEvent(nullptr, TRUE, FALSE, nullptr),
+    HANDLE events[3] = {CreateEvent(nullptr, TRUE, FALSE, nullptr),
+                        CreateEvent(nullptr, TRUE, FALSE, nullptr),
                         CreateEvent(nullptr, TRUE, FALSE, nullptr)};
     SetEvent(events[2]);
     EXPECT_EQ(WaitForMultipleObjects(3, events, FALSE, 0), WAIT_OBJECT_0 + 2);
@@ -112,7 +114,8 @@ TEST(ThreadTest, HandleSignalsWhenTheRoutineReturnsAndKeepsItsExitCode)
     HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     DWORD id = 0;
     HANDLE thread = CreateThread(
-        nullptr, 0, [](LPVOID event) -> DWORD { return WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0 ? 7 : 1; },
+        nullptr, 0,
+        [](LPVOID event) -> DWORD { return WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0 ? 7 : 1; },
         release, 0, &id);
     EXPECT_NE(id, 0u);
     EXPECT_NE(id, GetCurrentThreadId());
@@ -135,4 +138,52 @@ TEST(WaitTest, RejectsBadArguments)
     EXPECT_EQ(WaitForSingleObject(none, 0), WAIT_FAILED);
     EXPECT_FALSE(SetEvent(nullptr));
     EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
+}
+
+namespace {
+
+std::atomic<int> g_pumps = 0;
+thread_local bool t_inPump = false;
+
+// A pump that, like a handler of a sent message, waits a little itself.
+void PumpWithNestedWait()
+{
+    if (t_inPump)
+        return;
+    t_inPump = true;
+    ++g_pumps;
+    HANDLE inner = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    WaitForSingleObject(inner, 5);
+    CloseHandle(inner);
+    t_inPump = false;
+}
+
+// Wakes `threadId` until its pump has run `count` times in all; false after two seconds.
+bool PumpUntil(DWORD threadId, int count)
+{
+    for (int i = 0; i < 400 && g_pumps.load() < count; ++i) {
+        WakeWaitingThread(threadId);
+        Sleep(5);
+    }
+    return g_pumps.load() >= count;
+}
+
+} // namespace
+
+TEST(WaitTest, WakeStillReachesAWaitWhosePumpWaitedItself)
+{
+    g_pumps = 0;
+    HANDLE done = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    DWORD id = 0;
+    HANDLE thread = StartThread(
+        [done] {
+            SetThreadWaitPumpHook(PumpWithNestedWait);
+            WaitForSingleObject(done, 10000);
+        },
+        &id);
+    EXPECT_TRUE(PumpUntil(id, 2)) << "the first wake pumps";
+    EXPECT_TRUE(PumpUntil(id, 3)) << "a wake after a nested wait still reaches the outer wait";
+    SetEvent(done);
+    JoinAll({thread});
+    CloseHandle(done);
 }
