@@ -1,0 +1,17 @@
+#pragma once
+// Option of the password-change dialog.
+
+class COptionsChangePasswordConfig {
+public:
+    COptionsChangePasswordConfig() = default;
+    COptionsChangePasswordConfig(const COptionsChangePasswordConfig &) = default;
+    COptionsChangePasswordConfig &operator=(const COptionsChangePasswordConfig &) = default;
+    virtual ~COptionsChangePasswordConfig() = default;
+
+    int GetNumberofdaystodisplaypswdchangedlgbeforeexpiry() const { return m_daysBeforeExpiry; }
+    void SetNumberofdaystodisplaypswdchangedlgbeforeexpiry(int value) { m_daysBeforeExpiry = value; }
+
+private:
+    // How many days before the password expires the change-password dialog is offered.
+    int m_daysBeforeExpiry = 0;
+};
