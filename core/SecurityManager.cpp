@@ -1,0 +1,145 @@
+#include "core/SecurityManager.h"
+
+#include "core/Logger.h"
+
+// MD5 is in the library's namespace of weak algorithms; the login signature is made with it.
+#define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
+#include <crypto++/default.h>
+#include <crypto++/filters.h>
+#include <crypto++/hex.h>
+#include <crypto++/md5.h>
+#include <crypto++/sha.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+constexpr const char *kClassName = "CSecurityManager";
+constexpr const char *kSettingsKeyPath = "Software\\QuorVel\\QX Vistrel\\Application Settings";
+constexpr const char *kPassPhraseValue = "passPhrase";
+constexpr const char *kLegacyPassPhraseValue = "legacyPassPhrase";
+constexpr const char *kDefaultPassPhrase = "k47_mrzq";
+constexpr const char *kDefaultLegacyPassPhrase = "vorendusk";
+
+// The machine setting `valueName`, or `fallback` while none is stored. The settings come from
+// the registry layer once it is part of the build; until then every phrase is the built-in one.
+std::string ReadMachineSetting(const char *keyPath, const char *valueName, const std::string &fallback)
+{
+    (void)keyPath;
+    (void)valueName;
+    return fallback;
+}
+
+std::string PassPhrase(const char *valueName, const char *builtIn)
+{
+    const std::string phrase = ReadMachineSetting(kSettingsKeyPath, valueName, builtIn);
+    return phrase.empty() ? builtIn : phrase;
+}
+
+// The text up to its first NUL byte: every input is taken as a C string.
+std::string AsCString(const std::string &text)
+{
+    return std::string(text.c_str());
+}
+
+template <class Hash> std::string LowerHexDigest(const std::string &text)
+{
+    const std::string input = AsCString(text);
+    Hash hash;
+    std::string hex;
+    CryptoPP::StringSource source(
+        input, true, new CryptoPP::HashFilter(hash, new CryptoPP::HexEncoder(new CryptoPP::StringSink(hex))));
+    std::transform(hex.begin(), hex.end(), hex.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return hex;
+}
+
+// Decrypts under one phrase; a key error or MAC error reaches the caller as the library's.
+std::string DecryptWith(const std::string &stored, const std::string &phrase)
+{
+    std::string plain;
+    CryptoPP::StringSource source(stored, true,
+                                  new CryptoPP::HexDecoder(new CryptoPP::LegacyDecryptorWithMAC(
+                                      reinterpret_cast<const CryptoPP::byte *>(phrase.data()), phrase.size(),
+                                      new CryptoPP::StringSink(plain))));
+    return plain;
+}
+
+void LogUndecipherable(const char *method, const CryptoPP::Exception &error)
+{
+    LogEntry(LOG_WARNING, kClassName, method,
+             std::string("Stored value cannot be decrypted: ") + error.what());
+}
+
+} // namespace
+
+std::string CSecurityManager::GetSHA1Hex(const std::string &text)
+{
+    return LowerHexDigest<CryptoPP::SHA1>(text);
+}
+
+std::string CSecurityManager::GetMD5Hex(const std::string &text)
+{
+    return LowerHexDigest<CryptoPP::Weak::MD5>(text);
+}
+
+std::string CSecurityManager::Encrypt(const std::string &plain)
+{
+    const std::string input = AsCString(plain);
+    if (input.empty())
+        return input;
+    const std::string phrase = PassPhrase(kPassPhraseValue, kDefaultPassPhrase);
+    std::string stored;
+    CryptoPP::StringSource source(input, true,
+                                  new CryptoPP::LegacyEncryptorWithMAC(
+                                      reinterpret_cast<const CryptoPP::byte *>(phrase.data()), phrase.size(),
+                                      new CryptoPP::HexEncoder(new CryptoPP::StringSink(stored))));
+    return stored;
+}
+
+std::string CSecurityManager::Decrypt(const std::string &stored)
+{
+    const std::string input = AsCString(stored);
+    if (input.empty())
+        return input;
+    try {
+        try {
+            return DecryptWith(input, PassPhrase(kPassPhraseValue, kDefaultPassPhrase));
+        } catch (const CryptoPP::KeyBadErr &) {
+            // Written by an earlier version under the legacy phrase.
+            return DecryptWith(input, PassPhrase(kLegacyPassPhraseValue, kDefaultLegacyPassPhrase));
+        }
+    } catch (const CryptoPP::Exception &error) {
+        // A corrupted or foreign value must not end the process: it reads as no password.
+        LogUndecipherable("Decrypt", error);
+        return {};
+    }
+}
+
+std::string CSecurityManager::DecryptLegacy(const std::string &stored)
+{
+    const std::string input = AsCString(stored);
+    if (input.empty())
+        return input;
+    try {
+        return DecryptWith(input, PassPhrase(kLegacyPassPhraseValue, kDefaultLegacyPassPhrase));
+    } catch (const CryptoPP::KeyBadErr &) {
+        return {};
+    } catch (const CryptoPP::Exception &error) {
+        LogUndecipherable("DecryptLegacy", error);
+        return {};
+    }
+}
+
+std::string HexEncode(const unsigned char *bytes, std::size_t length)
+{
+    std::string hex;
+    if (bytes == nullptr || length == 0)
+        return hex;
+    CryptoPP::HexEncoder encoder(new CryptoPP::StringSink(hex));
+    encoder.Put(bytes, length);
+    encoder.MessageEnd();
+    return hex;
+}
