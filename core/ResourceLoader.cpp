@@ -85,10 +85,7 @@ CStringTable *ResourceLoader::LoadLanguageModule(const std::string &modulePath, 
     return FindLanguage(modulePath, locale, false);
 }
 
-bool ResourceLoader::_LoadFile(const std::string &path)
-{
-    return _LoadFile(path, true) != nullptr;
-}
+bool ResourceLoader::_LoadFile(const std::string &path) { return _LoadFile(path, true) != nullptr; }
 
 CStringTable *ResourceLoader::_LoadFile(const std::string &path, bool install)
 {
@@ -161,10 +158,7 @@ CStringTable *ResourceLoader::GetModule()
     return state.module;
 }
 
-CStringTable *ResourceLoader::GetBuiltInModule()
-{
-    return &State().builtIn;
-}
+CStringTable *ResourceLoader::GetBuiltInModule() { return &State().builtIn; }
 
 void ResourceLoader::SetBuiltInStrings(const char *tableText, const char *applicationVersion)
 {
@@ -178,10 +172,7 @@ void ResourceLoader::SetBuiltInStrings(const char *tableText, const char *applic
 
 namespace {
 
-bool IsOctal(char c)
-{
-    return c >= '0' && c <= '7';
-}
+bool IsOctal(char c) { return c >= '0' && c <= '7'; }
 
 int HexValue(char c)
 {

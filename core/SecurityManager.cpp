@@ -39,10 +39,7 @@ std::string PassPhrase(const char *valueName, const char *builtIn)
 }
 
 // The text up to its first NUL byte: every input is taken as a C string.
-std::string AsCString(const std::string &text)
-{
-    return std::string(text.c_str());
-}
+std::string AsCString(const std::string &text) { return std::string(text.c_str()); }
 
 template <class Hash> std::string LowerHexDigest(const std::string &text)
 {

@@ -39,10 +39,7 @@ const std::string &EmailCharacters()
 
 namespace {
 
-bool Contains(const std::string &set, char c)
-{
-    return set.find(c) != std::string::npos;
-}
+bool Contains(const std::string &set, char c) { return set.find(c) != std::string::npos; }
 
 std::string RemoveCharsOf(const std::string &text, const std::string &set)
 {
@@ -60,10 +57,7 @@ std::string KeepCharsOf(const std::string &text, const std::string &set)
     return result;
 }
 
-bool IsWhiteSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
+bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::string ReplaceAll(std::string text, const std::string &from, const std::string &to)
 {
@@ -205,15 +199,9 @@ std::string FilterPhoneNumber(const std::string &number)
     return lead + KeepCharsOf(rest, Contains(rest, '@') ? EmailCharacters() : DialableCharacters());
 }
 
-std::string RemoveSpaces(const std::string &text)
-{
-    return RemoveCharsOf(text, " ");
-}
+std::string RemoveSpaces(const std::string &text) { return RemoveCharsOf(text, " "); }
 
-std::string KeepDigits(const std::string &text)
-{
-    return KeepCharsOf(text, "0123456789");
-}
+std::string KeepDigits(const std::string &text) { return KeepCharsOf(text, "0123456789"); }
 
 bool MatchNumberSuffix(const std::string &number, const std::string &other, unsigned n)
 {
@@ -253,35 +241,17 @@ std::string TrimChars(const std::string &text, const std::string &set)
     return text.substr(first, text.find_last_not_of(set) - first + 1);
 }
 
-std::size_t GetTrimmedLength(const std::string &text)
-{
-    return TrimString(text).size();
-}
+std::size_t GetTrimmedLength(const std::string &text) { return TrimString(text).size(); }
 
-bool IsNotEmpty(const std::string &text)
-{
-    return !text.empty();
-}
+bool IsNotEmpty(const std::string &text) { return !text.empty(); }
 
-bool StringToBool(const std::string &text)
-{
-    return text == "TRUE" || text == "true";
-}
+bool StringToBool(const std::string &text) { return text == "TRUE" || text == "true"; }
 
-std::string BoolToString(bool value)
-{
-    return value ? "true" : "false";
-}
+std::string BoolToString(bool value) { return value ? "true" : "false"; }
 
-std::string GetSystemLanguageName()
-{
-    return DefaultLocale().language;
-}
+std::string GetSystemLanguageName() { return DefaultLocale().language; }
 
-std::string GetSystemCountryName()
-{
-    return DefaultLocale().country;
-}
+std::string GetSystemCountryName() { return DefaultLocale().country; }
 
 std::string GetOSDescription()
 {
@@ -342,15 +312,9 @@ bool CUtils::ValidateEmailAddress(std::string &text)
     return false;
 }
 
-std::string CUtils::EscapeXml(const std::string &text)
-{
-    return EscapeXmlText(text);
-}
+std::string CUtils::EscapeXml(const std::string &text) { return EscapeXmlText(text); }
 
-std::u16string CUtils::EscapeXmlBstr(const std::u16string &text)
-{
-    return EscapeXmlText(text);
-}
+std::u16string CUtils::EscapeXmlBstr(const std::u16string &text) { return EscapeXmlText(text); }
 
 std::string CUtils::ServerTimeToLocalTime(const std::string &text)
 {
