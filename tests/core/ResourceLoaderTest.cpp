@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -273,4 +275,28 @@ TEST(DecodeEscapedStringTest, Table)
     EXPECT_EQ(DecodeEscapedString("\\x80\\x80"), "\xC2\x80\xC2\x80");
     EXPECT_EQ(DecodeEscapedString("\xFF\xFF"), "\xC3\xBF") << "two stray bytes need four bytes; one fits";
     EXPECT_EQ(DecodeEscapedString(nullptr), "");
+}
+
+TEST_F(ResourceLoaderTest, GetStringFromManyThreadsWhileTheLanguageChanges)
+{
+    Install({"de_DE", "fr"});
+    std::atomic<bool> stop = false;
+    std::atomic<int> unexpected = 0;
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            while (!stop) {
+                const std::string text = ResourceLoader::GetString(kPrivateId);
+                if (text != "Private" && text != "Privat (de_DE)" && text != "Privé (fr)")
+                    ++unexpected;
+            }
+        });
+    for (int i = 0; i < 50; ++i) {
+        ResourceLoader::LoadLanguage(m_modulePath, i % 2 == 0 ? "de_DE" : "it_IT");
+        ResourceLoader::LoadLanguage(m_modulePath, "en_US");
+    }
+    stop = true;
+    for (auto &reader : readers)
+        reader.join();
+    EXPECT_EQ(unexpected, 0);
 }
