@@ -1,0 +1,53 @@
+#pragma once
+// Internal to platform/xml: the state that every handle of one document shares, and the parser,
+// writer and text helpers behind XmlNode and XmlDocument.
+
+#include "platform/xml/XmlDocument.h"
+
+#include <libxml/tree.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct XmlDocumentState {
+    XmlDocumentState();
+    ~XmlDocumentState();
+    XmlDocumentState(const XmlDocumentState &) = delete;
+    XmlDocumentState &operator=(const XmlDocumentState &) = delete;
+
+    // Replaces the libxml2 document; the old one lives on for handles that still point into it.
+    void Replace(xmlDocPtr document);
+    // Remembers a node that is, or may become, unattached, so that it is freed with the document.
+    void Track(xmlNodePtr node) { detached.push_back(node); }
+
+    xmlDocPtr doc = nullptr;
+    std::vector<xmlDocPtr> retired;
+    std::vector<xmlNodePtr> detached;
+    std::vector<std::pair<std::string, std::string>> selectionNamespaces;
+    XmlParseError parseError;
+};
+
+// Initialises libxml2 and libxslt once per process and installs the loaders that keep parsing
+// off the network and away from external entities.
+void InitXmlLibraries();
+
+// Parses bytes by the rules of XmlDocument.h. `encoding` overrides the declared one when given.
+// `dict` (from libxslt) becomes the document's dictionary when given. Null on failure, with the
+// first error in `error`.
+xmlDocPtr ParseXmlSafely(const std::string &bytes, const std::string &url, const char *encoding,
+                         XmlParseError &error, xmlDictPtr dict = nullptr);
+
+// Reads a local file (a path or a "file:" URL) whole; false when it is not local or unreadable.
+bool ReadLocalFile(const std::string &pathOrUrl, std::string &bytes);
+
+// The serialisation of XmlDocument.h.
+std::string WriteXml(xmlNodePtr node);
+
+// The text of a node as XmlNode::text gives it.
+std::string NodeText(xmlNodePtr node);
+
+// The qualified name of an element or attribute.
+std::string QualifiedName(xmlNodePtr node);
+
+std::u16string Utf8ToUtf16(const std::string &text);

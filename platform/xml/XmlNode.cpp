@@ -1,0 +1,344 @@
+#include "platform/xml/XmlDocumentState.h"
+
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+namespace {
+
+const xmlChar *X(const std::string &text) { return reinterpret_cast<const xmlChar *>(text.c_str()); }
+
+bool IsContainer(xmlNodePtr node)
+{
+    return node->type == XML_ELEMENT_NODE || node->type == XML_DOCUMENT_NODE;
+}
+
+void AppendText(xmlNodePtr node, std::string &out)
+{
+    for (xmlNodePtr child = node->children; child != nullptr; child = child->next) {
+        if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
+            if (child->content != nullptr)
+                out += reinterpret_cast<const char *>(child->content);
+        } else if (child->type == XML_ELEMENT_NODE) {
+            AppendText(child, out);
+        }
+    }
+}
+
+// Appends `child` (unattached) as the last child of `parent`, without merging text nodes.
+void LinkLast(xmlNodePtr parent, xmlNodePtr child)
+{
+    child->parent = parent;
+    child->prev = parent->last;
+    child->next = nullptr;
+    if (parent->last != nullptr)
+        parent->last->next = child;
+    else
+        parent->children = child;
+    parent->last = child;
+}
+
+xmlAttrPtr FindAttribute(xmlNodePtr element, const std::string &name)
+{
+    for (xmlAttrPtr attr = element->properties; attr != nullptr; attr = attr->next)
+        if (QualifiedName(reinterpret_cast<xmlNodePtr>(attr)) == name)
+            return attr;
+    return nullptr;
+}
+
+// Replaces an attribute's value by one literal text (no entity parsing).
+void SetAttributeValue(xmlAttrPtr attr, const std::string &value)
+{
+    if (attr->children != nullptr)
+        xmlFreeNodeList(attr->children);
+    attr->children = attr->last = nullptr;
+    xmlNodePtr text = xmlNewDocText(attr->doc, X(value));
+    if (text == nullptr)
+        throw XmlError(E_OUTOFMEMORY, "Out of memory.");
+    LinkLast(reinterpret_cast<xmlNodePtr>(attr), text);
+}
+
+void CollectXPathError(void *data, xmlErrorPtr error)
+{
+    auto *reason = static_cast<std::string *>(data);
+    if (reason->empty() && error != nullptr && error->message != nullptr) {
+        *reason = error->message;
+        while (!reason->empty() && reason->back() == '\n')
+            reason->pop_back();
+    }
+}
+
+} // namespace
+
+std::string NodeText(xmlNodePtr node)
+{
+    std::string out;
+    switch (node->type) {
+    case XML_ELEMENT_NODE:
+    case XML_DOCUMENT_NODE: AppendText(node, out); break;
+    case XML_ATTRIBUTE_NODE:
+        for (xmlNodePtr child = node->children; child != nullptr; child = child->next)
+            if (child->type == XML_TEXT_NODE && child->content != nullptr)
+                out += reinterpret_cast<const char *>(child->content);
+        break;
+    default:
+        if (node->content != nullptr)
+            out = reinterpret_cast<const char *>(node->content);
+    }
+    return out;
+}
+
+_xmlNode *XmlNode::raw() const
+{
+    if (!m_state)
+        return nullptr;
+    return m_isDocument ? reinterpret_cast<xmlNodePtr>(m_state->doc) : m_node;
+}
+
+_xmlNode *XmlNode::checked() const
+{
+    xmlNodePtr node = raw();
+    if (node == nullptr)
+        throw XmlError(E_POINTER, "The node is null.");
+    return node;
+}
+
+_xmlNode *XmlNode::checkedElement() const
+{
+    xmlNodePtr node = checked();
+    if (node->type != XML_ELEMENT_NODE)
+        throw XmlError(E_NOINTERFACE, "The node is not an element.");
+    return node;
+}
+
+XmlNode XmlNode::wrap(_xmlNode *node) const
+{
+    if (node == nullptr)
+        return XmlNode();
+    if (node->type == XML_DOCUMENT_NODE)
+        return XmlNode(m_state, nullptr, true);
+    return XmlNode(m_state, node);
+}
+
+XmlNodeType XmlNode::nodeType() const
+{
+    switch (checked()->type) {
+    case XML_ELEMENT_NODE: return XmlNodeType::Element;
+    case XML_ATTRIBUTE_NODE: return XmlNodeType::Attribute;
+    case XML_TEXT_NODE: return XmlNodeType::Text;
+    case XML_CDATA_SECTION_NODE: return XmlNodeType::CDataSection;
+    case XML_ENTITY_REF_NODE: return XmlNodeType::EntityReference;
+    case XML_PI_NODE: return XmlNodeType::ProcessingInstruction;
+    case XML_COMMENT_NODE: return XmlNodeType::Comment;
+    case XML_DOCUMENT_NODE: return XmlNodeType::Document;
+    case XML_DTD_NODE: return XmlNodeType::DocumentType;
+    default: return XmlNodeType::Other;
+    }
+}
+
+std::string XmlNode::nodeName() const
+{
+    xmlNodePtr node = checked();
+    switch (node->type) {
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE: return QualifiedName(node);
+    case XML_TEXT_NODE: return "#text";
+    case XML_CDATA_SECTION_NODE: return "#cdata-section";
+    case XML_COMMENT_NODE: return "#comment";
+    case XML_DOCUMENT_NODE: return "#document";
+    default: return node->name != nullptr ? reinterpret_cast<const char *>(node->name) : "";
+    }
+}
+
+std::string XmlNode::text() const { return NodeText(checked()); }
+
+std::u16string XmlNode::textWide() const { return Utf8ToUtf16(text()); }
+
+void XmlNode::setText(const std::string &text)
+{
+    xmlNodePtr node = checked();
+    switch (node->type) {
+    case XML_ELEMENT_NODE: {
+        while (xmlNodePtr child = node->children) {
+            xmlUnlinkNode(child);
+            m_state->Track(child);
+        }
+        if (!text.empty()) {
+            xmlNodePtr textNode = xmlNewDocText(node->doc, X(text));
+            if (textNode == nullptr)
+                throw XmlError(E_OUTOFMEMORY, "Out of memory.");
+            LinkLast(node, textNode);
+        }
+        break;
+    }
+    case XML_ATTRIBUTE_NODE: SetAttributeValue(reinterpret_cast<xmlAttrPtr>(node), text); break;
+    case XML_DOCUMENT_NODE: throw XmlError(E_FAIL, "The text of a document cannot be set.");
+    default: xmlNodeSetContent(node, X(text));
+    }
+}
+
+std::string XmlNode::xml() const { return WriteXml(checked()); }
+
+XmlNode XmlNode::parentNode() const
+{
+    xmlNodePtr node = checked();
+    return node->type == XML_ATTRIBUTE_NODE ? XmlNode() : wrap(node->parent);
+}
+
+XmlNode XmlNode::firstChild() const
+{
+    xmlNodePtr node = checked();
+    return IsContainer(node) ? wrap(node->children) : XmlNode();
+}
+
+XmlNode XmlNode::nextSibling() const
+{
+    xmlNodePtr node = checked();
+    return node->type == XML_ATTRIBUTE_NODE ? XmlNode() : wrap(node->next);
+}
+
+XmlNodeList XmlNode::childNodes() const
+{
+    xmlNodePtr node = checked();
+    std::vector<XmlNode> nodes;
+    if (IsContainer(node))
+        for (xmlNodePtr child = node->children; child != nullptr; child = child->next)
+            nodes.push_back(wrap(child));
+    return XmlNodeList(std::move(nodes));
+}
+
+XmlNode XmlNode::appendChild(const XmlNode &child)
+{
+    xmlNodePtr parent = checked();
+    xmlNodePtr node = child.checked();
+    if (child.m_state != m_state || node->doc != parent->doc)
+        throw XmlError(E_INVALIDARG, "The node belongs to another document.");
+    if (!IsContainer(parent) || node->type == XML_ATTRIBUTE_NODE || node->type == XML_DOCUMENT_NODE)
+        throw XmlError(E_FAIL, "This node cannot take that child.");
+    for (xmlNodePtr up = parent; up != nullptr; up = up->parent)
+        if (up == node)
+            throw XmlError(E_FAIL, "A node cannot become its own descendant.");
+    if (parent->type == XML_DOCUMENT_NODE) {
+        xmlNodePtr root = xmlDocGetRootElement(reinterpret_cast<xmlDocPtr>(parent));
+        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE ||
+            (node->type == XML_ELEMENT_NODE && root != nullptr && root != node))
+            throw XmlError(E_FAIL, "A document takes one element and no text.");
+    }
+    if (node->parent != nullptr)
+        xmlUnlinkNode(node);
+    LinkLast(parent, node);
+    return child;
+}
+
+std::optional<std::string> XmlNode::getAttribute(const std::string &name) const
+{
+    xmlNodePtr element = checkedElement();
+    if (xmlAttrPtr attr = FindAttribute(element, name))
+        return NodeText(reinterpret_cast<xmlNodePtr>(attr));
+    for (xmlNsPtr ns = element->nsDef; ns != nullptr; ns = ns->next) {
+        std::string declared = ns->prefix != nullptr ? "xmlns:" + std::string(reinterpret_cast<const char *>(ns->prefix))
+                                                     : "xmlns";
+        if (declared == name)
+            return ns->href != nullptr ? reinterpret_cast<const char *>(ns->href) : "";
+    }
+    return std::nullopt;
+}
+
+XmlNode XmlNode::getAttributeNode(const std::string &name) const
+{
+    return wrap(reinterpret_cast<xmlNodePtr>(FindAttribute(checkedElement(), name)));
+}
+
+void XmlNode::setAttribute(const std::string &name, const std::string &value)
+{
+    xmlNodePtr element = checkedElement();
+    if (xmlAttrPtr attr = FindAttribute(element, name)) {
+        SetAttributeValue(attr, value);
+        return;
+    }
+    setAttributeNode(ownerDocument().createAttribute(name));
+    SetAttributeValue(FindAttribute(element, name), value);
+}
+
+void XmlNode::setAttributeNode(const XmlNode &attribute)
+{
+    xmlNodePtr element = checkedElement();
+    xmlNodePtr attr = attribute.checked();
+    if (attribute.m_state != m_state || attr->doc != element->doc || attr->type != XML_ATTRIBUTE_NODE)
+        throw XmlError(E_INVALIDARG, "The node is not an attribute of this document.");
+    if (attr->parent == element)
+        return;
+    if (attr->parent != nullptr)
+        throw XmlError(E_FAIL, "The attribute belongs to another element.");
+    if (xmlAttrPtr old = FindAttribute(element, QualifiedName(attr))) {
+        xmlUnlinkNode(reinterpret_cast<xmlNodePtr>(old));
+        m_state->Track(reinterpret_cast<xmlNodePtr>(old));
+    }
+    auto *added = reinterpret_cast<xmlAttrPtr>(attr);
+    added->parent = element;
+    added->next = nullptr;
+    added->prev = nullptr;
+    if (element->properties == nullptr) {
+        element->properties = added;
+        return;
+    }
+    xmlAttrPtr last = element->properties;
+    while (last->next != nullptr)
+        last = last->next;
+    last->next = added;
+    added->prev = last;
+}
+
+XmlNodeList XmlNode::attributes() const
+{
+    xmlNodePtr node = checked();
+    std::vector<XmlNode> nodes;
+    if (node->type == XML_ELEMENT_NODE)
+        for (xmlAttrPtr attr = node->properties; attr != nullptr; attr = attr->next)
+            nodes.push_back(wrap(reinterpret_cast<xmlNodePtr>(attr)));
+    return XmlNodeList(std::move(nodes));
+}
+
+XmlNodeList XmlNode::selectNodes(const std::string &path) const
+{
+    xmlNodePtr node = checked();
+    InitXmlLibraries();
+    xmlXPathContextPtr context = xmlXPathNewContext(node->doc);
+    if (context == nullptr)
+        throw XmlError(E_OUTOFMEMORY, "Out of memory.");
+    std::string reason;
+    context->node = node;
+    context->error = CollectXPathError;
+    context->userData = &reason;
+    for (const auto &[prefix, uri] : m_state->selectionNamespaces)
+        xmlXPathRegisterNs(context, X(prefix), X(uri));
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(X(path), context);
+    xmlXPathFreeContext(context);
+    if (result == nullptr)
+        throw XmlError(E_FAIL, reason.empty() ? "Invalid XPath expression: " + path : reason + ": " + path);
+    if (result->type != XPATH_NODESET) {
+        xmlXPathFreeObject(result);
+        throw XmlError(E_FAIL, "The expression does not select nodes: " + path);
+    }
+    std::vector<XmlNode> nodes;
+    if (xmlNodeSetPtr set = result->nodesetval) {
+        xmlXPathNodeSetSort(set);
+        for (int i = 0; i < set->nodeNr; ++i)
+            if (set->nodeTab[i]->type != XML_NAMESPACE_DECL)
+                nodes.push_back(wrap(set->nodeTab[i]));
+    }
+    xmlXPathFreeObject(result);
+    return XmlNodeList(std::move(nodes));
+}
+
+XmlNode XmlNode::selectSingleNode(const std::string &path) const { return selectNodes(path).item(0); }
+
+XmlDocument XmlNode::ownerDocument() const
+{
+    checked();
+    return XmlDocument(m_state);
+}
+
+XmlNode XmlNodeList::item(long index) const
+{
+    return index >= 0 && index < length() ? m_nodes[static_cast<std::size_t>(index)] : XmlNode();
+}

@@ -1,0 +1,94 @@
+#include "platform/xml/XmlDocument.h"
+
+#include "testing/support/StateRootFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+class XslTransformTest : public testing_support::StateRootTest {
+protected:
+    XmlDocument Data(const std::string &text)
+    {
+        XmlDocument doc = XmlDocument::Create();
+        EXPECT_TRUE(doc.loadXML(text)) << doc.parseError().reason;
+        return doc;
+    }
+
+    XmlDocument Stylesheet(const std::string &body, const std::string &output = "")
+    {
+        std::string path = StateRootPath() + "/page.xsl";
+        testing_support::WriteFileText(
+            path, "<?xml version='1.0' encoding='utf-8'?>\n"
+                  "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>" +
+                      output + body + "</xsl:stylesheet>");
+        XmlDocument doc = XmlDocument::Create();
+        EXPECT_TRUE(doc.load(path)) << doc.parseError().reason;
+        return doc;
+    }
+};
+
+TEST_F(XslTransformTest, RendersHtmlAsUtf8)
+{
+    XmlDocument data = Data("<?xml version='1.0' encoding='ISO-8859-1'?>"
+                            "<contacts><contact name='\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E'/>"
+                            "<contact name='A &amp; B'/></contacts>");
+    XmlDocument style = Stylesheet("<xsl:template match='/'><html><head/><body><xsl:for-each select='//contact'>"
+                                   "<p align='left'><xsl:value-of select='@name'/></p></xsl:for-each>"
+                                   "</body></html></xsl:template>",
+                                   "<xsl:output method='html' encoding='utf-8'/>");
+    std::string page = data.transformNode(style);
+    EXPECT_NE(page.find("<p align=\"left\">\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E</p>"), std::string::npos) << page;
+    EXPECT_NE(page.find("A &amp; B"), std::string::npos) << page;
+    EXPECT_NE(page.find("charset=utf-8"), std::string::npos) << "the meta element names the encoding as written";
+    EXPECT_EQ(data.documentElement().getAttribute("name"), std::nullopt) << "the data stays unchanged";
+}
+
+TEST_F(XslTransformTest, IncludesLocalStylesheets)
+{
+    testing_support::WriteFileText(StateRootPath() + "/part.xsl",
+                                   "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                                   "<xsl:template match='a'>[<xsl:value-of select='.'/>]</xsl:template>"
+                                   "</xsl:stylesheet>");
+    XmlDocument style = Stylesheet("<xsl:include href='part.xsl'/>", "<xsl:output method='text'/>");
+    EXPECT_EQ(Data("<r><a>1</a><a>2</a></r>").transformNode(style), "[1][2]");
+}
+
+TEST_F(XslTransformTest, NeverWritesFiles)
+{
+    std::string target = StateRootPath() + "/written.html";
+    const std::string writers[] = {
+        "<xsl:template match='/'><xsl:document href='" + target + "'><x/></xsl:document></xsl:template>",
+        "<xsl:template match='/' xmlns:exsl='http://exslt.org/common' extension-element-prefixes='exsl'>"
+        "<exsl:document href='" + target + "'><x/></exsl:document></xsl:template>",
+    };
+    for (const std::string &body : writers) {
+        SCOPED_TRACE(body);
+        XmlDocument style = Stylesheet(body);
+        try {
+            Data("<r/>").transformNode(style);
+        } catch (const XmlError &) {
+            // refused by the security preferences
+        }
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
+    XmlDocument style = Stylesheet(writers[0]);
+    EXPECT_THROW(Data("<r/>").transformNode(style), XmlError);
+}
+
+TEST_F(XslTransformTest, BrokenStylesheetsRaiseWithAReason)
+{
+    XmlDocument notXsl = Data("<notAStylesheet/>");
+    EXPECT_THROW(Data("<r/>").transformNode(notXsl), XmlError);
+    XmlDocument style = Stylesheet("<xsl:template match='/'><xsl:value-of select='//['/></xsl:template>");
+    try {
+        Data("<r/>").transformNode(style);
+        FAIL();
+    } catch (const XmlError &error) {
+        EXPECT_STRNE(error.what(), "");
+    }
+}
+
+} // namespace
