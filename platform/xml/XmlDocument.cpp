@@ -5,11 +5,15 @@
 
 namespace {
 
-const xmlChar *X(const std::string &text) { return reinterpret_cast<const xmlChar *>(text.c_str()); }
+const xmlChar *X(const std::string &text)
+{
+    return reinterpret_cast<const xmlChar *>(text.c_str());
+}
 
 void CheckName(const std::string &name, bool qualified)
 {
-    bool valid = !name.empty() && (qualified ? xmlValidateQName(X(name), 0) : xmlValidateName(X(name), 0)) == 0;
+    bool valid =
+        !name.empty() && (qualified ? xmlValidateQName(X(name), 0) : xmlValidateName(X(name), 0)) == 0;
     if (!valid)
         throw XmlError(E_FAIL, "Invalid name: \"" + name + "\"");
 }
@@ -85,7 +89,9 @@ void XmlDocumentState::Replace(xmlDocPtr document)
     doc = document;
 }
 
-XmlDocument::XmlDocument(std::shared_ptr<XmlDocumentState> state) : XmlNode(std::move(state), nullptr, true) {}
+XmlDocument::XmlDocument(std::shared_ptr<XmlDocumentState> state) : XmlNode(std::move(state), nullptr, true)
+{
+}
 
 XmlDocument XmlDocument::Create()
 {
@@ -118,7 +124,10 @@ bool XmlDocument::load(const std::string &path)
     return parse(bytes, path, nullptr);
 }
 
-bool XmlDocument::loadXML(const std::string &text) { return parse(text, "", "UTF-8"); }
+bool XmlDocument::loadXML(const std::string &text)
+{
+    return parse(text, "", "UTF-8");
+}
 
 XmlParseError XmlDocument::parseError() const
 {
@@ -126,7 +135,10 @@ XmlParseError XmlDocument::parseError() const
     return m_state->parseError;
 }
 
-XmlNode XmlDocument::documentElement() const { return wrap(xmlDocGetRootElement(m_state ? m_state->doc : nullptr)); }
+XmlNode XmlDocument::documentElement() const
+{
+    return wrap(xmlDocGetRootElement(m_state ? m_state->doc : nullptr));
+}
 
 XmlNode XmlDocument::adopt(_xmlNode *node)
 {

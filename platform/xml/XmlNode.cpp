@@ -5,7 +5,10 @@
 
 namespace {
 
-const xmlChar *X(const std::string &text) { return reinterpret_cast<const xmlChar *>(text.c_str()); }
+const xmlChar *X(const std::string &text)
+{
+    return reinterpret_cast<const xmlChar *>(text.c_str());
+}
 
 bool IsContainer(xmlNodePtr node)
 {
@@ -74,7 +77,9 @@ std::string NodeText(xmlNodePtr node)
     std::string out;
     switch (node->type) {
     case XML_ELEMENT_NODE:
-    case XML_DOCUMENT_NODE: AppendText(node, out); break;
+    case XML_DOCUMENT_NODE:
+        AppendText(node, out);
+        break;
     case XML_ATTRIBUTE_NODE:
         for (xmlNodePtr child = node->children; child != nullptr; child = child->next)
             if (child->type == XML_TEXT_NODE && child->content != nullptr)
@@ -122,16 +127,26 @@ XmlNode XmlNode::wrap(_xmlNode *node) const
 XmlNodeType XmlNode::nodeType() const
 {
     switch (checked()->type) {
-    case XML_ELEMENT_NODE: return XmlNodeType::Element;
-    case XML_ATTRIBUTE_NODE: return XmlNodeType::Attribute;
-    case XML_TEXT_NODE: return XmlNodeType::Text;
-    case XML_CDATA_SECTION_NODE: return XmlNodeType::CDataSection;
-    case XML_ENTITY_REF_NODE: return XmlNodeType::EntityReference;
-    case XML_PI_NODE: return XmlNodeType::ProcessingInstruction;
-    case XML_COMMENT_NODE: return XmlNodeType::Comment;
-    case XML_DOCUMENT_NODE: return XmlNodeType::Document;
-    case XML_DTD_NODE: return XmlNodeType::DocumentType;
-    default: return XmlNodeType::Other;
+    case XML_ELEMENT_NODE:
+        return XmlNodeType::Element;
+    case XML_ATTRIBUTE_NODE:
+        return XmlNodeType::Attribute;
+    case XML_TEXT_NODE:
+        return XmlNodeType::Text;
+    case XML_CDATA_SECTION_NODE:
+        return XmlNodeType::CDataSection;
+    case XML_ENTITY_REF_NODE:
+        return XmlNodeType::EntityReference;
+    case XML_PI_NODE:
+        return XmlNodeType::ProcessingInstruction;
+    case XML_COMMENT_NODE:
+        return XmlNodeType::Comment;
+    case XML_DOCUMENT_NODE:
+        return XmlNodeType::Document;
+    case XML_DTD_NODE:
+        return XmlNodeType::DocumentType;
+    default:
+        return XmlNodeType::Other;
     }
 }
 
@@ -140,18 +155,30 @@ std::string XmlNode::nodeName() const
     xmlNodePtr node = checked();
     switch (node->type) {
     case XML_ELEMENT_NODE:
-    case XML_ATTRIBUTE_NODE: return QualifiedName(node);
-    case XML_TEXT_NODE: return "#text";
-    case XML_CDATA_SECTION_NODE: return "#cdata-section";
-    case XML_COMMENT_NODE: return "#comment";
-    case XML_DOCUMENT_NODE: return "#document";
-    default: return node->name != nullptr ? reinterpret_cast<const char *>(node->name) : "";
+    case XML_ATTRIBUTE_NODE:
+        return QualifiedName(node);
+    case XML_TEXT_NODE:
+        return "#text";
+    case XML_CDATA_SECTION_NODE:
+        return "#cdata-section";
+    case XML_COMMENT_NODE:
+        return "#comment";
+    case XML_DOCUMENT_NODE:
+        return "#document";
+    default:
+        return node->name != nullptr ? reinterpret_cast<const char *>(node->name) : "";
     }
 }
 
-std::string XmlNode::text() const { return NodeText(checked()); }
+std::string XmlNode::text() const
+{
+    return NodeText(checked());
+}
 
-std::u16string XmlNode::textWide() const { return Utf8ToUtf16(text()); }
+std::u16string XmlNode::textWide() const
+{
+    return Utf8ToUtf16(text());
+}
 
 void XmlNode::setText(const std::string &text)
 {
@@ -170,13 +197,20 @@ void XmlNode::setText(const std::string &text)
         }
         break;
     }
-    case XML_ATTRIBUTE_NODE: SetAttributeValue(reinterpret_cast<xmlAttrPtr>(node), text); break;
-    case XML_DOCUMENT_NODE: throw XmlError(E_FAIL, "The text of a document cannot be set.");
-    default: xmlNodeSetContent(node, X(text));
+    case XML_ATTRIBUTE_NODE:
+        SetAttributeValue(reinterpret_cast<xmlAttrPtr>(node), text);
+        break;
+    case XML_DOCUMENT_NODE:
+        throw XmlError(E_FAIL, "The text of a document cannot be set.");
+    default:
+        xmlNodeSetContent(node, X(text));
     }
 }
 
-std::string XmlNode::xml() const { return WriteXml(checked()); }
+std::string XmlNode::xml() const
+{
+    return WriteXml(checked());
+}
 
 XmlNode XmlNode::parentNode() const
 {
@@ -235,8 +269,9 @@ std::optional<std::string> XmlNode::getAttribute(const std::string &name) const
     if (xmlAttrPtr attr = FindAttribute(element, name))
         return NodeText(reinterpret_cast<xmlNodePtr>(attr));
     for (xmlNsPtr ns = element->nsDef; ns != nullptr; ns = ns->next) {
-        std::string declared = ns->prefix != nullptr ? "xmlns:" + std::string(reinterpret_cast<const char *>(ns->prefix))
-                                                     : "xmlns";
+        std::string declared = ns->prefix != nullptr
+                                   ? "xmlns:" + std::string(reinterpret_cast<const char *>(ns->prefix))
+                                   : "xmlns";
         if (declared == name)
             return ns->href != nullptr ? reinterpret_cast<const char *>(ns->href) : "";
     }
@@ -330,7 +365,10 @@ XmlNodeList XmlNode::selectNodes(const std::string &path) const
     return XmlNodeList(std::move(nodes));
 }
 
-XmlNode XmlNode::selectSingleNode(const std::string &path) const { return selectNodes(path).item(0); }
+XmlNode XmlNode::selectSingleNode(const std::string &path) const
+{
+    return selectNodes(path).item(0);
+}
 
 XmlDocument XmlNode::ownerDocument() const
 {

@@ -66,7 +66,10 @@ void AppendUtf8(std::string &out, char32_t c)
     }
 }
 
-std::string Text(const xmlChar *text) { return text != nullptr ? reinterpret_cast<const char *>(text) : ""; }
+std::string Text(const xmlChar *text)
+{
+    return text != nullptr ? reinterpret_cast<const char *>(text) : "";
+}
 
 bool IsUtf8Name(std::string encoding)
 {
@@ -119,10 +122,18 @@ private:
             if (!AllowedInXml(c))
                 c = kReplacement;
             switch (c) {
-            case '&': m_out += "&amp;"; continue;
-            case '<': m_out += "&lt;"; continue;
-            case '>': m_out += "&gt;"; continue;
-            case '\r': m_out += "&#13;"; continue;
+            case '&':
+                m_out += "&amp;";
+                continue;
+            case '<':
+                m_out += "&lt;";
+                continue;
+            case '>':
+                m_out += "&gt;";
+                continue;
+            case '\r':
+                m_out += "&#13;";
+                continue;
             }
             if (attribute && (c == '"' || c == '\t' || c == '\n')) {
                 m_out += c == '"' ? "&quot;" : c == '\t' ? "&#9;" : "&#10;";
@@ -217,13 +228,19 @@ private:
             }
             break;
         }
-        case XML_ELEMENT_NODE: WriteElement(node); break;
+        case XML_ELEMENT_NODE:
+            WriteElement(node);
+            break;
         case XML_ATTRIBUTE_NODE:
             WriteAttribute(QualifiedName(node), NodeText(node));
             m_out.erase(0, 1);
             break;
-        case XML_TEXT_NODE: WriteEscaped(Text(node->content), false); break;
-        case XML_CDATA_SECTION_NODE: WriteCData(Text(node->content)); break;
+        case XML_TEXT_NODE:
+            WriteEscaped(Text(node->content), false);
+            break;
+        case XML_CDATA_SECTION_NODE:
+            WriteCData(Text(node->content));
+            break;
         case XML_COMMENT_NODE:
             m_out += "<!--";
             WriteMarkup(Text(node->content));
@@ -238,7 +255,8 @@ private:
             }
             m_out += "?>";
             break;
-        default: break;
+        default:
+            break;
         }
     }
 

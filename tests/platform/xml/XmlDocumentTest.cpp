@@ -35,21 +35,25 @@ TEST(XmlSerialisation, WritesTheDocumentedTextForEachEncoding)
     };
     const Case cases[] = {
         {kLatin1Declaration, "plain",
-         "<?xml version='1.0' encoding='ISO-8859-1'?>\n<root a=\"\" b=\"x\"><child>plain</child><empty/></root>"},
+         "<?xml version='1.0' encoding='ISO-8859-1'?>\n<root a=\"\" "
+         "b=\"x\"><child>plain</child><empty/></root>"},
         {kLatin1Declaration, "Caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80",
-         "<?xml version='1.0' encoding='ISO-8859-1'?>\n<root a=\"\" b=\"x\"><child>Caf&#233; &#20013;&#25991; "
+         "<?xml version='1.0' encoding='ISO-8859-1'?>\n<root a=\"\" b=\"x\"><child>Caf&#233; "
+         "&#20013;&#25991; "
          "&#128512;</child><empty/></root>"},
         {"version=\"1.0\" encoding=\"UTF-8\"", "Caf\xC3\xA9 \xE4\xB8\xAD",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root a=\"\" b=\"x\"><child>Caf\xC3\xA9 "
          "\xE4\xB8\xAD</child><empty/></root>"},
         {nullptr, "\xE4\xB8\xAD", "<root a=\"\" b=\"x\"><child>\xE4\xB8\xAD</child><empty/></root>"},
         {kLatin1Declaration, "a<b>&\"'\r\n\t",
-         "<?xml version='1.0' encoding='ISO-8859-1'?>\n<root a=\"\" b=\"x\"><child>a&lt;b&gt;&amp;\"'&#13;\n\t"
+         "<?xml version='1.0' encoding='ISO-8859-1'?>\n<root a=\"\" "
+         "b=\"x\"><child>a&lt;b&gt;&amp;\"'&#13;\n\t"
          "</child><empty/></root>"},
         {kLatin1Declaration, "bad\xFFutf8\x01",
          "<?xml version='1.0' encoding='ISO-8859-1'?>\n<root a=\"\" b=\"x\"><child>bad&#65533;utf8&#65533;"
          "</child><empty/></root>"},
-        {kLatin1Declaration, "", "<?xml version='1.0' encoding='ISO-8859-1'?>\n<root a=\"\" b=\"x\"><child/><empty/></root>"},
+        {kLatin1Declaration, "",
+         "<?xml version='1.0' encoding='ISO-8859-1'?>\n<root a=\"\" b=\"x\"><child/><empty/></root>"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expected);
@@ -117,7 +121,7 @@ TEST_F(XmlFileTest, LoadReadsTheDeclaredEncoding)
 {
     // "é" as the single Latin-1 byte E9, and a character reference outside Latin-1.
     testing_support::WriteFileText(Path("in.xml"), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
-                                                    "<doc n=\"\xE9\">caf\xE9 &#20013;</doc>");
+                                                   "<doc n=\"\xE9\">caf\xE9 &#20013;</doc>");
     XmlDocument doc = XmlDocument::Create();
     ASSERT_TRUE(doc.load(Path("in.xml"))) << doc.parseError().reason;
     EXPECT_EQ(doc.documentElement().text(), "caf\xC3\xA9 \xE4\xB8\xAD");
@@ -126,7 +130,8 @@ TEST_F(XmlFileTest, LoadReadsTheDeclaredEncoding)
     EXPECT_EQ(declaration.nodeType(), XmlNodeType::ProcessingInstruction);
     EXPECT_EQ(declaration.nodeName(), "xml");
     EXPECT_EQ(declaration.text(), "version=\"1.0\" encoding=\"ISO-8859-1\"");
-    EXPECT_EQ(doc.xml(), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<doc n=\"&#233;\">caf&#233; &#20013;</doc>");
+    EXPECT_EQ(doc.xml(),
+              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<doc n=\"&#233;\">caf&#233; &#20013;</doc>");
 }
 
 TEST_F(XmlFileTest, FailedLoadsReportAndLeaveAnEmptyDocument)
@@ -215,8 +220,9 @@ TEST(XmlDom, ChildrenAttributesAndTextOfParsedDocuments)
     EXPECT_EQ(doc.documentElement().getAttribute("xmlns"), "C");
     EXPECT_EQ(doc.documentElement().getAttribute("xmlns:p"), "P");
     EXPECT_EQ(a.nextSibling().text(), " \n ") << "white space is kept";
-    EXPECT_EQ(doc.documentElement().xml(), "<r xmlns=\"C\" xmlns:p=\"P\"><a p:x=\"1\" y=\"2\">t1<b>t2</b><!--c-->"
-                                           "<?pi d?>t3</a><e xmlns=\"\"> \n </e></r>");
+    EXPECT_EQ(doc.documentElement().xml(),
+              "<r xmlns=\"C\" xmlns:p=\"P\"><a p:x=\"1\" y=\"2\">t1<b>t2</b><!--c-->"
+              "<?pi d?>t3</a><e xmlns=\"\"> \n </e></r>");
 }
 
 TEST(XmlXPath, RegisteredPrefixesSelectNamespacedNodes)

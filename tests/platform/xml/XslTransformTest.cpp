@@ -35,23 +35,27 @@ TEST_F(XslTransformTest, RendersHtmlAsUtf8)
     XmlDocument data = Data("<?xml version='1.0' encoding='ISO-8859-1'?>"
                             "<contacts><contact name='\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E'/>"
                             "<contact name='A &amp; B'/></contacts>");
-    XmlDocument style = Stylesheet("<xsl:template match='/'><html><head/><body><xsl:for-each select='//contact'>"
-                                   "<p align='left'><xsl:value-of select='@name'/></p></xsl:for-each>"
-                                   "</body></html></xsl:template>",
-                                   "<xsl:output method='html' encoding='utf-8'/>");
+    XmlDocument style =
+        Stylesheet("<xsl:template match='/'><html><head/><body><xsl:for-each select='//contact'>"
+                   "<p align='left'><xsl:value-of select='@name'/></p></xsl:for-each>"
+                   "</body></html></xsl:template>",
+                   "<xsl:output method='html' encoding='utf-8'/>");
     std::string page = data.transformNode(style);
-    EXPECT_NE(page.find("<p align=\"left\">\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E</p>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<p align=\"left\">\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E</p>"), std::string::npos)
+        << page;
     EXPECT_NE(page.find("A &amp; B"), std::string::npos) << page;
-    EXPECT_NE(page.find("charset=utf-8"), std::string::npos) << "the meta element names the encoding as written";
+    EXPECT_NE(page.find("charset=utf-8"), std::string::npos)
+        << "the meta element names the encoding as written";
     EXPECT_EQ(data.documentElement().getAttribute("name"), std::nullopt) << "the data stays unchanged";
 }
 
 TEST_F(XslTransformTest, IncludesLocalStylesheets)
 {
-    testing_support::WriteFileText(StateRootPath() + "/part.xsl",
-                                   "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-                                   "<xsl:template match='a'>[<xsl:value-of select='.'/>]</xsl:template>"
-                                   "</xsl:stylesheet>");
+    testing_support::WriteFileText(
+        StateRootPath() + "/part.xsl",
+        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        "<xsl:template match='a'>[<xsl:value-of select='.'/>]</xsl:template>"
+        "</xsl:stylesheet>");
     XmlDocument style = Stylesheet("<xsl:include href='part.xsl'/>", "<xsl:output method='text'/>");
     EXPECT_EQ(Data("<r><a>1</a><a>2</a></r>").transformNode(style), "[1][2]");
 }
@@ -62,7 +66,8 @@ TEST_F(XslTransformTest, NeverWritesFiles)
     const std::string writers[] = {
         "<xsl:template match='/'><xsl:document href='" + target + "'><x/></xsl:document></xsl:template>",
         "<xsl:template match='/' xmlns:exsl='http://exslt.org/common' extension-element-prefixes='exsl'>"
-        "<exsl:document href='" + target + "'><x/></exsl:document></xsl:template>",
+        "<exsl:document href='" +
+            target + "'><x/></exsl:document></xsl:template>",
     };
     for (const std::string &body : writers) {
         SCOPED_TRACE(body);
