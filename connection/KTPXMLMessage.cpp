@@ -1,9 +1,6 @@
 #include "connection/KTPXMLMessage.h"
 
-CKTPXMLMessage::CKTPXMLMessage()
-{
-    SetProtocol("KTP");
-}
+CKTPXMLMessage::CKTPXMLMessage() { SetProtocol("KTP"); }
 
 bool CKTPXMLMessage::CreateCommandHeaders()
 {
@@ -25,10 +22,7 @@ void CKTPXMLMessage::ReleaseDocument()
     m_documentElement = XmlNode();
 }
 
-void CKTPXMLMessage::ToString(std::string &text)
-{
-    SerialiseDocument("CKTPXMLMessage", text);
-}
+void CKTPXMLMessage::ToString(std::string &text) { SerialiseDocument("CKTPXMLMessage", text); }
 
 XmlNode CKTPXMLMessage::AddUserHeader()
 {

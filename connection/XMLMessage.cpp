@@ -32,50 +32,20 @@ Variant VariantForVersion(const std::string &version, Variant v11_0, Variant v11
 
 } // namespace
 
-bool CXMLMessage::CreateXML()
-{
-    return m_buildVariant != nullptr && (this->*m_buildVariant)();
-}
+bool CXMLMessage::CreateXML() { return m_buildVariant != nullptr && (this->*m_buildVariant)(); }
 
-bool CXMLMessage::ReadXML()
-{
-    return m_parseVariant != nullptr && (this->*m_parseVariant)();
-}
+bool CXMLMessage::ReadXML() { return m_parseVariant != nullptr && (this->*m_parseVariant)(); }
 
 void CXMLMessage::ToString(std::string &) {}
 
-bool CXMLMessage::BuildXML11_0()
-{
-    return BuildXML();
-}
-bool CXMLMessage::BuildXML11_1()
-{
-    return BuildXML();
-}
-bool CXMLMessage::BuildXML12()
-{
-    return BuildXML();
-}
-bool CXMLMessage::BuildXML()
-{
-    return true;
-}
-bool CXMLMessage::ParseXML11_0()
-{
-    return ParseXML();
-}
-bool CXMLMessage::ParseXML11_1()
-{
-    return ParseXML();
-}
-bool CXMLMessage::ParseXML12()
-{
-    return ParseXML();
-}
-bool CXMLMessage::ParseXML()
-{
-    return true;
-}
+bool CXMLMessage::BuildXML11_0() { return BuildXML(); }
+bool CXMLMessage::BuildXML11_1() { return BuildXML(); }
+bool CXMLMessage::BuildXML12() { return BuildXML(); }
+bool CXMLMessage::BuildXML() { return true; }
+bool CXMLMessage::ParseXML11_0() { return ParseXML(); }
+bool CXMLMessage::ParseXML11_1() { return ParseXML(); }
+bool CXMLMessage::ParseXML12() { return ParseXML(); }
+bool CXMLMessage::ParseXML() { return true; }
 
 CXMLMessage::BuildVariant CXMLMessage::BuildVariantForVersion(const std::string &version)
 {

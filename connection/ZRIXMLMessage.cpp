@@ -1,9 +1,6 @@
 #include "connection/ZRIXMLMessage.h"
 
-CZRIXMLMessage::CZRIXMLMessage()
-{
-    SetProtocol("ZRI");
-}
+CZRIXMLMessage::CZRIXMLMessage() { SetProtocol("ZRI"); }
 
 bool CZRIXMLMessage::CreateCommandHeaders()
 {
@@ -26,15 +23,9 @@ void CZRIXMLMessage::ReleaseDocument()
     m_documentElement = XmlNode();
 }
 
-bool CZRIXMLMessage::CreateXML()
-{
-    return true;
-}
+bool CZRIXMLMessage::CreateXML() { return true; }
 
-void CZRIXMLMessage::ToString(std::string &text)
-{
-    SerialiseDocument("CZRIXMLMessage", text);
-}
+void CZRIXMLMessage::ToString(std::string &text) { SerialiseDocument("CZRIXMLMessage", text); }
 
 void CZRIXMLMessage::AddSessionId()
 {

@@ -5,10 +5,7 @@
 
 namespace {
 
-const xmlChar *X(const std::string &text)
-{
-    return reinterpret_cast<const xmlChar *>(text.c_str());
-}
+const xmlChar *X(const std::string &text) { return reinterpret_cast<const xmlChar *>(text.c_str()); }
 
 void CheckName(const std::string &name, bool qualified)
 {
@@ -124,10 +121,7 @@ bool XmlDocument::load(const std::string &path)
     return parse(bytes, path, nullptr);
 }
 
-bool XmlDocument::loadXML(const std::string &text)
-{
-    return parse(text, "", "UTF-8");
-}
+bool XmlDocument::loadXML(const std::string &text) { return parse(text, "", "UTF-8"); }
 
 XmlParseError XmlDocument::parseError() const
 {

@@ -5,10 +5,7 @@
 
 namespace {
 
-const xmlChar *X(const std::string &text)
-{
-    return reinterpret_cast<const xmlChar *>(text.c_str());
-}
+const xmlChar *X(const std::string &text) { return reinterpret_cast<const xmlChar *>(text.c_str()); }
 
 bool IsContainer(xmlNodePtr node)
 {
@@ -170,15 +167,9 @@ std::string XmlNode::nodeName() const
     }
 }
 
-std::string XmlNode::text() const
-{
-    return NodeText(checked());
-}
+std::string XmlNode::text() const { return NodeText(checked()); }
 
-std::u16string XmlNode::textWide() const
-{
-    return Utf8ToUtf16(text());
-}
+std::u16string XmlNode::textWide() const { return Utf8ToUtf16(text()); }
 
 void XmlNode::setText(const std::string &text)
 {
@@ -207,10 +198,7 @@ void XmlNode::setText(const std::string &text)
     }
 }
 
-std::string XmlNode::xml() const
-{
-    return WriteXml(checked());
-}
+std::string XmlNode::xml() const { return WriteXml(checked()); }
 
 XmlNode XmlNode::parentNode() const
 {
@@ -365,10 +353,7 @@ XmlNodeList XmlNode::selectNodes(const std::string &path) const
     return XmlNodeList(std::move(nodes));
 }
 
-XmlNode XmlNode::selectSingleNode(const std::string &path) const
-{
-    return selectNodes(path).item(0);
-}
+XmlNode XmlNode::selectSingleNode(const std::string &path) const { return selectNodes(path).item(0); }
 
 XmlDocument XmlNode::ownerDocument() const
 {

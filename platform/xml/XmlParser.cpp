@@ -19,10 +19,7 @@ namespace {
 thread_local XmlParseError *t_parseError = nullptr;
 
 // Every external entity, DTD or resource that libxml2 would fetch ends here, refused.
-xmlParserInputPtr RefuseExternalEntity(const char *, const char *, xmlParserCtxtPtr)
-{
-    return nullptr;
-}
+xmlParserInputPtr RefuseExternalEntity(const char *, const char *, xmlParserCtxtPtr) { return nullptr; }
 
 void CollectParseError(void *, xmlErrorPtr error)
 {

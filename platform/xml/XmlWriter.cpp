@@ -66,10 +66,7 @@ void AppendUtf8(std::string &out, char32_t c)
     }
 }
 
-std::string Text(const xmlChar *text)
-{
-    return text != nullptr ? reinterpret_cast<const char *>(text) : "";
-}
+std::string Text(const xmlChar *text) { return text != nullptr ? reinterpret_cast<const char *>(text) : ""; }
 
 bool IsUtf8Name(std::string encoding)
 {
