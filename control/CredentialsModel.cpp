@@ -4,10 +4,7 @@
 
 CCredentialsModel::CCredentialsModel() : CSubject(kSubjectId) {}
 
-void CCredentialsModel::SetUserId(const std::string &value, bool notify)
-{
-    Store(m_userId, value, notify);
-}
+void CCredentialsModel::SetUserId(const std::string &value, bool notify) { Store(m_userId, value, notify); }
 
 void CCredentialsModel::SetPassword(const std::string &value, bool notify)
 {

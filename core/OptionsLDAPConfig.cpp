@@ -5,10 +5,7 @@ constexpr char kEntrySeparator = '\\';
 constexpr char kNameSeparator = '|';
 } // namespace
 
-void COptionsLDAPConfig::ClearAttributeList()
-{
-    m_attributes.clear();
-}
+void COptionsLDAPConfig::ClearAttributeList() { m_attributes.clear(); }
 
 void COptionsLDAPConfig::AddAttributeMapping(const std::string &first, const std::string &second)
 {

@@ -1,5 +1,12 @@
 #include "core/VersionInfo.h"
 
+#include "core/ResourceLoader.h"
+
+std::string SVersionInfo::GetProductVersionText() const
+{
+    return ResourceLoader::GetString(kProductNameStringId) + " " + m_friendlyVersion + " " + m_buildName;
+}
+
 std::string SVersionInfo::GetBuildText() const
 {
     std::string build;

@@ -4,6 +4,9 @@
 
 #include <string>
 
+// Id of the product's display name in the string tables.
+inline constexpr int kProductNameStringId = 10100;
+
 class SVersionInfo {
 public:
     std::string GetProductName() const { return m_productName; }
@@ -17,6 +20,9 @@ public:
     std::string GetBuildName() const { return m_buildName; }
     void SetBuildName(const std::string &value) { m_buildName = value; }
 
+    // The product name of the current language (string 10100), the friendly version and the build
+    // name, separated by blanks.
+    std::string GetProductVersionText() const;
     // "[Build: <build>, Revision: <revision>]", the build being the part of the version after
     // its second "." (empty when it has fewer than two).
     std::string GetBuildText() const;

@@ -239,3 +239,12 @@ TEST(VersionInfoTest, BuildText)
         EXPECT_EQ(info.GetBuildText(), c.expected) << c.version;
     }
 }
+
+TEST(VersionInfoTest, ProductVersionTextUsesTheProductNameOfTheTexts)
+{
+    SVersionInfo info;
+    info.SetProductName("name kept for other uses");
+    info.SetFriendlyVersion("20 SP1");
+    info.SetBuildName("release");
+    EXPECT_EQ(info.GetProductVersionText(), "CalVora Vistrel - Enterprise 20 SP1 release");
+}

@@ -40,7 +40,8 @@ TEST(TelephonyModelUpdatedTest, ServiceIndicationsKeepTheirOrder)
         CTelephonyModelUpdated event;
         event.SetServiceIndications(set == 0, set == 1, set == 2, set == 3, set == 4);
         for (const auto &indication : indications)
-            EXPECT_EQ((event.*indication.getter)(), indication.position == set) << set << " " << indication.position;
+            EXPECT_EQ((event.*indication.getter)(), indication.position == set)
+                << set << " " << indication.position;
         EXPECT_FALSE(event.HasVoiceMessages());
         EXPECT_FALSE(event.IsVoiceMessagingEnabled());
         EXPECT_EQ(event.GetUpdateType(), -1);

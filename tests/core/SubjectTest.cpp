@@ -28,7 +28,9 @@ private:
 // test, tagged with its name) and runs an optional action from inside Update.
 class CRecordingObserver : public IObserver {
 public:
-    CRecordingObserver(std::string name, std::vector<std::string> &log) : m_name(std::move(name)), m_log(log) {}
+    CRecordingObserver(std::string name, std::vector<std::string> &log) : m_name(std::move(name)), m_log(log)
+    {
+    }
 
     void Update(int subjectId, IStateChangedEvent *event) override
     {
