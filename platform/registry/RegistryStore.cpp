@@ -1,0 +1,374 @@
+#include "platform/registry/RegistryStore.h"
+
+#include "platform/files/KnownFolders.h"
+
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::registry {
+namespace {
+
+// Raised by the statement helpers when SQLite fails; the running transaction is rolled back.
+struct SqlFailure {};
+
+constexpr int kBusyTimeoutMs = 10000;
+constexpr long long kRootId = 1;
+
+constexpr const char *kSchema = "CREATE TABLE IF NOT EXISTS keys("
+                                " id INTEGER PRIMARY KEY,"
+                                " parent INTEGER REFERENCES keys(id) ON DELETE CASCADE,"
+                                " name TEXT NOT NULL COLLATE NOCASE,"
+                                " UNIQUE(parent, name));"
+                                "CREATE TABLE IF NOT EXISTS vals("
+                                " key INTEGER NOT NULL REFERENCES keys(id) ON DELETE CASCADE,"
+                                " name TEXT NOT NULL COLLATE NOCASE,"
+                                " type INTEGER NOT NULL,"
+                                " data BLOB NOT NULL,"
+                                " UNIQUE(key, name));"
+                                "INSERT OR IGNORE INTO keys(id, parent, name) VALUES(1, NULL, '');";
+
+bool FileExists(const std::string &file)
+{
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0;
+}
+
+std::string FolderOf(const std::string &file)
+{
+    const auto slash = file.rfind('/');
+    return slash == std::string::npos ? std::string(".") : file.substr(0, slash);
+}
+
+// True when a row is ready, false at the end of the rows.
+bool Step(sqlite3_stmt *statement)
+{
+    const int result = sqlite3_step(statement);
+    if (result == SQLITE_ROW)
+        return true;
+    if (result == SQLITE_DONE)
+        return false;
+    throw SqlFailure{};
+}
+
+void BindText(sqlite3_stmt *statement, int index, const std::string &text)
+{
+    if (sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) !=
+        SQLITE_OK)
+        throw SqlFailure{};
+}
+
+void BindId(sqlite3_stmt *statement, int index, long long id)
+{
+    if (sqlite3_bind_int64(statement, index, id) != SQLITE_OK)
+        throw SqlFailure{};
+}
+
+std::string ColumnText(sqlite3_stmt *statement, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+                : std::string();
+}
+
+RegistryValueData ColumnValue(sqlite3_stmt *statement)
+{
+    RegistryValueData value;
+    value.name = ColumnText(statement, 0);
+    value.type = static_cast<DWORD>(sqlite3_column_int64(statement, 1));
+    const auto *bytes = static_cast<const BYTE *>(sqlite3_column_blob(statement, 2));
+    if (bytes)
+        value.data.assign(bytes, bytes + sqlite3_column_bytes(statement, 2));
+    return value;
+}
+
+} // namespace
+
+CRegistryStore::CRegistryStore(std::function<std::string()> file, Mode mode)
+    : m_file(std::move(file)), m_mode(mode)
+{
+}
+
+CRegistryStore::~CRegistryStore()
+{
+    Close();
+}
+
+void CRegistryStore::Close()
+{
+    if (m_db && m_owner == ::getpid()) {
+        for (auto &entry : m_statements)
+            sqlite3_finalize(entry.second);
+        sqlite3_close_v2(m_db);
+    }
+    // In a forked child the parent's connection is dropped without closing: closing it here
+    // could checkpoint or unlink files the parent still uses.
+    m_statements.clear();
+    m_db = nullptr;
+    m_openFile.clear();
+    m_standIn = false;
+}
+
+bool CRegistryStore::Execute(const char *sql)
+{
+    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool CRegistryStore::OpenFile(const std::string &file)
+{
+    const bool readOnly = m_mode == Mode::ReadOnly;
+    // A machine hive that no installer has written yet reads as an empty hive.
+    const bool standIn = readOnly && !FileExists(file);
+    if (!readOnly && !CreateFolderTree(FolderOf(file)))
+        return false;
+    const int flags =
+        readOnly && !standIn ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (sqlite3_open_v2(standIn ? ":memory:" : file.c_str(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    m_owner = ::getpid();
+    m_openFile = file;
+    m_standIn = standIn;
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    bool ready = Execute("PRAGMA foreign_keys=ON");
+    if (standIn)
+        ready = ready && Execute(kSchema);
+    else if (m_mode == Mode::ReadWrite)
+        ready = ready && Execute("PRAGMA journal_mode=WAL") && Execute("PRAGMA synchronous=NORMAL");
+    else if (m_mode == Mode::InstallerWrite)
+        ready = ready && Execute("PRAGMA journal_mode=DELETE") && Execute("PRAGMA synchronous=FULL");
+    if (ready && !readOnly)
+        ready = Execute("BEGIN IMMEDIATE") &&
+                (Execute(kSchema) ? Execute("COMMIT") : (Execute("ROLLBACK"), false));
+    if (!ready)
+        Close();
+    return ready;
+}
+
+bool CRegistryStore::EnsureOpen()
+{
+    if (m_db && m_owner != ::getpid())
+        Close();
+    const std::string file = m_file();
+    if (m_db && m_openFile == file && !(m_standIn && FileExists(file)))
+        return true;
+    Close();
+    return OpenFile(file);
+}
+
+sqlite3_stmt *CRegistryStore::Statement(const char *sql)
+{
+    for (auto &entry : m_statements)
+        if (entry.first == sql) {
+            sqlite3_reset(entry.second);
+            sqlite3_clear_bindings(entry.second);
+            return entry.second;
+        }
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
+        throw SqlFailure{};
+    m_statements.emplace_back(sql, statement);
+    return statement;
+}
+
+DWORD CRegistryStore::Run(bool write, const Body &body)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (write && m_mode == Mode::ReadOnly)
+        return ERROR_ACCESS_DENIED;
+    if (!EnsureOpen())
+        return ERROR_REGISTRY_IO_FAILED;
+    if (!Execute(write ? "BEGIN IMMEDIATE" : "BEGIN"))
+        return ERROR_REGISTRY_IO_FAILED;
+    DWORD result = ERROR_REGISTRY_IO_FAILED;
+    try {
+        result = body();
+    } catch (const SqlFailure &) {
+        result = ERROR_REGISTRY_IO_FAILED;
+    }
+    // Leave no statement holding the read snapshot open past the transaction.
+    for (auto &entry : m_statements)
+        sqlite3_reset(entry.second);
+    if (result == ERROR_REGISTRY_IO_FAILED || !Execute("COMMIT")) {
+        Execute("ROLLBACK");
+        return ERROR_REGISTRY_IO_FAILED;
+    }
+    return result;
+}
+
+long long CRegistryStore::FindChild(long long parent, const std::string &name)
+{
+    sqlite3_stmt *statement = Statement("SELECT id FROM keys WHERE parent=?1 AND name=?2");
+    BindId(statement, 1, parent);
+    BindText(statement, 2, name);
+    return Step(statement) ? sqlite3_column_int64(statement, 0) : 0;
+}
+
+long long CRegistryStore::Find(const KeyPath &path)
+{
+    long long id = kRootId;
+    for (const std::string &name : path) {
+        id = FindChild(id, name);
+        if (id == 0)
+            return 0;
+    }
+    return id;
+}
+
+DWORD CRegistryStore::KeyExists(const KeyPath &path)
+{
+    return Run(false, [&] { return Find(path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND; });
+}
+
+DWORD CRegistryStore::CreateKey(const KeyPath &path, bool &created)
+{
+    created = false;
+    return Run(true, [&] {
+        long long id = kRootId;
+        for (const std::string &name : path) {
+            const long long child = FindChild(id, name);
+            created = child == 0;
+            if (!created) {
+                id = child;
+                continue;
+            }
+            sqlite3_stmt *insert = Statement("INSERT INTO keys(parent, name) VALUES(?1, ?2)");
+            BindId(insert, 1, id);
+            BindText(insert, 2, name);
+            Step(insert);
+            id = sqlite3_last_insert_rowid(m_db);
+        }
+        return ERROR_SUCCESS;
+    });
+}
+
+DWORD CRegistryStore::QueryValue(const KeyPath &path, const std::string &name, RegistryValueData &value)
+{
+    return Run(false, [&] {
+        const long long id = Find(path);
+        if (!id)
+            return ERROR_KEY_DELETED;
+        sqlite3_stmt *statement = Statement("SELECT name, type, data FROM vals WHERE key=?1 AND name=?2");
+        BindId(statement, 1, id);
+        BindText(statement, 2, name);
+        if (!Step(statement))
+            return ERROR_FILE_NOT_FOUND;
+        value = ColumnValue(statement);
+        return ERROR_SUCCESS;
+    });
+}
+
+DWORD CRegistryStore::SetValue(const KeyPath &path, const RegistryValueData &value)
+{
+    return Run(true, [&] {
+        const long long id = Find(path);
+        if (!id)
+            return ERROR_KEY_DELETED;
+        // An update in place keeps the value's position in the enumeration order.
+        sqlite3_stmt *statement = Statement("INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4)"
+                                            " ON CONFLICT(key, name) DO UPDATE SET"
+                                            " type=excluded.type, data=excluded.data");
+        BindId(statement, 1, id);
+        BindText(statement, 2, value.name);
+        BindId(statement, 3, value.type);
+        const int bound = value.data.empty()
+                              ? sqlite3_bind_zeroblob(statement, 4, 0)
+                              : sqlite3_bind_blob(statement, 4, value.data.data(),
+                                                  static_cast<int>(value.data.size()), SQLITE_TRANSIENT);
+        if (bound != SQLITE_OK)
+            throw SqlFailure{};
+        Step(statement);
+        return ERROR_SUCCESS;
+    });
+}
+
+DWORD CRegistryStore::DeleteValue(const KeyPath &path, const std::string &name)
+{
+    return Run(true, [&] {
+        const long long id = Find(path);
+        if (!id)
+            return ERROR_KEY_DELETED;
+        sqlite3_stmt *statement = Statement("DELETE FROM vals WHERE key=?1 AND name=?2");
+        BindId(statement, 1, id);
+        BindText(statement, 2, name);
+        Step(statement);
+        return sqlite3_changes(m_db) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    });
+}
+
+DWORD CRegistryStore::DeleteKey(const KeyPath &path)
+{
+    if (path.empty())
+        return ERROR_ACCESS_DENIED;
+    return Run(true, [&] {
+        const long long id = Find(path);
+        if (!id)
+            return ERROR_FILE_NOT_FOUND;
+        sqlite3_stmt *children = Statement("SELECT 1 FROM keys WHERE parent=?1 LIMIT 1");
+        BindId(children, 1, id);
+        if (Step(children))
+            return ERROR_ACCESS_DENIED;
+        sqlite3_stmt *statement = Statement("DELETE FROM keys WHERE id=?1");
+        BindId(statement, 1, id);
+        Step(statement);
+        return ERROR_SUCCESS;
+    });
+}
+
+DWORD CRegistryStore::DeleteTree(const KeyPath &path, bool keepKey)
+{
+    if (path.empty() && !keepKey)
+        return ERROR_ACCESS_DENIED;
+    return Run(true, [&] {
+        const long long id = Find(path);
+        if (!id)
+            return ERROR_FILE_NOT_FOUND;
+        // Sub-keys and values go with their key (ON DELETE CASCADE).
+        const char *sql = keepKey ? "DELETE FROM keys WHERE parent=?1" : "DELETE FROM keys WHERE id=?1";
+        sqlite3_stmt *statement = Statement(sql);
+        BindId(statement, 1, id);
+        Step(statement);
+        if (keepKey) {
+            sqlite3_stmt *values = Statement("DELETE FROM vals WHERE key=?1");
+            BindId(values, 1, id);
+            Step(values);
+        }
+        return ERROR_SUCCESS;
+    });
+}
+
+DWORD CRegistryStore::SubKeys(const KeyPath &path, std::vector<std::string> &names)
+{
+    names.clear();
+    return Run(false, [&] {
+        const long long id = Find(path);
+        if (!id)
+            return ERROR_KEY_DELETED;
+        sqlite3_stmt *statement = Statement("SELECT name FROM keys WHERE parent=?1 ORDER BY name");
+        BindId(statement, 1, id);
+        while (Step(statement))
+            names.push_back(ColumnText(statement, 0));
+        return ERROR_SUCCESS;
+    });
+}
+
+DWORD CRegistryStore::Values(const KeyPath &path, std::vector<RegistryValueData> &values)
+{
+    values.clear();
+    return Run(false, [&] {
+        const long long id = Find(path);
+        if (!id)
+            return ERROR_KEY_DELETED;
+        sqlite3_stmt *statement = Statement("SELECT name, type, data FROM vals WHERE key=?1 ORDER BY rowid");
+        BindId(statement, 1, id);
+        while (Step(statement))
+            values.push_back(ColumnValue(statement));
+        return ERROR_SUCCESS;
+    });
+}
+
+} // namespace platform::registry

@@ -1,0 +1,98 @@
+#pragma once
+// One registry hive kept in an SQLite file: a tree of keys, each with named, typed values.
+// Key and value names compare without regard to ASCII case. Sub-keys list in name order, values
+// in the order they were first written (rewriting a value keeps its place).
+//
+// Every operation is one transaction, so a process killed in the middle of a write leaves the
+// old or the new state, never a mixture. Several processes share a file safely: the user hive
+// runs in WAL mode, and every connection waits (busy time-out) instead of failing while another
+// process writes. The file's name is asked for on every operation, so moving the state root (as
+// tests do) moves the hive too; a forked child opens its own connection.
+//
+// A read-only store is for the machine hive of product code: it never creates or writes the file
+// and reads a missing file as an empty hive.
+
+#include "platform/win/Types.h"
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform::registry {
+
+// Path of a key below the hive's root, one name per level; empty for the root itself.
+using KeyPath = std::vector<std::string>;
+
+struct RegistryValueData {
+    std::string name; // "" is the key's default value
+    DWORD type = 0;
+    std::vector<BYTE> data;
+};
+
+// Result codes beyond those of platform/win/Types.h.
+constexpr DWORD ERROR_KEY_DELETED = 1018;
+constexpr DWORD ERROR_REGISTRY_IO_FAILED = 1016;
+
+class CRegistryStore {
+public:
+    enum class Mode {
+        ReadOnly,       // product code's view of the machine hive
+        ReadWrite,      // the user hive (WAL)
+        InstallerWrite, // the seeding tool's access to the machine hive (rollback journal, so
+                        // read-only readers never need to create side files)
+    };
+
+    CRegistryStore(std::function<std::string()> file, Mode mode);
+    ~CRegistryStore();
+    CRegistryStore(const CRegistryStore &) = delete;
+    CRegistryStore &operator=(const CRegistryStore &) = delete;
+
+    // The results are Windows error codes. Value operations give ERROR_KEY_DELETED when the key
+    // is missing and ERROR_FILE_NOT_FOUND when the value is; key operations give
+    // ERROR_FILE_NOT_FOUND for a missing key. A read-only store refuses writes with
+    // ERROR_ACCESS_DENIED; a failing file gives ERROR_REGISTRY_IO_FAILED.
+    DWORD KeyExists(const KeyPath &path);
+    DWORD CreateKey(const KeyPath &path, bool &created);
+    DWORD QueryValue(const KeyPath &path, const std::string &name, RegistryValueData &value);
+    DWORD SetValue(const KeyPath &path, const RegistryValueData &value);
+    DWORD DeleteValue(const KeyPath &path, const std::string &name);
+    // Deletes a key without sub-keys (ERROR_ACCESS_DENIED when it has some) with its values.
+    DWORD DeleteKey(const KeyPath &path);
+    // Deletes the key with everything below it; with `keepKey` only its values and sub-keys.
+    DWORD DeleteTree(const KeyPath &path, bool keepKey);
+    DWORD SubKeys(const KeyPath &path, std::vector<std::string> &names);
+    DWORD Values(const KeyPath &path, std::vector<RegistryValueData> &values);
+
+    // Name of the file the store uses now.
+    std::string File() const { return m_file(); }
+
+private:
+    using Body = std::function<DWORD()>;
+
+    DWORD Run(bool write, const Body &body);
+    bool EnsureOpen();
+    void Close();
+    bool OpenFile(const std::string &file);
+    bool Execute(const char *sql);
+    sqlite3_stmt *Statement(const char *sql);
+    // Id of the key at `path`, or 0 when it does not exist.
+    long long Find(const KeyPath &path);
+    long long FindChild(long long parent, const std::string &name);
+
+    std::function<std::string()> m_file;
+    Mode m_mode;
+    std::mutex m_lock;
+    sqlite3 *m_db = nullptr;
+    std::string m_openFile; // hive file that m_db belongs to
+    bool m_standIn = false; // m_db is an empty in-memory hive standing in for a missing file
+    pid_t m_owner = 0;      // process that opened m_db
+    std::vector<std::pair<const char *, sqlite3_stmt *>> m_statements;
+};
+
+} // namespace platform::registry
