@@ -204,6 +204,19 @@ HKEY RootOf(View view)
                                  : HKEY_CLASSES_ROOT;
 }
 
+// The handle's key when the handle is valid and was opened with `needed`; else nothing, and the
+// failure in `status`.
+std::optional<HKEY__> Usable(HKEY handle, REGSAM needed, LSTATUS &status)
+{
+    std::optional<HKEY__> key = Describe(handle);
+    status = !key                               ? ERROR_INVALID_HANDLE
+             : (key->access & needed) != needed ? ERROR_ACCESS_DENIED
+                                                : ERROR_SUCCESS;
+    if (status != ERROR_SUCCESS)
+        key.reset();
+    return key;
+}
+
 bool Faulty(const HKEY__ &key, const KeyPath &path, RegistryFault fault,
             const std::string *valueName = nullptr)
 {
@@ -268,6 +281,14 @@ DWORD LocateForWrite(View view, const KeyPath &path, Location &where)
         return result;
     bool created = false;
     return existing.store == where.store ? ERROR_SUCCESS : where.store->CreateKey(where.path, created);
+}
+
+// Where the key of an open handle is stored; ERROR_KEY_DELETED when it has gone (a missing root,
+// as the classes root before anything is registered, reads as ERROR_FILE_NOT_FOUND).
+DWORD LocateOpenKey(const HKEY__ &key, Location &where)
+{
+    const DWORD found = LocateForRead(key.view, key.path, where);
+    return found == ERROR_FILE_NOT_FOUND && !key.path.empty() ? ERROR_KEY_DELETED : found;
 }
 
 // Reads through an open handle see a missing root key (no classes registered anywhere yet) as
@@ -363,7 +384,15 @@ template <class Char> void NoClassNorTime(Char *keyClass, LPDWORD classSize, PFI
 
 // ---- The calls, for narrow and wide text alike ----
 
-template <class Char> LSTATUS OpenKey(HKEY parent, const Char *subKey, REGSAM access, PHKEY result)
+// What opening and creating a sub-key share: checks the arguments and the parent handle, and
+// finds the sub-key (`found` is ERROR_FILE_NOT_FOUND when it exists nowhere).
+struct SubKey {
+    HKEY__ parent;
+    KeyPath path;
+    DWORD found = ERROR_SUCCESS;
+};
+
+template <class Char> LSTATUS FindSubKey(HKEY parent, const Char *subKey, PHKEY result, SubKey &target)
 {
     if (!result)
         return ERROR_INVALID_PARAMETER;
@@ -371,54 +400,56 @@ template <class Char> LSTATUS OpenKey(HKEY parent, const Char *subKey, REGSAM ac
     const std::optional<HKEY__> key = Describe(parent);
     if (!key)
         return ERROR_INVALID_HANDLE;
-    KeyPath path = key->path;
-    if (!AppendSubKey(path, Text<Char>::Stored(subKey)))
+    target.parent = *key;
+    target.path = key->path;
+    if (!AppendSubKey(target.path, Text<Char>::Stored(subKey)))
         return ERROR_BAD_PATHNAME;
-    if (Faulty(*key, path, RegistryFault::Open))
+    if (Faulty(*key, target.path, RegistryFault::Open))
         return ERROR_ACCESS_DENIED;
     Location where;
-    const DWORD found = LocateForRead(key->view, path, where);
-    if (found != ERROR_SUCCESS && !(found == ERROR_FILE_NOT_FOUND && path.empty()))
-        return static_cast<LSTATUS>(found);
-    if (key->view == View::Machine && (access & kWriteAccess))
+    target.found = LocateForRead(key->view, target.path, where);
+    const bool missing = target.found == ERROR_FILE_NOT_FOUND;
+    return target.found == ERROR_SUCCESS || missing ? ERROR_SUCCESS : static_cast<LSTATUS>(target.found);
+}
+
+template <class Char> LSTATUS OpenKey(HKEY parent, const Char *subKey, REGSAM access, PHKEY result)
+{
+    SubKey key;
+    if (const LSTATUS status = FindSubKey(parent, subKey, result, key); status != ERROR_SUCCESS)
+        return status;
+    // A missing root (no classes registered yet) opens as an empty key.
+    if (key.found != ERROR_SUCCESS && !key.path.empty())
+        return static_cast<LSTATUS>(key.found);
+    if (key.parent.view == View::Machine && (access & kWriteAccess))
         return ERROR_ACCESS_DENIED;
-    *result = NewHandle(key->view, std::move(path), access);
+    *result = NewHandle(key.parent.view, std::move(key.path), access);
     return ERROR_SUCCESS;
 }
 
 template <class Char>
 LSTATUS CreateKey(HKEY parent, const Char *subKey, REGSAM access, PHKEY result, LPDWORD disposition)
 {
-    if (!result || !subKey)
+    SubKey key;
+    if (!subKey)
         return ERROR_INVALID_PARAMETER;
-    *result = nullptr;
-    const std::optional<HKEY__> key = Describe(parent);
-    if (!key)
-        return ERROR_INVALID_HANDLE;
-    KeyPath path = key->path;
-    if (!AppendSubKey(path, Text<Char>::Stored(subKey)))
-        return ERROR_BAD_PATHNAME;
-    if (Faulty(*key, path, RegistryFault::Open))
-        return ERROR_ACCESS_DENIED;
-    Location where;
-    DWORD found = LocateForRead(key->view, path, where);
-    if (found != ERROR_SUCCESS && found != ERROR_FILE_NOT_FOUND)
-        return static_cast<LSTATUS>(found);
+    if (const LSTATUS status = FindSubKey(parent, subKey, result, key); status != ERROR_SUCCESS)
+        return status;
+    const View view = key.parent.view;
     bool created = false;
-    if (found == ERROR_FILE_NOT_FOUND) {
+    if (key.found == ERROR_FILE_NOT_FOUND) {
         // Only a writable parent handle of a writable hive may add keys.
-        if (key->view == View::Machine || !(key->access & KEY_CREATE_SUB_KEY))
+        if (view == View::Machine || !(key.parent.access & KEY_CREATE_SUB_KEY))
             return ERROR_ACCESS_DENIED;
-        const KeyPath stored = key->view == View::Classes ? Join(ClassesKey(), path) : path;
+        const KeyPath stored = view == View::Classes ? Join(ClassesKey(), key.path) : key.path;
         if (const DWORD made = platform::registry::UserHive().CreateKey(stored, created);
             made != ERROR_SUCCESS)
             return static_cast<LSTATUS>(made);
-    } else if (key->view == View::Machine && (access & kWriteAccess)) {
+    } else if (view == View::Machine && (access & kWriteAccess)) {
         return ERROR_ACCESS_DENIED;
     }
     if (disposition)
         *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    *result = NewHandle(key->view, std::move(path), access);
+    *result = NewHandle(view, std::move(key.path), access);
     return ERROR_SUCCESS;
 }
 
@@ -427,16 +458,13 @@ LSTATUS QueryValue(HKEY handle, const Char *valueName, LPDWORD type, LPBYTE data
 {
     if (data && !dataSize)
         return ERROR_INVALID_PARAMETER;
-    const std::optional<HKEY__> key = Describe(handle);
+    LSTATUS status = ERROR_SUCCESS;
+    const std::optional<HKEY__> key = Usable(handle, KEY_QUERY_VALUE, status);
     if (!key)
-        return ERROR_INVALID_HANDLE;
-    if (!(key->access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
+        return status;
     Location where;
-    const DWORD found = LocateForRead(key->view, key->path, where);
-    if (found != ERROR_SUCCESS)
-        return static_cast<LSTATUS>(found == ERROR_FILE_NOT_FOUND && !key->path.empty() ? ERROR_KEY_DELETED
-                                                                                        : found);
+    if (const DWORD found = LocateOpenKey(*key, where); found != ERROR_SUCCESS)
+        return static_cast<LSTATUS>(found);
     RegistryValueData value;
     const DWORD read = where.store->QueryValue(where.path, Text<Char>::Stored(valueName), value);
     if (read != ERROR_SUCCESS)
@@ -451,11 +479,10 @@ LSTATUS SetValue(HKEY handle, const Char *valueName, DWORD type, const BYTE *dat
 {
     if (!data && dataSize)
         return ERROR_INVALID_PARAMETER;
-    const std::optional<HKEY__> key = Describe(handle);
+    LSTATUS status = ERROR_SUCCESS;
+    const std::optional<HKEY__> key = Usable(handle, KEY_SET_VALUE, status);
     if (!key)
-        return ERROR_INVALID_HANDLE;
-    if (!(key->access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
+        return status;
     RegistryValueData value{Text<Char>::Stored(valueName), type, Text<Char>::DataIn(type, data, dataSize)};
     if (Faulty(*key, key->path, RegistryFault::Write, &value.name))
         return ERROR_ACCESS_DENIED;
@@ -467,19 +494,16 @@ LSTATUS SetValue(HKEY handle, const Char *valueName, DWORD type, const BYTE *dat
 
 template <class Char> LSTATUS DeleteValue(HKEY handle, const Char *valueName)
 {
-    const std::optional<HKEY__> key = Describe(handle);
+    LSTATUS status = ERROR_SUCCESS;
+    const std::optional<HKEY__> key = Usable(handle, KEY_SET_VALUE, status);
     if (!key)
-        return ERROR_INVALID_HANDLE;
-    if (!(key->access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
+        return status;
     const std::string name = Text<Char>::Stored(valueName);
     if (Faulty(*key, key->path, RegistryFault::Write, &name))
         return ERROR_ACCESS_DENIED;
     Location where;
-    const DWORD found = LocateForRead(key->view, key->path, where);
-    if (found != ERROR_SUCCESS)
-        return static_cast<LSTATUS>(found == ERROR_FILE_NOT_FOUND && !key->path.empty() ? ERROR_KEY_DELETED
-                                                                                        : found);
+    if (const DWORD found = LocateOpenKey(*key, where); found != ERROR_SUCCESS)
+        return static_cast<LSTATUS>(found);
     if (where.store == &platform::registry::MachineHive()) {
         // The user may not remove what the installer wrote.
         RegistryValueData value;
@@ -519,11 +543,10 @@ template <class Char>
 LSTATUS EnumKey(HKEY handle, DWORD index, Char *name, LPDWORD nameSize, Char *keyClass, LPDWORD classSize,
                 PFILETIME lastWriteTime)
 {
-    const std::optional<HKEY__> key = Describe(handle);
+    LSTATUS status = ERROR_SUCCESS;
+    const std::optional<HKEY__> key = Usable(handle, KEY_ENUMERATE_SUB_KEYS, status);
     if (!key)
-        return ERROR_INVALID_HANDLE;
-    if (!(key->access & KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
+        return status;
     if (!name || !nameSize)
         return ERROR_INVALID_PARAMETER;
     std::vector<std::string> names;
@@ -539,11 +562,10 @@ template <class Char>
 LSTATUS EnumValue(HKEY handle, DWORD index, Char *name, LPDWORD nameSize, LPDWORD type, LPBYTE data,
                   LPDWORD dataSize)
 {
-    const std::optional<HKEY__> key = Describe(handle);
+    LSTATUS status = ERROR_SUCCESS;
+    const std::optional<HKEY__> key = Usable(handle, KEY_QUERY_VALUE, status);
     if (!key)
-        return ERROR_INVALID_HANDLE;
-    if (!(key->access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
+        return status;
     if (!name || !nameSize || (data && !dataSize))
         return ERROR_INVALID_PARAMETER;
     std::vector<RegistryValueData> values;
@@ -564,11 +586,10 @@ LSTATUS QueryInfo(HKEY handle, Char *keyClass, LPDWORD classSize, LPDWORD subKey
                   LPDWORD maxClassLength, LPDWORD values, LPDWORD maxValueNameLength, LPDWORD maxValueLength,
                   LPDWORD securityDescriptorSize, PFILETIME lastWriteTime)
 {
-    const std::optional<HKEY__> key = Describe(handle);
+    LSTATUS status = ERROR_SUCCESS;
+    const std::optional<HKEY__> key = Usable(handle, KEY_QUERY_VALUE, status);
     if (!key)
-        return ERROR_INVALID_HANDLE;
-    if (!(key->access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
+        return status;
     std::vector<std::string> names;
     std::vector<RegistryValueData> entries;
     for (const DWORD result : {ReadSubKeys(*key, names), ReadValues(*key, entries)})
