@@ -53,8 +53,8 @@ CServiceSRConfig::PhoneNumberList::iterator CServiceSRConfig::FindEntry(const st
 
 void CServiceSRConfig::EditEntries(const std::string &oldNumber, const std::string &newNumber, int checkState)
 {
-    for (auto entry = FindEntry(oldNumber, simRingPhoneNumberList.begin()); entry != simRingPhoneNumberList.end();
-         entry = FindEntry(oldNumber, entry + 1)) {
+    for (auto entry = FindEntry(oldNumber, simRingPhoneNumberList.begin());
+         entry != simRingPhoneNumberList.end(); entry = FindEntry(oldNumber, entry + 1)) {
         entry->EditPhoneNumber(newNumber);
         entry->SetCheckState(checkState);
     }
@@ -74,8 +74,9 @@ void CServiceSRConfig::DeleteEntry(const std::string &number)
 
 void CServiceSRConfig::CommitRingListChanges()
 {
-    std::erase_if(simRingPhoneNumberList,
-                  [](const SSimRingPhoneNumber &entry) { return entry.pending && !entry.phoneNumberChanged; });
+    std::erase_if(simRingPhoneNumberList, [](const SSimRingPhoneNumber &entry) {
+        return entry.pending && !entry.phoneNumberChanged;
+    });
     for (auto &entry : simRingPhoneNumberList)
         entry.CommitChanges();
 }

@@ -1,6 +1,7 @@
 #include "core/ServiceTPXExcludedNumbersConfig.h"
 
-bool CServiceTPXExcludedNumbersConfig::ExcludedNumbersEqual(const CServiceTPXExcludedNumbersConfig &other) const
+bool CServiceTPXExcludedNumbersConfig::ExcludedNumbersEqual(
+    const CServiceTPXExcludedNumbersConfig &other) const
 {
     return sendCallsToVoiceMailExceptExcludedNumbers == other.sendCallsToVoiceMailExceptExcludedNumbers &&
            excludedPhoneNumber01 == other.excludedPhoneNumber01 &&

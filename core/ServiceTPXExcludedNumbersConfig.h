@@ -8,8 +8,14 @@ class CServiceTPXExcludedNumbersConfig {
 public:
     virtual ~CServiceTPXExcludedNumbersConfig() = default;
 
-    bool GetSendCallsToVoiceMailExceptExcludedNumbers() const { return sendCallsToVoiceMailExceptExcludedNumbers; }
-    void SetSendCallsToVoiceMailExceptExcludedNumbers(bool send) { sendCallsToVoiceMailExceptExcludedNumbers = send; }
+    bool GetSendCallsToVoiceMailExceptExcludedNumbers() const
+    {
+        return sendCallsToVoiceMailExceptExcludedNumbers;
+    }
+    void SetSendCallsToVoiceMailExceptExcludedNumbers(bool send)
+    {
+        sendCallsToVoiceMailExceptExcludedNumbers = send;
+    }
     const std::string &GetExcludedPhoneNumber01() const { return excludedPhoneNumber01; }
     void SetExcludedPhoneNumber01(const std::string &number) { excludedPhoneNumber01 = number; }
     const std::string &GetExcludedPhoneNumber02() const { return excludedPhoneNumber02; }

@@ -13,10 +13,16 @@ public:
     int GetBusySettingAction() const { return busySettingAction; }
     void SetBusySettingAction(int action) { busySettingAction = action; }
     const std::string &GetBusyForwardingPhoneNumber() const { return busySettingForwardingPhoneNumber; }
-    void SetBusyForwardingPhoneNumber(const std::string &number) { busySettingForwardingPhoneNumber = number; }
+    void SetBusyForwardingPhoneNumber(const std::string &number)
+    {
+        busySettingForwardingPhoneNumber = number;
+    }
     int GetNoAnswerSettingAction() const { return noAnswerSettingAction; }
     void SetNoAnswerSettingAction(int action) { noAnswerSettingAction = action; }
-    const std::string &GetNoAnswerForwardingPhoneNumber() const { return noAnswerSettingForwardingPhoneNumber; }
+    const std::string &GetNoAnswerForwardingPhoneNumber() const
+    {
+        return noAnswerSettingForwardingPhoneNumber;
+    }
     void SetNoAnswerForwardingPhoneNumber(const std::string &number)
     {
         noAnswerSettingForwardingPhoneNumber = number;

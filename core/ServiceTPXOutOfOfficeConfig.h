@@ -10,7 +10,10 @@ public:
 
     int GetIncomingCallsAction() const { return incomingCallsAction; }
     void SetIncomingCallsAction(int action) { incomingCallsAction = action; }
-    const std::string &GetIncomingCallsForwardingPhoneNumber() const { return incomingCallsForwardingPhoneNumber; }
+    const std::string &GetIncomingCallsForwardingPhoneNumber() const
+    {
+        return incomingCallsForwardingPhoneNumber;
+    }
     void SetIncomingCallsForwardingPhoneNumber(const std::string &number)
     {
         incomingCallsForwardingPhoneNumber = number;

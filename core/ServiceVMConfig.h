@@ -27,15 +27,27 @@ public:
     }
     bool GetUsePhoneMessageWaitingIndicator() const { return usePhoneMessageWaitingIndicator; }
     void SetUsePhoneMessageWaitingIndicator(bool use) { usePhoneMessageWaitingIndicator = use; }
-    const std::string &GetVoiceMessageDeliveryEmailAddress() const { return voiceMessageDeliveryEmailAddress; }
-    void SetVoiceMessageDeliveryEmailAddress(const std::string &address) { voiceMessageDeliveryEmailAddress = address; }
+    const std::string &GetVoiceMessageDeliveryEmailAddress() const
+    {
+        return voiceMessageDeliveryEmailAddress;
+    }
+    void SetVoiceMessageDeliveryEmailAddress(const std::string &address)
+    {
+        voiceMessageDeliveryEmailAddress = address;
+    }
     bool GetSendVoiceMessageNotifyEmail() const { return sendVoiceMessageNotifyEmail; }
     void SetSendVoiceMessageNotifyEmail(bool send) { sendVoiceMessageNotifyEmail = send; }
     const std::string &GetVoiceMessageNotifyEmailAddress() const { return voiceMessageNotifyEmailAddress; }
-    void SetVoiceMessageNotifyEmailAddress(const std::string &address) { voiceMessageNotifyEmailAddress = address; }
+    void SetVoiceMessageNotifyEmailAddress(const std::string &address)
+    {
+        voiceMessageNotifyEmailAddress = address;
+    }
     bool GetSendCarbonCopyVoiceMessage() const { return sendCarbonCopyVoiceMessage; }
     void SetSendCarbonCopyVoiceMessage(bool send) { sendCarbonCopyVoiceMessage = send; }
-    const std::string &GetVoiceMessageCarbonCopyEmailAddress() const { return voiceMessageCarbonCopyEmailAddress; }
+    const std::string &GetVoiceMessageCarbonCopyEmailAddress() const
+    {
+        return voiceMessageCarbonCopyEmailAddress;
+    }
     void SetVoiceMessageCarbonCopyEmailAddress(const std::string &address)
     {
         voiceMessageCarbonCopyEmailAddress = address;

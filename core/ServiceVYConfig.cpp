@@ -52,7 +52,8 @@ void CServiceVYConfig::SetPortals(const PortalList &newPortals)
 void CServiceVYConfig::UpdateLocations(const std::vector<SVYLocation> &details)
 {
     auto detail = details.begin();
-    for (auto entry = locations.begin(); entry != locations.end() && detail != details.end(); ++entry, ++detail) {
+    for (auto entry = locations.begin(); entry != locations.end() && detail != details.end();
+         ++entry, ++detail) {
         SVYLocation &location = entry->second;
         location.description = detail->description;
         location.isActive = detail->isActive;
@@ -107,8 +108,7 @@ void CServiceVYConfig::CommitLocationChanges()
 
 bool CServiceVYConfig::IsEqual(const CServiceVYConfig &other) const
 {
-    return IsActive() == other.IsActive() &&
-           std::ranges::none_of(other.locations, [](const auto &entry) {
+    return IsActive() == other.IsActive() && std::ranges::none_of(other.locations, [](const auto &entry) {
                const int change = entry.second.changeState;
                return change >= SVYLocation::ADDED && change <= SVYLocation::DELETED;
            });

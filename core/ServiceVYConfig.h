@@ -66,8 +66,8 @@ public:
     // Removes the location at that position of the map's order; a position past the end does nothing.
     void RemoveLocation(std::size_t position);
     void ClearLocations() { locations.clear(); }
-    void AddPortal(const std::string &portalName, const std::string &phoneNumber, const std::string &extension,
-                   const std::string &language);
+    void AddPortal(const std::string &portalName, const std::string &phoneNumber,
+                   const std::string &extension, const std::string &language);
     void ClearPortals() { portals.clear(); }
     // Replaces the portals; an empty list keeps the current ones.
     void SetPortals(const PortalList &newPortals);

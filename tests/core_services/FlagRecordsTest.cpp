@@ -85,7 +85,10 @@ template <> struct Probe<CServiceCFNAConfig> {
 };
 
 template <> struct Probe<CServiceDNDConfig> {
-    static std::string Fields(const CServiceDNDConfig &r) { return " ringSplash=" + std::to_string(r.GetRingSplash()); }
+    static std::string Fields(const CServiceDNDConfig &r)
+    {
+        return " ringSplash=" + std::to_string(r.GetRingSplash());
+    }
     static std::vector<Edit<CServiceDNDConfig>> Edits()
     {
         return {{"ringSplash", [](auto &r) { r.SetRingSplash(true); }}};
@@ -190,18 +193,36 @@ const std::string kResetLetters = "availability=E state=D isActive=0";
 const std::string kNumber = " forwardToPhoneNumber=''";
 
 const FlagRecordCase kCases[] = {
-    {"CFA", Observe<CServiceCFAConfig>, kFreshLetters + " isRingSplashActive=0" + kNumber,
+    {"CFA",
+     Observe<CServiceCFAConfig>,
+     kFreshLetters + " isRingSplashActive=0" + kNumber,
      kResetLetters + " isRingSplashActive=0" + kNumber,
-     {"isActive", "isRingSplashActive", "forwardToPhoneNumber", "number case"}, "0111"},
-    {"CFB", Observe<CServiceCFBConfig>, kFreshLetters + kNumber, kResetLetters + kNumber,
-     {"isActive", "forwardToPhoneNumber", "number case"}, "0111"},
-    {"CFNA", Observe<CServiceCFNAConfig>, kFreshLetters + kNumber + " numberOfRings='3' maxNumberOfRings=''",
+     {"isActive", "isRingSplashActive", "forwardToPhoneNumber", "number case"},
+     "0111"},
+    {"CFB",
+     Observe<CServiceCFBConfig>,
+     kFreshLetters + kNumber,
+     kResetLetters + kNumber,
+     {"isActive", "forwardToPhoneNumber", "number case"},
+     "0111"},
+    {"CFNA",
+     Observe<CServiceCFNAConfig>,
+     kFreshLetters + kNumber + " numberOfRings='3' maxNumberOfRings=''",
      kResetLetters + kNumber + " numberOfRings='3' maxNumberOfRings=''",
-     {"isActive", "forwardToPhoneNumber", "numberOfRings", "number case"}, "0111"},
-    {"DND", Observe<CServiceDNDConfig>, kFreshLetters + " ringSplash=0", kResetLetters + " ringSplash=0",
-     {"isActive", "ringSplash"}, "-"},
-    {"RO", Observe<CServiceROConfig>, kFreshLetters + " remoteOfficePhoneNumber=''",
-     kResetLetters + " remoteOfficePhoneNumber=''", {"isActive", "remoteOfficePhoneNumber"}, "0111"},
+     {"isActive", "forwardToPhoneNumber", "numberOfRings", "number case"},
+     "0111"},
+    {"DND",
+     Observe<CServiceDNDConfig>,
+     kFreshLetters + " ringSplash=0",
+     kResetLetters + " ringSplash=0",
+     {"isActive", "ringSplash"},
+     "-"},
+    {"RO",
+     Observe<CServiceROConfig>,
+     kFreshLetters + " remoteOfficePhoneNumber=''",
+     kResetLetters + " remoteOfficePhoneNumber=''",
+     {"isActive", "remoteOfficePhoneNumber"},
+     "0111"},
     {"ACR", Observe<CServiceACRConfig>, kFreshLetters, kResetLetters, {"isActive"}, "-"},
     {"ACB", Observe<CServiceACBConfig>, kFreshLetters, kResetLetters, {"isActive"}, "-"},
     {"CallWaiting", Observe<CServiceCallWaitingConfig>, kFreshLetters, kResetLetters, {"isActive"}, "-"},

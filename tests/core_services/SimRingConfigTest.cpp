@@ -19,8 +19,8 @@ std::string Summary(const SSimRingPhoneNumber &entry)
         marks += 'd';
     if (entry.IsOnlyCheckStateChanged())
         marks += 'c';
-    return entry.GetStoredPhoneNumber() + "|" + entry.GetPhoneNumber() + "|" + std::to_string(entry.GetCheckState()) +
-           "|" + marks;
+    return entry.GetStoredPhoneNumber() + "|" + entry.GetPhoneNumber() + "|" +
+           std::to_string(entry.GetCheckState()) + "|" + marks;
 }
 
 std::vector<std::string> Entries(const CServiceSRConfig &record)
