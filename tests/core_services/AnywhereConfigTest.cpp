@@ -17,11 +17,11 @@ struct Location {
 CServiceVYConfig Make(const std::vector<Location> &locations)
 {
     CServiceVYConfig record;
-    for (const auto &spec : locations) {
-        SVYLocation location(spec.key, "at " + spec.key, spec.isActive, true, false, true, "alt " + spec.key);
-        location.changeState = spec.changeState;
-        location.newPhoneNumber = spec.newPhoneNumber;
-        record.AddLocation(spec.key, location);
+    for (const auto &wanted : locations) {
+        SVYLocation location(wanted.key, "at " + wanted.key, wanted.isActive, true, false, true, "alt " + wanted.key);
+        location.changeState = wanted.changeState;
+        location.newPhoneNumber = wanted.newPhoneNumber;
+        record.AddLocation(wanted.key, location);
     }
     return record;
 }
