@@ -3,6 +3,8 @@
 // addresses, trimming, version texts, XML escaping of contact data, conversion of the server's
 // time stamps to local time, and a few descriptions of this machine. Narrow text is UTF-8.
 
+#include "platform/win/Types.h"
+
 #include <string>
 
 // Character sets of the clean-up functions, made on first use and only read afterwards.
@@ -82,4 +84,10 @@ public:
     // the "Z") as local time under the current TZ rules, still written with ".000Z". A text of
     // another length, or whose fields do not form a valid date and time, comes back unchanged.
     static std::string ServerTimeToLocalTime(const std::string &text);
+
+    // The REG_DWORD value (at most 4 bytes) of a machine key; false, leaving `value` as it was,
+    // when the key or value is missing or has another type. A key that cannot be opened is
+    // logged twice: by the registry access and here (class "CUtils", method "GetHKLMInt").
+    // Defined with the registry access (core/RegistryUtils.cpp).
+    static bool GetHKLMInt(const std::string &keyPath, const std::string &valueName, DWORD &value);
 };

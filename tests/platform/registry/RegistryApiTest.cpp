@@ -181,8 +181,8 @@ TEST_F(RegistryApiTest, TheMachineHiveIsReadOnly)
     EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, "SOFTWARE", KEY_READ, missing), ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(std::filesystem::exists(file)) << "reading never creates the machine hive";
 
-    Seed("[HKEY_LOCAL_MACHINE\\SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings]\n"
-         "\"baseDirectory\"=\"/opt/qx\"\n");
+    SeedRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings]\n"
+                 "\"baseDirectory\"=\"/opt/qx\"\n");
     Key settings;
     ASSERT_EQ(
         Open(HKEY_LOCAL_MACHINE, "SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings", KEY_READ, settings),
@@ -234,7 +234,7 @@ TEST_F(RegistryApiTest, PathsAreCheckedAndViewFlagsChangeNothing)
     EXPECT_EQ(Create(HKEY_CURRENT_USER, ("Software\\" + std::string(256, 'k')).c_str(), bad),
               ERROR_BAD_PATHNAME);
 
-    Seed("[HKLM\\SOFTWARE\\Wow6432Node\\QuorVel]\n\"v\"=dword:00000020\n");
+    SeedRegistry("[HKLM\\SOFTWARE\\Wow6432Node\\QuorVel]\n\"v\"=dword:00000020\n");
     Key wow, viewed, trailing;
     ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Wow6432Node\\QuorVel", KEY_READ | KEY_WOW64_32KEY, wow),
               ERROR_SUCCESS);
@@ -246,8 +246,8 @@ TEST_F(RegistryApiTest, PathsAreCheckedAndViewFlagsChangeNothing)
 
 TEST_F(RegistryApiTest, ClassesMergeTheMachineAndUserHives)
 {
-    Seed("[HKEY_CLASSES_ROOT\\CLSID\\{MACHINE}]\n@=\"machine class\"\n"
-         "[HKEY_CLASSES_ROOT\\CLSID\\{SHARED}]\n@=\"machine copy\"\n\"only\"=\"machine\"\n");
+    SeedRegistry("[HKEY_CLASSES_ROOT\\CLSID\\{MACHINE}]\n@=\"machine class\"\n"
+                 "[HKEY_CLASSES_ROOT\\CLSID\\{SHARED}]\n@=\"machine copy\"\n\"only\"=\"machine\"\n");
     Key shared, user;
     ASSERT_EQ(Create(HKEY_CLASSES_ROOT, "CLSID\\{USER}", user), ERROR_SUCCESS);
     ASSERT_EQ(SetString(user, nullptr, "user class"), ERROR_SUCCESS);

@@ -3,7 +3,7 @@
 // reads through the registry calls.
 
 #include "platform/registry/Registry.h"
-#include "platform/registry/RegistryText.h"
+#include "testing/support/RegistrySeed.h"
 #include "testing/support/StateRootFixture.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +13,7 @@
 
 namespace registry_test {
 
-inline void Seed(const std::string &text)
-{
-    std::string error;
-    ASSERT_TRUE(platform::registry::ImportRegistryText(text, &error)) << error;
-}
+using testing_support::SeedRegistry;
 
 struct Value {
     LSTATUS status = ERROR_SUCCESS;

@@ -1,6 +1,7 @@
 #include "RegistryTestSupport.h"
 
 #include "platform/registry/Hives.h"
+#include "platform/registry/RegistryText.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ constexpr const char *kSample = "REGEDIT4\n"
 
 TEST_F(RegistryTextTest, ImportedTextReadsBackAndExportsAsWritten)
 {
-    Seed(kSample);
+    SeedRegistry(kSample);
     Key product;
     ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, "SOFTWARE\\QuorVel\\QX Vistrel", KEY_READ, product), ERROR_SUCCESS);
     EXPECT_EQ(Read(product, nullptr).data, Bytes("product"));
@@ -72,10 +73,10 @@ TEST_F(RegistryTextTest, ImportedTextReadsBackAndExportsAsWritten)
 
 TEST_F(RegistryTextTest, DeletionsAndUserKeysApply)
 {
-    Seed("[HKCU\\Software\\QuorVel\\User Settings\\History]\n\"a\"=\"1\"\n\"b\"=\"2\"\n"
-         "[HKCU\\Software\\QuorVel\\User Settings\\Language]\n\"langExt\"=\"fr_FR\"\n");
-    Seed("[-HKCU\\Software\\QuorVel\\User Settings\\History]\n"
-         "[HKCU\\Software\\QuorVel\\User Settings\\Language]\n\"langExt\"=-\n\"langSync\"=dword:1\n");
+    SeedRegistry("[HKCU\\Software\\QuorVel\\User Settings\\History]\n\"a\"=\"1\"\n\"b\"=\"2\"\n"
+                 "[HKCU\\Software\\QuorVel\\User Settings\\Language]\n\"langExt\"=\"fr_FR\"\n");
+    SeedRegistry("[-HKCU\\Software\\QuorVel\\User Settings\\History]\n"
+                 "[HKCU\\Software\\QuorVel\\User Settings\\Language]\n\"langExt\"=-\n\"langSync\"=dword:1\n");
     Key settings, language;
     ASSERT_EQ(Open(HKEY_CURRENT_USER, "Software\\QuorVel\\User Settings", KEY_READ, settings), ERROR_SUCCESS);
     EXPECT_EQ(SubKeyNames(settings), std::vector<std::string>{"Language"});

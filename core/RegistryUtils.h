@@ -1,0 +1,65 @@
+#pragma once
+// Typed access to settings in the registry (platform/registry): opening keys of the machine hive
+// (always read-only) and of the user hive (always created when missing, with all access), reads
+// that fall back to a default, and writes. No function throws; a failure is a false result or,
+// for reads, the default. Only a machine key that cannot be opened is logged (ERROR, class
+// "CRegistryUtils", method "GetHKLMString", "Open HKLM failed.").
+//
+// Key paths are relative to the hive root and use "\" ("Software\QuorVel\QX Vistrel\User
+// Settings"). Texts are UTF-8, written as REG_SZ with their terminating zero; numbers are 32-bit.
+//
+// Reading one machine setting by path, for instance a setting the installer wrote:
+//     std::string phrase;
+//     if (CRegistryUtils::GetHKLMString("Software\\QuorVel\\QX Vistrel\\Application Settings",
+//                                       "passPhrase", phrase)) ...   // false: missing or not REG_SZ
+// Several values of one key: OpenHKCUKey (or OpenHKLMKey), ReadInt/ReadString/Write..., CloseKey.
+
+#include "platform/registry/Registry.h"
+#include "platform/win/Types.h"
+
+#include <string>
+
+class CRegistryUtils {
+public:
+    // Hive selectors of CreateKey.
+    static constexpr int kUserHive = 0;
+    static constexpr int kMachineHive = 1;
+
+    // Opens a machine key for reading; logs and returns false when it cannot be opened.
+    static bool OpenHKLMKey(HKEY &key, const std::string &keyPath);
+    // Creates or opens a user key with all access.
+    static bool OpenHKCUKey(HKEY &key, const std::string &keyPath);
+    // Creates or opens the key under the selected hive (non-volatile, all access). Any selector
+    // but the two above fails without touching the registry; the machine hive refuses creation
+    // and write access to product code, so selector 1 fails too.
+    static bool CreateKey(int hive, HKEY &key, const std::string &keyPath);
+    static bool CloseKey(HKEY key);
+
+    // The stored bytes up to the first zero byte or the end of the data, whatever the value's
+    // type; the default when the value is missing or cannot be read.
+    static std::string ReadString(HKEY key, const std::string &valueName, const std::string &defaultValue);
+    // The stored number when the value's data is exactly 4 bytes long, whatever its type (a
+    // 4-byte REG_BINARY reads like a REG_DWORD); otherwise the default.
+    static int ReadInt(HKEY key, const std::string &valueName, int defaultValue);
+
+    // Writes REG_SZ from a zero-filled buffer of 1000 bytes: at most 999 bytes of text and the
+    // terminating zero (a longer text is cut after its last whole character that fits).
+    static bool WriteString(HKEY key, const std::string &valueName, const std::string &text);
+    // The UTF-16 text (a BSTR; null counts as empty) converted to UTF-8, then as WriteString.
+    static bool WriteWideString(HKEY key, const std::string &valueName, const OLECHAR *text);
+    static bool WriteInt(HKEY key, const std::string &valueName, int value);
+    // Writes the number's 4 bytes as REG_BINARY.
+    static bool WriteBinaryInt(HKEY key, const std::string &valueName, int value);
+
+    // Path-based reads: open the key, read, close. True only when the value exists with the
+    // type asked for (REG_SZ; REG_DWORD of at most 4 bytes); the out argument is left unchanged
+    // otherwise. The user key is created when missing; only the machine read logs.
+    static bool GetHKLMString(const std::string &keyPath, const std::string &valueName, std::string &value);
+    static bool GetHKCUString(const std::string &keyPath, const std::string &valueName, std::string &value);
+    static bool GetHKCUInt(const std::string &keyPath, const std::string &valueName, DWORD &value);
+
+    // Create or open the user key, write the value as WriteString or WriteInt do, close it.
+    static void SetHKCUString(const std::string &keyPath, const std::string &valueName,
+                              const std::string &text);
+    static void SetHKCUInt(const std::string &keyPath, const std::string &valueName, DWORD value);
+};

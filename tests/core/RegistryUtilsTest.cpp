@@ -1,0 +1,203 @@
+#include "core/RegistryUtils.h"
+
+#include "core/Folders.h"
+#include "core/Logger.h"
+#include "core/Utils.h"
+#include "testing/support/RegistrySeed.h"
+#include "testing/support/StateRootFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr const char *kUserKey = "Software\\QuorVel\\QX Vistrel\\User Settings";
+constexpr const char *kMachineKey = "SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings";
+
+// Type and bytes of a stored value, read through the registry calls.
+std::pair<DWORD, std::vector<BYTE>> Stored(HKEY root, const char *path, const char *name)
+{
+    HKEY key = nullptr;
+    DWORD type = REG_NONE, size = 0;
+    if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return {REG_NONE, {}};
+    RegQueryValueExA(key, name, nullptr, &type, nullptr, &size);
+    std::vector<BYTE> data(size);
+    RegQueryValueExA(key, name, nullptr, &type, data.data(), &size);
+    RegCloseKey(key);
+    return {type, data};
+}
+
+class RegistryUtilsTest : public testing_support::StateRootTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(CRegistryUtils::OpenHKCUKey(m_key, kUserKey)); }
+    void TearDown() override { CRegistryUtils::CloseKey(m_key); }
+
+    HKEY m_key = nullptr;
+};
+
+} // namespace
+
+TEST_F(RegistryUtilsTest, ReadIntTakesAnyFourByteValueAndNothingElse)
+{
+    testing_support::SeedRegistry(std::string("[HKCU\\") + kUserKey +
+                                  "]\n"
+                                  "\"text12\"=\"12\"\n"
+                                  "\"binary4\"=hex:2a,00,00,00\n"
+                                  "\"binary3\"=hex:2a,00,00\n"
+                                  "\"dword\"=dword:ffffffff\n"
+                                  "\"qword\"=qword:7\n");
+    struct Case {
+        const char *name;
+        int expected;
+    };
+    for (const Case &c : {Case{"text12", -5}, Case{"binary4", 42}, Case{"binary3", -5}, Case{"dword", -1},
+                          Case{"qword", -5}, Case{"missing", -5}})
+        EXPECT_EQ(CRegistryUtils::ReadInt(m_key, c.name, -5), c.expected) << c.name;
+}
+
+TEST_F(RegistryUtilsTest, ReadStringStopsAtTheFirstZeroWhateverTheType)
+{
+    testing_support::SeedRegistry(std::string("[HKCU\\") + kUserKey +
+                                  "]\n"
+                                  "\"text\"=\"abc\"\n"
+                                  "\"unterminated\"=hex:61,62\n"
+                                  "\"inner zero\"=hex(1):61,00,62,00\n"
+                                  "\"empty\"=hex:\n");
+    EXPECT_EQ(CRegistryUtils::ReadString(m_key, "text", "d"), "abc");
+    EXPECT_EQ(CRegistryUtils::ReadString(m_key, "unterminated", "d"), "ab");
+    EXPECT_EQ(CRegistryUtils::ReadString(m_key, "inner zero", "d"), "a");
+    EXPECT_EQ(CRegistryUtils::ReadString(m_key, "empty", "d"), "");
+    EXPECT_EQ(CRegistryUtils::ReadString(m_key, "missing", "d"), "d");
+}
+
+TEST_F(RegistryUtilsTest, TextsAreStoredWithTheirZeroAndNeverPastTheBuffer)
+{
+    struct Case {
+        const char *name;
+        std::string text;
+        std::string stored;
+    };
+    const std::string e = "\xc3\xa9"; // two bytes
+    const std::vector<Case> cases = {
+        {"empty", "", ""},
+        {"999", std::string(999, 'a'), std::string(999, 'a')},
+        {"1000", std::string(1000, 'b'), std::string(999, 'b')},
+        {"5000", std::string(5000, 'c'), std::string(999, 'c')},
+        {"split character", std::string(998, 'd') + e, std::string(998, 'd')},
+        {"inner zero", std::string("ab\0cd", 5), "ab"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(CRegistryUtils::WriteString(m_key, c.name, c.text)) << c.name;
+        std::vector<BYTE> expected(c.stored.begin(), c.stored.end());
+        expected.push_back(0);
+        EXPECT_EQ(Stored(HKEY_CURRENT_USER, kUserKey, c.name), std::make_pair(REG_SZ, expected)) << c.name;
+    }
+}
+
+TEST_F(RegistryUtilsTest, NumbersAndWideTextsAreWrittenWithTheirTypes)
+{
+    ASSERT_TRUE(CRegistryUtils::WriteInt(m_key, "int", -2));
+    ASSERT_TRUE(CRegistryUtils::WriteBinaryInt(m_key, "Contexts", 0x22));
+    ASSERT_TRUE(CRegistryUtils::WriteWideString(m_key, "wide", u"Caf\u00e9 \u4e16"));
+    ASSERT_TRUE(CRegistryUtils::WriteWideString(m_key, "null", nullptr));
+    EXPECT_EQ(Stored(HKEY_CURRENT_USER, kUserKey, "int"),
+              std::make_pair(REG_DWORD, std::vector<BYTE>{0xFE, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(Stored(HKEY_CURRENT_USER, kUserKey, "Contexts"),
+              std::make_pair(REG_BINARY, std::vector<BYTE>{0x22, 0, 0, 0}));
+    EXPECT_EQ(CRegistryUtils::ReadString(m_key, "wide", ""), "Caf\xc3\xa9 \xe4\xb8\x96");
+    EXPECT_EQ(Stored(HKEY_CURRENT_USER, kUserKey, "null"), std::make_pair(REG_SZ, std::vector<BYTE>{0}));
+    EXPECT_EQ(CRegistryUtils::ReadInt(m_key, "Contexts", 0), 0x22);
+}
+
+TEST_F(RegistryUtilsTest, PathReadsAcceptOnlyTheirTypeAndLeaveTheOutArgumentOtherwise)
+{
+    testing_support::SeedRegistry(std::string("[HKLM\\") + kMachineKey +
+                                  "]\n"
+                                  "\"text\"=\"/opt/qx\"\n"
+                                  "\"expand\"=expand:\"%HOME%\"\n"
+                                  "\"number\"=dword:0000003c\n"
+                                  "\"short\"=hex(4):05,01\n"
+                                  "\"wide\"=qword:3c\n");
+    std::string text = "unchanged";
+    EXPECT_TRUE(CRegistryUtils::GetHKLMString(kMachineKey, "text", text));
+    EXPECT_EQ(text, "/opt/qx");
+    text = "unchanged";
+    EXPECT_FALSE(CRegistryUtils::GetHKLMString(kMachineKey, "expand", text));
+    EXPECT_FALSE(CRegistryUtils::GetHKLMString(kMachineKey, "number", text));
+    EXPECT_FALSE(CRegistryUtils::GetHKLMString(kMachineKey, "missing", text));
+    EXPECT_EQ(text, "unchanged");
+
+    DWORD number = 7;
+    EXPECT_TRUE(CUtils::GetHKLMInt(kMachineKey, "number", number));
+    EXPECT_EQ(number, 60u);
+    EXPECT_TRUE(CUtils::GetHKLMInt(kMachineKey, "short", number));
+    EXPECT_EQ(number, 0x105u);
+    number = 7;
+    EXPECT_FALSE(CUtils::GetHKLMInt(kMachineKey, "wide", number));
+    EXPECT_FALSE(CUtils::GetHKLMInt(kMachineKey, "text", number));
+    EXPECT_EQ(number, 7u);
+}
+
+TEST_F(RegistryUtilsTest, UserPathReadsCreateTheKeyAndSettersWrite)
+{
+    const std::string path = "Software\\QuorVel\\QX Vistrel\\User Settings\\History";
+    std::string text = "unchanged";
+    EXPECT_FALSE(CRegistryUtils::GetHKCUString(path, "searchMRU1", text));
+    EXPECT_EQ(text, "unchanged");
+    HKEY created = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &created), ERROR_SUCCESS);
+    RegCloseKey(created);
+
+    CRegistryUtils::SetHKCUString(path + "\\New", "name", "value");
+    CRegistryUtils::SetHKCUInt(path + "\\New", "visible", 0xFFFFFFFFu);
+    EXPECT_TRUE(CRegistryUtils::GetHKCUString(path + "\\New", "name", text));
+    EXPECT_EQ(text, "value");
+    DWORD number = 0;
+    EXPECT_TRUE(CRegistryUtils::GetHKCUInt(path + "\\New", "visible", number));
+    EXPECT_EQ(number, 0xFFFFFFFFu);
+    EXPECT_FALSE(CRegistryUtils::GetHKCUInt(path + "\\New", "name", number));
+    EXPECT_EQ(number, 0xFFFFFFFFu);
+}
+
+TEST_F(RegistryUtilsTest, KeysOpenOnlyWhereProductCodeMay)
+{
+    testing_support::SeedRegistry(std::string("[HKLM\\") + kMachineKey + "]\n");
+    HKEY key = nullptr;
+    EXPECT_FALSE(CRegistryUtils::CreateKey(2, key, "Software\\X"));
+    EXPECT_FALSE(CRegistryUtils::CreateKey(-1, key, "Software\\X"));
+    EXPECT_FALSE(CRegistryUtils::CreateKey(CRegistryUtils::kMachineHive, key, kMachineKey))
+        << "the machine hive is the installer's";
+    ASSERT_TRUE(CRegistryUtils::OpenHKLMKey(key, kMachineKey));
+    EXPECT_FALSE(CRegistryUtils::WriteInt(key, "revision", 3));
+    EXPECT_TRUE(CRegistryUtils::CloseKey(key));
+    EXPECT_FALSE(CRegistryUtils::CloseKey(key));
+    EXPECT_TRUE(CRegistryUtils::CreateKey(CRegistryUtils::kUserHive, key, "Software\\X"));
+    EXPECT_TRUE(CRegistryUtils::CloseKey(key));
+}
+
+TEST_F(RegistryUtilsTest, AMissingMachineKeyLogsOnceForStringsAndTwiceForNumbers)
+{
+    SetLogOptions(LOG_DEBUG, 1 << 20);
+    OpenLogFile("Registry_Log.txt");
+    std::string text;
+    DWORD number = 0;
+    EXPECT_FALSE(CRegistryUtils::GetHKLMString(kMachineKey, "version", text));
+    const std::string afterString = testing_support::ReadFileText(GetLogFilePath("Registry_Log.txt"));
+    EXPECT_FALSE(CUtils::GetHKLMInt(kMachineKey, "revision", number));
+    CloseLogFile();
+    const std::string log = testing_support::ReadFileText(GetLogFilePath("Registry_Log.txt"));
+
+    auto count = [](const std::string &in, const std::string &what) {
+        std::size_t found = 0;
+        for (auto at = in.find(what); at != std::string::npos; at = in.find(what, at + 1))
+            ++found;
+        return found;
+    };
+    const std::string first = "| ERROR   | CRegistryUtils.GetHKLMString\nOpen HKLM failed.\n\n";
+    EXPECT_EQ(count(afterString, "Open HKLM failed."), 1u) << afterString;
+    EXPECT_EQ(count(afterString, first), 1u) << afterString;
+    EXPECT_EQ(count(log, "Open HKLM failed."), 3u) << log;
+    EXPECT_EQ(count(log, "| ERROR   | CUtils.GetHKLMInt\nOpen HKLM failed.\n\n"), 1u) << log;
+}
