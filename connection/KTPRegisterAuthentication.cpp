@@ -1,0 +1,17 @@
+#include "connection/KTPRegisterAuthentication.h"
+
+CKTPRegisterAuthentication::CKTPRegisterAuthentication()
+{
+    SetUserType("CallClient");
+    SetBuildVariant(&CXMLMessage::BuildXML);
+}
+
+bool CKTPRegisterAuthentication::BuildXML()
+{
+    CreateCommandHeaders();
+    XmlNode user = AddUserHeader();
+    AddChildElement(user, "id", GetId(), "", "");
+    AddChildElement(user, "applicationId", GetApplicationId(), "", "");
+    ReleaseDocument();
+    return true;
+}

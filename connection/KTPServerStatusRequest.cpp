@@ -1,0 +1,9 @@
+#include "connection/KTPServerStatusRequest.h"
+
+bool CKTPServerStatusRequest::BuildXML()
+{
+    CreateCommandHeaders();
+    AddUserHeader();
+    ReleaseDocument();
+    return true;
+}
