@@ -112,6 +112,32 @@ TEST_F(RegistryProcessTest, AWriterKilledMidWriteLeavesWholeValues)
     }
 }
 
+TEST_F(RegistryProcessTest, ProcessesWritingAtOnceWaitForEachOtherInsteadOfFailing)
+{
+    constexpr int kWriters = 3;
+    constexpr int kWrites = 40;
+    std::vector<pid_t> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Key key;
+            int failures = Open(HKEY_CURRENT_USER, kPath, KEY_ALL_ACCESS, key) == ERROR_SUCCESS ? 0 : 1;
+            for (int i = 0; i < kWrites; ++i)
+                failures += SetString(key, ("w" + std::to_string(w) + "_" + std::to_string(i)).c_str(),
+                                      std::string(2000, char('a' + w))) != ERROR_SUCCESS;
+            ::_exit(failures);
+        }
+        writers.push_back(child);
+    }
+    for (pid_t child : writers) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "failed writes: " << WEXITSTATUS(status);
+    }
+    EXPECT_EQ(ValueNames(m_key).size(), std::size_t(kWriters * kWrites));
+}
+
 TEST_F(RegistryProcessTest, ThreadsWriteAndEnumerateAtTheSameTime)
 {
     constexpr int kThreads = 6;
