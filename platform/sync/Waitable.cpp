@@ -53,6 +53,16 @@ struct Waiter {
 
 std::unordered_map<DWORD, Waiter *> g_waitingThreads; // guarded by g_lock
 thread_local WaitPumpHook t_pumpHook = nullptr;
+thread_local std::vector<void (*)()> t_exitCallbacks;
+
+void RunThreadExitCallbacks()
+{
+    while (!t_exitCallbacks.empty()) {
+        auto *callback = t_exitCallbacks.back();
+        t_exitCallbacks.pop_back();
+        callback();
+    }
+}
 
 // Satisfies `waiter` if it can be, treating `pulsed` as signalled. Caller holds g_lock.
 bool TrySatisfy(Waiter &waiter, const WaitableObject *pulsed = nullptr)
@@ -207,6 +217,7 @@ HANDLE StartThreadWithExitCode(std::function<DWORD()> body, DWORD *threadId)
                 startedSignal.notify_one();
             }
             const DWORD exitCode = body();
+            RunThreadExitCallbacks();
             {
                 std::lock_guard waitLock(g_lock);
                 thread->Finish(exitCode);
@@ -267,35 +278,30 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL waitAll, D
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     const DWORD self = CurrentThreadId();
     const WaitPumpHook pump = t_pumpHook;
-    if (pump)
-        pump();
 
+    // The waiter is registered before the pump first runs, so a wake-up for a message sent at
+    // any moment after this is seen. A pump hook may itself wait (a handler of a sent message);
+    // the outer wait is registered again when the inner one ends.
     std::unique_lock lock(g_lock);
-    if (TrySatisfy(waiter))
-        return waiter.result;
-    if (milliseconds == 0)
-        return WAIT_TIMEOUT;
     for (auto *object : waiter.objects)
         object->waiters.push_back(&waiter);
-    // A pump hook may itself wait (a handler of a sent message); the outer wait is registered
-    // again when the inner one ends.
     Waiter *const outer = std::exchange(g_waitingThreads[self], &waiter);
+    waiter.pumpRequested = pump != nullptr;
+    bool timedOut = false;
     while (!waiter.done) {
         if (waiter.pumpRequested && pump) {
             waiter.pumpRequested = false;
             lock.unlock();
             pump();
             lock.lock();
-            if (waiter.done || TrySatisfy(waiter))
-                break;
             continue;
         }
-        if (milliseconds == INFINITE) {
-            waiter.wake.wait(lock);
-        } else if (waiter.wake.wait_until(lock, deadline) == std::cv_status::timeout && !waiter.done &&
-                   !waiter.pumpRequested) {
+        if (TrySatisfy(waiter) || milliseconds == 0 || timedOut)
             break;
-        }
+        if (milliseconds == INFINITE)
+            waiter.wake.wait(lock);
+        else if (waiter.wake.wait_until(lock, deadline) == std::cv_status::timeout)
+            timedOut = true;
     }
     if (outer)
         g_waitingThreads[self] = outer;
@@ -346,3 +352,5 @@ void WakeWaitingThread(DWORD threadId)
     it->second->pumpRequested = true;
     it->second->wake.notify_one();
 }
+
+void AtThreadExit(void (*callback)()) { t_exitCallbacks.push_back(callback); }

@@ -53,3 +53,10 @@ using WaitPumpHook = void (*)();
 void SetThreadWaitPumpHook(WaitPumpHook hook);
 // Wakes `threadId` if it is blocked in one of the waits, so that it runs its pump hook.
 void WakeWaitingThread(DWORD threadId);
+
+// Registers `callback` to run on the calling thread when a thread started by CreateThread or
+// StartThread ends: after its function has returned and before its handle becomes signalled, so
+// whoever waits for the thread finds what the callback tears down already gone. Callbacks run in
+// reverse order of registration. Other threads never run them (their registrants clean up in
+// thread-local destructors).
+void AtThreadExit(void (*callback)());

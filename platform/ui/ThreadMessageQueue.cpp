@@ -1,0 +1,385 @@
+#include "platform/ui/ThreadMessageQueue.h"
+
+#include "platform/sync/Waitable.h"
+#include "platform/ui/TimerClock.h"
+#include "platform/ui/WindowTable.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+#include <unordered_map>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+struct CThreadMessageQueue::SSentMessage {
+    MSG message;
+    std::shared_ptr<CThreadMessageQueue> sender;
+    std::atomic<bool> done{false};
+    LRESULT result = 0; // written before `done` is set
+};
+
+namespace {
+
+struct SRegistry {
+    std::mutex lock;
+    std::unordered_map<DWORD, std::weak_ptr<CThreadMessageQueue>> queues;
+};
+
+// Never destroyed: threads may still end while the process exits.
+SRegistry &Registry()
+{
+    static auto *registry = new SRegistry;
+    return *registry;
+}
+
+// Owns the calling thread's queue; closes it and the thread's windows when the thread ends.
+struct SThreadQueueHolder {
+    std::shared_ptr<CThreadMessageQueue> queue;
+    void Close()
+    {
+        if (!queue)
+            return;
+        DestroyThreadWindows(queue->ThreadId());
+        queue->Close();
+        {
+            std::lock_guard lock(Registry().lock);
+            Registry().queues.erase(queue->ThreadId());
+        }
+        queue.reset();
+    }
+    ~SThreadQueueHolder() { Close(); }
+};
+
+thread_local SThreadQueueHolder t_holder;
+
+// Threads of platform/sync close their queue before their handle is signalled.
+void CloseCurrentThreadQueue() { t_holder.Close(); }
+
+// The wait pump of platform/sync: a thread blocked in a wait still serves sent messages.
+void ServeSentMessagesWhileWaiting()
+{
+    if (t_holder.queue)
+        t_holder.queue->HandleSentMessages();
+}
+
+bool PassesFilter(const MSG &message, HWND filter, UINT first, UINT last)
+{
+    if (filter == reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1))) {
+        if (message.hwnd)
+            return false; // thread messages only
+    } else if (filter && message.hwnd != filter) {
+        return false;
+    }
+    return (first == 0 && last == 0) || (message.message >= first && message.message <= last);
+}
+
+DWORD MessageTime() { return static_cast<DWORD>(GetTimerClock().Now()); }
+
+} // namespace
+
+std::shared_ptr<CThreadMessageQueue> CThreadMessageQueue::Current()
+{
+    if (!t_holder.queue) {
+        auto queue = std::make_shared<CThreadMessageQueue>(GetCurrentThreadId());
+        {
+            std::lock_guard lock(Registry().lock);
+            Registry().queues[queue->ThreadId()] = queue;
+        }
+        t_holder.queue = std::move(queue);
+        SetThreadWaitPumpHook(&ServeSentMessagesWhileWaiting);
+        AtThreadExit(&CloseCurrentThreadQueue);
+    }
+    return t_holder.queue;
+}
+
+std::shared_ptr<CThreadMessageQueue> CThreadMessageQueue::OfThread(DWORD threadId)
+{
+    std::lock_guard lock(Registry().lock);
+    auto it = Registry().queues.find(threadId);
+    return it == Registry().queues.end() ? nullptr : it->second.lock();
+}
+
+void CThreadMessageQueue::WakeAll()
+{
+    std::vector<std::shared_ptr<CThreadMessageQueue>> queues;
+    {
+        std::lock_guard lock(Registry().lock);
+        for (auto &[id, weak] : Registry().queues)
+            if (auto queue = weak.lock())
+                queues.push_back(std::move(queue));
+    }
+    for (auto &queue : queues)
+        queue->Wake();
+}
+
+CThreadMessageQueue::CThreadMessageQueue(DWORD threadId)
+    : m_threadId(threadId), m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+    if (m_wakeFd < 0)
+        throw std::runtime_error("cannot create the message queue's wake-up descriptor");
+}
+
+CThreadMessageQueue::~CThreadMessageQueue() { ::close(m_wakeFd); }
+
+void CThreadMessageQueue::Wake()
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+}
+
+bool CThreadMessageQueue::Post(const MSG &message)
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (m_closed)
+            return false;
+        m_posted.push_back(message);
+        m_posted.back().time = MessageTime();
+    }
+    Wake();
+    return true;
+}
+
+LRESULT CThreadMessageQueue::Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto self = Current();
+    auto sent = std::make_shared<SSentMessage>();
+    sent->message = MSG{hwnd, message, wParam, lParam, MessageTime(), {}};
+    sent->sender = self;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_closed)
+            return 0;
+        m_sent.push_back(sent);
+    }
+    Wake();
+    WakeWaitingThread(m_threadId); // in case the owner blocks in a platform/sync wait
+    while (!sent->done.load(std::memory_order_acquire)) {
+        if (!self->HandleSentMessages())
+            self->WaitOnDescriptors(INFINITE, false);
+    }
+    return sent->result;
+}
+
+bool CThreadMessageQueue::HandleSentMessages()
+{
+    bool served = false;
+    for (;;) {
+        std::shared_ptr<SSentMessage> sent;
+        {
+            std::lock_guard lock(m_lock);
+            if (m_sent.empty())
+                return served;
+            sent = std::move(m_sent.front());
+            m_sent.pop_front();
+        }
+        const MSG &message = sent->message;
+        sent->result = CallWindowProcedure(message.hwnd, message.message, message.wParam, message.lParam);
+        sent->done.store(true, std::memory_order_release);
+        sent->sender->Wake();
+        served = true;
+    }
+}
+
+void CThreadMessageQueue::PostQuit(int exitCode)
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_quit = true;
+        m_quitCode = exitCode;
+    }
+    Wake();
+}
+
+bool CThreadMessageQueue::TakePosted(MSG &out, HWND filter, UINT first, UINT last, bool remove)
+{
+    auto it = std::find_if(m_posted.begin(), m_posted.end(),
+                           [&](const MSG &message) { return PassesFilter(message, filter, first, last); });
+    if (it != m_posted.end()) {
+        out = *it;
+        if (remove)
+            m_posted.erase(it);
+        return true;
+    }
+    const MSG quit{nullptr, WM_QUIT, static_cast<WPARAM>(m_quitCode), 0, MessageTime(), {}};
+    if (m_quit && PassesFilter(quit, filter, first, last)) {
+        out = quit;
+        if (remove)
+            m_quit = false;
+        return true;
+    }
+    return false;
+}
+
+bool CThreadMessageQueue::TakeTimer(MSG &out, HWND filter, UINT first, UINT last, bool remove)
+{
+    const ULONGLONG now = GetTimerClock().Now();
+    STimer *due = nullptr;
+    for (auto &timer : m_timers) {
+        const MSG tick{timer.hwnd, WM_TIMER, timer.id, 0, 0, {}};
+        if (timer.due <= now && PassesFilter(tick, filter, first, last) && (!due || timer.due < due->due))
+            due = &timer;
+    }
+    if (!due)
+        return false;
+    out = MSG{due->hwnd, WM_TIMER, due->id, reinterpret_cast<LPARAM>(due->proc), static_cast<DWORD>(now), {}};
+    if (remove)
+        due->due = now + due->elapse;
+    return true;
+}
+
+DWORD CThreadMessageQueue::MillisecondsToNextTimer(HWND filter, UINT first, UINT last)
+{
+    const ITimerClock &clock = GetTimerClock();
+    if (!clock.Runs())
+        return INFINITE; // a manual clock wakes the loops when it moves
+    const ULONGLONG now = clock.Now();
+    ULONGLONG next = ~0ull;
+    for (const auto &timer : m_timers)
+        if (PassesFilter(MSG{timer.hwnd, WM_TIMER, timer.id, 0, 0, {}}, filter, first, last))
+            next = std::min(next, timer.due);
+    if (next == ~0ull)
+        return INFINITE;
+    return next <= now ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(next - now, INFINITE - 1));
+}
+
+bool CThreadMessageQueue::Peek(MSG &out, HWND filter, UINT first, UINT last, UINT options)
+{
+    HandleSentMessages();
+    bool watchesSockets;
+    {
+        std::lock_guard lock(m_lock);
+        watchesSockets = !m_sockets.Empty();
+    }
+    if (watchesSockets)
+        WaitOnDescriptors(0, true);
+    const bool remove = (options & PM_REMOVE) != 0;
+    std::lock_guard lock(m_lock);
+    return TakePosted(out, filter, first, last, remove) || TakeTimer(out, filter, first, last, remove);
+}
+
+bool CThreadMessageQueue::Get(MSG &out, HWND filter, UINT first, UINT last)
+{
+    while (!Peek(out, filter, first, last, PM_REMOVE)) {
+        DWORD wait;
+        {
+            std::lock_guard lock(m_lock);
+            wait = MillisecondsToNextTimer(filter, first, last);
+        }
+        WaitOnDescriptors(wait, true);
+    }
+    return out.message != WM_QUIT;
+}
+
+void CThreadMessageQueue::WaitForInput(DWORD milliseconds) { WaitOnDescriptors(milliseconds, true); }
+
+void CThreadMessageQueue::WaitOnDescriptors(DWORD milliseconds, bool withSockets)
+{
+    std::vector<pollfd> fds{pollfd{m_wakeFd, POLLIN, 0}};
+    if (withSockets) {
+        std::lock_guard lock(m_lock);
+        m_sockets.Prepare(fds);
+    }
+    const int timeout =
+        milliseconds == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(milliseconds, 0x7FFFFFFF));
+    if (::poll(fds.data(), fds.size(), timeout) <= 0)
+        return;
+    if (fds[0].revents) {
+        std::uint64_t count;
+        [[maybe_unused]] const ssize_t read = ::read(m_wakeFd, &count, sizeof count);
+    }
+    if (!withSockets)
+        return;
+    std::vector<MSG> notifications;
+    std::lock_guard lock(m_lock);
+    m_sockets.Collect(fds, 1, notifications);
+    for (MSG &notification : notifications) {
+        notification.time = MessageTime();
+        m_posted.push_back(notification);
+    }
+}
+
+UINT_PTR CThreadMessageQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
+{
+    constexpr UINT kMinimumElapse = 10; // a shorter interval would keep the loop from sleeping
+    elapse = std::max(elapse, kMinimumElapse);
+    {
+        std::lock_guard lock(m_lock);
+        if (m_closed)
+            return 0;
+        auto it = std::find_if(m_timers.begin(), m_timers.end(),
+                               [&](const STimer &timer) { return timer.hwnd == hwnd && timer.id == id; });
+        if (it == m_timers.end()) {
+            if (!hwnd)
+                id = m_nextThreadTimerId++; // thread timers get an id of their own
+            it = m_timers.insert(m_timers.end(), STimer{hwnd, id, elapse, proc, 0});
+        }
+        it->elapse = elapse;
+        it->proc = proc;
+        it->due = GetTimerClock().Now() + elapse;
+    }
+    Wake();
+    return hwnd ? (id ? id : 1) : id;
+}
+
+bool CThreadMessageQueue::KillTimer(HWND hwnd, UINT_PTR id)
+{
+    std::lock_guard lock(m_lock);
+    return std::erase_if(m_timers,
+                         [&](const STimer &timer) { return timer.hwnd == hwnd && timer.id == id; }) > 0;
+}
+
+bool CThreadMessageQueue::IsTimerProc(HWND hwnd, UINT_PTR id, TIMERPROC proc)
+{
+    std::lock_guard lock(m_lock);
+    return std::any_of(m_timers.begin(), m_timers.end(), [&](const STimer &timer) {
+        return timer.hwnd == hwnd && timer.id == id && timer.proc == proc;
+    });
+}
+
+void CThreadMessageQueue::WatchSocket(int fd, HWND hwnd, UINT message, long events)
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_sockets.Watch(fd, hwnd, message, events);
+        // Notifications already queued for this socket belong to the earlier registration.
+        std::erase_if(m_posted, [&](const MSG &queued) {
+            return queued.wParam == static_cast<WPARAM>(fd) && queued.hwnd == hwnd &&
+                   queued.message == message;
+        });
+    }
+    Wake();
+}
+
+void CThreadMessageQueue::ReenableSocket(int fd, long events)
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_sockets.Reenable(fd, events);
+    }
+    Wake();
+}
+
+void CThreadMessageQueue::ForgetWindow(HWND hwnd)
+{
+    std::lock_guard lock(m_lock);
+    std::erase_if(m_timers, [hwnd](const STimer &timer) { return timer.hwnd == hwnd; });
+    m_sockets.ForgetWindow(hwnd);
+}
+
+void CThreadMessageQueue::Close()
+{
+    std::deque<std::shared_ptr<SSentMessage>> pending;
+    {
+        std::lock_guard lock(m_lock);
+        m_closed = true;
+        pending.swap(m_sent);
+        m_posted.clear();
+        m_timers.clear();
+    }
+    for (auto &sent : pending) {
+        sent->done.store(true, std::memory_order_release);
+        sent->sender->Wake();
+    }
+}

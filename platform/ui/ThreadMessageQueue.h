@@ -1,0 +1,101 @@
+#pragma once
+// The message queue of one thread (made on the thread's first use of the window layer, gone when
+// the thread ends). It holds, in the order the loop serves them:
+//  1. messages sent from other threads, each handed to its window procedure on this thread while
+//     the sender blocks; they are also served while this thread blocks in a platform/sync wait or
+//     in its own cross-thread send, so two threads that send to each other never deadlock;
+//  2. posted messages, one FIFO for every poster, so each poster's messages keep their order;
+//  3. the quit request;
+//  4. timers (WM_TIMER when due on the timer clock; one pending tick per timer, never a backlog);
+// and it watches the sockets registered for its windows, turning their readiness into posted
+// notifications. The loop sleeps in poll(2) on a wake-up descriptor and those sockets.
+
+#include "platform/ui/Messages.h"
+#include "platform/ui/SocketWatchList.h"
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CThreadMessageQueue {
+public:
+    // The calling thread's queue, made on first use.
+    static std::shared_ptr<CThreadMessageQueue> Current();
+    // The queue of `threadId`; null when that thread has none or has ended.
+    static std::shared_ptr<CThreadMessageQueue> OfThread(DWORD threadId);
+    // Wakes every waiting loop so that it looks at its timers again (the clock moved).
+    static void WakeAll();
+
+    explicit CThreadMessageQueue(DWORD threadId);
+    ~CThreadMessageQueue();
+    CThreadMessageQueue(const CThreadMessageQueue &) = delete;
+    CThreadMessageQueue &operator=(const CThreadMessageQueue &) = delete;
+
+    DWORD ThreadId() const { return m_threadId; }
+
+    // Any thread. False when the thread has ended.
+    bool Post(const MSG &message);
+    // Called on another thread than the owner's: queues the message, blocks until the owner has
+    // handled it (serving messages sent to the caller meanwhile) and returns the result; 0 when
+    // the owner thread ends first.
+    LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // The owner thread's side.
+    void PostQuit(int exitCode);
+    // Serves the messages sent from other threads; true when at least one was served.
+    bool HandleSentMessages();
+    // Takes (or with PM_NOREMOVE looks at) the next message that passes the filter.
+    bool Peek(MSG &out, HWND filter, UINT first, UINT last, UINT options);
+    // Blocks until a message passes the filter; false for WM_QUIT.
+    bool Get(MSG &out, HWND filter, UINT first, UINT last);
+    // Blocks until any input arrives or `milliseconds` pass (INFINITE: no limit).
+    void WaitForInput(DWORD milliseconds);
+
+    // Timers of this thread's windows; any thread may arm or kill them.
+    UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
+    bool KillTimer(HWND hwnd, UINT_PTR id);
+    // True when `proc` is the procedure of the live timer (hwnd, id).
+    bool IsTimerProc(HWND hwnd, UINT_PTR id, TIMERPROC proc);
+
+    // Sockets watched for this thread's windows (see SocketWatchList.h).
+    void WatchSocket(int fd, HWND hwnd, UINT message, long events);
+    void ReenableSocket(int fd, long events);
+
+    // A window of this thread is gone: its timers and sockets go with it.
+    void ForgetWindow(HWND hwnd);
+    // The owner thread is ending: pending senders are released with 0, posts fail from now on.
+    void Close();
+
+    void Wake();
+
+private:
+    struct SSentMessage;
+    struct STimer {
+        HWND hwnd;
+        UINT_PTR id;
+        UINT elapse;
+        TIMERPROC proc;
+        ULONGLONG due;
+    };
+
+    // Caller holds m_lock.
+    bool TakePosted(MSG &out, HWND filter, UINT first, UINT last, bool remove);
+    bool TakeTimer(MSG &out, HWND filter, UINT first, UINT last, bool remove);
+    DWORD MillisecondsToNextTimer(HWND filter, UINT first, UINT last);
+    void WaitOnDescriptors(DWORD milliseconds, bool withSockets);
+
+    const DWORD m_threadId;
+    const int m_wakeFd;
+
+    std::mutex m_lock;
+    std::deque<MSG> m_posted;
+    std::deque<std::shared_ptr<SSentMessage>> m_sent;
+    bool m_quit = false;
+    int m_quitCode = 0;
+    bool m_closed = false;
+    std::vector<STimer> m_timers;
+    UINT_PTR m_nextThreadTimerId = 1;
+    CSocketWatchList m_sockets;
+};

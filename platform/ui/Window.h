@@ -1,0 +1,63 @@
+#pragma once
+// Windows without drawing: each is a record with a window procedure, owned by the thread that
+// created it (its messages are handled there), with the properties the system's code reads back
+// (text, styles, visibility, enabled state, position, parent, control id, user data). Painting,
+// icons and cursors draw nothing.
+
+#include "platform/ui/Messages.h"
+
+struct WNDCLASS {
+    UINT style = 0;
+    WNDPROC lpfnWndProc = nullptr;
+    HINSTANCE hInstance = nullptr;
+    HICON hIcon = nullptr;
+    HCURSOR hCursor = nullptr;
+    HBRUSH hbrBackground = nullptr;
+    LPCSTR lpszClassName = nullptr;
+};
+
+// Class names are case-insensitive. RegisterClass fails (0) when the name is taken.
+ATOM RegisterClass(const WNDCLASS *windowClass);
+BOOL UnregisterClass(LPCSTR className, HINSTANCE instance);
+
+// Creates the window on the calling thread: WM_NCCREATE and WM_CREATE (lParam: the
+// CREATESTRUCT) go to its procedure; FALSE from the first or -1 from the second destroys it
+// again and returns null. `menu` is the control id of a child window.
+HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                    int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+// Only the owner thread may destroy a window: WM_DESTROY, then its children, then WM_NCDESTROY;
+// its timers and socket watches end with it.
+BOOL DestroyWindow(HWND hwnd);
+BOOL IsWindow(HWND hwnd);
+
+// Default handling: WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH keep the text; WM_CLOSE
+// destroys the window; WM_NCCREATE returns TRUE; everything else 0.
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The owner thread's id (0 for no window); *processId gets this process's id.
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD *processId);
+
+LONG_PTR GetWindowLongPtr(HWND hwnd, int index);
+// Returns the previous value.
+LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
+
+// Returns whether the window was visible before.
+BOOL ShowWindow(HWND hwnd, int command);
+BOOL IsWindowVisible(HWND hwnd);
+// Returns whether the window was disabled before.
+BOOL EnableWindow(HWND hwnd, BOOL enable);
+BOOL IsWindowEnabled(HWND hwnd);
+
+BOOL SetWindowText(HWND hwnd, LPCSTR text);
+// Copies at most size - 1 bytes and a terminating zero; returns the bytes copied.
+int GetWindowText(HWND hwnd, LPSTR buffer, int size);
+int GetWindowTextLength(HWND hwnd);
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+BOOL GetWindowRect(HWND hwnd, RECT *rect);
+
+HWND GetParent(HWND hwnd);
+// The child of `parent` with control id `id`, or null.
+HWND GetDlgItem(HWND parent, int id);
+int GetDlgCtrlID(HWND hwnd);

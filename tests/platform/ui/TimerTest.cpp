@@ -1,0 +1,195 @@
+#include "LoopThread.h"
+
+#include "platform/ui/TimerClock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+using ui_testing::CLoopThread;
+using ui_testing::CreateHandlerWindow;
+using ui_testing::Handler;
+
+namespace {
+
+// A window of the test thread on a manual clock; Ticks() serves the queue and returns the timer
+// ids delivered, in order.
+class TimerTest : public ::testing::Test {
+protected:
+    TimerTest()
+    {
+        SetTimerClock(&m_clock);
+        m_handler = [this](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+            if (message != WM_TIMER)
+                return std::nullopt;
+            m_ticks.push_back(wParam);
+            return 0;
+        };
+        m_window = CreateHandlerWindow(&m_handler);
+    }
+    ~TimerTest() override
+    {
+        DestroyWindow(m_window);
+        SetTimerClock(nullptr);
+    }
+
+    std::vector<UINT_PTR> Ticks()
+    {
+        m_ticks.clear();
+        MSG message;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&message);
+        return m_ticks;
+    }
+
+    CManualTimerClock m_clock;
+    Handler m_handler;
+    HWND m_window = nullptr;
+    std::vector<UINT_PTR> m_ticks;
+};
+
+using Ids = std::vector<UINT_PTR>;
+
+} // namespace
+
+TEST_F(TimerTest, TimersRepeatWithTheirOwnIdsAndIntervals)
+{
+    EXPECT_EQ(SetTimer(m_window, 1000, 100, nullptr), 1000u);
+    EXPECT_EQ(SetTimer(m_window, 1008, 250, nullptr), 1008u);
+    EXPECT_EQ(Ticks(), Ids{}) << "nothing is due before the clock moves";
+    m_clock.Advance(99);
+    EXPECT_EQ(Ticks(), Ids{});
+    m_clock.Advance(1);
+    EXPECT_EQ(Ticks(), Ids{1000});
+    m_clock.Advance(100);
+    EXPECT_EQ(Ticks(), Ids{1000});
+    m_clock.Advance(50);
+    EXPECT_EQ(Ticks(), Ids{1008});
+    m_clock.Advance(50);
+    EXPECT_EQ(Ticks(), Ids{1000}) << "both repeat";
+}
+
+TEST_F(TimerTest, SettingTheSameIdAgainReplacesTheTimer)
+{
+    SetTimer(m_window, 7, 100, nullptr);
+    m_clock.Advance(60);
+    SetTimer(m_window, 7, 500, nullptr); // restarts with the new interval
+    m_clock.Advance(60);
+    EXPECT_EQ(Ticks(), Ids{}) << "the old interval no longer counts";
+    m_clock.Advance(440);
+    EXPECT_EQ(Ticks(), Ids{7});
+    m_clock.Advance(500);
+    EXPECT_EQ(Ticks(), Ids{7}) << "one timer, not two";
+}
+
+TEST_F(TimerTest, KilledAndDestroyedWindowsTimersStop)
+{
+    SetTimer(m_window, 1, 100, nullptr);
+    SetTimer(m_window, 2, 100, nullptr);
+    EXPECT_TRUE(KillTimer(m_window, 1));
+    EXPECT_FALSE(KillTimer(m_window, 1)) << "already killed";
+    m_clock.Advance(100);
+    EXPECT_EQ(Ticks(), Ids{2});
+
+    Handler other;
+    HWND second = CreateHandlerWindow(&other);
+    SetTimer(second, 3, 100, nullptr);
+    DestroyWindow(second);
+    m_clock.Advance(100);
+    EXPECT_EQ(Ticks(), Ids{2});
+    EXPECT_FALSE(KillTimer(second, 3));
+}
+
+TEST_F(TimerTest, ALateLoopGetsOneTickNotABacklog)
+{
+    SetTimer(m_window, 5, 100, nullptr);
+    m_clock.Advance(1000);
+    EXPECT_EQ(Ticks(), Ids{5});
+    m_clock.Advance(99);
+    EXPECT_EQ(Ticks(), Ids{}) << "the next tick counts from the delivered one";
+    m_clock.Advance(1);
+    EXPECT_EQ(Ticks(), Ids{5});
+}
+
+namespace {
+std::vector<UINT_PTR> g_procTicks;
+void RecordTick(HWND, UINT message, UINT_PTR id, DWORD)
+{
+    if (message == WM_TIMER)
+        g_procTicks.push_back(id);
+}
+} // namespace
+
+TEST_F(TimerTest, ATimerProcedureGetsTheTickInsteadOfTheWindow)
+{
+    g_procTicks.clear();
+    SetTimer(m_window, 4, 100, &RecordTick);
+    const UINT_PTR threadTimer = SetTimer(nullptr, 0, 100, &RecordTick);
+    EXPECT_NE(threadTimer, 0u);
+    m_clock.Advance(100);
+    EXPECT_EQ(Ticks(), Ids{}) << "the window procedure sees none";
+    std::sort(g_procTicks.begin(), g_procTicks.end());
+    Ids expected{4, threadTimer};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(g_procTicks, expected);
+
+    // A WM_TIMER posted with a made-up procedure is not called.
+    g_procTicks.clear();
+    PostMessage(m_window, WM_TIMER, 9, reinterpret_cast<LPARAM>(&RecordTick));
+    Ticks();
+    EXPECT_TRUE(g_procTicks.empty());
+    KillTimer(nullptr, threadTimer);
+}
+
+// A timer armed from a worker thread ticks on the window's own thread, and a loop blocked in
+// GetMessage wakes when the clock moves.
+TEST(TimerThreadTest, AnotherThreadsTimerTicksOnTheOwnerThreadWhenTheClockMoves)
+{
+    CManualTimerClock clock;
+    SetTimerClock(&clock);
+    HANDLE ticked = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<DWORD> tickThread = 0;
+    std::atomic<UINT_PTR> tickId = 0;
+    {
+        CLoopThread owner([&](HWND hwnd, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+            if (message != WM_TIMER)
+                return std::nullopt;
+            tickThread = GetCurrentThreadId();
+            tickId = wParam;
+            KillTimer(hwnd, wParam);
+            SetEvent(ticked);
+            return 0;
+        });
+        EXPECT_EQ(SetTimer(owner.Window(), 1001, 30000, nullptr), 1001u);
+        Sleep(20);
+        EXPECT_EQ(WaitForSingleObject(ticked, 0), WAIT_TIMEOUT);
+        clock.Advance(30000);
+        EXPECT_EQ(WaitForSingleObject(ticked, 5000), WAIT_OBJECT_0);
+        EXPECT_EQ(tickThread.load(), owner.ThreadId());
+        EXPECT_EQ(tickId.load(), 1001u);
+    }
+    CloseHandle(ticked);
+    SetTimerClock(nullptr);
+}
+
+TEST(TimerThreadTest, TheRunningClockDeliversWithoutHelp)
+{
+    Handler handler;
+    int ticks = 0;
+    handler = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message != WM_TIMER)
+            return std::nullopt;
+        if (++ticks == 2)
+            KillTimer(hwnd, 1);
+        PostQuitMessage(0);
+        return 0;
+    };
+    HWND window = CreateHandlerWindow(&handler);
+    SetTimer(window, 1, 10, nullptr);
+    RunMessageLoop();
+    RunMessageLoop();
+    EXPECT_EQ(ticks, 2);
+    DestroyWindow(window);
+}
