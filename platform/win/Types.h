@@ -76,6 +76,9 @@ constexpr HRESULT HRESULT_FROM_WIN32(DWORD error)
 constexpr WORD LOWORD(DWORD_PTR value) { return static_cast<WORD>(value & 0xFFFFu); }
 constexpr WORD HIWORD(DWORD_PTR value) { return static_cast<WORD>((value >> 16) & 0xFFFFu); }
 constexpr DWORD MAKELONG(WORD low, WORD high) { return DWORD(low) | (DWORD(high) << 16); }
+constexpr WORD MAKEWORD(BYTE low, BYTE high) { return static_cast<WORD>(low | (WORD(high) << 8)); }
+constexpr BYTE LOBYTE(WORD value) { return static_cast<BYTE>(value & 0xFFu); }
+constexpr BYTE HIBYTE(WORD value) { return static_cast<BYTE>((value >> 8) & 0xFFu); }
 
 struct RECT {
     LONG left = 0;

@@ -1,0 +1,169 @@
+#include "connection/SocketBase.h"
+
+#include "core/Logger.h"
+
+#include <mutex>
+
+namespace {
+
+void LogClose(int level, const char *text) { LogEntry(level, "CSocketBase", "Close", text); }
+
+} // namespace
+
+bool StartWinsock()
+{
+    static std::mutex lock;
+    static bool started = false;
+    std::lock_guard guard(lock);
+    if (started)
+        return true;
+    WSADATA data;
+    if (winsock::WSAStartup(MAKEWORD(2, 2), &data) != 0)
+        return false;
+    started = true;
+    return true;
+}
+
+CSocketBase::~CSocketBase()
+{
+    // The kinds close in their own destructors; this only keeps a descriptor from leaking.
+    if (m_socket != INVALID_SOCKET && m_users == 0)
+        winsock::closesocket(m_socket);
+}
+
+bool CSocketBase::IsOpen()
+{
+    CSingleLock lock(&m_handleLock);
+    return m_socket != INVALID_SOCKET && !m_closed;
+}
+
+void CSocketBase::SetSocket(SOCKET handle)
+{
+    CSingleLock lock(&m_handleLock);
+    m_socket = handle;
+    m_closed = false;
+}
+
+void CSocketBase::SetCertificateAction(int) { m_certificateAction = 3; }
+
+int CSocketBase::Connect(const addrinfo *address, const std::string &, const std::string &)
+{
+    if (!address)
+        return -1;
+    {
+        CSingleLock lock(&m_handleLock);
+        if (m_socket != INVALID_SOCKET)
+            return -1;
+    }
+    const SOCKET handle = winsock::socket(address->ai_family, address->ai_socktype, address->ai_protocol);
+    if (handle == INVALID_SOCKET)
+        return -1;
+    if (winsock::connect(handle, address->ai_addr, static_cast<int>(address->ai_addrlen)) == SOCKET_ERROR) {
+        winsock::closesocket(handle);
+        return -1;
+    }
+    // A close resets the connection at once instead of lingering; documents leave unbatched.
+    const linger noLinger{1, 0};
+    winsock::setsockopt(handle, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&noLinger), sizeof noLinger);
+    const int noDelay = 1;
+    winsock::setsockopt(handle, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&noDelay), sizeof noDelay);
+
+    CSingleLock lock(&m_handleLock);
+    m_socket = handle;
+    m_closed = false;
+    m_closeWhenUnused = false;
+    return 0;
+}
+
+bool CSocketBase::Close()
+{
+    SOCKET handle;
+    {
+        CSingleLock lock(&m_handleLock);
+        if (m_socket == INVALID_SOCKET)
+            return true;
+        if (m_closed) {
+            LogClose(LOG_INFO, "Close() has already been called on.");
+            return true;
+        }
+        m_closed = true;
+        handle = m_socket;
+    }
+    LogClose(LOG_INFO, "Shutdown socket");
+    winsock::shutdown(handle, SD_BOTH);
+    LogClose(LOG_INFO, "Close socket");
+    {
+        CSingleLock lock(&m_handleLock);
+        if (m_users > 0) {
+            // A receive or send is still inside the descriptor; the shutdown has woken it, and
+            // the last call to leave closes the descriptor.
+            m_closeWhenUnused = true;
+            return true;
+        }
+        m_socket = INVALID_SOCKET;
+    }
+    return CloseDescriptor(handle);
+}
+
+bool CSocketBase::CloseDescriptor(SOCKET handle)
+{
+    // Linux releases the descriptor even when close reports an error, so it is not kept for a
+    // second attempt: that could close a number another connection has been given since.
+    if (winsock::closesocket(handle) == SOCKET_ERROR) {
+        LogClose(LOG_ERROR, "WSA closesocket call failed.");
+        return false;
+    }
+    LogClose(LOG_INFO, "WSA closesocket call succeeded.");
+    return true;
+}
+
+void CSocketBase::ReleaseUse()
+{
+    SOCKET handle;
+    {
+        CSingleLock lock(&m_handleLock);
+        if (--m_users > 0 || !m_closeWhenUnused)
+            return;
+        handle = m_socket;
+        m_socket = INVALID_SOCKET;
+        m_closeWhenUnused = false;
+    }
+    CloseDescriptor(handle);
+}
+
+CSocketBase::CSocketUse::CSocketUse(CSocketBase &socket) : m_socket(socket)
+{
+    CSingleLock lock(&socket.m_handleLock);
+    if (socket.m_socket == INVALID_SOCKET || socket.m_closed)
+        return;
+    ++socket.m_users;
+    m_handle = socket.m_socket;
+}
+
+CSocketBase::CSocketUse::~CSocketUse()
+{
+    if (m_handle != INVALID_SOCKET)
+        m_socket.ReleaseUse();
+}
+
+int CSocketBase::CutUntil(std::string &out, const std::string &delimiter, const std::function<int()> &read)
+{
+    std::size_t searchFrom = 0;
+    std::size_t found;
+    while ((found = m_receiveBuffer.find(delimiter, searchFrom)) == std::string::npos) {
+        // Only the new bytes, and a delimiter straddling the old end, need searching again.
+        searchFrom = m_receiveBuffer.size() >= delimiter.size() ? m_receiveBuffer.size() - delimiter.size() + 1 : 0;
+        if (read() == -1)
+            return -1;
+    }
+    const std::size_t end = found + delimiter.size();
+    out.assign(m_receiveBuffer, 0, end);
+    std::size_t taken = end;
+    if (taken < m_receiveBuffer.size()) {
+        const char next = m_receiveBuffer[taken];
+        if (next == ' ' || next == '\t' || next == '\r' || next == '\n')
+            ++taken;
+    }
+    m_receiveBuffer.erase(0, taken);
+    return static_cast<int>(end);
+}

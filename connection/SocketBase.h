@@ -1,0 +1,86 @@
+#pragma once
+// The server connection's socket: one blocking TCP stream that the writer thread writes, the
+// reader thread reads and the controlling thread closes, all at once. Two kinds share this
+// base: the plain K31Socket and the TLS socket.
+//
+// Closing while another thread is inside a receive or a send: Close shuts the connection down,
+// which wakes that call at once, but the descriptor itself is closed only when no call is in
+// progress on it any more (the last call to leave closes it). So a descriptor number is never
+// released, and reused by another connection, under a thread that is still using it. The socket
+// kinds do every receive and send inside a CSocketUse.
+
+#include "platform/net/Winsock.h"
+#include "platform/sync/CriticalSection.h"
+
+#include <functional>
+#include <string>
+
+// Starts Winsock 2.2 the first time; later calls return true at once. False when it cannot start.
+bool StartWinsock();
+
+class CSocketBase {
+public:
+    CSocketBase() = default;
+    virtual ~CSocketBase();
+    CSocketBase(const CSocketBase &) = delete;
+    CSocketBase &operator=(const CSocketBase &) = delete;
+
+    // Connects to one entry of a resolved address list; 0 when connected, else -1.
+    virtual int Open(const addrinfo *address, const std::string &host, const std::string &port) = 0;
+    // Sends the whole text; 0 when sent (or the send failed hard), -1 when the retries ran out.
+    virtual int Write(const std::string &text) = 0;
+    // Hands out the received text through the first delimiter; its length, or -1 when the
+    // socket was or became closed before the delimiter arrived.
+    virtual int ReadUntil(std::string &out, const std::string &delimiter) = 0;
+    virtual bool IsOpen();
+    // Adopts an already connected socket.
+    virtual void SetSocket(SOCKET handle);
+    // Shuts the connection down and closes it; true when the object is closed afterwards.
+    virtual bool Close();
+    virtual int GetLastCertificateError() { return 0; }
+    // The plain socket has no certificate to check: it keeps 3 (no decision) whatever it is given.
+    virtual void SetCertificateAction(int action);
+    virtual void SetCertificateExceptionsFile(const std::string &path) { m_certificateExceptionsFile = path; }
+
+    // The common connect of both kinds: 0 when connected; -1 when a socket is already held or
+    // the socket cannot be created or connected. host and port are not used here.
+    int Connect(const addrinfo *address, const std::string &host, const std::string &port);
+
+protected:
+    // Keeps the descriptor open for one receive or send. Handle() is INVALID_SOCKET when the
+    // object holds no socket or its close has begun.
+    class CSocketUse {
+    public:
+        explicit CSocketUse(CSocketBase &socket);
+        ~CSocketUse();
+        CSocketUse(const CSocketUse &) = delete;
+        CSocketUse &operator=(const CSocketUse &) = delete;
+        SOCKET Handle() const { return m_handle; }
+        explicit operator bool() const { return m_handle != INVALID_SOCKET; }
+
+    private:
+        CSocketBase &m_socket;
+        SOCKET m_handle = INVALID_SOCKET;
+    };
+
+    // ReadUntil of both kinds: cuts the receive buffer through the first delimiter, calling
+    // `read` (which appends to the buffer and returns -1 once the socket is closed) until it
+    // has arrived. The one byte after the delimiter is dropped when it is white space, the
+    // separator peers put between documents; any other byte is the start of the next document.
+    int CutUntil(std::string &out, const std::string &delimiter, const std::function<int()> &read);
+
+    SOCKET m_socket = INVALID_SOCKET;
+    std::string m_receiveBuffer; // touched by the reading thread alone
+    bool m_closed = false;
+    int m_lastCertificateError = 0;
+    int m_certificateAction = 3;
+    std::string m_certificateExceptionsFile;
+
+private:
+    void ReleaseUse();
+    bool CloseDescriptor(SOCKET handle);
+
+    CCriticalSection m_handleLock; // guards m_socket, m_closed, m_users and m_closeWhenUnused
+    int m_users = 0;               // receives and sends in progress on m_socket
+    bool m_closeWhenUnused = false;
+};

@@ -1,0 +1,299 @@
+#include "Eventually.h"
+
+#include "connection/K31Socket.h"
+#include "core/Folders.h"
+#include "core/Logger.h"
+#include "platform/sync/Waitable.h"
+#include "testing/loopback/LoopbackServer.h"
+#include "testing/support/StateRootFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+
+using namespace connection_tests;
+using testing_loopback::LoopbackScript;
+using testing_loopback::LoopbackServer;
+
+namespace {
+
+const std::string kDelimiter = "</QuorvelDocument>";
+
+std::string Document(const std::string &body) { return "<QuorvelDocument>" + body + kDelimiter; }
+
+// A plain socket connected to a scripted loopback server, with the log open so tests can see
+// what the socket wrote.
+class K31SocketTest : public testing_support::StateRootTest {
+protected:
+    void SetUp() override
+    {
+        SetLogOptions(LOG_DEBUG, 1 << 24);
+        OpenLogFile("Socket_Log.txt");
+    }
+    void TearDown() override
+    {
+        m_server.Release();
+        CloseLogFile();
+    }
+
+    // Starts `script` on the server and connects the socket to it.
+    void Connect(LoopbackScript script)
+    {
+        m_server.Run(std::move(script));
+        ASSERT_EQ(m_socket.Open(m_server.Address().Get(), "127.0.0.1", std::to_string(m_server.Port())), 0);
+        ASSERT_TRUE(m_socket.IsOpen());
+    }
+
+    // ReadUntil on another thread, so that a read that should not block cannot hang the test.
+    std::future<std::pair<int, std::string>> ReadAsync(const std::string &delimiter = kDelimiter)
+    {
+        return std::async(std::launch::async, [this, delimiter] {
+            std::string out;
+            const int result = m_socket.ReadUntil(out, delimiter);
+            return std::make_pair(result, out);
+        });
+    }
+
+    // The next document, which must be handed out promptly.
+    std::string ReadDocument()
+    {
+        auto read = ReadAsync();
+        if (read.wait_for(kPrompt) != std::future_status::ready) {
+            ADD_FAILURE() << "ReadUntil blocked";
+            m_socket.Close();
+            return {};
+        }
+        auto [result, out] = read.get();
+        EXPECT_EQ(result, static_cast<int>(out.size()));
+        return out;
+    }
+
+    std::string Log() const { return testing_support::ReadFileText(GetLogFilePath("Socket_Log.txt")); }
+
+    LoopbackServer m_server;
+    K31Socket m_socket;
+};
+
+} // namespace
+
+TEST_F(K31SocketTest, TwoDocumentsInOneSendAreHandedOutOneByOne)
+{
+    // The server holds after one send: a second read from the socket would block.
+    Connect(LoopbackScript().Send(Document("one") + "\n" + Document("two")).Hold());
+    EXPECT_EQ(ReadDocument(), Document("one"));
+    EXPECT_EQ(ReadDocument(), Document("two"));
+}
+
+struct SeparatorCase {
+    const char *name;
+    std::string separator;
+    std::string secondStartsWith; // what the second document begins with once cut
+};
+
+void PrintTo(const SeparatorCase &c, std::ostream *os) { *os << c.name; }
+
+class K31SocketSeparatorTest : public K31SocketTest, public ::testing::WithParamInterface<SeparatorCase> {};
+
+TEST_P(K31SocketSeparatorTest, OnlyAWhiteSpaceByteAfterTheDelimiterIsDropped)
+{
+    const auto &c = GetParam();
+    Connect(LoopbackScript().Send(Document("one") + c.separator + Document("two")).Hold());
+    EXPECT_EQ(ReadDocument(), Document("one"));
+    EXPECT_EQ(ReadDocument(), c.secondStartsWith + Document("two"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Separators, K31SocketSeparatorTest,
+                         ::testing::Values(SeparatorCase{"BackToBack", "", ""}, SeparatorCase{"LineFeed", "\n", ""},
+                                           SeparatorCase{"Blank", " ", ""}, SeparatorCase{"Tab", "\t", ""},
+                                           SeparatorCase{"CarriageReturnLineFeed", "\r\n", "\n"},
+                                           SeparatorCase{"TwoLineFeeds", "\n\n", "\n"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(K31SocketTest, ADelimiterSplitAcrossSendsIsFoundAtEverySplitPoint)
+{
+    LoopbackScript script;
+    for (std::size_t split = 1; split < kDelimiter.size(); ++split)
+        script.Send("<QuorvelDocument>" + std::to_string(split) + kDelimiter.substr(0, split))
+            .Wait(5ms)
+            .Send(kDelimiter.substr(split) + "\n");
+    Connect(std::move(script.Hold()));
+    for (std::size_t split = 1; split < kDelimiter.size(); ++split)
+        EXPECT_EQ(ReadDocument(), Document(std::to_string(split))) << "split after " << split << " bytes";
+}
+
+TEST_F(K31SocketTest, APeerCloseMidDocumentGivesNoDocumentAndMinusOne)
+{
+    Connect(LoopbackScript().Send(Document("whole") + "\n<QuorvelDocument>partial").Close());
+    EXPECT_EQ(ReadDocument(), Document("whole"));
+    std::string out = "untouched";
+    EXPECT_EQ(m_socket.ReadUntil(out, kDelimiter), -1);
+    EXPECT_EQ(out, "untouched");
+    EXPECT_FALSE(m_socket.IsOpen());
+    EXPECT_EQ(m_socket.ReadUntil(out, kDelimiter), -1) << "a closed socket stays closed";
+}
+
+TEST_F(K31SocketTest, ReadReportsAnOrderlyPeerCloseOnceThenMinusOne)
+{
+    Connect(LoopbackScript().Send("abc").Close());
+    ASSERT_TRUE(m_server.WaitForScript());
+    EXPECT_EQ(m_socket.Read(), 3);
+    EXPECT_EQ(m_socket.Read(), 0);
+    EXPECT_FALSE(m_socket.IsOpen());
+    EXPECT_EQ(m_socket.Read(), -1);
+    const std::string log = Log();
+    EXPECT_NE(log.find("K31Socket.Read\nThe socket at the other end has closed\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("CSocketBase.Close\nWSA closesocket call succeeded.\n"), std::string::npos) << log;
+}
+
+TEST_F(K31SocketTest, AResetByThePeerClosesTheSocketWithMinusOne)
+{
+    Connect(LoopbackScript().Abort());
+    ASSERT_TRUE(m_server.WaitForScript());
+    EXPECT_EQ(m_socket.Read(), -1);
+    EXPECT_FALSE(m_socket.IsOpen());
+    const std::string log = Log();
+    EXPECT_NE(log.find("| INFO    | K31Socket.Read\nSocket closing, reason: WSAECONNRESET\n"), std::string::npos)
+        << log;
+}
+
+TEST_F(K31SocketTest, AZeroByteInsideAChunkIsKept)
+{
+    const std::string withZero("<a>\0b</a>", 9);
+    Connect(LoopbackScript().Send(withZero).Hold());
+    std::string out;
+    EXPECT_EQ(m_socket.ReadUntil(out, "</a>"), 9);
+    EXPECT_EQ(out, withZero);
+}
+
+TEST_F(K31SocketTest, WriteSendsTheWholeText)
+{
+    Connect(LoopbackScript().Hold());
+    std::string text(1 << 20, 'x');
+    text += "<end/>";
+    EXPECT_EQ(m_socket.Write(text), 0);
+    auto peer = m_server.WaitForConnection();
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(peer->WaitForReceived("<end/>"));
+    EXPECT_EQ(peer->Received(), text);
+}
+
+TEST_F(K31SocketTest, WritingToAClosedPeerDoesNotEndTheProcess)
+{
+    Connect(LoopbackScript().Close());
+    ASSERT_TRUE(m_server.WaitForScript());
+    // The first write may still be accepted; the peer answers it with a reset, and the writes
+    // after it fail. Failing writes report 0: the reader notices the broken connection.
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(m_socket.Write("<QuorvelDocument/>"), 0);
+        Sleep(1);
+    }
+    std::string out;
+    EXPECT_EQ(m_socket.ReadUntil(out, kDelimiter), -1);
+}
+
+TEST_F(K31SocketTest, CloseTwiceIsHarmless)
+{
+    Connect(LoopbackScript().Hold());
+    EXPECT_TRUE(m_socket.Close());
+    EXPECT_FALSE(m_socket.IsOpen());
+    EXPECT_TRUE(m_socket.Close());
+    EXPECT_EQ(m_socket.Write("x"), 0) << "writing to a closed socket sends nothing";
+    const std::string log = Log();
+    const auto first = log.find("Shutdown socket");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("Shutdown socket", first + 1), std::string::npos) << "shut down a second time";
+    auto peer = m_server.WaitForConnection();
+    ASSERT_TRUE(peer);
+    EXPECT_TRUE(peer->WaitForPeerClose());
+}
+
+TEST_F(K31SocketTest, ACloseFromAnotherThreadWakesABlockedReadAtOnce)
+{
+    Connect(LoopbackScript().Hold());
+    auto read = ReadAsync();
+    // Whether or not the reader has blocked yet, the close must end its read.
+    EXPECT_EQ(read.wait_for(20ms), std::future_status::timeout) << "nothing was sent, yet the read returned";
+    EXPECT_TRUE(m_socket.Close());
+    ASSERT_EQ(read.wait_for(kPrompt), std::future_status::ready) << "the blocked read was not woken";
+    EXPECT_EQ(read.get().first, -1);
+    EXPECT_FALSE(m_socket.IsOpen());
+}
+
+TEST_F(K31SocketTest, ACloseWhileReaderAndWriterAreBusyEndsBoth)
+{
+    Connect(LoopbackScript().Send(Document("first")).Hold());
+    std::atomic<bool> stop = false;
+    auto reader = std::async(std::launch::async, [&] {
+        std::string out;
+        int documents = 0;
+        while (m_socket.ReadUntil(out, kDelimiter) != -1)
+            ++documents;
+        return documents;
+    });
+    auto writer = std::async(std::launch::async, [&] {
+        while (!stop && m_socket.IsOpen())
+            m_socket.Write(Document("out"));
+    });
+    auto peer = m_server.WaitForConnection();
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(peer->WaitForReceived(Document("out")));
+    EXPECT_TRUE(m_socket.Close());
+    ASSERT_EQ(reader.wait_for(kPrompt), std::future_status::ready);
+    EXPECT_EQ(reader.get(), 1);
+    stop = true;
+    ASSERT_EQ(writer.wait_for(kPrompt), std::future_status::ready);
+    EXPECT_TRUE(peer->WaitForPeerClose());
+}
+
+TEST_F(K31SocketTest, ConnectWhileConnectedIsRefusedAndKeepsTheConnection)
+{
+    Connect(LoopbackScript().Hold());
+    LoopbackServer other;
+    EXPECT_EQ(m_socket.Open(other.Address().Get(), "127.0.0.1", std::to_string(other.Port())), -1);
+    EXPECT_EQ(m_socket.Connect(other.Address().Get(), "127.0.0.1", std::to_string(other.Port())), -1);
+    EXPECT_TRUE(m_socket.IsOpen());
+    EXPECT_EQ(m_socket.Write("still here"), 0);
+    auto peer = m_server.WaitForConnection();
+    ASSERT_TRUE(peer);
+    EXPECT_TRUE(peer->WaitForReceived("still here"));
+}
+
+TEST_F(K31SocketTest, AFailedConnectLeavesNoSocket)
+{
+    testing_loopback::RefusingPort refusing;
+    testing_loopback::LoopbackAddress address(refusing.Port());
+    EXPECT_EQ(m_socket.Open(address.Get(), "127.0.0.1", std::to_string(refusing.Port())), -1);
+    EXPECT_FALSE(m_socket.IsOpen());
+    EXPECT_EQ(m_socket.Read(), -1);
+    EXPECT_EQ(m_socket.Write("x"), 0);
+    EXPECT_TRUE(m_socket.Close());
+    EXPECT_EQ(m_socket.Open(nullptr, "", ""), -1);
+
+    // The same object connects once a server is there.
+    Connect(LoopbackScript().Hold());
+}
+
+TEST_F(K31SocketTest, TheDestructorClosesTheConnection)
+{
+    Connect(LoopbackScript().Hold());
+    {
+        K31Socket socket;
+        ASSERT_EQ(socket.Open(m_server.Address().Get(), "127.0.0.1", ""), 0);
+    }
+    EXPECT_NE(Log().find("K31Socket.~K31Socket\nAbout to close off socket connections\n"), std::string::npos);
+}
+
+TEST(K31SocketPlainTest, HasNoCertificateToCheck)
+{
+    K31Socket socket;
+    socket.SetCertificateAction(2);
+    socket.SetCertificateExceptionsFile("CertificateExceptions.conf");
+    EXPECT_EQ(socket.GetLastCertificateError(), 0);
+}
+
+TEST(StartWinsockTest, StartsOnceAndThenReportsSuccess)
+{
+    EXPECT_TRUE(StartWinsock());
+    EXPECT_TRUE(StartWinsock());
+}
