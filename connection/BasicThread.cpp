@@ -26,7 +26,8 @@ void CBasicThread::TerminateThread()
         CloseHandle(m_thread);
         m_thread = nullptr;
     }
-    LogEntry(LOG_DEBUG, "CBasicThread", "TerminateThread", "Single object received; thread terminated. (AKA Got it)");
+    LogEntry(LOG_DEBUG, "CBasicThread", "TerminateThread",
+             "Single object received; thread terminated. (AKA Got it)");
 }
 
 bool CBasicThread::IsRunning() { return GetRunFlag(); }

@@ -64,9 +64,11 @@ int CSocketBase::Connect(const addrinfo *address, const std::string &, const std
     }
     // A close resets the connection at once instead of lingering; documents leave unbatched.
     const linger noLinger{1, 0};
-    winsock::setsockopt(handle, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&noLinger), sizeof noLinger);
+    winsock::setsockopt(handle, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&noLinger),
+                        sizeof noLinger);
     const int noDelay = 1;
-    winsock::setsockopt(handle, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&noDelay), sizeof noDelay);
+    winsock::setsockopt(handle, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&noDelay),
+                        sizeof noDelay);
 
     CSingleLock lock(&m_handleLock);
     m_socket = handle;
@@ -152,7 +154,8 @@ int CSocketBase::CutUntil(std::string &out, const std::string &delimiter, const 
     std::size_t found;
     while ((found = m_receiveBuffer.find(delimiter, searchFrom)) == std::string::npos) {
         // Only the new bytes, and a delimiter straddling the old end, need searching again.
-        searchFrom = m_receiveBuffer.size() >= delimiter.size() ? m_receiveBuffer.size() - delimiter.size() + 1 : 0;
+        searchFrom =
+            m_receiveBuffer.size() >= delimiter.size() ? m_receiveBuffer.size() - delimiter.size() + 1 : 0;
         if (read() == -1)
             return -1;
     }

@@ -40,6 +40,20 @@ int Checked(int result) { return result < 0 ? Fail(SOCKET_ERROR) : result; }
 
 socklen_t Length(int length) { return length < 0 ? 0 : static_cast<socklen_t>(length); }
 
+// Runs a call that takes a socklen_t in-out length on a Winsock int length.
+template <class Call> int WithLength(int *length, Call call)
+{
+    if (!length) {
+        WSASetLastError(WSAEFAULT);
+        return SOCKET_ERROR;
+    }
+    socklen_t size = Length(*length);
+    if (call(&size) < 0)
+        return Fail(SOCKET_ERROR);
+    *length = static_cast<int>(size);
+    return 0;
+}
+
 } // namespace
 
 int WSAErrorFromErrno(int error)
@@ -184,7 +198,10 @@ int connect(SOCKET s, const sockaddr *name, int nameLength)
     return Checked(::connect(s, name, Length(nameLength)));
 }
 
-int bind(SOCKET s, const sockaddr *name, int nameLength) { return Checked(::bind(s, name, Length(nameLength))); }
+int bind(SOCKET s, const sockaddr *name, int nameLength)
+{
+    return Checked(::bind(s, name, Length(nameLength)));
+}
 
 int listen(SOCKET s, int backlog) { return Checked(::listen(s, backlog)); }
 
@@ -234,15 +251,9 @@ int setsockopt(SOCKET s, int level, int name, const char *value, int length)
 
 int getsockopt(SOCKET s, int level, int name, char *value, int *length)
 {
-    if (!length) {
-        WSASetLastError(WSAEFAULT);
+    if (WithLength(length, [&](socklen_t *size) { return ::getsockopt(s, level, name, value, size); }) != 0)
         return SOCKET_ERROR;
-    }
-    socklen_t size = Length(*length);
-    if (::getsockopt(s, level, name, value, &size) < 0)
-        return Fail(SOCKET_ERROR);
-    *length = static_cast<int>(size);
-    if (level == SOL_SOCKET && name == SO_ERROR && value && size >= sizeof(int)) {
+    if (level == SOL_SOCKET && name == SO_ERROR && value && *length >= static_cast<int>(sizeof(int))) {
         int error = 0;
         std::memcpy(&error, value, sizeof error);
         error = WSAErrorFromErrno(error);
@@ -277,28 +288,12 @@ int ioctlsocket(SOCKET s, long command, u_long *argument)
 
 int getsockname(SOCKET s, sockaddr *name, int *nameLength)
 {
-    if (!nameLength) {
-        WSASetLastError(WSAEFAULT);
-        return SOCKET_ERROR;
-    }
-    socklen_t size = Length(*nameLength);
-    if (::getsockname(s, name, &size) < 0)
-        return Fail(SOCKET_ERROR);
-    *nameLength = static_cast<int>(size);
-    return 0;
+    return WithLength(nameLength, [&](socklen_t *size) { return ::getsockname(s, name, size); });
 }
 
 int getpeername(SOCKET s, sockaddr *name, int *nameLength)
 {
-    if (!nameLength) {
-        WSASetLastError(WSAEFAULT);
-        return SOCKET_ERROR;
-    }
-    socklen_t size = Length(*nameLength);
-    if (::getpeername(s, name, &size) < 0)
-        return Fail(SOCKET_ERROR);
-    *nameLength = static_cast<int>(size);
-    return 0;
+    return WithLength(nameLength, [&](socklen_t *size) { return ::getpeername(s, name, size); });
 }
 
 int gethostname(char *name, int nameLength)

@@ -52,7 +52,10 @@ LoopbackAddress::~LoopbackAddress()
         ::freeaddrinfo(m_list);
 }
 
-LoopbackAddress::LoopbackAddress(LoopbackAddress &&other) noexcept : m_list(other.m_list) { other.m_list = nullptr; }
+LoopbackAddress::LoopbackAddress(LoopbackAddress &&other) noexcept : m_list(other.m_list)
+{
+    other.m_list = nullptr;
+}
 
 RefusingPort::RefusingPort() { m_socket = BindLoopback(&m_port); }
 
@@ -224,7 +227,8 @@ std::shared_ptr<LoopbackConnection> LoopbackServer::Accept(std::chrono::millisec
             if (m_stopping)
                 return nullptr;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return nullptr;
         // Short slices, so that a stopping server is noticed.

@@ -140,7 +140,8 @@ public:
     // Ends the current Hold step (and any later one).
     void Release();
     // The connection the last Run accepted, waiting for it to be accepted; null on time-out.
-    std::shared_ptr<LoopbackConnection> WaitForConnection(std::chrono::milliseconds timeout = kDefaultTimeout);
+    std::shared_ptr<LoopbackConnection>
+    WaitForConnection(std::chrono::milliseconds timeout = kDefaultTimeout);
     // Accepts a connection on the calling thread, without a script; null on time-out.
     std::shared_ptr<LoopbackConnection> Accept(std::chrono::milliseconds timeout = kDefaultTimeout);
 
@@ -158,10 +159,10 @@ private:
     std::thread m_script;
     std::mutex m_lock;
     std::condition_variable m_changed;
-    bool m_stopping = false;                        // guarded by m_lock
-    bool m_released = false;                        // guarded by m_lock
-    bool m_scriptDone = true;                       // guarded by m_lock
-    std::shared_ptr<LoopbackConnection> m_current;  // guarded by m_lock
+    bool m_stopping = false;                                        // guarded by m_lock
+    bool m_released = false;                                        // guarded by m_lock
+    bool m_scriptDone = true;                                       // guarded by m_lock
+    std::shared_ptr<LoopbackConnection> m_current;                  // guarded by m_lock
     std::vector<std::shared_ptr<LoopbackConnection>> m_connections; // guarded by m_lock
 };
 

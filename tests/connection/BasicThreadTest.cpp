@@ -20,7 +20,11 @@ namespace {
 // after a number of steps, or blocks until the test lets it go on.
 class CountingThread : public CBasicThread {
 public:
-    ~CountingThread() override { SetEvent(m_gate); CloseHandle(m_gate); }
+    ~CountingThread() override
+    {
+        SetEvent(m_gate);
+        CloseHandle(m_gate);
+    }
 
     void OnThreadStart() override { ++starts; }
     void OnThreadEnd() override { ++ends; }
@@ -137,7 +141,8 @@ TEST_F(BasicThreadLogTest, TerminateWithoutAThreadReturnsAtOnceAfterItsTwoEntrie
     EXPECT_EQ(thread.starts, 0);
     const std::string log = testing_support::ReadFileText(GetLogFilePath("Thread_Log.txt"));
     const auto waiting = log.find("CBasicThread.TerminateThread\nWaiting for thread to exit...\n");
-    const auto done = log.find("CBasicThread.TerminateThread\nSingle object received; thread terminated. (AKA Got it)\n");
+    const auto done =
+        log.find("CBasicThread.TerminateThread\nSingle object received; thread terminated. (AKA Got it)\n");
     ASSERT_NE(waiting, std::string::npos) << log;
     ASSERT_NE(done, std::string::npos) << log;
     EXPECT_LT(waiting, done);

@@ -104,7 +104,8 @@ TEST_P(K31SocketSeparatorTest, OnlyAWhiteSpaceByteAfterTheDelimiterIsDropped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Separators, K31SocketSeparatorTest,
-                         ::testing::Values(SeparatorCase{"BackToBack", "", ""}, SeparatorCase{"LineFeed", "\n", ""},
+                         ::testing::Values(SeparatorCase{"BackToBack", "", ""},
+                                           SeparatorCase{"LineFeed", "\n", ""},
                                            SeparatorCase{"Blank", " ", ""}, SeparatorCase{"Tab", "\t", ""},
                                            SeparatorCase{"CarriageReturnLineFeed", "\r\n", "\n"},
                                            SeparatorCase{"TwoLineFeeds", "\n\n", "\n"}),
@@ -153,7 +154,8 @@ TEST_F(K31SocketTest, AResetByThePeerClosesTheSocketWithMinusOne)
     EXPECT_EQ(m_socket.Read(), -1);
     EXPECT_FALSE(m_socket.IsOpen());
     const std::string log = Log();
-    EXPECT_NE(log.find("| INFO    | K31Socket.Read\nSocket closing, reason: WSAECONNRESET\n"), std::string::npos)
+    EXPECT_NE(log.find("| INFO    | K31Socket.Read\nSocket closing, reason: WSAECONNRESET\n"),
+              std::string::npos)
         << log;
 }
 

@@ -90,7 +90,8 @@ TEST_F(NetworkDetectionThreadTest, WhileTheNetworkIsDownItChecksEveryIntervalAnd
     EXPECT_EQ(owner.calls, 0);
 
     m_networkUp = true;
-    ASSERT_TRUE(Eventually([&] { return owner.calls >= 2; })) << "each check that finds the network calls again";
+    ASSERT_TRUE(Eventually([&] { return owner.calls >= 2; }))
+        << "each check that finds the network calls again";
     EXPECT_TRUE(StopsPromptly(thread));
 }
 
@@ -120,7 +121,8 @@ TEST_F(NetworkDetectionThreadTest, StopDuringTheOwnersCallEndsWithNoFurtherCall)
     ASSERT_TRUE(Eventually([&] { return !thread.GetRunFlag(); }));
     EXPECT_EQ(stopped.wait_for(20ms), std::future_status::timeout) << "Stop returned during the owner's call";
     owner.OpenGate();
-    ASSERT_EQ(stopped.wait_for(kPrompt), std::future_status::ready) << "the wait after the call was not ended";
+    ASSERT_EQ(stopped.wait_for(kPrompt), std::future_status::ready)
+        << "the wait after the call was not ended";
     EXPECT_EQ(owner.calls, 1);
     EXPECT_EQ(m_checks, 1);
 }

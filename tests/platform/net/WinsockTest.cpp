@@ -5,8 +5,9 @@
 
 #include <cerrno>
 #include <csignal>
-#include <poll.h>
 #include <cstring>
+#include <memory>
+#include <poll.h>
 
 #include <unistd.h>
 
@@ -23,7 +24,8 @@ public:
     {
         LoopbackAddress address(port);
         m_socket = winsock::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        m_result = winsock::connect(m_socket, address.Get()->ai_addr, static_cast<int>(address.Get()->ai_addrlen));
+        m_result =
+            winsock::connect(m_socket, address.Get()->ai_addr, static_cast<int>(address.Get()->ai_addrlen));
         m_error = winsock::WSAGetLastError();
     }
     ~ClientSocket() { winsock::closesocket(m_socket); }
@@ -35,6 +37,21 @@ private:
     SOCKET m_socket = INVALID_SOCKET;
     int m_result = 0;
     int m_error = 0;
+};
+
+// A client socket of the layer connected to a loopback server, and the server's side of it.
+class ConnectedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(m_client.Result(), 0);
+        m_peer = m_server.Accept();
+        ASSERT_TRUE(m_peer);
+    }
+
+    LoopbackServer m_server;
+    ClientSocket m_client{m_server.Port()};
+    std::shared_ptr<testing_loopback::LoopbackConnection> m_peer;
 };
 
 } // namespace
@@ -122,21 +139,15 @@ TEST(WinsockTest, FailingCallsLeaveTheWinsockCode)
     EXPECT_EQ(winsock::WSAGetLastError(), WSAENOTSOCK);
 }
 
-TEST(WinsockTest, ExchangesDataWithALoopbackPeer)
+TEST_F(ConnectedTest, ExchangesDataWithALoopbackPeer)
 {
-    LoopbackServer server;
-    ClientSocket client(server.Port());
-    ASSERT_EQ(client.Result(), 0);
-    auto peer = server.Accept();
-    ASSERT_TRUE(peer);
-
-    EXPECT_EQ(winsock::send(client.Get(), "hello", 5, 0), 5);
-    EXPECT_TRUE(peer->WaitForReceived("hello"));
-    ASSERT_TRUE(peer->Send("world"));
+    EXPECT_EQ(winsock::send(m_client.Get(), "hello", 5, 0), 5);
+    EXPECT_TRUE(m_peer->WaitForReceived("hello"));
+    ASSERT_TRUE(m_peer->Send("world"));
     char buffer[16] = {};
     int received = 0;
     while (received < 5) {
-        const int n = winsock::recv(client.Get(), buffer + received, 5 - received, 0);
+        const int n = winsock::recv(m_client.Get(), buffer + received, 5 - received, 0);
         ASSERT_GT(n, 0);
         received += n;
     }
@@ -144,33 +155,28 @@ TEST(WinsockTest, ExchangesDataWithALoopbackPeer)
 
     sockaddr_in peerAddress{};
     int length = sizeof peerAddress;
-    ASSERT_EQ(winsock::getpeername(client.Get(), reinterpret_cast<sockaddr *>(&peerAddress), &length), 0);
-    EXPECT_EQ(ntohs(peerAddress.sin_port), server.Port());
+    ASSERT_EQ(winsock::getpeername(m_client.Get(), reinterpret_cast<sockaddr *>(&peerAddress), &length), 0);
+    EXPECT_EQ(ntohs(peerAddress.sin_port), m_server.Port());
 }
 
-TEST(WinsockTest, NonBlockingModeReportsWouldBlockAndPendingBytes)
+TEST_F(ConnectedTest, NonBlockingModeReportsWouldBlockAndPendingBytes)
 {
-    LoopbackServer server;
-    ClientSocket client(server.Port());
-    ASSERT_EQ(client.Result(), 0);
-    auto peer = server.Accept();
-    ASSERT_TRUE(peer);
-
+    const SOCKET client = m_client.Get();
     u_long on = 1;
-    ASSERT_EQ(winsock::ioctlsocket(client.Get(), FIONBIO, &on), 0);
+    ASSERT_EQ(winsock::ioctlsocket(client, FIONBIO, &on), 0);
     char buffer[8];
-    EXPECT_EQ(winsock::recv(client.Get(), buffer, sizeof buffer, 0), SOCKET_ERROR);
+    EXPECT_EQ(winsock::recv(client, buffer, sizeof buffer, 0), SOCKET_ERROR);
     EXPECT_EQ(winsock::WSAGetLastError(), WSAEWOULDBLOCK);
 
-    ASSERT_TRUE(peer->Send("abc"));
+    ASSERT_TRUE(m_peer->Send("abc"));
     u_long pending = 0;
     for (int i = 0; i < 500 && pending < 3; ++i) {
-        ASSERT_EQ(winsock::ioctlsocket(client.Get(), FIONREAD, &pending), 0);
+        ASSERT_EQ(winsock::ioctlsocket(client, FIONREAD, &pending), 0);
         if (pending < 3)
             ::usleep(2000);
     }
     EXPECT_EQ(pending, 3u);
-    EXPECT_EQ(winsock::recv(client.Get(), buffer, sizeof buffer, 0), 3);
+    EXPECT_EQ(winsock::recv(client, buffer, sizeof buffer, 0), 3);
 }
 
 TEST(WinsockTest, NonBlockingConnectToARefusingPortReportsTheErrorThroughSoError)
@@ -180,7 +186,8 @@ TEST(WinsockTest, NonBlockingConnectToARefusingPortReportsTheErrorThroughSoError
     const SOCKET s = winsock::socket(AF_INET, SOCK_STREAM, 0);
     u_long on = 1;
     ASSERT_EQ(winsock::ioctlsocket(s, FIONBIO, &on), 0);
-    const int result = winsock::connect(s, address.Get()->ai_addr, static_cast<int>(address.Get()->ai_addrlen));
+    const int result =
+        winsock::connect(s, address.Get()->ai_addr, static_cast<int>(address.Get()->ai_addrlen));
     const int error = winsock::WSAGetLastError();
     ASSERT_EQ(result, SOCKET_ERROR);
     if (error == WSAEWOULDBLOCK) {
@@ -188,7 +195,8 @@ TEST(WinsockTest, NonBlockingConnectToARefusingPortReportsTheErrorThroughSoError
         ASSERT_EQ(::poll(&done, 1, 5000), 1);
         int soError = 0;
         int length = sizeof soError;
-        ASSERT_EQ(winsock::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&soError), &length), 0);
+        ASSERT_EQ(winsock::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&soError), &length),
+                  0);
         EXPECT_EQ(soError, WSAECONNREFUSED);
     } else {
         EXPECT_EQ(error, WSAECONNREFUSED);
@@ -196,16 +204,13 @@ TEST(WinsockTest, NonBlockingConnectToARefusingPortReportsTheErrorThroughSoError
     winsock::closesocket(s);
 }
 
-TEST(WinsockTest, WritingToAClosedPeerNeverRaisesSigpipe)
+TEST_F(ConnectedTest, WritingToAClosedPeerNeverRaisesSigpipe)
 {
-    LoopbackServer server;
-    ClientSocket client(server.Port());
-    ASSERT_EQ(client.Result(), 0);
-    server.Accept()->Close();
+    m_peer->Close();
 
     int result = 0;
     for (int i = 0; i < 200 && result != SOCKET_ERROR; ++i) {
-        result = winsock::send(client.Get(), "data", 4, 0);
+        result = winsock::send(m_client.Get(), "data", 4, 0);
         if (result != SOCKET_ERROR)
             ::usleep(1000);
     }
