@@ -8,6 +8,7 @@
 # qx_test(NAME [DEPS target...] [LABELS label...])
 #   A GoogleTest executable "NAME" from every .cpp in the calling folder, its tests
 #   registered with CTest one by one. Tests labelled "threaded" also run under TSan.
+#   Run one suite with: ctest --test-dir build/address -R '^SuiteName\.' 
 
 include(GoogleTest)
 
@@ -35,11 +36,19 @@ function(qx_test name)
   if("threaded" IN_LIST ARG_LABELS)
     file(APPEND "${PROJECT_BINARY_DIR}/threaded-test-targets.txt" "${name}\n")
   endif()
-  set(labels ${ARG_LABELS})
-  list(APPEND labels ${name})
+  # gtest_discover_tests writes each property value unquoted, so a value must be one word:
+  # a suite carries at most one label.
+  list(LENGTH ARG_LABELS label_count)
+  if(label_count GREATER 1)
+    message(FATAL_ERROR "qx_test(${name}): at most one label")
+  endif()
+  set(label_property)
+  if(ARG_LABELS)
+    set(label_property LABELS ${ARG_LABELS})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT 120
+    PROPERTIES ${label_property} TIMEOUT 120
                ENVIRONMENT "QX_BUILD_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
 
