@@ -1,6 +1,7 @@
 #include "core/SecurityManager.h"
 
 #include "core/Logger.h"
+#include "core/RegistryUtils.h"
 
 // MD5 is in the library's namespace of weak algorithms; the login signature is made with it.
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
@@ -23,19 +24,14 @@ constexpr const char *kLegacyPassPhraseValue = "legacyPassPhrase";
 constexpr const char *kDefaultPassPhrase = "k47_mrzq";
 constexpr const char *kDefaultLegacyPassPhrase = "vorendusk";
 
-// The machine setting `valueName`, or `fallback` while none is stored. The settings come from
-// the registry layer once it is part of the build; until then every phrase is the built-in one.
-std::string ReadMachineSetting(const char *keyPath, const char *valueName, const std::string &fallback)
-{
-    (void)keyPath;
-    (void)valueName;
-    return fallback;
-}
-
+// The pass phrase stored in the machine setting `valueName`; the built-in one when the setting
+// is missing or empty.
 std::string PassPhrase(const char *valueName, const char *builtIn)
 {
-    const std::string phrase = ReadMachineSetting(kSettingsKeyPath, valueName, builtIn);
-    return phrase.empty() ? builtIn : phrase;
+    std::string phrase;
+    if (!CRegistryUtils::GetHKLMString(kSettingsKeyPath, valueName, phrase) || phrase.empty())
+        return builtIn;
+    return phrase;
 }
 
 // The text up to its first NUL byte: every input is taken as a C string.

@@ -1,6 +1,7 @@
 #include "core/SecurityManager.h"
 #include "core/Folders.h"
 #include "core/Logger.h"
+#include "platform/registry/RegistryText.h"
 #include "testing/support/StateRootFixture.h"
 
 #include <gtest/gtest.h>
@@ -138,4 +139,29 @@ TEST_F(SecurityManagerCipherTest, CorruptedStoredValuesGiveEmptyTextAndALogEntry
     const std::string log = testing_support::ReadFileText(GetLogFilePath("Security_Log.txt"));
     EXPECT_NE(log.find("| WARNING | CSecurityManager.Decrypt\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Current p@ss"), std::string::npos);
+}
+
+TEST_F(SecurityManagerCipherTest, PassPhrasesComeFromTheMachineSettings)
+{
+    const auto seed = [](const std::string &values) {
+        std::string error;
+        ASSERT_TRUE(platform::registry::ImportRegistryText(
+            "[HKEY_LOCAL_MACHINE\\Software\\QuorVel\\QX Vistrel\\Application Settings]\n" + values, &error))
+            << error;
+    };
+    seed("\"passPhrase\"=\"\"\n\"legacyPassPhrase\"=\"\"\n");
+    EXPECT_EQ(CSecurityManager::Decrypt(kCurrentStored), "Current p@ss 2")
+        << "an empty setting is the built-in";
+    EXPECT_EQ(CSecurityManager::DecryptLegacy(kLegacyStored), "Legacy p@ss 1");
+
+    seed("\"passPhrase\"=\"site phrase\"\n\"legacyPassPhrase\"=\"k47_mrzq\"\n");
+    const std::string stored = CSecurityManager::Encrypt("site secret");
+    EXPECT_EQ(CSecurityManager::Decrypt(stored), "site secret");
+    EXPECT_EQ(CSecurityManager::Decrypt(kCurrentStored), "Current p@ss 2") << "through the legacy setting";
+    EXPECT_EQ(CSecurityManager::DecryptLegacy(kCurrentStored), "Current p@ss 2");
+    EXPECT_EQ(CSecurityManager::Decrypt(kLegacyStored), "") << "neither phrase opens it";
+
+    seed("\"passPhrase\"=-\n\"legacyPassPhrase\"=-\n");
+    EXPECT_EQ(CSecurityManager::Decrypt(stored), "");
+    EXPECT_EQ(CSecurityManager::Decrypt(kLegacyStored), "Legacy p@ss 1");
 }
