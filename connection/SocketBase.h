@@ -69,6 +69,11 @@ protected:
     // separator peers put between documents; any other byte is the start of the next document.
     int CutUntil(std::string &out, const std::string &delimiter, const std::function<int()> &read);
 
+    // Closes the descriptor once no receive or send is in it any more (on the thread that left it
+    // last); true when closing succeeded. A socket kind that keeps state of its own on the
+    // connection (a TLS session) releases it here first, then calls this.
+    virtual bool CloseDescriptor(SOCKET handle);
+
     SOCKET m_socket = INVALID_SOCKET;
     std::string m_receiveBuffer; // touched by the reading thread alone
     bool m_closed = false;
@@ -78,7 +83,6 @@ protected:
 
 private:
     void ReleaseUse();
-    bool CloseDescriptor(SOCKET handle);
 
     CCriticalSection m_handleLock; // guards m_socket, m_closed, m_users and m_closeWhenUnused
     int m_users = 0;               // receives and sends in progress on m_socket

@@ -11,6 +11,9 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
+
+#include <fcntl.h>
 
 using namespace connection_tests;
 using testing_loopback::LoopbackScript;
@@ -284,6 +287,47 @@ TEST_F(K31SocketTest, TheDestructorClosesTheConnection)
         ASSERT_EQ(socket.Open(m_server.Address().Get(), "127.0.0.1", ""), 0);
     }
     EXPECT_NE(Log().find("K31Socket.~K31Socket\nAbout to close off socket connections\n"), std::string::npos);
+}
+
+namespace {
+
+// Lets a test stand in for a receive or send in progress on another thread.
+class InUseSocket : public K31Socket {
+public:
+    void BeginUse() { m_use = std::make_unique<CSocketUse>(*this); }
+    void EndUse() { m_use.reset(); }
+    bool UseGranted() const { return m_use && *m_use; }
+    SOCKET Descriptor() const { return m_socket; }
+
+private:
+    std::unique_ptr<CSocketUse> m_use;
+};
+
+bool IsDescriptorOpen(SOCKET descriptor) { return ::fcntl(descriptor, F_GETFD) != -1; }
+
+} // namespace
+
+TEST_F(K31SocketTest, TheDescriptorOutlivesACloseUntilTheCallInsideItHasLeft)
+{
+    Connect(LoopbackScript().Hold());
+    InUseSocket socket;
+    ASSERT_EQ(socket.Open(m_server.Address().Get(), "127.0.0.1", ""), 0);
+    const SOCKET descriptor = socket.Descriptor();
+    socket.BeginUse();
+    ASSERT_TRUE(socket.UseGranted());
+
+    EXPECT_TRUE(socket.Close());
+    EXPECT_FALSE(socket.IsOpen());
+    EXPECT_TRUE(IsDescriptorOpen(descriptor)) << "closed under a call in progress";
+    EXPECT_EQ(Log().find("WSA closesocket call succeeded."), std::string::npos);
+    EXPECT_TRUE(socket.Close()) << "a close already under way";
+    EXPECT_NE(Log().find("CSocketBase.Close\nClose() has already been called on.\n"), std::string::npos);
+    EXPECT_EQ(socket.Read(), -1) << "no new call gets the descriptor";
+
+    socket.EndUse();
+    EXPECT_FALSE(IsDescriptorOpen(descriptor));
+    EXPECT_NE(Log().find("CSocketBase.Close\nWSA closesocket call succeeded.\n"), std::string::npos);
+    EXPECT_EQ(socket.Descriptor(), INVALID_SOCKET);
 }
 
 TEST(K31SocketPlainTest, HasNoCertificateToCheck)
