@@ -326,6 +326,16 @@ BOOL CloseHandle(HANDLE handle)
     return TRUE;
 }
 
+DWORD GetWaitingThreadCount(HANDLE handle)
+{
+    std::lock_guard lock(g_lock);
+    auto *object = As<WaitableObject>(handle);
+    if (!object)
+        return 0;
+    return static_cast<DWORD>(std::count_if(object->waiters.begin(), object->waiters.end(),
+                                            [](const Waiter *waiter) { return !waiter->done; }));
+}
+
 void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 DWORD GetCurrentThreadId() { return CurrentThreadId(); }

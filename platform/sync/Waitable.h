@@ -38,6 +38,8 @@ constexpr DWORD STILL_ACTIVE = 259;
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE *objects, BOOL waitAll, DWORD milliseconds);
 BOOL CloseHandle(HANDLE object);
+// How many threads are blocked on `object` right now (for diagnostics and tests).
+DWORD GetWaitingThreadCount(HANDLE object);
 
 void Sleep(DWORD milliseconds);
 DWORD GetCurrentThreadId();

@@ -8,15 +8,23 @@
 namespace {
 
 // Starts `count` threads that each wait once on `event`; returns their handles.
-std::vector<HANDLE> StartWaiters(HANDLE event, int count, std::atomic<int> &woken, DWORD timeout = INFINITE)
+std::vector<HANDLE> StartWaiters(HANDLE event, int count, std::atomic<int> &woken)
 {
     std::vector<HANDLE> threads;
     for (int i = 0; i < count; ++i)
-        threads.push_back(StartThread([event, &woken, timeout] {
-            if (WaitForSingleObject(event, timeout) == WAIT_OBJECT_0)
+        threads.push_back(StartThread([event, &woken] {
+            if (WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0)
                 ++woken;
         }));
     return threads;
+}
+
+// Blocks until `count` threads wait on `object` (the waiters above have really started waiting).
+void AwaitWaiters(HANDLE object, DWORD count)
+{
+    for (int i = 0; i < 5000 && GetWaitingThreadCount(object) < count; ++i)
+        Sleep(1);
+    ASSERT_EQ(GetWaitingThreadCount(object), count);
 }
 
 void JoinAll(const std::vector<HANDLE> &threads)
@@ -45,11 +53,12 @@ TEST(EventTest, AutoResetReleasesExactlyOneWaiterPerSet)
 {
     HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
     std::atomic<int> woken = 0;
-    auto threads = StartWaiters(event, 3, woken, 1000);
-    Sleep(50);
+    auto threads = StartWaiters(event, 3, woken);
+    AwaitWaiters(event, 3);
     SetEvent(event);
-    Sleep(50);
-    EXPECT_EQ(woken.load(), 1);
+    AwaitWaiters(event, 2);
+    Sleep(20);
+    EXPECT_EQ(GetWaitingThreadCount(event), 2u);
     SetEvent(event);
     SetEvent(event);
     JoinAll(threads);
@@ -63,11 +72,18 @@ TEST(EventTest, PulseWakesOnlyCurrentWaitersAndLeavesEventReset)
     for (BOOL manual : {TRUE, FALSE}) {
         HANDLE event = CreateEvent(nullptr, manual, FALSE, nullptr);
         std::atomic<int> woken = 0;
-        auto threads = StartWaiters(event, 3, woken, 500);
-        Sleep(50);
+        auto threads = StartWaiters(event, 3, woken);
+        AwaitWaiters(event, 3);
         PulseEvent(event);
+        const DWORD left = manual ? 0 : 2;
+        AwaitWaiters(event, left);
+        Sleep(20);
+        EXPECT_EQ(GetWaitingThreadCount(event), left) << "manual=" << manual;
+        EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT) << "a pulse leaves the event reset";
+        for (DWORD i = 0; i < left; ++i)
+            SetEvent(event);
         JoinAll(threads);
-        EXPECT_EQ(woken.load(), manual ? 3 : 1) << "manual=" << manual;
+        EXPECT_EQ(woken.load(), 3);
         // Nobody waits now: a pulse must not leave the event signalled for a later waiter.
         PulseEvent(event);
         EXPECT_EQ(WaitForSingleObject(event, 20), WAIT_TIMEOUT);
