@@ -19,47 +19,6 @@ int PendingSocketError(int fd)
 
 } // namespace
 
-int SocketErrorFromErrno(int error)
-{
-    switch (error) {
-    case 0:
-        return 0;
-    case EAGAIN:
-        return 10035; // WSAEWOULDBLOCK
-    case EINPROGRESS:
-        return 10036;
-    case EINVAL:
-        return 10022;
-    case EMSGSIZE:
-        return 10040;
-    case EADDRINUSE:
-        return 10048;
-    case EADDRNOTAVAIL:
-        return 10049;
-    case ENETDOWN:
-        return 10050;
-    case ENETUNREACH:
-        return 10051;
-    case ENETRESET:
-        return 10052;
-    case ECONNABORTED:
-        return 10053;
-    case ECONNRESET:
-    case EPIPE:
-        return 10054;
-    case ENOTCONN:
-        return 10057;
-    case ETIMEDOUT:
-        return 10060;
-    case ECONNREFUSED:
-        return 10061;
-    case EHOSTUNREACH:
-        return 10065;
-    default:
-        return 10000 + error;
-    }
-}
-
 CSocketWatchList::EPhase CSocketWatchList::PhaseOf(int fd)
 {
     sockaddr_storage peer{};
@@ -73,13 +32,16 @@ CSocketWatchList::EPhase CSocketWatchList::PhaseOf(int fd)
     return EPhase::Idle;
 }
 
-void CSocketWatchList::Watch(int fd, HWND hwnd, UINT message, long events)
+std::pair<HWND, UINT> CSocketWatchList::Watch(int fd, HWND hwnd, UINT message, long events)
 {
-    if (events == 0) {
-        m_watches.erase(fd);
-        return;
+    std::pair<HWND, UINT> previous{nullptr, 0};
+    if (auto it = m_watches.find(fd); it != m_watches.end()) {
+        previous = {it->second.hwnd, it->second.message};
+        m_watches.erase(it);
     }
-    m_watches[fd] = SWatch{hwnd, message, events, kInitiallyArmed, PhaseOf(fd), m_nextSerial++};
+    if (events != 0)
+        m_watches[fd] = SWatch{hwnd, message, events, kInitiallyArmed, PhaseOf(fd), m_nextSerial++};
+    return previous;
 }
 
 void CSocketWatchList::Reenable(int fd, long events)
@@ -166,9 +128,9 @@ template <class Notify> void CSocketWatchList::CollectReadSide(int fd, SWatch &w
         }
         if (peeked < 0 && (errno == EAGAIN || errno == EINTR))
             return;
-        error = peeked < 0 ? SocketErrorFromErrno(errno) : 0;
+        error = peeked < 0 ? winsock::WSAErrorFromErrno(errno) : 0;
     } else {
-        error = SocketErrorFromErrno(PendingSocketError(fd)); // only the close is wanted
+        error = winsock::WSAErrorFromErrno(PendingSocketError(fd)); // only the close is wanted
     }
     watch.phase = EPhase::Closed;
     if (watch.armed & FD_CLOSE)
@@ -189,7 +151,7 @@ void CSocketWatchList::CollectOne(int fd, SWatch &watch, short revents, std::vec
     };
     switch (watch.phase) {
     case EPhase::Connecting: {
-        const int error = SocketErrorFromErrno(PendingSocketError(fd));
+        const int error = winsock::WSAErrorFromErrno(PendingSocketError(fd));
         watch.phase = error ? EPhase::Idle : EPhase::Connected;
         notify(FD_CONNECT, error);
         break;

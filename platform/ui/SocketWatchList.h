@@ -11,25 +11,18 @@
 // A notification is MSG{window, message, wParam = socket, lParam = MAKELONG(event, error)}.
 // Not thread-safe: the owning queue guards it.
 
-#include "platform/ui/Messages.h"
+#include "platform/ui/AsyncSelect.h"
 
 #include <map>
 #include <vector>
 
 #include <poll.h>
 
-// Notification events.
-constexpr long FD_READ = 0x01;
-constexpr long FD_WRITE = 0x02;
-constexpr long FD_OOB = 0x04;
-constexpr long FD_ACCEPT = 0x08;
-constexpr long FD_CONNECT = 0x10;
-constexpr long FD_CLOSE = 0x20;
-
 class CSocketWatchList {
 public:
-    // Starts (or with events 0 ends) watching `fd` for `hwnd`.
-    void Watch(int fd, HWND hwnd, UINT message, long events);
+    // Starts (or with events 0 ends) watching `fd` for `hwnd`. Returns the window and message
+    // of the registration it replaces (null window when there was none).
+    std::pair<HWND, UINT> Watch(int fd, HWND hwnd, UINT message, long events);
     void Reenable(int fd, long events);
     void ForgetWindow(HWND hwnd);
     bool Empty() const { return m_watches.empty(); }
@@ -59,6 +52,3 @@ private:
     std::vector<unsigned> m_preparedSerials; // of the entries of the last Prepare
     unsigned m_nextSerial = 1;
 };
-
-// Winsock's number for an errno value of a socket call.
-int SocketErrorFromErrno(int error);

@@ -342,11 +342,11 @@ void CThreadMessageQueue::WatchSocket(int fd, HWND hwnd, UINT message, long even
 {
     {
         std::lock_guard lock(m_lock);
-        m_sockets.Watch(fd, hwnd, message, events);
-        // Notifications already queued for this socket belong to the earlier registration.
+        const auto [previousWindow, previousMessage] = m_sockets.Watch(fd, hwnd, message, events);
+        // Notifications still queued belong to the registration that ends here.
         std::erase_if(m_posted, [&](const MSG &queued) {
-            return queued.wParam == static_cast<WPARAM>(fd) && queued.hwnd == hwnd &&
-                   queued.message == message;
+            return previousWindow && queued.hwnd == previousWindow && queued.message == previousMessage &&
+                   queued.wParam == static_cast<WPARAM>(fd);
         });
     }
     Wake();

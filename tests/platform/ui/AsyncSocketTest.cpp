@@ -1,0 +1,154 @@
+#include "LoopThread.h"
+
+#include "platform/ui/AsyncSocket.h"
+#include "testing/loopback/LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using testing_loopback::LoopbackScript;
+using testing_loopback::LoopbackServer;
+using testing_loopback::RefusingPort;
+using ui_testing::PumpMessagesUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Records its notifications (with the thread they came on) and, on OnReceive, what it read.
+class CRecordingSocket : public CAsyncSocket {
+public:
+    std::vector<std::string> events;
+    std::string received;
+    DWORD notifiedOn = 0;
+    bool readOnReceive = true;
+
+    bool Has(const std::string &event) const
+    {
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
+
+protected:
+    void Record(const std::string &name, int error)
+    {
+        notifiedOn = GetCurrentThreadId();
+        events.push_back(error ? name + " " + std::to_string(error) : name);
+    }
+    void OnConnect(int error) override { Record("connect", error); }
+    void OnSend(int error) override { Record("send", error); }
+    void OnClose(int error) override { Record("close", error); }
+    void OnAccept(int error) override { Record("accept", error); }
+    void OnReceive(int error) override
+    {
+        Record("receive", error);
+        if (!readOnReceive)
+            return;
+        char buffer[4096];
+        const int count = Receive(buffer, sizeof buffer);
+        if (count > 0)
+            received.append(buffer, static_cast<std::size_t>(count));
+    }
+};
+
+} // namespace
+
+TEST(AsyncSocketTest, AConnectionNotifiesItsOwnerThreadFromConnectToClose)
+{
+    LoopbackServer server;
+    server.Run(LoopbackScript().WaitForReceived("ping").Send("pong").Wait(20ms).Close());
+    CRecordingSocket socket;
+    ASSERT_TRUE(socket.Create());
+    EXPECT_FALSE(socket.Connect("127.0.0.1", server.Port()));
+    EXPECT_EQ(CAsyncSocket::GetLastError(), WSAEWOULDBLOCK) << "a connect always goes on in the background";
+    ASSERT_TRUE(PumpMessagesUntil([&] { return socket.Has("send"); }));
+    EXPECT_EQ(socket.Send("ping", 4), 4);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return socket.Has("close"); }));
+    EXPECT_EQ(socket.received, "pong");
+    EXPECT_EQ(socket.events, (std::vector<std::string>{"connect", "send", "receive", "close"}));
+    EXPECT_EQ(socket.notifiedOn, GetCurrentThreadId());
+}
+
+TEST(AsyncSocketTest, ARefusedConnectReportsItsErrorInOnConnect)
+{
+    RefusingPort refusing;
+    CRecordingSocket socket;
+    ASSERT_TRUE(socket.Create());
+    socket.Connect("127.0.0.1", refusing.Port());
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !socket.events.empty(); }));
+    EXPECT_EQ(socket.events, std::vector<std::string>{"connect " + std::to_string(WSAECONNREFUSED)});
+}
+
+TEST(AsyncSocketTest, UnreadDataIsAnnouncedOnceUntilItIsReceived)
+{
+    LoopbackServer server;
+    server.Run(LoopbackScript().Send("abc").Hold());
+    CRecordingSocket socket;
+    socket.readOnReceive = false;
+    ASSERT_TRUE(socket.Create());
+    socket.Connect("127.0.0.1", server.Port());
+    ASSERT_TRUE(PumpMessagesUntil([&] { return socket.Has("receive"); }));
+    PumpMessagesUntil([] { return false; }, 50);
+    EXPECT_EQ(std::count(socket.events.begin(), socket.events.end(), "receive"), 1)
+        << "not again before a read";
+
+    char buffer[2];
+    EXPECT_EQ(socket.Receive(buffer, 2), 2); // one byte stays
+    ASSERT_TRUE(PumpMessagesUntil(
+        [&] { return std::count(socket.events.begin(), socket.events.end(), "receive") == 2; }));
+    server.Release();
+}
+
+TEST(AsyncSocketTest, ASendThatWouldBlockIsFollowedByOnSendOnceThePeerReads)
+{
+    LoopbackServer server;
+    server.Run(LoopbackScript().Hold());
+    CRecordingSocket socket;
+    ASSERT_TRUE(socket.Create());
+    socket.Connect("127.0.0.1", server.Port());
+    ASSERT_TRUE(PumpMessagesUntil([&] { return socket.Has("send"); }));
+    auto connection = server.WaitForConnection();
+    ASSERT_TRUE(connection);
+
+    const std::string chunk(64 * 1024, 'x');
+    std::size_t sent = 0;
+    int result;
+    while ((result = socket.Send(chunk.data(), static_cast<int>(chunk.size()))) > 0)
+        sent += static_cast<std::size_t>(result);
+    EXPECT_EQ(CAsyncSocket::GetLastError(), WSAEWOULDBLOCK);
+    socket.events.clear();
+    // The recording connection reads everything; room comes back and OnSend says so.
+    ASSERT_TRUE(PumpMessagesUntil([&] { return socket.Has("send"); }));
+    EXPECT_TRUE(connection->WaitForReceived(std::string(1, 'x')));
+    server.Release();
+}
+
+TEST(AsyncSocketTest, AListenerAcceptsOnItsThreadAndClosingDropsPendingNotifications)
+{
+    CRecordingSocket listener;
+    ASSERT_TRUE(listener.Create(0, SOCK_STREAM, CAsyncSocket::kAllEvents, "127.0.0.1"));
+    ASSERT_TRUE(listener.Listen());
+    std::string address;
+    UINT port = 0;
+    ASSERT_TRUE(listener.GetSockName(address, port));
+    EXPECT_EQ(address, "127.0.0.1");
+
+    CRecordingSocket client;
+    ASSERT_TRUE(client.Create());
+    client.Connect("127.0.0.1", port);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return listener.Has("accept") && client.Has("send"); }));
+    CRecordingSocket accepted;
+    ASSERT_TRUE(listener.Accept(accepted));
+    EXPECT_EQ(client.Send("hello", 5), 5);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return accepted.received == "hello"; }));
+
+    // A notification queued before Close never reaches the closed socket.
+    EXPECT_EQ(accepted.Send("bye", 3), 3);
+    Sleep(20);
+    MSG message;
+    PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE); // lets the loop queue the notification
+    client.events.clear();
+    client.Close();
+    PumpMessagesUntil([] { return false; }, 50);
+    EXPECT_TRUE(client.events.empty());
+}
