@@ -1,0 +1,13 @@
+#include "dataprotocol/ZRICommandFrame.h"
+
+#include "core/Logger.h"
+
+void SetCommandAttributes(CXMLMessage &message, const XmlNode &command, const std::string &type, bool echo)
+{
+    message.AddAttribute(command, "xsi:type", type);
+    if (echo)
+        message.AddAttribute(command, "echo", type);
+    message.AddAttribute(command, "xmlns:xsi", kXsiNamespace);
+}
+
+void ShowParseException(const char *text) { LogEntryText(LOG_ERROR, "ZRI", "ParseXML", text); }

@@ -1,0 +1,7 @@
+#include "dataprotocol/ZRIErrorGroupResponse.h"
+
+CZRIErrorGroupResponse::CZRIErrorGroupResponse()
+{
+    SetMessageName("ErrorGroupResponse");
+    SetMessageType(3);
+}

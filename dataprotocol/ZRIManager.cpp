@@ -1,0 +1,102 @@
+#include "dataprotocol/ZRIManager.h"
+
+#include "core/Logger.h"
+#include "core/SecurityManager.h"
+#include "dataprotocol/ZRIAuthenticationRequest.h"
+#include "dataprotocol/ZRILoginRequest.h"
+#include "dataprotocol/ZRILogoutRequest.h"
+#include "dataprotocol/ZRIPasswordModifyRequest.h"
+#include "dataprotocol/ZRIProtocolValues.h"
+#include "dataprotocol/ZRISystemActivatableFeatureGetListRequest.h"
+#include "dataprotocol/ZRISystemSoftwareVersionGetRequest.h"
+#include "dataprotocol/ZRIUserGetLoginInfoRequest.h"
+
+namespace {
+
+// Runs the fill of one Prepare operation; false when it raises.
+template <typename Steps> bool Guarded(const char *method, Steps steps)
+{
+    try {
+        steps();
+        return true;
+    } catch (const std::exception &error) {
+        LogEntry(LOG_ERROR, "CZRIManager", method, error.what());
+    } catch (...) {
+        LogEntry(LOG_ERROR, "CZRIManager", method, "unknown exception");
+    }
+    return false;
+}
+
+} // namespace
+
+void CZRIManager::SetSessionId(const std::string &sessionId)
+{
+    CSingleLock lock(&m_lock);
+    m_sessionId = sessionId;
+}
+
+void CZRIManager::SetServerVersion(const std::string &version, bool groupDirectoryOnly)
+{
+    CSingleLock lock(&m_lock);
+    m_groupDirectoryOnly = groupDirectoryOnly;
+    SetServerVersionValue(version);
+}
+
+std::string CZRIManager::SessionId() const
+{
+    CSingleLock lock(&m_lock);
+    return m_sessionId;
+}
+
+bool CZRIManager::IsGroupDirectoryOnly() const
+{
+    CSingleLock lock(&m_lock);
+    return m_groupDirectoryOnly;
+}
+
+bool CZRIManager::PrepareAuthenticationRequest(CZRIAuthenticationRequest &request, const std::string &userId)
+{
+    return Guarded("PrepareAuthenticationRequest", [&] { request.SetHeaderValues(userId, SessionId()); });
+}
+
+bool CZRIManager::PrepareLoginRequest(CZRILoginRequest &request, const std::string &userId,
+                                      const std::string &password, const std::string &nonce)
+{
+    return Guarded("PrepareLoginRequest", [&] {
+        const std::string signedPassword =
+            CSecurityManager::GetMD5Hex(nonce + ":" + CSecurityManager::GetSHA1Hex(password));
+        request.SetHeaderValues(userId, signedPassword, GetServerVersion(), SessionId());
+    });
+}
+
+bool CZRIManager::PrepareLogoutRequest(CZRILogoutRequest &request, const std::string &userId)
+{
+    return Guarded("PrepareLogoutRequest",
+                   [&] { request.SetHeaderValues(userId, GetServerVersion(), SessionId()); });
+}
+
+bool CZRIManager::PrepareActivatableFeatureListRequest(CZRISystemActivatableFeatureGetListRequest &request)
+{
+    request.SetHeaderValues(GetServerVersion(), SessionId());
+    return true;
+}
+
+bool CZRIManager::PrepareSoftwareVersionRequest(CZRISystemSoftwareVersionGetRequest &request)
+{
+    request.SetHeaderValues(SessionId());
+    return true;
+}
+
+bool CZRIManager::PreparePasswordModifyRequest(CZRIPasswordModifyRequest &request, const std::string &userId,
+                                               const std::string &oldPassword, const std::string &newPassword)
+{
+    request.SetHeaderValues(userId, SessionId(), oldPassword, newPassword);
+    return true;
+}
+
+bool CZRIManager::PrepareUserGetLoginInfoRequest(ZRIUserGetLoginInfoRequest &request,
+                                                 const std::string &userId)
+{
+    request.SetHeaderValues(userId, SessionId());
+    return true;
+}

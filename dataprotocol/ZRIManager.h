@@ -1,0 +1,65 @@
+#pragma once
+// Fills ZRI requests with what every request of the data protocol carries besides its own
+// arguments: the session id of the current ZRI login and the server version (the process-wide
+// GetServerVersion, ZRIProtocolValues.h). The caller makes the request (as a rule on its stack),
+// calls the Prepare operation of its kind and, when that returns true, hands the request to
+// CSocketManager::Send; the manager keeps no reference to a request and sends nothing itself.
+//
+// Each Prepare calls the request's SetHeaderValues once. Those documented "false on failure"
+// catch every exception on the way (the request may then be half filled and must not be sent);
+// the others always return true and let an exception reach the caller.
+//
+// The manager is used from the reader thread and the user-interface thread; its fields are
+// guarded by its own lock.
+
+#include "platform/sync/CriticalSection.h"
+
+#include <string>
+
+class CZRIAuthenticationRequest;
+class CZRILoginRequest;
+class CZRILogoutRequest;
+class CZRIPasswordModifyRequest;
+class CZRISystemActivatableFeatureGetListRequest;
+class CZRISystemSoftwareVersionGetRequest;
+class ZRIUserGetLoginInfoRequest;
+
+class CZRIManager {
+public:
+    CZRIManager() = default;
+    virtual ~CZRIManager() = default;
+    CZRIManager(const CZRIManager &) = delete;
+    CZRIManager &operator=(const CZRIManager &) = delete;
+
+    // The session id of the ZRI login about to start (a new MakeClientId each login).
+    void SetSessionId(const std::string &sessionId);
+    // Stores the flag in the manager and the text as the process-wide server version.
+    void SetServerVersion(const std::string &version, bool groupDirectoryOnly);
+
+    // False on failure: user id, session id.
+    bool PrepareAuthenticationRequest(CZRIAuthenticationRequest &request, const std::string &userId);
+    // False on failure: user id, the password signed with the nonce (lower-case hex MD5 of
+    // nonce + ":" + lower-case hex SHA-1 of the password), server version, session id.
+    bool PrepareLoginRequest(CZRILoginRequest &request, const std::string &userId,
+                             const std::string &password, const std::string &nonce);
+    // False on failure: user id, server version, session id.
+    bool PrepareLogoutRequest(CZRILogoutRequest &request, const std::string &userId);
+    // Server version, session id.
+    bool PrepareActivatableFeatureListRequest(CZRISystemActivatableFeatureGetListRequest &request);
+    // Session id.
+    bool PrepareSoftwareVersionRequest(CZRISystemSoftwareVersionGetRequest &request);
+    // User id, session id, old password, new password.
+    bool PreparePasswordModifyRequest(CZRIPasswordModifyRequest &request, const std::string &userId,
+                                      const std::string &oldPassword, const std::string &newPassword);
+    // User id, session id.
+    bool PrepareUserGetLoginInfoRequest(ZRIUserGetLoginInfoRequest &request, const std::string &userId);
+
+protected:
+    std::string SessionId() const;
+    bool IsGroupDirectoryOnly() const;
+
+private:
+    mutable CCriticalSection m_lock;
+    std::string m_sessionId;
+    bool m_groupDirectoryOnly = false;
+};

@@ -1,0 +1,53 @@
+#pragma once
+// Documents for the ZRI message tests: the wire text of a request, and received documents loaded
+// the way the message factory loads them.
+
+#include "connection/ZRIXMLMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zri_test {
+
+inline constexpr const char *kXsi = "http://www.w3.org/2001/XMLSchema-instance";
+inline constexpr const char *kDeclaration = "<?xml version='1.0' encoding='ISO-8859-1'?>\n";
+
+inline std::string Wire(CZRIXMLMessage &message)
+{
+    std::string text;
+    message.ToString(text);
+    return text;
+}
+
+// The request document around `body` (the command elements), with a session id when not empty.
+inline std::string Request(const std::string &sessionId, const std::string &body)
+{
+    std::string text = std::string(kDeclaration) + "<QuorvelDocument protocol=\"ZRI\" xmlns=\"C\">";
+    if (!sessionId.empty())
+        text += "<sessionId xmlns=\"\">" + sessionId + "</sessionId>";
+    return text + body + "</QuorvelDocument>";
+}
+
+// A received document whose one command has the attributes and content given.
+inline std::string Received(const std::string &commandAttributes, const std::string &content,
+                            const std::string &documentAttributes = "")
+{
+    return std::string(kDeclaration) +
+           "<QuorvelDocument protocol=\"ZRI\" xmlns=\"C\" xmlns:c=\"C\" xmlns:xsi=\"" + kXsi + "\"" +
+           documentAttributes + "><sessionId xmlns=\"\">S-1</sessionId><command xmlns=\"\" " +
+           commandAttributes + ">" + content + "</command></QuorvelDocument>";
+}
+
+// Loads the text as the received document of the message and runs its parse.
+inline bool Parse(CZRIXMLMessage &message, const std::string &text)
+{
+    XmlDocument document = XmlDocument::Create();
+    EXPECT_TRUE(document.loadXML(text)) << text;
+    document.setSelectionNamespaces(std::string("xmlns:QRVL='C' xmlns:xsi='") + kXsi + "'");
+    message.SetDocument(document);
+    message.SetParseVariant(&CXMLMessage::ParseXML);
+    return message.ReadXML();
+}
+
+} // namespace zri_test
