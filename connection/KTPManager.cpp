@@ -1,24 +1,17 @@
 #include "connection/KTPManager.h"
 
+#include "connection/GuardedCall.h"
 #include "connection/KTPAcknowledgementMessage.h"
 #include "connection/KTPCallAction.h"
 #include "connection/KTPRegisterRequest.h"
 #include "connection/KTPServerStatusRequest.h"
 #include "connection/KTPUnRegisterMessage.h"
-#include "core/Logger.h"
 
 namespace {
 
-// Runs the steps of one fill; false when they raise (a failed string or list operation).
 template <typename Steps> bool Guarded(const char *method, Steps steps)
 {
-    try {
-        steps();
-        return true;
-    } catch (const std::exception &error) {
-        LogEntry(LOG_ERROR, "CKTPManager", method, error.what());
-        return false;
-    }
+    return GuardedCall("CKTPManager", method, steps);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "dataprotocol/ZRIManager.h"
 
-#include "core/Logger.h"
+#include "connection/GuardedCall.h"
 #include "core/SecurityManager.h"
 #include "dataprotocol/ZRIAuthenticationRequest.h"
 #include "dataprotocol/ZRILoginRequest.h"
@@ -13,18 +13,9 @@
 
 namespace {
 
-// Runs the fill of one Prepare operation; false when it raises.
 template <typename Steps> bool Guarded(const char *method, Steps steps)
 {
-    try {
-        steps();
-        return true;
-    } catch (const std::exception &error) {
-        LogEntry(LOG_ERROR, "CZRIManager", method, error.what());
-    } catch (...) {
-        LogEntry(LOG_ERROR, "CZRIManager", method, "unknown exception");
-    }
-    return false;
+    return GuardedCall("CZRIManager", method, steps);
 }
 
 } // namespace
