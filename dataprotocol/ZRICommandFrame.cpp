@@ -1,6 +1,7 @@
 #include "dataprotocol/ZRICommandFrame.h"
 
 #include "core/Logger.h"
+#include "platform/ui/MessageBox.h"
 
 void SetCommandAttributes(CXMLMessage &message, const XmlNode &command, const std::string &type, bool echo)
 {
@@ -10,4 +11,8 @@ void SetCommandAttributes(CXMLMessage &message, const XmlNode &command, const st
     message.AddAttribute(command, "xmlns:xsi", kXsiNamespace);
 }
 
-void ShowParseException(const char *text) { LogEntryText(LOG_ERROR, "ZRI", "ParseXML", text); }
+void ShowParseException(const char *text)
+{
+    LogEntryText(LOG_ERROR, "ZRI", "ParseXML", text);
+    MessageBox(nullptr, text, "", MB_OK);
+}
