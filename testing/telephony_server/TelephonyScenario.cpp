@@ -1,0 +1,217 @@
+#include "testing/telephony_server/TelephonyScenario.h"
+
+#include "core/SecurityManager.h"
+#include "platform/xml/XmlDocument.h"
+
+#include <random>
+
+namespace testing_telephony {
+
+namespace {
+
+constexpr const char *kDeclaration = "<?xml version='1.0' encoding='ISO-8859-1'?>\n";
+
+// The text of the first element of that local name ("" when none).
+std::string Text(const XmlDocument &document, const std::string &name)
+{
+    XmlNode node = document.selectSingleNode("//*[local-name()='" + name + "']");
+    return node ? node.text() : "";
+}
+
+std::string Attribute(const XmlDocument &document, const std::string &element, const std::string &name)
+{
+    XmlNode node = document.selectSingleNode("//*[local-name()='" + element + "']");
+    return node ? node.getAttribute(name).value_or("") : "";
+}
+
+std::string Element(const std::string &name, const std::string &text)
+{
+    return "<" + name + ">" + EscapeXml(text) + "</" + name + ">";
+}
+
+std::string NewNonce()
+{
+    std::random_device random;
+    return std::to_string(random()) + std::to_string(random());
+}
+
+std::string Digest(const std::string &password, const std::string &nonce)
+{
+    return CSecurityManager::GetMD5Hex(nonce + ":" + CSecurityManager::GetSHA1Hex(password));
+}
+
+} // namespace
+
+std::string EscapeXml(const std::string &text)
+{
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+TelephonyScenario::TelephonyScenario(SAccount account) : m_account(std::move(account)) {}
+
+bool TelephonyScenario::IsRegistered() const
+{
+    std::lock_guard lock(m_lock);
+    return m_registered;
+}
+
+bool TelephonyScenario::IsLoggedIn() const
+{
+    std::lock_guard lock(m_lock);
+    return m_loggedIn;
+}
+
+void TelephonyScenario::FailNext(const std::string &command, const std::string &summaryEnglish)
+{
+    std::lock_guard lock(m_lock);
+    m_failures[command] = summaryEnglish;
+}
+
+std::string TelephonyScenario::KTPDocument(const std::string &version, const std::string &command,
+                                           const std::string &data)
+{
+    return std::string(kDeclaration) + "<QuorvelDocument protocol=\"KTP\" version=\"" + EscapeXml(version) +
+           "\"><command commandType=\"" + command + "\"><commandData>" + data +
+           "</commandData></command></QuorvelDocument>";
+}
+
+std::string TelephonyScenario::ZRIDocument(const std::string &type, const std::string &attributes,
+                                           const std::string &content) const
+{
+    return std::string(kDeclaration) + "<QuorvelDocument protocol=\"ZRI\" version=\"" +
+           EscapeXml(m_account.serverVersion) +
+           "\" xmlns=\"C\" xmlns:c=\"C\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+           "<sessionId xmlns=\"\">" +
+           EscapeXml(m_sessionId) + "</sessionId><command xsi:type=\"" + type + "\"" + attributes +
+           " xmlns=\"\">" + content + "</command></QuorvelDocument>";
+}
+
+std::string TelephonyScenario::ErrorDocument(const std::string &echo, const std::string &summaryEnglish) const
+{
+    return ZRIDocument("c:ErrorResponse", " echo=\"" + EscapeXml(echo) + "\" type=\"Error\"",
+                       Element("summary", summaryEnglish) + Element("summaryEnglish", summaryEnglish));
+}
+
+std::vector<std::string> TelephonyScenario::Answer(const std::string &text)
+{
+    XmlDocument document = XmlDocument::Create();
+    if (!document.loadXML(text))
+        return {};
+    std::lock_guard lock(m_lock);
+    if (Attribute(document, "QuorvelDocument", "protocol") == "KTP")
+        return AnswerKTP(Attribute(document, "command", "commandType"), text);
+    return AnswerZRI(Attribute(document, "command", "xsi:type"), text);
+}
+
+std::vector<std::string> TelephonyScenario::AnswerKTP(const std::string &command, const std::string &text)
+{
+    XmlDocument document = XmlDocument::Create();
+    document.loadXML(text);
+    const std::string id = Text(document, "id");
+    const std::string &version = m_account.serverVersion;
+    if (command == "registerAuthentication") {
+        if (id != m_account.user)
+            return {KTPDocument(version, "responseAuthentication", "<failure failureCause=\"UnknownID\"/>")};
+        m_ktpNonce = NewNonce();
+        return {KTPDocument(version, "responseAuthentication",
+                            "<user>" + Element("id", id) + "</user>" + Element("nonce", m_ktpNonce))};
+    }
+    if (command == "registerRequest") {
+        m_registered = id == m_account.user && !m_ktpNonce.empty() &&
+                       Text(document, "securePassword") == Digest(m_account.password, m_ktpNonce);
+        m_ktpNonce.clear();
+        if (!m_registered)
+            return {KTPDocument(version, "registerResponse",
+                                "<user>" + Element("id", id) +
+                                    "</user><failure failureCause=\"IncorrectPassword\"/>")};
+        return {KTPDocument(version, "registerResponse",
+                            "<user userUid=\"" + EscapeXml(m_account.userUid) + "\">" + Element("id", id) +
+                                "</user>")};
+    }
+    if (command == "unRegister")
+        m_registered = false;
+    return {};
+}
+
+std::vector<std::string> TelephonyScenario::AnswerZRI(const std::string &type, const std::string &text)
+{
+    XmlDocument document = XmlDocument::Create();
+    document.loadXML(text);
+    const std::string userId = Text(document, "userId");
+    m_sessionId = Text(document, "sessionId");
+    if (auto failure = m_failures.find(type); failure != m_failures.end()) {
+        std::string summary = failure->second;
+        m_failures.erase(failure);
+        return {ErrorDocument(type, summary)};
+    }
+    if (type == "AuthenticationRequest") {
+        m_zriNonce = NewNonce();
+        return {ZRIDocument("AuthenticationResponse", "",
+                            Element("userId", userId) + Element("nonce", m_zriNonce) +
+                                Element("passwordAlgorithm", "MD5"))};
+    }
+    if (type == "LoginRequest" || type == "LoginRequest14sp4") {
+        m_loggedIn = userId == m_account.user && !m_zriNonce.empty() &&
+                     Text(document, "signedPassword") == Digest(m_account.password, m_zriNonce);
+        m_zriNonce.clear();
+        if (!m_loggedIn)
+            return {ErrorDocument(type, "[Error 4962] Invalid password")};
+        if (type == "LoginRequest")
+            return {ZRIDocument("LoginResponse", "",
+                                Element("userId", userId) + Element("locale", m_account.locale))};
+        return {ZRIDocument("LoginResponse14sp4", "",
+                            Element("loginType", "User") + Element("locale", m_account.locale) +
+                                Element("encoding", "ISO-8859-1") + Element("groupId", m_account.groupId) +
+                                Element("serviceProviderId", m_account.serviceProviderId) +
+                                Element("isEnterprise", "true") + Element("userDomain", "example.com"))};
+    }
+    if (type == "UserGetLoginInfoRequest") {
+        std::string content = Element("userId", userId);
+        if (!m_account.passwordExpiresDays.empty())
+            content += Element("passwordExpiresDays", m_account.passwordExpiresDays);
+        return {ZRIDocument("UserGetLoginInfoResponse", "", content)};
+    }
+    if (type == "LogoutRequest") {
+        m_loggedIn = false;
+        return {};
+    }
+    if (type == "PasswordModifyRequest") {
+        if (Text(document, "oldPassword") != m_account.password)
+            return {ErrorDocument(type, "[Error 4962] Invalid password")};
+        m_account.password = Text(document, "newPassword");
+        return {ZRIDocument("c:SuccessResponse", " echo=\"PasswordModifyRequest\"", "")};
+    }
+    if (type == "SystemSoftwareVersionGetRequest")
+        return {ZRIDocument("SystemSoftwareVersionGetResponse", "",
+                            Element("version", m_account.softwareVersion))};
+    if (type == "SystemActivatableFeatureGetListRequest") {
+        std::string rows;
+        for (const auto &[id, active] : m_account.features)
+            rows += "<row>" + Element("col", id) + Element("col", "Feature " + id) +
+                    Element("col", active ? "true" : "false") + "</row>";
+        return {ZRIDocument("SystemActivatableFeatureGetListResponse", "",
+                            "<activatableFeatureTable>" + rows + "</activatableFeatureTable>")};
+    }
+    return {};
+}
+
+} // namespace testing_telephony

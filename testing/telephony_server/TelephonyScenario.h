@@ -1,0 +1,66 @@
+#pragma once
+// The telephony server's side of both protocols, as a scenario: it answers each document the
+// client sends. KTP: registerAuthentication gets a nonce, registerRequest is accepted when its
+// securePassword is the digest of the account's password with that nonce. ZRI: the
+// authentication gets a nonce, the login is accepted when its signedPassword matches, then the
+// login info, logout, software version and activatable features. Any ZRI command can be made
+// to fail once with an error answer.
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testing_telephony {
+
+struct SAccount {
+    std::string user = "alice@example.com";
+    std::string password = "secret";
+    std::string serverVersion = "17.0";
+    std::string softwareVersion = "17.sp4.197";
+    std::string userUid = "uid-4711";
+    std::string groupId = "Group1";
+    std::string serviceProviderId = "Provider1";
+    std::string locale = "en_US";
+    std::string passwordExpiresDays; // no element when empty
+    std::vector<std::pair<std::string, bool>> features = {{"34345", true}, {"51625", false}};
+};
+
+class TelephonyScenario {
+public:
+    explicit TelephonyScenario(SAccount account = {});
+
+    // The documents that answer one document of the client, in order (none for some).
+    std::vector<std::string> Answer(const std::string &document);
+    // The next ZRI command of this xsi:type is answered by a "c:ErrorResponse" echoing it.
+    void FailNext(const std::string &command, const std::string &summaryEnglish);
+
+    bool IsRegistered() const;
+    bool IsLoggedIn() const;
+
+    // Documents the server may send on its own.
+    static std::string KTPDocument(const std::string &version, const std::string &command,
+                                   const std::string &data);
+    std::string ZRIDocument(const std::string &type, const std::string &attributes,
+                            const std::string &content) const;
+    std::string ErrorDocument(const std::string &echo, const std::string &summaryEnglish) const;
+
+private:
+    std::vector<std::string> AnswerKTP(const std::string &command, const std::string &document);
+    std::vector<std::string> AnswerZRI(const std::string &type, const std::string &document);
+
+    mutable std::mutex m_lock;
+    SAccount m_account;
+    std::string m_ktpNonce;
+    std::string m_zriNonce;
+    std::string m_sessionId;
+    bool m_registered = false;
+    bool m_loggedIn = false;
+    std::map<std::string, std::string> m_failures;
+};
+
+// Text escaped for an XML element or attribute value.
+std::string EscapeXml(const std::string &text);
+
+} // namespace testing_telephony

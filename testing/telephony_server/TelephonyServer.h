@@ -1,0 +1,57 @@
+#pragma once
+// The telephony server simulator: listens on 127.0.0.1 (a port of the system's choosing), cuts
+// the documents each client sends at the closing tag of the document element, as the real
+// server does, and answers each from its scenario. Every document it sends is followed by one
+// NUL byte, as the real server's are. Tests can push documents of their own (call updates, a
+// forced logout) and read every document the clients sent.
+
+#include "testing/telephony_server/TelephonyScenario.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testing_telephony {
+
+class TelephonyServer {
+public:
+    explicit TelephonyServer(SAccount account = {});
+    // Closes every connection and waits for the server's threads.
+    ~TelephonyServer();
+    TelephonyServer(const TelephonyServer &) = delete;
+    TelephonyServer &operator=(const TelephonyServer &) = delete;
+
+    unsigned short Port() const { return m_port; }
+    TelephonyScenario &Scenario() { return m_scenario; }
+
+    // Sends a document to the newest connection; false when there is none.
+    bool Push(const std::string &document);
+    // The documents the clients sent so far, in order.
+    std::vector<std::string> Received() const;
+    // Waits until a document containing `text` has arrived.
+    bool WaitForReceived(const std::string &text,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
+private:
+    void Accept();
+    void Serve(int socket);
+    bool SendDocument(int socket, const std::string &document);
+
+    TelephonyScenario m_scenario;
+    int m_listener = -1;
+    unsigned short m_port = 0;
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_changed;
+    bool m_stopping = false;             // guarded by m_lock
+    std::vector<int> m_connections;      // guarded by m_lock
+    std::vector<std::string> m_received; // guarded by m_lock
+    std::mutex m_sendLock;
+    std::vector<std::thread> m_servers; // guarded by m_lock
+    std::thread m_acceptor;
+};
+
+} // namespace testing_telephony
