@@ -177,7 +177,8 @@ BOOL CAsyncSocket::Connect(LPCSTR hostAddress, UINT port)
         target.sin_addr = reinterpret_cast<const sockaddr_in *>(found->ai_addr)->sin_addr;
         winsock::freeaddrinfo(found);
     }
-    return Connect(reinterpret_cast<const sockaddr *>(&target), sizeof target);
+    return CAsyncSocket::Connect(reinterpret_cast<const sockaddr *>(&target),
+                                 sizeof target); // not an override
 }
 
 BOOL CAsyncSocket::Connect(const sockaddr *address, int addressLength)

@@ -2,6 +2,7 @@
 
 #include "platform/ui/AsyncSocket.h"
 #include "testing/loopback/LoopbackServer.h"
+#include "testing/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 using testing_loopback::LoopbackScript;
 using testing_loopback::LoopbackServer;
 using testing_loopback::RefusingPort;
-using ui_testing::PumpMessagesUntil;
+using testing_support::PumpMessagesUntil;
 using namespace std::chrono_literals;
 
 namespace {

@@ -35,18 +35,6 @@ HWND CreateHandlerWindow(Handler *handler, HWND parent, int id)
                           reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)), nullptr, handler);
 }
 
-bool PumpMessagesUntil(const std::function<bool()> &done, DWORD milliseconds)
-{
-    // A thread timer wakes the loop now and then to look at the clock.
-    const UINT_PTR timer = SetTimer(nullptr, 0, 10, nullptr);
-    const ULONGLONG deadline = GetTickCount64() + milliseconds;
-    MSG message;
-    while (!done() && GetTickCount64() < deadline && GetMessage(&message, nullptr, 0, 0) > 0)
-        DispatchMessage(&message);
-    KillTimer(nullptr, timer);
-    return done();
-}
-
 CLoopThread::CLoopThread(Handler handler)
 {
     m_handler = [inner = std::move(handler)](HWND hwnd, UINT message, WPARAM wParam,

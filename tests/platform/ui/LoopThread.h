@@ -17,9 +17,6 @@ using Handler = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)
 // A window of the calling thread whose messages go to `handler` (kept alive by the caller).
 HWND CreateHandlerWindow(Handler *handler, HWND parent = nullptr, int id = 0);
 
-// Runs the calling thread's message loop until `done` holds; false after `milliseconds`.
-bool PumpMessagesUntil(const std::function<bool()> &done, DWORD milliseconds = 10000);
-
 // A thread that creates a handler window and runs its loop until the object is destroyed.
 class CLoopThread {
 public:
