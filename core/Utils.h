@@ -90,4 +90,15 @@ public:
     // logged twice: by the registry access and here (class "CUtils", method "GetHKLMInt").
     // Defined with the registry access (core/RegistryUtils.cpp).
     static bool GetHKLMInt(const std::string &keyPath, const std::string &valueName, DWORD &value);
+
+    // Certificates of the installation (core/CertificateUtils.cpp), on the user's certificate
+    // stores (platform/tls/CertificateStore.h). Files are named relative to the bin folder; every
+    // step is logged with class "CUtils". Neither throws.
+    // Adds the certificate of the file (DER, PEM, Base64 or hexadecimal) to the store, creating
+    // the store when it does not exist; a copy already there is added again.
+    static bool ImportCertificate(std::string certificateFile, std::string storeName);
+    // Writes every certificate of the existing store in PEM form to pemFile in the user's
+    // certificate folder (CCertificateStore::StoreFolder), converted in this process. No PKCS #12
+    // intermediate is made: pfxFile is not used.
+    static bool ExportCertificateToPEM(std::string pfxFile, std::string pemFile, std::string storeName);
 };

@@ -79,8 +79,9 @@ std::optional<std::string> DecodeBase64(const std::string &text)
     if (compact.empty() || compact.size() % 4 != 0)
         return std::nullopt;
     std::string bytes(compact.size() / 4 * 3, '\0');
-    const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char *>(bytes.data()),
-                                       reinterpret_cast<const unsigned char *>(compact.data()), int(compact.size()));
+    const int length =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char *>(bytes.data()),
+                        reinterpret_cast<const unsigned char *>(compact.data()), int(compact.size()));
     if (length < 0)
         return std::nullopt;
     // EVP_DecodeBlock counts the padding as zero bytes.

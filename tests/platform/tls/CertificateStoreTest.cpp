@@ -81,7 +81,8 @@ TEST_F(CertificateStoreTest, ReadsEveryFileFormOfOneCertificate)
         const X509Ptr read = ReadCertificateFile(FileIn(c.name));
         ASSERT_TRUE(read) << c.name;
         EXPECT_EQ(CertificateToDer(read.get()), der) << c.name;
-        EXPECT_EQ(ReadCertificateFile(FileIn(c.name), CertificateFileForm::PemOnly) != nullptr, c.pem) << c.name;
+        EXPECT_EQ(ReadCertificateFile(FileIn(c.name), CertificateFileForm::PemOnly) != nullptr, c.pem)
+            << c.name;
     }
 }
 

@@ -1,0 +1,455 @@
+#include "core/ApplicationDataModel.h"
+
+#include "core/AppDataModelUpdated.h"
+#include "core/RegistryUtils.h"
+#include "core/ResourceLoader.h"
+#include "core/SecurityManager.h"
+#include "core/ServiceConfig.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+// How a user value is saved.
+enum class Save {
+    Write,                  // written; on failure the field takes the default
+    UnlessDefault,          // not created while it equals the default; an existing value is overwritten
+    EncryptedUnlessDefault, // LDAPPassword: encrypted, unless default, then LDAPPasswordNew = 1
+    NotSaved,
+};
+
+using NumberGetter = int (*)(const COptionsConfig &);
+using NumberSetter = void (*)(COptionsConfig &, int);
+using TextGetter = std::string (*)(const COptionsConfig &);
+using TextSetter = void (*)(COptionsConfig &, const std::string &);
+
+// One value of the user key, the default used when loading (and as the fallback of a failed
+// write, and as the default of "unless default"), and the option field it holds.
+struct SUserValue {
+    const char *name;
+    Save save;
+    int numberDefault;
+    const char *textDefault; // null for a DWORD value
+    NumberGetter getNumber;
+    NumberSetter setNumber;
+    TextGetter getText;
+    TextSetter setText;
+};
+
+constexpr SUserValue Number(const char *name, int byDefault, Save save, NumberGetter get, NumberSetter set)
+{
+    return {name, save, byDefault, nullptr, get, set, nullptr, nullptr};
+}
+
+constexpr SUserValue Text(const char *name, const char *byDefault, Save save, TextGetter get, TextSetter set)
+{
+    return {name, save, 0, byDefault, nullptr, nullptr, get, set};
+}
+
+using O = COptionsConfig;
+
+// The user key's values in the order loading reads them.
+const SUserValue kUserValues[] = {
+    Number(
+        "autoReconnect", 0, Save::Write,
+        [](const O &o) { return int(o.GetGeneralConfig().GetAutoReconnect()); },
+        [](O &o, int v) { o.GetGeneralConfig().SetAutoReconnect(v != 0); }),
+    Number(
+        "autoLoginStartup", 0, Save::Write,
+        [](const O &o) { return int(o.GetGeneralConfig().GetAutoLoginStartup()); },
+        [](O &o, int v) { o.GetGeneralConfig().SetAutoLoginStartup(v != 0); }),
+    Number(
+        "useToast", 1, Save::Write, [](const O &o) { return int(o.GetGeneralConfig().GetUseToast()); },
+        [](O &o, int v) { o.GetGeneralConfig().SetUseToast(v != 0); }),
+    Number(
+        "DirectorySearchTimeout", 30000, Save::NotSaved,
+        [](const O &o) { return o.GetGeneralConfig().GetDirectorySearchTimeout(); },
+        [](O &o, int v) { o.GetGeneralConfig().SetDirectorySearchTimeout(v); }),
+    Number(
+        "dialVoiceMailType", 0, Save::NotSaved,
+        [](const O &o) { return o.GetGeneralConfig().GetDialVoiceMailType(); },
+        [](O &o, int v) { o.GetGeneralConfig().SetDialVoiceMailType(v); }),
+    Text(
+        "customVoiceMailNumber", "", Save::NotSaved,
+        [](const O &o) { return o.GetGeneralConfig().GetCustomVoiceMailNumber(); },
+        [](O &o, const std::string &v) { o.GetGeneralConfig().SetCustomVoiceMailNumber(v); }),
+    Number(
+        "saveUsername", 0, Save::Write,
+        [](const O &o) { return int(o.GetAccountsConfig().GetSaveUsername()); },
+        [](O &o, int v) { o.GetAccountsConfig().SetSaveUsername(v != 0); }),
+    Text(
+        "username", "", Save::Write, [](const O &o) { return o.GetAccountsConfig().GetUsername(); },
+        [](O &o, const std::string &v) { o.GetAccountsConfig().SetUsername(v); }),
+    Number(
+        "savePassword", 0, Save::Write,
+        [](const O &o) { return int(o.GetAccountsConfig().GetSavePassword()); },
+        [](O &o, int v) { o.GetAccountsConfig().SetSavePassword(v != 0); }),
+    Number(
+        "numberofdaystodisplaypswdchangedlgbeforeexpiry", 1, Save::NotSaved,
+        [](const O &o) {
+            return o.GetChangePasswordConfig().GetNumberofdaystodisplaypswdchangedlgbeforeexpiry();
+        },
+        [](O &o, int v) {
+            o.GetChangePasswordConfig().SetNumberofdaystodisplaypswdchangedlgbeforeexpiry(v);
+        }),
+    Text(
+        "password", "", Save::Write, [](const O &o) { return o.GetAccountsConfig().GetStoredPassword(); },
+        [](O &o, const std::string &v) { o.GetAccountsConfig().SetStoredPassword(v); }),
+    Text(
+        "hostAddress", "", Save::Write, [](const O &o) { return o.GetConnectionConfig().GetHostAddress(); },
+        [](O &o, const std::string &v) { o.GetConnectionConfig().SetHostAddress(v); }),
+    Text(
+        "hostPort", "2208", Save::Write, [](const O &o) { return o.GetConnectionConfig().GetHostPort(); },
+        [](O &o, const std::string &v) { o.GetConnectionConfig().SetHostPort(v); }),
+    Text(
+        "secureHostPort", "2209", Save::Write,
+        [](const O &o) { return o.GetConnectionConfig().GetSecureHostPort(); },
+        [](O &o, const std::string &v) { o.GetConnectionConfig().SetSecureHostPort(v); }),
+    Number(
+        "useSecureConn", 0, Save::Write,
+        [](const O &o) { return int(o.GetConnectionConfig().GetUseSecureConn()); },
+        [](O &o, int v) { o.GetConnectionConfig().SetUseSecureConn(v != 0); }),
+    Text(
+        "dialOutPrefix", "", Save::Write,
+        [](const O &o) { return o.GetDialogRulesConfig().GetDialOutPrefix(); },
+        [](O &o, const std::string &v) { o.GetDialogRulesConfig().SetDialOutPrefix(v); }),
+    Text(
+        "webPopURL", "", Save::UnlessDefault, [](const O &o) { return o.GetWebPopConfig().GetWebPopURL(); },
+        [](O &o, const std::string &v) { o.GetWebPopConfig().SetWebPopURL(v); }),
+    Number(
+        "LDAPConnectionType", 0, Save::UnlessDefault,
+        [](const O &o) { return o.GetLDAPConfig().GetConnectionType(); },
+        [](O &o, int v) { o.GetLDAPConfig().SetConnectionType(v); }),
+    Text(
+        "LDAPDirectoryName", "", Save::UnlessDefault,
+        [](const O &o) { return o.GetLDAPConfig().GetDirectoryName(); },
+        [](O &o, const std::string &v) { o.GetLDAPConfig().SetDirectoryName(v); }),
+    Number(
+        "LDAPDirectoryPort", 0, Save::UnlessDefault,
+        [](const O &o) { return o.GetLDAPConfig().GetDirectoryPort(); },
+        [](O &o, int v) { o.GetLDAPConfig().SetDirectoryPort(v); }),
+    Text(
+        "LDAPSearchBase", "", Save::UnlessDefault,
+        [](const O &o) { return o.GetLDAPConfig().GetSearchBase(); },
+        [](O &o, const std::string &v) { o.GetLDAPConfig().SetSearchBase(v); }),
+    Number(
+        "LDAPRecursiveSearch", 0, Save::UnlessDefault,
+        [](const O &o) { return o.GetLDAPConfig().GetRecursiveSearch(); },
+        [](O &o, int v) { o.GetLDAPConfig().SetRecursiveSearch(v); }),
+    Number(
+        "LDAPUseSSL", 0, Save::UnlessDefault, [](const O &o) { return o.GetLDAPConfig().GetUseSSL(); },
+        [](O &o, int v) { o.GetLDAPConfig().SetUseSSL(v); }),
+    Number(
+        "LDAPRequireAuthentication", 0, Save::UnlessDefault,
+        [](const O &o) { return o.GetLDAPConfig().GetRequireAuthentication(); },
+        [](O &o, int v) { o.GetLDAPConfig().SetRequireAuthentication(v); }),
+    Text(
+        "LDAPLogin", "", Save::UnlessDefault, [](const O &o) { return o.GetLDAPConfig().GetLogin(); },
+        [](O &o, const std::string &v) { o.GetLDAPConfig().SetLogin(v); }),
+    // Only a marker: read before LDAPPassword, written with it.
+    Number("LDAPPasswordNew", 0, Save::NotSaved, nullptr, nullptr),
+    Text(
+        "LDAPPassword", "", Save::EncryptedUnlessDefault,
+        [](const O &o) { return o.GetLDAPConfig().GetPassword(); },
+        [](O &o, const std::string &v) { o.GetLDAPConfig().SetPassword(v); }),
+    Text(
+        "LDAPSearchFilter", "", Save::UnlessDefault,
+        [](const O &o) { return o.GetLDAPConfig().GetSearchFilter(); },
+        [](O &o, const std::string &v) { o.GetLDAPConfig().SetSearchFilter(v); }),
+    Text(
+        "LDAPAttributes", "", Save::UnlessDefault,
+        [](const O &o) { return o.GetLDAPConfig().GetAttributes(); },
+        [](O &o, const std::string &v) { o.GetLDAPConfig().SetAttributes(v); }),
+    Number(
+        "olIntegration", 0, Save::UnlessDefault,
+        [](const O &o) { return int(o.GetOLConfig().GetOlIntegration()); },
+        [](O &o, int v) { o.GetOLConfig().SetOLIntegration(v != 0); }),
+    Number(
+        "olRetrieveAllFolders", 0, Save::UnlessDefault,
+        [](const O &o) { return int(o.GetOLConfig().GetOutlookOptions().GetRetrieveAllFolders()); },
+        [](O &o, int v) { o.GetOLConfig().GetOutlookOptions().SetRetrieveAllFolders(v != 0); }),
+    Number(
+        "olPreferredCLIDLookup", 0, Save::UnlessDefault,
+        [](const O &o) { return int(o.GetOLConfig().GetOutlookOptions().GetPreferredCLIDLookup()); },
+        [](O &o, int v) { o.GetOLConfig().GetOutlookOptions().SetPreferredCLIDLookup(v != 0); }),
+    Number(
+        "vCardExtnLength", 5, Save::UnlessDefault,
+        [](const O &o) { return o.GetOLConfig().GetOutlookOptions().GetVCardExtnLength(); },
+        [](O &o, int v) { o.GetOLConfig().GetOutlookOptions().SetVCardExtnLength(v); }),
+    Number(
+        "vCardDiffLength", 8, Save::UnlessDefault,
+        [](const O &o) { return o.GetOLConfig().GetOutlookOptions().GetVCardDiffLength(); },
+        [](O &o, int v) { o.GetOLConfig().GetOutlookOptions().SetVCardDiffLength(v); }),
+    Number(
+        "useProxy", 0, Save::Write, [](const O &o) { return int(o.GetProxyConfig().GetUseProxy()); },
+        [](O &o, int v) { o.GetProxyConfig().SetUseProxy(v != 0); }),
+    // Not read: always 3 (HTTP/1.1).
+    Number(
+        "proxyType", 3, Save::Write, [](const O &o) { return o.GetProxyConfig().GetProxyType(); },
+        [](O &o, int v) { o.GetProxyConfig().SetProxyType(v); }),
+    Text(
+        "proxyServer", "", Save::Write, [](const O &o) { return o.GetProxyConfig().GetProxyServer(); },
+        [](O &o, const std::string &v) { o.GetProxyConfig().SetProxyServer(v); }),
+    Text(
+        "proxyPort", "80", Save::Write, [](const O &o) { return o.GetProxyConfig().GetProxyPort(); },
+        [](O &o, const std::string &v) { o.GetProxyConfig().SetProxyPort(v); }),
+    Text(
+        "proxyUsername", "", Save::Write, [](const O &o) { return o.GetProxyConfig().GetProxyUsername(); },
+        [](O &o, const std::string &v) { o.GetProxyConfig().SetProxyUsername(v); }),
+    Text(
+        "proxyPassword", "", Save::Write,
+        [](const O &o) { return o.GetProxyConfig().GetStoredProxyPassword(); },
+        [](O &o, const std::string &v) { o.GetProxyConfig().SetStoredProxyPassword(v); }),
+};
+
+// Saving writes these first, in this order, then the values from hostAddress on in table order.
+const char *const kSavedFirst[] = {"autoLoginStartup", "autoReconnect", "useToast",    "username",
+                                   "password",         "savePassword",  "saveUsername"};
+
+const SUserValue &UserValue(const char *name)
+{
+    return *std::find_if(std::begin(kUserValues), std::end(kUserValues),
+                         [name](const SUserValue &value) { return std::strcmp(value.name, name) == 0; });
+}
+
+std::vector<const SUserValue *> SaveOrder()
+{
+    std::vector<const SUserValue *> order;
+    for (const char *name : kSavedFirst)
+        order.push_back(&UserValue(name));
+    for (auto it = std::find_if(
+             std::begin(kUserValues), std::end(kUserValues),
+             [](const SUserValue &value) { return std::strcmp(value.name, "hostAddress") == 0; });
+         it != std::end(kUserValues); ++it)
+        order.push_back(&*it);
+    return order;
+}
+
+bool Is(const SUserValue &value, const char *name) { return std::strcmp(value.name, name) == 0; }
+
+void SetToDefault(const SUserValue &value, COptionsConfig &options)
+{
+    if (value.textDefault)
+        value.setText(options, value.textDefault);
+    else
+        value.setNumber(options, value.numberDefault);
+}
+
+// A value without special handling on loading.
+void LoadPlainValue(HKEY key, const SUserValue &value, COptionsConfig &options)
+{
+    if (value.textDefault)
+        value.setText(options, CRegistryUtils::ReadString(key, value.name, value.textDefault));
+    else if (value.setNumber)
+        value.setNumber(options, CRegistryUtils::ReadInt(key, value.name, value.numberDefault));
+}
+
+bool ValueExists(HKEY key, const std::string &valueName)
+{
+    return RegQueryValueExA(key, valueName.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+constexpr int kRevisionMax = 99;
+
+} // namespace
+
+CApplicationDataModel::CApplicationDataModel() : CSubject(kSubjectId) {}
+
+CApplicationDataModel::~CApplicationDataModel() = default;
+
+void CApplicationDataModel::Initialize(const std::string &productName, const std::string &programFileName)
+{
+    m_productKeyPath = "SOFTWARE\\QuorVel\\" + productName;
+    HKEY key = nullptr;
+    if (CRegistryUtils::OpenHKLMKey(key, m_productKeyPath))
+        CRegistryUtils::CloseKey(key);
+    else
+        m_productKeyPath = "SOFTWARE\\Wow6432Node\\QuorVel\\" + productName;
+    m_programFileName = programFileName;
+    LoadApplicationSettings();
+    CheckVersionSettings();
+}
+
+bool CApplicationDataModel::GetConfigData(CConfigData &configData) const
+{
+    configData = m_configData;
+    return true;
+}
+
+std::string CApplicationDataModel::GetUserSettingsKeyPath() const
+{
+    return m_productKeyPath + "\\User Settings";
+}
+
+void CApplicationDataModel::SetDefaultUserSettings(COptionsConfig &options)
+{
+    options.GetGeneralConfig().SetAutoLoginStartup(false);
+    options.GetGeneralConfig().SetUseToast(true);
+    options.GetGeneralConfig().SetFeatureState('H');
+    options.GetAccountsConfig().SetFeatureState('H');
+    options.GetConnectionConfig().SetFeatureState('H');
+    options.GetDialogRulesConfig().SetFeatureState('H');
+    options.GetAccountsConfig().SetSaveUsername(false);
+    options.GetAccountsConfig().SetSavePassword(false);
+    options.GetAccountsConfig().SetUsername("");
+    options.GetAccountsConfig().SetStoredPassword("");
+    options.GetConnectionConfig().SetHostAddress("");
+    options.GetConnectionConfig().SetHostPort("2208");
+    options.GetDialogRulesConfig().SetDialOutPrefix("");
+    options.GetVersionInfo().SetRevision("");
+}
+
+void CApplicationDataModel::LoadUserSettings(COptionsConfig &options)
+{
+    SetDefaultUserSettings(options);
+    HKEY key = nullptr;
+    if (!CRegistryUtils::OpenHKCUKey(key, GetUserSettingsKeyPath()))
+        return;
+    options.GetGeneralConfig().SetFeatureState('E');
+    options.GetConnectionConfig().SetFeatureState('E');
+    options.GetDialogRulesConfig().SetFeatureState('E');
+    options.GetAccountsConfig().SetFeatureState('E');
+    options.GetWebPopConfig().SetFeatureState('E');
+    int ldapPasswordNew = 0;
+    for (const SUserValue &value : kUserValues) {
+        if (Is(value, "autoLoginStartup") && options.GetGeneralConfig().GetAutoReconnect()) {
+            // Reconnecting implies logging in at start-up; the registry is brought in line.
+            value.setNumber(options, CRegistryUtils::WriteInt(key, value.name, 1) ? 1 : 0);
+        } else if (Is(value, "proxyType")) {
+            SetToDefault(value, options);
+        } else if (Is(value, "LDAPPasswordNew")) {
+            ldapPasswordNew = CRegistryUtils::ReadInt(key, value.name, 0);
+        } else if (Is(value, "LDAPPassword")) {
+            const std::string stored = CRegistryUtils::ReadString(key, value.name, "");
+            value.setText(options, ldapPasswordNew != 0 ? CSecurityManager::Decrypt(stored) : stored);
+        } else {
+            LoadPlainValue(key, value, options);
+        }
+    }
+    CRegistryUtils::CloseKey(key);
+    LoadVersionInfo(options);
+    LoadLanguageSettings(options);
+}
+
+void CApplicationDataModel::LoadVersionInfo(COptionsConfig &options)
+{
+    int revision = 0;
+    std::string buildName;
+    HKEY key = nullptr;
+    if (CRegistryUtils::OpenHKLMKey(key, m_productKeyPath)) {
+        revision = CRegistryUtils::ReadInt(key, "revision", 0);
+        if (revision > kRevisionMax)
+            revision = 0;
+        buildName = CRegistryUtils::ReadString(key, "buildName", "");
+        CRegistryUtils::CloseKey(key);
+    }
+    SVersionInfo &version = options.GetVersionInfo();
+    version.SetRevision(std::to_string(revision));
+    version.SetProductName(ResourceLoader::GetString(kProductNameStringId));
+    version.SetVersion(m_configData.GetVersion());
+    version.SetFriendlyVersion(m_configData.GetFriendlyVersion());
+    version.SetBuildName(buildName);
+}
+
+void CApplicationDataModel::LoadLanguageSettings(COptionsConfig &options)
+{
+    HKEY key = nullptr;
+    if (!CRegistryUtils::OpenHKCUKey(key, kLanguageKey))
+        return;
+    COptionsGeneralConfig &general = options.GetGeneralConfig();
+    general.SetLangExt(CRegistryUtils::ReadString(key, "langExt", ""));
+    general.SetLangCustomDisplayName(CRegistryUtils::ReadString(key, "langCustomDisplayName", ""));
+    general.SetLangSync(CRegistryUtils::ReadInt(key, "langSync", 0) != 0);
+    general.SetLangCustomExt(CRegistryUtils::ReadString(key, "langCustomExt", ""));
+    CRegistryUtils::CloseKey(key);
+}
+
+void CApplicationDataModel::SaveUserSettings(COptionsConfig &options)
+{
+    HKEY key = nullptr;
+    if (!CRegistryUtils::OpenHKCUKey(key, GetUserSettingsKeyPath()))
+        return;
+    // The copy of the account values below "InternetRegistry" is made only on the platform version
+    // that keeps the browser's registry apart; this platform is not one, so nothing is mirrored.
+    for (const SUserValue *value : SaveOrder()) {
+        switch (value->save) {
+        case Save::Write: {
+            const bool written = value->textDefault
+                                     ? CRegistryUtils::WriteString(key, value->name, value->getText(options))
+                                     : CRegistryUtils::WriteInt(key, value->name, value->getNumber(options));
+            if (!written)
+                SetToDefault(*value, options);
+            break;
+        }
+        case Save::UnlessDefault:
+            if (value->textDefault)
+                WriteUserString(key, value->name, value->getText(options), value->textDefault);
+            else
+                WriteUserDword(key, value->name, value->getNumber(options), value->numberDefault);
+            break;
+        case Save::EncryptedUnlessDefault:
+            WriteUserString(key, value->name, CSecurityManager::Encrypt(value->getText(options)),
+                            value->textDefault);
+            CRegistryUtils::WriteInt(key, "LDAPPasswordNew", 1);
+            break;
+        case Save::NotSaved:
+            break;
+        }
+    }
+    CRegistryUtils::CloseKey(key);
+    SaveLanguageSettings(options);
+
+    CAppDataModelUpdated event;
+    event.SetUpdateType(kOptionsSaved);
+    event.SetOptionsConfig(options);
+    Notify(&event);
+}
+
+void CApplicationDataModel::SaveLanguageSettings(COptionsConfig &options)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kLanguageKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
+        return;
+    COptionsGeneralConfig &general = options.GetGeneralConfig();
+    if (!CRegistryUtils::WriteString(key, "langExt", general.GetLangExt()))
+        general.SetLangExt("");
+    if (!CRegistryUtils::WriteInt(key, "langSync", general.GetLangSync() ? 1 : 0))
+        general.SetLangSync(false);
+    CRegistryUtils::CloseKey(key);
+}
+
+bool CApplicationDataModel::WriteUserString(HKEY key, const std::string &valueName, const std::string &value,
+                                            const std::string &defaultValue)
+{
+    if (value == defaultValue && !ValueExists(key, valueName))
+        return true;
+    return CRegistryUtils::WriteString(key, valueName, value);
+}
+
+bool CApplicationDataModel::WriteUserDword(HKEY key, const std::string &valueName, int value,
+                                           int defaultValue)
+{
+    if (value == defaultValue && !ValueExists(key, valueName))
+        return true;
+    return CRegistryUtils::WriteInt(key, valueName, value);
+}
+
+void CApplicationDataModel::UpdateServiceAvailability(const SServiceFlags &flags)
+{
+    CServiceConfig *config = CServiceConfig::GetInstance();
+    CSingleLock lock(&config->GetLock());
+    CServiceBaseConfig *const records[SServiceFlags::SERVICE_COUNT] = {
+        &config->GetCFAConfig(),   &config->GetCFBConfig(),
+        &config->GetCFNAConfig(),  &config->GetDNDConfig(),
+        &config->GetACBConfig(),   &config->GetECLIDConfig(),
+        &config->GetICLIDConfig(), &config->GetACRConfig(),
+        &config->GetCLIDBConfig(), &config->GetTPXConfig(),
+        &config->GetROConfig(),    &config->GetCallWaitingConfig(),
+        &config->GetVMConfig(),    &config->GetSRConfig(),
+        &config->GetVYConfig(),    &config->GetVMGreetingOnlyConfig()};
+    for (std::size_t position = 0; position < SServiceFlags::SERVICE_COUNT; ++position)
+        if (flags[position])
+            records[position]->SetAvailability('E');
+}

@@ -1,0 +1,169 @@
+#pragma once
+// The settings store of every deliverable: it owns the application settings (CConfigData),
+// decides which registry keys hold the settings, loads and saves the caller's user options,
+// checks the stored version against the installed one at start-up, keeps the histories and
+// the small pieces of per-user desktop state, and tells its observers (subject id 3) when the
+// options or the search history were saved (CAppDataModelUpdated, update types 11 and 12).
+//
+// Keys: the product key path is "SOFTWARE\QuorVel\<product>" (or the same below
+// "SOFTWARE\Wow6432Node" when the first cannot be opened in the machine hive). Below it:
+// "User Settings" and "User Settings\History" in the user hive; the product key itself and
+// "Application Settings" (with "Custom" and "Custom\Links") in the machine hive. The
+// "Language" key, and the keys that the version check deletes, reads or copies, use the fixed
+// path "Software\QuorVel\QX Vistrel".
+//
+// Sources: core/ApplicationDataModel.cpp (construction, user options, service availability),
+// core/ApplicationSettings.cpp (machine settings, links, version check),
+// core/ApplicationHistory.cpp (histories, Outlook toolbar places, browser menu entry, portal
+// log-in, user identity, toolbar instance counters).
+//
+// The model has no lock of its own; observers are notified under the subject's lock. Loads and
+// saves run on the caller's thread. A data model constructed without Initialize serves the
+// browser menu operations and the per-user readers.
+
+#include "core/ConfigData.h"
+#include "core/OptionsConfig.h"
+#include "core/ServiceFlags.h"
+#include "core/Subject.h"
+#include "platform/registry/Registry.h"
+
+#include <string>
+#include <vector>
+
+// Web portal log-in data, filled by CApplicationDataModel::GetPortalLoginInfo.
+struct SPortalLoginInfo {
+    std::string username;
+    std::string storedPassword; // as stored (encrypted)
+    std::string password;       // in clear
+    std::string portalAddress;
+    std::string portalServlet;
+};
+
+// Kinds of the Outlook add-in's toolbars, for the toolbar-place operations.
+enum EOLToolbarKind { OL_TOOLBAR_DIAL_CONTACT = 0, OL_TOOLBAR_SERVICES = 1, OL_TOOLBAR_CALL_CONTROL = 2 };
+
+class CApplicationDataModel : public CSubject {
+public:
+    static constexpr int kSubjectId = 3;
+    // Update types of the events this model sends.
+    static constexpr int kOptionsSaved = 11;
+    static constexpr int kSearchHistorySaved = 12;
+    // Fixed key paths (user hive unless said otherwise).
+    static constexpr const char *kFixedProductKey = "Software\\QuorVel\\QX Vistrel";
+    static constexpr const char *kFixedUserSettingsKey = "Software\\QuorVel\\QX Vistrel\\User Settings";
+    static constexpr const char *kLanguageKey = "Software\\QuorVel\\QX Vistrel\\User Settings\\Language";
+    static constexpr const char *kHistoryKey = "Software\\QuorVel\\QX Vistrel\\User Settings\\History";
+    // Machine hive.
+    static constexpr const char *kFixedApplicationSettingsKey =
+        "Software\\QuorVel\\QX Vistrel\\Application Settings";
+    static constexpr const char *kMenuExtKey = "Software\\Microsoft\\Internet Explorer\\MenuExt";
+
+    CApplicationDataModel();
+    ~CApplicationDataModel() override;
+
+    // Sets the product key path for the product name ("QX Vistrel"), keeps the server program's
+    // file name, loads the application settings and runs the version check.
+    void Initialize(const std::string &productName, const std::string &programFileName);
+    bool GetConfigData(CConfigData &configData) const;
+    const std::string &GetProductKeyPath() const { return m_productKeyPath; }
+    // Product key path + "\User Settings".
+    std::string GetUserSettingsKeyPath() const;
+
+    // User options.
+    void LoadUserSettings(COptionsConfig &options);
+    // Writes the options; a field whose write failed is set to its fallback in the caller's
+    // record. Notifies the observers (type 11, with a copy) unless the user key cannot be opened.
+    void SaveUserSettings(COptionsConfig &options);
+    void SetDefaultUserSettings(COptionsConfig &options);
+    // Makes every flagged service available ('E') in the process-wide service configuration.
+    void UpdateServiceAvailability(const SServiceFlags &flags);
+    // Write the value unless it equals the default and the value does not exist yet.
+    bool WriteUserString(HKEY key, const std::string &valueName, const std::string &value,
+                         const std::string &defaultValue);
+    bool WriteUserDword(HKEY key, const std::string &valueName, int value, int defaultValue);
+
+    // Application settings and version check.
+    void SetDefaultApplicationSettings();
+    void LoadApplicationSettings();
+    void CheckVersionSettings();
+    // Dotted comparison of version texts: components compared left to right, a shorter text
+    // reads as 0 for its missing components; a component that is not a number ends the
+    // comparison with the rest counted equal.
+    static bool IsVersionGreater(const std::string &a, const std::string &b);
+    static bool IsVersionLess(const std::string &a, const std::string &b);
+    // Copies the installer's user settings (machine "Software\QuorVel\QX Vistrel\User Settings"
+    // and its direct sub-keys) into the user hive.
+    void CopyDefaultUserSettings();
+    // Copies the REG_SZ, REG_DWORD and (up to 256 bytes) REG_BINARY values of one key to another.
+    static void CopyRegistryValues(HKEY source, HKEY target);
+    // Imports the installation's "ZRSCert.cer" and "LDAPCert.cer" when present.
+    void ImportZRSAndLDAPCert();
+
+    // Branding links of "Application Settings\Custom\Links" (machine hive), index 0 to 9; "EMPTY"
+    // (false, -1) when the key or value is missing.
+    std::string GetLinkWebpageURL(int index) const;
+    std::string GetLinkWebpageText(int index) const;
+    std::string GetLinkWebpageToolTip(int index) const;
+    bool GetLinkWebpageIsNewGroup(int index) const;
+    std::string GetLinkDelayWebpageURL() const;
+    int GetLinkDelayWebpageInterval() const;
+
+    // Histories (values of the History key).
+    std::vector<std::u16string> LoadSearchMRU() const;
+    // Writes searchKey1.. in list order and notifies the observers (type 12).
+    void SaveSearchMRU(const std::vector<std::u16string> &keys);
+    std::vector<std::string> LoadDialMRU() const;
+    void SaveDialMRU(const std::vector<std::string> &numbers);
+
+    // Places of the Outlook toolbars: -1 when missing or for another kind; Width and Height only
+    // for the services and call-control toolbars. A negative value is not written.
+    int LoadOLToolbarLeft(int kind) const;
+    int LoadOLToolbarTop(int kind) const;
+    int LoadOLToolbarWidth(int kind) const;
+    int LoadOLToolbarHeight(int kind) const;
+    int LoadOLToolbarPosition(int kind) const;
+    int LoadOLToolbarRowIndex(int kind) const;
+    void SaveOLToolbarLeft(int kind, int value);
+    void SaveOLToolbarTop(int kind, int value);
+    void SaveOLToolbarWidth(int kind, int value);
+    void SaveOLToolbarHeight(int kind, int value);
+    void SaveOLToolbarPosition(int kind, int value);
+    void SaveOLToolbarRowIndex(int kind, int value);
+
+    // Web portal log-in data from the user key; false when the key cannot be opened.
+    bool GetPortalLoginInfo(SPortalLoginInfo &info) const;
+    // The user's identifier as text ("S-1-22-1-<uid>", the identifier form of a Unix user); ""
+    // when the user cannot be looked up.
+    static std::string GetCurrentUserSid();
+
+    // Counters of toolbar instances of this process: raise the counter by one and give its new
+    // value (starting at 1).
+    bool GetIncrementedIESReferenceCount(int &count);
+    bool GetIncrementedIECCReferenceCount(int &count);
+
+private:
+    std::string LinksKeyPath() const;
+    std::string ReadLinkText(const std::string &valueName) const;
+    int LoadOLToolbarValue(int kind, const char *quantity) const;
+    void SaveOLToolbarValue(int kind, const char *quantity, int value);
+    void LoadVersionInfo(COptionsConfig &options);
+    void LoadLanguageSettings(COptionsConfig &options);
+    void SaveLanguageSettings(COptionsConfig &options);
+    void LoadUserApplicationSettings();
+    bool LoadProductSettings();
+    bool LoadMachineApplicationSettings();
+    void LoadCustomSettings();
+    void UpgradeStoredPassword();
+
+    CConfigData m_configData;
+    std::string m_programFileName;
+    std::string m_productKeyPath;
+};
+
+// The "&Dial" entry of the browser's context menu (HKEY_CURRENT_USER, kMenuExtKey). Adding
+// removes every entry that points to the dial page "dialIE.htm" first; false when the entry
+// cannot be written.
+bool AddIEMenuExtension(const std::string &caption);
+bool AddIEDialMenuExtension();
+// Removes the entry named by string 174 ("&Dial" when that text is empty).
+bool RemoveIEMenuExtension();

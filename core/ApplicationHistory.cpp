@@ -1,0 +1,320 @@
+// CApplicationDataModel: per-user state that is not an option: the search and dial histories,
+// the Outlook toolbar places, the browser's "&Dial" menu entry, the web portal log-in data, the
+// user's identifier and the toolbar instance counters.
+
+#include "core/ApplicationDataModel.h"
+
+#include "core/AppDataModelUpdated.h"
+#include "core/Folders.h"
+#include "core/RegistryUtils.h"
+#include "core/ResourceLoader.h"
+#include "core/ScopedRegistryKey.h"
+#include "core/SecurityManager.h"
+
+#include <atomic>
+#include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kHistorySize = 10;
+constexpr int kDialMenuCaptionId = 174;
+constexpr const char *kDialMenuCaption = "&Dial";
+constexpr const char *kDialPage = "dialIE.htm";
+constexpr int kMenuContexts = 16;
+constexpr DWORD kMenuNameSize = 50; // 49 characters and the terminating zero
+
+std::atomic<int> g_servicesToolbarCount{0};
+std::atomic<int> g_callControlToolbarCount{0};
+
+// A user key, created when missing and closed when the object goes.
+class CUserKey : public CScopedRegistryKey {
+public:
+    explicit CUserKey(const std::string &path) : CScopedRegistryKey(Hive::User, path) {}
+};
+
+// UTF-8 text as UTF-16; an ill-formed byte becomes U+FFFD.
+std::u16string Utf16Of(const std::string &text)
+{
+    std::u16string wide;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80         ? 1
+                           : (lead >> 5) == 6  ? 2
+                           : (lead >> 4) == 14 ? 3
+                           : (lead >> 3) == 30 ? 4
+                                               : 0;
+        char32_t code = length == 1   ? lead
+                        : length == 2 ? lead & 0x1F
+                        : length == 3 ? lead & 0x0F
+                                      : lead & 0x07;
+        bool valid = length > 0 && i + std::size_t(length) <= text.size();
+        for (int k = 1; valid && k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + std::size_t(k)]);
+            valid = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (!valid || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            wide.push_back(u'\uFFFD');
+            ++i;
+            continue;
+        }
+        if (code >= 0x10000) {
+            wide.push_back(char16_t(0xD800 + ((code - 0x10000) >> 10)));
+            wide.push_back(char16_t(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        } else {
+            wide.push_back(char16_t(code));
+        }
+        i += std::size_t(length);
+    }
+    return wide;
+}
+
+std::string HistoryKeyPath(const std::string &userSettingsKey) { return userSettingsKey + "\\History"; }
+
+// Value name prefix of a toolbar kind; null for another kind.
+const char *ToolbarPrefix(int kind)
+{
+    switch (kind) {
+    case OL_TOOLBAR_DIAL_CONTACT:
+        return "olDialContactToolbar";
+    case OL_TOOLBAR_SERVICES:
+        return "olSToolbar";
+    case OL_TOOLBAR_CALL_CONTROL:
+        return "olCCToolbar";
+    default:
+        return nullptr;
+    }
+}
+
+bool HasSize(int kind) { return kind == OL_TOOLBAR_SERVICES || kind == OL_TOOLBAR_CALL_CONTROL; }
+
+// True when the default value of the menu entry names the dial page (its last path component).
+bool PointsToDialPage(HKEY menuExt, const char *entry)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(menuExt, entry, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    const std::string target = CRegistryUtils::ReadString(key, "", "");
+    RegCloseKey(key);
+    const std::size_t separator = target.find_last_of("\\/");
+    return target.substr(separator == std::string::npos ? 0 : separator + 1) == kDialPage;
+}
+
+void RemoveDialPageEntries()
+{
+    HKEY menuExt = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, CApplicationDataModel::kMenuExtKey, 0, KEY_READ, &menuExt) !=
+        ERROR_SUCCESS)
+        return;
+    std::vector<std::string> stale;
+    for (DWORD index = 0;; ++index) {
+        char name[kMenuNameSize] = {};
+        DWORD nameSize = kMenuNameSize;
+        const LSTATUS status =
+            RegEnumKeyExA(menuExt, index, name, &nameSize, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_NO_MORE_ITEMS)
+            break;
+        if (status == ERROR_SUCCESS && PointsToDialPage(menuExt, name))
+            stale.push_back(name);
+    }
+    // Deleted after the enumeration, so that no entry is passed over.
+    for (const std::string &name : stale)
+        RegDeleteKeyA(menuExt, name.c_str());
+    RegCloseKey(menuExt);
+}
+
+bool WriteMenuEntry(const std::string &caption)
+{
+    HKEY key = nullptr;
+    if (!CRegistryUtils::OpenHKCUKey(key, std::string(CApplicationDataModel::kMenuExtKey) + "\\" + caption))
+        return false;
+    const bool written = CRegistryUtils::WriteBinaryInt(key, "Contexts", kMenuContexts) &&
+                         CRegistryUtils::WriteString(key, "", GetConfFilePath(kDialPage));
+    CRegistryUtils::CloseKey(key);
+    return written;
+}
+
+} // namespace
+
+std::vector<std::u16string> CApplicationDataModel::LoadSearchMRU() const
+{
+    std::vector<std::u16string> keys;
+    const CUserKey history(HistoryKeyPath(GetUserSettingsKeyPath()));
+    for (int n = 1; history.IsOpen() && n <= kHistorySize; ++n) {
+        const std::string text =
+            CRegistryUtils::ReadString(history.Get(), "searchKey" + std::to_string(n), "");
+        if (!text.empty())
+            keys.push_back(Utf16Of(text));
+    }
+    return keys;
+}
+
+void CApplicationDataModel::SaveSearchMRU(const std::vector<std::u16string> &keys)
+{
+    {
+        const CUserKey history(HistoryKeyPath(GetUserSettingsKeyPath()));
+        if (!history.IsOpen())
+            return;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            CRegistryUtils::WriteWideString(history.Get(), "searchKey" + std::to_string(i + 1),
+                                            keys[i].c_str());
+    }
+    CAppDataModelUpdated event;
+    event.SetUpdateType(kSearchHistorySaved);
+    Notify(&event);
+}
+
+std::vector<std::string> CApplicationDataModel::LoadDialMRU() const
+{
+    std::vector<std::string> numbers;
+    const CUserKey history(HistoryKeyPath(GetUserSettingsKeyPath()));
+    for (int n = 1; history.IsOpen() && n <= kHistorySize; ++n) {
+        std::string number =
+            CRegistryUtils::ReadString(history.Get(), "dialedNumber" + std::to_string(n), "");
+        if (!number.empty())
+            numbers.push_back(std::move(number));
+    }
+    return numbers;
+}
+
+void CApplicationDataModel::SaveDialMRU(const std::vector<std::string> &numbers)
+{
+    const CUserKey history(HistoryKeyPath(GetUserSettingsKeyPath()));
+    for (std::size_t i = 0; history.IsOpen() && i < numbers.size(); ++i)
+        CRegistryUtils::WriteString(history.Get(), "dialedNumber" + std::to_string(i + 1), numbers[i]);
+}
+
+int CApplicationDataModel::LoadOLToolbarValue(int kind, const char *quantity) const
+{
+    const char *prefix = ToolbarPrefix(kind);
+    if (!prefix)
+        return -1;
+    const CUserKey history(HistoryKeyPath(GetUserSettingsKeyPath()));
+    return history.IsOpen() ? CRegistryUtils::ReadInt(history.Get(), std::string(prefix) + quantity, -1) : -1;
+}
+
+void CApplicationDataModel::SaveOLToolbarValue(int kind, const char *quantity, int value)
+{
+    const char *prefix = ToolbarPrefix(kind);
+    if (!prefix || value < 0)
+        return;
+    const CUserKey history(HistoryKeyPath(GetUserSettingsKeyPath()));
+    if (history.IsOpen())
+        CRegistryUtils::WriteInt(history.Get(), std::string(prefix) + quantity, value);
+}
+
+int CApplicationDataModel::LoadOLToolbarLeft(int kind) const { return LoadOLToolbarValue(kind, "Left"); }
+int CApplicationDataModel::LoadOLToolbarTop(int kind) const { return LoadOLToolbarValue(kind, "Top"); }
+int CApplicationDataModel::LoadOLToolbarPosition(int kind) const
+{
+    return LoadOLToolbarValue(kind, "Position");
+}
+int CApplicationDataModel::LoadOLToolbarRowIndex(int kind) const
+{
+    return LoadOLToolbarValue(kind, "RowIndex");
+}
+
+int CApplicationDataModel::LoadOLToolbarWidth(int kind) const
+{
+    return HasSize(kind) ? LoadOLToolbarValue(kind, "Width") : -1;
+}
+
+int CApplicationDataModel::LoadOLToolbarHeight(int kind) const
+{
+    return HasSize(kind) ? LoadOLToolbarValue(kind, "Height") : -1;
+}
+
+void CApplicationDataModel::SaveOLToolbarLeft(int kind, int value)
+{
+    SaveOLToolbarValue(kind, "Left", value);
+}
+void CApplicationDataModel::SaveOLToolbarTop(int kind, int value) { SaveOLToolbarValue(kind, "Top", value); }
+
+void CApplicationDataModel::SaveOLToolbarPosition(int kind, int value)
+{
+    SaveOLToolbarValue(kind, "Position", value);
+}
+
+void CApplicationDataModel::SaveOLToolbarRowIndex(int kind, int value)
+{
+    SaveOLToolbarValue(kind, "RowIndex", value);
+}
+
+void CApplicationDataModel::SaveOLToolbarWidth(int kind, int value)
+{
+    if (HasSize(kind))
+        SaveOLToolbarValue(kind, "Width", value);
+}
+
+void CApplicationDataModel::SaveOLToolbarHeight(int kind, int value)
+{
+    if (HasSize(kind))
+        SaveOLToolbarValue(kind, "Height", value);
+}
+
+bool CApplicationDataModel::GetPortalLoginInfo(SPortalLoginInfo &info) const
+{
+    const CUserKey user(GetUserSettingsKeyPath());
+    if (!user.IsOpen())
+        return false;
+    info.username = CRegistryUtils::ReadString(user.Get(), "username", "");
+    info.storedPassword = CRegistryUtils::ReadString(user.Get(), "password", "");
+    if (!info.storedPassword.empty())
+        info.password = CSecurityManager::Decrypt(info.storedPassword);
+    std::string address = CRegistryUtils::ReadString(user.Get(), "portalAddress", "");
+    if (address.empty())
+        address = CRegistryUtils::ReadString(user.Get(), "hostAddress", "");
+    if (!address.empty() && address.rfind("http", 0) != 0)
+        address = "http://" + address;
+    info.portalAddress = address;
+    info.portalServlet = CRegistryUtils::ReadString(user.Get(), "portalServlet", "/Tarvex/servlet/Login");
+    return true;
+}
+
+std::string CApplicationDataModel::GetCurrentUserSid()
+{
+    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? std::size_t(size) : 16384);
+    passwd entry{};
+    passwd *found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return {};
+    // The account of that name on this system, as the identifier of a Unix user.
+    const std::string name = found->pw_name;
+    if (::getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return {};
+    return "S-1-22-1-" + std::to_string(found->pw_uid);
+}
+
+bool CApplicationDataModel::GetIncrementedIESReferenceCount(int &count)
+{
+    count = ++g_servicesToolbarCount;
+    return true;
+}
+
+bool CApplicationDataModel::GetIncrementedIECCReferenceCount(int &count)
+{
+    count = ++g_callControlToolbarCount;
+    return true;
+}
+
+bool AddIEMenuExtension(const std::string &caption)
+{
+    RemoveDialPageEntries();
+    return WriteMenuEntry(caption);
+}
+
+bool AddIEDialMenuExtension() { return WriteMenuEntry(kDialMenuCaption); }
+
+bool RemoveIEMenuExtension()
+{
+    std::string caption = ResourceLoader::GetString(kDialMenuCaptionId);
+    if (caption.empty())
+        caption = kDialMenuCaption;
+    return RegDeleteKeyA(HKEY_CURRENT_USER,
+                         (std::string(CApplicationDataModel::kMenuExtKey) + "\\" + caption).c_str()) ==
+           ERROR_SUCCESS;
+}

@@ -1,0 +1,405 @@
+// CApplicationDataModel: the machine-wide application settings, the branding links and the
+// version check of the stored settings against the installed version.
+
+#include "core/ApplicationDataModel.h"
+
+#include "core/Folders.h"
+#include "core/Logger.h"
+#include "core/RegistryUtils.h"
+#include "core/ScopedRegistryKey.h"
+#include "core/SecurityManager.h"
+#include "core/Utils.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <sstream>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr const char *kClassName = "CApplicationDataModel";
+constexpr const char *kCheckVersion = "CheckVersionSettings";
+constexpr const char *kDefaultBaseDirectory = "C:\\Program Files\\QuorVel\\QX Vistrel Enterprise";
+constexpr const char *kDefaultUpdaterPath =
+    "C:\\Program Files\\QuorVel\\CalVora Vistrel Enterprise\\WiseUpdt.EXE";
+// The version of this release, used while the installer has written none.
+constexpr const char *kBuiltInVersion = "20.0.29";
+constexpr const char *kEmptyLink = "EMPTY";
+constexpr int kWhite = 0xFFFFFF;
+// The button-face colour of the desktop (light grey, 0xBBGGRR), which stands in for white.
+constexpr int kButtonFaceColor = 0xF0F0F0;
+constexpr int kRevisionMax = 99;
+constexpr std::size_t kMaxBinaryCopy = 256;
+constexpr DWORD kMaxValueName = 256; // 255 characters and the terminating zero
+
+int InRangeOr(int value, int low, int high, int fallback)
+{
+    return value < low || value > high ? fallback : value;
+}
+
+// A key of the machine hive, closed when the object goes.
+class CMachineKey : public CScopedRegistryKey {
+public:
+    explicit CMachineKey(const std::string &path) : CScopedRegistryKey(Hive::Machine, path) {}
+};
+
+void LogCheck(int level, const std::string &text) { LogEntry(level, kClassName, kCheckVersion, text); }
+
+// The version's components up to the first one that is not a number; `complete` says whether
+// the whole text was read.
+std::vector<long> VersionComponents(std::string text, bool &complete)
+{
+    for (char &c : text)
+        if (c == '.')
+            c = ' ';
+    std::istringstream stream(text);
+    std::vector<long> components;
+    long component = 0;
+    while (stream >> component)
+        components.push_back(component);
+    complete = stream.eof();
+    return components;
+}
+
+// <0 when a is smaller, >0 when greater, 0 when equal. A missing component reads as 0; the
+// comparison ends where either text stops being numeric.
+int CompareVersions(const std::string &a, const std::string &b)
+{
+    bool leftComplete = true, rightComplete = true;
+    const std::vector<long> left = VersionComponents(a, leftComplete);
+    const std::vector<long> right = VersionComponents(b, rightComplete);
+    std::size_t count = std::max(left.size(), right.size());
+    if (!leftComplete)
+        count = std::min(count, left.size());
+    if (!rightComplete)
+        count = std::min(count, right.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const long l = i < left.size() ? left[i] : 0;
+        const long r = i < right.size() ? right[i] : 0;
+        if (l != r)
+            return l < r ? -1 : 1;
+    }
+    return 0;
+}
+
+std::string FullVersion(const std::string &version, DWORD revision)
+{
+    return version + "." + std::to_string(int(revision));
+}
+
+void CopyValue(HKEY source, HKEY target, const std::string &name, DWORD type, DWORD size)
+{
+    if (type == REG_SZ) {
+        CRegistryUtils::WriteString(target, name, CRegistryUtils::ReadString(source, name, ""));
+    } else if (type == REG_DWORD) {
+        CRegistryUtils::WriteInt(target, name, CRegistryUtils::ReadInt(source, name, 0));
+    } else if (type == REG_BINARY && size <= kMaxBinaryCopy) {
+        std::vector<BYTE> data(kMaxBinaryCopy);
+        DWORD length = DWORD(data.size());
+        if (RegQueryValueExA(source, name.c_str(), nullptr, nullptr, data.data(), &length) == ERROR_SUCCESS)
+            RegSetValueExA(target, name.c_str(), 0, REG_BINARY, data.data(), length);
+    }
+}
+
+} // namespace
+
+void CApplicationDataModel::SetDefaultApplicationSettings()
+{
+    m_configData.SetRetryInterval(15000);
+    m_configData.SetLoginInterval(10000);
+    m_configData.SetLoginTimeout(10000);
+    m_configData.SetServiceInterval(2000);
+    m_configData.SetSpPath("");
+    m_configData.SetSpPort("3674");
+    m_configData.SetLangExt("");
+    m_configData.SetBackColor(kWhite);
+    m_configData.SetBaseDirectory(kDefaultBaseDirectory);
+    m_configData.SetKeepAlive(0);
+    m_configData.SetLogoText("");
+    m_configData.SetLogoToolTip("");
+    m_configData.SetLogFileSizeMax(10);
+    m_configData.SetLogLevel(1);
+    m_configData.SetRevision(0);
+    m_configData.SetAutoAnswerLA(false);
+    m_configData.SetGroupDirectoryOnly(false);
+}
+
+void CApplicationDataModel::LoadApplicationSettings()
+{
+    SetDefaultApplicationSettings();
+    HKEY key = nullptr;
+    if (!CRegistryUtils::OpenHKCUKey(key, GetUserSettingsKeyPath()))
+        return;
+    m_configData.SetLogFileSizeMax(InRangeOr(CRegistryUtils::ReadInt(key, "logFileSizeMax", 10), 1, 99, 10));
+    m_configData.SetLogLevel(InRangeOr(CRegistryUtils::ReadInt(key, "logLevel", 1), 0, 4, 1));
+    m_configData.SetAutoAnswerLA(CRegistryUtils::ReadInt(key, "autoAnswerLA", 0) != 0);
+    m_configData.SetGroupDirectoryOnly(CRegistryUtils::ReadInt(key, "groupDirectoryOnly", 0) != 0);
+    CRegistryUtils::CloseKey(key);
+    if (LoadProductSettings() && LoadMachineApplicationSettings()) {
+        LoadCustomSettings();
+    }
+}
+
+bool CApplicationDataModel::LoadProductSettings()
+{
+    const CMachineKey key(m_productKeyPath);
+    if (!key.IsOpen()) {
+        m_configData.SetRevision(0);
+        return false;
+    }
+    const int revision = CRegistryUtils::ReadInt(key.Get(), "revision", 0);
+    m_configData.SetRevision(revision > kRevisionMax ? 0 : revision);
+    const std::string version = CRegistryUtils::ReadString(key.Get(), "version", "");
+    m_configData.SetVersion(version.empty() ? kBuiltInVersion : version);
+    m_configData.SetFriendlyVersion(CRegistryUtils::ReadString(key.Get(), "friendlyVersion", ""));
+    return true;
+}
+
+bool CApplicationDataModel::LoadMachineApplicationSettings()
+{
+    const std::string path = m_productKeyPath + "\\Application Settings";
+    const CMachineKey key(path);
+    if (!key.IsOpen()) {
+        m_configData.SetRetryInterval(15000);
+        return false;
+    }
+    const HKEY k = key.Get();
+    m_configData.SetUpdateURL(CRegistryUtils::ReadString(k, "updateURL", ""));
+    m_configData.SetInstallUpdaterPath(
+        CRegistryUtils::ReadString(k, "installUpdaterPath", kDefaultUpdaterPath));
+    DWORD retryInterval = 15000;
+    CUtils::GetHKLMInt(path, "retryInterval", retryInterval);
+    m_configData.SetRetryInterval(InRangeOr(int(retryInterval), 5000, 300000, 15000));
+    m_configData.SetBaseDirectory(CRegistryUtils::ReadString(k, "baseDirectory", kDefaultBaseDirectory));
+    m_configData.SetLoginInterval(std::max(CRegistryUtils::ReadInt(k, "loginInterval", 10000), 10000));
+    m_configData.SetHTMLInterval(InRangeOr(CRegistryUtils::ReadInt(k, "HTMLInterval", 500), 100, 10000, 500));
+    m_configData.SetLoginTimeout(
+        InRangeOr(CRegistryUtils::ReadInt(k, "loginTimeout", 10000), 1, 300000, 10000));
+    m_configData.SetServiceInterval(CRegistryUtils::ReadInt(k, "serviceInterval", 2000));
+    m_configData.SetSpPort(CRegistryUtils::ReadString(k, "spPort", "3674"));
+    const std::string spPath = CRegistryUtils::ReadString(k, "spPath", "");
+    m_configData.SetSpPath(spPath.empty() ? GetBinFilePath(m_programFileName) : spPath);
+    const int keepAlive = CRegistryUtils::ReadInt(k, "keepAlive", 0);
+    m_configData.SetKeepAlive(keepAlive != 0 && keepAlive < 60000 ? 60000 : keepAlive);
+    return true;
+}
+
+void CApplicationDataModel::LoadCustomSettings()
+{
+    int color = kButtonFaceColor;
+    {
+        const CMachineKey custom(m_productKeyPath + "\\Application Settings\\Custom");
+        if (custom.IsOpen()) {
+            m_configData.SetLangExt(CRegistryUtils::ReadString(custom.Get(), "langExt", ""));
+            const int stored = CRegistryUtils::ReadInt(custom.Get(), "backColor", kWhite);
+            color = stored == kWhite ? kButtonFaceColor : stored;
+        }
+    }
+    m_configData.SetBackColor(color);
+    const CMachineKey links(LinksKeyPath());
+    m_configData.SetLogoText(links.IsOpen() ? CRegistryUtils::ReadString(links.Get(), "logoText", "") : "");
+    m_configData.SetLogoToolTip(links.IsOpen() ? CRegistryUtils::ReadString(links.Get(), "logoToolTip", "")
+                                               : "");
+}
+
+std::string CApplicationDataModel::LinksKeyPath() const
+{
+    return m_productKeyPath + "\\Application Settings\\Custom\\Links";
+}
+
+std::string CApplicationDataModel::ReadLinkText(const std::string &valueName) const
+{
+    const CMachineKey links(LinksKeyPath());
+    return links.IsOpen() ? CRegistryUtils::ReadString(links.Get(), valueName, kEmptyLink) : kEmptyLink;
+}
+
+std::string CApplicationDataModel::GetLinkWebpageURL(int index) const
+{
+    return ReadLinkText("webpageURL" + std::to_string(index + 1));
+}
+
+std::string CApplicationDataModel::GetLinkWebpageText(int index) const
+{
+    return ReadLinkText("webpageText" + std::to_string(index + 1));
+}
+
+std::string CApplicationDataModel::GetLinkWebpageToolTip(int index) const
+{
+    return ReadLinkText("webpageToolTip" + std::to_string(index + 1));
+}
+
+std::string CApplicationDataModel::GetLinkDelayWebpageURL() const { return ReadLinkText("delayWebpageURL"); }
+
+bool CApplicationDataModel::GetLinkWebpageIsNewGroup(int index) const
+{
+    const CMachineKey links(LinksKeyPath());
+    return links.IsOpen() &&
+           CRegistryUtils::ReadInt(links.Get(), "webpageIsNewGroup" + std::to_string(index + 1), 0) != 0;
+}
+
+int CApplicationDataModel::GetLinkDelayWebpageInterval() const
+{
+    const CMachineKey links(LinksKeyPath());
+    return links.IsOpen() ? CRegistryUtils::ReadInt(links.Get(), "delayWebpageInterval", -1) : -1;
+}
+
+bool CApplicationDataModel::IsVersionGreater(const std::string &a, const std::string &b)
+{
+    return CompareVersions(a, b) > 0;
+}
+
+bool CApplicationDataModel::IsVersionLess(const std::string &a, const std::string &b)
+{
+    return CompareVersions(a, b) < 0;
+}
+
+void CApplicationDataModel::CheckVersionSettings()
+{
+    std::string userVersion;
+    CRegistryUtils::GetHKCUString(m_productKeyPath, "version", userVersion);
+    std::string installedVersion;
+    CRegistryUtils::GetHKLMString(m_productKeyPath, "version", installedVersion);
+    // Without an installed version every start would look like a new installation (history
+    // deleted, settings reset): the version this release loads with stands in for it.
+    if (installedVersion.empty())
+        installedVersion = kBuiltInVersion;
+    userVersion = CUtils::TrimVersion(userVersion);
+    installedVersion = CUtils::TrimVersion(installedVersion);
+    LogCheck(LOG_DEBUG, userVersion);
+    LogCheck(LOG_DEBUG, installedVersion);
+
+    DWORD userRevision = 0;
+    if (!CRegistryUtils::GetHKCUInt(m_productKeyPath, "revision", userRevision))
+        userRevision = 0;
+    DWORD installedRevision = 0;
+    if (!CUtils::GetHKLMInt(m_productKeyPath, "revision", installedRevision))
+        installedRevision = 0;
+    const bool revisionsDiffer = userRevision != installedRevision;
+    const std::string userFull = FullVersion(userVersion, userRevision);
+    const std::string installedFull = FullVersion(installedVersion, installedRevision);
+    LogCheck(LOG_DEBUG, userFull);
+    LogCheck(LOG_DEBUG, installedFull);
+
+    if (std::atoi(CUtils::GetMajorVersionString(userVersion).c_str()) < 13)
+        UpgradeStoredPassword();
+
+    if (!userVersion.empty() && CompareVersions(userFull, installedFull) == 0 && !revisionsDiffer) {
+        LogCheck(LOG_INFO, "No upgrade or downgrade available. CU Version: " + userFull +
+                               ", LM Version: " + installedFull);
+        return;
+    }
+    HKEY key = nullptr;
+    if (CRegistryUtils::OpenHKCUKey(key, m_productKeyPath)) {
+        CRegistryUtils::WriteString(key, "version", installedVersion);
+        CRegistryUtils::WriteInt(key, "revision", int(installedRevision));
+        CRegistryUtils::CloseKey(key);
+    }
+    RegDeleteKeyA(HKEY_CURRENT_USER, kHistoryKey);
+
+    DWORD retain = 0;
+    if (!CUtils::GetHKLMInt(kFixedApplicationSettingsKey, "retainUserSettings", retain))
+        retain = 0;
+    if (retain != 0) {
+        LogCheck(LOG_INFO, "HKCU.UserSettings retained");
+    } else {
+        LogCheck(LOG_INFO, "Nuking HKCU.UserSettings");
+        RegDeleteKeyA(HKEY_CURRENT_USER, kLanguageKey);
+        RegDeleteKeyA(HKEY_CURRENT_USER, kFixedUserSettingsKey);
+    }
+    if (userVersion.empty() || retain == 0 || revisionsDiffer) {
+        LogCheck(LOG_DEBUG, "HKLM UserSettings are copied");
+        CopyDefaultUserSettings();
+    }
+    ImportZRSAndLDAPCert();
+}
+
+// Re-encrypts a password stored under the legacy pass phrase with the current one. A password
+// that the current phrase already opens, or that neither phrase opens, is left as it is: the
+// upgrade must never replace a stored password by an empty or unreadable one.
+void CApplicationDataModel::UpgradeStoredPassword()
+{
+    LogCheck(LOG_DEBUG, "version < 13, so upgrading password algorithm and value.");
+    try {
+        std::string stored;
+        CRegistryUtils::GetHKCUString(GetUserSettingsKeyPath(), "password", stored);
+        if (stored.empty())
+            return;
+        const std::string legacyPlain = CSecurityManager::DecryptLegacy(stored);
+        if (!legacyPlain.empty()) {
+            CRegistryUtils::SetHKCUString(GetUserSettingsKeyPath(), "password",
+                                          CSecurityManager::Encrypt(legacyPlain));
+        } else if (CSecurityManager::Decrypt(stored).empty()) {
+            LogCheck(LOG_WARNING, "The stored password cannot be decrypted; it is left unchanged.");
+        }
+    } catch (const std::exception &error) {
+        LogCheck(LOG_ERROR, std::string("Password upgrade failed: ") + error.what());
+    }
+}
+
+void CApplicationDataModel::CopyDefaultUserSettings()
+{
+    const CMachineKey source(kFixedUserSettingsKey);
+    if (!source.IsOpen())
+        return;
+    HKEY target = nullptr;
+    if (!CRegistryUtils::OpenHKCUKey(target, kFixedUserSettingsKey))
+        return;
+    DWORD subKeys = 0;
+    if (RegQueryInfoKeyA(source.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
+        CopyRegistryValues(source.Get(), target);
+        for (DWORD index = 0; index < subKeys; ++index) {
+            char name[kMaxValueName] = {};
+            DWORD nameSize = kMaxValueName;
+            if (RegEnumKeyExA(source.Get(), index, name, &nameSize, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS)
+                continue;
+            const std::string subPath = std::string(kFixedUserSettingsKey) + "\\" + name;
+            const CMachineKey sourceSub(subPath);
+            HKEY targetSub = nullptr;
+            if (!sourceSub.IsOpen() || !CRegistryUtils::OpenHKCUKey(targetSub, subPath))
+                continue;
+            CopyRegistryValues(sourceSub.Get(), targetSub);
+            CRegistryUtils::CloseKey(targetSub);
+        }
+    }
+    CRegistryUtils::CloseKey(target);
+}
+
+void CApplicationDataModel::CopyRegistryValues(HKEY source, HKEY target)
+{
+    DWORD values = 0;
+    if (RegQueryInfoKeyA(source, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
+                         nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        return;
+    for (DWORD index = 0; index < values; ++index) {
+        char name[kMaxValueName] = {};
+        DWORD nameSize = kMaxValueName;
+        DWORD type = REG_NONE;
+        DWORD size = 0;
+        if (RegEnumValueA(source, index, name, &nameSize, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+            continue;
+        CopyValue(source, target, name, type, size);
+    }
+}
+
+void CApplicationDataModel::ImportZRSAndLDAPCert()
+{
+    constexpr const char *method = "ImportZRSAndLDAPCert";
+    const auto info = [method](const char *text) { LogEntryText(LOG_INFO, kClassName, method, text); };
+    if (::access(GetBinFilePath("ZRSCert.cer").c_str(), F_OK) == 0) {
+        info(CUtils::ImportCertificate("ZRSCert.cer", "QX Vistrel") ? "ZRSCert is imported to current user"
+                                                                    : "ZRSCert imports failed to windows");
+        info(CUtils::ExportCertificateToPEM("ZRSCert.pfx", "ZRSCert.pem", "QX Vistrel")
+                 ? "ZRSCert is exported as ZRSCert.pem"
+                 : "ZRSCert is failed to export ZRSCert.pem");
+    }
+    if (::access(GetBinFilePath("LDAPCert.cer").c_str(), F_OK) == 0) {
+        info(CUtils::ImportCertificate("LDAPCert.cer", "TrustedPublisher")
+                 ? "LDAP certifciate is imported"
+                 : "LDAP certifciate is  not imported");
+    }
+}
