@@ -1,0 +1,104 @@
+#pragma once
+// Shared by the settings store suites: a private state root with an installation folder, hive
+// seeding, direct reads of stored values, and a log file to look at.
+
+#include "core/ApplicationDataModel.h"
+#include "core/Folders.h"
+#include "core/Logger.h"
+#include "core/RegistryUtils.h"
+#include "platform/registry/RegistryFaults.h"
+#include "testing/support/RegistrySeed.h"
+#include "testing/support/StateRootFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace settings_test {
+
+constexpr const char *kProduct = "QX Vistrel";
+constexpr const char *kProgram = "QX_Vistrel_SP.exe";
+constexpr const char *kProductKey = "SOFTWARE\\QuorVel\\QX Vistrel";
+constexpr const char *kUserKey = "SOFTWARE\\QuorVel\\QX Vistrel\\User Settings";
+constexpr const char *kHistoryKey = "SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\History";
+constexpr const char *kLanguageKey = "SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language";
+constexpr const char *kLogFile = "Settings_Log.txt";
+
+// A value as stored: its text (REG_SZ) or number (4-byte values); nothing when it is missing.
+inline std::optional<std::string> StoredText(HKEY root, const std::string &path, const std::string &name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD size = 0;
+    const bool exists =
+        RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
+    const std::string text = CRegistryUtils::ReadString(key, name, "");
+    RegCloseKey(key);
+    return exists ? std::optional<std::string>(text) : std::nullopt;
+}
+
+inline std::optional<int> StoredNumber(HKEY root, const std::string &path, const std::string &name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    constexpr int kMissing = -987654;
+    const int number = CRegistryUtils::ReadInt(key, name, kMissing);
+    RegCloseKey(key);
+    return number == kMissing ? std::nullopt : std::optional<int>(number);
+}
+
+inline bool KeyExists(HKEY root, const std::string &path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+class SettingsTest : public testing_support::StateRootTest {
+protected:
+    void SetUp() override { SetBaseDirectory(StateRootPath() + "/install"); }
+    void TearDown() override { platform::registry::ClearRegistryFaults(); }
+
+    static void Seed(const std::string &text) { testing_support::SeedRegistry(text); }
+    // The installed product: its key with version and revision.
+    static void SeedInstalled(const std::string &version, int revision)
+    {
+        Seed(std::string("[HKLM\\") + kProductKey + "]\n\"version\"=\"" + version +
+             "\"\n\"revision\"=dword:" + Hex(revision) + "\n");
+    }
+    static void SeedUserVersion(const std::string &version, int revision)
+    {
+        Seed(std::string("[HKCU\\") + kProductKey + "]\n\"version\"=\"" + version +
+             "\"\n\"revision\"=dword:" + Hex(revision) + "\n");
+    }
+    static std::string Hex(int value)
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "%08x", unsigned(value));
+        return text;
+    }
+
+    // A model initialised on the hives as seeded so far.
+    void Initialize() { m_model.Initialize(kProduct, kProgram); }
+
+    void StartLog()
+    {
+        SetLogOptions(LOG_DEBUG, 1 << 22);
+        OpenLogFile(kLogFile);
+    }
+    // Closes the log and gives its text.
+    std::string StopLog()
+    {
+        CloseLogFile();
+        return testing_support::ReadFileText(GetLogFilePath(kLogFile));
+    }
+
+    CApplicationDataModel m_model;
+};
+
+} // namespace settings_test

@@ -1,0 +1,265 @@
+#include "SettingsFixture.h"
+
+#include "core/AppDataModelUpdated.h"
+#include "core/SecurityManager.h"
+#include "core/ServiceConfig.h"
+
+#include <vector>
+
+using namespace settings_test;
+using platform::registry::InjectRegistryFault;
+using platform::registry::RegistryFault;
+
+namespace {
+
+// Keeps a copy of every event of the data model.
+class CRecordingObserver : public IObserver {
+public:
+    void Update(int subjectId, IStateChangedEvent *event) override
+    {
+        auto *update = dynamic_cast<CAppDataModelUpdated *>(event);
+        ASSERT_NE(update, nullptr);
+        subjects.push_back(subjectId);
+        types.push_back(update->GetUpdateType());
+        COptionsConfig options;
+        update->GetOptionsConfig(options);
+        snapshots.push_back(options);
+    }
+
+    std::vector<int> subjects;
+    std::vector<int> types;
+    std::vector<COptionsConfig> snapshots;
+};
+
+class UserSettingsTest : public SettingsTest {
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        SeedInstalled("20.0.29", 3);
+        Initialize();
+    }
+
+    COptionsConfig Load()
+    {
+        COptionsConfig options;
+        m_model.LoadUserSettings(options);
+        return options;
+    }
+    static void SeedUser(const std::string &values)
+    {
+        Seed(std::string("[HKCU\\") + kUserKey + "]\n" + values);
+    }
+};
+
+} // namespace
+
+TEST_F(UserSettingsTest, AnEmptyUserKeyLoadsTheDefaults)
+{
+    const COptionsConfig options = Load();
+    EXPECT_TRUE(options.GetGeneralConfig().GetUseToast());
+    EXPECT_FALSE(options.GetGeneralConfig().GetAutoLoginStartup());
+    EXPECT_FALSE(options.GetGeneralConfig().GetAutoReconnect());
+    EXPECT_EQ(options.GetGeneralConfig().GetDirectorySearchTimeout(), 30000);
+    EXPECT_EQ(options.GetGeneralConfig().GetDialVoiceMailType(), 0);
+    EXPECT_EQ(options.GetConnectionConfig().GetHostPort(), "2208");
+    EXPECT_EQ(options.GetConnectionConfig().GetSecureHostPort(), "2209");
+    EXPECT_EQ(options.GetProxyConfig().GetProxyPort(), "80");
+    EXPECT_EQ(options.GetProxyConfig().GetProxyType(), 3);
+    EXPECT_EQ(options.GetOLConfig().GetOutlookOptions().GetVCardExtnLength(), 5);
+    EXPECT_EQ(options.GetOLConfig().GetOutlookOptions().GetVCardDiffLength(), 8);
+    EXPECT_EQ(options.GetChangePasswordConfig().GetNumberofdaystodisplaypswdchangedlgbeforeexpiry(), 1);
+    EXPECT_EQ(options.GetAccountsConfig().GetUsername(), "");
+    EXPECT_EQ(options.GetLDAPConfig().GetPassword(), "");
+    for (char state :
+         {options.GetGeneralConfig().GetFeatureState(), options.GetAccountsConfig().GetFeatureState(),
+          options.GetConnectionConfig().GetFeatureState(), options.GetDialogRulesConfig().GetFeatureState(),
+          options.GetWebPopConfig().GetFeatureState()})
+        EXPECT_EQ(state, 'E');
+    EXPECT_EQ(options.GetVersionInfo().GetVersion(), "20.0.29");
+    EXPECT_EQ(options.GetVersionInfo().GetRevision(), "3");
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kLanguageKey)) << "loading creates the Language key";
+}
+
+TEST_F(UserSettingsTest, AUserKeyThatCannotBeOpenedLeavesTheDefaultsWithFeaturesHidden)
+{
+    InjectRegistryFault(HKEY_CURRENT_USER, kUserKey, RegistryFault::Open);
+    COptionsConfig options;
+    options.GetConnectionConfig().SetHostAddress("stale");
+    m_model.LoadUserSettings(options);
+    EXPECT_EQ(options.GetConnectionConfig().GetHostAddress(), "");
+    EXPECT_EQ(options.GetConnectionConfig().GetHostPort(), "2208");
+    EXPECT_EQ(options.GetGeneralConfig().GetFeatureState(), 'H');
+}
+
+TEST_F(UserSettingsTest, StoredValuesLoadIntoTheirFields)
+{
+    SeedUser(
+        "\"username\"=\"alice\"\n\"hostAddress\"=\"pbx.example\"\n\"hostPort\"=\"3000\"\n"
+        "\"useToast\"=dword:0\n\"useSecureConn\"=dword:1\n\"vCardExtnLength\"=dword:4\n"
+        "\"LDAPAttributes\"=\"cn|name\"\n\"proxyPassword\"=\"ABCD\"\n\"customVoiceMailNumber\"=\"555\"\n");
+    Seed(std::string("[HKCU\\") + kLanguageKey + "]\n\"langExt\"=\"fr_FR\"\n\"langSync\"=dword:1\n");
+    Seed(std::string("[HKLM\\") + kProductKey + "]\n\"buildName\"=\"nightly\"\n\"revision\"=dword:64\n");
+    const COptionsConfig options = Load();
+    EXPECT_EQ(options.GetAccountsConfig().GetUsername(), "alice");
+    EXPECT_EQ(options.GetConnectionConfig().GetHostAddress(), "pbx.example");
+    EXPECT_EQ(options.GetConnectionConfig().GetHostPort(), "3000");
+    EXPECT_FALSE(options.GetGeneralConfig().GetUseToast());
+    EXPECT_TRUE(options.GetConnectionConfig().GetUseSecureConn());
+    EXPECT_EQ(options.GetOLConfig().GetOutlookOptions().GetVCardExtnLength(), 4);
+    EXPECT_EQ(options.GetLDAPConfig().GetAttributes(), "cn|name");
+    EXPECT_EQ(options.GetProxyConfig().GetStoredProxyPassword(), "ABCD");
+    EXPECT_EQ(options.GetGeneralConfig().GetCustomVoiceMailNumber(), "555");
+    EXPECT_EQ(options.GetGeneralConfig().GetLangExt(), "fr_FR");
+    EXPECT_TRUE(options.GetGeneralConfig().GetLangSync());
+    EXPECT_EQ(options.GetVersionInfo().GetBuildName(), "nightly");
+    EXPECT_EQ(options.GetVersionInfo().GetRevision(), "0") << "a revision above 99 counts as 0";
+}
+
+TEST_F(UserSettingsTest, AutoReconnectForcesAutoLoginStartupAndStoresIt)
+{
+    SeedUser("\"autoReconnect\"=dword:1\n\"autoLoginStartup\"=dword:0\n");
+    const COptionsConfig options = Load();
+    EXPECT_TRUE(options.GetGeneralConfig().GetAutoReconnect());
+    EXPECT_TRUE(options.GetGeneralConfig().GetAutoLoginStartup());
+    EXPECT_EQ(StoredNumber(HKEY_CURRENT_USER, kUserKey, "autoLoginStartup"), 1);
+
+    // When the value cannot be written, the flag follows what the registry keeps.
+    SeedUser("\"autoLoginStartup\"=dword:0\n");
+    InjectRegistryFault(HKEY_CURRENT_USER, kUserKey, RegistryFault::Write, "autoLoginStartup");
+    EXPECT_FALSE(Load().GetGeneralConfig().GetAutoLoginStartup());
+}
+
+TEST_F(UserSettingsTest, ProxyTypeAlwaysLoadsAndSavesAsHttp)
+{
+    SeedUser("\"proxyType\"=dword:1\n");
+    COptionsConfig options = Load();
+    EXPECT_EQ(options.GetProxyConfig().GetProxyType(), 3);
+    m_model.SaveUserSettings(options);
+    EXPECT_EQ(StoredNumber(HKEY_CURRENT_USER, kUserKey, "proxyType"), 3);
+}
+
+TEST_F(UserSettingsTest, AFailedWriteSetsTheFieldToItsFallbackAndTheRestIsStillWritten)
+{
+    struct Case {
+        const char *value;
+        void (*change)(COptionsConfig &);
+        bool (*isFallback)(const COptionsConfig &);
+    };
+    const Case cases[] = {
+        {"hostPort", [](COptionsConfig &o) { o.GetConnectionConfig().SetHostPort("4000"); },
+         [](const COptionsConfig &o) { return o.GetConnectionConfig().GetHostPort() == "2208"; }},
+        {"secureHostPort", [](COptionsConfig &o) { o.GetConnectionConfig().SetSecureHostPort("4001"); },
+         [](const COptionsConfig &o) { return o.GetConnectionConfig().GetSecureHostPort() == "2209"; }},
+        {"useToast", [](COptionsConfig &o) { o.GetGeneralConfig().SetUseToast(false); },
+         [](const COptionsConfig &o) { return o.GetGeneralConfig().GetUseToast(); }},
+        {"username", [](COptionsConfig &o) { o.GetAccountsConfig().SetUsername("bob"); },
+         [](const COptionsConfig &o) { return o.GetAccountsConfig().GetUsername().empty(); }},
+        {"proxyPort", [](COptionsConfig &o) { o.GetProxyConfig().SetProxyPort("8080"); },
+         [](const COptionsConfig &o) { return o.GetProxyConfig().GetProxyPort() == "80"; }},
+        {"useProxy", [](COptionsConfig &o) { o.GetProxyConfig().SetUseProxy(true); },
+         [](const COptionsConfig &o) { return !o.GetProxyConfig().GetUseProxy(); }},
+    };
+    for (const Case &c : cases) {
+        platform::registry::ClearRegistryFaults();
+        InjectRegistryFault(HKEY_CURRENT_USER, kUserKey, RegistryFault::Write, c.value);
+        COptionsConfig options = Load();
+        c.change(options);
+        options.GetDialogRulesConfig().SetDialOutPrefix(std::string("9-") + c.value);
+        m_model.SaveUserSettings(options);
+        EXPECT_TRUE(c.isFallback(options)) << c.value;
+        EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kUserKey, "dialOutPrefix"), std::string("9-") + c.value)
+            << c.value;
+    }
+}
+
+TEST_F(UserSettingsTest, SavingNotifiesTypeElevenWithASnapshotOfTheOptions)
+{
+    CRecordingObserver observer;
+    m_model.Attach(&observer);
+    COptionsConfig options = Load();
+    options.GetConnectionConfig().SetHostAddress("pbx.example");
+    m_model.SaveUserSettings(options);
+    options.GetConnectionConfig().SetHostAddress("changed afterwards");
+
+    ASSERT_EQ(observer.types, std::vector<int>{CApplicationDataModel::kOptionsSaved});
+    EXPECT_EQ(observer.subjects, std::vector<int>{3});
+    EXPECT_EQ(observer.snapshots[0].GetConnectionConfig().GetHostAddress(), "pbx.example");
+    EXPECT_EQ(Load().GetConnectionConfig().GetHostAddress(), "pbx.example");
+
+    // A user key that cannot be opened: nothing written, nobody told.
+    InjectRegistryFault(HKEY_CURRENT_USER, kUserKey, RegistryFault::Open);
+    m_model.SaveUserSettings(options);
+    EXPECT_EQ(observer.types.size(), 1u);
+    m_model.Detach(&observer);
+}
+
+TEST_F(UserSettingsTest, UnlessDefaultValuesAreNotCreatedButAreOverwritten)
+{
+    COptionsConfig options = Load();
+    m_model.SaveUserSettings(options);
+    for (const char *value :
+         {"webPopURL", "LDAPDirectoryName", "LDAPPassword", "vCardExtnLength", "olIntegration"})
+        EXPECT_FALSE(StoredText(HKEY_CURRENT_USER, kUserKey, value)) << value;
+    EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kUserKey, "hostPort"), "2208")
+        << "written values are always written";
+
+    SeedUser("\"webPopURL\"=\"http://pop.example/\"\n\"vCardExtnLength\"=dword:3\n");
+    options = Load();
+    options.GetWebPopConfig().SetWebPopURL("");
+    options.GetOLConfig().GetOutlookOptions().SetVCardExtnLength(5);
+    m_model.SaveUserSettings(options);
+    EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kUserKey, "webPopURL"), "");
+    EXPECT_EQ(StoredNumber(HKEY_CURRENT_USER, kUserKey, "vCardExtnLength"), 5);
+}
+
+TEST_F(UserSettingsTest, TheLdapPasswordIsStoredEncryptedAndRoundTrips)
+{
+    COptionsConfig options = Load();
+    options.GetLDAPConfig().SetPassword("directory secret");
+    m_model.SaveUserSettings(options);
+    const std::optional<std::string> stored = StoredText(HKEY_CURRENT_USER, kUserKey, "LDAPPassword");
+    ASSERT_TRUE(stored);
+    EXPECT_NE(*stored, "directory secret");
+    EXPECT_EQ(CSecurityManager::Decrypt(*stored), "directory secret");
+    EXPECT_EQ(StoredNumber(HKEY_CURRENT_USER, kUserKey, "LDAPPasswordNew"), 1);
+    EXPECT_EQ(Load().GetLDAPConfig().GetPassword(), "directory secret");
+
+    // Written in plain text by an older release: taken as it is.
+    SeedUser("\"LDAPPassword\"=\"plain old\"\n\"LDAPPasswordNew\"=dword:0\n");
+    EXPECT_EQ(Load().GetLDAPConfig().GetPassword(), "plain old");
+}
+
+TEST_F(UserSettingsTest, TheLanguageKeyIsWrittenOnlyWhenItExists)
+{
+    COptionsConfig options = Load();
+    options.GetGeneralConfig().SetLangExt("de_DE");
+    options.GetGeneralConfig().SetLangSync(true);
+    options.GetGeneralConfig().SetLangCustomExt("xx");
+    m_model.SaveUserSettings(options);
+    EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kLanguageKey, "langExt"), "de_DE");
+    EXPECT_EQ(StoredNumber(HKEY_CURRENT_USER, kLanguageKey, "langSync"), 1);
+    EXPECT_FALSE(StoredText(HKEY_CURRENT_USER, kLanguageKey, "langCustomExt")) << "not saved here";
+
+    ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, kLanguageKey), ERROR_SUCCESS);
+    m_model.SaveUserSettings(options);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kLanguageKey)) << "saving never creates it";
+}
+
+TEST_F(UserSettingsTest, ServiceAvailabilityChangesOnlyTheFlaggedServices)
+{
+    CServiceConfig *config = CServiceConfig::GetInstance();
+    {
+        CSingleLock lock(&config->GetLock());
+        config->GetSRConfig().SetAvailability('H');
+        config->GetCFAConfig().SetAvailability('H');
+        config->GetVMGreetingOnlyConfig().SetAvailability('D');
+    }
+    SServiceFlags flags;
+    flags[SERVICE_INDEX_SR] = true;
+    m_model.UpdateServiceAvailability(flags);
+    CSingleLock lock(&config->GetLock());
+    EXPECT_EQ(config->GetSRConfig().GetAvailability(), 'E');
+    EXPECT_EQ(config->GetCFAConfig().GetAvailability(), 'H');
+    EXPECT_EQ(config->GetVMGreetingOnlyConfig().GetAvailability(), 'D');
+}
