@@ -1,0 +1,190 @@
+#include "SettingsFixture.h"
+
+#include "core/SecurityManager.h"
+#include "platform/tls/CertificateStore.h"
+#include "testing/support/TestCertificate.h"
+
+using namespace settings_test;
+using platform::tls::CCertificateStore;
+
+namespace {
+
+// "Legacy p@ss 1" stored under the legacy pass phrase by an earlier release.
+constexpr const char *kLegacyStored =
+    "549AA929EE145F5099C630B0C3DD2BA8807C8147A967CAC0271C425FB0941D89F3F868B604EDE6"
+    "5E25A8B3E2E283C076703BA17AB40A6670";
+
+class VersionCheckTest : public SettingsTest {
+protected:
+    // A user who has used the product: settings, language and history.
+    static void SeedUserState()
+    {
+        Seed(std::string("[HKCU\\") + kUserKey +
+             "]\n\"hostAddress\"=\"mine.example\"\n\"hostPort\"=\"1111\"\n");
+        Seed(std::string("[HKCU\\") + kLanguageKey + "]\n\"langExt\"=\"it_IT\"\n");
+        Seed(std::string("[HKCU\\") + kHistoryKey + "]\n\"dialedNumber1\"=\"5551234\"\n");
+    }
+    // The installer's user settings and whether the user's settings are kept on upgrades.
+    static void SeedInstallerDefaults(int retain)
+    {
+        Seed(std::string("[HKLM\\") + kUserKey + "]\n\"hostPort\"=\"2300\"\n\"useToast\"=dword:0\n" +
+             "\"blob\"=hex:01,02,03\n[HKLM\\" + kUserKey + "\\Language]\n\"langExt\"=\"fr_FR\"\n");
+        Seed(std::string("[HKLM\\") + kProductKey +
+             "\\Application Settings]\n\"retainUserSettings\"=dword:" + Hex(retain) + "\n");
+    }
+    void WriteCertificateFile(const std::string &name)
+    {
+        const auto cert = testing_support::MakeSelfSignedCertificate("telephony.example");
+        testing_support::WriteFileText(GetBinFilePath(name), platform::tls::CertificateToPem(cert.get()));
+    }
+    static std::size_t StoreSize(const std::string &store)
+    {
+        const auto opened = CCertificateStore::Open(store);
+        return opened ? opened->Certificates().size() : 0;
+    }
+    static std::optional<std::string> User(const std::string &value)
+    {
+        return StoredText(HKEY_CURRENT_USER, kUserKey, value);
+    }
+};
+
+} // namespace
+
+TEST_F(VersionCheckTest, FirstRunResetsTheUserAndCopiesTheInstallersSettings)
+{
+    for (int retain : {0, 1}) {
+        SeedUserState();
+        SeedInstalled("20.0.29", 5);
+        SeedInstallerDefaults(retain);
+        Initialize();
+        EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kProductKey, "version"), "20.0.29");
+        EXPECT_EQ(StoredNumber(HKEY_CURRENT_USER, kProductKey, "revision"), 5);
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kHistoryKey));
+        EXPECT_EQ(User("hostAddress"), retain ? std::optional<std::string>("mine.example") : std::nullopt);
+        EXPECT_EQ(User("hostPort"), "2300") << "copied in either case";
+        EXPECT_EQ(StoredNumber(HKEY_CURRENT_USER, kUserKey, "useToast"), 0);
+        EXPECT_EQ(StoredNumber(HKEY_CURRENT_USER, kUserKey, "blob"), std::nullopt) << "3 bytes is no number";
+        EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kUserKey, "blob"), std::string("\x01\x02\x03"));
+        EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kLanguageKey, "langExt"), "fr_FR");
+        ASSERT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\QuorVel"), ERROR_SUCCESS);
+    }
+}
+
+TEST_F(VersionCheckTest, TheSameVersionAndRevisionChangeNothing)
+{
+    SeedInstalled("20.0", 5);
+    SeedUserVersion("20.0", 5);
+    SeedInstallerDefaults(0);
+    SeedUserState();
+    WriteCertificateFile("ZRSCert.cer");
+    StartLog();
+    Initialize();
+    const std::string log = StopLog();
+    EXPECT_NE(log.find("No upgrade or downgrade available. CU Version: 20.0.5, LM Version: 20.0.5"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Nuking"), std::string::npos);
+    EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kHistoryKey, "dialedNumber1"), "5551234");
+    EXPECT_EQ(User("hostPort"), "1111");
+    EXPECT_FALSE(CCertificateStore::Open("QX Vistrel")) << "no certificate import";
+}
+
+TEST_F(VersionCheckTest, ARevisionChangeKeepsRetainedSettingsCopiesDefaultsAndImportsCertificates)
+{
+    SeedInstalled("20.0", 6);
+    SeedUserVersion("20.0", 5);
+    SeedInstallerDefaults(1);
+    SeedUserState();
+    WriteCertificateFile("ZRSCert.cer");
+    WriteCertificateFile("LDAPCert.cer");
+    StartLog();
+    Initialize();
+    const std::string log = StopLog();
+    EXPECT_NE(log.find("HKCU.UserSettings retained"), std::string::npos);
+    EXPECT_NE(log.find("HKLM UserSettings are copied"), std::string::npos);
+    EXPECT_EQ(User("hostAddress"), "mine.example");
+    EXPECT_EQ(User("hostPort"), "2300") << "the installer's defaults are copied over";
+    EXPECT_EQ(StoredNumber(HKEY_CURRENT_USER, kProductKey, "revision"), 6);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kHistoryKey));
+    EXPECT_EQ(StoreSize("QX Vistrel"), 1u);
+    EXPECT_EQ(StoreSize("TrustedPublisher"), 1u);
+    EXPECT_NE(log.find("ZRSCert is imported to current user"), std::string::npos);
+    EXPECT_NE(log.find("ZRSCert is exported as ZRSCert.pem"), std::string::npos);
+    EXPECT_NE(log.find("LDAP certifciate is imported"), std::string::npos);
+}
+
+TEST_F(VersionCheckTest, ADowngradeRewritesTheVersionAndDeletesTheHistoryOnly)
+{
+    SeedInstalled("20.0", 5);
+    SeedUserVersion("21.0", 5);
+    SeedInstallerDefaults(1);
+    SeedUserState();
+    Initialize();
+    EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kProductKey, "version"), "20.0");
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kHistoryKey));
+    EXPECT_EQ(User("hostPort"), "1111") << "nothing is copied";
+    EXPECT_EQ(User("hostAddress"), "mine.example");
+}
+
+TEST_F(VersionCheckTest, TheUpgradeReEncryptsOnlyPasswordsStoredUnderTheLegacyPhrase)
+{
+    const std::string current = CSecurityManager::Encrypt("Current p@ss");
+    struct Case {
+        const char *name;
+        std::string stored;
+        std::string plainAfter; // what the stored value decrypts to afterwards
+        bool unchanged;         // byte for byte
+    };
+    const Case cases[] = {
+        {"legacy", kLegacyStored, "Legacy p@ss 1", false},
+        {"current", current, "Current p@ss", true},
+        {"undecipherable", "00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF", "", true},
+        {"not hex", "not a stored password !", "", true},
+        {"cut", std::string(kLegacyStored).substr(0, 30), "", true},
+    };
+    for (const Case &c : cases) {
+        SeedInstalled("20.0", 5);
+        SeedUserVersion("12.0", 5);
+        Seed(std::string("[HKCU\\") + kUserKey + "]\n\"password\"=\"" + c.stored + "\"\n");
+        SeedInstallerDefaults(1);
+        StartLog();
+        Initialize(); // a corrupted password never stops start-up
+        const std::string log = StopLog();
+        EXPECT_NE(log.find("version < 13, so upgrading password algorithm and value."), std::string::npos);
+        const std::optional<std::string> after = User("password");
+        ASSERT_TRUE(after) << c.name;
+        if (c.unchanged) {
+            EXPECT_EQ(*after, c.stored) << c.name;
+        } else {
+            EXPECT_EQ(CSecurityManager::DecryptLegacy(*after), "")
+                << c.name << ": now under the current phrase";
+        }
+        EXPECT_EQ(CSecurityManager::Decrypt(*after), c.plainAfter) << c.name;
+        if (c.plainAfter.empty()) {
+            EXPECT_NE(log.find("The stored password cannot be decrypted"), std::string::npos) << c.name;
+        }
+        SPortalLoginInfo info;
+        EXPECT_TRUE(m_model.GetPortalLoginInfo(info));
+        ASSERT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\QuorVel"), ERROR_SUCCESS);
+    }
+}
+
+TEST_F(VersionCheckTest, AMissingInstalledVersionIsNotAVersionChangeOnEveryStart)
+{
+    Seed(std::string("[HKLM\\") + kProductKey + "]\n\"revision\"=dword:00000002\n");
+    SeedInstallerDefaults(0);
+    Initialize(); // the first start of the user
+    SeedUserState();
+    Seed(std::string("[HKCU\\") + kUserKey + "]\n\"password\"=\"" + kLegacyStored + "\"\n");
+    for (int start = 2; start <= 3; ++start) {
+        StartLog();
+        CApplicationDataModel model;
+        model.Initialize(kProduct, kProgram);
+        const std::string log = StopLog();
+        EXPECT_NE(log.find("No upgrade or downgrade available."), std::string::npos) << start;
+        EXPECT_EQ(log.find("version < 13"), std::string::npos) << start;
+        EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kHistoryKey, "dialedNumber1"), "5551234") << start;
+        EXPECT_EQ(User("hostAddress"), "mine.example") << start;
+        EXPECT_EQ(User("password"), kLegacyStored) << start;
+    }
+}
