@@ -65,16 +65,10 @@ TEST_F(ApplicationSettingsTest, ValuesOutsideTheirRangeTakeTheirDefaults)
         SeedApplication("\"" + std::string(c.value) + "\"=dword:" + Hex(c.stored) + "\n");
         EXPECT_EQ((Loaded().*c.get)(), c.expected) << c.value << " " << c.stored;
     }
-    struct UserCase {
-        const char *value;
-        int stored;
-        int (CConfigData::*get)() const;
-        int expected;
-    };
-    for (const UserCase &c : {UserCase{"logLevel", 7, &CConfigData::GetLogLevel, 1},
-                              UserCase{"logLevel", 0, &CConfigData::GetLogLevel, 0},
-                              UserCase{"logFileSizeMax", 100, &CConfigData::GetLogFileSizeMax, 10},
-                              UserCase{"logFileSizeMax", 99, &CConfigData::GetLogFileSizeMax, 99}}) {
+    for (const Case &c : {Case{"logLevel", 7, &CConfigData::GetLogLevel, 1},
+                          Case{"logLevel", 0, &CConfigData::GetLogLevel, 0},
+                          Case{"logFileSizeMax", 100, &CConfigData::GetLogFileSizeMax, 10},
+                          Case{"logFileSizeMax", 99, &CConfigData::GetLogFileSizeMax, 99}}) {
         Initialize(); // the version check runs first, so later seeds survive
         Seed(std::string("[HKCU\\") + kUserKey + "]\n\"" + c.value + "\"=dword:" + Hex(c.stored) + "\n");
         m_model.LoadApplicationSettings();
