@@ -123,6 +123,15 @@ void CSslSocket::FreeSession()
     m_context = nullptr;
 }
 
+bool CSslSocket::CloseDescriptor(SOCKET handle)
+{
+    {
+        CSingleLock lock(&m_sessionLock);
+        FreeSession();
+    }
+    return CSocketBase::CloseDescriptor(handle);
+}
+
 std::string CSslSocket::PeerCertificatePath() { return CCertificateStore::StoreFolder() + "/.der"; }
 
 void CSslSocket::DumpSystemStores(X509_STORE *trust, const std::string &storeName)

@@ -13,8 +13,8 @@
 // One reader thread, one writer thread and a closing thread use the socket at once. The socket
 // is non-blocking after the handshake: every TLS call runs under the session lock and the
 // waiting for the peer happens outside it, so a reader waiting for data never holds up the
-// writer. Close wakes both; the session itself is freed only with the object, which its owner
-// deletes after the reader and the writer have ended.
+// writer. Close wakes both; the session is freed when the last receive or send has left it (or
+// with the object), never under a thread that is still inside it.
 
 #include "connection/SocketBase.h"
 
@@ -62,6 +62,8 @@ private:
     std::string GetSslErrorText(int &result);
     int Handshake();
     void FreeSession();
+    // Frees the session and the context when no receive or send is inside them any more.
+    bool CloseDescriptor(SOCKET handle) override;
 
     SSL *m_ssl = nullptr;
     SSL_CTX *m_context = nullptr;
