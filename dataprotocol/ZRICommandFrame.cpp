@@ -1,5 +1,6 @@
 #include "dataprotocol/ZRICommandFrame.h"
 
+#include "connection/ZRIXMLMessage.h"
 #include "core/Logger.h"
 #include "platform/ui/MessageBox.h"
 
@@ -15,4 +16,12 @@ void ShowParseException(const char *text)
 {
     LogEntryText(LOG_ERROR, "ZRI", "ParseXML", text);
     MessageBox(nullptr, text, "", MB_OK);
+}
+
+void SetUserVersionSession(CZRIXMLMessage &message, const std::string &userId,
+                           const std::string &serverVersion, const std::string &sessionId)
+{
+    message.SetUserId(userId);
+    message.SetVersion(serverVersion);
+    message.SetSessionId(sessionId);
 }

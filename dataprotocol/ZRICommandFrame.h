@@ -16,3 +16,9 @@ void SetCommandAttributes(CXMLMessage &message, const XmlNode &command, const st
 // OK button. The box goes through the platform's presenter, which answers at once when no user
 // is asked, so the reader thread that parses is never held.
 void ShowParseException(const char *text);
+
+class CZRIXMLMessage;
+
+// Stores the three header values most requests carry: user id, server version and session id.
+void SetUserVersionSession(CZRIXMLMessage &message, const std::string &userId,
+                           const std::string &serverVersion, const std::string &sessionId);

@@ -27,7 +27,5 @@ bool CZRILogoutRequest::ParseXML()
 void CZRILogoutRequest::SetHeaderValues(const std::string &userId, const std::string &serverVersion,
                                         const std::string &sessionId)
 {
-    SetUserId(userId);
-    SetVersion(serverVersion);
-    SetSessionId(sessionId);
+    SetUserVersionSession(*this, userId, serverVersion, sessionId);
 }

@@ -20,6 +20,12 @@ inline std::string Wire(CZRIXMLMessage &message)
     return text;
 }
 
+// The opening tag of a request command with its type, echo and namespace attributes.
+inline std::string EchoCommand(const std::string &type)
+{
+    return "<command xsi:type=\"" + type + "\" echo=\"" + type + "\" xmlns:xsi=\"" + kXsi + "\">";
+}
+
 // The request document around `body` (the command elements), with a session id when not empty.
 inline std::string Request(const std::string &sessionId, const std::string &body)
 {

@@ -1,0 +1,39 @@
+#include "dataprotocol/ZRITableReader.h"
+
+#include <strings.h>
+
+bool IsNamedNoCase(const XmlNode &node, const char *name)
+{
+    return node && node.nodeType() == XmlNodeType::Element && strcasecmp(node.nodeName().c_str(), name) == 0;
+}
+
+namespace {
+
+// The cols of a row; false when the row holds a child of another name.
+bool ReadRow(const XmlNode &row, std::vector<XmlNode> &cols)
+{
+    for (const XmlNode &col : row.childNodes()) {
+        if (!IsNamedNoCase(col, "col"))
+            return false;
+        cols.push_back(col);
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadZRITable(const XmlNode &table, SZRITable &result)
+{
+    XmlNode child = table.firstChild();
+    for (; child && !IsNamedNoCase(child, "row"); child = child.nextSibling()) {
+        if (!IsNamedNoCase(child, "colHeading"))
+            return false;
+        result.headings.push_back(child.text());
+    }
+    for (; child && IsNamedNoCase(child, "row"); child = child.nextSibling()) {
+        std::vector<XmlNode> cols;
+        if (ReadRow(child, cols))
+            result.rows.push_back(std::move(cols));
+    }
+    return true;
+}
