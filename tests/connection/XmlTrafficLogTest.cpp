@@ -1,0 +1,162 @@
+// The XML traffic log: the switch, the entry format, the cap, emptying at every open, closing,
+// and the masking of password-like elements.
+
+#include "connection/XmlTrafficLog.h"
+#include "core/Folders.h"
+#include "testing/documents/ReceivedDocuments.h"
+#include "testing/support/StateRootFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+
+using testing_support::ReadFileText;
+
+namespace {
+
+class XmlTrafficLogTest : public testing_support::StateRootTest {
+protected:
+    void TearDown() override
+    {
+        CloseXmlTrafficLog();
+        SetXmlTrafficLogOptions(false, 0);
+    }
+    std::string Path() const { return GetLogFilePath(kXmlTrafficLogFileName); }
+    std::string Text() const { return ReadFileText(Path()); }
+    void Open(long cap = 1 << 20)
+    {
+        SetXmlTrafficLogOptions(true, cap);
+        OpenXmlTrafficLog();
+    }
+};
+
+// The heading of an entry, without its time.
+std::string Heading(bool received)
+{
+    return received ? " | DEBUG | ZRS\n\tReceived XML message from ZRS:\n" : " | DEBUG | ZRS\n\tSent XML message to ZRS:\n";
+}
+
+TEST_F(XmlTrafficLogTest, DisabledLogCreatesNoFile)
+{
+    SetXmlTrafficLogOptions(false, 1 << 20);
+    OpenXmlTrafficLog();
+    LogSentXml("<a/>\n");
+    LogReceivedXml("<b/>\n\n");
+    EXPECT_FALSE(std::filesystem::exists(Path()));
+}
+
+TEST_F(XmlTrafficLogTest, EntriesHaveTheirHeadingsAndEmptyTextsNone)
+{
+    Open();
+    LogSentXml("<a>1</a>\n");
+    LogReceivedXml("");
+    LogReceivedXml("<b/>\n\n");
+    const std::regex expected(R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2} \| DEBUG \| ZRS\n\tSent XML message to ZRS:\n<a>1</a>\n)"
+                              R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2} \| DEBUG \| ZRS\n)"
+                              R"(\tReceived XML message from ZRS:\n<b/>\n\n)");
+    const std::string text = Text();
+    EXPECT_TRUE(std::regex_match(text, expected)) << text;
+
+    struct stat status {};
+    ASSERT_EQ(::stat(Path().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST_F(XmlTrafficLogTest, EntriesBeyondTheCapAreDroppedWhileSmallerOnesStillFit)
+{
+    const std::string first(20, 'a'), tooLarge(150, 'b'), fits(100, 'c');
+    const long headingSize = static_cast<long>(std::string("2026.01.01 00:00:00").size() + Heading(false).size());
+    const long cap = headingSize + 20 + 100; // the first entry and then exactly the text of "fits"
+    Open(cap);
+    LogSentXml(first);
+    LogSentXml(tooLarge);
+    LogSentXml(fits);
+    LogSentXml("d"); // one byte beyond the cap
+    const std::string text = Text();
+    EXPECT_NE(text.find(first), std::string::npos);
+    EXPECT_EQ(text.find('b'), std::string::npos);
+    EXPECT_NE(text.find(fits), std::string::npos);
+    EXPECT_EQ(text.find('d'), std::string::npos);
+    // The headings are not counted against the cap.
+    EXPECT_EQ(static_cast<long>(text.size()), cap + headingSize);
+}
+
+TEST_F(XmlTrafficLogTest, OpeningAgainEmptiesTheFileAndClosingStopsRecording)
+{
+    Open();
+    LogSentXml("<first/>");
+    OpenXmlTrafficLog(); // already open: keeps the file
+    EXPECT_NE(Text().find("<first/>"), std::string::npos);
+
+    CloseXmlTrafficLog();
+    LogReceivedXml("<afterClose/>");
+    EXPECT_EQ(Text().find("<afterClose/>"), std::string::npos);
+
+    OpenXmlTrafficLog(); // the next connection
+    EXPECT_EQ(Text(), "");
+    LogReceivedXml("<second/>");
+    EXPECT_NE(Text().find("<second/>"), std::string::npos);
+}
+
+TEST_F(XmlTrafficLogTest, PasswordChangeRequestIsLoggedWithItsPasswordsMasked)
+{
+    Open();
+    LogSentXml(testing_documents::PasswordModifyRequestDocument("0ld-S3cret", "N3w&amp;S3cret") + "\n");
+    const std::string text = Text();
+    EXPECT_EQ(text.find("S3cret"), std::string::npos) << text;
+    EXPECT_NE(text.find("<oldPassword>********</oldPassword><newPassword>********</newPassword>"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<userId>alice@example.test</userId>"), std::string::npos) << text;
+}
+
+TEST_F(XmlTrafficLogTest, MasksTheValueOfEveryPasswordLikeElement)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"<password>p</password>", "<password>********</password>"},
+        {"<signedPassword>ab12</signedPassword><securePassword>cd</securePassword>",
+         "<signedPassword>********</signedPassword><securePassword>********</securePassword>"},
+        {"<personalMailServerPassword a=\"x>y\">s</personalMailServerPassword >",
+         "<personalMailServerPassword a=\"x>y\">********</personalMailServerPassword >"},
+        {"<c:Password xmlns:c=\"C\">s<b>t</b></c:Password>", "<c:Password xmlns:c=\"C\">********</c:Password>"},
+        {"<password><![CDATA[a</password>b]]></password>", "<password>********</password>"},
+        {"<password><![CDATA[a</password>b", "<password>********"},
+        {"<password/><password></password>", "<password/><password></password>"},
+        {"<passwordHint>hint</passwordHint><oldPasswordExpiry>3</oldPasswordExpiry>",
+         "<passwordHint>hint</passwordHint><oldPasswordExpiry>3</oldPasswordExpiry>"},
+        {"<newPassword>cut off", "<newPassword>********"},
+        {"<password", "<password"},
+        {"no markup at all", "no markup at all"},
+    };
+    for (const auto &[text, masked] : cases)
+        EXPECT_EQ(MaskXmlSecrets(text), masked) << text;
+}
+
+TEST_F(XmlTrafficLogTest, WritersAndACloseRunAtOnce)
+{
+    Open();
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([] {
+            for (int i = 0; i < 200; ++i)
+                LogSentXml("<entry>" + std::to_string(i) + "</entry>\n");
+        });
+    for (int i = 0; i < 20; ++i) {
+        CloseXmlTrafficLog();
+        OpenXmlTrafficLog();
+    }
+    for (std::thread &writer : writers)
+        writer.join();
+    // Every entry that made it is whole.
+    const std::string text = Text();
+    const std::regex entry(R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2} \| DEBUG \| ZRS\n\tSent XML message to ZRS:\n)"
+                           R"(<entry>\d+</entry>\n)");
+    std::string rest = std::regex_replace(text, entry, "");
+    EXPECT_EQ(rest, "") << text.substr(0, 500);
+}
+
+} // namespace
