@@ -1,0 +1,156 @@
+#include "connection/SocketReader.h"
+
+#include "connection/GenericMessage.h"
+#include "connection/SocketBase.h"
+#include "connection/SocketHandler.h"
+#include "connection/XMLMessageProcessor.h"
+#include "connection/XmlTrafficLog.h"
+#include "core/Folders.h"
+#include "core/Logger.h"
+#include "platform/files/PrivateFile.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char *kClass = "CSocketReader";
+constexpr const char *kReceivedFileName = "CurrentMessageReceived.xml";
+constexpr const char *kDelimiter = "</QuorvelDocument>";
+constexpr const char *kPrefixedDelimiter = "</c:QuorvelDocument>";
+constexpr const char *kWhiteSpace = " \t\r\n\v\f";
+
+std::string Trimmed(const std::string &text)
+{
+    const std::size_t first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+}
+
+} // namespace
+
+CSocketReader::CSocketReader() : CSubject(0) {}
+
+CSocketReader::~CSocketReader() { Stop(); }
+
+void CSocketReader::Initialize() { OpenXmlTrafficLog(); }
+
+void CSocketReader::Start(CSocketBase *socket, ISocketHandler *handler)
+{
+    if (m_state != kStopped)
+        return;
+    m_state = kStarting;
+    m_handler = handler;
+    m_socket = socket;
+    m_state = kRunning;
+    OpenXmlTrafficLog();
+}
+
+void CSocketReader::Stop()
+{
+    if (m_state != kRunning && m_state != kStarting)
+        return;
+    m_state = kStopped;
+    CloseXmlTrafficLog();
+}
+
+bool CSocketReader::IsRunning()
+{
+    CSocketBase *socket = m_socket;
+    return CBasicThread::IsRunning() && m_state == kRunning && socket && socket->IsOpen();
+}
+
+void CSocketReader::SetParseVariant(CXMLMessage::ParseVariant variant)
+{
+    CSingleLock lock(&m_variantLock);
+    m_parseVariant = variant;
+}
+
+CXMLMessage::ParseVariant CSocketReader::GetParseVariant()
+{
+    CSingleLock lock(&m_variantLock);
+    return m_parseVariant;
+}
+
+bool CSocketReader::CutDocument(const std::string &text, std::string &document, std::string &rest)
+{
+    const std::size_t start = text.find('<');
+    if (start == std::string::npos)
+        return false;
+    std::size_t close = text.find(kPrefixedDelimiter, start);
+    std::size_t end = close == std::string::npos ? std::string::npos : close + std::strlen(kPrefixedDelimiter);
+    if (close == std::string::npos) {
+        close = text.find(kDelimiter, start);
+        if (close == std::string::npos)
+            return false;
+        end = close + std::strlen(kDelimiter);
+    }
+    document.assign(text, start, end - start);
+    rest = Trimmed(text.substr(end));
+    return true;
+}
+
+bool CSocketReader::NextText(std::string &text)
+{
+    if (!m_pending.empty()) {
+        text.swap(m_pending);
+        m_pending.clear();
+        return true;
+    }
+    CSocketBase *socket = m_socket;
+    return socket && socket->ReadUntil(text, kDelimiter) != -1;
+}
+
+int CSocketReader::ReadMessage(std::unique_ptr<CGenericMessage> &message)
+{
+    message.reset();
+    const std::string path = GetLogFilePath(kReceivedFileName);
+    std::FILE *file = platform::OpenPrivateFile(path, "w");
+    if (!file) {
+        LogEntry(LOG_ERROR, kClass, "ReadMessage", "Could not create the file for receiving QX messages.");
+        // Every later pass would fail the same way: stop, so that the shutdown is reported once
+        // instead of the thread spinning.
+        Stop();
+        return -1;
+    }
+    std::string text;
+    if (!NextText(text)) {
+        std::fclose(file);
+        LogEntry(LOG_INFO, kClass, "ReadMessage", "Null data read from socket; socket closed.");
+        Stop();
+        return -1;
+    }
+    std::string document;
+    if (!CutDocument(text, document, m_pending)) {
+        // Text without a closing tag holds no document; it is dropped.
+        std::fclose(file);
+        m_pending.clear();
+        return 0;
+    }
+    std::fwrite(document.data(), 1, document.size(), file);
+    if (m_trafficLog)
+        LogReceivedXml(document + "\n\n");
+    std::fclose(file);
+    message = XMLMessageProcessor::CreateGenericMessage(path, GetParseVariant());
+    return m_pending.empty() ? 0 : 1;
+}
+
+void CSocketReader::Command()
+{
+    int result;
+    do {
+        std::unique_ptr<CGenericMessage> message;
+        result = ReadMessage(message);
+        ISocketHandler *handler = m_handler;
+        if (!handler)
+            continue;
+        if (result == -1) {
+            LogEntry(LOG_INFO, kClass, "Command", "Socket shutdown, with iresult = " + std::to_string(result));
+            handler->ProcessSocketShutdown();
+            m_pending.clear();
+        } else if (message) {
+            handler->ProcessMessage(message.get());
+        }
+    } while (result == 1);
+}

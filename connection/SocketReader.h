@@ -1,0 +1,73 @@
+#pragma once
+// The reader thread of the server connection and its document framing. Nothing frames a document
+// on the wire: the reader reads the stream up to the closing tag of the document element
+// "</QuorvelDocument>", cuts the document (a prefixed "</c:QuorvelDocument>" ends it first when
+// the text holds one), saves it to "CurrentMessageReceived.xml" in the logs folder (a per-user
+// file), has the message factory build its message and hands that to the socket handler. Text
+// after a cut stays pending and is cut before the socket is read again. When the connection
+// ends, the reader stops and reports the shutdown to the handler once.
+//
+// Life: created once, stopped. For each connection the owner calls Start(socket, handler) and
+// then CBasicThread::Start; to end it, the owner closes the socket (which ends a read in
+// progress), then Stop and TerminateThread.
+
+#include "connection/BasicThread.h"
+#include "connection/XMLMessage.h"
+#include "core/Subject.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+class CGenericMessage;
+class CSocketBase;
+class ISocketHandler;
+
+class CSocketReader : public CBasicThread, public CSubject {
+public:
+    enum { kRunning = 0, kStarting = 1, kStopped = 2 };
+
+    CSocketReader();
+    ~CSocketReader() override;
+
+    // Opens the traffic log when it is enabled and not yet open.
+    void Initialize();
+    // Only when stopped: keeps the handler and the socket (neither owned), runs, and opens the
+    // traffic log. The thread itself is created by the base's Start, which the owner calls next.
+    void Start(CSocketBase *socket, ISocketHandler *handler);
+    using CBasicThread::Start;
+    // Only when running or starting: stops and closes the traffic log.
+    void Stop();
+    // The run flag, the running state and an open socket.
+    bool IsRunning() override;
+    // Reads, cuts and saves one document and builds its message (null when the factory built
+    // none). 1 when received text is left over, 0 when not, -1 when the connection is gone or
+    // the received document cannot be saved (the reader has then stopped).
+    int ReadMessage(std::unique_ptr<CGenericMessage> &message);
+    // One pass: reads documents while text is left over and hands each message, or the
+    // shutdown, to the handler.
+    void Command() override;
+
+    void EnableTrafficLog(bool on) { m_trafficLog = on; }
+    // The parse operation every received message runs (set when the server's version is known).
+    void SetParseVariant(CXMLMessage::ParseVariant variant);
+
+    // The framing: `text` loses every byte before its first "<"; the document runs through the
+    // first "</c:QuorvelDocument>" when there is one, else through the first "</QuorvelDocument>",
+    // and what follows, trimmed of white space, goes to `rest`. False (nothing cut) when the text
+    // holds no closing tag.
+    static bool CutDocument(const std::string &text, std::string &document, std::string &rest);
+
+private:
+    // Reads the socket unless text is pending; false when the connection is gone.
+    bool NextText(std::string &text);
+    CXMLMessage::ParseVariant GetParseVariant();
+
+    std::atomic<CSocketBase *> m_socket{nullptr};
+    std::atomic<ISocketHandler *> m_handler{nullptr};
+    std::atomic<int> m_state{kStopped};
+    std::string m_pending; // the reader thread's alone
+    std::atomic<bool> m_trafficLog{false};
+    CXMLMessage::ParseVariant m_parseVariant = &CXMLMessage::ParseXML; // guarded by m_variantLock
+    CCriticalSection m_variantLock;
+};

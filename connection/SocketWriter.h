@@ -1,0 +1,58 @@
+#pragma once
+// The writer thread of the server connection: any thread queues the text of outgoing documents,
+// and the writer's own thread writes everything queued since its last write in one piece, in the
+// order queued. Nothing frames a document; its text goes out unchanged.
+//
+// Life: created once, stopped. For each connection the owner calls Start(socket) and then
+// CBasicThread::Start; to end it, Stop and then TerminateThread (Stop wakes the thread so that
+// the wait returns at once). The writer stops itself when a write gives up after its retries.
+
+#include "connection/BasicThread.h"
+
+#include <atomic>
+#include <string>
+
+class CGenericMessage;
+class CSocketBase;
+
+class CSocketWriter : public CBasicThread {
+public:
+    // States, as the owner and the worker see them.
+    enum { kRunning = 0, kStarting = 1, kStopped = 2, kStopping = 3 };
+
+    CSocketWriter();
+    virtual ~CSocketWriter();
+
+    // Called when the owner receives its options; nothing to do.
+    void Initialize() {}
+    // Only when stopped: attaches the socket (not owned), runs, and opens the traffic log. The
+    // thread itself is created by the base's Start, which the owner calls next.
+    void Start(CSocketBase *socket);
+    using CBasicThread::Start;
+    // Only when running or starting: wakes the thread, stops and closes the traffic log. Does
+    // not wait for the thread.
+    void Stop();
+    // The run flag, the running state and an open socket.
+    bool IsRunning() override;
+    // One pass: waits to be woken, then writes all pending text.
+    void Command() override;
+
+    // Queues the message's text; what Enqueue returns.
+    bool Send(CGenericMessage &message);
+    // False when no socket is attached; otherwise queues the text (even an empty one), wakes the
+    // thread and returns true. A stopped writer still queues while a socket is attached.
+    bool Enqueue(const std::string &text);
+    void EnableTrafficLog(bool on) { m_trafficLog = on; }
+
+private:
+    // Under the pending-text lock: appends the text and records it in the traffic log.
+    void AppendPending(const std::string &text);
+    std::string TakePending();
+
+    std::atomic<CSocketBase *> m_socket{nullptr};
+    std::string m_pending; // guarded by m_pendingLock
+    HANDLE m_wakeUp;
+    CCriticalSection m_pendingLock;
+    std::atomic<int> m_state{kStopped};
+    std::atomic<bool> m_trafficLog{false};
+};

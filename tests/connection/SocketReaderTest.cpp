@@ -1,0 +1,203 @@
+// The socket reader over a loopback connection: the document framing, the saved document, the
+// handler calls on the reader thread, the shutdown report and the traffic log of what it reads.
+
+#include "SocketThreadsFixture.h"
+
+#include "connection/SocketReader.h"
+#include "connection/XmlTrafficLog.h"
+#include "testing/documents/ReceivedDocuments.h"
+
+#include <filesystem>
+
+#include <sys/stat.h>
+
+using namespace connection_tests;
+using testing_documents::KTPDocument;
+using testing_loopback::LoopbackScript;
+using testing_support::ReadFileText;
+
+namespace {
+
+const std::string kCallUpdate = KTPDocument("callUpdate", "<user/>");
+const std::string kSessionUpdate = KTPDocument("sessionUpdate", "<user/>");
+const std::string kPrefixedCallUpdate = KTPDocument("callUpdate", "<user/>", "KTP", "c");
+
+class SocketReaderTest : public ConnectedSocketTest {
+protected:
+    void TearDown() override
+    {
+        // The owner's order: close the socket (ending a read in progress), stop, wait.
+        m_socket.Close();
+        m_reader.Stop();
+        m_reader.TerminateThread();
+        CloseXmlTrafficLog();
+        SetXmlTrafficLogOptions(false, 0);
+        ConnectedSocketTest::TearDown();
+    }
+
+    // Connects and starts the reader's thread.
+    void StartReading(LoopbackScript script)
+    {
+        Connect(m_socket, std::move(script));
+        m_reader.Start(&m_socket, &m_handler);
+        m_reader.Start();
+    }
+
+    // The reader's thread has ended by itself: waiting for it returns at once.
+    void ExpectReaderEnded()
+    {
+        EXPECT_TRUE(Eventually([&] { return !m_reader.IsRunning(); }));
+        m_reader.TerminateThread();
+    }
+
+    std::string ReceivedFile() const { return ReadFileText(GetLogFilePath("CurrentMessageReceived.xml")); }
+
+    K31Socket m_socket;
+    CSocketReader m_reader;
+    CRecordingHandler m_handler;
+};
+
+TEST_F(SocketReaderTest, APrefixedAndAnUnprefixedDocumentInOneChunkAreCutInTurn)
+{
+    // Read on the test thread: the second cut must come from the pending text, as the server
+    // sends nothing more.
+    Connect(m_socket, LoopbackScript().Send(kPrefixedCallUpdate + "\n" + kSessionUpdate).Hold());
+    m_reader.Start(&m_socket, nullptr);
+    std::unique_ptr<CGenericMessage> message;
+    EXPECT_EQ(m_reader.ReadMessage(message), 1);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->GetCommandName(), "callUpdate");
+    EXPECT_EQ(ReceivedFile(), kPrefixedCallUpdate.substr(kPrefixedCallUpdate.find('<')));
+
+    EXPECT_EQ(m_reader.ReadMessage(message), 0);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->GetCommandName(), "sessionUpdate");
+    EXPECT_EQ(ReceivedFile(), kSessionUpdate);
+}
+
+TEST_F(SocketReaderTest, MessagesReachTheHandlerInOrderWithTheParseVariant)
+{
+    m_reader.SetParseVariant(&CXMLMessage::ParseXML11_1);
+    StartReading(LoopbackScript()
+                     .Send(kPrefixedCallUpdate + "\n" + kSessionUpdate + "\n" + kCallUpdate)
+                     .Wait(5ms)
+                     .Send(KTPDocument("unknownCommand", "") + "\n" + KTPDocument("unRegister", "<user/>"))
+                     .Hold());
+    ASSERT_TRUE(Eventually([&] { return m_handler.Names().size() == 4; }));
+    EXPECT_EQ(m_handler.Names(),
+              (std::vector<std::string>{"callUpdate", "sessionUpdate", "callUpdate", "unRegister"}));
+    EXPECT_EQ(m_handler.LastVariant(), &CXMLMessage::ParseXML11_1);
+    EXPECT_EQ(m_handler.Shutdowns(), 0);
+}
+
+TEST_F(SocketReaderTest, SeparatorsBeforeADocumentAreDropped)
+{
+    Connect(m_socket, LoopbackScript().Send("\r\n \t" + kCallUpdate + "\r\n\r\n  " + kSessionUpdate + " \n\t ").Hold());
+    m_reader.Start(&m_socket, nullptr);
+    std::unique_ptr<CGenericMessage> message;
+    EXPECT_EQ(m_reader.ReadMessage(message), 0);
+    EXPECT_EQ(ReceivedFile(), kCallUpdate);
+    // White space after a document is not left over.
+    EXPECT_EQ(m_reader.ReadMessage(message), 0);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->GetCommandName(), "sessionUpdate");
+    EXPECT_EQ(ReceivedFile(), kSessionUpdate);
+}
+
+TEST_F(SocketReaderTest, CutDocumentFraming)
+{
+    struct Case {
+        std::string text, document, rest;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"\n<a></QuorvelDocument>", "<a></QuorvelDocument>", "", true},
+        {"x<a></c:QuorvelDocument> \n<b></QuorvelDocument>", "<a></c:QuorvelDocument>", "<b></QuorvelDocument>", true},
+        {"<a></QuorvelDocument>\n\t ", "<a></QuorvelDocument>", "", true},
+        {"<b></QuorvelDocument><c></c:QuorvelDocument>", "<b></QuorvelDocument><c></c:QuorvelDocument>", "", true},
+        {"no markup", "", "", false},
+        {"<a>unclosed", "", "", false},
+    };
+    for (const Case &c : cases) {
+        std::string document, rest;
+        EXPECT_EQ(CSocketReader::CutDocument(c.text, document, rest), c.cut) << c.text;
+        EXPECT_EQ(document, c.document) << c.text;
+        EXPECT_EQ(rest, c.rest) << c.text;
+    }
+}
+
+TEST_F(SocketReaderTest, ADisconnectMidDocumentReportsOneShutdownAndNoPartialMessage)
+{
+    StartReading(LoopbackScript().Send(kCallUpdate + "\n" + kSessionUpdate.substr(0, 80)).Wait(5ms).Close());
+    ASSERT_TRUE(Eventually([&] { return m_handler.Shutdowns() == 1; }));
+    ExpectReaderEnded();
+    EXPECT_EQ(m_handler.Names(), std::vector<std::string>{"callUpdate"});
+    EXPECT_EQ(m_handler.Shutdowns(), 1);
+    const std::string log = Log();
+    EXPECT_NE(log.find("CSocketReader.ReadMessage\nNull data read from socket; socket closed.\n"), std::string::npos);
+    EXPECT_NE(log.find("CSocketReader.Command\nSocket shutdown, with iresult = -1\n"), std::string::npos);
+}
+
+TEST_F(SocketReaderTest, AReceivedFileThatCannotBeCreatedStopsTheReaderAfterOneReport)
+{
+    std::filesystem::create_directory(GetLogFilePath("CurrentMessageReceived.xml"));
+    StartReading(LoopbackScript().Send(kCallUpdate).Hold());
+    ASSERT_TRUE(Eventually([&] { return m_handler.Shutdowns() == 1; }));
+    // The thread ends by itself although the connection is still open.
+    ExpectReaderEnded();
+    EXPECT_TRUE(m_socket.IsOpen());
+    EXPECT_EQ(m_handler.Shutdowns(), 1);
+    EXPECT_TRUE(m_handler.Names().empty());
+    const std::string log = Log();
+    const std::string entry = "Could not create the file for receiving QX messages.";
+    EXPECT_NE(log.find(entry), std::string::npos);
+    EXPECT_EQ(log.find(entry), log.rfind(entry)) << "reported once";
+}
+
+TEST_F(SocketReaderTest, TheSavedDocumentIsPrivate)
+{
+    StartReading(LoopbackScript().Send(kCallUpdate).Hold());
+    ASSERT_TRUE(Eventually([&] { return m_handler.Names().size() == 1; }));
+    struct stat status {};
+    ASSERT_EQ(::stat(GetLogFilePath("CurrentMessageReceived.xml").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST_F(SocketReaderTest, ReceivedDocumentsGoToTheTrafficLogUntilTheReaderStops)
+{
+    SetXmlTrafficLogOptions(true, 1 << 20);
+    m_reader.EnableTrafficLog(true);
+    const std::string secret = KTPDocument("registerResponse", "<user><password>hunter2</password></user>");
+    StartReading(LoopbackScript().Send(kCallUpdate + "\n" + secret).Wait(5ms).Close());
+    ASSERT_TRUE(Eventually([&] { return m_handler.Shutdowns() == 1; }));
+    ExpectReaderEnded();
+
+    // The reader stopped on the lost connection: the log is closed for everyone.
+    LogSentXml("<afterTheLoss/>");
+    const std::string log = ReadFileText(GetLogFilePath(kXmlTrafficLogFileName));
+    EXPECT_NE(log.find("\tReceived XML message from ZRS:\n" + kCallUpdate + "\n\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("<password>********</password>"), std::string::npos) << log;
+    EXPECT_EQ(log.find("hunter2"), std::string::npos) << log;
+    EXPECT_EQ(log.find("afterTheLoss"), std::string::npos) << log;
+}
+
+TEST_F(SocketReaderTest, AStoppedReaderRunsAgainOnTheNextConnection)
+{
+    StartReading(LoopbackScript().Send(kCallUpdate).Close());
+    ASSERT_TRUE(Eventually([&] { return m_handler.Shutdowns() == 1; }));
+    ExpectReaderEnded();
+    EXPECT_EQ(m_handler.Names(), std::vector<std::string>{"callUpdate"});
+
+    // The next connection, with a new socket.
+    K31Socket second;
+    Connect(second, LoopbackScript().Send(kSessionUpdate).Hold());
+    m_reader.Start(&second, &m_handler);
+    m_reader.Start();
+    ASSERT_TRUE(Eventually([&] { return m_handler.Names().size() == 2; }));
+    EXPECT_EQ(m_handler.Names().back(), "sessionUpdate");
+    second.Close();
+    m_reader.Stop();
+    m_reader.TerminateThread();
+}
+
+} // namespace
