@@ -7,6 +7,7 @@
 #include "connection/XmlTrafficLog.h"
 #include "core/Folders.h"
 #include "core/Logger.h"
+#include "core/Utils.h"
 #include "platform/files/PrivateFile.h"
 
 #include <cstdio>
@@ -18,15 +19,6 @@ constexpr const char *kClass = "CSocketReader";
 constexpr const char *kReceivedFileName = "CurrentMessageReceived.xml";
 constexpr const char *kDelimiter = "</QuorvelDocument>";
 constexpr const char *kPrefixedDelimiter = "</c:QuorvelDocument>";
-constexpr const char *kWhiteSpace = " \t\r\n\v\f";
-
-std::string Trimmed(const std::string &text)
-{
-    const std::size_t first = text.find_first_not_of(kWhiteSpace);
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
-}
 
 } // namespace
 
@@ -87,7 +79,7 @@ bool CSocketReader::CutDocument(const std::string &text, std::string &document, 
         end = close + std::strlen(kDelimiter);
     }
     document.assign(text, start, end - start);
-    rest = Trimmed(text.substr(end));
+    rest = TrimString(text.substr(end));
     return true;
 }
 
