@@ -342,7 +342,10 @@ void CThreadMessageQueue::WatchSocket(int fd, HWND hwnd, UINT message, long even
 {
     {
         std::lock_guard lock(m_lock);
-        const auto [previousWindow, previousMessage] = m_sockets.Watch(fd, hwnd, message, events);
+        // Plain variables, not a structured binding: clang 14 (the fuzz build) cannot capture one.
+        const std::pair<HWND, UINT> previous = m_sockets.Watch(fd, hwnd, message, events);
+        const HWND previousWindow = previous.first;
+        const UINT previousMessage = previous.second;
         // Notifications still queued belong to the registration that ends here.
         std::erase_if(m_posted, [&](const MSG &queued) {
             return previousWindow && queued.hwnd == previousWindow && queued.message == previousMessage &&
