@@ -28,6 +28,10 @@ using LPCSTR = const char *;
 using LPSTR = char *;
 using LPCWSTR = const char16_t *;
 using LPWSTR = char16_t *;
+// Narrow text throughout (UTF-8), so the generic text types are the narrow ones.
+using TCHAR = char;
+using LPCTSTR = const char *;
+using LPTSTR = char *;
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;

@@ -1,0 +1,30 @@
+#pragma once
+// BSTR: the string of COM calls. A BSTR points at UTF-16 text that ends with a zero unit and is
+// preceded by a 4-byte length in bytes (not counting the terminator), so its length is known
+// even when the text holds zeros. A null BSTR counts as the empty string everywhere.
+
+#include "platform/win/Types.h"
+
+#include <string>
+#include <string_view>
+
+using BSTR = OLECHAR *;
+
+// A copy of the zero-terminated `text`; nullptr for a null `text` or when memory runs out.
+BSTR SysAllocString(const OLECHAR *text);
+// A BSTR of `length` UTF-16 units copied from `text`, or zero-filled when `text` is null.
+// nullptr when memory runs out or the byte length would not fit in 32 bits.
+BSTR SysAllocStringLen(const OLECHAR *text, UINT length);
+// Frees a BSTR made by the functions above; a null BSTR is ignored.
+void SysFreeString(BSTR text);
+// Length in UTF-16 units (0 for a null BSTR).
+UINT SysStringLen(BSTR text);
+// Length in bytes (0 for a null BSTR).
+UINT SysStringByteLen(BSTR text);
+
+// UTF-16 text of a BSTR (empty for a null BSTR), and conversions to and from UTF-8 (the narrow
+// text of the system). The caller frees what the To... functions return.
+std::u16string_view BstrView(BSTR text);
+std::string BstrToUtf8(BSTR text);
+BSTR Utf8ToBstr(std::string_view text);
+BSTR Utf16ToBstr(std::u16string_view text);

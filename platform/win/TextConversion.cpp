@@ -1,0 +1,210 @@
+#include "platform/win/TextConversion.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include <iconv.h>
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes the UTF-8 sequence at `text[at]` and advances `at` past it, or past the maximal
+// ill-formed part, which gives U+FFFD.
+char32_t DecodeUtf8(std::string_view text, std::size_t &at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at++);
+    if (lead < 0x80)
+        return lead;
+    int length = 0;
+    char32_t code = 0;
+    unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, code = lead & 0x0F;
+        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, code = lead & 0x07;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
+    } else {
+        return kReplacement;
+    }
+    for (int i = 1; i < length; ++i) {
+        if (at >= text.size() || byte(at) < low || byte(at) > high)
+            return kReplacement;
+        code = (code << 6) | (byte(at++) & 0x3F);
+        low = 0x80, high = 0xBF;
+    }
+    return code;
+}
+
+void AppendUtf16(std::u16string &out, char32_t code)
+{
+    if (code < 0x10000) {
+        out += static_cast<char16_t>(code);
+    } else {
+        code -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (code >> 10));
+        out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+    }
+}
+
+// Decodes the UTF-16 character at `text[at]` and advances past it; U+FFFD for a lone surrogate.
+char32_t DecodeUtf16(std::u16string_view text, std::size_t &at)
+{
+    const char16_t unit = text[at++];
+    if (unit < 0xD800 || unit > 0xDFFF)
+        return unit;
+    if (unit <= 0xDBFF && at < text.size() && text[at] >= 0xDC00 && text[at] <= 0xDFFF)
+        return 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (text[at++] - 0xDC00);
+    return kReplacement;
+}
+
+void AppendUtf8(std::string &out, char32_t code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+struct IconvCloser {
+    void operator()(iconv_t descriptor) const { ::iconv_close(descriptor); }
+};
+using Iconv = std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvCloser>;
+
+Iconv OpenIconv(const std::string &to, const std::string &from)
+{
+    iconv_t descriptor = ::iconv_open(to.c_str(), from.c_str());
+    return Iconv(descriptor == reinterpret_cast<iconv_t>(-1) ? nullptr : descriptor);
+}
+
+// Runs iconv over `input`. At a unit it cannot convert, `skip` tells how many input bytes to
+// leave out and `replacement` what to write instead; with `fail` the conversion ends there.
+template <class Skip>
+std::optional<std::string> RunIconv(iconv_t descriptor, std::string_view input, bool fail, Skip skip,
+                                    std::string_view replacement)
+{
+    std::string out;
+    char buffer[1024];
+    auto *in = const_cast<char *>(input.data());
+    std::size_t inLeft = input.size();
+    while (inLeft > 0) {
+        char *next = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t result = ::iconv(descriptor, &in, &inLeft, &next, &outLeft);
+        out.append(buffer, next);
+        if (result != static_cast<std::size_t>(-1) || errno == E2BIG)
+            continue;
+        if (fail)
+            return std::nullopt;
+        const std::size_t skipped = std::min(inLeft, skip(std::string_view(in, inLeft)));
+        in += skipped;
+        inLeft -= skipped;
+        out += replacement;
+    }
+    char *next = buffer;
+    std::size_t outLeft = sizeof buffer;
+    ::iconv(descriptor, nullptr, nullptr, &next, &outLeft); // the shift state's closing bytes
+    out.append(buffer, next);
+    return out;
+}
+
+} // namespace
+
+std::u16string Utf8ToUtf16(std::string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();)
+        AppendUtf16(out, DecodeUtf8(text, at));
+    return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();)
+        AppendUtf8(out, DecodeUtf16(text, at));
+    return out;
+}
+
+bool IsValidUtf8(std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = at;
+        // U+FFFD written out in the text is well-formed; a decoded replacement of 3 bytes is too.
+        if (DecodeUtf8(text, at) == kReplacement && text.substr(start, at - start) != "\xEF\xBF\xBD")
+            return false;
+    }
+    return true;
+}
+
+std::u16string Latin1ToUtf16(std::string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (const char c : text)
+        out += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return out;
+}
+
+std::string Latin1ToUtf8(std::string_view text) { return Utf16ToUtf8(Latin1ToUtf16(text)); }
+
+std::string Utf16ToLatin1(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const char32_t code = DecodeUtf16(text, at);
+        out += code <= 0xFF ? static_cast<char>(code) : '?';
+    }
+    return out;
+}
+
+std::string Utf8ToLatin1(std::string_view text) { return Utf16ToLatin1(Utf8ToUtf16(text)); }
+
+std::optional<std::string> Utf8ToCodePage(std::string_view text, const std::string &codePage,
+                                          EUnmappable unmappable)
+{
+    const bool fail = unmappable == EUnmappable::Fail;
+    Iconv descriptor = OpenIconv(codePage, "UTF-8");
+    if (!descriptor || (fail && !IsValidUtf8(text)))
+        return std::nullopt;
+    // Ill-formed parts are U+FFFD from here on, so iconv stops only at unmappable characters,
+    // each a whole well-formed sequence.
+    const std::string wellFormed = IsValidUtf8(text) ? std::string(text) : Utf16ToUtf8(Utf8ToUtf16(text));
+    const auto sequenceLength = [](std::string_view rest) {
+        std::size_t at = 0;
+        DecodeUtf8(rest, at);
+        return at;
+    };
+    return RunIconv(descriptor.get(), wellFormed, fail, sequenceLength, "?");
+}
+
+std::optional<std::string> CodePageToUtf8(std::string_view text, const std::string &codePage,
+                                          EUnmappable unmappable)
+{
+    Iconv descriptor = OpenIconv("UTF-8", codePage);
+    if (!descriptor)
+        return std::nullopt;
+    const auto oneByte = [](std::string_view) { return std::size_t(1); };
+    return RunIconv(descriptor.get(), text, unmappable == EUnmappable::Fail, oneByte, "\xEF\xBF\xBD");
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Text conversion. Narrow text is UTF-8 everywhere (it is the "ANSI code page"); wide text is
+// UTF-16. Other encodings appear only at boundaries that name them: ISO-8859-1 on the wire, and
+// the code page of an HTML page ("windows-1252", "gb2312", "windows-1255"), through iconv.
+//
+// Failure behaviour, the same throughout:
+//  - UTF-8 input: each maximal ill-formed part (a stray byte, a truncated, overlong or surrogate
+//    sequence) becomes U+FFFD, as Windows does; nothing is dropped silently.
+//  - UTF-16 input: an unpaired surrogate becomes U+FFFD.
+//  - A character that the target encoding lacks becomes "?" (ISO-8859-1 and code pages), unless
+//    the caller asks for strict conversion, which then fails as a whole.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+// True when `text` is well-formed UTF-8.
+bool IsValidUtf8(std::string_view text);
+
+// ISO-8859-1: every byte is the character of the same number, so decoding never fails.
+std::u16string Latin1ToUtf16(std::string_view text);
+std::string Latin1ToUtf8(std::string_view text);
+// Characters above U+00FF become "?".
+std::string Utf16ToLatin1(std::u16string_view text);
+std::string Utf8ToLatin1(std::string_view text);
+
+enum class EUnmappable {
+    Replace, // an unmappable or ill-formed character becomes "?" (U+FFFD when decoding)
+    Fail,    // the whole conversion fails
+};
+
+// UTF-8 text in the named code page (an iconv name, case-insensitive, such as "windows-1252").
+// std::nullopt when the code page is unknown, or, with EUnmappable::Fail, when the text is not
+// well-formed UTF-8 or holds a character the code page lacks.
+std::optional<std::string> Utf8ToCodePage(std::string_view text, const std::string &codePage,
+                                          EUnmappable unmappable = EUnmappable::Replace);
+// Text in the named code page as UTF-8. std::nullopt when the code page is unknown, or, with
+// EUnmappable::Fail, when the bytes are not valid in it.
+std::optional<std::string> CodePageToUtf8(std::string_view text, const std::string &codePage,
+                                          EUnmappable unmappable = EUnmappable::Replace);

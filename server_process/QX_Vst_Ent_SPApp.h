@@ -1,0 +1,27 @@
+#pragma once
+// The server program's application object: one per process, made before start-up and
+// destroyed at exit. Start-up decides what kind of run this is; the embedding run creates the
+// hidden main dialog and keeps it here.
+
+#include "platform/win/Types.h"
+
+class CQX_Vst_Ent_SPDlg;
+
+class CQX_Vst_Ent_SPApp {
+public:
+    CQX_Vst_Ent_SPApp();
+    virtual ~CQX_Vst_Ent_SPApp() = default;
+    CQX_Vst_Ent_SPApp(const CQX_Vst_Ent_SPApp &) = delete;
+    CQX_Vst_Ent_SPApp &operator=(const CQX_Vst_Ent_SPApp &) = delete;
+
+    // The process's one application object, made on first use.
+    static CQX_Vst_Ent_SPApp &Instance();
+
+    // True to run the message loop, false to end the process.
+    virtual BOOL InitInstance();
+    // The process's exit code.
+    virtual int ExitInstance();
+
+    // The main dialog created by InitInstance; null until then and in every other run.
+    CQX_Vst_Ent_SPDlg *m_pMainDlg;
+};
