@@ -1,0 +1,233 @@
+#include "platform/com/Apartment.h"
+
+#include "platform/sync/Waitable.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/Window.h"
+
+#include <mutex>
+#include <utility>
+
+namespace {
+
+constexpr UINT WM_APARTMENT_WAKE = WM_APP + 0x3C0;
+constexpr const char *kWindowClass = "QxComApartmentWindow";
+
+struct SThreadState {
+    std::shared_ptr<CApartment> apartment;
+    int initCount = 0;
+    ~SThreadState()
+    {
+        // The thread ends without uninitialising: calls into its objects fail from now on.
+        if (apartment && !apartment->IsMultithreaded())
+            apartment->Close();
+    }
+};
+
+thread_local SThreadState t_state;
+
+LRESULT ApartmentWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_APARTMENT_WAKE) {
+        if (t_state.apartment)
+            t_state.apartment->ServeQueued();
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+void RegisterWindowClass()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        WNDCLASS windowClass;
+        windowClass.lpfnWndProc = &ApartmentWindowProc;
+        windowClass.lpszClassName = kWindowClass;
+        RegisterClass(&windowClass);
+    });
+}
+
+} // namespace
+
+void CCompletion::Complete(HRESULT result)
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_result = result;
+        m_complete = true;
+    }
+    m_signal.notify_all();
+    if (m_waiter)
+        m_waiter->Wake();
+}
+
+void CCompletion::Wait()
+{
+    if (m_waiter && m_waiter->IsCurrent()) {
+        m_waiter->WaitFor(*this);
+        return;
+    }
+    std::unique_lock lock(m_lock);
+    m_signal.wait(lock, [this] { return m_complete.load(); });
+}
+
+CApartment::CApartment(DWORD ownerThread) : m_ownerThread(ownerThread) {}
+
+CApartment::~CApartment() = default;
+
+std::shared_ptr<CApartment> CApartment::Current() { return t_state.apartment; }
+
+std::shared_ptr<CApartment> CApartment::Multithreaded()
+{
+    static const auto apartment = std::make_shared<CApartment>(0);
+    return apartment;
+}
+
+bool CApartment::IsCurrent() const
+{
+    return IsMultithreaded() ? (t_state.apartment && t_state.apartment->IsMultithreaded())
+                             : m_ownerThread == GetCurrentThreadId();
+}
+
+bool CApartment::Post(SWork work)
+{
+    if (IsMultithreaded()) {
+        HANDLE thread = StartThread([run = std::move(work.run)] { run(); });
+        if (!thread)
+            return false;
+        CloseHandle(thread);
+        return true;
+    }
+    {
+        std::lock_guard lock(m_lock);
+        if (m_closed)
+            return false;
+        m_queue.push_back(std::move(work));
+    }
+    m_signal.notify_all();
+    PostWakeMessage();
+    return true;
+}
+
+void CApartment::PostWakeMessage()
+{
+    HWND window = nullptr;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_wakePosted || !m_window)
+            return;
+        m_wakePosted = true;
+        window = static_cast<HWND>(m_window);
+    }
+    PostMessage(window, WM_APARTMENT_WAKE, 0, 0);
+}
+
+HRESULT CApartment::Run(const std::function<HRESULT()> &call)
+{
+    if (IsMultithreaded() || IsCurrent())
+        return call();
+    auto completion = std::make_shared<CCompletion>();
+    completion->m_waiter = Current();
+    const bool posted = Post({[completion, &call] { completion->Complete(call()); },
+                              [completion] { completion->Complete(RPC_E_DISCONNECTED); }});
+    if (!posted)
+        return RPC_E_DISCONNECTED;
+    completion->Wait();
+    return completion->Result();
+}
+
+void CApartment::ServeQueued()
+{
+    while (true) {
+        SWork work;
+        {
+            std::lock_guard lock(m_lock);
+            m_wakePosted = false;
+            if (m_queue.empty())
+                return;
+            work = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        work.run();
+    }
+}
+
+void CApartment::WaitFor(CCompletion &completion)
+{
+    std::unique_lock lock(m_lock);
+    while (!completion.IsComplete()) {
+        if (!m_queue.empty()) {
+            SWork work = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            work.run();
+            lock.lock();
+            continue;
+        }
+        m_signal.wait(lock);
+    }
+}
+
+void CApartment::Wake()
+{
+    std::lock_guard lock(m_lock);
+    m_signal.notify_all();
+}
+
+void CApartment::Close()
+{
+    std::deque<SWork> abandoned;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_closed)
+            return;
+        m_closed = true;
+        abandoned.swap(m_queue);
+    }
+    m_signal.notify_all();
+    for (auto &work : abandoned)
+        if (work.abandon)
+            work.abandon();
+}
+
+HRESULT CApartment::Enter(DWORD flags)
+{
+    const bool multithreaded = !(flags & COINIT_APARTMENTTHREADED);
+    if (t_state.apartment) {
+        if (t_state.apartment->IsMultithreaded() != multithreaded)
+            return RPC_E_CHANGED_MODE;
+        ++t_state.initCount;
+        return S_FALSE;
+    }
+    if (multithreaded) {
+        t_state.apartment = Multithreaded();
+    } else {
+        auto apartment = std::make_shared<CApartment>(GetCurrentThreadId());
+        RegisterWindowClass();
+        HWND window = CreateWindowEx(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        {
+            std::lock_guard lock(apartment->m_lock);
+            apartment->m_window = window;
+        }
+        t_state.apartment = std::move(apartment);
+    }
+    t_state.initCount = 1;
+    return S_OK;
+}
+
+void CApartment::Leave()
+{
+    if (!t_state.apartment || --t_state.initCount > 0)
+        return;
+    auto apartment = std::move(t_state.apartment);
+    t_state.apartment.reset();
+    if (apartment->IsMultithreaded())
+        return;
+    HWND window = nullptr;
+    {
+        std::lock_guard lock(apartment->m_lock);
+        window = static_cast<HWND>(std::exchange(apartment->m_window, nullptr));
+    }
+    apartment->Close();
+    if (window)
+        DestroyWindow(window);
+}

@@ -1,0 +1,91 @@
+#pragma once
+// Apartments. CoInitialize(Ex) puts a thread into a single-threaded apartment (its own) or into
+// the process's one multi-threaded apartment. An object belongs to the apartment it was made in;
+// a call that comes from another thread or another process runs on the owner: for a
+// single-threaded apartment the call is queued to the owner thread, which runs it from its
+// message loop (a window of the apartment receives a wake-up message) or while it waits for an
+// outgoing call of its own (so two apartments that call each other never deadlock). Once the
+// owner thread has uninitialised COM or ended, queued and new calls fail with RPC_E_DISCONNECTED.
+
+#include "platform/com/ComTypes.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class CApartment;
+
+// The end of a call that another thread or process completes; the waiter serves its own
+// apartment's incoming calls until it is complete.
+class CCompletion {
+public:
+    void Complete(HRESULT result);
+    bool IsComplete() const { return m_complete; }
+    HRESULT Result() const { return m_result; }
+    // Blocks the calling thread until Complete, serving its apartment meanwhile.
+    void Wait();
+
+private:
+    friend class CApartment;
+    std::mutex m_lock;
+    std::condition_variable m_signal;
+    std::atomic<bool> m_complete{false};
+    HRESULT m_result = S_OK;
+    std::shared_ptr<CApartment> m_waiter;
+};
+
+class CApartment : public std::enable_shared_from_this<CApartment> {
+public:
+    // A unit of work for the apartment: `run` on the owner thread, or `abandon` when the
+    // apartment closes before it ran.
+    struct SWork {
+        std::function<void()> run;
+        std::function<void()> abandon;
+    };
+
+    // The calling thread's apartment (null when it has not initialised COM).
+    static std::shared_ptr<CApartment> Current();
+    // The process's multi-threaded apartment.
+    static std::shared_ptr<CApartment> Multithreaded();
+
+    explicit CApartment(DWORD ownerThread);
+    ~CApartment();
+
+    bool IsMultithreaded() const { return m_ownerThread == 0; }
+    DWORD OwnerThread() const { return m_ownerThread; }
+    bool IsCurrent() const;
+    bool IsClosed() const { return m_closed; }
+
+    // Queues work for the owner thread; false (and `abandon` is not run) when the apartment has
+    // closed. Multithreaded: runs the work on a thread of its own.
+    bool Post(SWork work);
+    // Runs `call` in the apartment and returns its result: at once when the caller may (its own
+    // thread, or the multithreaded apartment), otherwise queued and waited for.
+    HRESULT Run(const std::function<HRESULT()> &call);
+
+    // Single-threaded apartments, on the owner thread: runs what is queued.
+    void ServeQueued();
+    // Ends the apartment: queued work is abandoned and later posts fail.
+    void Close();
+    void Wake();
+
+    // CoInitialize/CoUninitialize bookkeeping of the calling thread.
+    static HRESULT Enter(DWORD flags);
+    static void Leave();
+
+private:
+    friend class CCompletion;
+    void WaitFor(CCompletion &completion);
+    void PostWakeMessage();
+
+    const DWORD m_ownerThread;
+    std::mutex m_lock;
+    std::condition_variable m_signal;
+    std::deque<SWork> m_queue;
+    std::atomic<bool> m_closed{false};
+    bool m_wakePosted = false;
+    void *m_window = nullptr;
+};

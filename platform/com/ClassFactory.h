@@ -1,0 +1,78 @@
+#pragma once
+// Class factories and the module of a deliverable (a .so or a server program): its table of
+// classes, the class objects made from it on first use, DllGetClassObject / DllCanUnloadNow /
+// DllRegisterServer / DllUnregisterServer plumbing, and the class-object registration of a local
+// server. A class is either multiple-instance (each CreateInstance makes a new object) or a
+// singleton (the first CreateInstance makes the object, every later one hands out the same).
+
+#include "platform/com/TypeLib.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+struct IClassFactory : IUnknown {
+    static constexpr IID Iid = MakeGuid("00000001-0000-0000-C000-000000000046");
+    virtual HRESULT CreateInstance(IUnknown *outer, REFIID riid, void **object) = 0;
+    virtual HRESULT LockServer(BOOL lock) = 0;
+};
+
+// Makes a new object and asks it for `riid`.
+using ObjectCreator = HRESULT (*)(REFIID riid, void **object);
+
+// A new object of `T` (made with `new`, holding one reference) asked for `riid`.
+template <class T> HRESULT CreateObject(REFIID riid, void **object)
+{
+    if (!object)
+        return E_POINTER;
+    T *created = new T();
+    const HRESULT hr = created->QueryInterface(riid, object);
+    created->Release();
+    return hr;
+}
+
+// A class factory; a singleton one keeps its object until the factory goes.
+IClassFactory *CreateClassFactory(ObjectCreator creator, bool singleton);
+
+struct SClassEntry {
+    CLSID clsid;
+    ObjectCreator creator;
+    bool singleton;
+    // The class's registrar script (Registrar.h), run by RegisterServer; may be null.
+    const char *registrarScript;
+};
+
+class CComModule {
+public:
+    CComModule(std::vector<SClassEntry> classes, const STypeLibrary *typeLibrary = nullptr);
+    ~CComModule();
+    CComModule(const CComModule &) = delete;
+    CComModule &operator=(const CComModule &) = delete;
+
+    // DllGetClassObject: E_POINTER for a null out pointer, CLASS_E_CLASSNOTAVAILABLE for a class
+    // the table lacks.
+    HRESULT GetClassObject(REFCLSID clsid, REFIID riid, void **object);
+    // DllCanUnloadNow: S_OK when no object of the module and no server lock is left.
+    HRESULT CanUnloadNow() const;
+    // Runs every class's script with the replacements (MODULE is added from `modulePath`),
+    // stopping at the first failure, then registers the type library.
+    HRESULT RegisterServer(const std::string &modulePath, std::map<std::string, std::string> replacements = {},
+                           bool perUser = false);
+    HRESULT UnregisterServer(const std::string &modulePath, std::map<std::string, std::string> replacements = {},
+                             bool perUser = false);
+    // CoRegisterClassObject for every class (local servers), and the revocation.
+    HRESULT RegisterClassObjects(DWORD context, DWORD flags);
+    HRESULT RevokeClassObjects();
+    // Releases the class objects made so far (a library's end).
+    void Term();
+
+private:
+    std::vector<SClassEntry> m_classes;
+    const STypeLibrary *m_typeLibrary;
+    std::mutex m_lock;
+    std::map<std::size_t, IClassFactory *> m_factories;
+    std::vector<DWORD> m_registrations;
+};
+
+// The full path of the program or library that holds `address` (a function of that module).
+std::string ModulePathOf(const void *address);

@@ -1,0 +1,206 @@
+#include "platform/com/CoApi.h"
+
+#include "platform/com/Apartment.h"
+#include "platform/registry/Registry.h"
+
+#include <dlfcn.h>
+
+#include "platform/win/TextConversion.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <mutex>
+#include <vector>
+
+IGlobalInterfaceTable *GlobalInterfaceTable();
+
+namespace {
+
+struct SRegisteredClass {
+    DWORD cookie;
+    CLSID clsid;
+    CComPtr<IUnknown> factory;
+    DWORD context;
+    DWORD flags;
+};
+
+struct SRunTime {
+    std::mutex lock;
+    std::vector<SRegisteredClass> classes;
+    DWORD nextCookie = 0;
+    std::unordered_map<std::string, void *> libraries;
+    LocalServerActivator activator = nullptr;
+    SLocalServerHooks hooks{};
+    std::atomic<ULONG> serverReferences{0};
+    std::atomic<void (*)()> serverIdle{nullptr};
+};
+
+SRunTime &RunTime()
+{
+    static SRunTime *const runTime = new SRunTime(); // outlives every thread's and library's end
+    return *runTime;
+}
+
+std::string QueryDefault(const std::string &keyPath)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return {};
+    char buffer[4096];
+    DWORD size = sizeof buffer;
+    DWORD type = 0;
+    const LSTATUS status = RegQueryValueEx(key, nullptr, nullptr, &type, reinterpret_cast<BYTE *>(buffer), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ) || size == 0)
+        return {};
+    return std::string(buffer, strnlen(buffer, size));
+}
+
+using DllGetClassObjectFunction = HRESULT (*)(REFCLSID, REFIID, void **);
+
+HRESULT GetInprocClassObject(REFCLSID clsid, REFIID riid, void **object)
+{
+    const std::string path = QueryDefault("CLSID\\" + GuidToString(clsid) + "\\InprocServer32");
+    if (path.empty())
+        return REGDB_E_CLASSNOTREG;
+    void *library = nullptr;
+    {
+        std::lock_guard lock(RunTime().lock);
+        auto &loaded = RunTime().libraries[path];
+        if (!loaded)
+            loaded = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        library = loaded;
+    }
+    if (!library)
+        return CO_E_DLLNOTFOUND;
+    auto getClassObject = reinterpret_cast<DllGetClassObjectFunction>(dlsym(library, "DllGetClassObject"));
+    if (!getClassObject)
+        return CO_E_ERRORINDLL;
+    return getClassObject(clsid, riid, object);
+}
+
+} // namespace
+
+HRESULT CoInitialize(void *reserved) { return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED); }
+
+HRESULT CoInitializeEx(void *, DWORD flags) { return CApartment::Enter(flags); }
+
+void CoUninitialize() { CApartment::Leave(); }
+
+IUnknown *FindRegisteredClassObject(REFCLSID clsid, DWORD context)
+{
+    std::lock_guard lock(RunTime().lock);
+    for (const auto &entry : RunTime().classes)
+        if (entry.clsid == clsid && (entry.context & context) && !(entry.flags & REGCLS_SUSPENDED)) {
+            entry.factory->AddRef();
+            return entry.factory;
+        }
+    return nullptr;
+}
+
+HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void *, REFIID riid, void **object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (!CApartment::Current())
+        return CO_E_NOTINITIALIZED;
+    if (CComPtr<IUnknown> registered = [&] {
+            CComPtr<IUnknown> found;
+            found.Attach(FindRegisteredClassObject(clsid, context | CLSCTX_LOCAL_SERVER));
+            return found;
+        }())
+        return registered->QueryInterface(riid, object);
+    HRESULT hr = REGDB_E_CLASSNOTREG;
+    if (context & CLSCTX_INPROC_SERVER) {
+        hr = GetInprocClassObject(clsid, riid, object);
+        if (SUCCEEDED(hr) || hr != REGDB_E_CLASSNOTREG)
+            return hr;
+    }
+    if ((context & CLSCTX_LOCAL_SERVER) && RunTime().activator)
+        return RunTime().activator(clsid, riid, object);
+    return hr;
+}
+
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown *outer, DWORD context, REFIID riid, void **object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (clsid == CLSID_StdGlobalInterfaceTable)
+        return GlobalInterfaceTable()->QueryInterface(riid, object);
+    CComPtr<IClassFactory> factory;
+    HRESULT hr = CoGetClassObject(clsid, context, nullptr, IClassFactory::Iid, reinterpret_cast<void **>(&factory));
+    if (FAILED(hr))
+        return hr;
+    return factory->CreateInstance(outer, riid, object);
+}
+
+HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown *factory, DWORD context, DWORD flags, DWORD *cookie)
+{
+    if (!factory || !cookie)
+        return E_INVALIDARG;
+    if (!CApartment::Current())
+        return CO_E_NOTINITIALIZED;
+    if ((context & CLSCTX_LOCAL_SERVER) && RunTime().hooks.announce) {
+        const HRESULT hr = RunTime().hooks.announce(clsid, factory, flags);
+        if (FAILED(hr))
+            return hr;
+    }
+    std::lock_guard lock(RunTime().lock);
+    *cookie = ++RunTime().nextCookie;
+    RunTime().classes.push_back({*cookie, clsid, factory, context, flags});
+    return S_OK;
+}
+
+HRESULT CoRevokeClassObject(DWORD cookie)
+{
+    SRegisteredClass revoked;
+    {
+        std::lock_guard lock(RunTime().lock);
+        auto &classes = RunTime().classes;
+        auto found = std::find_if(classes.begin(), classes.end(), [&](const auto &c) { return c.cookie == cookie; });
+        if (found == classes.end())
+            return E_INVALIDARG;
+        revoked = std::move(*found);
+        classes.erase(found);
+    }
+    if ((revoked.context & CLSCTX_LOCAL_SERVER) && RunTime().hooks.withdraw)
+        RunTime().hooks.withdraw(revoked.clsid);
+    return S_OK;
+}
+
+HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID *clsid)
+{
+    if (!progId || !clsid)
+        return E_INVALIDARG;
+    const std::string text = QueryDefault(Utf16ToUtf8(progId) + "\\CLSID");
+    const auto guid = GuidFromString(text);
+    if (!guid)
+        return CO_E_CLASSSTRING;
+    *clsid = *guid;
+    return S_OK;
+}
+
+void *CoTaskMemAlloc(std::size_t size) { return std::malloc(size ? size : 1); }
+
+void CoTaskMemFree(void *memory) { std::free(memory); }
+
+void SetLocalServerActivator(LocalServerActivator activator) { RunTime().activator = activator; }
+
+void SetLocalServerHooks(SLocalServerHooks hooks) { RunTime().hooks = hooks; }
+
+ULONG CoAddRefServerProcess() { return ++RunTime().serverReferences; }
+
+ULONG CoReleaseServerProcess()
+{
+    const ULONG left = --RunTime().serverReferences;
+    if (left == 0)
+        if (auto idle = RunTime().serverIdle.load())
+            idle();
+    return left;
+}
+
+void SetServerProcessIdleCallback(void (*callback)()) { RunTime().serverIdle = callback; }

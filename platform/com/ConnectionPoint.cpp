@@ -1,0 +1,150 @@
+#include "platform/com/ConnectionPoint.h"
+
+#include <algorithm>
+
+CConnectionPoint::~CConnectionPoint()
+{
+    for (IUnknown *sink : m_slots)
+        if (sink)
+            sink->Release();
+}
+
+HRESULT CConnectionPoint::QueryInterface(REFIID riid, void **object)
+{
+    if (!object)
+        return E_POINTER;
+    if (riid != IID_IUnknown && riid != IConnectionPoint::Iid) {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    *object = static_cast<IConnectionPoint *>(this);
+    AddRef();
+    return S_OK;
+}
+
+HRESULT CConnectionPoint::GetConnectionInterface(IID *iid)
+{
+    if (!iid)
+        return E_POINTER;
+    *iid = m_iid;
+    return S_OK;
+}
+
+HRESULT CConnectionPoint::GetConnectionPointContainer(IConnectionPointContainer **container)
+{
+    if (!container)
+        return E_POINTER;
+    *container = &m_container;
+    m_container.AddRef();
+    return S_OK;
+}
+
+HRESULT CConnectionPoint::Advise(IUnknown *sink, DWORD *cookie)
+{
+    if (!sink || !cookie)
+        return E_POINTER;
+    *cookie = 0;
+    IUnknown *interface = nullptr;
+    if (FAILED(sink->QueryInterface(m_iid, reinterpret_cast<void **>(&interface))) || !interface)
+        return CONNECT_E_CANNOTCONNECT;
+    std::lock_guard lock(m_lock);
+    auto empty = std::find(m_slots.begin(), m_slots.end(), nullptr);
+    if (empty == m_slots.end())
+        empty = m_slots.insert(m_slots.end(), nullptr);
+    *empty = interface;
+    *cookie = static_cast<DWORD>(empty - m_slots.begin()) + 1;
+    return S_OK;
+}
+
+HRESULT CConnectionPoint::Unadvise(DWORD cookie)
+{
+    IUnknown *sink = nullptr;
+    {
+        std::lock_guard lock(m_lock);
+        if (cookie == 0 || cookie > m_slots.size() || !m_slots[cookie - 1])
+            return CONNECT_E_NOCONNECTION;
+        sink = std::exchange(m_slots[cookie - 1], nullptr);
+    }
+    sink->Release();
+    return S_OK;
+}
+
+std::size_t CConnectionPoint::SlotCount()
+{
+    std::lock_guard lock(m_lock);
+    return m_slots.size();
+}
+
+CComPtr<IUnknown> CConnectionPoint::SinkAt(std::size_t index)
+{
+    std::lock_guard lock(m_lock);
+    return index < m_slots.size() ? CComPtr<IUnknown>(m_slots[index]) : CComPtr<IUnknown>();
+}
+
+HRESULT CConnectionPoint::FireDispatch(DISPID dispid, std::vector<CComVariant> args)
+{
+    std::reverse(args.begin(), args.end());
+    HRESULT hr = S_OK;
+    const std::size_t count = SlotCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        CComPtr<IUnknown> sink = SinkAt(i);
+        if (!sink)
+            continue;
+        // The sink was asked for the source interface, a dispinterface: its vtable is IDispatch's.
+        auto *dispatch = reinterpret_cast<IDispatch *>(sink.p());
+        std::vector<CComVariant> copies(args);
+        DISPPARAMS params;
+        params.rgvarg = copies.empty() ? nullptr : copies.data();
+        params.cArgs = static_cast<UINT>(copies.size());
+        CComVariant result;
+        hr = dispatch->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, nullptr,
+                              nullptr);
+    }
+    return hr;
+}
+
+HRESULT CConnectionPointContainerImpl::FindConnectionPoint(REFIID iid, IConnectionPoint **point)
+{
+    if (!point)
+        return E_POINTER;
+    *point = nullptr;
+    for (const auto &candidate : m_points)
+        if (candidate->Iid() == iid) {
+            *point = candidate.get();
+            (*point)->AddRef();
+            return S_OK;
+        }
+    return CONNECT_E_NOCONNECTION;
+}
+
+CConnectionPoint &CConnectionPointContainerImpl::AddConnectionPoint(REFIID iid)
+{
+    m_points.push_back(std::make_unique<CConnectionPoint>(*this, iid));
+    return *m_points.back();
+}
+
+HRESULT AtlAdvise(IUnknown *source, IUnknown *sink, REFIID iid, DWORD *cookie)
+{
+    if (!source)
+        return E_INVALIDARG;
+    CComPtr<IConnectionPointContainer> container;
+    HRESULT hr = source->QueryInterface(IConnectionPointContainer::Iid, reinterpret_cast<void **>(&container));
+    if (FAILED(hr))
+        return hr;
+    CComPtr<IConnectionPoint> point;
+    hr = container->FindConnectionPoint(iid, &point);
+    return FAILED(hr) ? hr : point->Advise(sink, cookie);
+}
+
+HRESULT AtlUnadvise(IUnknown *source, REFIID iid, DWORD cookie)
+{
+    if (!source)
+        return E_INVALIDARG;
+    CComPtr<IConnectionPointContainer> container;
+    HRESULT hr = source->QueryInterface(IConnectionPointContainer::Iid, reinterpret_cast<void **>(&container));
+    if (FAILED(hr))
+        return hr;
+    CComPtr<IConnectionPoint> point;
+    hr = container->FindConnectionPoint(iid, &point);
+    return FAILED(hr) ? hr : point->Unadvise(cookie);
+}

@@ -1,0 +1,77 @@
+#pragma once
+// Connection points: a container object offers one connection point per source interface; each
+// keeps a growable array of sink slots. Advise puts the sink (asked for the source interface)
+// into the first empty slot and returns the slot number + 1 as the cookie; Unadvise empties the
+// slot. Firing calls every sink in slot order, each with a reference of its own taken under the
+// lock, skipping empty slots, and returns the HRESULT of the last call.
+
+#include "platform/com/Dispatch.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct IConnectionPointContainer;
+
+struct IConnectionPoint : IUnknown {
+    static constexpr IID Iid = MakeGuid("B196B286-BAB4-101A-B69C-00AA00341D07");
+    virtual HRESULT GetConnectionInterface(IID *iid) = 0;
+    virtual HRESULT GetConnectionPointContainer(IConnectionPointContainer **container) = 0;
+    virtual HRESULT Advise(IUnknown *sink, DWORD *cookie) = 0;
+    virtual HRESULT Unadvise(DWORD cookie) = 0;
+};
+
+struct IConnectionPointContainer : IUnknown {
+    static constexpr IID Iid = MakeGuid("B196B284-BAB4-101A-B69C-00AA00341D07");
+    virtual HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint **point) = 0;
+};
+
+// A connection point that lives inside its container and shares its reference count.
+class CConnectionPoint final : public IConnectionPoint {
+public:
+    CConnectionPoint(IConnectionPointContainer &container, REFIID iid) : m_container(container), m_iid(iid) {}
+    ~CConnectionPoint();
+    CConnectionPoint(const CConnectionPoint &) = delete;
+    CConnectionPoint &operator=(const CConnectionPoint &) = delete;
+
+    HRESULT QueryInterface(REFIID riid, void **object) override;
+    ULONG AddRef() override { return m_container.AddRef(); }
+    ULONG Release() override { return m_container.Release(); }
+    HRESULT GetConnectionInterface(IID *iid) override;
+    HRESULT GetConnectionPointContainer(IConnectionPointContainer **container) override;
+    HRESULT Advise(IUnknown *sink, DWORD *cookie) override;
+    HRESULT Unadvise(DWORD cookie) override;
+
+    REFIID Iid() const { return m_iid; }
+    // The number of slots, empty ones included.
+    std::size_t SlotCount();
+    // The sink in slot `index` with a reference of its own; null for an empty slot.
+    CComPtr<IUnknown> SinkAt(std::size_t index);
+
+    // Invokes `dispid` as a method on every dispatch sink; `args` in declaration order (they are
+    // passed in reverse order, as Invoke expects). Returns the HRESULT of the last Invoke made,
+    // S_OK when none was.
+    HRESULT FireDispatch(DISPID dispid, std::vector<CComVariant> args);
+
+private:
+    IConnectionPointContainer &m_container;
+    const IID m_iid;
+    std::mutex m_lock;
+    std::vector<IUnknown *> m_slots;
+};
+
+// Base of a connection-point container: the derived object adds its points in its constructor.
+class CConnectionPointContainerImpl : public IConnectionPointContainer {
+public:
+    HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint **point) override;
+
+protected:
+    CConnectionPoint &AddConnectionPoint(REFIID iid);
+
+private:
+    std::vector<std::unique_ptr<CConnectionPoint>> m_points;
+};
+
+// Advises `sink` on the connection point of `iid` of `source` (AtlAdvise), and undoes it.
+HRESULT AtlAdvise(IUnknown *source, IUnknown *sink, REFIID iid, DWORD *cookie);
+HRESULT AtlUnadvise(IUnknown *source, REFIID iid, DWORD cookie);

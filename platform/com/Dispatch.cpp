@@ -1,0 +1,147 @@
+#include "platform/com/Dispatch.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+char16_t FoldCase(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
+
+bool SameName(std::u16string_view a, const char *b)
+{
+    const std::string_view narrow(b);
+    if (a.size() != narrow.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldCase(a[i]) != FoldCase(static_cast<char16_t>(static_cast<unsigned char>(narrow[i]))))
+            return false;
+    return true;
+}
+
+struct STableRegistry {
+    std::mutex lock;
+    std::unordered_map<IID, const SInterfaceTable *> byIid;
+};
+
+STableRegistry &Tables()
+{
+    static STableRegistry registry;
+    return registry;
+}
+
+// Brings one argument to its declared type: `owned` is set when `out` holds a converted copy
+// that the caller must clear.
+HRESULT PrepareArgument(const VARIANT &source, VARTYPE declared, VARIANT &out, bool &owned)
+{
+    owned = false;
+    if (declared & VT_BYREF) {
+        if (source.vt != declared)
+            return DISP_E_TYPEMISMATCH;
+        out = source;
+        return S_OK;
+    }
+    const VARIANT &value = (source.vt == (VT_BYREF | VT_VARIANT) && source.pvarVal) ? *source.pvarVal : source;
+    if (declared == VT_VARIANT || value.vt == declared) {
+        out = value;
+        return S_OK;
+    }
+    if (declared == VT_ARRAY) {
+        if (value.vt == VT_EMPTY) {
+            out = VARIANT();
+            out.vt = VT_ARRAY;
+            return S_OK;
+        }
+        if (!(value.vt & VT_ARRAY) || (value.vt & VT_BYREF))
+            return DISP_E_TYPEMISMATCH;
+        out = value;
+        return S_OK;
+    }
+    const HRESULT hr = VariantChangeType(&out, &value, 0, declared);
+    owned = SUCCEEDED(hr);
+    return FAILED(hr) ? DISP_E_TYPEMISMATCH : S_OK;
+}
+
+} // namespace
+
+const SMethodEntry *SInterfaceTable::Find(DISPID dispid, WORD flags) const
+{
+    for (const auto &method : methods)
+        if (method.dispid == dispid && (method.kind & flags))
+            return &method;
+    return nullptr;
+}
+
+const SMethodEntry *SInterfaceTable::FindByName(std::u16string_view name) const
+{
+    for (const auto &method : methods)
+        if (SameName(name, method.name))
+            return &method;
+    return nullptr;
+}
+
+void RegisterInterfaceTable(const SInterfaceTable *table)
+{
+    std::lock_guard lock(Tables().lock);
+    Tables().byIid[table->iid] = table;
+}
+
+const SInterfaceTable *FindInterfaceTable(REFIID iid)
+{
+    std::lock_guard lock(Tables().lock);
+    const auto found = Tables().byIid.find(iid);
+    return found == Tables().byIid.end() ? nullptr : found->second;
+}
+
+SMethodEntry DispEvent(const char *name, DISPID dispid, std::vector<VARTYPE> params)
+{
+    return SMethodEntry{name, dispid, DISPATCH_METHOD, std::move(params), VT_EMPTY, nullptr};
+}
+
+HRESULT InvokeFromTable(const SInterfaceTable &table, void *itf, DISPID dispid, WORD flags, DISPPARAMS *params,
+                        VARIANT *result, UINT *argError)
+{
+    const SMethodEntry *method = table.Find(dispid, flags);
+    if (!method || !method->invoke)
+        return DISP_E_MEMBERNOTFOUND;
+    if (!params)
+        return E_INVALIDARG;
+    if (params->cNamedArgs > 0 &&
+        !(params->cNamedArgs == 1 && params->rgdispidNamedArgs &&
+          params->rgdispidNamedArgs[0] == DISPID_PROPERTYPUT && (method->kind & DISPATCH_PROPERTYPUT)))
+        return DISP_E_NONAMEDARGS;
+    const UINT count = static_cast<UINT>(method->params.size());
+    if (params->cArgs != count)
+        return DISP_E_BADPARAMCOUNT;
+    std::vector<VARIANT> args(count);
+    std::vector<bool> owned(count, false);
+    HRESULT hr = S_OK;
+    for (UINT i = 0; i < count && SUCCEEDED(hr); ++i) {
+        bool isOwned = false;
+        hr = PrepareArgument(params->rgvarg[count - 1 - i], method->params[i], args[i], isOwned);
+        owned[i] = isOwned;
+        if (FAILED(hr) && argError)
+            *argError = count - 1 - i;
+    }
+    if (SUCCEEDED(hr)) {
+        if (result)
+            VariantInit(result);
+        hr = method->invoke(itf, args.data(), result);
+    }
+    for (UINT i = 0; i < count; ++i)
+        if (owned[i])
+            VariantClear(&args[i]);
+    return hr;
+}
+
+HRESULT GetIDsOfNamesFromTable(const SInterfaceTable &table, LPOLESTR *names, UINT count, DISPID *dispids)
+{
+    if (!names || !dispids)
+        return E_POINTER;
+    if (count == 0)
+        return S_OK;
+    const SMethodEntry *method = names[0] ? table.FindByName(names[0]) : nullptr;
+    dispids[0] = method ? method->dispid : DISPID_UNKNOWN;
+    for (UINT i = 1; i < count; ++i)
+        dispids[i] = DISPID_UNKNOWN;
+    return method && count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
+}

@@ -1,0 +1,172 @@
+#pragma once
+// Proxies and stubs. A proxy stands for an object of another apartment or process: it
+// implements the object's interface and hands every call, as the interface table describes it
+// (DISPID and arguments), to a channel; the stub side calls the object through the same table
+// (StubInvoke). Dual interfaces get a proxy class of their own (one line per method, see
+// CProxy::Call), registered by IID; dispinterfaces (event sinks) and objects reached only through
+// IDispatch use the generic dispatch proxy.
+
+#include "platform/com/Dispatch.h"
+
+#include <memory>
+
+// Where a proxy's calls go.
+class IRpcChannel {
+public:
+    virtual ~IRpcChannel() = default;
+    // Calls `dispid` of interface `iid` on the object; IID_IDispatch calls its IDispatch::Invoke.
+    virtual HRESULT Invoke(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params, VARIANT *result,
+                           UINT *argError) = 0;
+    // A proxy for another interface of the same object (E_NOINTERFACE when it has none).
+    virtual HRESULT QueryInterface(REFIID iid, void **object) = 0;
+};
+
+// Calls a member on `object` as a stub does: through the interface table of `iid` when there is
+// one (not for IID_IDispatch or a dispinterface), else through the object's IDispatch::Invoke.
+HRESULT StubInvoke(IUnknown *object, REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params, VARIANT *result,
+                   UINT *argError);
+
+using ProxyFactory = IUnknown *(*)(std::shared_ptr<IRpcChannel> channel);
+void RegisterProxyFactory(REFIID iid, ProxyFactory factory);
+// A proxy for `iid` on the channel, asked for `iid`: the registered proxy class, or the generic
+// dispatch proxy for IID_IDispatch and dispinterfaces.
+HRESULT CreateProxy(std::shared_ptr<IRpcChannel> channel, REFIID iid, void **object);
+
+namespace platform::com::detail {
+
+// One argument of a proxy call as a VARIANT that borrows the caller's value ([in]) or points at
+// the caller's storage ([out]).
+template <class T> VARIANT PackArgument(T &value)
+{
+    VARIANT packed;
+    if constexpr (IsOut<T>) {
+        packed.vt = ParamType<T>();
+        packed.byref = value;
+    } else if constexpr (std::is_same_v<T, VARIANT>) {
+        packed = value;
+    } else {
+        packed.vt = SVarType<T>::vt;
+        SVarType<T>::Ref(packed) = value;
+        if constexpr (std::is_same_v<T, SAFEARRAY *>) {
+            VARTYPE element = VT_EMPTY;
+            packed.vt = value && SUCCEEDED(SafeArrayGetVartype(value, &element)) ? VT_ARRAY | element : VT_EMPTY;
+        }
+    }
+    return packed;
+}
+
+// Moves the [out, retval] value out of `result` into `*out`.
+template <class T> HRESULT UnpackResult(VARIANT &result, T *out)
+{
+    if constexpr (std::is_same_v<T, VARIANT>) {
+        *out = result;
+        result = VARIANT();
+        return S_OK;
+    } else if constexpr (std::is_same_v<T, SAFEARRAY *>) {
+        *out = (result.vt & VT_ARRAY) ? std::exchange(result.parray, nullptr) : nullptr;
+        VariantClear(&result);
+        return S_OK;
+    } else {
+        if (result.vt != SVarType<T>::vt) {
+            const HRESULT hr = VariantChangeType(&result, &result, 0, SVarType<T>::vt);
+            if (FAILED(hr))
+                return hr;
+        }
+        *out = SVarType<T>::Ref(result);
+        result = VARIANT();
+        return S_OK;
+    }
+}
+
+} // namespace platform::com::detail
+
+// Base of the proxy class of dual interface `I`: the derived class implements each method as
+// `return Call(dispid, arguments...);` (the arguments exactly as the method received them).
+template <class I> class CProxy : public I {
+public:
+    using Interface = I;
+    explicit CProxy(std::shared_ptr<IRpcChannel> channel) : m_channel(std::move(channel)) { ComModuleLock(); }
+    virtual ~CProxy() { ComModuleUnlock(); }
+
+    HRESULT QueryInterface(REFIID riid, void **object) override
+    {
+        if (!object)
+            return E_POINTER;
+        if (riid == IID_IUnknown || riid == IidOf<I>() || riid == IID_IDispatch) {
+            *object = static_cast<I *>(this);
+            AddRef();
+            return S_OK;
+        }
+        return m_channel->QueryInterface(riid, object);
+    }
+    ULONG AddRef() override { return ++m_references; }
+    ULONG Release() override
+    {
+        const ULONG left = --m_references;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT GetTypeInfoCount(UINT *count) override
+    {
+        if (!count)
+            return E_POINTER;
+        *count = 1;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo **typeInfo) override
+    {
+        return index == 0 ? GetTypeInfoOfTable(I::Table(), typeInfo) : DISP_E_BADINDEX;
+    }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID, DISPID *dispids) override
+    {
+        return GetIDsOfNamesFromTable(I::Table(), names, count, dispids);
+    }
+    HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD flags, DISPPARAMS *params, VARIANT *result, EXCEPINFO *,
+                   UINT *argError) override
+    {
+        return m_channel->Invoke(IID_IDispatch, dispid, flags, params, result, argError);
+    }
+
+    const std::shared_ptr<IRpcChannel> &Channel() const { return m_channel; }
+
+protected:
+    template <class... A> HRESULT Call(DISPID dispid, A... args) { return CallAs(dispid, DISPATCH_METHOD, args...); }
+    template <class... A> HRESULT CallAs(DISPID dispid, WORD kind, A... args)
+    {
+        using namespace platform::com::detail;
+        constexpr std::size_t count = sizeof...(A);
+        using Last = std::tuple_element_t<count == 0 ? 0 : count - 1, std::tuple<A..., void>>;
+        constexpr bool hasRetval = count > 0 && IsOut<Last>;
+        constexpr std::size_t packed = hasRetval ? count - 1 : count;
+        VARIANT arguments[packed == 0 ? 1 : packed];
+        std::size_t next = packed;
+        std::size_t position = 0;
+        ((position++ < packed ? (void)(arguments[--next] = PackArgument(args)) : (void)0), ...);
+        DISPPARAMS params;
+        params.rgvarg = packed ? arguments : nullptr;
+        params.cArgs = static_cast<UINT>(packed);
+        VARIANT result;
+        HRESULT hr = m_channel->Invoke(IidOf<I>(), dispid, kind, &params, hasRetval ? &result : nullptr, nullptr);
+        if constexpr (hasRetval) {
+            if (SUCCEEDED(hr)) {
+                const HRESULT unpacked = UnpackResult(result, std::get<count - 1>(std::tuple<A...>(args...)));
+                if (FAILED(unpacked))
+                    hr = unpacked;
+            }
+            VariantClear(&result);
+        }
+        return hr;
+    }
+
+private:
+    std::shared_ptr<IRpcChannel> m_channel;
+    std::atomic<ULONG> m_references{1};
+};
+
+// Registers the proxy class `P` (derived from CProxy<I>) for I's IID.
+template <class P> void RegisterProxyClass()
+{
+    RegisterProxyFactory(IidOf<typename P::Interface>(),
+                         [](std::shared_ptr<IRpcChannel> channel) -> IUnknown * { return new P(std::move(channel)); });
+}

@@ -1,0 +1,200 @@
+#include "platform/com/TypeLib.h"
+
+#include "platform/registry/Registry.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+class CTypeInfo final : public CComObjectRoot<ITypeInfo> {
+public:
+    CTypeInfo(const SInterfaceTable *table, const SRecordDescription *record) : m_table(table), m_record(record) {}
+
+    HRESULT GetGuid(GUID *guid) override
+    {
+        if (!guid)
+            return E_POINTER;
+        *guid = m_table ? m_table->iid : m_record->guid;
+        return S_OK;
+    }
+    HRESULT GetName(BSTR *name) override
+    {
+        if (!name)
+            return E_POINTER;
+        *name = Utf8ToBstr(m_table ? m_table->name : m_record->name);
+        return S_OK;
+    }
+    HRESULT GetIDsOfNames(LPOLESTR *names, UINT count, MEMBERID *dispids) override
+    {
+        return m_table ? GetIDsOfNamesFromTable(*m_table, names, count, dispids) : TYPE_E_ELEMENTNOTFOUND;
+    }
+    HRESULT Invoke(void *instance, MEMBERID dispid, WORD flags, DISPPARAMS *params, VARIANT *result, EXCEPINFO *,
+                   UINT *argError) override
+    {
+        if (!m_table)
+            return TYPE_E_ELEMENTNOTFOUND;
+        if (!instance)
+            return E_INVALIDARG;
+        return InvokeFromTable(*m_table, instance, dispid, flags, params, result, argError);
+    }
+    const SInterfaceTable *InterfaceTable() override { return m_table; }
+    const SRecordDescription *RecordDescription() override { return m_record; }
+
+private:
+    const SInterfaceTable *m_table;
+    const SRecordDescription *m_record;
+};
+
+class CTypeLib final : public CComObjectRoot<ITypeLib> {
+public:
+    explicit CTypeLib(const STypeLibrary &library) : m_library(library) {}
+
+    HRESULT GetTypeInfoOfGuid(REFGUID guid, ITypeInfo **typeInfo) override
+    {
+        if (!typeInfo)
+            return E_POINTER;
+        *typeInfo = nullptr;
+        for (const auto *table : m_library.interfaces)
+            if (table->iid == guid)
+                *typeInfo = new CTypeInfo(table, nullptr);
+        for (const auto *record : m_library.records)
+            if (record->guid == guid)
+                *typeInfo = new CTypeInfo(nullptr, record);
+        return *typeInfo ? S_OK : TYPE_E_ELEMENTNOTFOUND;
+    }
+    UINT GetTypeInfoCount() override
+    {
+        return static_cast<UINT>(m_library.interfaces.size() + m_library.records.size());
+    }
+    const STypeLibrary &Library() override { return m_library; }
+
+private:
+    const STypeLibrary &m_library;
+};
+
+struct SLibraryRegistry {
+    std::mutex lock;
+    std::unordered_map<GUID, const STypeLibrary *> byLibid;
+};
+
+SLibraryRegistry &Libraries()
+{
+    static SLibraryRegistry registry;
+    return registry;
+}
+
+LSTATUS SetDefault(HKEY key, const std::string &subKey, const std::string &value)
+{
+    HKEY opened = nullptr;
+    LSTATUS status = RegCreateKeyEx(key, subKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &opened, nullptr);
+    if (status != ERROR_SUCCESS)
+        return status;
+    status = RegSetValueEx(opened, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()),
+                           static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(opened);
+    return status;
+}
+
+std::string VersionText(const STypeLibrary &library)
+{
+    return std::to_string(library.majorVersion) + "." + std::to_string(library.minorVersion);
+}
+
+} // namespace
+
+HRESULT GetTypeInfoOfTable(const SInterfaceTable &table, ITypeInfo **typeInfo)
+{
+    if (!typeInfo)
+        return E_POINTER;
+    *typeInfo = new CTypeInfo(&table, nullptr);
+    return S_OK;
+}
+
+void RegisterTypeLibrary(const STypeLibrary *library)
+{
+    {
+        std::lock_guard lock(Libraries().lock);
+        Libraries().byLibid[library->libid] = library;
+    }
+    for (const auto *table : library->interfaces)
+        RegisterInterfaceTable(table);
+    for (const auto *record : library->records)
+        RegisterRecordDescription(record);
+}
+
+HRESULT LoadRegTypeLib(REFGUID libid, WORD major, WORD minor, LCID, ITypeLib **library)
+{
+    if (!library)
+        return E_POINTER;
+    *library = nullptr;
+    std::lock_guard lock(Libraries().lock);
+    const auto found = Libraries().byLibid.find(libid);
+    if (found == Libraries().byLibid.end() || found->second->majorVersion != major ||
+        found->second->minorVersion < minor)
+        return TYPE_E_LIBNOTREGISTERED;
+    *library = new CTypeLib(*found->second);
+    return S_OK;
+}
+
+HRESULT GetRecordInfoFromTypeInfo(ITypeInfo *typeInfo, IRecordInfo **recordInfo)
+{
+    if (!typeInfo || !recordInfo)
+        return E_INVALIDARG;
+    *recordInfo = CreateRecordInfo(typeInfo->RecordDescription());
+    return *recordInfo ? S_OK : E_INVALIDARG;
+}
+
+HRESULT GetRecordInfoFromGuids(REFGUID libid, ULONG major, ULONG minor, LCID locale, REFGUID typeGuid,
+                               IRecordInfo **recordInfo)
+{
+    if (!recordInfo)
+        return E_INVALIDARG;
+    *recordInfo = nullptr;
+    CComPtr<ITypeLib> library;
+    HRESULT hr = LoadRegTypeLib(libid, static_cast<WORD>(major), static_cast<WORD>(minor), locale, &library);
+    if (FAILED(hr))
+        return hr;
+    CComPtr<ITypeInfo> typeInfo;
+    hr = library->GetTypeInfoOfGuid(typeGuid, &typeInfo);
+    if (FAILED(hr))
+        return hr;
+    return GetRecordInfoFromTypeInfo(typeInfo, recordInfo);
+}
+
+HRESULT RegisterTypeLibInRegistry(const STypeLibrary &library, const std::string &modulePath)
+{
+    const std::string base = "TypeLib\\" + GuidToString(library.libid) + "\\" + VersionText(library);
+    LSTATUS status = SetDefault(HKEY_CLASSES_ROOT, base, library.helpString ? library.helpString : library.name);
+    if (status == ERROR_SUCCESS)
+        status = SetDefault(HKEY_CLASSES_ROOT, base + "\\0\\win64", modulePath);
+    if (status == ERROR_SUCCESS)
+        status = SetDefault(HKEY_CLASSES_ROOT, base + "\\FLAGS", "0");
+    for (const auto *table : library.interfaces) {
+        if (status != ERROR_SUCCESS)
+            break;
+        const std::string key = "Interface\\" + GuidToString(table->iid);
+        status = SetDefault(HKEY_CLASSES_ROOT, key, table->name);
+        if (status == ERROR_SUCCESS)
+            status = SetDefault(HKEY_CLASSES_ROOT, key + "\\TypeLib", GuidToString(library.libid));
+    }
+    return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(static_cast<DWORD>(status));
+}
+
+HRESULT UnRegisterTypeLibInRegistry(const STypeLibrary &library)
+{
+    const std::string libKey = "TypeLib\\" + GuidToString(library.libid);
+    RegDeleteTree(HKEY_CLASSES_ROOT, (libKey + "\\" + VersionText(library)).c_str());
+    HKEY opened = nullptr;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, libKey.c_str(), 0, KEY_READ, &opened) == ERROR_SUCCESS) {
+        DWORD subKeys = 0;
+        RegQueryInfoKey(opened, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr);
+        RegCloseKey(opened);
+        if (subKeys == 0)
+            RegDeleteKey(HKEY_CLASSES_ROOT, libKey.c_str());
+    }
+    for (const auto *table : library.interfaces)
+        RegDeleteTree(HKEY_CLASSES_ROOT, ("Interface\\" + GuidToString(table->iid)).c_str());
+    return S_OK;
+}

@@ -1,0 +1,86 @@
+#include "tests/platform/com/ComTestHelpers.h"
+
+#include "testing/support/StateRootFixture.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace com_test;
+
+class ActivationTest : public testing_support::StateRootTest {
+protected:
+    CComThread m_com;
+};
+
+TEST_F(ActivationTest, ClassTableAndClassFactories)
+{
+    CComModule module({{CLSID_TestObject, &CreateTestObject, false, nullptr},
+                       {CLSID_TestSingleton, &CreateTestObject, true, nullptr}});
+    ASSERT_EQ(module.RegisterClassObjects(CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE), S_OK);
+
+    CComPtr<ITestObject> a, b, c, d;
+    ASSERT_EQ(CoCreateInstance(CLSID_TestObject, nullptr, CLSCTX_ALL, ITestObject::Iid, reinterpret_cast<void **>(&a)), S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_TestObject, nullptr, CLSCTX_ALL, ITestObject::Iid, reinterpret_cast<void **>(&b)), S_OK);
+    EXPECT_NE(a.p(), b.p());
+    ASSERT_EQ(CoCreateInstance(CLSID_TestSingleton, nullptr, CLSCTX_ALL, ITestObject::Iid, reinterpret_cast<void **>(&c)), S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_TestSingleton, nullptr, CLSCTX_ALL, ITestObject::Iid, reinterpret_cast<void **>(&d)), S_OK);
+    EXPECT_EQ(c.p(), d.p());
+
+    CComPtr<IUnknown> outer;
+    CoCreateInstance(CLSID_TestObject, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void **>(&outer));
+    CComPtr<IUnknown> aggregated;
+    CComPtr<IClassFactory> factory;
+    ASSERT_EQ(module.GetClassObject(CLSID_TestObject, IClassFactory::Iid, reinterpret_cast<void **>(&factory)), S_OK);
+    EXPECT_EQ(factory->CreateInstance(outer, IID_IUnknown, reinterpret_cast<void **>(&aggregated)), CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(module.GetClassObject(CLSID_TestLocalObject, IClassFactory::Iid, reinterpret_cast<void **>(&factory)),
+              CLASS_E_CLASSNOTAVAILABLE);
+
+    EXPECT_EQ(module.RevokeClassObjects(), S_OK);
+    EXPECT_EQ(CoCreateInstance(CLSID_TestObject, nullptr, CLSCTX_ALL, ITestObject::Iid, reinterpret_cast<void **>(&a)),
+              REGDB_E_CLASSNOTREG);
+}
+
+TEST_F(ActivationTest, InprocServerLoadedFromTheRegistry)
+{
+    // The library registers itself, as an installer runs DllRegisterServer.
+    void *library = dlopen(QX_COM_TEST_INPROC, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto registerServer = reinterpret_cast<HRESULT (*)()>(dlsym(library, "DllRegisterServer"));
+    auto canUnloadNow = reinterpret_cast<HRESULT (*)()>(dlsym(library, "DllCanUnloadNow"));
+    ASSERT_TRUE(registerServer && canUnloadNow);
+    ASSERT_EQ(registerServer(), S_OK);
+
+    CComPtr<ITestObject> object;
+    ASSERT_EQ(CoCreateInstance(CLSID_TestInprocObject, nullptr, CLSCTX_INPROC_SERVER, ITestObject::Iid,
+                               reinterpret_cast<void **>(&object)),
+              S_OK);
+    LONG sum = 0;
+    EXPECT_EQ(object->Add(2, 3, &sum), S_OK);
+    EXPECT_EQ(sum, 5);
+    EXPECT_EQ(canUnloadNow(), S_FALSE);
+    object.Release();
+    EXPECT_EQ(canUnloadNow(), S_OK);
+
+    auto unregisterServer = reinterpret_cast<HRESULT (*)()>(dlsym(library, "DllUnregisterServer"));
+    ASSERT_EQ(unregisterServer(), S_OK);
+    EXPECT_EQ(CoCreateInstance(CLSID_TestInprocObject, nullptr, CLSCTX_INPROC_SERVER, ITestObject::Iid,
+                               reinterpret_cast<void **>(&object)),
+              REGDB_E_CLASSNOTREG);
+    dlclose(library);
+}
+
+TEST(ActivationWithoutComTest, NeedsAnInitialisedThread)
+{
+    CComPtr<IUnknown> object;
+    EXPECT_EQ(CoCreateInstance(CLSID_TestObject, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void **>(&object)),
+              CO_E_NOTINITIALIZED);
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), RPC_E_CHANGED_MODE);
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE);
+    CoUninitialize();
+    CoUninitialize();
+}
+
+} // namespace
