@@ -88,7 +88,8 @@ TEST_F(DispatchTest, TypeInfoAnswersFromTheTable)
     EXPECT_EQ(count, 1u);
     CComPtr<ITypeInfo> info;
     ASSERT_EQ(m_object->GetTypeInfo(0, 0, &info), S_OK);
-    EXPECT_EQ(m_object->GetTypeInfo(1, 0, &info), DISP_E_BADINDEX);
+    CComPtr<ITypeInfo> none;
+    EXPECT_EQ(m_object->GetTypeInfo(1, 0, &none), DISP_E_BADINDEX);
     GUID guid;
     info->GetGuid(&guid);
     EXPECT_EQ(guid, ITestObject::Iid);
