@@ -48,6 +48,15 @@ void RegisterWindowClass()
 
 } // namespace
 
+std::shared_ptr<CCompletion> CCompletion::ForCaller()
+{
+    auto completion = std::make_shared<CCompletion>();
+    completion->m_waiter = CApartment::Current();
+    if (completion->m_waiter && completion->m_waiter->IsMultithreaded())
+        completion->m_waiter.reset();
+    return completion;
+}
+
 void CCompletion::Complete(HRESULT result)
 {
     {
@@ -125,8 +134,7 @@ HRESULT CApartment::Run(const std::function<HRESULT()> &call)
 {
     if (IsMultithreaded() || IsCurrent())
         return call();
-    auto completion = std::make_shared<CCompletion>();
-    completion->m_waiter = Current();
+    auto completion = CCompletion::ForCaller();
     const bool posted = Post({[completion, &call] { completion->Complete(call()); },
                               [completion] { completion->Complete(RPC_E_DISCONNECTED); }});
     if (!posted)

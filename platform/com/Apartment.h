@@ -22,6 +22,8 @@ class CApartment;
 // apartment's incoming calls until it is complete.
 class CCompletion {
 public:
+    // A completion the calling thread will wait for.
+    static std::shared_ptr<CCompletion> ForCaller();
     void Complete(HRESULT result);
     bool IsComplete() const { return m_complete; }
     HRESULT Result() const { return m_result; }

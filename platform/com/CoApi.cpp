@@ -119,8 +119,6 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void *, REFIID riid, voi
         if (SUCCEEDED(hr) || hr != REGDB_E_CLASSNOTREG)
             return hr;
     }
-    if ((context & CLSCTX_LOCAL_SERVER) && RunTime().activator)
-        return RunTime().activator(clsid, riid, object);
     return hr;
 }
 
@@ -133,9 +131,12 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown *outer, DWORD context, REFIID 
         return GlobalInterfaceTable()->QueryInterface(riid, object);
     CComPtr<IClassFactory> factory;
     HRESULT hr = CoGetClassObject(clsid, context, nullptr, IClassFactory::Iid, reinterpret_cast<void **>(&factory));
-    if (FAILED(hr))
-        return hr;
-    return factory->CreateInstance(outer, riid, object);
+    if (SUCCEEDED(hr))
+        return factory->CreateInstance(outer, riid, object);
+    // A class served by another process: its server creates the object.
+    if (hr == REGDB_E_CLASSNOTREG && (context & CLSCTX_LOCAL_SERVER) && RunTime().activator)
+        return outer ? CLASS_E_NOAGGREGATION : RunTime().activator(clsid, riid, object);
+    return hr;
 }
 
 HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown *factory, DWORD context, DWORD flags, DWORD *cookie)

@@ -12,9 +12,11 @@ HRESULT CoInitializeEx(void *reserved, DWORD flags);
 void CoUninitialize();
 
 // Finds the class object: classes registered in this process first (CoRegisterClassObject),
-// then, as `context` allows, the registry's InprocServer32 library (its DllGetClassObject) and
-// the LocalServer32 program (see LocalServer.h). REGDB_E_CLASSNOTREG when none serves the class.
+// then, as `context` allows, the registry's InprocServer32 library (its DllGetClassObject).
+// REGDB_E_CLASSNOTREG when none serves the class.
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void *serverInfo, REFIID riid, void **object);
+// Creates the object through the class object, or, for a class served by another process, has
+// the LocalServer32 program create it (see LocalServer.h).
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown *outer, DWORD context, REFIID riid, void **object);
 HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown *factory, DWORD context, DWORD flags, DWORD *cookie);
 HRESULT CoRevokeClassObject(DWORD cookie);

@@ -1,5 +1,6 @@
 #include "platform/com/Apartment.h"
 #include "platform/com/CoApi.h"
+#include "platform/com/RemoteConnections.h"
 
 #include <mutex>
 #include <unordered_map>
@@ -97,7 +98,12 @@ public:
             return hr;
         CComPtr<IUnknown> held;
         held.Attach(found);
-        return CreateProxy(std::make_shared<CThreadChannel>(held, m_owner), iid, out);
+        auto channel = std::make_shared<CThreadChannel>(held, m_owner);
+        if (iid == IConnectionPointContainer::Iid) {
+            *out = CreateRemoteConnectionPointContainer(channel);
+            return S_OK;
+        }
+        return CreateProxy(channel, iid, out);
     }
 
 private:
@@ -186,6 +192,11 @@ HRESULT StubInvoke(IUnknown *object, REFIID iid, DISPID dispid, WORD flags, DISP
 {
     if (!object)
         return E_POINTER;
+    if (iid == IRemoteConnections::Iid) {
+        CComPtr<IRemoteConnections> bridge;
+        bridge.Attach(CreateRemoteConnectionsBridge(object));
+        return InvokeFromTable(IRemoteConnections::Table(), bridge.p(), dispid, flags, params, result, argError);
+    }
     const SInterfaceTable *table = iid == IID_IDispatch ? nullptr : FindInterfaceTable(iid);
     if (table && !table->dispatchOnly) {
         void *itf = nullptr;

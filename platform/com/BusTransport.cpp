@@ -1,0 +1,826 @@
+// The session-bus transport of the COM layer (see LocalServer.h). One thread per process owns
+// the bus connection and does all bus input and output; calls into objects are handed to the
+// objects' apartments, and callers wait for replies while serving their own apartment.
+
+#include "platform/com/LocalServer.h"
+
+#include "platform/com/Apartment.h"
+#include "platform/com/BusWire.h"
+#include "platform/com/CoApi.h"
+#include "platform/com/RemoteConnections.h"
+#include "platform/registry/Registry.h"
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <deque>
+#include <future>
+#include <map>
+#include <thread>
+#include <unordered_map>
+
+namespace {
+
+constexpr const char *kInterface = "org.qx.Com";
+constexpr const char *kObjectPath = "/org/qx/Com";
+constexpr auto kCallTimeout = std::chrono::hours(24);
+
+struct SExport {
+    CComPtr<IUnknown> object;
+    std::shared_ptr<CApartment> owner;
+    std::map<std::string, ULONG> references; // per client bus name
+    ULONG total = 0;
+};
+
+class CBusTransport {
+public:
+    static CBusTransport *Instance();
+
+    const std::string &UniqueName() const { return m_uniqueName; }
+
+    // Sends one request and waits for the reply, serving the caller's apartment meanwhile.
+    HRESULT Call(const std::string &destination, const std::string &operation, std::vector<std::uint8_t> request,
+                 std::vector<std::uint8_t> &reply);
+    // A request without a reply (reference releases).
+    void Send(const std::string &destination, const std::string &operation, std::vector<std::uint8_t> request);
+
+    SObjectReference Export(IUnknown *object, const std::string &peer);
+    IUnknown *Import(const SObjectReference &reference, REFIID iid);
+    void ReleaseExport(const std::string &path, const std::string &peer, bool allOfPeer);
+
+    HRESULT Announce(REFCLSID clsid);
+    void Withdraw(REFCLSID clsid);
+    // The unique name that owns `name` ("" when none).
+    std::string NameOwner(const std::string &name);
+
+    // Runs `task` on the bus thread; once the bus has gone, runs `abandon` instead.
+    void Post(std::function<void()> task, std::function<void()> abandon = {});
+
+private:
+    CBusTransport();
+    void Loop();
+    void RunTasks();
+    template <class R> R OnBusThread(std::function<R()> task);
+    void OnRequest(sdbus::MethodCall call);
+    void OnNameOwnerChanged(sdbus::Signal &signal);
+    sdbus::IProxy &PeerProxy(const std::string &destination);
+    void Reply(sdbus::MethodCall call, std::vector<std::uint8_t> bytes);
+
+    void HandleCreate(sdbus::MethodCall call, CBusReader &reader);
+    void HandleInvoke(sdbus::MethodCall call, CBusReader &reader, const std::vector<std::uint8_t> &bytes);
+    void HandleQueryInterface(sdbus::MethodCall call, CBusReader &reader);
+
+    std::unique_ptr<sdbus::IConnection> m_connection;
+    std::unique_ptr<sdbus::IObject> m_object;
+    std::unique_ptr<sdbus::IProxy> m_busProxy;
+    std::unordered_map<std::string, std::unique_ptr<sdbus::IProxy>> m_peers;
+    std::string m_uniqueName;
+    int m_wakeFd = -1;
+    std::mutex m_taskLock;
+    std::deque<std::pair<std::function<void()>, std::function<void()>>> m_tasks;
+    bool m_dead = false;
+    std::thread::id m_busThread;
+
+    std::mutex m_exportLock;
+    std::map<std::string, SExport> m_exports;
+    std::unordered_map<IUnknown *, std::string> m_pathOf;
+    ULONG m_nextObject = 0;
+    std::map<std::string, std::shared_ptr<CApartment>> m_classApartments; // by bus name
+};
+
+// A proxy's way to an object of another process; holds one reference of this process on it.
+class CBusChannel final : public IRpcChannel, public std::enable_shared_from_this<CBusChannel> {
+public:
+    CBusChannel(CBusTransport &transport, SObjectReference reference)
+        : m_transport(transport), m_reference(std::move(reference))
+    {
+    }
+    ~CBusChannel() override
+    {
+        CBusWriter writer({});
+        writer.Text(m_reference.path);
+        m_transport.Send(m_reference.busName, "release", std::move(writer.Bytes()));
+    }
+
+    HRESULT Invoke(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params, VARIANT *result,
+                   UINT *argError) override;
+    HRESULT QueryInterface(REFIID iid, void **object) override;
+
+private:
+    CBusWriter Writer()
+    {
+        return CBusWriter([this](IUnknown *object) { return m_transport.Export(object, m_reference.busName); });
+    }
+
+    CBusTransport &m_transport;
+    const SObjectReference m_reference;
+};
+
+std::string HexOf(REFGUID guid)
+{
+    std::string hex;
+    for (char c : GuidToString(guid))
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            hex += c;
+    return hex;
+}
+
+void WriteGuid(CBusWriter &writer, REFGUID guid) { writer.Text(GuidToString(guid)); }
+
+bool ReadGuid(CBusReader &reader, GUID &guid)
+{
+    std::string text;
+    if (!reader.Text(text))
+        return false;
+    const auto parsed = GuidFromString(text);
+    if (parsed)
+        guid = *parsed;
+    return parsed.has_value();
+}
+
+void WriteHr(CBusWriter &writer, HRESULT hr) { writer.U32(static_cast<std::uint32_t>(hr)); }
+
+bool ReadHr(CBusReader &reader, HRESULT &hr)
+{
+    std::uint32_t value = 0;
+    const bool ok = reader.U32(value);
+    hr = static_cast<HRESULT>(value);
+    return ok;
+}
+
+CBusTransport::CBusTransport()
+{
+    m_connection = sdbus::createSessionBusConnection();
+    m_uniqueName = m_connection->getUniqueName();
+    m_object = sdbus::createObject(*m_connection, kObjectPath);
+    m_object->registerMethod(kInterface, "Call", "say", "ay", [this](sdbus::MethodCall call) { OnRequest(call); });
+    m_object->finishRegistration();
+    m_busProxy = sdbus::createProxy(*m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    m_busProxy->registerSignalHandler("org.freedesktop.DBus", "NameOwnerChanged",
+                                      [this](sdbus::Signal &signal) { OnNameOwnerChanged(signal); });
+    m_busProxy->finishRegistration();
+    m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // The bus thread lives as long as the process (the connection is process-wide).
+    std::thread loop([this] { Loop(); });
+    m_busThread = loop.get_id();
+    loop.detach();
+}
+
+CBusTransport *CBusTransport::Instance()
+{
+    static CBusTransport *const transport = [] {
+        try {
+            return new CBusTransport();
+        } catch (const sdbus::Error &) {
+            return static_cast<CBusTransport *>(nullptr);
+        }
+    }();
+    return transport;
+}
+
+void CBusTransport::Post(std::function<void()> task, std::function<void()> abandon)
+{
+    {
+        std::unique_lock lock(m_taskLock);
+        if (m_dead) {
+            lock.unlock();
+            if (abandon)
+                abandon();
+            return;
+        }
+        m_tasks.emplace_back(std::move(task), std::move(abandon));
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(m_wakeFd, &one, sizeof one);
+}
+
+void CBusTransport::RunTasks()
+{
+    while (true) {
+        std::function<void()> task;
+        {
+            std::lock_guard lock(m_taskLock);
+            if (m_tasks.empty())
+                return;
+            task = std::move(m_tasks.front().first);
+            m_tasks.pop_front();
+        }
+        try {
+            task();
+        } catch (const sdbus::Error &) {
+        }
+    }
+}
+
+void CBusTransport::Loop()
+{
+    try {
+        while (true) {
+            RunTasks();
+            while (m_connection->processPendingRequest()) {
+            }
+            const auto data = m_connection->getEventLoopPollData();
+            pollfd fds[2] = {{data.fd, data.events, 0}, {m_wakeFd, POLLIN, 0}};
+            ::poll(fds, 2, data.getPollTimeout());
+            if (fds[0].revents & (POLLHUP | POLLERR))
+                throw sdbus::Error("org.qx.Com.Disconnected", "the bus connection ended");
+            std::uint64_t count = 0;
+            [[maybe_unused]] auto read = ::read(m_wakeFd, &count, sizeof count);
+        }
+    } catch (const sdbus::Error &) {
+        // The bus has gone: waiting callers fail, nothing can reach this process any more, and a
+        // server ends.
+        decltype(m_tasks) abandoned;
+        {
+            std::lock_guard lock(m_taskLock);
+            m_dead = true;
+            abandoned.swap(m_tasks);
+        }
+        for (auto &task : abandoned)
+            if (task.second)
+                task.second();
+        CoAddRefServerProcess();
+        CoReleaseServerProcess();
+    }
+}
+
+template <class R> R CBusTransport::OnBusThread(std::function<R()> task)
+{
+    if (std::this_thread::get_id() == m_busThread)
+        return task();
+    auto done = std::make_shared<std::promise<R>>();
+    auto future = done->get_future();
+    Post(
+        [task, done] {
+            try {
+                done->set_value(task());
+            } catch (...) {
+                done->set_value(R{});
+            }
+        },
+        [done] { done->set_value(R{}); });
+    return future.get();
+}
+
+sdbus::IProxy &CBusTransport::PeerProxy(const std::string &destination)
+{
+    auto &proxy = m_peers[destination];
+    if (!proxy)
+        proxy = sdbus::createProxy(*m_connection, destination, kObjectPath);
+    return *proxy;
+}
+
+HRESULT CBusTransport::Call(const std::string &destination, const std::string &operation,
+                            std::vector<std::uint8_t> request, std::vector<std::uint8_t> &reply)
+{
+    auto completion = CCompletion::ForCaller();
+    auto answer = std::make_shared<std::vector<std::uint8_t>>();
+    Post([this, destination, operation, request = std::move(request), completion, answer] {
+        try {
+            auto &proxy = PeerProxy(destination);
+            auto call = proxy.createMethodCall(kInterface, "Call");
+            call << operation << request;
+            proxy.callMethod(
+                call,
+                [completion, answer](sdbus::MethodReply &message, const sdbus::Error *error) {
+                    if (error) {
+                        completion->Complete(RPC_S_SERVER_UNAVAILABLE_HR);
+                        return;
+                    }
+                    message >> *answer;
+                    completion->Complete(S_OK);
+                },
+                kCallTimeout);
+        } catch (const sdbus::Error &) {
+            completion->Complete(RPC_S_SERVER_UNAVAILABLE_HR);
+        }
+    }, [completion] { completion->Complete(RPC_S_SERVER_UNAVAILABLE_HR); });
+    completion->Wait();
+    reply = std::move(*answer);
+    return completion->Result();
+}
+
+void CBusTransport::Send(const std::string &destination, const std::string &operation,
+                         std::vector<std::uint8_t> request)
+{
+    Post([this, destination, operation, request = std::move(request)] {
+        auto &proxy = PeerProxy(destination);
+        auto call = proxy.createMethodCall(kInterface, "Call");
+        call << operation << request;
+        call.dontExpectReply();
+        proxy.callMethod(call);
+    });
+}
+
+void CBusTransport::Reply(sdbus::MethodCall call, std::vector<std::uint8_t> bytes)
+{
+    Post([call = std::move(call), bytes = std::move(bytes)]() mutable {
+        auto reply = call.createReply();
+        reply << bytes;
+        reply.send();
+    });
+}
+
+SObjectReference CBusTransport::Export(IUnknown *object, const std::string &peer)
+{
+    CComPtr<IUnknown> identity;
+    object->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(&identity));
+    bool first = false;
+    std::string path;
+    {
+        std::lock_guard lock(m_exportLock);
+        auto known = m_pathOf.find(identity.p());
+        if (known == m_pathOf.end()) {
+            path = "/o/" + std::to_string(++m_nextObject);
+            auto owner = CApartment::Current();
+            m_exports[path] = SExport{identity, owner ? owner : CApartment::Multithreaded(), {}, 0};
+            m_pathOf[identity.p()] = path;
+        } else {
+            path = known->second;
+        }
+        SExport &entry = m_exports[path];
+        ++entry.references[peer];
+        first = entry.total++ == 0;
+    }
+    if (first)
+        CoAddRefServerProcess();
+    return {m_uniqueName, path};
+}
+
+void CBusTransport::ReleaseExport(const std::string &path, const std::string &peer, bool allOfPeer)
+{
+    SExport dropped;
+    {
+        std::lock_guard lock(m_exportLock);
+        const auto found = m_exports.find(path);
+        if (found == m_exports.end())
+            return;
+        auto held = found->second.references.find(peer);
+        if (held == found->second.references.end())
+            return;
+        const ULONG count = allOfPeer ? held->second : 1;
+        held->second -= count;
+        found->second.total -= count;
+        if (held->second == 0)
+            found->second.references.erase(held);
+        if (found->second.total > 0)
+            return;
+        dropped = std::move(found->second);
+        m_pathOf.erase(dropped.object.p());
+        m_exports.erase(found);
+    }
+    // The object's last reference of this transport goes on its own thread.
+    IUnknown *object = dropped.object.Detach();
+    if (!dropped.owner->Post({[object] { object->Release(); }, {}}))
+        object->Release();
+    CoReleaseServerProcess();
+}
+
+IUnknown *CBusTransport::Import(const SObjectReference &reference, REFIID iid)
+{
+    auto channel = std::make_shared<CBusChannel>(*this, reference);
+    void *proxy = nullptr;
+    if (FAILED(CreateProxy(channel, iid, &proxy)))
+        CreateProxy(channel, IID_IDispatch, &proxy);
+    return static_cast<IUnknown *>(proxy);
+}
+
+void CBusTransport::OnNameOwnerChanged(sdbus::Signal &signal)
+{
+    std::string name, oldOwner, newOwner;
+    signal >> name >> oldOwner >> newOwner;
+    if (!newOwner.empty() || name.empty() || name[0] != ':')
+        return;
+    // A client's connection ended: every reference it held goes.
+    std::vector<std::string> paths;
+    {
+        std::lock_guard lock(m_exportLock);
+        for (const auto &[path, entry] : m_exports)
+            if (entry.references.count(name))
+                paths.push_back(path);
+    }
+    for (const auto &path : paths)
+        ReleaseExport(path, name, true);
+}
+
+void CBusTransport::OnRequest(sdbus::MethodCall call)
+{
+    std::string operation;
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+    call >> operation >> *bytes;
+    const std::string sender = call.getSender();
+    CBusReader reader(*bytes, [this](const SObjectReference &reference, VARTYPE vt) {
+        return Import(reference, vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown);
+    });
+    if (operation == "invoke")
+        HandleInvoke(call, reader, *bytes);
+    else if (operation == "create")
+        HandleCreate(call, reader);
+    else if (operation == "qi")
+        HandleQueryInterface(call, reader);
+    else if (operation == "release") {
+        std::string path;
+        if (reader.Text(path))
+            ReleaseExport(path, sender, false);
+    }
+}
+
+void CBusTransport::HandleCreate(sdbus::MethodCall call, CBusReader &reader)
+{
+    CLSID clsid;
+    IID iid;
+    if (!ReadGuid(reader, clsid) || !ReadGuid(reader, iid))
+        return;
+    std::shared_ptr<CApartment> apartment;
+    {
+        std::lock_guard lock(m_exportLock);
+        const auto found = m_classApartments.find(LocalServerBusName(clsid));
+        if (found != m_classApartments.end())
+            apartment = found->second;
+    }
+    const std::string sender = call.getSender();
+    auto create = [this, call, clsid, iid, sender]() {
+        CBusWriter writer({});
+        CComPtr<IClassFactory> factory;
+        CComPtr<IUnknown> registered;
+        registered.Attach(FindRegisteredClassObject(clsid, CLSCTX_LOCAL_SERVER));
+        HRESULT hr = registered ? registered->QueryInterface(IClassFactory::Iid, reinterpret_cast<void **>(&factory))
+                                : CLASS_E_CLASSNOTAVAILABLE;
+        CComPtr<IUnknown> object;
+        if (SUCCEEDED(hr))
+            hr = factory->CreateInstance(nullptr, iid, reinterpret_cast<void **>(&object));
+        WriteHr(writer, hr);
+        if (SUCCEEDED(hr))
+            writer.Text(Export(object, sender).path);
+        Reply(call, std::move(writer.Bytes()));
+    };
+    auto refuse = [this, call] {
+        CBusWriter writer({});
+        WriteHr(writer, CO_E_SERVER_EXEC_FAILURE);
+        Reply(call, std::move(writer.Bytes()));
+    };
+    if (!apartment || !apartment->Post({create, refuse}))
+        refuse();
+}
+
+void CBusTransport::HandleQueryInterface(sdbus::MethodCall call, CBusReader &reader)
+{
+    std::string path;
+    IID iid;
+    if (!reader.Text(path) || !ReadGuid(reader, iid))
+        return;
+    SExport entry;
+    {
+        std::lock_guard lock(m_exportLock);
+        const auto found = m_exports.find(path);
+        if (found != m_exports.end())
+            entry = SExport{found->second.object, found->second.owner, {}, 0};
+    }
+    const std::string sender = call.getSender();
+    auto answer = [this, call, entry, iid, sender, path] {
+        CComPtr<IUnknown> found;
+        HRESULT hr = entry.object ? entry.object->QueryInterface(iid, reinterpret_cast<void **>(&found))
+                                  : RPC_E_DISCONNECTED;
+        if (SUCCEEDED(hr))
+            Export(entry.object, sender); // the new proxy holds a reference of its own
+        CBusWriter writer({});
+        WriteHr(writer, hr);
+        Reply(call, std::move(writer.Bytes()));
+    };
+    auto refuse = [this, call] {
+        CBusWriter writer({});
+        WriteHr(writer, RPC_E_DISCONNECTED);
+        Reply(call, std::move(writer.Bytes()));
+    };
+    if (!entry.owner || !entry.owner->Post({answer, refuse}))
+        refuse();
+}
+
+// One incoming call: its arguments, with storage for the [out] ones.
+struct SIncomingCall {
+    CComPtr<IUnknown> object;
+    IID iid;
+    DISPID dispid = 0;
+    WORD flags = 0;
+    std::vector<VARIANT> arguments; // in DISPPARAMS order
+    std::vector<bool> byRef;
+    std::vector<VARIANT> outValues; // storage of the BYREF arguments
+    bool wantResult = false;
+
+    ~SIncomingCall()
+    {
+        for (std::size_t i = 0; i < arguments.size(); ++i)
+            VariantClear(byRef[i] ? &outValues[i] : &arguments[i]);
+    }
+};
+
+void CBusTransport::HandleInvoke(sdbus::MethodCall call, CBusReader &reader, const std::vector<std::uint8_t> &)
+{
+    auto incoming = std::make_shared<SIncomingCall>();
+    std::string path;
+    std::uint32_t dispid = 0, flags = 0, count = 0, wantResult = 0;
+    if (!reader.Text(path) || !ReadGuid(reader, incoming->iid) || !reader.U32(dispid) || !reader.U32(flags) ||
+        !reader.U32(count) || count > 64)
+        return;
+    incoming->dispid = static_cast<DISPID>(dispid);
+    incoming->flags = static_cast<WORD>(flags);
+    incoming->arguments.resize(count);
+    incoming->byRef.resize(count);
+    incoming->outValues.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t isByRef = 0;
+        VARIANT value;
+        if (!reader.U32(isByRef) || !reader.Variant(value))
+            return;
+        incoming->byRef[i] = isByRef != 0;
+        if (isByRef) {
+            // The argument points at storage of its own type, which the callee may replace.
+            incoming->outValues[i] = value;
+            VARIANT &storage = incoming->outValues[i];
+            VARIANT &argument = incoming->arguments[i];
+            argument.vt = VT_BYREF | storage.vt;
+            argument.byref = &storage.llVal;
+        } else {
+            incoming->arguments[i] = value;
+        }
+    }
+    if (!reader.U32(wantResult))
+        return;
+    incoming->wantResult = wantResult != 0;
+    std::shared_ptr<CApartment> owner;
+    {
+        std::lock_guard lock(m_exportLock);
+        const auto found = m_exports.find(path);
+        if (found != m_exports.end()) {
+            incoming->object = found->second.object;
+            owner = found->second.owner;
+        }
+    }
+    const std::string sender = call.getSender();
+    auto run = [this, call, incoming, sender] {
+        DISPPARAMS params;
+        params.rgvarg = incoming->arguments.empty() ? nullptr : incoming->arguments.data();
+        params.cArgs = static_cast<UINT>(incoming->arguments.size());
+        VARIANT result;
+        UINT argError = 0;
+        const HRESULT hr = StubInvoke(incoming->object, incoming->iid, incoming->dispid, incoming->flags, &params,
+                                      incoming->wantResult ? &result : nullptr, &argError);
+        CBusWriter writer([this, &sender](IUnknown *object) { return Export(object, sender); });
+        WriteHr(writer, hr);
+        writer.Variant(result);
+        for (std::size_t i = 0; i < incoming->arguments.size(); ++i)
+            if (incoming->byRef[i])
+                writer.Variant(incoming->outValues[i]);
+        writer.U32(argError);
+        VariantClear(&result);
+        Reply(call, std::move(writer.Bytes()));
+    };
+    auto refuse = [this, call] {
+        CBusWriter writer({});
+        WriteHr(writer, RPC_E_DISCONNECTED);
+        writer.Variant(VARIANT());
+        Reply(call, std::move(writer.Bytes()));
+    };
+    if (!owner || !owner->Post({run, refuse}))
+        refuse();
+}
+
+HRESULT CBusChannel::Invoke(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params, VARIANT *result,
+                            UINT *argError)
+{
+    CBusWriter writer = Writer();
+    writer.Text(m_reference.path);
+    WriteGuid(writer, iid);
+    writer.U32(static_cast<std::uint32_t>(dispid));
+    writer.U32(flags);
+    const UINT count = params ? params->cArgs : 0;
+    writer.U32(count);
+    for (UINT i = 0; i < count; ++i) {
+        writer.U32((params->rgvarg[i].vt & VT_BYREF) && params->rgvarg[i].vt != (VT_BYREF | VT_VARIANT) ? 1 : 0);
+        writer.Variant(params->rgvarg[i]);
+    }
+    writer.U32(result ? 1 : 0);
+    std::vector<std::uint8_t> reply;
+    HRESULT hr = m_transport.Call(m_reference.busName, "invoke", std::move(writer.Bytes()), reply);
+    if (FAILED(hr))
+        return hr;
+    CBusReader reader(reply, [this](const SObjectReference &reference, VARTYPE vt) {
+        return m_transport.Import(reference, vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown);
+    });
+    VARIANT value;
+    if (!ReadHr(reader, hr) || !reader.Variant(value))
+        return RPC_S_SERVER_UNAVAILABLE_HR;
+    if (result)
+        *result = value;
+    else
+        VariantClear(&value);
+    for (UINT i = 0; i < count; ++i) {
+        const VARIANT &argument = params->rgvarg[i];
+        if (!(argument.vt & VT_BYREF) || argument.vt == (VT_BYREF | VT_VARIANT))
+            continue;
+        VARIANT out;
+        if (reader.Variant(out))
+            StoreByRef(argument, out);
+    }
+    std::uint32_t error = 0;
+    if (reader.U32(error) && argError)
+        *argError = error;
+    return hr;
+}
+
+HRESULT CBusChannel::QueryInterface(REFIID iid, void **object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    CBusWriter writer({});
+    writer.Text(m_reference.path);
+    WriteGuid(writer, iid);
+    std::vector<std::uint8_t> reply;
+    HRESULT hr = m_transport.Call(m_reference.busName, "qi", std::move(writer.Bytes()), reply);
+    CBusReader reader(reply, {});
+    if (SUCCEEDED(hr) && !ReadHr(reader, hr))
+        hr = RPC_S_SERVER_UNAVAILABLE_HR;
+    if (FAILED(hr))
+        return hr;
+    auto channel = std::make_shared<CBusChannel>(m_transport, m_reference);
+    if (iid == IConnectionPointContainer::Iid) {
+        *object = CreateRemoteConnectionPointContainer(channel);
+        return S_OK;
+    }
+    return CreateProxy(channel, iid, object);
+}
+
+std::string CBusTransport::NameOwner(const std::string &name)
+{
+    return OnBusThread<std::string>([this, name] {
+        std::string owner;
+        try {
+            m_busProxy->callMethod("GetNameOwner").onInterface("org.freedesktop.DBus").withArguments(name).storeResultsTo(owner);
+        } catch (const sdbus::Error &) {
+        }
+        return owner;
+    });
+}
+
+HRESULT CBusTransport::Announce(REFCLSID clsid)
+{
+    const std::string name = LocalServerBusName(clsid);
+    {
+        std::lock_guard lock(m_exportLock);
+        m_classApartments[name] = CApartment::Current();
+    }
+    const std::uint32_t reply = OnBusThread<std::uint32_t>([this, name] {
+        std::uint32_t code = 0;
+        constexpr std::uint32_t kDoNotQueue = 4;
+        m_busProxy->callMethod("RequestName")
+            .onInterface("org.freedesktop.DBus")
+            .withArguments(name, kDoNotQueue)
+            .storeResultsTo(code);
+        return code;
+    });
+    return reply == 1 ? S_OK : CO_E_SERVER_EXEC_FAILURE; // 1: this connection is the primary owner
+}
+
+void CBusTransport::Withdraw(REFCLSID clsid)
+{
+    const std::string name = LocalServerBusName(clsid);
+    OnBusThread<bool>([this, name] {
+        m_connection->releaseName(name);
+        return true;
+    });
+}
+
+std::string LocalServerProgram(REFCLSID clsid)
+{
+    HKEY key = nullptr;
+    const std::string path = "CLSID\\" + GuidToString(clsid) + "\\LocalServer32";
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return {};
+    char buffer[4096] = {};
+    DWORD size = sizeof buffer - 1;
+    const LSTATUS status = RegQueryValueEx(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE *>(buffer), &size);
+    RegCloseKey(key);
+    std::string program = status == ERROR_SUCCESS ? std::string(buffer) : std::string();
+    // A path in double quotes (as registration writes it when it holds blanks) loses them.
+    if (program.size() >= 2 && program.front() == '"' && program.back() == '"')
+        program = program.substr(1, program.size() - 2);
+    return program;
+}
+
+// Starts the program detached from this process (it outlives its starter), with the embedding
+// switch as its only argument; no shell is involved.
+bool StartServerProgram(const std::string &program)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        if (fork() == 0) {
+            char *const argv[] = {const_cast<char *>(program.c_str()), const_cast<char *>(kEmbeddingSwitch), nullptr};
+            execv(program.c_str(), argv);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return true;
+}
+
+// Asks the server (by its unique name, so that the object stays with that process) to create.
+HRESULT CreateOnServer(CBusTransport &transport, const std::string &owner, REFCLSID clsid, REFIID riid, void **object)
+{
+    CBusWriter writer({});
+    WriteGuid(writer, clsid);
+    WriteGuid(writer, riid);
+    std::vector<std::uint8_t> reply;
+    HRESULT hr = transport.Call(owner, "create", std::move(writer.Bytes()), reply);
+    if (FAILED(hr))
+        return hr;
+    CBusReader reader(reply, {});
+    std::string path;
+    if (!ReadHr(reader, hr))
+        return RPC_S_SERVER_UNAVAILABLE_HR;
+    if (FAILED(hr))
+        return hr;
+    if (!reader.Text(path))
+        return RPC_S_SERVER_UNAVAILABLE_HR;
+    IUnknown *proxy = transport.Import({owner, path}, riid);
+    if (!proxy)
+        return E_NOINTERFACE;
+    hr = proxy->QueryInterface(riid, object);
+    proxy->Release();
+    return hr;
+}
+
+HRESULT ActivateLocalServer(REFCLSID clsid, REFIID riid, void **object)
+{
+    CBusTransport *transport = CBusTransport::Instance();
+    if (!transport)
+        return REGDB_E_CLASSNOTREG;
+    const std::string name = LocalServerBusName(clsid);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kServerStartTimeoutMs);
+    bool started = false;
+    while (true) {
+        const std::string owner = transport->NameOwner(name);
+        if (!owner.empty()) {
+            const HRESULT hr = CreateOnServer(*transport, owner, clsid, riid, object);
+            // A server that has just gone may still own the name for a moment.
+            if (hr != RPC_S_SERVER_UNAVAILABLE_HR || std::chrono::steady_clock::now() > deadline)
+                return hr;
+        } else if (!started) {
+            const std::string program = LocalServerProgram(clsid);
+            if (program.empty())
+                return REGDB_E_CLASSNOTREG;
+            if (!StartServerProgram(program))
+                return CO_E_SERVER_EXEC_FAILURE;
+            started = true;
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+            return CO_E_SERVER_EXEC_FAILURE;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+HRESULT AnnounceClass(REFCLSID clsid, IUnknown *, DWORD)
+{
+    CBusTransport *transport = CBusTransport::Instance();
+    return transport ? transport->Announce(clsid) : CO_E_SERVER_EXEC_FAILURE;
+}
+
+void WithdrawClass(REFCLSID clsid)
+{
+    if (CBusTransport *transport = CBusTransport::Instance())
+        transport->Withdraw(clsid);
+}
+
+} // namespace
+
+void EnableLocalServers()
+{
+    RegisterInterfaceTable(&IRemoteConnections::Table());
+    SetLocalServerActivator(&ActivateLocalServer);
+    SetLocalServerHooks({&AnnounceClass, &WithdrawClass});
+}
+
+std::string LocalServerBusName(REFCLSID clsid) { return "org.qx.com.C" + HexOf(clsid); }
+
+bool IsEmbeddingSwitch(const char *argument)
+{
+    if (!argument || (argument[0] != '-' && argument[0] != '/'))
+        return false;
+    const std::string_view name(argument + 1);
+    const std::string_view expected("embedding");
+    if (name.size() != expected.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[i])) != expected[i])
+            return false;
+    return true;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Local servers over the D-Bus session bus (one user's processes only: the session bus admits
+// no other user).
+//
+// A server program registers its class objects with CoRegisterClassObject(CLSCTX_LOCAL_SERVER);
+// each class takes the bus name "org.qx.com.C<32 hex digits of the CLSID>". A client's
+// CoCreateInstance of a class that is not served in its own process asks the owner of that
+// name to create the object; when the name has no owner it starts the class's LocalServer32
+// program (HKEY_CLASSES_ROOT\CLSID\{...}\LocalServer32) with the embedding switch and waits,
+// at most kServerStartTimeoutMs, for the name to appear (CO_E_SERVER_EXEC_FAILURE otherwise).
+//
+// Objects cross as references (bus name, object path); the proxy of a reference calls the
+// object's interface by the interface table, on the thread that owns the object (its
+// apartment). The server counts the references each client holds and drops them when the client
+// releases them or its bus connection ends; when no client holds any object, the server
+// process's reference count (CoAddRefServerProcess) reaches 0 and its idle callback runs. A
+// call to a process that has gone returns RPC_S_SERVER_UNAVAILABLE_HR (0x800706BA).
+
+#include "platform/com/ComTypes.h"
+
+#include <string>
+
+constexpr const char *kEmbeddingSwitch = "-Embedding";
+constexpr unsigned kServerStartTimeoutMs = 10000;
+
+// Installs local-server activation and class-object announcement on the session bus (the
+// connection is made on first use). Idempotent.
+void EnableLocalServers();
+
+// The bus name that serves a class.
+std::string LocalServerBusName(REFCLSID clsid);
+
+// True when the argument is the embedding switch ("-Embedding" or "/Embedding", any case).
+bool IsEmbeddingSwitch(const char *argument);

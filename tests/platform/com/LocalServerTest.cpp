@@ -1,0 +1,272 @@
+#include "tests/platform/com/ComTestHelpers.h"
+#include "tests/platform/com/support/PrivateBus.h"
+
+#include "platform/com/Apartment.h"
+#include "platform/com/LocalServer.h"
+#include "platform/com/Registrar.h"
+#include "platform/sync/Waitable.h"
+#include "platform/ui/MessageLoop.h"
+#include "testing/support/StateRootFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace com_test;
+
+const char *const kServerScript = R"(
+HKCR
+{
+    NoRemove CLSID
+    {
+        ForceRemove {6E2C1D40-3B1A-4C4E-9F0D-2A7B5C8E1F06} = s 'COM test local server'
+        {
+            LocalServer32 = s '%MODULE%'
+        }
+    }
+}
+)";
+
+// Gone, or a zombie nobody has reaped yet.
+bool ProcessGone(LONG pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+bool WaitUntilGone(LONG pid)
+{
+    for (int i = 0; i < 1000 && !ProcessGone(pid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return ProcessGone(pid);
+}
+
+BSTR Text(const char *text) { return Utf8ToBstr(text); }
+
+class LocalServerTest : public testing_support::StateRootTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(StartPrivateSessionBus());
+        RegisterTestTypes();
+        EnableLocalServers();
+        ASSERT_EQ(RegistrarRun(kServerScript, {{"MODULE", QX_COM_TEST_SERVER}}, true), S_OK);
+    }
+
+    CComPtr<ITestObject> Create()
+    {
+        CComPtr<ITestObject> object;
+        EXPECT_EQ(CoCreateInstance(CLSID_TestLocalObject, nullptr, CLSCTX_ALL, ITestObject::Iid,
+                                   reinterpret_cast<void **>(&object)),
+                  S_OK);
+        return object;
+    }
+    static LONG ServerPid(ITestObject *object)
+    {
+        LONG pid = 0;
+        EXPECT_EQ(object->ProcessId(&pid), S_OK);
+        return pid;
+    }
+    static CComPtr<CRecordingSink> NewSink()
+    {
+        CComPtr<CRecordingSink> sink(new CRecordingSink);
+        sink->Release();
+        return sink;
+    }
+
+    CComThread m_com;
+};
+
+TEST_F(LocalServerTest, FirstCreationStartsTheServerAndASecondClientSharesTheObject)
+{
+    CComPtr<ITestObject> first = Create();
+    ASSERT_TRUE(first);
+    const LONG pid = ServerPid(first);
+    EXPECT_NE(pid, static_cast<LONG>(getpid()));
+    BSTR name = Text("shared");
+    ASSERT_EQ(first->put_Name(name), S_OK);
+    SysFreeString(name);
+
+    CComPtr<ITestObject> second = Create();
+    EXPECT_EQ(ServerPid(second), pid);
+    BSTR read = nullptr;
+    ASSERT_EQ(second->get_Name(&read), S_OK);
+    EXPECT_EQ(BstrToUtf8(read), "shared");
+    SysFreeString(read);
+}
+
+TEST_F(LocalServerTest, CallsCarryStringsNumbersRecordArraysAndOutValues)
+{
+    CComPtr<ITestObject> object = Create();
+    ASSERT_TRUE(object);
+    LONG sum = 0;
+    EXPECT_EQ(object->Add(-2, 44, &sum), S_OK);
+    EXPECT_EQ(sum, 42);
+    BSTR text = Text("Zoë ☎"), described = nullptr;
+    EXPECT_EQ(object->Describe(7, VARIANT_TRUE, text, &described), S_OK);
+    EXPECT_EQ(BstrToUtf8(described), "7 true Zoë ☎");
+    SysFreeString(text);
+    SysFreeString(described);
+
+    BSTR whole = Text("head and tail"), head = nullptr, tail = nullptr;
+    EXPECT_EQ(object->Split(whole, &head, &tail), S_OK);
+    EXPECT_EQ(BstrToUtf8(head), "head");
+    EXPECT_EQ(BstrToUtf8(tail), "and tail");
+    SysFreeString(whole);
+    SysFreeString(head);
+    SysFreeString(tail);
+
+    SAFEARRAY *people = nullptr;
+    ASSERT_EQ(object->GetPeople(3, &people), S_OK);
+    ASSERT_NE(people, nullptr);
+    EXPECT_EQ(people->rgsabound[0].cElements, 3u);
+    BSTR names = nullptr;
+    EXPECT_EQ(object->CountPeople(people, &names), S_OK); // and back again
+    EXPECT_EQ(BstrToUtf8(names), "Person 0:0:555-0,Person 1:1:555-1,Person 2:2:555-2");
+    SysFreeString(names);
+    SafeArrayDestroy(people);
+
+    BSTR colour = nullptr;
+    EXPECT_EQ(object->Colour(keGreen, &colour), S_OK);
+    EXPECT_EQ(BstrToUtf8(colour), "green");
+    SysFreeString(colour);
+    EXPECT_EQ(object->Colour(static_cast<ETestColour>(9), &colour), E_INVALIDARG);
+
+    CComVariant late;
+    EXPECT_EQ(InvokeByName(object, "add", {CComVariant("20"), CComVariant(22)}, &late), S_OK);
+    EXPECT_EQ(late.lVal, 42);
+}
+
+TEST_F(LocalServerTest, SinksOfTwoClientsReceiveEventsInOrder)
+{
+    CComPtr<ITestObject> object = Create();
+    ASSERT_TRUE(object);
+    CComPtr<CRecordingSink> mine = NewSink(), theirs = NewSink();
+    DWORD cookie = 0;
+    ASSERT_EQ(AtlAdvise(object, mine.p(), DIID_ITestEvents, &cookie), S_OK);
+
+    // The other client: a thread of its own apartment that serves its sink from its loop.
+    HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::shared_ptr<CApartment> other;
+    HANDLE thread = StartThread([&] {
+        CComThread com;
+        other = CApartment::Current();
+        CComPtr<ITestObject> client = Create();
+        DWORD theirCookie = 0;
+        AtlAdvise(client, theirs.p(), DIID_ITestEvents, &theirCookie);
+        SetEvent(ready);
+        RunMessageLoop();
+        AtlUnadvise(client, DIID_ITestEvents, theirCookie);
+    });
+    WaitForSingleObject(ready, INFINITE);
+    for (const char *text : {"one", "two", "three"}) {
+        BSTR event = Text(text);
+        EXPECT_EQ(object->Fire(event), S_OK);
+        SysFreeString(event);
+    }
+    const std::vector<std::string> expected{"text:one", "text:two", "text:three"};
+    EXPECT_EQ(mine->Events(), expected);
+    EXPECT_EQ(theirs->Events(), expected);
+    other->Post({[] { PostQuitMessage(0); }, {}});
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(ready);
+    EXPECT_EQ(AtlUnadvise(object, DIID_ITestEvents, cookie), S_OK);
+}
+
+TEST_F(LocalServerTest, CallsBackIntoTheClientWhileItsCallOrTheEventRuns)
+{
+    CComPtr<ITestObject> object = Create();
+    ASSERT_TRUE(object);
+    CComPtr<CRecordingSink> sink = NewSink();
+    DWORD cookie = 0;
+    ASSERT_EQ(AtlAdvise(object, sink.p(), DIID_ITestEvents, &cookie), S_OK);
+
+    // The event carries a server object; the sink reads its name while the event runs.
+    BSTR text = Text("carried");
+    EXPECT_EQ(object->FireObject(text), S_OK);
+    SysFreeString(text);
+    EXPECT_EQ(sink->Events(), std::vector<std::string>{"object:carried"});
+
+    // The server calls an object of this client's choosing while the call waits for it.
+    CComPtr<IDispatch> peer;
+    ASSERT_EQ(CreateTestObject(IID_IDispatch, reinterpret_cast<void **>(&peer)), S_OK);
+    BSTR answer = nullptr;
+    EXPECT_EQ(object->Relay(peer, &answer), S_OK);
+    EXPECT_EQ(BstrToUtf8(answer), "ping");
+    SysFreeString(answer);
+    EXPECT_EQ(sink->Events().back(), "text:ping");
+    AtlUnadvise(object, DIID_ITestEvents, cookie);
+}
+
+TEST_F(LocalServerTest, KilledServerAnswersRpcUnavailableAndANewOneStarts)
+{
+    CComPtr<ITestObject> object = Create();
+    ASSERT_TRUE(object);
+    CComPtr<CRecordingSink> sink = NewSink();
+    DWORD cookie = 0;
+    ASSERT_EQ(AtlAdvise(object, sink.p(), DIID_ITestEvents, &cookie), S_OK);
+    const LONG pid = ServerPid(object);
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(WaitUntilGone(pid));
+
+    LONG sum = 0;
+    EXPECT_EQ(object->Add(1, 2, &sum), RPC_S_SERVER_UNAVAILABLE_HR);
+    EXPECT_EQ(object->Add(1, 2, &sum), RPC_S_SERVER_UNAVAILABLE_HR);
+    EXPECT_TRUE(FAILED(AtlUnadvise(object, DIID_ITestEvents, cookie)));
+
+    CComPtr<ITestObject> again = Create();
+    ASSERT_TRUE(again);
+    EXPECT_NE(ServerPid(again), pid);
+    EXPECT_EQ(again->Add(1, 2, &sum), S_OK);
+}
+
+TEST_F(LocalServerTest, ServerEndsWhenItsLastClientReleasesTheObject)
+{
+    CComPtr<ITestObject> object = Create();
+    ASSERT_TRUE(object);
+    CComPtr<ITestObject> another = Create();
+    const LONG pid = ServerPid(object);
+    object.Release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(ProcessGone(pid)); // still held by the other reference
+    another.Release();
+    EXPECT_TRUE(WaitUntilGone(pid));
+}
+
+TEST_F(LocalServerTest, ServerEndsWhenItsLastClientProcessEnds)
+{
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    const pid_t client = fork();
+    ASSERT_GE(client, 0);
+    if (client == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        execl(QX_COM_TEST_SERVER, QX_COM_TEST_SERVER, "-HoldClient", nullptr);
+        _exit(127);
+    }
+    close(output[1]);
+    std::string line;
+    char c = 0;
+    while (read(output[0], &c, 1) == 1 && c != '\n')
+        line += c;
+    close(output[0]);
+    ASSERT_FALSE(line.empty());
+    const LONG pid = std::stol(line);
+    EXPECT_FALSE(ProcessGone(pid));
+    kill(client, SIGKILL);
+    waitpid(client, nullptr, 0);
+    EXPECT_TRUE(WaitUntilGone(pid));
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+// A local server of the COM layer's test object (a singleton: every client shares one object),
+// started by COM with the embedding switch; it ends when its last client is gone. Started with
+// -HoldClient it is a client instead: it creates the object, writes the server's process id on
+// its standard output and keeps the object until it is killed.
+
+#include "tests/platform/com/support/TestInterface.h"
+
+#include "platform/com/Apartment.h"
+#include "platform/com/CoApi.h"
+#include "platform/com/LocalServer.h"
+#include "platform/ui/MessageLoop.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+std::shared_ptr<CApartment> g_mainApartment;
+
+void EndLoop()
+{
+    g_mainApartment->Post({[] { PostQuitMessage(0); }, {}});
+}
+
+int Serve()
+{
+    CComModule module({{CLSID_TestLocalObject, &CreateTestObject, true, nullptr}}, &TestTypeLibrary());
+    SetServerProcessIdleCallback(&EndLoop);
+    if (FAILED(module.RegisterClassObjects(CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE)))
+        return 1;
+    RunMessageLoop();
+    module.RevokeClassObjects();
+    module.Term();
+    return 0;
+}
+
+int HoldClient()
+{
+    CComPtr<ITestObject> object;
+    if (FAILED(CoCreateInstance(CLSID_TestLocalObject, nullptr, CLSCTX_LOCAL_SERVER, ITestObject::Iid,
+                                reinterpret_cast<void **>(&object))))
+        return 1;
+    LONG pid = 0;
+    object->ProcessId(&pid);
+    std::printf("%d\n", static_cast<int>(pid));
+    std::fflush(stdout);
+    while (true)
+        pause();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    CoInitialize(nullptr);
+    g_mainApartment = CApartment::Current();
+    RegisterTestTypes();
+    EnableLocalServers();
+    int result = 2;
+    if (argc > 1 && IsEmbeddingSwitch(argv[1]))
+        result = Serve();
+    else if (argc > 1 && std::strcmp(argv[1], "-HoldClient") == 0)
+        result = HoldClient();
+    CoUninitialize();
+    return result;
+}

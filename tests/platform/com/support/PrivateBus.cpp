@@ -1,0 +1,58 @@
+#include "tests/platform/com/support/PrivateBus.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace com_test {
+namespace {
+
+struct SDaemon {
+    pid_t pid = -1;
+    ~SDaemon()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+SDaemon g_daemon;
+
+} // namespace
+
+bool StartPrivateSessionBus()
+{
+    if (g_daemon.pid > 0)
+        return true;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return false;
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        close(pipeFds[0]);
+        const std::string printAddress = "--print-address=" + std::to_string(pipeFds[1]);
+        execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", printAddress.c_str(), nullptr);
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string address;
+    char c = 0;
+    while (read(pipeFds[0], &c, 1) == 1 && c != '\n')
+        address += c;
+    close(pipeFds[0]);
+    if (address.empty()) {
+        waitpid(pid, nullptr, 0);
+        return false;
+    }
+    g_daemon.pid = pid;
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    return true;
+}
+
+} // namespace com_test

@@ -1,0 +1,12 @@
+#pragma once
+// A private session bus for this process and the processes it starts (as dbus-run-session
+// gives): a dbus-daemon of its own whose address goes into DBUS_SESSION_BUS_ADDRESS. It is
+// started once, before the process first touches the bus, and stopped when the process ends,
+// which also ends the local servers started on it.
+
+namespace com_test {
+
+// False when no bus daemon could be started.
+bool StartPrivateSessionBus();
+
+} // namespace com_test
