@@ -156,6 +156,7 @@ void CApartment::ServeQueued()
             m_queue.pop_front();
         }
         work.run();
+        work = SWork(); // released before the lock is taken again
     }
 }
 
@@ -168,6 +169,7 @@ void CApartment::WaitFor(CCompletion &completion)
             m_queue.pop_front();
             lock.unlock();
             work.run();
+            work = SWork(); // what the work holds goes without the lock held
             lock.lock();
             continue;
         }
