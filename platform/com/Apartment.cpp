@@ -24,6 +24,7 @@ struct SThreadState {
 };
 
 thread_local SThreadState t_state;
+std::atomic<void (*)(CApartment *)> g_closeHook{nullptr};
 
 LRESULT ApartmentWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -143,6 +144,15 @@ HRESULT CApartment::Run(const std::function<HRESULT()> &call)
     return completion->Result();
 }
 
+void CApartment::ReleaseOnOwner(IUnknown *object)
+{
+    if (!object)
+        return;
+    if (IsMultithreaded() || IsCurrent() ||
+        !Post({[object] { object->Release(); }, [object] { object->Release(); }}))
+        object->Release();
+}
+
 void CApartment::ServeQueued()
 {
     while (true) {
@@ -199,6 +209,8 @@ void CApartment::Close()
             work.abandon();
 }
 
+void CApartment::SetCloseHook(void (*hook)(CApartment *apartment)) { g_closeHook = hook; }
+
 HRESULT CApartment::Enter(DWORD flags)
 {
     const bool multithreaded = !(flags & COINIT_APARTMENTTHREADED);
@@ -232,6 +244,8 @@ void CApartment::Leave()
     t_state.apartment.reset();
     if (apartment->IsMultithreaded())
         return;
+    if (auto hook = g_closeHook.load())
+        hook(apartment.get());
     HWND window = nullptr;
     {
         std::lock_guard lock(apartment->m_lock);

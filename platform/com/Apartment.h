@@ -7,7 +7,7 @@
 // outgoing call of its own (so two apartments that call each other never deadlock). Once the
 // owner thread has uninitialised COM or ended, queued and new calls fail with RPC_E_DISCONNECTED.
 
-#include "platform/com/ComTypes.h"
+#include "platform/com/Unknown.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -68,11 +68,19 @@ public:
     // thread, or the multithreaded apartment), otherwise queued and waited for.
     HRESULT Run(const std::function<HRESULT()> &call);
 
+    // Releases a reference that belongs to this apartment on its owner thread (at once when the
+    // caller may, or when the apartment has closed).
+    void ReleaseOnOwner(IUnknown *object);
+
     // Single-threaded apartments, on the owner thread: runs what is queued.
     void ServeQueued();
     // Ends the apartment: queued work is abandoned and later posts fail.
     void Close();
     void Wake();
+
+    // Called on the owner thread when a single-threaded apartment ends by CoUninitialize, before
+    // it closes (the transport disconnects the apartment's objects there).
+    static void SetCloseHook(void (*hook)(CApartment *apartment));
 
     // CoInitialize/CoUninitialize bookkeeping of the calling thread.
     static HRESULT Enter(DWORD flags);

@@ -53,6 +53,8 @@ public:
     SObjectReference Export(IUnknown *object, const std::string &peer);
     IUnknown *Import(const SObjectReference &reference, REFIID iid);
     void ReleaseExport(const std::string &path, const std::string &peer, bool allOfPeer);
+    // The apartment ends: its objects are no longer reachable from other processes.
+    void DisconnectApartment(CApartment *apartment);
 
     HRESULT Announce(REFCLSID clsid);
     void Withdraw(REFCLSID clsid);
@@ -376,10 +378,29 @@ void CBusTransport::ReleaseExport(const std::string &path, const std::string &pe
         m_exports.erase(found);
     }
     // The object's last reference of this transport goes on its own thread.
-    IUnknown *object = dropped.object.Detach();
-    if (!dropped.owner->Post({[object] { object->Release(); }, {}}))
-        object->Release();
+    dropped.owner->ReleaseOnOwner(dropped.object.Detach());
     CoReleaseServerProcess();
+}
+
+void CBusTransport::DisconnectApartment(CApartment *apartment)
+{
+    std::vector<SExport> dropped;
+    {
+        std::lock_guard lock(m_exportLock);
+        for (auto entry = m_exports.begin(); entry != m_exports.end();) {
+            if (entry->second.owner.get() != apartment) {
+                ++entry;
+                continue;
+            }
+            m_pathOf.erase(entry->second.object.p());
+            dropped.push_back(std::move(entry->second));
+            entry = m_exports.erase(entry);
+        }
+    }
+    for (auto &entry : dropped) {
+        entry.object.Release(); // on the owner thread, which is ending its apartment
+        CoReleaseServerProcess();
+    }
 }
 
 IUnknown *CBusTransport::Import(const SObjectReference &reference, REFIID iid)
@@ -804,6 +825,10 @@ void WithdrawClass(REFCLSID clsid)
 
 void EnableLocalServers()
 {
+    CApartment::SetCloseHook([](CApartment *apartment) {
+        if (CBusTransport *transport = CBusTransport::Instance())
+            transport->DisconnectApartment(apartment);
+    });
     RegisterInterfaceTable(&IRemoteConnections::Table());
     SetLocalServerActivator(&ActivateLocalServer);
     SetLocalServerHooks({&AnnounceClass, &WithdrawClass});

@@ -74,9 +74,7 @@ public:
     ~CThreadChannel() override
     {
         // The reference belongs to the owner apartment; release it there when it still runs.
-        IUnknown *object = m_object.Detach();
-        if (!m_owner->Post({[object] { object->Release(); }, {}}))
-            object->Release();
+        m_owner->ReleaseOnOwner(m_object.Detach());
     }
 
     HRESULT Invoke(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params, VARIANT *result,
@@ -147,9 +145,7 @@ public:
             entry = std::move(found->second);
             m_entries.erase(found);
         }
-        IUnknown *object = entry.object.Detach();
-        if (entry.owner->IsCurrent() || !entry.owner->Post({[object] { object->Release(); }, {}}))
-            object->Release();
+        entry.owner->ReleaseOnOwner(entry.object.Detach());
         return S_OK;
     }
     HRESULT GetInterfaceFromGlobal(DWORD cookie, REFIID riid, void **object) override
