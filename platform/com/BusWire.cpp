@@ -7,35 +7,6 @@
 
 namespace {
 
-// Bytes of a plain (non-owning) value of `vt`; 0 for the types written specially.
-std::size_t PlainSize(VARTYPE vt)
-{
-    switch (vt) {
-    case VT_I1:
-    case VT_UI1:
-        return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL:
-        return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_ERROR:
-    case VT_R4:
-    case VT_HRESULT:
-        return 4;
-    case VT_I8:
-    case VT_UI8:
-    case VT_R8:
-    case VT_DATE:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 // Where a VARIANT keeps a value of `vt` (not an array).
 void *Storage(VARIANT &value) { return &value.llVal; }
 
@@ -66,7 +37,7 @@ void CBusWriter::Interface(IUnknown *object)
 
 void CBusWriter::Value(VARTYPE vt, const void *data)
 {
-    if (const std::size_t size = PlainSize(vt)) {
+    if (const std::size_t size = PlainValueSize(vt)) {
         Raw(data, size);
         return;
     }
@@ -172,7 +143,7 @@ bool CBusReader::Interface(VARTYPE vt, IUnknown *&object)
 
 bool CBusReader::Value(VARTYPE vt, void *data)
 {
-    if (const std::size_t size = PlainSize(vt))
+    if (const std::size_t size = PlainValueSize(vt))
         return Raw(data, size);
     switch (vt) {
     case VT_EMPTY:
@@ -285,7 +256,7 @@ VARIANT ByRefValue(const VARIANT &argument)
     else if (vt == VT_BSTR || vt == VT_UNKNOWN || vt == VT_DISPATCH)
         value.byref = *static_cast<void **>(argument.byref);
     else
-        std::memcpy(Storage(value), argument.byref, PlainSize(vt));
+        std::memcpy(Storage(value), argument.byref, PlainValueSize(vt));
     return value;
 }
 
@@ -309,7 +280,7 @@ void StoreByRef(const VARIANT &argument, VARIANT &value)
             (*argument.ppunkVal)->Release();
         *argument.ppunkVal = value.punkVal;
     } else {
-        std::memcpy(argument.byref, Storage(value), PlainSize(vt));
+        std::memcpy(argument.byref, Storage(value), PlainValueSize(vt));
     }
     value = VARIANT();
 }

@@ -123,28 +123,29 @@ CConnectionPoint &CConnectionPointContainerImpl::AddConnectionPoint(REFIID iid)
     return *m_points.back();
 }
 
-HRESULT AtlAdvise(IUnknown *source, IUnknown *sink, REFIID iid, DWORD *cookie)
+namespace {
+
+HRESULT FindPoint(IUnknown *source, REFIID iid, CComPtr<IConnectionPoint> &point)
 {
     if (!source)
         return E_INVALIDARG;
     CComPtr<IConnectionPointContainer> container;
-    HRESULT hr = source->QueryInterface(IConnectionPointContainer::Iid, reinterpret_cast<void **>(&container));
-    if (FAILED(hr))
-        return hr;
+    const HRESULT hr = source->QueryInterface(IConnectionPointContainer::Iid, reinterpret_cast<void **>(&container));
+    return FAILED(hr) ? hr : container->FindConnectionPoint(iid, &point);
+}
+
+} // namespace
+
+HRESULT AtlAdvise(IUnknown *source, IUnknown *sink, REFIID iid, DWORD *cookie)
+{
     CComPtr<IConnectionPoint> point;
-    hr = container->FindConnectionPoint(iid, &point);
+    const HRESULT hr = FindPoint(source, iid, point);
     return FAILED(hr) ? hr : point->Advise(sink, cookie);
 }
 
 HRESULT AtlUnadvise(IUnknown *source, REFIID iid, DWORD cookie)
 {
-    if (!source)
-        return E_INVALIDARG;
-    CComPtr<IConnectionPointContainer> container;
-    HRESULT hr = source->QueryInterface(IConnectionPointContainer::Iid, reinterpret_cast<void **>(&container));
-    if (FAILED(hr))
-        return hr;
     CComPtr<IConnectionPoint> point;
-    hr = container->FindConnectionPoint(iid, &point);
+    const HRESULT hr = FindPoint(source, iid, point);
     return FAILED(hr) ? hr : point->Unadvise(cookie);
 }

@@ -1,7 +1,7 @@
 #include "platform/com/Dispatch.h"
 
-#include <mutex>
-#include <unordered_map>
+#include "platform/com/GuidRegistry.h"
+
 
 namespace {
 
@@ -18,14 +18,9 @@ bool SameName(std::u16string_view a, const char *b)
     return true;
 }
 
-struct STableRegistry {
-    std::mutex lock;
-    std::unordered_map<IID, const SInterfaceTable *> byIid;
-};
-
-STableRegistry &Tables()
+CGuidRegistry<const SInterfaceTable *> &Tables()
 {
-    static STableRegistry registry;
+    static CGuidRegistry<const SInterfaceTable *> registry;
     return registry;
 }
 
@@ -79,18 +74,9 @@ const SMethodEntry *SInterfaceTable::FindByName(std::u16string_view name) const
     return nullptr;
 }
 
-void RegisterInterfaceTable(const SInterfaceTable *table)
-{
-    std::lock_guard lock(Tables().lock);
-    Tables().byIid[table->iid] = table;
-}
+void RegisterInterfaceTable(const SInterfaceTable *table) { Tables().Add(table->iid, table); }
 
-const SInterfaceTable *FindInterfaceTable(REFIID iid)
-{
-    std::lock_guard lock(Tables().lock);
-    const auto found = Tables().byIid.find(iid);
-    return found == Tables().byIid.end() ? nullptr : found->second;
-}
+const SInterfaceTable *FindInterfaceTable(REFIID iid) { return Tables().Find(iid); }
 
 SMethodEntry DispEvent(const char *name, DISPID dispid, std::vector<VARTYPE> params)
 {

@@ -1,5 +1,6 @@
 #include "platform/com/Apartment.h"
 #include "platform/com/CoApi.h"
+#include "platform/com/GuidRegistry.h"
 #include "platform/com/RemoteConnections.h"
 
 #include <mutex>
@@ -7,14 +8,9 @@
 
 namespace {
 
-struct SProxyRegistry {
-    std::mutex lock;
-    std::unordered_map<IID, ProxyFactory> byIid;
-};
-
-SProxyRegistry &Proxies()
+CGuidRegistry<ProxyFactory> &Proxies()
 {
-    static SProxyRegistry registry;
+    static CGuidRegistry<ProxyFactory> registry;
     return registry;
 }
 
@@ -85,23 +81,7 @@ public:
     }
     HRESULT QueryInterface(REFIID iid, void **out) override
     {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        IUnknown *object = m_object;
-        IUnknown *found = nullptr;
-        const HRESULT hr = m_owner->Run(
-            [&] { return object->QueryInterface(iid, reinterpret_cast<void **>(&found)); });
-        if (FAILED(hr))
-            return hr;
-        CComPtr<IUnknown> held;
-        held.Attach(found);
-        auto channel = std::make_shared<CThreadChannel>(held, m_owner);
-        if (iid == IConnectionPointContainer::Iid) {
-            *out = CreateRemoteConnectionPointContainer(channel);
-            return S_OK;
-        }
-        return CreateProxy(channel, iid, out);
+        return MarshalToCurrentApartment(m_object, iid, m_owner, out);
     }
 
 private:
@@ -214,8 +194,7 @@ HRESULT StubInvoke(IUnknown *object, REFIID iid, DISPID dispid, WORD flags, DISP
 
 void RegisterProxyFactory(REFIID iid, ProxyFactory factory)
 {
-    std::lock_guard lock(Proxies().lock);
-    Proxies().byIid[iid] = factory;
+    Proxies().Add(iid, factory);
 }
 
 HRESULT CreateProxy(std::shared_ptr<IRpcChannel> channel, REFIID iid, void **object)
@@ -223,13 +202,7 @@ HRESULT CreateProxy(std::shared_ptr<IRpcChannel> channel, REFIID iid, void **obj
     if (!object)
         return E_POINTER;
     *object = nullptr;
-    ProxyFactory factory = nullptr;
-    {
-        std::lock_guard lock(Proxies().lock);
-        const auto found = Proxies().byIid.find(iid);
-        if (found != Proxies().byIid.end())
-            factory = found->second;
-    }
+    const ProxyFactory factory = Proxies().Find(iid);
     IUnknown *proxy = nullptr;
     if (factory) {
         proxy = factory(std::move(channel));
@@ -260,7 +233,12 @@ HRESULT MarshalToCurrentApartment(IUnknown *object, REFIID riid, const std::shar
         return hr;
     CComPtr<IUnknown> held;
     held.Attach(found);
-    return CreateProxy(std::make_shared<CThreadChannel>(held, owner), riid, result);
+    auto channel = std::make_shared<CThreadChannel>(held, owner);
+    if (riid == IConnectionPointContainer::Iid) {
+        *result = CreateRemoteConnectionPointContainer(channel);
+        return S_OK;
+    }
+    return CreateProxy(channel, riid, result);
 }
 
 IGlobalInterfaceTable *GlobalInterfaceTable()

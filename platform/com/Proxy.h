@@ -82,45 +82,19 @@ template <class T> HRESULT UnpackResult(VARIANT &result, T *out)
 
 // Base of the proxy class of dual interface `I`: the derived class implements each method as
 // `return Call(dispid, arguments...);` (the arguments exactly as the method received them).
-template <class I> class CProxy : public I {
+template <class I> class CProxy : public CComObjectRoot<IDispatchImpl<I>> {
 public:
     using Interface = I;
-    explicit CProxy(std::shared_ptr<IRpcChannel> channel) : m_channel(std::move(channel)) { ComModuleLock(); }
-    virtual ~CProxy() { ComModuleUnlock(); }
+    explicit CProxy(std::shared_ptr<IRpcChannel> channel) : m_channel(std::move(channel)) {}
 
+    // Other interfaces of the object are asked of the object's side.
     HRESULT QueryInterface(REFIID riid, void **object) override
     {
         if (!object)
             return E_POINTER;
-        if (riid == IID_IUnknown || riid == IidOf<I>() || riid == IID_IDispatch) {
-            *object = static_cast<I *>(this);
-            AddRef();
-            return S_OK;
-        }
+        if (riid == IID_IUnknown || riid == IidOf<I>() || riid == IID_IDispatch)
+            return CComObjectRoot<IDispatchImpl<I>>::QueryInterface(riid, object);
         return m_channel->QueryInterface(riid, object);
-    }
-    ULONG AddRef() override { return ++m_references; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    HRESULT GetTypeInfoCount(UINT *count) override
-    {
-        if (!count)
-            return E_POINTER;
-        *count = 1;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo **typeInfo) override
-    {
-        return index == 0 ? GetTypeInfoOfTable(I::Table(), typeInfo) : DISP_E_BADINDEX;
-    }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID, DISPID *dispids) override
-    {
-        return GetIDsOfNamesFromTable(I::Table(), names, count, dispids);
     }
     HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD flags, DISPPARAMS *params, VARIANT *result, EXCEPINFO *,
                    UINT *argError) override
@@ -161,7 +135,6 @@ protected:
 
 private:
     std::shared_ptr<IRpcChannel> m_channel;
-    std::atomic<ULONG> m_references{1};
 };
 
 // Registers the proxy class `P` (derived from CProxy<I>) for I's IID.

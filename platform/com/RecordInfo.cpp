@@ -1,9 +1,9 @@
 #include "platform/com/RecordInfo.h"
 
+#include "platform/com/GuidRegistry.h"
+
 
 #include <cstring>
-#include <mutex>
-#include <unordered_map>
 
 namespace {
 
@@ -147,14 +147,9 @@ private:
     const SRecordDescription &m_description;
 };
 
-struct SRecordRegistry {
-    std::mutex lock;
-    std::unordered_map<GUID, const SRecordDescription *> byGuid;
-};
-
-SRecordRegistry &Registry()
+CGuidRegistry<const SRecordDescription *> &Registry()
 {
-    static SRecordRegistry registry;
+    static CGuidRegistry<const SRecordDescription *> registry;
     return registry;
 }
 
@@ -167,13 +162,7 @@ IRecordInfo *CreateRecordInfo(const SRecordDescription *description)
 
 void RegisterRecordDescription(const SRecordDescription *description)
 {
-    std::lock_guard lock(Registry().lock);
-    Registry().byGuid[description->guid] = description;
+    Registry().Add(description->guid, description);
 }
 
-const SRecordDescription *FindRecordDescription(REFGUID guid)
-{
-    std::lock_guard lock(Registry().lock);
-    const auto found = Registry().byGuid.find(guid);
-    return found == Registry().byGuid.end() ? nullptr : found->second;
-}
+const SRecordDescription *FindRecordDescription(REFGUID guid) { return Registry().Find(guid); }

@@ -1,9 +1,9 @@
 #include "platform/com/TypeLib.h"
 
+#include "platform/com/GuidRegistry.h"
+
 #include "platform/registry/Registry.h"
 
-#include <mutex>
-#include <unordered_map>
 
 namespace {
 
@@ -73,14 +73,9 @@ private:
     const STypeLibrary &m_library;
 };
 
-struct SLibraryRegistry {
-    std::mutex lock;
-    std::unordered_map<GUID, const STypeLibrary *> byLibid;
-};
-
-SLibraryRegistry &Libraries()
+CGuidRegistry<const STypeLibrary *> &Libraries()
 {
-    static SLibraryRegistry registry;
+    static CGuidRegistry<const STypeLibrary *> registry;
     return registry;
 }
 
@@ -113,10 +108,7 @@ HRESULT GetTypeInfoOfTable(const SInterfaceTable &table, ITypeInfo **typeInfo)
 
 void RegisterTypeLibrary(const STypeLibrary *library)
 {
-    {
-        std::lock_guard lock(Libraries().lock);
-        Libraries().byLibid[library->libid] = library;
-    }
+    Libraries().Add(library->libid, library);
     for (const auto *table : library->interfaces)
         RegisterInterfaceTable(table);
     for (const auto *record : library->records)
@@ -128,12 +120,10 @@ HRESULT LoadRegTypeLib(REFGUID libid, WORD major, WORD minor, LCID, ITypeLib **l
     if (!library)
         return E_POINTER;
     *library = nullptr;
-    std::lock_guard lock(Libraries().lock);
-    const auto found = Libraries().byLibid.find(libid);
-    if (found == Libraries().byLibid.end() || found->second->majorVersion != major ||
-        found->second->minorVersion < minor)
+    const STypeLibrary *found = Libraries().Find(libid);
+    if (!found || found->majorVersion != major || found->minorVersion < minor)
         return TYPE_E_LIBNOTREGISTERED;
-    *library = new CTypeLib(*found->second);
+    *library = new CTypeLib(*found);
     return S_OK;
 }
 

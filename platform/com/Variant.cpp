@@ -358,3 +358,31 @@ HRESULT VarBstrCmp(BSTR left, BSTR right, LCID, ULONG flags)
         return VARCMP_EQ;
     return a.size() < b.size() ? VARCMP_LT : VARCMP_GT;
 }
+
+std::size_t PlainValueSize(VARTYPE vt)
+{
+    switch (vt) {
+    case VT_I1:
+    case VT_UI1:
+        return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+        return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_ERROR:
+    case VT_R4:
+    case VT_HRESULT:
+        return 4;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_DATE:
+        return 8;
+    default:
+        return 0;
+    }
+}

@@ -130,6 +130,10 @@ constexpr HRESULT VARCMP_NULL = 3;
 constexpr ULONG NORM_IGNORECASE = 0x1;
 HRESULT VarBstrCmp(BSTR left, BSTR right, LCID locale, ULONG flags);
 
+// The size in bytes of a number of type `vt` (the integers, reals, BOOL, ERROR, DATE); 0 for
+// every other type.
+std::size_t PlainValueSize(VARTYPE vt);
+
 // A VARIANT that clears itself.
 class CComVariant : public VARIANT {
 public:
