@@ -5,6 +5,7 @@
 #include "dataprotocol/ZRIAuthenticationRequest.h"
 #include "dataprotocol/ZRILoginRequest.h"
 #include "dataprotocol/ZRILogoutRequest.h"
+#include "dataprotocol/ZRIMessageClasses.h"
 #include "dataprotocol/ZRIPasswordModifyRequest.h"
 #include "dataprotocol/ZRIProtocolValues.h"
 #include "dataprotocol/ZRISystemActivatableFeatureGetListRequest.h"
@@ -19,6 +20,8 @@ template <typename Steps> bool Guarded(const char *method, Steps steps)
 }
 
 } // namespace
+
+CZRIManager::CZRIManager() { RegisterZRIMessageClasses(); }
 
 void CZRIManager::SetSessionId(const std::string &sessionId)
 {

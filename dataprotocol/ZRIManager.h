@@ -26,7 +26,8 @@ class ZRIUserGetLoginInfoRequest;
 
 class CZRIManager {
 public:
-    CZRIManager() = default;
+    // Registers the received ZRI classes with the message factory.
+    CZRIManager();
     virtual ~CZRIManager() = default;
     CZRIManager(const CZRIManager &) = delete;
     CZRIManager &operator=(const CZRIManager &) = delete;
