@@ -88,14 +88,6 @@ bool ExpectHost(SSL *ssl, const std::string &host)
     return SSL_set1_host(ssl, host.c_str()) == 1 && SSL_set_tlsext_host_name(ssl, host.c_str()) == 1;
 }
 
-std::string WithoutWhiteSpace(const std::string &text)
-{
-    std::string compact;
-    std::copy_if(text.begin(), text.end(), std::back_inserter(compact),
-                 [](unsigned char c) { return !std::isspace(c); });
-    return compact;
-}
-
 std::string CommonName(X509 *cert)
 {
     std::array<char, kSubjectLength + 1> buffer{};
@@ -232,7 +224,7 @@ long CSslSocket::CheckCertificate()
             LogEntry(LOG_ERROR, kClass, "Writing peer certificate to file.", PeerCertificatePath());
         }
     }
-    const SAcceptedCertificate entry{m_host, CommonName(peer.get()), WithoutWhiteSpace(pem)};
+    const SAcceptedCertificate entry{m_host, CommonName(peer.get()), platform::tls::WithoutWhiteSpace(pem)};
     if (IsCertificateAccepted(entry.m_ipAddress, entry.m_subject, entry.m_pem))
         return X509_V_OK;
     switch (m_certificateAction) {

@@ -133,6 +133,8 @@ bool CXMLMessage::SelectText(const XmlNode &node, const std::string &path, std::
 XmlNode CXMLMessage::SelectFirst(const XmlNode &node, const char *path, const char *attributeName,
                                  std::string *attributeValue, bool *found)
 {
+    if (path == nullptr || !node)
+        return XmlNode();
     if (found != nullptr)
         *found = false;
     XmlNode selected = node.selectSingleNode(path);
@@ -150,8 +152,6 @@ XmlNode CXMLMessage::SelectFirst(const XmlNode &node, const char *path, const ch
 bool CXMLMessage::SelectNodeWide(const XmlNode &node, const char *path, std::u16string *text,
                                  const char *attributeName, std::string *attributeValue, bool *found)
 {
-    if (path == nullptr || !node)
-        return false;
     XmlNode selected = SelectFirst(node, path, attributeName, attributeValue, found);
     if (selected && text != nullptr)
         *text = selected.textWide();
@@ -161,8 +161,6 @@ bool CXMLMessage::SelectNodeWide(const XmlNode &node, const char *path, std::u16
 bool CXMLMessage::SelectNode(const XmlNode &node, const char *path, std::string *text,
                              const char *attributeName, std::string *attributeValue, bool *found)
 {
-    if (path == nullptr || !node)
-        return false;
     XmlNode selected = SelectFirst(node, path, attributeName, attributeValue, found);
     if (selected && text != nullptr)
         *text = selected.text();

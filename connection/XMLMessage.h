@@ -100,7 +100,8 @@ protected:
     ParseVariant m_parseVariant = nullptr;
 
 private:
-    // The first node of `path` under `node`, with the attribute handling of SelectNode.
+    // The first node of `path` under `node` (none for a null path or node), with the attribute
+    // handling of SelectNode.
     XmlNode SelectFirst(const XmlNode &node, const char *path, const char *attributeName,
                         std::string *attributeValue, bool *found);
 };

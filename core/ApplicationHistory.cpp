@@ -10,6 +10,7 @@
 #include "core/ResourceLoader.h"
 #include "core/ScopedRegistryKey.h"
 #include "core/SecurityManager.h"
+#include "platform/win/TextConversion.h"
 
 #include <atomic>
 #include <vector>
@@ -34,43 +35,6 @@ class CUserKey : public CScopedRegistryKey {
 public:
     explicit CUserKey(const std::string &path) : CScopedRegistryKey(Hive::User, path) {}
 };
-
-// UTF-8 text as UTF-16; an ill-formed byte becomes U+FFFD.
-std::u16string Utf16Of(const std::string &text)
-{
-    std::u16string wide;
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        const int length = lead < 0x80         ? 1
-                           : (lead >> 5) == 6  ? 2
-                           : (lead >> 4) == 14 ? 3
-                           : (lead >> 3) == 30 ? 4
-                                               : 0;
-        char32_t code = length == 1   ? lead
-                        : length == 2 ? lead & 0x1F
-                        : length == 3 ? lead & 0x0F
-                                      : lead & 0x07;
-        bool valid = length > 0 && i + std::size_t(length) <= text.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(text[i + std::size_t(k)]);
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (!valid || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            wide.push_back(u'\uFFFD');
-            ++i;
-            continue;
-        }
-        if (code >= 0x10000) {
-            wide.push_back(char16_t(0xD800 + ((code - 0x10000) >> 10)));
-            wide.push_back(char16_t(0xDC00 + ((code - 0x10000) & 0x3FF)));
-        } else {
-            wide.push_back(char16_t(code));
-        }
-        i += std::size_t(length);
-    }
-    return wide;
-}
 
 std::string HistoryKeyPath(const std::string &userSettingsKey) { return userSettingsKey + "\\History"; }
 
@@ -147,7 +111,7 @@ std::vector<std::u16string> CApplicationDataModel::LoadSearchMRU() const
         const std::string text =
             CRegistryUtils::ReadString(history.Get(), "searchKey" + std::to_string(n), "");
         if (!text.empty())
-            keys.push_back(Utf16Of(text));
+            keys.push_back(Utf8ToUtf16(text));
     }
     return keys;
 }

@@ -2,12 +2,11 @@
 
 #include "core/Logger.h"
 #include "core/Utils.h"
+#include "platform/win/TextConversion.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-#include <iconv.h>
 
 namespace {
 
@@ -78,26 +77,7 @@ template <class Use> bool WithMachineKey(const std::string &keyPath, Use use, bo
     return result;
 }
 
-// UTF-16 to UTF-8; an unconvertible text gives what was converted before the fault.
-std::string Narrow(const OLECHAR *text)
-{
-    if (!text)
-        return {};
-    std::size_t units = 0;
-    while (text[units])
-        ++units;
-    iconv_t converter = ::iconv_open("UTF-8", "UTF-16LE");
-    if (converter == reinterpret_cast<iconv_t>(-1))
-        return {};
-    std::string out(units * 3, '\0');
-    char *in = const_cast<char *>(reinterpret_cast<const char *>(text));
-    char *next = out.data();
-    std::size_t inLeft = units * 2, outLeft = out.size();
-    ::iconv(converter, &in, &inLeft, &next, &outLeft);
-    ::iconv_close(converter);
-    out.resize(out.size() - outLeft);
-    return out;
-}
+std::string Narrow(const OLECHAR *text) { return text ? Utf16ToUtf8(text) : std::string(); }
 
 bool WriteBytes(HKEY key, const std::string &valueName, DWORD type, const void *data, std::size_t size)
 {

@@ -3,6 +3,7 @@
 #include "core/Logger.h"
 #include "core/Utils.h"
 #include "platform/sync/CriticalSection.h"
+#include "platform/win/TextConversion.h"
 
 #include <algorithm>
 #include <cctype>
@@ -259,21 +260,8 @@ std::string EncodeUtf8(std::int64_t code)
     if (code >= 0xD800 && code <= 0xDFFF)
         code = 0xFFFD; // a lone surrogate has no UTF-8 form
     std::string bytes;
-    if (code < 0x80) {
-        bytes += static_cast<char>(code);
-    } else if (code < 0x800) {
-        bytes += static_cast<char>(0xC0 | (code >> 6));
-        bytes += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        bytes += static_cast<char>(0xE0 | (code >> 12));
-        bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code <= 0x10FFFF) {
-        bytes += static_cast<char>(0xF0 | (code >> 18));
-        bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    if (code >= 0 && code <= 0x10FFFF)
+        AppendUtf8(bytes, static_cast<char32_t>(code));
     return bytes;
 }
 

@@ -3,7 +3,7 @@
 #include "core/ResourceLoader.h"
 #include "core/Utils.h"
 #include "dataprotocol/ZRITableReader.h"
-#include "platform/xml/XmlDocumentState.h" // UTF-8 to UTF-16
+#include "platform/win/TextConversion.h"
 
 #include <cstdio>
 #include <cstdlib>

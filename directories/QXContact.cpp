@@ -1,7 +1,7 @@
 #include "directories/QXContact.h"
 
 // UTF-8 to UTF-16 (narrow text is UTF-8 throughout), shared with the XML layer.
-#include "platform/xml/XmlDocumentState.h"
+#include "platform/win/TextConversion.h"
 
 CQXContact::CQXContact(const CQXContact &other) { *this = other; }
 

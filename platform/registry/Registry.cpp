@@ -2,6 +2,7 @@
 
 #include "platform/registry/Hives.h"
 #include "platform/registry/RegistryFaults.h"
+#include "platform/win/TextConversion.h"
 
 #include <algorithm>
 #include <cctype>
@@ -49,79 +50,7 @@ KeyPath Join(const KeyPath &first, const KeyPath &second)
     return joined;
 }
 
-// ---- Text of the narrow and wide calls ----
-
-void AppendUtf8(std::string &out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-std::string ToUtf8(std::u16string_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        else if (c >= 0xD800 && c < 0xE000)
-            c = 0xFFFD;
-        AppendUtf8(out, c);
-    }
-    return out;
-}
-
-std::u16string ToUtf16(std::string_view text)
-{
-    std::u16string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80    ? 1
-                                   : lead >= 0xF0 ? 4
-                                   : lead >= 0xE0 ? 3
-                                   : lead >= 0xC0 ? 2
-                                                  : 0;
-        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        bool valid = length != 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (!valid || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
-            out += u'\uFFFD';
-            ++i;
-            continue;
-        }
-        if (c >= 0x10000) {
-            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
-            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            out += char16_t(c);
-        }
-        i += length;
-    }
-    return out;
-}
-
-bool IsStringType(DWORD type)
-{
-    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
-}
+bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
 // What differs between the narrow and the wide calls: names, and the data of string values
 // (stored as UTF-8, given to wide callers as UTF-16).
@@ -135,8 +64,8 @@ template <> struct Text<char> {
 };
 
 template <> struct Text<char16_t> {
-    static std::string Stored(const char16_t *name) { return name ? ToUtf8(name) : ""; }
-    static std::u16string Caller(const std::string &name) { return ToUtf16(name); }
+    static std::string Stored(const char16_t *name) { return name ? Utf16ToUtf8(name) : ""; }
+    static std::u16string Caller(const std::string &name) { return Utf8ToUtf16(name); }
     static std::vector<BYTE> DataIn(DWORD type, const BYTE *data, DWORD size)
     {
         if (!IsStringType(type))
@@ -144,15 +73,15 @@ template <> struct Text<char16_t> {
         std::u16string wide(size / 2, u'\0');
         if (!wide.empty())
             std::memcpy(wide.data(), data, wide.size() * 2);
-        const std::string narrow = ToUtf8(wide);
+        const std::string narrow = Utf16ToUtf8(wide);
         return {narrow.begin(), narrow.end()};
     }
     static std::vector<BYTE> DataOut(const RegistryValueData &value)
     {
         if (!IsStringType(value.type))
             return value.data;
-        const std::u16string wide =
-            ToUtf16(std::string_view(reinterpret_cast<const char *>(value.data.data()), value.data.size()));
+        const std::u16string wide = Utf8ToUtf16(
+            std::string_view(reinterpret_cast<const char *>(value.data.data()), value.data.size()));
         std::vector<BYTE> bytes(wide.size() * 2);
         if (!bytes.empty())
             std::memcpy(bytes.data(), wide.data(), bytes.size());
@@ -293,10 +222,7 @@ DWORD LocateOpenKey(const HKEY__ &key, Location &where)
 
 // Reads through an open handle see a missing root key (no classes registered anywhere yet) as
 // an empty key, and any other missing key as deleted.
-DWORD MissingKey(const HKEY__ &key)
-{
-    return key.path.empty() ? ERROR_SUCCESS : ERROR_KEY_DELETED;
-}
+DWORD MissingKey(const HKEY__ &key) { return key.path.empty() ? ERROR_SUCCESS : ERROR_KEY_DELETED; }
 
 DWORD ReadValues(const HKEY__ &key, std::vector<RegistryValueData> &values)
 {
@@ -670,35 +596,17 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYT
     return SetValue(key, valueName, type, data, dataSize);
 }
 
-LSTATUS RegDeleteValueA(HKEY key, LPCSTR valueName)
-{
-    return DeleteValue(key, valueName);
-}
+LSTATUS RegDeleteValueA(HKEY key, LPCSTR valueName) { return DeleteValue(key, valueName); }
 
-LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName)
-{
-    return DeleteValue(key, valueName);
-}
+LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName) { return DeleteValue(key, valueName); }
 
-LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey)
-{
-    return DeleteKey(key, subKey, false);
-}
+LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey) { return DeleteKey(key, subKey, false); }
 
-LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey)
-{
-    return DeleteKey(key, subKey, false);
-}
+LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey) { return DeleteKey(key, subKey, false); }
 
-LSTATUS RegDeleteTreeA(HKEY key, LPCSTR subKey)
-{
-    return DeleteKey(key, subKey, true);
-}
+LSTATUS RegDeleteTreeA(HKEY key, LPCSTR subKey) { return DeleteKey(key, subKey, true); }
 
-LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey)
-{
-    return DeleteKey(key, subKey, true);
-}
+LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey) { return DeleteKey(key, subKey, true); }
 
 LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, LPSTR keyClass,
                       LPDWORD classSize, PFILETIME lastWriteTime)

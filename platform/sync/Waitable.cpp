@@ -167,34 +167,35 @@ HANDLE CreateEvent(void *, BOOL manualReset, BOOL initialState, const char *)
     return static_cast<WaitableObject *>(new Event(manualReset != FALSE, initialState != FALSE));
 }
 
-BOOL SetEvent(HANDLE handle)
+namespace {
+
+// Runs `change` on the event behind the handle under the wait lock; FALSE for a handle that is
+// not an event.
+template <class Change> BOOL ChangeEvent(HANDLE handle, Change change)
 {
     std::lock_guard lock(g_lock);
     auto *event = As<Event>(handle);
     if (!event)
         return FALSE;
-    event->Set();
+    change(*event);
     return TRUE;
+}
+
+} // namespace
+
+BOOL SetEvent(HANDLE handle)
+{
+    return ChangeEvent(handle, [](Event &event) { event.Set(); });
 }
 
 BOOL ResetEvent(HANDLE handle)
 {
-    std::lock_guard lock(g_lock);
-    auto *event = As<Event>(handle);
-    if (!event)
-        return FALSE;
-    event->Reset();
-    return TRUE;
+    return ChangeEvent(handle, [](Event &event) { event.Reset(); });
 }
 
 BOOL PulseEvent(HANDLE handle)
 {
-    std::lock_guard lock(g_lock);
-    auto *event = As<Event>(handle);
-    if (!event)
-        return FALSE;
-    event->Pulse();
-    return TRUE;
+    return ChangeEvent(handle, [](Event &event) { event.Pulse(); });
 }
 
 namespace {

@@ -65,14 +65,6 @@ X509Ptr FromDer(const std::string &der)
     return cert;
 }
 
-std::string WithoutWhiteSpace(const std::string &text)
-{
-    std::string compact;
-    std::copy_if(text.begin(), text.end(), std::back_inserter(compact),
-                 [](unsigned char c) { return !std::isspace(c); });
-    return compact;
-}
-
 std::optional<std::string> DecodeBase64(const std::string &text)
 {
     const std::string compact = WithoutWhiteSpace(text);
@@ -227,6 +219,14 @@ std::string CertificateToPem(X509 *cert)
     char *data = nullptr;
     const long length = BIO_get_mem_data(bio.get(), &data);
     return std::string(data, std::size_t(length));
+}
+
+std::string WithoutWhiteSpace(const std::string &text)
+{
+    std::string compact;
+    std::copy_if(text.begin(), text.end(), std::back_inserter(compact),
+                 [](unsigned char c) { return !std::isspace(c); });
+    return compact;
 }
 
 } // namespace platform::tls

@@ -87,5 +87,7 @@ X509Ptr ReadCertificateFile(const std::string &path, CertificateFileForm form = 
 std::vector<X509Ptr> ParsePemCertificates(const std::string &text);
 // The certificate's PEM text ("-----BEGIN CERTIFICATE-----" ... with line feeds).
 std::string CertificateToPem(X509 *cert);
+// The text with every white-space character taken out: PEM and Base64 as one line.
+std::string WithoutWhiteSpace(const std::string &text);
 
 } // namespace platform::tls

@@ -19,6 +19,12 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // True when `text` is well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);
 
+// One character at a time: decodes the UTF-8 sequence at `text[at]` and advances `at` past it,
+// or past the maximal ill-formed part, which gives U+FFFD (`at` must be inside the text).
+char32_t DecodeUtf8(std::string_view text, std::size_t &at);
+// Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogate).
+void AppendUtf8(std::string &out, char32_t code);
+
 // ISO-8859-1: every byte is the character of the same number, so decoding never fails.
 std::u16string Latin1ToUtf16(std::string_view text);
 std::string Latin1ToUtf8(std::string_view text);

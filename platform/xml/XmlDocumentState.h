@@ -50,4 +50,3 @@ std::string NodeText(xmlNodePtr node);
 // The qualified name of an element or attribute.
 std::string QualifiedName(xmlNodePtr node);
 
-std::u16string Utf8ToUtf16(const std::string &text);

@@ -1,5 +1,7 @@
 #include "platform/xml/XmlDocumentState.h"
 
+#include "platform/win/TextConversion.h"
+
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 

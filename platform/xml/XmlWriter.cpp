@@ -2,68 +2,18 @@
 
 #include "platform/xml/XmlDocumentState.h"
 
+#include "platform/win/TextConversion.h"
+
 #include <cctype>
 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Decodes one UTF-8 character at `pos` and advances; a malformed sequence gives U+FFFD and
-// advances by one byte.
-char32_t NextCharacter(const std::string &text, std::size_t &pos)
-{
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(pos);
-    if (lead < 0x80) {
-        ++pos;
-        return lead;
-    }
-    int length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-    if (length == 0 || pos + length > text.size()) {
-        ++pos;
-        return kReplacement;
-    }
-    char32_t value = lead & (0xFF >> (length + 1));
-    for (int i = 1; i < length; ++i) {
-        unsigned char next = byte(pos + i);
-        if ((next & 0xC0) != 0x80) {
-            ++pos;
-            return kReplacement;
-        }
-        value = (value << 6) | (next & 0x3F);
-    }
-    bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
-    if (overlong || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        ++pos;
-        return kReplacement;
-    }
-    pos += length;
-    return value;
-}
-
 bool AllowedInXml(char32_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
            (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-void AppendUtf8(std::string &out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 std::string Text(const xmlChar *text) { return text != nullptr ? reinterpret_cast<const char *>(text) : ""; }
@@ -115,7 +65,7 @@ private:
     void WriteEscaped(const std::string &text, bool attribute)
     {
         for (std::size_t pos = 0; pos < text.size();) {
-            char32_t c = NextCharacter(text, pos);
+            char32_t c = DecodeUtf8(text, pos);
             if (!AllowedInXml(c))
                 c = kReplacement;
             switch (c) {
@@ -152,7 +102,7 @@ private:
     {
         m_out += "<![CDATA[";
         for (std::size_t pos = 0; pos < text.size();) {
-            char32_t c = NextCharacter(text, pos);
+            char32_t c = DecodeUtf8(text, pos);
             if (!AllowedInXml(c))
                 c = kReplacement;
             if (m_asciiOnly && c >= 0x80) {
@@ -169,7 +119,7 @@ private:
     {
         std::string checked;
         for (std::size_t pos = 0; pos < text.size();) {
-            char32_t c = NextCharacter(text, pos);
+            char32_t c = DecodeUtf8(text, pos);
             if (!AllowedInXml(c))
                 c = kReplacement;
             if (m_asciiOnly && c >= 0x80)
@@ -274,21 +224,4 @@ std::string QualifiedName(xmlNodePtr node)
     if (node->ns != nullptr && node->ns->prefix != nullptr)
         return Text(node->ns->prefix) + ":" + name;
     return name;
-}
-
-std::u16string Utf8ToUtf16(const std::string &text)
-{
-    std::u16string out;
-    out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        char32_t c = NextCharacter(text, pos);
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-    }
-    return out;
 }
