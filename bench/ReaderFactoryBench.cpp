@@ -114,7 +114,7 @@ double PlainParseRate(const std::string &document, int count)
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < count; ++i) {
         xmlDocPtr parsed = xmlReadMemory(document.data(), static_cast<int>(document.size()), "memory.xml",
-                                         nullptr, XML_PARSE_NONET);
+                                         nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
         if (!parsed) {
             std::fprintf(stderr, "libxml2 could not parse the document\n");
             std::exit(1);

@@ -98,7 +98,7 @@ int CSocketReader::ReadMessage(std::unique_ptr<CGenericMessage> &message)
 {
     message.reset();
     const std::string path = GetLogFilePath(kReceivedFileName);
-    std::FILE *file = platform::OpenPrivateFile(path, "w");
+    std::FILE *file = platform::ReplacePrivateFile(path);
     if (!file) {
         LogEntry(LOG_ERROR, kClass, "ReadMessage", "Could not create the file for receiving QX messages.");
         // Every later pass would fail the same way: stop, so that the shutdown is reported once

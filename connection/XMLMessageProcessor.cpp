@@ -46,7 +46,7 @@ bool CopyToLastMessage(const std::string &path, const std::string &copyPath)
     const std::string bytes{std::istreambuf_iterator<char>(source), std::istreambuf_iterator<char>()};
     if (source.bad())
         return false;
-    std::FILE *copy = platform::OpenPrivateFile(copyPath, "w");
+    std::FILE *copy = platform::ReplacePrivateFile(copyPath);
     if (!copy)
         return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), copy) == bytes.size();

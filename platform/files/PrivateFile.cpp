@@ -27,16 +27,10 @@ int OpenFlags(std::string mode)
     return -1;
 }
 
-} // namespace
-
-std::FILE *OpenPrivateFile(const std::string &path, const char *mode)
+// The stream of an opened descriptor, set to mode 0600; nullptr (errno kept, descriptor closed)
+// when the open or the rest failed.
+std::FILE *StreamOf(int fd, const char *mode)
 {
-    const int flags = mode ? OpenFlags(mode) : -1;
-    if (flags < 0) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
     if (fd < 0)
         return nullptr;
     std::FILE *file = ::fchmod(fd, 0600) == 0 ? ::fdopen(fd, mode) : nullptr;
@@ -46,6 +40,25 @@ std::FILE *OpenPrivateFile(const std::string &path, const char *mode)
         errno = error;
     }
     return file;
+}
+
+} // namespace
+
+std::FILE *OpenPrivateFile(const std::string &path, const char *mode)
+{
+    const int flags = mode ? OpenFlags(mode) : -1;
+    if (flags < 0) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return StreamOf(::open(path.c_str(), flags | O_CLOEXEC, 0600), mode);
+}
+
+std::FILE *ReplacePrivateFile(const std::string &path)
+{
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return nullptr;
+    return StreamOf(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600), "w");
 }
 
 } // namespace platform

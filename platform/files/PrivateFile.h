@@ -11,4 +11,11 @@ namespace platform {
 // Returns nullptr (errno set) when the file cannot be opened or the mode is not one of these.
 std::FILE *OpenPrivateFile(const std::string &path, const char *mode);
 
+// A new, empty per-user file (mode 0600) open for writing, in place of whatever was at `path`:
+// the old file is removed, not truncated. Rewriting a file in place makes the file system flush
+// the old contents at every close, which dominates when a small file is rewritten for each
+// received document; a fresh file costs nothing of the kind. Something other than a file at the
+// path (a link, say) is replaced, never written through. nullptr (errno set) on failure.
+std::FILE *ReplacePrivateFile(const std::string &path);
+
 } // namespace platform

@@ -1,0 +1,88 @@
+// Per-user files: only their user may read them, whether they are created, reopened or replaced.
+
+#include "platform/files/PrivateFile.h"
+
+#include "testing/support/StateRootFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using testing_support::ReadFileText;
+using testing_support::WriteFileText;
+
+class PrivateFileTest : public testing_support::StateRootTest {
+protected:
+    std::string PathOf(const std::string &name) const { return StateRootPath() + "/" + name; }
+
+    static mode_t ModeOf(const std::string &path)
+    {
+        struct stat status {};
+        EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+        return status.st_mode & 07777;
+    }
+
+    static bool Write(std::FILE *file, const std::string &text)
+    {
+        if (!file)
+            return false;
+        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        return std::fclose(file) == 0 && written;
+    }
+};
+
+TEST_F(PrivateFileTest, OpenedFilesAreMadePrivateAndModesBehaveAsFopen)
+{
+    const std::string path = PathOf("log.txt");
+    WriteFileText(path, "first\n");
+    ::chmod(path.c_str(), 0644);
+
+    ASSERT_TRUE(Write(platform::OpenPrivateFile(path, "a"), "second\n"));
+    EXPECT_EQ(ReadFileText(path), "first\nsecond\n");
+    EXPECT_EQ(ModeOf(path), 0600u) << "an existing readable file is closed to others";
+
+    ASSERT_TRUE(Write(platform::OpenPrivateFile(path, "wb"), "new\n"));
+    EXPECT_EQ(ReadFileText(path), "new\n");
+
+    errno = 0;
+    EXPECT_EQ(platform::OpenPrivateFile(path, "r"), nullptr);
+    EXPECT_EQ(errno, EINVAL) << "a mode that cannot write is refused";
+}
+
+TEST_F(PrivateFileTest, ReplacingGivesAFreshPrivateFileAndNeverWritesThroughALink)
+{
+    const std::string path = PathOf("received.xml");
+    WriteFileText(path, "an older and longer document");
+    ::chmod(path.c_str(), 0644);
+    // A second name of the old file shows whether it was truncated or removed.
+    const std::string oldName = PathOf("old.xml");
+    ASSERT_EQ(::link(path.c_str(), oldName.c_str()), 0);
+
+    ASSERT_TRUE(Write(platform::ReplacePrivateFile(path), "<doc/>"));
+    EXPECT_EQ(ReadFileText(path), "<doc/>");
+    EXPECT_EQ(ModeOf(path), 0600u);
+    EXPECT_EQ(ReadFileText(oldName), "an older and longer document")
+        << "the old file was removed, not truncated";
+
+    const std::string target = PathOf("elsewhere.txt");
+    WriteFileText(target, "keep me");
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    ASSERT_TRUE(Write(platform::ReplacePrivateFile(path), "<doc2/>"));
+    EXPECT_EQ(ReadFileText(target), "keep me");
+    EXPECT_EQ(ReadFileText(path), "<doc2/>");
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+
+    const std::string folder = PathOf("folder");
+    std::filesystem::create_directory(folder);
+    EXPECT_EQ(platform::ReplacePrivateFile(folder), nullptr);
+    EXPECT_EQ(platform::ReplacePrivateFile(PathOf("missing/x.xml")), nullptr);
+}
+
+} // namespace
