@@ -265,7 +265,10 @@ const ZRIMessageClass *ChooseZRIClass(ZRICommand &command)
     return nullptr;
 }
 
-const std::array<const char *, 17> kServiceGetResponses = {
+// The call waiting and the advanced voice management answers are in the list as well: a query for
+// call waiting alone answers with that type first, and a document dropped for its first command
+// would lose the read-back of every service it carries.
+const std::array<const char *, 19> kServiceGetResponses = {
     "UserCallForwardingAlwaysGetResponse",
     "UserCallForwardingBusyGetResponse",
     "UserCallForwardingNoAnswerGetResponse",
@@ -283,6 +286,8 @@ const std::array<const char *, 17> kServiceGetResponses = {
     "UserVoiceMessagingUserGetVoiceManagementResponse13mp8",
     "UserCalVoraAnywhereGetResponse",
     "UserVoiceMessagingUserGetGreetingResponse18",
+    "UserCallWaitingGetResponse17sp4",
+    "UserVoiceMessagingUserGetAdvancedVoiceManagementResponse",
 };
 
 const std::array<const char *, 2> kSpeedDialResponses = {
@@ -290,7 +295,9 @@ const std::array<const char *, 2> kSpeedDialResponses = {
     "UserSpeedDial100GetListResponse17sp1",
 };
 
-const std::array<const char *, 15> kServiceGetRequests = {
+// Every Get request the services query sends, so that an error answer to any of them reaches it
+// (the newer no-answer request and the Anywhere request among them).
+const std::array<const char *, 17> kServiceGetRequests = {
     "UserCallForwardingAlwaysGetRequest",
     "UserCallForwardingBusyGetRequest",
     "UserCallForwardingNoAnswerGetRequest",
@@ -306,9 +313,13 @@ const std::array<const char *, 15> kServiceGetRequests = {
     "UserTarvexExpressGetRequest",
     "UserVoiceMessagingUserGetVoiceManagementRequest13mp8",
     "UserVoiceMessagingUserGetGreetingRequest18",
+    "UserCallForwardingNoAnswerGetRequest13mp16",
+    "UserCalVoraAnywhereGetRequest",
 };
 
-const std::array<const char *, 16> kServiceModifyRequests = {
+// With the simultaneous ring number requests: a change that switches the service on sends its
+// numbers ahead of the settings command, so the answer's first command may echo one of them.
+const std::array<const char *, 19> kServiceModifyRequests = {
     "UserCallForwardingAlwaysModifyRequest",
     "UserCallForwardingBusyModifyRequest",
     "UserCallForwardingNoAnswerModifyRequest",
@@ -325,6 +336,9 @@ const std::array<const char *, 16> kServiceModifyRequests = {
     "UserVoiceMessagingUserModifyVoiceManagementRequest",
     "UserCalVoraAnywhereModifyRequest",
     "UserVoiceMessagingUserModifyGreetingRequest16",
+    "UserSimultaneousRingPersonalAddPhoneNumberRequest",
+    "UserSimultaneousRingPersonalModifyPhoneNumberRequest",
+    "UserSimultaneousRingPersonalDeletePhoneNumberRequest",
 };
 
 // The document element: unprefixed, else in the namespace "C" (a default or a prefixed one).

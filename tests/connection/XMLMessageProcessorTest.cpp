@@ -210,8 +210,11 @@ TEST_F(XMLMessageProcessorTest, ZRITypesSelectTheirClasses)
         {"UserSpeedDial8GetListResponse", Class::GetSpeedDialResponse},
         {"UserSpeedDial100GetListResponse17sp1", Class::GetSpeedDialResponse},
         {"Error", Class::LogoutRequest},
-        {"UserCallWaitingGetResponse17sp4", std::nullopt},
-        {"UserVoiceMessagingUserGetAdvancedVoiceManagementResponse", std::nullopt},
+        // A query for call waiting alone, or an answer that starts with the advanced voice
+        // management answer, still reaches the services query.
+        {"UserCallWaitingGetResponse17sp4", Class::GetServices},
+        {"UserVoiceMessagingUserGetAdvancedVoiceManagementResponse", Class::GetServices},
+        {"userCallWaitingGetResponse17sp4", std::nullopt},
         {"SomethingNew", std::nullopt},
     };
     for (const auto &[type, expected] : cases)
@@ -254,11 +257,21 @@ TEST_F(XMLMessageProcessorTest, ErrorAndSuccessAnswersAreRoutedByTheirEcho)
         {"c:ErrorResponse", nullptr, "", "echo=\"UserGetLoginInfoRequest\"", Class::UserGetLoginInfoResponse},
         {"c:ErrorResponse", "", "", "echo=\"UserGetLoginInfoRequest", std::nullopt}, // no closing quote
         {"c:ErrorResponse", "", "", "the echo", std::nullopt},
-        {"c:ErrorResponse", "UserSimultaneousRingPersonalAddPhoneNumberRequest", "", "", std::nullopt},
+        // Every Get request of the services query, the newer no-answer and the Anywhere one too.
+        {"c:ErrorResponse", "UserCallForwardingNoAnswerGetRequest13mp16", "", "", Class::GetServices},
+        {"c:ErrorResponse", "UserCalVoraAnywhereGetRequest", "", "", Class::GetServices},
+        {"c:ErrorResponse", "UserCalVoraAnywhereGetRequest", disabled, "", Class::GetServices},
+        // A change that switches simultaneous ring on sends its numbers first.
+        {"c:ErrorResponse", "UserSimultaneousRingPersonalAddPhoneNumberRequest", "", "", Class::ModifyServices},
+        {"c:ErrorResponse", "UserSimultaneousRingPersonalModifyPhoneNumberRequest", "", "", Class::ModifyServices},
+        {"c:ErrorResponse", "UserSimultaneousRingPersonalDeletePhoneNumberRequest", "", "", Class::ModifyServices},
         {"c:SuccessResponse", "UserDoNotDisturbModifyRequest", "", "", Class::ModifyServices},
         {"c:SuccessResponse", "PasswordModifyRequest", "", "", Class::PasswordModifyResponse},
         {"c:SuccessResponse", "UserDoNotDisturbGetRequest", "", "", std::nullopt},
-        {"c:SuccessResponse", "UserSimultaneousRingPersonalAddPhoneNumberRequest", "", "", std::nullopt},
+        {"c:SuccessResponse", "UserSimultaneousRingPersonalAddPhoneNumberRequest", "", "", Class::ModifyServices},
+        {"c:SuccessResponse", "UserSimultaneousRingPersonalModifyPhoneNumberRequest", "", "", Class::ModifyServices},
+        {"c:SuccessResponse", "UserSimultaneousRingPersonalDeletePhoneNumberRequest", "", "", Class::ModifyServices},
+        {"c:SuccessResponse", "userSimultaneousRingPersonalAddPhoneNumberRequest", "", "", std::nullopt},
     };
     for (const Case &c : cases) {
         std::string body;
@@ -295,11 +308,14 @@ TEST_F(XMLMessageProcessorTest, NameListsMatchCaseSensitively)
 {
     EXPECT_TRUE(XMLMessageProcessor::IsServiceGetResponse("UserCalVoraAnywhereGetResponse"));
     EXPECT_FALSE(XMLMessageProcessor::IsServiceGetResponse("userCalVoraAnywhereGetResponse"));
-    EXPECT_FALSE(XMLMessageProcessor::IsServiceGetResponse("UserCallWaitingGetResponse17sp4"));
+    EXPECT_TRUE(XMLMessageProcessor::IsServiceGetResponse("UserCallWaitingGetResponse17sp4"));
     EXPECT_TRUE(XMLMessageProcessor::IsSpeedDialResponse("UserSpeedDial8GetListResponse"));
     EXPECT_FALSE(XMLMessageProcessor::IsSpeedDialResponse("UserSpeedDial100GetListResponse"));
     EXPECT_TRUE(XMLMessageProcessor::IsServiceGetRequest("UserCallWaitingGetRequest17sp4"));
-    EXPECT_FALSE(XMLMessageProcessor::IsServiceGetRequest("UserCalVoraAnywhereGetRequest"));
+    EXPECT_TRUE(XMLMessageProcessor::IsServiceGetRequest("UserCalVoraAnywhereGetRequest"));
+    EXPECT_FALSE(XMLMessageProcessor::IsServiceGetRequest("UserCalVoraAnywhereGetRequest13mp16"));
+    EXPECT_FALSE(XMLMessageProcessor::IsServiceGetRequest(
+        "UserVoiceMessagingUserGetAdvancedVoiceManagementRequest14sp3"));
     EXPECT_TRUE(XMLMessageProcessor::IsServiceModifyRequest("UserVoiceMessagingUserModifyGreetingRequest16"));
     EXPECT_FALSE(XMLMessageProcessor::IsServiceModifyRequest(""));
 }
