@@ -3,6 +3,7 @@
 #include "connection/GuardedCall.h"
 #include "core/SecurityManager.h"
 #include "dataprotocol/ZRIAuthenticationRequest.h"
+#include "dataprotocol/ZRIGetServices.h"
 #include "dataprotocol/ZRILoginRequest.h"
 #include "dataprotocol/ZRILogoutRequest.h"
 #include "dataprotocol/ZRIMessageClasses.h"
@@ -93,4 +94,11 @@ bool CZRIManager::PrepareUserGetLoginInfoRequest(ZRIUserGetLoginInfoRequest &req
 {
     request.SetHeaderValues(userId, SessionId());
     return true;
+}
+
+bool CZRIManager::PrepareGetServicesRequest(CZRIGetServices &request, SServiceFlags flags,
+                                            const std::string &userId)
+{
+    return Guarded("PrepareGetServicesRequest",
+                   [&] { request.SetHeaderValues(userId, GetServerVersion(), SessionId(), flags); });
 }

@@ -23,6 +23,8 @@ class CZRIPasswordModifyRequest;
 class CZRISystemActivatableFeatureGetListRequest;
 class CZRISystemSoftwareVersionGetRequest;
 class ZRIUserGetLoginInfoRequest;
+class CZRIGetServices;
+struct SServiceFlags;
 
 class CZRIManager {
 public:
@@ -54,6 +56,9 @@ public:
                                       const std::string &oldPassword, const std::string &newPassword);
     // User id, session id.
     bool PrepareUserGetLoginInfoRequest(ZRIUserGetLoginInfoRequest &request, const std::string &userId);
+
+    // False on failure: user id, server version, session id, the positions to ask for.
+    bool PrepareGetServicesRequest(CZRIGetServices &request, SServiceFlags flags, const std::string &userId);
 
 protected:
     std::string SessionId() const;

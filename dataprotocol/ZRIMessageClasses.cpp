@@ -6,6 +6,7 @@
 #include "dataprotocol/ZRIAuthenticationResponse.h"
 #include "dataprotocol/ZRIErrorGroupResponse.h"
 #include "dataprotocol/ZRIErrorResponse.h"
+#include "dataprotocol/ZRIGetServices.h"
 #include "dataprotocol/ZRIGetSpeedDialResponse.h"
 #include "dataprotocol/ZRIGroupDirectoryResponse.h"
 #include "dataprotocol/ZRIGroupVoiceMessagingGroupGetVoicePortalResponse.h"
@@ -47,6 +48,8 @@ void RegisterZRIMessageClasses()
     join(C::SystemSoftwareVersionGetResponse, &NewZRIMessage<CZRISystemSoftwareVersionGetResponse>);
     join(C::SystemActivatableFeatureGetListResponse,
          &NewZRIMessage<CZRISystemActivatableFeatureGetListResponse>);
+    // Services
+    join(C::GetServices, &NewZRIMessage<CZRIGetServices>);
     // Directories, speed dials, call logs, Anywhere and the voice portal
     join(C::GroupDirectoryResponse, &NewZRIMessage<CZRIGroupDirectoryResponse>);
     join(C::PersonalDirectoryResponse, &NewZRIMessage<CZRIPersonalDirectoryResponse>);
