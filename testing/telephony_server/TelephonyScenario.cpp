@@ -163,6 +163,8 @@ std::vector<std::string> TelephonyScenario::AnswerZRI(const std::string &type, c
         m_failures.erase(failure);
         return {ErrorDocument(type, summary)};
     }
+    if (auto services = m_services.Answer(*this, document, type); !services.empty())
+        return services;
     if (type == "AuthenticationRequest") {
         m_zriNonce = NewNonce();
         return {ZRIDocument("AuthenticationResponse", "",

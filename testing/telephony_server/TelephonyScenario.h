@@ -6,6 +6,8 @@
 // login info, logout, software version and activatable features. Any ZRI command can be made
 // to fail once with an error answer.
 
+#include "testing/telephony_server/ServiceAnswers.h"
+
 #include <map>
 #include <mutex>
 #include <string>
@@ -36,6 +38,9 @@ public:
     // The next ZRI command of this xsi:type is answered by a "c:ErrorResponse" echoing it.
     void FailNext(const std::string &command, const std::string &summaryEnglish);
 
+    // The account's service settings, as the services query reads them.
+    ServiceAnswers &Services() { return m_services; }
+
     bool IsRegistered() const;
     bool IsLoggedIn() const;
 
@@ -58,6 +63,7 @@ private:
     bool m_registered = false;
     bool m_loggedIn = false;
     std::map<std::string, std::string> m_failures;
+    ServiceAnswers m_services;
 };
 
 // Text escaped for an XML element or attribute value.
