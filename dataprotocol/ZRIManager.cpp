@@ -12,6 +12,17 @@
 #include "dataprotocol/ZRISystemActivatableFeatureGetListRequest.h"
 #include "dataprotocol/ZRISystemSoftwareVersionGetRequest.h"
 #include "dataprotocol/ZRIUserGetLoginInfoRequest.h"
+// Directory, speed-dial, call-log, server LDAP, Anywhere and voice portal requests.
+#include "dataprotocol/ZRIAnywhereGetPhoneNumberRequest.h"
+#include "dataprotocol/ZRIAnywhereGetPortalListRequest.h"
+#include "dataprotocol/ZRIGetSpeedDialRequest.h"
+#include "dataprotocol/ZRIGroupDirectoryRequest.h"
+#include "dataprotocol/ZRIGroupVoiceMessagingGroupGetVoicePortalRequest.h"
+#include "dataprotocol/ZRILDAPDirectoryRequest.h"
+#include "dataprotocol/ZRIPersonalDirectoryRequest.h"
+#include "dataprotocol/ZRIUserCallLogsClearRequest.h"
+#include "dataprotocol/ZRIUserCallLogsRequest.h"
+#include "dataprotocol/ZRIUserEnhancedCallLogsRequest.h"
 
 namespace {
 
@@ -101,4 +112,88 @@ bool CZRIManager::PrepareGetServicesRequest(CZRIGetServices &request, SServiceFl
 {
     return Guarded("PrepareGetServicesRequest",
                    [&] { request.SetHeaderValues(userId, GetServerVersion(), SessionId(), flags); });
+}
+
+// ---- Directories, speed dials, call logs, server LDAP, Anywhere and voice portal ----------
+
+bool CZRIManager::PrepareAnywhereGetPhoneNumberRequest(CZRIAnywhereGetPhoneNumberRequest &request,
+                                                       const std::string &userId,
+                                                       CServiceConfig *serviceConfig)
+{
+    return Guarded("PrepareAnywhereGetPhoneNumberRequest", [&] {
+        request.SetHeaderValues(userId, GetServerVersion(), SessionId());
+        request.SetServiceConfig(serviceConfig);
+    });
+}
+
+bool CZRIManager::PrepareAnywhereGetPortalListRequest(CZRIAnywhereGetPortalListRequest &request,
+                                                      const std::string &userId,
+                                                      CServiceConfig *serviceConfig)
+{
+    return Guarded("PrepareAnywhereGetPortalListRequest", [&] {
+        request.SetHeaderValues(userId, GetServerVersion(), SessionId());
+        request.SetServiceConfig(serviceConfig);
+    });
+}
+
+bool CZRIManager::PrepareCallLogsRequest(CZRIUserCallLogsRequest &request, const std::string &userId)
+{
+    return Guarded("PrepareCallLogsRequest",
+                   [&] { request.SetHeaderValues(userId, GetServerVersion(), SessionId()); });
+}
+
+bool CZRIManager::PrepareEnhancedCallLogsRequest(CZRIUserEnhancedCallLogsRequest &request,
+                                                 const std::string &userId)
+{
+    return Guarded("PrepareEnhancedCallLogsRequest",
+                   [&] { request.SetHeaderValues(userId, GetServerVersion(), SessionId()); });
+}
+
+bool CZRIManager::PrepareGroupDirectoryRequest(CZRIGroupDirectoryRequest &request, const std::string &userId,
+                                               bool userLevel)
+{
+    return Guarded("PrepareGroupDirectoryRequest", [&] {
+        request.SetHeaderValues(userId, GetServerVersion(), SessionId(), IsGroupDirectoryOnly(), userLevel);
+    });
+}
+
+bool CZRIManager::PreparePersonalDirectoryRequest(CZRIPersonalDirectoryRequest &request,
+                                                  const std::string &userId)
+{
+    return Guarded("PreparePersonalDirectoryRequest",
+                   [&] { request.SetHeaderValues(userId, GetServerVersion(), SessionId()); });
+}
+
+bool CZRIManager::PrepareSpeedDialRequest(CZRIGetSpeedDialRequest &request, const std::string &userId)
+{
+    return Guarded("PrepareSpeedDialRequest",
+                   [&] { request.SetHeaderValues(userId, GetServerVersion(), SessionId()); });
+}
+
+bool CZRIManager::PrepareLDAPDirectoryRequest(CZRILDAPDirectoryRequest &request, const std::string &userId,
+                                              const std::string &searchKey, int pageNumber, int lastPage)
+{
+    return Guarded("PrepareLDAPDirectoryRequest", [&] {
+        request.SetHeaderValues(userId, GetServerVersion(), SessionId(), searchKey, pageNumber, lastPage);
+    });
+}
+
+bool CZRIManager::PrepareVoicePortalRequest(CZRIGroupVoiceMessagingGroupGetVoicePortalRequest &request,
+                                            const std::string &userId, const std::string &serviceProviderId,
+                                            const std::string &groupId)
+{
+    request.SetHeaderValues(userId, GetServerVersion(), SessionId(), serviceProviderId, groupId);
+    return true;
+}
+
+bool CZRIManager::PrepareCallLogsClearRequest(CZRIUserCallLogsClearRequest &request,
+                                              const std::string &userId, bool deleteAll,
+                                              const std::string &missedCallLogIds,
+                                              const std::string &receivedCallLogIds,
+                                              const std::string &placedCallLogIds)
+{
+    return Guarded("PrepareCallLogsClearRequest", [&] {
+        request.SetHeaderValues(userId, deleteAll, missedCallLogIds, receivedCallLogIds, placedCallLogIds,
+                                GetServerVersion(), SessionId());
+    });
 }

@@ -26,6 +26,19 @@ class ZRIUserGetLoginInfoRequest;
 class CZRIGetServices;
 struct SServiceFlags;
 
+// Directory, speed-dial, call-log, server LDAP, Anywhere and voice portal requests.
+class CServiceConfig;
+class CZRIAnywhereGetPhoneNumberRequest;
+class CZRIAnywhereGetPortalListRequest;
+class CZRIGetSpeedDialRequest;
+class CZRIGroupDirectoryRequest;
+class CZRIGroupVoiceMessagingGroupGetVoicePortalRequest;
+class CZRILDAPDirectoryRequest;
+class CZRIPersonalDirectoryRequest;
+class CZRIUserCallLogsClearRequest;
+class CZRIUserCallLogsRequest;
+class CZRIUserEnhancedCallLogsRequest;
+
 class CZRIManager {
 public:
     // Registers the received ZRI classes with the message factory.
@@ -59,6 +72,38 @@ public:
 
     // False on failure: user id, server version, session id, the positions to ask for.
     bool PrepareGetServicesRequest(CZRIGetServices &request, SServiceFlags flags, const std::string &userId);
+
+    // ---- Directories, speed dials, call logs, server LDAP, Anywhere and voice portal ----
+    // Unless noted, false on failure and the values handed on are: user id, server version,
+    // session id.
+    // Then the service configuration (not owned), whose Anywhere locations the build reads.
+    bool PrepareAnywhereGetPhoneNumberRequest(CZRIAnywhereGetPhoneNumberRequest &request,
+                                              const std::string &userId, CServiceConfig *serviceConfig);
+    bool PrepareAnywhereGetPortalListRequest(CZRIAnywhereGetPortalListRequest &request,
+                                             const std::string &userId, CServiceConfig *serviceConfig);
+    bool PrepareCallLogsRequest(CZRIUserCallLogsRequest &request, const std::string &userId);
+    bool PrepareEnhancedCallLogsRequest(CZRIUserEnhancedCallLogsRequest &request, const std::string &userId);
+    // Then the manager's group-directory-only flag (the exact-user-group criterion; false until
+    // the first SetServerVersion) and `userLevel` (true: the user-level command, false: the
+    // group-level one).
+    bool PrepareGroupDirectoryRequest(CZRIGroupDirectoryRequest &request, const std::string &userId,
+                                      bool userLevel);
+    bool PreparePersonalDirectoryRequest(CZRIPersonalDirectoryRequest &request, const std::string &userId);
+    bool PrepareSpeedDialRequest(CZRIGetSpeedDialRequest &request, const std::string &userId);
+    // Then the search key, the page number (0: none) and the last-page flag.
+    bool PrepareLDAPDirectoryRequest(CZRILDAPDirectoryRequest &request, const std::string &userId,
+                                     const std::string &searchKey, int pageNumber, int lastPage);
+    // Always true: user id (unused by the request), server version, session id, service provider
+    // id, group id.
+    bool PrepareVoicePortalRequest(CZRIGroupVoiceMessagingGroupGetVoicePortalRequest &request,
+                                   const std::string &userId, const std::string &serviceProviderId,
+                                   const std::string &groupId);
+    // User id, the delete-all flag, the missed, received and placed call log ids (each separated
+    // by spaces), server version, session id.
+    bool PrepareCallLogsClearRequest(CZRIUserCallLogsClearRequest &request, const std::string &userId,
+                                     bool deleteAll, const std::string &missedCallLogIds,
+                                     const std::string &receivedCallLogIds,
+                                     const std::string &placedCallLogIds);
 
 protected:
     std::string SessionId() const;

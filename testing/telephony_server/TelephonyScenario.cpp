@@ -213,6 +213,8 @@ std::vector<std::string> TelephonyScenario::AnswerZRI(const std::string &type, c
         return {ZRIDocument("SystemActivatableFeatureGetListResponse", "",
                             "<activatableFeatureTable>" + rows + "</activatableFeatureTable>")};
     }
+    if (auto answers = AnswerDirectoryCommand(*this, m_account, document))
+        return *answers;
     return {};
 }
 

@@ -3,9 +3,10 @@
 // client sends. KTP: registerAuthentication gets a nonce, registerRequest is accepted when its
 // securePassword is the digest of the account's password with that nonce. ZRI: the
 // authentication gets a nonce, the login is accepted when its signedPassword matches, then the
-// login info, logout, software version and activatable features. Any ZRI command can be made
-// to fail once with an error answer.
+// login info, logout, software version and activatable features; the directory commands of
+// DirectoryAnswers.h. Any ZRI command can be made to fail once with an error answer.
 
+#include "testing/telephony_server/DirectoryAnswers.h"
 #include "testing/telephony_server/ServiceAnswers.h"
 
 #include <map>
@@ -27,6 +28,7 @@ struct SAccount {
     std::string locale = "en_US";
     std::string passwordExpiresDays; // no element when empty
     std::vector<std::pair<std::string, bool>> features = {{"34345", true}, {"51625", false}};
+    SDirectoryData directory; // directories, speed dials, call logs, LDAP, Anywhere, voice portal
 };
 
 class TelephonyScenario {

@@ -56,6 +56,10 @@ TEST_F(ZRIDirectoryAnswersTest, GroupDirectoryTableCases)
          {"1"}},
         {"a bad first child gives no rows", "<caption/>" + headings + Row({"Ann", "1"}), {}},
         {"heading names in any case", "<COLHEADING>Number</COLHEADING><Row><Col>7</Col></Row>", {"7"}},
+        {"a heading given twice keeps its later position",
+         "<colHeading>Number</colHeading><colHeading>number</colHeading>" + Row({"1", "2"}),
+         {"2"}},
+        {"a heading of no known column is not read", "<colHeading>Title</colHeading>" + Row({"Boss"}), {""}},
     };
     for (const Case &c : cases) {
         CZRIGroupDirectoryResponse answer;
@@ -161,6 +165,24 @@ TEST_F(ZRIDirectoryAnswersTest, SpeedDialsBothListsWithKindAndPrefix)
     EXPECT_EQ(list.GetAt(2)->GetDescription(), u"Zoë");
     answer.GetContacts(&list); // the entries were handed out
     EXPECT_EQ(list.GetCount(), 3u);
+}
+
+// An entry of the 100-entry list takes the prefix read before it.
+TEST_F(ZRIDirectoryAnswersTest, SpeedDialPrefixAsReadSoFar)
+{
+    CZRIGetSpeedDialResponse answer;
+    Parse(answer,
+          SpeedDialDocument("<command xmlns=\"\" xsi:type=\"userspeeddial100getlistresponse17SP1\">"
+                            "<speedDialEntry><speedCode>10</speedCode></speedDialEntry>"
+                            "<Prefix>*</Prefix><speedDialEntry><speedCode>11</speedCode></speedDialEntry>"
+                            "</command>"));
+    CContactList list;
+    answer.GetContacts(&list);
+    ASSERT_EQ(list.GetCount(), 2u);
+    EXPECT_EQ(list.GetAt(0)->GetPrefix(), "");
+    EXPECT_EQ(list.GetAt(1)->GetPrefix(), "*");
+    EXPECT_EQ(list.GetAt(1)->GetSpeedDialKind(), 1);
+    EXPECT_EQ(answer.GetPrefix(), "*");
 }
 
 TEST_F(ZRIDirectoryAnswersTest, SpeedDialRejectionsByEcho)
