@@ -57,12 +57,9 @@ std::vector<SRequestCommand> Commands(const XmlDocument &document)
 // and character references for what Latin-1 cannot hold.
 std::string WireText(const std::string &text)
 {
-    const std::u16string wide = Utf8ToUtf16(text);
     std::string wire;
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-        char32_t c = wide[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size())
-            c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
+    for (std::size_t at = 0; at < text.size();) {
+        const char32_t c = DecodeUtf8(text, at);
         if (c < 0x100)
             wire += EscapeXml(std::string(1, static_cast<char>(c)));
         else

@@ -134,7 +134,7 @@ protected:
 
 TEST_F(DirectoryOverSimulatorTest, GroupDirectoryAtUserLevelThenAtGroupLevel)
 {
-    m_account.directory.groupDirectory.push_back({"Zo\xC3\xAB R&D", "5553", "", "", "", "R&D"});
+    m_account.directory.groupDirectory.push_back({"Zo\xC3\xAB R&D", "5553", "", "", "", "R&D \xE2\x82\xAC"});
     Login();
 
     CZRIGroupDirectoryRequest userLevel;
@@ -153,8 +153,8 @@ TEST_F(DirectoryOverSimulatorTest, GroupDirectoryAtUserLevelThenAtGroupLevel)
     EXPECT_EQ(ann.GetEmailAddress(), "ann@example.com");
     EXPECT_EQ(ann.GetDepartment(), u"Sales");
     EXPECT_EQ(list.GetAt(1)->GetMobile(), "");
-    EXPECT_EQ(list.GetAt(2)->GetName(), u"Zo\u00EB R&D"); // crossed the wire in ISO-8859-1
-    EXPECT_EQ(list.GetAt(2)->GetDepartment(), u"R&D");
+    EXPECT_EQ(list.GetAt(2)->GetName(), u"Zo\u00EB R&D");     // crossed the wire in ISO-8859-1
+    EXPECT_EQ(list.GetAt(2)->GetDepartment(), u"R&D \u20AC"); // beyond Latin-1: a reference
 
     // A server that refuses the user-level command: the error-group answer makes the contact
     // controller ask at the group level, with the login's ids.
