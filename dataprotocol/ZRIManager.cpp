@@ -7,6 +7,7 @@
 #include "dataprotocol/ZRILoginRequest.h"
 #include "dataprotocol/ZRILogoutRequest.h"
 #include "dataprotocol/ZRIMessageClasses.h"
+#include "dataprotocol/ZRIModifyServices.h"
 #include "dataprotocol/ZRIPasswordModifyRequest.h"
 #include "dataprotocol/ZRIProtocolValues.h"
 #include "dataprotocol/ZRISystemActivatableFeatureGetListRequest.h"
@@ -196,4 +197,10 @@ bool CZRIManager::PrepareCallLogsClearRequest(CZRIUserCallLogsClearRequest &requ
         request.SetHeaderValues(userId, deleteAll, missedCallLogIds, receivedCallLogIds, placedCallLogIds,
                                 GetServerVersion(), SessionId());
     });
+}
+
+bool CZRIManager::PrepareModifyServicesRequest(CZRIModifyServices &request, const std::string &userId)
+{
+    return Guarded("PrepareModifyServicesRequest",
+                   [&] { request.SetFields(userId, GetServerVersion(), SessionId()); });
 }

@@ -19,6 +19,7 @@
 class CZRIAuthenticationRequest;
 class CZRILoginRequest;
 class CZRILogoutRequest;
+class CZRIModifyServices;
 class CZRIPasswordModifyRequest;
 class CZRISystemActivatableFeatureGetListRequest;
 class CZRISystemSoftwareVersionGetRequest;
@@ -104,6 +105,9 @@ public:
                                      bool deleteAll, const std::string &missedCallLogIds,
                                      const std::string &receivedCallLogIds,
                                      const std::string &placedCallLogIds);
+
+    // False on failure: user id, server version, session id.
+    bool PrepareModifyServicesRequest(CZRIModifyServices &request, const std::string &userId);
 
 protected:
     std::string SessionId() const;

@@ -14,6 +14,7 @@
 #include "dataprotocol/ZRILoginResponse.h"
 #include "dataprotocol/ZRILoginResponse14sp4.h"
 #include "dataprotocol/ZRILogoutRequest.h"
+#include "dataprotocol/ZRIModifyServices.h"
 #include "dataprotocol/ZRIPasswordModifyResponse.h"
 #include "dataprotocol/ZRIPersonalDirectoryResponse.h"
 #include "dataprotocol/ZRISystemActivatableFeatureGetListResponse.h"
@@ -62,4 +63,6 @@ void RegisterZRIMessageClasses()
     join(C::UserCallLogsResponse, &NewZRIMessage<CZRIUserCallLogsResponse>);
     join(C::UserEnhancedCallLogsResponse16, &NewEnhancedCallLogs16);
     join(C::UserEnhancedCallLogsResponse17sp4, &NewEnhancedCallLogs17sp4);
+    // Service settings change
+    join(C::ModifyServices, &NewZRIMessage<CZRIModifyServices>);
 }

@@ -97,12 +97,17 @@ std::string TelephonyScenario::KTPDocument(const std::string &version, const std
 std::string TelephonyScenario::ZRIDocument(const std::string &type, const std::string &attributes,
                                            const std::string &content) const
 {
+    return ZRICommandsDocument("<command xsi:type=\"" + type + "\"" + attributes + " xmlns=\"\">" + content +
+                               "</command>");
+}
+
+std::string TelephonyScenario::ZRICommandsDocument(const std::string &commands) const
+{
     return std::string(kDeclaration) + "<QuorvelDocument protocol=\"ZRI\" version=\"" +
            EscapeXml(m_account.serverVersion) +
            "\" xmlns=\"C\" xmlns:c=\"C\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
            "<sessionId xmlns=\"\">" +
-           EscapeXml(m_sessionId) + "</sessionId><command xsi:type=\"" + type + "\"" + attributes +
-           " xmlns=\"\">" + content + "</command></QuorvelDocument>";
+           EscapeXml(m_sessionId) + "</sessionId>" + commands + "</QuorvelDocument>";
 }
 
 std::string TelephonyScenario::ErrorDocument(const std::string &echo, const std::string &summaryEnglish) const
@@ -215,6 +220,8 @@ std::vector<std::string> TelephonyScenario::AnswerZRI(const std::string &type, c
     }
     if (auto answers = AnswerDirectoryCommand(*this, m_account, document))
         return *answers;
+    if (std::optional<std::string> commands = m_serviceModify.Answer(document))
+        return {ZRICommandsDocument(*commands)};
     return {};
 }
 

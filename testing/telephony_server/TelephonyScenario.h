@@ -4,10 +4,12 @@
 // securePassword is the digest of the account's password with that nonce. ZRI: the
 // authentication gets a nonce, the login is accepted when its signedPassword matches, then the
 // login info, logout, software version and activatable features; the directory commands of
-// DirectoryAnswers.h. Any ZRI command can be made to fail once with an error answer.
+// DirectoryAnswers.h, the services query (ServiceAnswers.h) and service settings changes
+// (ServiceModifyAnswers.h). Any ZRI command can be made to fail once with an error answer.
 
 #include "testing/telephony_server/DirectoryAnswers.h"
 #include "testing/telephony_server/ServiceAnswers.h"
+#include "testing/telephony_server/ServiceModifyAnswers.h"
 
 #include <map>
 #include <mutex>
@@ -43,6 +45,9 @@ public:
     // The account's service settings, as the services query reads them.
     ServiceAnswers &Services() { return m_services; }
 
+    // The answers to service settings changes, and the services made to fail.
+    ServiceModifyAnswers &ServiceModify() { return m_serviceModify; }
+
     bool IsRegistered() const;
     bool IsLoggedIn() const;
 
@@ -52,6 +57,8 @@ public:
     std::string ZRIDocument(const std::string &type, const std::string &attributes,
                             const std::string &content) const;
     std::string ErrorDocument(const std::string &echo, const std::string &summaryEnglish) const;
+    // A ZRI answer holding the command elements given.
+    std::string ZRICommandsDocument(const std::string &commands) const;
 
 private:
     std::vector<std::string> AnswerKTP(const std::string &command, const std::string &document);
@@ -66,6 +73,7 @@ private:
     bool m_loggedIn = false;
     std::map<std::string, std::string> m_failures;
     ServiceAnswers m_services;
+    ServiceModifyAnswers m_serviceModify;
 };
 
 // Text escaped for an XML element or attribute value.

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
+#include <vector>
 
 namespace zri_test {
 
@@ -24,6 +26,16 @@ inline std::string Wire(CZRIXMLMessage &message)
 inline std::string EchoCommand(const std::string &type)
 {
     return "<command xsi:type=\"" + type + "\" echo=\"" + type + "\" xmlns:xsi=\"" + kXsi + "\">";
+}
+
+// The xsi:type of every command of a document text, in order.
+inline std::vector<std::string> CommandTypes(const std::string &document)
+{
+    static const std::regex type("<command xsi:type=\"([^\"]+)\"");
+    std::vector<std::string> types;
+    for (std::sregex_iterator it(document.begin(), document.end(), type), end; it != end; ++it)
+        types.push_back((*it)[1]);
+    return types;
 }
 
 // The request document around `body` (the command elements), with a session id when not empty.
