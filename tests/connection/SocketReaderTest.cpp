@@ -158,8 +158,10 @@ TEST_F(SocketReaderTest, TheSavedDocumentIsPrivate)
 {
     StartReading(LoopbackScript().Send(kCallUpdate).Hold());
     ASSERT_TRUE(Eventually([&] { return m_handler.Names().size() == 1; }));
+    // The reader replaces the file before its next read, so it may be missing for a moment.
     struct stat status {};
-    ASSERT_EQ(::stat(GetLogFilePath("CurrentMessageReceived.xml").c_str(), &status), 0);
+    ASSERT_TRUE(Eventually(
+        [&] { return ::stat(GetLogFilePath("CurrentMessageReceived.xml").c_str(), &status) == 0; }));
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
