@@ -39,11 +39,12 @@ using Clock = std::chrono::steady_clock;
 // Counts the messages the reader hands on and wakes the waiting main thread at the last one.
 class CCountingHandler : public ISocketHandler {
 public:
-    void ProcessMessage(CGenericMessage *) override
+    bool ProcessMessage(CGenericMessage *) override
     {
         std::lock_guard lock(m_lock);
         ++m_messages;
         m_changed.notify_all();
+        return true;
     }
     void ProcessSocketShutdown() override
     {

@@ -24,12 +24,13 @@ namespace connection_tests {
 // Records every message (its command name and parse variant) and every shutdown report.
 class CRecordingHandler : public ISocketHandler {
 public:
-    void ProcessMessage(CGenericMessage *message) override
+    bool ProcessMessage(CGenericMessage *message) override
     {
         std::lock_guard lock(m_lock);
         m_names.push_back(message->GetCommandName());
         if (auto *xml = dynamic_cast<CXMLMessage *>(message))
             m_lastVariant = xml->GetParseVariant();
+        return true;
     }
     void ProcessSocketShutdown() override
     {

@@ -1,0 +1,168 @@
+#include "connection/SocketManager.h"
+
+#include "connection/GenericMessage.h"
+#include "connection/K31Socket.h"
+#include "connection/ResponseHandler.h"
+#include "connection/SocketUpdated.h"
+#include "connection/SslSocket.h"
+#include "connection/XMLMessage.h"
+#include "core/Folders.h"
+#include "core/Logger.h"
+#include "core/OptionsConfig.h"
+
+namespace {
+
+constexpr const char *kClass = "CSocketManager";
+constexpr const char *kExceptionsFileName = "CertificateExceptions.conf";
+
+} // namespace
+
+CSocketManager::CSocketManager() : CSubject(0) {}
+
+CSocketManager::~CSocketManager() { Close(); }
+
+void CSocketManager::SetOptionsConfig(COptionsConfig *options)
+{
+    m_reader.Initialize();
+    m_writer.Initialize();
+    m_options = options;
+}
+
+std::unique_ptr<CSocketBase> CSocketManager::CreateSocket(const COptionsConnectionConfig &connection)
+{
+    if (connection.GetUseSecureConn())
+        return std::make_unique<CSslSocket>();
+    return std::make_unique<K31Socket>();
+}
+
+bool CSocketManager::Open(const addrinfo *address, const std::string &host, const std::string &port,
+                          int &certificateError)
+{
+    certificateError = 0;
+    int closed = kClosed;
+    if (!m_state.compare_exchange_strong(closed, kOpening))
+        return false;
+
+    if (!m_winsockStarted) {
+        WSADATA data;
+        if (winsock::WSAStartup(MAKEWORD(2, 2), &data) != 0) {
+            m_state = kClosed;
+            return false;
+        }
+        m_winsockStarted = true;
+        if (data.wVersion != MAKEWORD(2, 2)) {
+            Close();
+            return false;
+        }
+    }
+
+    // Without options the connection is plain and the account has no profile.
+    const COptionsConfig options = m_options ? *m_options : COptionsConfig();
+    m_socket = CreateSocket(options.GetConnectionConfig());
+    m_socket->SetCertificateAction(m_certificateAction);
+    // An account name that is no safe folder name gives no profile path; the socket then keeps
+    // its exceptions in the user's certificate folder.
+    m_socket->SetCertificateExceptionsFile(
+        GetProfileConfFilePath(kExceptionsFileName, options.GetAccountsConfig().GetUsername()));
+
+    const int result = m_socket->Open(address, host, port);
+    if (result == TRUST_E_CERT_SIGNATURE)
+        certificateError = m_socket->GetLastCertificateError();
+    if (result != 0) {
+        m_state = kClosed;
+        Close();
+        return false;
+    }
+    m_writer.Start(m_socket.get());
+    m_reader.Start(m_socket.get(), this);
+    m_writer.Start();
+    m_reader.Start();
+    m_state = kOpen;
+    return true;
+}
+
+void CSocketManager::Close()
+{
+    const int state = m_state;
+    if (state != kOpen && state != kOpening) {
+        DeleteSocket(); // the one a failed Open left
+        return;
+    }
+    m_state = kClosing;
+    // Ends a receive in progress, so the reader reports a shutdown (to nobody) and ends.
+    if (m_socket)
+        m_socket->Close();
+    {
+        CSingleLock lock(&m_sendLock);
+        m_writer.Stop();
+    }
+    m_writer.TerminateThread();
+    m_reader.Stop();
+    LogEntry(LOG_DEBUG, kClass, "Close", "About to close the SocketManager");
+    m_reader.TerminateThread();
+    LogEntry(LOG_DEBUG, kClass, "Close", "Socket Manager Closed");
+    if (m_winsockStarted) {
+        winsock::WSACleanup();
+        m_winsockStarted = false;
+    }
+    // Both threads have ended: nothing is inside the socket (or its TLS session) any more.
+    DeleteSocket();
+    m_state = kClosed;
+}
+
+void CSocketManager::DeleteSocket() { m_socket.reset(); }
+
+bool CSocketManager::Send(CGenericMessage *message)
+{
+    if (!message)
+        return false;
+    CSingleLock lock(&m_sendLock);
+    return m_writer.IsRunning() && m_writer.Send(*message);
+}
+
+bool CSocketManager::ProcessMessage(CGenericMessage *message)
+{
+    if (!message)
+        return false;
+    IResponseHandler *handler = nullptr;
+    {
+        CSingleLock lock(&m_handlerLock);
+        if (const auto found = m_handlers.find(message->GetMessageType()); found != m_handlers.end())
+            handler = found->second;
+    }
+    return handler && handler->ProcessResponse(message);
+}
+
+void CSocketManager::ProcessSocketShutdown()
+{
+    if (m_state == kClosing)
+        return;
+    LogEntry(LOG_DEBUG, kClass, "ProcessSocketShutdown", "Shut down event");
+    CSocketUpdated event(0);
+    Notify(&event);
+}
+
+void CSocketManager::RegisterResponseHandler(int category, IResponseHandler *handler)
+{
+    CSingleLock lock(&m_handlerLock);
+    m_handlers[category] = handler;
+}
+
+void CSocketManager::UnregisterResponseHandler(int category)
+{
+    CSingleLock lock(&m_handlerLock);
+    m_handlers[category] = nullptr;
+}
+
+void CSocketManager::SetServerVersion(const std::string &version)
+{
+    m_reader.SetParseVariant(CXMLMessage::ParseVariantForVersion(version));
+}
+
+void CSocketManager::ClearSavedText() { m_savedText.clear(); }
+
+void CSocketManager::EnableTrafficLog(bool on)
+{
+    m_reader.EnableTrafficLog(on);
+    m_writer.EnableTrafficLog(on);
+}
