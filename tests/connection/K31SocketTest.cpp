@@ -13,7 +13,7 @@
 #include <future>
 #include <memory>
 
-#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace connection_tests;
 using testing_loopback::LoopbackScript;
@@ -229,11 +229,13 @@ TEST_F(K31SocketTest, ACloseWhileReaderAndWriterAreBusyEndsBoth)
 {
     Connect(LoopbackScript().Send(Document("first")).Hold());
     std::atomic<bool> stop = false;
+    std::promise<void> firstRead;
     auto reader = std::async(std::launch::async, [&] {
         std::string out;
         int documents = 0;
         while (m_socket.ReadUntil(out, kDelimiter) != -1)
-            ++documents;
+            if (++documents == 1)
+                firstRead.set_value();
         return documents;
     });
     auto writer = std::async(std::launch::async, [&] {
@@ -243,6 +245,9 @@ TEST_F(K31SocketTest, ACloseWhileReaderAndWriterAreBusyEndsBoth)
     auto peer = m_server.WaitForConnection();
     ASSERT_TRUE(peer);
     ASSERT_TRUE(peer->WaitForReceived(Document("out")));
+    // The reader has taken the one document and is back in a receive that only the close ends;
+    // the close does not come before it, however slowly the reader thread got going.
+    EXPECT_EQ(firstRead.get_future().wait_for(kPrompt), std::future_status::ready);
     EXPECT_TRUE(m_socket.Close());
     ASSERT_EQ(reader.wait_for(kPrompt), std::future_status::ready);
     EXPECT_EQ(reader.get(), 1);
@@ -303,29 +308,41 @@ private:
     std::unique_ptr<CSocketUse> m_use;
 };
 
-bool IsDescriptorOpen(SOCKET descriptor) { return ::fcntl(descriptor, F_GETFD) != -1; }
+// What a descriptor refers to; {0, 0} when it is not open.
+std::pair<dev_t, ino_t> DescriptorTarget(SOCKET descriptor)
+{
+    struct stat target {};
+    if (::fstat(descriptor, &target) != 0)
+        return {0, 0};
+    return {target.st_dev, target.st_ino};
+}
 
 } // namespace
 
 TEST_F(K31SocketTest, TheDescriptorOutlivesACloseUntilTheCallInsideItHasLeft)
 {
     Connect(LoopbackScript().Hold());
+    // The server's thread makes no descriptor of its own from here on, so none can take the
+    // number of the one under test once it is closed.
+    ASSERT_TRUE(m_server.WaitForConnection());
     InUseSocket socket;
     ASSERT_EQ(socket.Open(m_server.Address().Get(), "127.0.0.1", ""), 0);
     const SOCKET descriptor = socket.Descriptor();
+    const auto target = DescriptorTarget(descriptor);
+    ASSERT_NE(target.second, 0u);
     socket.BeginUse();
     ASSERT_TRUE(socket.UseGranted());
 
     EXPECT_TRUE(socket.Close());
     EXPECT_FALSE(socket.IsOpen());
-    EXPECT_TRUE(IsDescriptorOpen(descriptor)) << "closed under a call in progress";
+    EXPECT_EQ(DescriptorTarget(descriptor), target) << "closed under a call in progress";
     EXPECT_EQ(Log().find("WSA closesocket call succeeded."), std::string::npos);
     EXPECT_TRUE(socket.Close()) << "a close already under way";
     EXPECT_NE(Log().find("CSocketBase.Close\nClose() has already been called on.\n"), std::string::npos);
     EXPECT_EQ(socket.Read(), -1) << "no new call gets the descriptor";
 
     socket.EndUse();
-    EXPECT_FALSE(IsDescriptorOpen(descriptor));
+    EXPECT_NE(DescriptorTarget(descriptor), target) << "the last call to leave did not close it";
     EXPECT_NE(Log().find("CSocketBase.Close\nWSA closesocket call succeeded.\n"), std::string::npos);
     EXPECT_EQ(socket.Descriptor(), INVALID_SOCKET);
 }
