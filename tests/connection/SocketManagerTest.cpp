@@ -237,17 +237,23 @@ protected:
         EXPECT_EQ(certificateError, 0);
         ASSERT_TRUE(server.Accept());
     }
-    // A document from the server has reached its handler: the reader is back in its read.
-    void ExchangeOneDocument(PeerServer &server, CRecordingResponseHandler &handler)
+    // A document from the server has reached the session handler: the reader is back in its read.
+    void ExchangeOneDocument(PeerServer &server)
     {
+        m_manager.RegisterResponseHandler(0, &m_session);
+        const std::size_t before = m_session.Labels().size();
         ASSERT_TRUE(server.Send(NonceDocument("ready")));
-        ASSERT_EQ(handler.WaitForLabels(1), std::vector<std::string>{"nonce:ready"});
+        ASSERT_EQ(m_session.WaitForLabels(before + 1).back(), "nonce:ready");
     }
     std::string Log() const { return testing_support::ReadFileText(GetLogFilePath("Manager_Log.txt")); }
 
     TestCertificates m_certs;
     COptionsConfig m_options;
     CSocketObserver m_observer;
+    // The handlers outlive the manager's reader thread, which may still be inside one of them
+    // when a test's last wait is over.
+    CRecordingResponseHandler m_session;
+    CRecordingResponseHandler m_call;
     CSocketManager m_manager;
 };
 
@@ -282,11 +288,9 @@ TEST_P(SocketManagerTransportTest, SendsAndReceivesWhileOpenAndOnlyThen)
 
     PeerServer server = NewServer();
     OpenTo(server);
-    CRecordingResponseHandler session;
-    m_manager.RegisterResponseHandler(0, &session);
     EXPECT_TRUE(m_manager.Send(&ping));
     EXPECT_TRUE(server.WaitForReceived("<QuorvelDocument>ping</QuorvelDocument>"));
-    ExchangeOneDocument(server, session);
+    ExchangeOneDocument(server);
 
     m_manager.Close();
     EXPECT_FALSE(m_manager.Send(&ping)) << "closed";
@@ -325,11 +329,9 @@ TEST_P(SocketManagerTransportTest, AServerDropIsReportedOnceAndTheManagerOpensAg
     EXPECT_NE(Log().find("CSocketManager.ProcessSocketShutdown\nShut down event\n"), std::string::npos);
 
     OpenTo(server);
-    CRecordingResponseHandler session;
-    m_manager.RegisterResponseHandler(0, &session);
     EXPECT_TRUE(m_manager.Send(&late));
     EXPECT_TRUE(server.WaitForReceived("late"));
-    ExchangeOneDocument(server, session);
+    ExchangeOneDocument(server);
     m_manager.Close();
     EXPECT_EQ(m_observer.Events().size(), 1u);
 }
@@ -340,9 +342,7 @@ TEST_P(SocketManagerTransportTest, ALocalCloseDuringABlockedReadEndsTheThreadsAn
 {
     PeerServer server = NewServer();
     OpenTo(server);
-    CRecordingResponseHandler session;
-    m_manager.RegisterResponseHandler(0, &session);
-    ExchangeOneDocument(server, session);
+    ExchangeOneDocument(server);
 
     m_manager.Close();
     EXPECT_TRUE(server.WaitForPeerClose());
@@ -383,12 +383,10 @@ TEST_P(SocketManagerTransportTest, SendersRacingACloseNeverReachAGoneSocket)
 TEST_F(SocketManagerTest, MessagesReachTheHandlerOfTheirCategoryOneAtATimeInOrder)
 {
     PeerServer server(false, m_certs);
-    CRecordingResponseHandler session;
     CRecordingResponseHandler replaced;
-    CRecordingResponseHandler call;
-    m_manager.RegisterResponseHandler(0, &session);
+    m_manager.RegisterResponseHandler(0, &m_session);
     m_manager.RegisterResponseHandler(1, &replaced);
-    m_manager.RegisterResponseHandler(1, &call); // replaces the first
+    m_manager.RegisterResponseHandler(1, &m_call); // replaces the first
     m_manager.SetServerVersion("17.0");
     OpenTo(server);
 
@@ -406,18 +404,18 @@ TEST_F(SocketManagerTest, MessagesReachTheHandlerOfTheirCategoryOneAtATimeInOrde
         nonces.push_back("nonce:n" + std::to_string(i));
         calls.push_back("call:callhalf-" + std::to_string(i) + ":0");
     }
-    EXPECT_EQ(session.WaitForLabels(20), nonces);
-    EXPECT_EQ(call.WaitForLabels(20), calls);
+    EXPECT_EQ(m_session.WaitForLabels(20), nonces);
+    EXPECT_EQ(m_call.WaitForLabels(20), calls);
     EXPECT_TRUE(replaced.Labels().empty());
-    EXPECT_TRUE(session.OneThreadAtATime());
-    EXPECT_TRUE(call.OneThreadAtATime());
-    EXPECT_EQ(call.LastVariant(), &CXMLMessage::ParseXML12) << "the server version's parse operation";
+    EXPECT_TRUE(m_session.OneThreadAtATime());
+    EXPECT_TRUE(m_call.OneThreadAtATime());
+    EXPECT_EQ(m_call.LastVariant(), &CXMLMessage::ParseXML12) << "the server version's parse operation";
 
     // Once its handler is unregistered, a category's messages are dropped.
     m_manager.UnregisterResponseHandler(1);
     ASSERT_TRUE(server.Send(CallUpdateDocument(99) + NonceDocument("last")));
-    EXPECT_EQ(session.WaitForLabels(21).back(), "nonce:last");
-    EXPECT_EQ(call.Labels().size(), 20u);
+    EXPECT_EQ(m_session.WaitForLabels(21).back(), "nonce:last");
+    EXPECT_EQ(m_call.Labels().size(), 20u);
 }
 
 struct DispatchCase {
@@ -538,12 +536,10 @@ TEST_F(SocketManagerTest, TheTrafficLogRecordsBothDirectionsWhenEnabled)
     m_manager.EnableTrafficLog(true);
     PeerServer server(false, m_certs);
     OpenTo(server);
-    CRecordingResponseHandler session;
-    m_manager.RegisterResponseHandler(0, &session);
     CTextMessage ping("<QuorvelDocument>ping</QuorvelDocument>");
     ASSERT_TRUE(m_manager.Send(&ping));
     ASSERT_TRUE(server.WaitForReceived("ping"));
-    ExchangeOneDocument(server, session);
+    ExchangeOneDocument(server);
     m_manager.Close();
     SetXmlTrafficLogOptions(false, 0);
     const std::string traffic = testing_support::ReadFileText(GetLogFilePath(kXmlTrafficLogFileName));
