@@ -151,7 +151,7 @@ public:
     {
     }
 
-    void ProcessMessage(CGenericMessage *message) override
+    bool ProcessMessage(CGenericMessage *message) override
     {
         const std::string name = message->GetCommandName();
         if (name == "AuthenticationResponse") {
@@ -169,6 +169,7 @@ public:
         } else if (name == "ZRIGetServicesResponse") {
             Store(*static_cast<CZRIGetServices *>(message));
         }
+        return true;
     }
     void ProcessSocketShutdown() override {}
 
