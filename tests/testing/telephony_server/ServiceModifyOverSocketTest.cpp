@@ -32,13 +32,14 @@ constexpr const char *kDND = "UserDoNotDisturbModifyRequest";
 // Keeps the failed services of every change answer the reader hands on.
 class AnswerHandler : public ISocketHandler {
 public:
-    void ProcessMessage(CGenericMessage *message) override
+    bool ProcessMessage(CGenericMessage *message) override
     {
         auto *answer = dynamic_cast<CZRIModifyServices *>(message);
         std::lock_guard lock(m_lock);
         m_answers.push_back(answer ? answer->GetFailedServices() : SServiceFlags());
         m_names.push_back(message->GetCommandName());
         m_changed.notify_all();
+        return true;
     }
     void ProcessSocketShutdown() override {}
 
