@@ -1,11 +1,9 @@
-// A service settings change against the simulator: the socket writer sends the document the ZRI
-// manager filled, and the socket reader cuts the answer and has the message factory build the
-// change's answer, as the server connection does.
+// A service settings change against the simulator, through the socket manager as the service
+// controller sends it: the manager sends the document the ZRI manager filled, and hands the
+// change's answer, built by the message factory, to the handler of the service category.
 
-#include "connection/K31Socket.h"
-#include "connection/SocketHandler.h"
-#include "connection/SocketReader.h"
-#include "connection/SocketWriter.h"
+#include "connection/ResponseHandler.h"
+#include "connection/SocketManager.h"
 #include "core/ServiceConfig.h"
 #include "dataprotocol/ZRIManager.h"
 #include "dataprotocol/ZRIModifyServices.h"
@@ -29,10 +27,10 @@ namespace {
 constexpr const char *kCFA = "UserCallForwardingAlwaysModifyRequest";
 constexpr const char *kDND = "UserDoNotDisturbModifyRequest";
 
-// Keeps the failed services of every change answer the reader hands on.
-class AnswerHandler : public ISocketHandler {
+// The service category's handler: keeps the failed services of every change answer.
+class AnswerHandler : public IResponseHandler {
 public:
-    bool ProcessMessage(CGenericMessage *message) override
+    bool ProcessResponse(CGenericMessage *message) override
     {
         auto *answer = dynamic_cast<CZRIModifyServices *>(message);
         std::lock_guard lock(m_lock);
@@ -41,7 +39,6 @@ public:
         m_changed.notify_all();
         return true;
     }
-    void ProcessSocketShutdown() override {}
 
     // The failed services of the answer number `index` (from 0); false when it did not come.
     bool WaitForAnswer(std::size_t index, SServiceFlags &flags, std::string &name)
@@ -66,22 +63,17 @@ protected:
     void SetUp() override
     {
         ResetServices();
+        m_sockets.RegisterResponseHandler(2, &m_handler);
         testing_loopback::LoopbackAddress address(m_server.Port());
-        ASSERT_EQ(m_socket.Open(address.Get(), "127.0.0.1", std::to_string(m_server.Port())), 0);
-        m_writer.Start(&m_socket);
-        m_reader.Start(&m_socket, &m_handler);
-        m_writer.Start();
-        m_reader.Start();
+        int certificateError = -1;
+        ASSERT_TRUE(
+            m_sockets.Open(address.Get(), "127.0.0.1", std::to_string(m_server.Port()), certificateError));
         m_zri.SetSessionId("127,0,0,1,42");
     }
 
     void TearDown() override
     {
-        m_socket.Close();
-        m_writer.Stop();
-        m_writer.TerminateThread();
-        m_reader.Stop();
-        m_reader.TerminateThread();
+        m_sockets.Close();
         ResetServices();
     }
 
@@ -107,16 +99,14 @@ protected:
         }
         CZRIModifyServices request;
         ASSERT_TRUE(m_zri.PrepareModifyServicesRequest(request, "alice@example.com"));
-        ASSERT_TRUE(m_writer.Send(request));
+        ASSERT_TRUE(m_sockets.Send(&request));
         config.SetModifiedMask(0);
     }
 
     TelephonyServer m_server;
-    K31Socket m_socket;
-    CSocketWriter m_writer;
-    CSocketReader m_reader;
-    AnswerHandler m_handler;
-    CZRIManager m_zri; // joins the answer classes to the message factory
+    CZRIManager m_zri;       // joins the answer classes to the message factory
+    AnswerHandler m_handler; // outlives the manager's reader thread
+    CSocketManager m_sockets;
 };
 
 TEST_F(ServiceModifyOverSocketTest, TwoServicesInOneDocumentAndTheFailuresOfTheAnswer)
