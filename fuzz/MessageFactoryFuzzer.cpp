@@ -3,17 +3,16 @@
 // closing tag, the reader's framing and saving, and the message factory with every ZRI rule
 // active (a stand-in class registered for each) and each created message's parse.
 
+#include "fuzz/FuzzStateRoot.h"
 #include "connection/GenericMessage.h"
 #include "connection/SocketBase.h"
 #include "connection/SocketReader.h"
 #include "connection/XMLMessageProcessor.h"
 #include "connection/ZRIXMLMessage.h"
-#include "platform/files/KnownFolders.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -62,15 +61,7 @@ constexpr int kMaxDocuments = 64;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    // The received files go to a private folder of this run.
-    static std::string root = (std::filesystem::temp_directory_path() / "qx-fuzz-XXXXXX").string();
-    if (!::mkdtemp(root.data()))
-        std::abort();
-    ::setenv(platform::kStateRootVariable, root.c_str(), 1);
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    });
+    UsePrivateStateRoot();
     for (int kind = 0; kind < kClassCount; ++kind)
         XMLMessageProcessor::RegisterZRIClass(static_cast<ZRIMessageClass>(kind), &NewZRIMessage<CAnyZRIAnswer>);
     return 0;

@@ -4,15 +4,14 @@
 // call logs, LDAP, Anywhere, portal) reads hostile documents. A created message is also written
 // back out.
 
+#include "fuzz/FuzzStateRoot.h"
 #include "connection/GenericMessage.h"
 #include "connection/XMLMessageProcessor.h"
 #include "dataprotocol/ZRIMessageClasses.h"
-#include "platform/files/KnownFolders.h"
 #include "platform/xml/XmlDocument.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -25,15 +24,7 @@ constexpr CXMLMessage::ParseVariant kVariants[] = {&CXMLMessage::ParseXML, &CXML
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    // Parse failures may log or save files: they go to a private folder of this run.
-    static std::string root = (std::filesystem::temp_directory_path() / "qx-fuzz-XXXXXX").string();
-    if (!::mkdtemp(root.data()))
-        std::abort();
-    ::setenv(platform::kStateRootVariable, root.c_str(), 1);
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    });
+    UsePrivateStateRoot();
     RegisterZRIMessageClasses();
     return 0;
 }
