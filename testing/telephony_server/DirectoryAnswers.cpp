@@ -13,13 +13,6 @@ namespace testing_telephony {
 
 namespace {
 
-// One command of an answer document.
-struct SAnswerCommand {
-    std::string type;
-    std::string attributes; // written after xsi:type, each with its leading blank
-    std::string content;
-};
-
 // One command of the request, with its children's texts by local name (the first of each).
 struct SRequestCommand {
     std::string type;
@@ -75,12 +68,6 @@ std::string Element(const std::string &name, const std::string &text)
 
 std::string Flag(bool on) { return on ? "true" : "false"; }
 
-SAnswerCommand Error(const std::string &echo, const std::string &summaryEnglish)
-{
-    return {"c:ErrorResponse", " echo=\"" + EscapeXml(echo) + "\" type=\"Error\"",
-            Element("summary", summaryEnglish) + Element("summaryEnglish", summaryEnglish)};
-}
-
 // A table of headings and rows, as the directory answers carry them.
 std::string Table(const std::string &name, const std::vector<std::string> &headings,
                   const std::vector<std::vector<std::string>> &rows)
@@ -112,9 +99,9 @@ public:
     explicit DirectoryAnswers(SAccount &account) : m_account(account), m_data(account.directory) {}
 
     // The answer command to one request command; nullopt for a command this file does not serve.
-    std::optional<SAnswerCommand> Answer(const SRequestCommand &command)
+    std::optional<SZRICommand> Answer(const SRequestCommand &command)
     {
-        using Handler = SAnswerCommand (DirectoryAnswers::*)(const SRequestCommand &);
+        using Handler = SZRICommand (DirectoryAnswers::*)(const SRequestCommand &);
         static const std::map<std::string, Handler> handlers = {
             {"UserPhoneDirectoryGetListRequest", &DirectoryAnswers::UserDirectory},
             {"GroupPhoneDirectoryGetListRequest18", &DirectoryAnswers::GroupDirectory},
@@ -134,7 +121,7 @@ public:
         if (handler == handlers.end())
             return std::nullopt;
         if (!IsOwnUser(command))
-            return Error(command.type, "[Error 4008] User not found: " + command.Child("userId"));
+            return ZRIErrorCommand(command.type, "[Error 4008] User not found: " + command.Child("userId"));
         return (this->*handler->second)(command);
     }
 
@@ -162,19 +149,19 @@ private:
                      rows);
     }
 
-    SAnswerCommand UserDirectory(const SRequestCommand &)
+    SZRICommand UserDirectory(const SRequestCommand &)
     {
         return {"UserPhoneDirectoryGetListResponse", "", DirectoryTable()};
     }
 
-    SAnswerCommand GroupDirectory(const SRequestCommand &command)
+    SZRICommand GroupDirectory(const SRequestCommand &command)
     {
         if (!IsOwnGroup(command))
-            return Error(command.type, "[Error 4010] Group not found");
+            return ZRIErrorCommand(command.type, "[Error 4010] Group not found");
         return {"GroupPhoneDirectoryGetListResponse18", "", DirectoryTable()};
     }
 
-    SAnswerCommand PersonalList(const SRequestCommand &)
+    SZRICommand PersonalList(const SRequestCommand &)
     {
         std::string content;
         for (const SPhoneListEntry &entry : m_data.personalList)
@@ -193,12 +180,12 @@ private:
         return content;
     }
 
-    SAnswerCommand SpeedDial8(const SRequestCommand &)
+    SZRICommand SpeedDial8(const SRequestCommand &)
     {
         return {"UserSpeedDial8GetListResponse", "", SpeedDialEntries(m_data.speedDial8)};
     }
 
-    SAnswerCommand SpeedDial100(const SRequestCommand &)
+    SZRICommand SpeedDial100(const SRequestCommand &)
     {
         return {"UserSpeedDial100GetListResponse17sp1", "",
                 Element("prefix", m_data.speedDialPrefix) + SpeedDialEntries(m_data.speedDial100)};
@@ -211,7 +198,7 @@ private:
                Element("time", record.time);
     }
 
-    SAnswerCommand BasicCallLogs(const SRequestCommand &)
+    SZRICommand BasicCallLogs(const SRequestCommand &)
     {
         std::string content;
         for (const char *type : {"Placed", "Received", "Missed"}) {
@@ -229,7 +216,7 @@ private:
         return Element("totalNumberOfRows", std::to_string(m_data.callLogs.size()));
     }
 
-    SAnswerCommand EnhancedCallLogs16(const SRequestCommand &)
+    SZRICommand EnhancedCallLogs16(const SRequestCommand &)
     {
         std::string content = TotalRows();
         for (const SCallLogRecord &record : m_data.callLogs)
@@ -239,7 +226,7 @@ private:
 
     // The 17sp4 form: the parties as presented, and the call's times in epoch milliseconds. The
     // requested date range is not applied.
-    SAnswerCommand EnhancedCallLogs17sp4(const SRequestCommand &)
+    SZRICommand EnhancedCallLogs17sp4(const SRequestCommand &)
     {
         std::string content = TotalRows() + "<extendedEntry>";
         for (const SCallLogRecord &record : m_data.callLogs) {
@@ -262,7 +249,7 @@ private:
     }
 
     // Removes every call log, or those whose ids the request names for their kind.
-    SAnswerCommand ClearCallLogs(const SRequestCommand &command)
+    SZRICommand ClearCallLogs(const SRequestCommand &command)
     {
         std::vector<SCallLogRecord> &logs = m_data.callLogs;
         if (command.Child("deleteAllCallLogs") == "true") {
@@ -283,7 +270,7 @@ private:
     }
 
     // One page of the rows holding the search key in any column; pages count from 1.
-    SAnswerCommand LDAPPage(const SRequestCommand &command)
+    SZRICommand LDAPPage(const SRequestCommand &command)
     {
         std::vector<std::vector<std::string>> hits;
         const std::string key = command.Child("searchKey");
@@ -303,7 +290,7 @@ private:
                     Element("hasMoreEntries", Flag(last < hits.size()))};
     }
 
-    SAnswerCommand AnywhereLocation(const SRequestCommand &command)
+    SZRICommand AnywhereLocation(const SRequestCommand &command)
     {
         const std::string number = command.Child("phoneNumber");
         for (const SAnywhereLocationData &location : m_data.anywhereLocations)
@@ -315,10 +302,10 @@ private:
                             Element("calvoraCallControl", Flag(location.callControl)) +
                             Element("useDiversionInhibitor", Flag(location.diversionInhibitor)) +
                             Element("answerConfirmationRequired", Flag(location.answerConfirmation))};
-        return Error(command.type, "[Error 4401] Location not found: " + number);
+        return ZRIErrorCommand(command.type, "[Error 4401] Location not found: " + number);
     }
 
-    SAnswerCommand AnywherePortals(const SRequestCommand &)
+    SZRICommand AnywherePortals(const SRequestCommand &)
     {
         std::vector<std::vector<std::string>> rows;
         for (const SAnywherePortalData &portal : m_data.anywherePortals)
@@ -327,10 +314,10 @@ private:
                 Table("portalTable", {"Portal Name", "Phone Number", "Extension", "Language"}, rows)};
     }
 
-    SAnswerCommand VoicePortal(const SRequestCommand &command)
+    SZRICommand VoicePortal(const SRequestCommand &command)
     {
         if (!IsOwnGroup(command))
-            return Error(command.type, "[Error 4010] Group not found");
+            return ZRIErrorCommand(command.type, "[Error 4010] Group not found");
         return {"GroupVoiceMessagingGroupGetVoicePortalResponse17sp4", "",
                 "<serviceInstanceProfile>" + Element("name", "Voice Portal") +
                     Element("extension", m_data.voicePortalExtension) + "</serviceInstanceProfile>"};
@@ -340,21 +327,15 @@ private:
     SDirectoryData &m_data;
 };
 
-std::string CommandText(const SAnswerCommand &command)
-{
-    return "<command xsi:type=\"" + command.type + "\"" + command.attributes + " xmlns=\"\">" +
-           command.content + "</command>";
-}
-
 } // namespace
 
 std::optional<std::vector<std::string>> AnswerDirectoryCommand(const TelephonyScenario &scenario,
                                                                SAccount &account, const XmlDocument &document)
 {
     DirectoryAnswers answers(account);
-    std::vector<SAnswerCommand> commands;
+    std::vector<SZRICommand> commands;
     for (const SRequestCommand &command : Commands(document)) {
-        std::optional<SAnswerCommand> answer = answers.Answer(command);
+        std::optional<SZRICommand> answer = answers.Answer(command);
         if (!answer && commands.empty())
             return std::nullopt; // the first command is not a directory command
         if (answer)
@@ -362,12 +343,7 @@ std::optional<std::vector<std::string>> AnswerDirectoryCommand(const TelephonySc
     }
     if (commands.empty())
         return std::nullopt;
-    std::string text = scenario.ZRIDocument(commands[0].type, commands[0].attributes, commands[0].content);
-    std::string more;
-    for (std::size_t i = 1; i < commands.size(); ++i)
-        more += CommandText(commands[i]);
-    text.insert(text.rfind("</QuorvelDocument>"), more);
-    return std::vector<std::string>{text};
+    return std::vector<std::string>{scenario.ZRICommandsDocument(commands)};
 }
 
 } // namespace testing_telephony

@@ -61,25 +61,6 @@ const SGetService *Find(const std::string &request)
     return found == std::end(kServices) ? nullptr : found;
 }
 
-// One answer command, as TelephonyScenario::ZRIDocument writes its command.
-struct SCommand {
-    std::string type;
-    std::string attributes;
-    std::string content;
-
-    std::string Text() const
-    {
-        return "<command xsi:type=\"" + type + "\"" + attributes + " xmlns=\"\">" + content + "</command>";
-    }
-};
-
-SCommand Error(const std::string &echo, const std::string &summaryEnglish)
-{
-    const std::string summary = EscapeXml(summaryEnglish);
-    return {"c:ErrorResponse", " echo=\"" + EscapeXml(echo) + "\" type=\"Error\"",
-            "<summary>" + summary + "</summary><summaryEnglish>" + summary + "</summaryEnglish>"};
-}
-
 } // namespace
 
 void ServiceAnswers::SetServiceAnswer(const std::string &request, const std::string &content)
@@ -106,27 +87,21 @@ std::vector<std::string> ServiceAnswers::Answer(const TelephonyScenario &scenari
     if (!Find(type))
         return {};
     std::lock_guard lock(m_lock);
-    std::vector<SCommand> commands;
+    std::vector<SZRICommand> commands;
     for (const XmlNode &command : document.selectNodes("//*[local-name()='command']")) {
         const std::string request = command.getAttribute("xsi:type").value_or("");
         const SGetService *service = Find(request);
         if (auto failure = m_failures.find(request); failure != m_failures.end())
-            commands.push_back(Error(request, failure->second));
+            commands.push_back(ZRIErrorCommand(request, failure->second));
         else if (!service)
-            commands.push_back(Error(request, "[Error 4001] Unknown request"));
+            commands.push_back(ZRIErrorCommand(request, "[Error 4001] Unknown request"));
         else {
             const auto content = m_contents.find(request);
             commands.push_back({service->response, " echo=\"" + request + "\"",
                                 content != m_contents.end() ? content->second : service->content});
         }
     }
-    // The first command makes the document; the others follow it inside the document element.
-    std::string answer = scenario.ZRIDocument(commands[0].type, commands[0].attributes, commands[0].content);
-    std::string rest;
-    for (std::size_t i = 1; i < commands.size(); ++i)
-        rest += commands[i].Text();
-    answer.insert(answer.rfind("</QuorvelDocument>"), rest);
-    return {answer};
+    return {scenario.ZRICommandsDocument(commands)};
 }
 
 } // namespace testing_telephony

@@ -59,15 +59,13 @@ std::optional<std::string> ServiceModifyAnswers::Answer(const XmlDocument &docum
     std::string answer;
     for (const XmlNode &command : commands) {
         const std::string type = command.getAttribute("xsi:type").value_or("");
-        const std::string echo = " echo=\"" + EscapeXml(command.getAttribute("echo").value_or(type)) + "\"";
+        const std::string echo = command.getAttribute("echo").value_or(type);
         const auto failure = m_failures.find(type);
         if (failure == m_failures.end()) {
-            answer += "<command xsi:type=\"c:SuccessResponse\"" + echo + " xmlns=\"\"/>";
+            answer += SZRICommand{"c:SuccessResponse", " echo=\"" + EscapeXml(echo) + "\"", ""}.Text();
             continue;
         }
-        const std::string summary = EscapeXml(failure->second);
-        answer += "<command xsi:type=\"c:ErrorResponse\"" + echo + " type=\"Error\" xmlns=\"\"><summary>" +
-                  summary + "</summary><summaryEnglish>" + summary + "</summaryEnglish></command>";
+        answer += ZRIErrorCommand(echo, failure->second).Text();
         m_failures.erase(failure);
     }
     return answer;

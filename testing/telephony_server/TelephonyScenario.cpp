@@ -97,8 +97,7 @@ std::string TelephonyScenario::KTPDocument(const std::string &version, const std
 std::string TelephonyScenario::ZRIDocument(const std::string &type, const std::string &attributes,
                                            const std::string &content) const
 {
-    return ZRICommandsDocument("<command xsi:type=\"" + type + "\"" + attributes + " xmlns=\"\">" + content +
-                               "</command>");
+    return ZRICommandsDocument(SZRICommand{type, attributes, content}.Text());
 }
 
 std::string TelephonyScenario::ZRICommandsDocument(const std::string &commands) const
@@ -110,10 +109,28 @@ std::string TelephonyScenario::ZRICommandsDocument(const std::string &commands) 
            EscapeXml(m_sessionId) + "</sessionId>" + commands + "</QuorvelDocument>";
 }
 
+std::string TelephonyScenario::ZRICommandsDocument(const std::vector<SZRICommand> &commands) const
+{
+    std::string text;
+    for (const SZRICommand &command : commands)
+        text += command.Text();
+    return ZRICommandsDocument(text);
+}
+
 std::string TelephonyScenario::ErrorDocument(const std::string &echo, const std::string &summaryEnglish) const
 {
-    return ZRIDocument("c:ErrorResponse", " echo=\"" + EscapeXml(echo) + "\" type=\"Error\"",
-                       Element("summary", summaryEnglish) + Element("summaryEnglish", summaryEnglish));
+    return ZRICommandsDocument(ZRIErrorCommand(echo, summaryEnglish).Text());
+}
+
+std::string SZRICommand::Text() const
+{
+    return "<command xsi:type=\"" + type + "\"" + attributes + " xmlns=\"\">" + content + "</command>";
+}
+
+SZRICommand ZRIErrorCommand(const std::string &echo, const std::string &summaryEnglish)
+{
+    return {"c:ErrorResponse", " echo=\"" + EscapeXml(echo) + "\" type=\"Error\"",
+            Element("summary", summaryEnglish) + Element("summaryEnglish", summaryEnglish)};
 }
 
 std::vector<std::string> TelephonyScenario::Answer(const std::string &text)

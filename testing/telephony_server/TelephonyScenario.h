@@ -33,6 +33,19 @@ struct SAccount {
     SDirectoryData directory; // directories, speed dials, call logs, LDAP, Anywhere, voice portal
 };
 
+// One command of a ZRI answer: its type, the attributes written after xsi:type (each with its
+// leading blank) and its content.
+struct SZRICommand {
+    std::string type;
+    std::string attributes;
+    std::string content;
+
+    std::string Text() const;
+};
+
+// The error command that answers the request `echo`.
+SZRICommand ZRIErrorCommand(const std::string &echo, const std::string &summaryEnglish);
+
 class TelephonyScenario {
 public:
     explicit TelephonyScenario(SAccount account = {});
@@ -59,6 +72,7 @@ public:
     std::string ErrorDocument(const std::string &echo, const std::string &summaryEnglish) const;
     // A ZRI answer holding the command elements given.
     std::string ZRICommandsDocument(const std::string &commands) const;
+    std::string ZRICommandsDocument(const std::vector<SZRICommand> &commands) const;
 
 private:
     std::vector<std::string> AnswerKTP(const std::string &command, const std::string &document);
