@@ -1,5 +1,7 @@
 #include "testing/telephony_server/TelephonyServer.h"
 
+#include "testing/tls/TlsServerSession.h"
+
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -21,20 +23,89 @@ std::size_t DocumentEnd(const std::string &text)
     return std::string::npos;
 }
 
-} // namespace
-
-TelephonyServer::TelephonyServer(SAccount account) : m_scenario(std::move(account))
+// A listening socket on the loopback interface, with the port the system chose.
+int Listen(unsigned short &port)
 {
-    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        listen(m_listener, 8) != 0 ||
-        getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        listen(listener, 8) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
         throw std::runtime_error("telephony server: cannot listen on the loopback interface");
-    m_port = ntohs(address.sin_port);
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
+} // namespace
+
+// One client connection: the plain socket, or a TLS session over it.
+class TelephonyServer::Stream {
+public:
+    Stream(int socket, SSL_CTX *context) : m_socket(socket)
+    {
+        if (context)
+            m_session = std::make_unique<testing_tls::TlsServerSession>(socket, context);
+    }
+    ~Stream()
+    {
+        m_session.reset();
+        close(m_socket);
+    }
+    Stream(const Stream &) = delete;
+    Stream &operator=(const Stream &) = delete;
+
+    // The TLS handshake; true at once for a plain connection.
+    bool Begin() { return !m_session || m_session->Handshake(); }
+    // The count of bytes received, or 0 once the connection has ended.
+    int Receive(char *buffer, int size)
+    {
+        if (m_session)
+            return m_session->Receive(buffer, size);
+        const ssize_t count = recv(m_socket, buffer, static_cast<std::size_t>(size), 0);
+        return count > 0 ? static_cast<int>(count) : 0;
+    }
+    bool Send(const std::string &bytes)
+    {
+        if (m_session)
+            return m_session->Send(bytes);
+        for (std::size_t sent = 0; sent < bytes.size();) {
+            const ssize_t count = send(m_socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (count <= 0)
+                return false;
+            sent += static_cast<std::size_t>(count);
+        }
+        return true;
+    }
+    // Ends the connection; a Receive in progress returns.
+    void Shut()
+    {
+        if (m_session) {
+            m_session->Stop();
+            m_session->Close();
+        } else {
+            shutdown(m_socket, SHUT_RDWR);
+        }
+    }
+
+private:
+    int m_socket;
+    std::unique_ptr<testing_tls::TlsServerSession> m_session;
+};
+
+TelephonyServer::TelephonyServer(SAccount account) : m_scenario(std::move(account))
+{
+    m_listener = Listen(m_port);
+    m_acceptor = std::thread([this] { Accept(); });
+}
+
+TelephonyServer::TelephonyServer(SAccount account, const testing_tls::TestIdentity &identity)
+    : m_scenario(std::move(account)), m_context(testing_tls::NewServerContext(identity))
+{
+    m_listener = Listen(m_port);
+    m_secureListener = Listen(m_securePort);
     m_acceptor = std::thread([this] { Accept(); });
 }
 
@@ -43,45 +114,49 @@ TelephonyServer::~TelephonyServer()
     {
         std::lock_guard lock(m_lock);
         m_stopping = true;
-        for (int connection : m_connections)
-            shutdown(connection, SHUT_RDWR);
+        for (const auto &connection : m_connections)
+            connection->Shut();
     }
-    shutdown(m_listener, SHUT_RDWR);
     m_acceptor.join();
     for (std::thread &server : m_servers)
         server.join();
-    for (int connection : m_connections)
-        close(connection);
+    m_connections.clear();
     close(m_listener);
+    if (m_secureListener >= 0)
+        close(m_secureListener);
+    SSL_CTX_free(m_context);
 }
 
 void TelephonyServer::Accept()
 {
+    pollfd listeners[] = {{m_listener, POLLIN, 0}, {m_secureListener, POLLIN, 0}};
+    const nfds_t count = m_secureListener >= 0 ? 2 : 1;
     for (;;) {
-        pollfd waiting{m_listener, POLLIN, 0};
-        if (poll(&waiting, 1, 50) < 0)
+        if (poll(listeners, count, 50) < 0)
             return;
         std::lock_guard lock(m_lock);
         if (m_stopping)
             return;
-        if (!(waiting.revents & POLLIN))
-            continue;
-        int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0)
-            continue;
-        m_connections.push_back(connection);
-        m_servers.emplace_back([this, connection] { Serve(connection); });
+        for (nfds_t i = 0; i < count; ++i) {
+            if (!(listeners[i].revents & POLLIN))
+                continue;
+            const int socket = accept4(listeners[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (socket < 0)
+                continue;
+            auto stream = std::make_shared<Stream>(socket, i == 1 ? m_context : nullptr);
+            m_connections.push_back(stream);
+            m_servers.emplace_back([this, stream] { Serve(*stream); });
+        }
     }
 }
 
-void TelephonyServer::Serve(int socket)
+void TelephonyServer::Serve(Stream &stream)
 {
+    if (!stream.Begin())
+        return;
     std::string pending;
     char buffer[4096];
-    for (;;) {
-        ssize_t count = recv(socket, buffer, sizeof buffer, 0);
-        if (count <= 0)
-            return;
+    while (const int count = stream.Receive(buffer, sizeof buffer)) {
         pending.append(buffer, static_cast<std::size_t>(count));
         for (std::size_t end = DocumentEnd(pending); end != std::string::npos; end = DocumentEnd(pending)) {
             std::string document = pending.substr(0, end);
@@ -93,34 +168,27 @@ void TelephonyServer::Serve(int socket)
             }
             m_changed.notify_all();
             for (const std::string &answer : m_scenario.Answer(document))
-                SendDocument(socket, answer);
+                SendDocument(stream, answer);
         }
     }
 }
 
-bool TelephonyServer::SendDocument(int socket, const std::string &document)
+bool TelephonyServer::SendDocument(Stream &stream, const std::string &document)
 {
     std::lock_guard lock(m_sendLock);
-    const std::string framed = document + '\0';
-    for (std::size_t sent = 0; sent < framed.size();) {
-        ssize_t count = send(socket, framed.data() + sent, framed.size() - sent, MSG_NOSIGNAL);
-        if (count <= 0)
-            return false;
-        sent += static_cast<std::size_t>(count);
-    }
-    return true;
+    return stream.Send(document + '\0');
 }
 
 bool TelephonyServer::Push(const std::string &document)
 {
-    int socket = -1;
+    std::shared_ptr<Stream> stream;
     {
         std::lock_guard lock(m_lock);
         if (m_connections.empty())
             return false;
-        socket = m_connections.back();
+        stream = m_connections.back();
     }
-    return SendDocument(socket, document);
+    return SendDocument(*stream, document);
 }
 
 std::vector<std::string> TelephonyServer::Received() const

@@ -1,11 +1,15 @@
 #pragma once
-// The telephony server simulator: listens on 127.0.0.1 (a port of the system's choosing), cuts
-// the documents each client sends at the closing tag of the document element, as the real
-// server does, and answers each from its scenario. Every document it sends is followed by one
-// NUL byte, as the real server's are. Tests can push documents of their own (call updates, a
-// forced logout) and read every document the clients sent.
+// The telephony server simulator: listens on 127.0.0.1 (a port of the system's choosing), and
+// also over TLS on a second port when it is given a certificate; cuts the documents each client
+// sends at the closing tag of the document element, as the real server does, and answers each
+// from its scenario. Every document it sends is followed by one NUL byte, as the real server's
+// are. Tests can push documents of their own (call updates, a forced logout) and read every
+// document the clients sent.
 
 #include "testing/telephony_server/TelephonyScenario.h"
+#include "testing/tls/TestCertificates.h"
+
+#include <openssl/ssl.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -20,12 +24,16 @@ namespace testing_telephony {
 class TelephonyServer {
 public:
     explicit TelephonyServer(SAccount account = {});
+    // Listens over TLS as well, on SecurePort(), presenting `identity`.
+    TelephonyServer(SAccount account, const testing_tls::TestIdentity &identity);
     // Closes every connection and waits for the server's threads.
     ~TelephonyServer();
     TelephonyServer(const TelephonyServer &) = delete;
     TelephonyServer &operator=(const TelephonyServer &) = delete;
 
     unsigned short Port() const { return m_port; }
+    // 0 when the server does not listen over TLS.
+    unsigned short SecurePort() const { return m_securePort; }
     TelephonyScenario &Scenario() { return m_scenario; }
 
     // Sends a document to the newest connection; false when there is none.
@@ -37,18 +45,23 @@ public:
                          std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
 private:
+    class Stream; // one client connection, plain or TLS
+
     void Accept();
-    void Serve(int socket);
-    bool SendDocument(int socket, const std::string &document);
+    void Serve(Stream &stream);
+    bool SendDocument(Stream &stream, const std::string &document);
 
     TelephonyScenario m_scenario;
+    SSL_CTX *m_context = nullptr; // for the TLS connections
     int m_listener = -1;
     unsigned short m_port = 0;
+    int m_secureListener = -1;
+    unsigned short m_securePort = 0;
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
-    bool m_stopping = false;             // guarded by m_lock
-    std::vector<int> m_connections;      // guarded by m_lock
-    std::vector<std::string> m_received; // guarded by m_lock
+    bool m_stopping = false;                            // guarded by m_lock
+    std::vector<std::shared_ptr<Stream>> m_connections; // guarded by m_lock
+    std::vector<std::string> m_received;                // guarded by m_lock
     std::mutex m_sendLock;
     std::vector<std::thread> m_servers; // guarded by m_lock
     std::thread m_acceptor;

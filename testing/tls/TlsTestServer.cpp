@@ -27,29 +27,33 @@ bool Ready(int socket, short events)
 
 TlsTestConnection::TlsTestConnection(int socket, SSL_CTX *context, bool silent) : m_socket(socket)
 {
-    if (!silent) {
-        m_ssl = SSL_new(context);
-        SSL_set_fd(m_ssl, m_socket);
-    }
-    ::fcntl(m_socket, F_SETFL, ::fcntl(m_socket, F_GETFL) | O_NONBLOCK);
-    m_thread = std::thread([this, silent] { Serve(silent); });
+    if (!silent)
+        m_session = std::make_unique<TlsServerSession>(m_socket, context);
+    m_thread = std::thread([this] { Serve(); });
 }
 
 TlsTestConnection::~TlsTestConnection()
 {
     m_stop = true;
+    if (m_session)
+        m_session->Stop();
     m_thread.join();
-    SSL_free(m_ssl);
+    m_session.reset();
     ::close(m_socket);
 }
 
-void TlsTestConnection::Serve(bool silent)
+void TlsTestConnection::Serve()
 {
-    if (silent) {
+    if (!m_session) {
         // Takes the connection and never answers: the client's handshake waits in vain.
         while (!m_stop)
             Ready(m_socket, 0);
-    } else if (Handshake()) {
+    } else if (m_session->Handshake()) {
+        {
+            std::lock_guard guard(m_lock);
+            m_handshake = 1;
+            m_changed.notify_all();
+        }
         Record();
     }
     std::lock_guard guard(m_lock);
@@ -59,58 +63,13 @@ void TlsTestConnection::Serve(bool silent)
     m_changed.notify_all();
 }
 
-bool TlsTestConnection::Handshake()
-{
-    while (!m_stop) {
-        int result;
-        int error;
-        {
-            std::lock_guard session(m_sessionLock);
-            result = SSL_accept(m_ssl);
-            error = SSL_get_error(m_ssl, result);
-            ERR_clear_error();
-        }
-        if (result == 1) {
-            std::lock_guard guard(m_lock);
-            m_handshake = 1;
-            m_changed.notify_all();
-            return true;
-        }
-        if (error == SSL_ERROR_WANT_READ)
-            Ready(m_socket, POLLIN);
-        else if (error == SSL_ERROR_WANT_WRITE)
-            Ready(m_socket, POLLOUT);
-        else
-            return false;
-    }
-    return false;
-}
-
 void TlsTestConnection::Record()
 {
     char buffer[4096];
-    while (!m_stop) {
-        int result;
-        int error;
-        {
-            std::lock_guard session(m_sessionLock);
-            if (m_socket < 0 || SSL_get_shutdown(m_ssl) & SSL_SENT_SHUTDOWN)
-                return;
-            result = SSL_read(m_ssl, buffer, sizeof buffer);
-            error = SSL_get_error(m_ssl, result);
-            ERR_clear_error();
-        }
-        if (result > 0) {
-            std::lock_guard guard(m_lock);
-            m_received.append(buffer, std::size_t(result));
-            m_changed.notify_all();
-        } else if (error == SSL_ERROR_WANT_READ) {
-            Ready(m_socket, POLLIN);
-        } else if (error == SSL_ERROR_WANT_WRITE) {
-            Ready(m_socket, POLLOUT);
-        } else {
-            return; // the client closed or reset the connection
-        }
+    while (const int count = m_session->Receive(buffer, sizeof buffer)) {
+        std::lock_guard guard(m_lock);
+        m_received.append(buffer, std::size_t(count));
+        m_changed.notify_all();
     }
 }
 
@@ -121,37 +80,14 @@ bool TlsTestConnection::WaitForHandshake(std::chrono::milliseconds timeout) cons
     return m_handshake == 1;
 }
 
-bool TlsTestConnection::Send(std::string_view bytes)
-{
-    if (!WaitForHandshake())
-        return false;
-    while (!bytes.empty()) {
-        int result;
-        int error;
-        {
-            std::lock_guard session(m_sessionLock);
-            if (m_stop || SSL_get_shutdown(m_ssl) & SSL_SENT_SHUTDOWN)
-                return false;
-            result = SSL_write(m_ssl, bytes.data(), int(bytes.size()));
-            error = SSL_get_error(m_ssl, result);
-            ERR_clear_error();
-        }
-        if (result > 0)
-            bytes.remove_prefix(std::size_t(result));
-        else if (error == SSL_ERROR_WANT_WRITE || error == SSL_ERROR_WANT_READ)
-            Ready(m_socket, POLLOUT);
-        else
-            return false;
-    }
-    return true;
-}
+bool TlsTestConnection::Send(std::string_view bytes) { return WaitForHandshake() && m_session->Send(bytes); }
 
 void TlsTestConnection::Close()
 {
-    std::lock_guard session(m_sessionLock);
-    if (m_ssl)
-        SSL_set_shutdown(m_ssl, SSL_SENT_SHUTDOWN | SSL_RECEIVED_SHUTDOWN);
-    ::shutdown(m_socket, SHUT_RDWR);
+    if (m_session)
+        m_session->Close();
+    else
+        ::shutdown(m_socket, SHUT_RDWR);
 }
 
 std::string TlsTestConnection::Received() const
@@ -163,8 +99,7 @@ std::string TlsTestConnection::Received() const
 bool TlsTestConnection::WaitForReceived(std::string_view text, std::chrono::milliseconds timeout) const
 {
     std::unique_lock guard(m_lock);
-    return m_changed.wait_for(guard, timeout,
-                              [&] { return m_received.find(text) != std::string::npos; });
+    return m_changed.wait_for(guard, timeout, [&] { return m_received.find(text) != std::string::npos; });
 }
 
 bool TlsTestConnection::WaitForPeerClose(std::chrono::milliseconds timeout) const
@@ -173,27 +108,21 @@ bool TlsTestConnection::WaitForPeerClose(std::chrono::milliseconds timeout) cons
     return m_changed.wait_for(guard, timeout, [this] { return m_ended; });
 }
 
-TlsTestServer::TlsTestServer(const TestIdentity &identity)
+TlsTestServer::TlsTestServer(const TestIdentity &identity) : m_context(NewServerContext(identity))
 {
-    m_context = SSL_CTX_new(TLS_server_method());
-    if (!m_context || SSL_CTX_use_certificate(m_context, identity.certificate.get()) != 1 ||
-        SSL_CTX_use_PrivateKey(m_context, identity.key.get()) != 1)
-        throw std::runtime_error("TLS test server: certificate not usable");
     Listen(TlsServerMode::Normal);
 }
 
 TlsTestServer::TlsTestServer(TlsServerMode mode)
 {
-    m_context = SSL_CTX_new(TLS_server_method());
     if (mode == TlsServerMode::AnonymousOnly) {
         // Anonymous suites exist in TLS 1.2 only, and only below security level 1.
+        m_context = SSL_CTX_new(TLS_server_method());
         SSL_CTX_set_min_proto_version(m_context, TLS1_2_VERSION);
         SSL_CTX_set_max_proto_version(m_context, TLS1_2_VERSION);
         SSL_CTX_set_cipher_list(m_context, "aNULL:@SECLEVEL=0");
     } else {
-        const TestIdentity identity = TestCertificates::SelfSigned("localhost");
-        SSL_CTX_use_certificate(m_context, identity.certificate.get());
-        SSL_CTX_use_PrivateKey(m_context, identity.key.get());
+        m_context = NewServerContext(TestCertificates::SelfSigned("localhost"));
     }
     m_silent = mode == TlsServerMode::SilentHandshake;
     Listen(mode);

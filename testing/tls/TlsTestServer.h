@@ -14,6 +14,7 @@
 
 #include "testing/loopback/LoopbackServer.h"
 #include "testing/tls/TestCertificates.h"
+#include "testing/tls/TlsServerSession.h"
 
 #include <openssl/ssl.h>
 
@@ -54,20 +55,18 @@ public:
     bool WaitForPeerClose(std::chrono::milliseconds timeout = kDefaultTimeout) const;
 
 private:
-    void Serve(bool silent);
-    bool Handshake();
+    void Serve();
     void Record();
 
     int m_socket;
-    SSL *m_ssl = nullptr;
+    std::unique_ptr<TlsServerSession> m_session; // none for a silent server
     std::atomic<bool> m_stop{false};
-    std::mutex m_sessionLock; // serialises calls on m_ssl
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
-    std::string m_received;       // guarded by m_lock
-    int m_handshake = 0;          // guarded by m_lock: 0 running, 1 done, -1 failed
-    bool m_ended = false;         // guarded by m_lock
-    std::thread m_thread;         // last, so that it starts when everything it uses exists
+    std::string m_received; // guarded by m_lock
+    int m_handshake = 0;    // guarded by m_lock: 0 running, 1 done, -1 failed
+    bool m_ended = false;   // guarded by m_lock
+    std::thread m_thread;   // last, so that it starts when everything it uses exists
 };
 
 class TlsTestServer {

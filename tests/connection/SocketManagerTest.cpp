@@ -157,7 +157,10 @@ private:
 // A loopback server, plain or TLS (presenting a CA-signed "localhost" certificate), and the
 // connection it accepted last.
 class PeerServer {
-    template <class Action> auto OnPeer(Action action) { return m_tls ? action(*m_tlsPeer) : action(*m_plainPeer); }
+    template <class Action> auto OnPeer(Action action)
+    {
+        return m_tls ? action(*m_tlsPeer) : action(*m_plainPeer);
+    }
 
 public:
     PeerServer(bool secure, const TestCertificates &certs)
@@ -264,7 +267,8 @@ struct TransportCase {
 
 void PrintTo(const TransportCase &c, std::ostream *os) { *os << c.name; }
 
-class SocketManagerTransportTest : public SocketManagerTest, public testing::WithParamInterface<TransportCase> {
+class SocketManagerTransportTest : public SocketManagerTest,
+                                   public testing::WithParamInterface<TransportCase> {
 protected:
     void SetUp() override
     {
@@ -322,7 +326,8 @@ TEST_P(SocketManagerTransportTest, AServerDropIsReportedOnceAndTheManagerOpensAg
     CTextMessage late("<QuorvelDocument>late</QuorvelDocument>");
     EXPECT_FALSE(m_manager.Send(&late)) << "the connection is gone";
     int certificateError = -1;
-    EXPECT_FALSE(Open(server.Port(), certificateError)) << "a lost connection is closed before it opens again";
+    EXPECT_FALSE(Open(server.Port(), certificateError))
+        << "a lost connection is closed before it opens again";
 
     m_manager.Close(); // the reader has ended: whatever it reported is in
     EXPECT_EQ(m_observer.Events(), std::vector<int>{0});
@@ -443,15 +448,14 @@ TEST_P(SocketManagerDispatchTest, ProcessMessageReturnsTheHandlersResult)
     EXPECT_EQ(handler.Labels().size(), reached ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SocketManagerDispatchTest,
-    testing::Values(DispatchCase{"NullMessage", -2, 0, true, false},
-                    DispatchCase{"HandledTrue", 2, 2, true, true},
-                    DispatchCase{"HandledFalse", 3, 3, false, false},
-                    DispatchCase{"NoHandlerForTheCategory", 1, 0, true, false},
-                    DispatchCase{"NoCategory", -1, 0, true, false},
-                    DispatchCase{"NoHandlerAtAll", 0, -2, true, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SocketManagerDispatchTest,
+                         testing::Values(DispatchCase{"NullMessage", -2, 0, true, false},
+                                         DispatchCase{"HandledTrue", 2, 2, true, true},
+                                         DispatchCase{"HandledFalse", 3, 3, false, false},
+                                         DispatchCase{"NoHandlerForTheCategory", 1, 0, true, false},
+                                         DispatchCase{"NoCategory", -1, 0, true, false},
+                                         DispatchCase{"NoHandlerAtAll", 0, -2, true, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SocketManagerTest, AnUnregisteredCategoryDropsItsMessages)
 {
