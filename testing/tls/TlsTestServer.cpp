@@ -45,9 +45,10 @@ TlsTestConnection::~TlsTestConnection()
 void TlsTestConnection::Serve()
 {
     if (!m_session) {
-        // Takes the connection and never answers: the client's handshake waits in vain.
-        while (!m_stop)
-            Ready(m_socket, 0);
+        // Takes the connection and never answers: the client's handshake waits in vain. Polling
+        // for no event still reports a hang-up or an error, which ends the wait.
+        while (!m_stop && !Ready(m_socket, 0)) {
+        }
     } else if (m_session->Handshake()) {
         {
             std::lock_guard guard(m_lock);
