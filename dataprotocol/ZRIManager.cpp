@@ -36,6 +36,12 @@ template <typename Steps> bool Guarded(const char *method, Steps steps)
 
 CZRIManager::CZRIManager() { RegisterZRIMessageClasses(); }
 
+template <typename Request>
+bool CZRIManager::PrepareUserRequest(const char *method, Request &request, const std::string &userId)
+{
+    return Guarded(method, [&] { request.SetHeaderValues(userId, GetServerVersion(), SessionId()); });
+}
+
 void CZRIManager::SetSessionId(const std::string &sessionId)
 {
     CSingleLock lock(&m_lock);
@@ -78,8 +84,7 @@ bool CZRIManager::PrepareLoginRequest(CZRILoginRequest &request, const std::stri
 
 bool CZRIManager::PrepareLogoutRequest(CZRILogoutRequest &request, const std::string &userId)
 {
-    return Guarded("PrepareLogoutRequest",
-                   [&] { request.SetHeaderValues(userId, GetServerVersion(), SessionId()); });
+    return PrepareUserRequest("PrepareLogoutRequest", request, userId);
 }
 
 bool CZRIManager::PrepareActivatableFeatureListRequest(CZRISystemActivatableFeatureGetListRequest &request)
@@ -139,15 +144,13 @@ bool CZRIManager::PrepareAnywhereGetPortalListRequest(CZRIAnywhereGetPortalListR
 
 bool CZRIManager::PrepareCallLogsRequest(CZRIUserCallLogsRequest &request, const std::string &userId)
 {
-    return Guarded("PrepareCallLogsRequest",
-                   [&] { request.SetHeaderValues(userId, GetServerVersion(), SessionId()); });
+    return PrepareUserRequest("PrepareCallLogsRequest", request, userId);
 }
 
 bool CZRIManager::PrepareEnhancedCallLogsRequest(CZRIUserEnhancedCallLogsRequest &request,
                                                  const std::string &userId)
 {
-    return Guarded("PrepareEnhancedCallLogsRequest",
-                   [&] { request.SetHeaderValues(userId, GetServerVersion(), SessionId()); });
+    return PrepareUserRequest("PrepareEnhancedCallLogsRequest", request, userId);
 }
 
 bool CZRIManager::PrepareGroupDirectoryRequest(CZRIGroupDirectoryRequest &request, const std::string &userId,
@@ -161,14 +164,12 @@ bool CZRIManager::PrepareGroupDirectoryRequest(CZRIGroupDirectoryRequest &reques
 bool CZRIManager::PreparePersonalDirectoryRequest(CZRIPersonalDirectoryRequest &request,
                                                   const std::string &userId)
 {
-    return Guarded("PreparePersonalDirectoryRequest",
-                   [&] { request.SetHeaderValues(userId, GetServerVersion(), SessionId()); });
+    return PrepareUserRequest("PreparePersonalDirectoryRequest", request, userId);
 }
 
 bool CZRIManager::PrepareSpeedDialRequest(CZRIGetSpeedDialRequest &request, const std::string &userId)
 {
-    return Guarded("PrepareSpeedDialRequest",
-                   [&] { request.SetHeaderValues(userId, GetServerVersion(), SessionId()); });
+    return PrepareUserRequest("PrepareSpeedDialRequest", request, userId);
 }
 
 bool CZRIManager::PrepareLDAPDirectoryRequest(CZRILDAPDirectoryRequest &request, const std::string &userId,

@@ -114,6 +114,11 @@ protected:
     bool IsGroupDirectoryOnly() const;
 
 private:
+    // The guarded fill of the requests that carry only the user id, the server version and the
+    // session id.
+    template <typename Request>
+    bool PrepareUserRequest(const char *method, Request &request, const std::string &userId);
+
     mutable CCriticalSection m_lock;
     std::string m_sessionId;
     bool m_groupDirectoryOnly = false;
