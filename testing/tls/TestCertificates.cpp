@@ -2,6 +2,8 @@
 
 #include <openssl/x509v3.h>
 
+#include <arpa/inet.h>
+
 #include <atomic>
 
 namespace testing_tls {
@@ -16,6 +18,13 @@ void AddExtension(X509 *cert, X509 *issuer, int nid, const char *value)
     X509_EXTENSION *extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
     X509_add_ext(cert, extension, -1);
     X509_EXTENSION_free(extension);
+}
+
+// The subject alternative name for `name`: an IPv4 address as an address, else a DNS name.
+std::string AlternativeName(const std::string &name)
+{
+    in_addr address{};
+    return (::inet_pton(AF_INET, name.c_str(), &address) == 1 ? "IP:" : "DNS:") + name;
 }
 
 // A certificate for `name` over a fresh key, signed by `issuer` (itself when null).
@@ -38,7 +47,7 @@ TestIdentity Make(const std::string &name, const TestIdentity *issuer, bool auth
         AddExtension(cert, issuerCert, NID_basic_constraints, "critical,CA:TRUE");
         AddExtension(cert, issuerCert, NID_key_usage, "critical,keyCertSign,cRLSign");
     } else {
-        AddExtension(cert, issuerCert, NID_subject_alt_name, ("DNS:" + name).c_str());
+        AddExtension(cert, issuerCert, NID_subject_alt_name, AlternativeName(name).c_str());
         AddExtension(cert, issuerCert, NID_ext_key_usage, "serverAuth");
     }
     AddExtension(cert, issuerCert, NID_subject_key_identifier, "hash");

@@ -31,7 +31,8 @@ public:
     TestCertificates();
 
     X509 *Authority() const { return m_authority.certificate.get(); }
-    // A server certificate signed by the CA for `name` (subject common name and DNS name).
+    // A server certificate signed by the CA for `name` (subject common name, and DNS name or,
+    // for an IPv4 address, IP address).
     // `expired`: valid for a day that ended yesterday.
     TestIdentity Issue(const std::string &name, bool expired = false) const;
     // A self-signed server certificate for `name`.
