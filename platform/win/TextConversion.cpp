@@ -44,10 +44,10 @@ Iconv OpenIconv(const std::string &to, const std::string &from)
 }
 
 // Runs iconv over `input`. At a unit it cannot convert, `skip` tells how many input bytes to
-// leave out and `replacement` what to write instead; with `fail` the conversion ends there.
-template <class Skip>
+// leave out and `replace` what to write instead of them; with `fail` the conversion ends there.
+template <class Skip, class Replace>
 std::optional<std::string> RunIconv(iconv_t descriptor, std::string_view input, bool fail, Skip skip,
-                                    std::string_view replacement)
+                                    Replace replace)
 {
     std::string out;
     char buffer[1024];
@@ -63,9 +63,9 @@ std::optional<std::string> RunIconv(iconv_t descriptor, std::string_view input, 
         if (fail)
             return std::nullopt;
         const std::size_t skipped = std::min(inLeft, skip(std::string_view(in, inLeft)));
+        out += replace(std::string_view(in, skipped));
         in += skipped;
         inLeft -= skipped;
-        out += replacement;
     }
     char *next = buffer;
     std::size_t outLeft = sizeof buffer;
@@ -144,7 +144,13 @@ std::optional<std::string> Utf8ToCodePage(std::string_view text, const std::stri
         DecodeUtf8(rest, at);
         return at;
     };
-    return RunIconv(descriptor.get(), wellFormed, fail, sequenceLength, "?");
+    const auto replace = [unmappable](std::string_view sequence) -> std::string {
+        if (unmappable != EUnmappable::CharacterReference)
+            return "?";
+        std::size_t at = 0;
+        return "&#" + std::to_string(static_cast<std::uint32_t>(DecodeUtf8(sequence, at))) + ";";
+    };
+    return RunIconv(descriptor.get(), wellFormed, fail, sequenceLength, replace);
 }
 
 std::optional<std::string> CodePageToUtf8(std::string_view text, const std::string &codePage,
@@ -154,7 +160,8 @@ std::optional<std::string> CodePageToUtf8(std::string_view text, const std::stri
     if (!descriptor)
         return std::nullopt;
     const auto oneByte = [](std::string_view) { return std::size_t(1); };
-    return RunIconv(descriptor.get(), text, unmappable == EUnmappable::Fail, oneByte, "\xEF\xBF\xBD");
+    const auto replacement = [](std::string_view) { return std::string("\xEF\xBF\xBD"); };
+    return RunIconv(descriptor.get(), text, unmappable == EUnmappable::Fail, oneByte, replacement);
 }
 
 char32_t DecodeUtf8(std::string_view text, std::size_t &at)

@@ -35,6 +35,9 @@ std::string Utf8ToLatin1(std::string_view text);
 enum class EUnmappable {
     Replace, // an unmappable or ill-formed character becomes "?" (U+FFFD when decoding)
     Fail,    // the whole conversion fails
+    // (encoding only) an unmappable character becomes a decimal character reference such as
+    // "&#20013;", so that an HTML or XML reader gets it back (an ill-formed sequence is U+FFFD)
+    CharacterReference,
 };
 
 // UTF-8 text in the named code page (an iconv name, case-insensitive, such as "windows-1252").

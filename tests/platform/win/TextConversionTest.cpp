@@ -103,6 +103,13 @@ TEST(TextConversionTest, UnmappableCharactersAreReplacedOrFailTheConversion)
               std::nullopt);
 }
 
+TEST(TextConversionTest, UnmappableCharactersCanBecomeCharacterReferences)
+{
+    EXPECT_EQ(Utf8ToCodePage("a中b€😀", "windows-1252", EUnmappable::CharacterReference),
+              "a&#20013;b\x80&#128512;");
+    EXPECT_EQ(Utf8ToCodePage("中€", "gb2312", EUnmappable::CharacterReference), "\xD6\xD0&#8364;");
+}
+
 TEST(TextConversionTest, InvalidCodePageBytesAreReplacedOrFailTheConversion)
 {
     // 0x81 is undefined in windows-1252; 0xD6 alone is half a gb2312 character.
