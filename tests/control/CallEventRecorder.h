@@ -1,0 +1,87 @@
+#pragma once
+// Test support for the call classes: received KTP events parsed the way the message factory
+// parses them, and an observer that records every switchboard event, from any thread.
+
+#include "connection/KTPXMLMessage.h"
+#include "core/CallUpdateEvent.h"
+#include "core/Observer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace control_tests {
+
+// The message of a pushed document (testing/telephony_server/KTPEvents.h), parsed.
+template <class Message> std::unique_ptr<Message> ParseEvent(const std::string &text)
+{
+    XmlDocument document = XmlDocument::Create();
+    EXPECT_TRUE(document.loadXML(text)) << text;
+    auto message = std::make_unique<Message>();
+    message->SetDocument(document);
+    message->SetParseVariant(&CXMLMessage::ParseXML);
+    EXPECT_TRUE(message->ReadXML()) << text;
+    return message;
+}
+
+// One received CCallUpdateEvent, copied.
+struct SCallEvent {
+    int subjectId = 0;
+    int type = -1;
+    std::string callId;
+    int state = -1;
+    std::string number;
+    std::u16string name;
+    int personality = 0;
+    bool localAlerting = false;
+    int controlFlags = 0;
+};
+
+class CCallEventRecorder : public IObserver {
+public:
+    void Update(int subjectId, IStateChangedEvent *event) override
+    {
+        auto *call = dynamic_cast<CCallUpdateEvent *>(event);
+        if (call == nullptr)
+            return;
+        SCallEvent copy{subjectId,
+                        call->GetUpdateType(),
+                        call->GetCallId(),
+                        call->GetCallState(),
+                        call->GetRemoteNumber(),
+                        call->GetRemoteName(),
+                        call->GetPersonality(),
+                        call->IsLocalAlerting(),
+                        call->GetControlFlags()};
+        std::lock_guard lock(m_lock);
+        m_events.push_back(copy);
+    }
+
+    std::vector<SCallEvent> Events() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_events;
+    }
+    // The update types received, in order.
+    std::vector<int> Types() const
+    {
+        std::vector<int> types;
+        for (const SCallEvent &event : Events())
+            types.push_back(event.type);
+        return types;
+    }
+    void Reset()
+    {
+        std::lock_guard lock(m_lock);
+        m_events.clear();
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<SCallEvent> m_events;
+};
+
+} // namespace control_tests
