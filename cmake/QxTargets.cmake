@@ -1,9 +1,11 @@
 # Helpers that keep each folder's CMakeLists.txt to one line or two.
 #
-# qx_library(NAME [DEPS target...])
+# qx_library(NAME [SHARED] [DEPS target...])
 #   A static library "qx_NAME" from every .cpp below the calling folder (an INTERFACE
 #   library while the folder has none). Include paths are relative to the repository
-#   root: #include "core/Logger.h".
+#   root: #include "core/Logger.h". SHARED makes a shared library that exports every
+#   symbol: platform/ is loaded once per process and shared by the program and every
+#   library it loads.
 #
 # qx_test(NAME [DEPS target...] [LABELS label...])
 #   A GoogleTest executable "NAME" from every .cpp in the calling folder, its tests
@@ -13,9 +15,14 @@
 include(GoogleTest)
 
 function(qx_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  if(sources)
+  if(sources AND ARG_SHARED)
+    add_library(qx_${name} SHARED ${sources})
+    set_target_properties(qx_${name} PROPERTIES CXX_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF)
+    target_include_directories(qx_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(qx_${name} PUBLIC ${ARG_DEPS})
+  elseif(sources)
     add_library(qx_${name} STATIC ${sources})
     target_include_directories(qx_${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(qx_${name} PUBLIC ${ARG_DEPS})

@@ -9,8 +9,8 @@ namespace {
 
 class CClassFactory final : public CComObjectRoot<IClassFactory> {
 public:
-    CClassFactory(ObjectCreator creator, bool singleton)
-        : CComObjectRoot(SNoModuleLock{}), m_creator(creator), m_singleton(singleton)
+    CClassFactory(ObjectCreator creator, bool singleton, SModuleLockState &module)
+        : CComObjectRoot(SNoModuleLock{}), m_creator(creator), m_singleton(singleton), m_module(module)
     {
     }
     ~CClassFactory() override
@@ -39,25 +39,29 @@ public:
     HRESULT LockServer(BOOL lock) override
     {
         if (lock)
-            ComModuleLock();
+            m_module.Lock();
         else
-            ComModuleUnlock();
+            m_module.Unlock();
         return S_OK;
     }
 
 private:
     ObjectCreator m_creator;
     bool m_singleton;
+    SModuleLockState &m_module;
     std::mutex m_lock;
     IUnknown *m_instance = nullptr;
 };
 
 } // namespace
 
-IClassFactory *CreateClassFactory(ObjectCreator creator, bool singleton) { return new CClassFactory(creator, singleton); }
+IClassFactory *CreateClassFactory(ObjectCreator creator, bool singleton, SModuleLockState &module)
+{
+    return new CClassFactory(creator, singleton, module);
+}
 
-CComModule::CComModule(std::vector<SClassEntry> classes, const STypeLibrary *typeLibrary)
-    : m_classes(std::move(classes)), m_typeLibrary(typeLibrary)
+CComModule::CComModule(std::vector<SClassEntry> classes, const STypeLibrary *typeLibrary, SModuleLockState &lock)
+    : m_classes(std::move(classes)), m_typeLibrary(typeLibrary), m_moduleLock(lock)
 {
     if (m_typeLibrary)
         RegisterTypeLibrary(m_typeLibrary);
@@ -76,13 +80,13 @@ HRESULT CComModule::GetClassObject(REFCLSID clsid, REFIID riid, void **object)
         std::lock_guard lock(m_lock);
         IClassFactory *&factory = m_factories[i];
         if (!factory)
-            factory = CreateClassFactory(m_classes[i].creator, m_classes[i].singleton);
+            factory = CreateClassFactory(m_classes[i].creator, m_classes[i].singleton, m_moduleLock);
         return factory->QueryInterface(riid, object);
     }
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-HRESULT CComModule::CanUnloadNow() const { return ComModuleLockCount() == 0 ? S_OK : S_FALSE; }
+HRESULT CComModule::CanUnloadNow() const { return m_moduleLock.count == 0 ? S_OK : S_FALSE; }
 
 HRESULT CComModule::RegisterServer(const std::string &modulePath, std::map<std::string, std::string> replacements,
                                    bool perUser)

@@ -31,8 +31,10 @@ template <class T> HRESULT CreateObject(REFIID riid, void **object)
     return hr;
 }
 
-// A class factory; a singleton one keeps its object until the factory goes.
-IClassFactory *CreateClassFactory(ObjectCreator creator, bool singleton);
+// A class factory; a singleton one keeps its object until the factory goes. Its server locks count
+// in `module` (the lock of the module that made it).
+IClassFactory *CreateClassFactory(ObjectCreator creator, bool singleton,
+                                  SModuleLockState &module = ComModuleLockState());
 
 struct SClassEntry {
     CLSID clsid;
@@ -44,7 +46,9 @@ struct SClassEntry {
 
 class CComModule {
 public:
-    CComModule(std::vector<SClassEntry> classes, const STypeLibrary *typeLibrary = nullptr);
+    // The default lock is evaluated in the module that builds the object: its own.
+    CComModule(std::vector<SClassEntry> classes, const STypeLibrary *typeLibrary = nullptr,
+               SModuleLockState &lock = ComModuleLockState());
     ~CComModule();
     CComModule(const CComModule &) = delete;
     CComModule &operator=(const CComModule &) = delete;
@@ -69,6 +73,7 @@ public:
 private:
     std::vector<SClassEntry> m_classes;
     const STypeLibrary *m_typeLibrary;
+    SModuleLockState &m_moduleLock;
     std::mutex m_lock;
     std::map<std::size_t, IClassFactory *> m_factories;
     std::vector<DWORD> m_registrations;

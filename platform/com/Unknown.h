@@ -23,12 +23,36 @@ inline constexpr IID IID_IUnknown = IUnknown::Iid;
 
 template <class T> constexpr const IID &IidOf() { return T::Iid; }
 
-// The module's count of live objects and server locks (ATL's module lock).
-LONG ComModuleLock();
-LONG ComModuleUnlock();
-LONG ComModuleLockCount();
-// Called with no lock held each time the count drops to 0 (a local server ends its loop there).
-void SetComModuleIdleCallback(void (*callback)());
+// The module's count of live objects and server locks (ATL's module lock). platform/ is shared by
+// the whole process, but each module (the program, each library it loads) keeps its own count:
+// these functions are hidden, so every module that calls them holds its own copy.
+struct SModuleLockState {
+    std::atomic<LONG> count{0};
+    // Called, with no lock held, each time the count drops to 0 (a local server ends its loop there).
+    std::atomic<void (*)()> idleCallback{nullptr};
+
+    LONG Lock() { return ++count; }
+    LONG Unlock()
+    {
+        const LONG left = --count;
+        if (left == 0)
+            if (auto callback = idleCallback.load())
+                callback();
+        return left;
+    }
+};
+[[gnu::visibility("hidden")]] inline SModuleLockState &ComModuleLockState()
+{
+    static SModuleLockState state;
+    return state;
+}
+[[gnu::visibility("hidden")]] inline LONG ComModuleLock() { return ComModuleLockState().Lock(); }
+[[gnu::visibility("hidden")]] inline LONG ComModuleUnlock() { return ComModuleLockState().Unlock(); }
+[[gnu::visibility("hidden")]] inline LONG ComModuleLockCount() { return ComModuleLockState().count; }
+[[gnu::visibility("hidden")]] inline void SetComModuleIdleCallback(void (*callback)())
+{
+    ComModuleLockState().idleCallback = callback;
+}
 
 template <class T> class CComPtr {
 public:

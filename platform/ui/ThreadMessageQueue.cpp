@@ -1,6 +1,7 @@
 #include "platform/ui/ThreadMessageQueue.h"
 
 #include "platform/sync/Waitable.h"
+#include "platform/ui/Paint.h"
 #include "platform/ui/TimerClock.h"
 #include "platform/ui/WindowTable.h"
 
@@ -255,8 +256,50 @@ bool CThreadMessageQueue::Peek(MSG &out, HWND filter, UINT first, UINT last, UIN
     if (watchesSockets)
         WaitOnDescriptors(0, true);
     const bool remove = (options & PM_REMOVE) != 0;
+    {
+        std::lock_guard lock(m_lock);
+        if (TakePosted(out, filter, first, last, remove))
+            return true;
+    }
+    if (TakePaint(out, filter, first, last))
+        return true;
     std::lock_guard lock(m_lock);
-    return TakePosted(out, filter, first, last, remove) || TakeTimer(out, filter, first, last, remove);
+    return TakeTimer(out, filter, first, last, remove);
+}
+
+// WM_PAINT stays due until the window is validated (BeginPaint), so taking it changes nothing.
+bool CThreadMessageQueue::TakePaint(MSG &out, HWND filter, UINT first, UINT last)
+{
+    std::vector<HWND> candidates;
+    {
+        std::lock_guard lock(m_lock);
+        candidates = m_paint;
+    }
+    // Checked without the queue's lock: the window table has its own.
+    for (HWND hwnd : candidates) {
+        const MSG paint{hwnd, WM_PAINT, 0, 0, MessageTime(), {}};
+        if (PassesFilter(paint, filter, first, last) && WindowNeedsPaint(hwnd)) {
+            out = paint;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CThreadMessageQueue::RequestPaint(HWND hwnd)
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (std::find(m_paint.begin(), m_paint.end(), hwnd) == m_paint.end())
+            m_paint.push_back(hwnd);
+    }
+    Wake();
+}
+
+void CThreadMessageQueue::CancelPaint(HWND hwnd)
+{
+    std::lock_guard lock(m_lock);
+    std::erase(m_paint, hwnd);
 }
 
 bool CThreadMessageQueue::Get(MSG &out, HWND filter, UINT first, UINT last)
@@ -368,6 +411,7 @@ void CThreadMessageQueue::ForgetWindow(HWND hwnd)
 {
     std::lock_guard lock(m_lock);
     std::erase_if(m_timers, [hwnd](const STimer &timer) { return timer.hwnd == hwnd; });
+    std::erase(m_paint, hwnd);
     m_sockets.ForgetWindow(hwnd);
 }
 

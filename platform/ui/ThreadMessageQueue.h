@@ -6,7 +6,8 @@
 //     in its own cross-thread send, so two threads that send to each other never deadlock;
 //  2. posted messages, one FIFO for every poster, so each poster's messages keep their order;
 //  3. the quit request;
-//  4. timers (WM_TIMER when due on the timer clock; one pending tick per timer, never a backlog);
+//  4. WM_PAINT for a window of this thread that needs painting (Paint.h);
+//  5. timers (WM_TIMER when due on the timer clock; one pending tick per timer, never a backlog);
 // and it watches the sockets registered for its windows, turning their readiness into posted
 // notifications. The loop sleeps in poll(2) on a wake-up descriptor and those sockets.
 
@@ -59,6 +60,10 @@ public:
     // True when `proc` is the procedure of the live timer (hwnd, id).
     bool IsTimerProc(HWND hwnd, UINT_PTR id, TIMERPROC proc);
 
+    // A window of this thread needs painting, or no longer does; any thread.
+    void RequestPaint(HWND hwnd);
+    void CancelPaint(HWND hwnd);
+
     // Sockets watched for this thread's windows (see SocketWatchList.h).
     void WatchSocket(int fd, HWND hwnd, UINT message, long events);
     void ReenableSocket(int fd, long events);
@@ -82,6 +87,7 @@ private:
 
     // Caller holds m_lock.
     bool TakePosted(MSG &out, HWND filter, UINT first, UINT last, bool remove);
+    bool TakePaint(MSG &out, HWND filter, UINT first, UINT last);
     bool TakeTimer(MSG &out, HWND filter, UINT first, UINT last, bool remove);
     DWORD MillisecondsToNextTimer(HWND filter, UINT first, UINT last);
     void WaitOnDescriptors(DWORD milliseconds, bool withSockets);
@@ -96,6 +102,7 @@ private:
     int m_quitCode = 0;
     bool m_closed = false;
     std::vector<STimer> m_timers;
+    std::vector<HWND> m_paint; // windows that asked for painting, in order
     UINT_PTR m_nextThreadTimerId = 1;
     CSocketWatchList m_sockets;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/sync/Waitable.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/Paint.h"
 #include "platform/ui/ThreadMessageQueue.h"
 #include "platform/ui/WindowTable.h"
 
@@ -118,6 +119,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
         DestroyWindow(hwnd);
         return nullptr;
     }
+    if (style & WS_VISIBLE)
+        InvalidateRect(hwnd, nullptr, TRUE);
     return hwnd;
 }
 
@@ -176,8 +179,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             buffer[count] = '\0';
             return LRESULT(count);
         });
-    default:
-        return 0;
+    default: {
+        LRESULT result = 0;
+        DefDrawingProc(hwnd, message, wParam, lParam, result);
+        return result;
+    }
     }
 }
 
@@ -250,7 +256,11 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value)
 
 BOOL ShowWindow(HWND hwnd, int command)
 {
-    return ChangeStyleFlag(hwnd, WS_VISIBLE, command != SW_HIDE, WM_SHOWWINDOW, true);
+    const bool show = command != SW_HIDE;
+    const BOOL wasVisible = ChangeStyleFlag(hwnd, WS_VISIBLE, show, WM_SHOWWINDOW, true);
+    if (show && !wasVisible)
+        InvalidateRect(hwnd, nullptr, TRUE);
+    return wasVisible;
 }
 
 BOOL IsWindowVisible(HWND hwnd) { return HasStyleFlag(hwnd, WS_VISIBLE); }
@@ -296,6 +306,16 @@ BOOL GetWindowRect(HWND hwnd, RECT *rect)
         return FALSE;
     return WithRecord(hwnd, FALSE, [rect](SWindowRecord &record) {
         *rect = record.rect;
+        return TRUE;
+    });
+}
+
+BOOL GetClientRect(HWND hwnd, RECT *rect)
+{
+    if (!rect)
+        return FALSE;
+    return WithRecord(hwnd, FALSE, [rect](SWindowRecord &record) {
+        *rect = RECT{0, 0, record.rect.right - record.rect.left, record.rect.bottom - record.rect.top};
         return TRUE;
     });
 }

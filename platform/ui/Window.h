@@ -1,8 +1,8 @@
 #pragma once
 // Windows without drawing: each is a record with a window procedure, owned by the thread that
 // created it (its messages are handled there), with the properties the system's code reads back
-// (text, styles, visibility, enabled state, position, parent, control id, user data). Painting,
-// icons and cursors draw nothing.
+// (text, styles, visibility, enabled state, position, parent, control id, user data, font,
+// icons, last paint). Nothing is drawn: see Paint.h.
 
 #include "platform/ui/Messages.h"
 
@@ -31,7 +31,8 @@ BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 
 // Default handling: WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH keep the text; WM_CLOSE
-// destroys the window; WM_NCCREATE returns TRUE; everything else 0.
+// destroys the window; WM_NCCREATE returns TRUE; the drawing messages as DefDrawingProc
+// (Paint.h); everything else 0.
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -56,6 +57,8 @@ int GetWindowTextLength(HWND hwnd);
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL GetWindowRect(HWND hwnd, RECT *rect);
+// The client area: the window's size, from (0, 0) (windows have no frame).
+BOOL GetClientRect(HWND hwnd, RECT *rect);
 
 HWND GetParent(HWND hwnd);
 // The child of `parent` with control id `id`, or null.

@@ -11,6 +11,7 @@
 #include <vector>
 
 class CThreadMessageQueue;
+struct SPaintRecord;
 
 struct SWindowRecord {
     HWND hwnd = nullptr;
@@ -27,6 +28,15 @@ struct SWindowRecord {
     HINSTANCE instance = nullptr;
     RECT rect;
     bool destroying = false;
+    // Drawing state (Paint.h).
+    HFONT font = nullptr;
+    HICON bigIcon = nullptr;
+    HICON smallIcon = nullptr;
+    bool redraw = true;      // WM_SETREDRAW
+    bool invalid = false;    // needs WM_PAINT
+    bool erase = false;      // needs WM_ERASEBKGND first
+    RECT invalidRect;        // client coordinates
+    std::shared_ptr<const SPaintRecord> lastPaint;
 };
 
 class CWindowTable {

@@ -3,6 +3,8 @@
 // fills (usually in its constructor) in place of a window procedure's switch. Messages without a
 // handler go to DefWindowProc. The window lives on the thread that creates it.
 
+#include "platform/ui/GdiObject.h"
+#include "platform/ui/Paint.h"
 #include "platform/ui/Window.h"
 
 #include <functional>
@@ -36,6 +38,23 @@ public:
     void SetWindowText(const std::string &text);
     std::string GetWindowText() const;
     CWnd *GetDlgItem(int id) const;
+    BOOL GetWindowRect(RECT *rect) const { return ::GetWindowRect(m_hWnd, rect); }
+    BOOL GetClientRect(RECT *rect) const { return ::GetClientRect(m_hWnd, rect); }
+
+    // Drawing state.
+    void SetFont(CFont *font, BOOL redraw = TRUE);
+    // A wrapper of the window's font that this object keeps (null when it has none).
+    CFont *GetFont() const;
+    HICON SetIcon(HICON icon, BOOL big);
+    HICON GetIcon(BOOL big) const;
+    void Invalidate(BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, erase); }
+    void InvalidateRect(const RECT *rect, BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, rect, erase); }
+    void UpdateWindow() { ::UpdateWindow(m_hWnd); }
+    BOOL RedrawWindow(const RECT *rect = nullptr, void *region = nullptr,
+                      UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE)
+    {
+        return ::RedrawWindow(m_hWnd, rect, region, flags);
+    }
 
     HWND m_hWnd = nullptr;
 
@@ -59,4 +78,5 @@ private:
 
     std::unordered_map<UINT, MessageHandler> m_messageMap;
     std::unordered_map<DWORD, std::function<void()>> m_commandMap; // MAKELONG(id, code)
+    mutable CFont m_font; // never owns its handle
 };

@@ -1,0 +1,145 @@
+#include "platform/image/Bitmap.h"
+#include "platform/image/Image.h"
+#include "platform/ui/DC.h"
+
+#include "testing/support/StateRootFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+const std::string kData = std::string(QX_SOURCE_DIR) + "/tests/platform/image/data/";
+
+class ImageTest : public testing_support::StateRootTest {
+protected:
+    // A copy of a data file with its last `drop` bytes cut off.
+    std::string TruncatedCopy(const std::string &name, std::size_t drop)
+    {
+        std::ifstream in(kData + name, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string path = StateRootPath() + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes.substr(0, bytes.size() - drop);
+        return path;
+    }
+};
+
+} // namespace
+
+TEST_F(ImageTest, ABitmapFileGivesItsSizeDepthAndOrigin)
+{
+    const std::string path = kData + "five_by_three.bmp";
+    const auto bitmap = static_cast<HBITMAP>(LoadImage(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    ASSERT_NE(bitmap, nullptr);
+    BITMAP info;
+    ASSERT_EQ(GetObject(bitmap, sizeof info, &info), static_cast<int>(sizeof info));
+    EXPECT_EQ(info.bmWidth, 5);
+    EXPECT_EQ(info.bmHeight, 3);
+    EXPECT_EQ(info.bmBitsPixel, 24);
+    SImageRecord record;
+    ASSERT_TRUE(GetImageRecord(bitmap, &record));
+    EXPECT_EQ(record.origin.file, path);
+    EXPECT_TRUE(DeleteObject(bitmap));
+    EXPECT_FALSE(DeleteObject(bitmap));
+    EXPECT_EQ(GetObject(bitmap, sizeof info, &info), 0);
+}
+
+TEST_F(ImageTest, FilesThatCannotBeImagesGiveNullAndALastError)
+{
+    struct SCase {
+        const char *what;
+        std::string path;
+        UINT type;
+        DWORD error;
+    };
+    const SCase cases[] = {
+        {"missing", StateRootPath() + "/none.bmp", IMAGE_BITMAP, ERROR_FILE_NOT_FOUND},
+        {"truncated bitmap", TruncatedCopy("five_by_three.bmp", 1), IMAGE_BITMAP, ERROR_INVALID_DATA},
+        {"truncated icon", TruncatedCopy("two_sizes.ico", 100), IMAGE_ICON, ERROR_INVALID_DATA},
+        {"an icon read as a bitmap", kData + "two_sizes.ico", IMAGE_BITMAP, ERROR_INVALID_DATA},
+        {"a cursor read as an icon", kData + "hand.cur", IMAGE_ICON, ERROR_INVALID_DATA},
+        {"a PNG read as a bitmap", kData + "logo.png", IMAGE_BITMAP, ERROR_INVALID_DATA},
+    };
+    for (const SCase &entry : cases) {
+        SCOPED_TRACE(entry.what);
+        SetLastError(0);
+        EXPECT_EQ(LoadImage(nullptr, entry.path.c_str(), entry.type, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE), nullptr);
+        EXPECT_EQ(GetLastError(), entry.error);
+    }
+}
+
+TEST_F(ImageTest, IconsTakeTheAskedOrDefaultSizeFromFilesAndResources)
+{
+    const std::string path = kData + "two_sizes.ico";
+    struct SCase {
+        const char *what;
+        HANDLE icon;
+        LONG side;
+    };
+    const SCase cases[] = {
+        {"file, default size", LoadImage(nullptr, path.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE), 32},
+        {"file, small", LoadImage(nullptr, path.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE), 16},
+        {"file, its own largest", LoadImage(nullptr, path.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE), 32},
+        {"resource", LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(148)), 32},
+        {"resource, small", LoadImage(AfxGetResourceHandle(), MAKEINTRESOURCE(148), IMAGE_ICON, 16, 16, 0), 16},
+    };
+    for (const SCase &entry : cases) {
+        SCOPED_TRACE(entry.what);
+        SImageRecord record;
+        ASSERT_TRUE(GetImageRecord(entry.icon, &record));
+        EXPECT_EQ(record.width, entry.side);
+        EXPECT_EQ(record.height, entry.side);
+        EXPECT_TRUE(DestroyIcon(static_cast<HICON>(entry.icon)));
+        EXPECT_FALSE(DestroyIcon(static_cast<HICON>(entry.icon)));
+    }
+}
+
+TEST_F(ImageTest, BuiltInBitmapsAndSystemImagesLoadByIdAndAnUnknownIdGivesNull)
+{
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.LoadBitmap(156));
+    BITMAP info;
+    bitmap.GetBitmap(&info);
+    EXPECT_EQ(info.bmWidth, 5);
+    SImageRecord record;
+    ASSERT_TRUE(GetImageRecord(HBITMAP(bitmap), &record));
+    EXPECT_EQ(record.origin.module, AfxGetInstanceHandle());
+    EXPECT_EQ(record.origin.resource, "#156");
+
+    EXPECT_EQ(LoadBitmap(AfxGetInstanceHandle(), MAKEINTRESOURCE(999)), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+    EXPECT_EQ(LoadBitmap(reinterpret_cast<HINSTANCE>(0x5), MAKEINTRESOURCE(156)), nullptr);
+
+    const HICON warning = LoadIcon(nullptr, IDI_WARNING);
+    ASSERT_TRUE(GetImageRecord(warning, &record));
+    EXPECT_EQ(record.origin.systemId, 32515);
+    EXPECT_EQ(LoadIcon(nullptr, IDI_WARNING), warning);
+    EXPECT_TRUE(DestroyIcon(warning));
+    EXPECT_TRUE(GetImageRecord(warning, &record));
+
+    const HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
+    EXPECT_NE(hand, LoadCursor(nullptr, IDC_ARROW));
+    EXPECT_FALSE(DestroyIcon(hand)); // a cursor is not an icon
+    EXPECT_TRUE(DestroyCursor(hand));
+    const HCURSOR builtIn = LoadCursor(AfxGetInstanceHandle(), MAKEINTRESOURCE(200));
+    ASSERT_TRUE(GetImageRecord(builtIn, &record));
+    EXPECT_EQ(record.width, 32);
+    EXPECT_TRUE(DestroyCursor(builtIn));
+}
+
+TEST_F(ImageTest, DrawIconAndWindowIconsAreRecorded)
+{
+    const HICON icon = LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(148));
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    EXPECT_TRUE(dc.DrawIcon(3, 4, icon));
+    EXPECT_FALSE(dc.DrawIcon(3, 4, reinterpret_cast<HICON>(GetStockObject(WHITE_BRUSH))));
+    const auto context = FindDeviceContext(dc);
+    ASSERT_EQ(context->calls.size(), 1u);
+    EXPECT_EQ(context->calls[0].icon, icon);
+    EXPECT_EQ(context->calls[0].rect.right, 3 + 32);
+    dc.DeleteDC();
+    DestroyIcon(icon);
+}
