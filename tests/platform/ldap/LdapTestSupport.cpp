@@ -73,6 +73,17 @@ SPagedRun RunPages(LDAP *ld, const char *base, ULONG scope, const char *filter, 
     return run;
 }
 
+SPlainRun PlainSearch(LDAP *ld, const char *base, ULONG sizeLimit)
+{
+    SPlainRun run;
+    EXPECT_EQ(ldap_set_option(ld, LDAP_OPT_SIZELIMIT, &sizeLimit), LDAP_SUCCESS);
+    LDAPMessage *raw = nullptr;
+    run.code = ldap_search_s(ld, base, LDAP_SCOPE_SUBTREE, "(objectClass=inetOrgPerson)", nullptr, 0, &raw);
+    Message result(raw);
+    run.entries = result ? ldap_count_entries(ld, result.get()) : 0;
+    return run;
+}
+
 testing_ldap::CSlapdServer *SharedSlapdTest::s_server = nullptr;
 
 void SharedSlapdTest::SetUpTestSuite() { s_server = new testing_ldap::CSlapdServer(); }

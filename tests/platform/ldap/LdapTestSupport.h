@@ -47,6 +47,14 @@ struct SPagedRun {
 SPagedRun RunPages(winldap::LDAP *ld, const char *base, ULONG scope, const char *filter, ULONG totalLimit,
                    ULONG pageSize = 100);
 
+// A plain search of every person below `base` with the session's size limit set to `sizeLimit`:
+// its code and the number of entries it returned.
+struct SPlainRun {
+    ULONG code = 0;
+    ULONG entries = 0;
+};
+SPlainRun PlainSearch(winldap::LDAP *ld, const char *base, ULONG sizeLimit);
+
 // A fixture whose tests share one slapd (default options) and each run under a fresh state root
 // that trusts the server's CA.
 class SharedSlapdTest : public testing_support::StateRootTest {

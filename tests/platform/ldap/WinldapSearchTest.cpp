@@ -117,14 +117,9 @@ TEST_F(SharedSlapdTest, PlainSearchStopsAtTheSessionsSizeLimit)
 {
     Session ld = OpenReader(Server().Port(), false);
     ASSERT_TRUE(ld);
-    const ULONG limit = 100;
-    ASSERT_EQ(ldap_set_option(ld.get(), LDAP_OPT_SIZELIMIT, &limit), LDAP_SUCCESS);
-    LDAPMessage *raw = nullptr;
-    EXPECT_EQ(ldap_search_s(ld.get(), CSlapdServer::kPeople, LDAP_SCOPE_SUBTREE, "(objectClass=inetOrgPerson)",
-                            nullptr, 0, &raw),
-              LDAP_SIZELIMIT_EXCEEDED);
-    Message result(raw);
-    EXPECT_EQ(ldap_count_entries(ld.get(), result.get()), limit);
+    const SPlainRun run = PlainSearch(ld.get(), CSlapdServer::kPeople, 100);
+    EXPECT_EQ(run.code, LDAP_SIZELIMIT_EXCEEDED);
+    EXPECT_EQ(run.entries, 100u);
 }
 
 TEST(WinldapLimitsTest, DatabaseWithoutPagingRefusesThePageButAnswersAPlainSearch)
@@ -140,14 +135,9 @@ TEST(WinldapLimitsTest, DatabaseWithoutPagingRefusesThePageButAnswersAPlainSearc
                                    10000);
     EXPECT_EQ(run.codes, (std::vector<ULONG>{LDAP_UNAVAILABLE_CRIT_EXTENSION}));
 
-    const ULONG limit = 1000;
-    ASSERT_EQ(ldap_set_option(ld.get(), LDAP_OPT_SIZELIMIT, &limit), LDAP_SUCCESS);
-    LDAPMessage *raw = nullptr;
-    EXPECT_EQ(ldap_search_s(ld.get(), CSlapdServer::kFlatBase, LDAP_SCOPE_SUBTREE, "(objectClass=inetOrgPerson)",
-                            nullptr, 0, &raw),
-              LDAP_SUCCESS);
-    Message result(raw);
-    EXPECT_EQ(ldap_count_entries(ld.get(), result.get()), options.flatPeople);
+    const SPlainRun plain = PlainSearch(ld.get(), CSlapdServer::kFlatBase, 1000);
+    EXPECT_EQ(plain.code, LDAP_SUCCESS);
+    EXPECT_EQ(plain.entries, options.flatPeople);
 }
 
 TEST_F(SharedSlapdTest, UnbindReleasesPagedSearchesLeftOpen)
