@@ -201,8 +201,9 @@ TEST_F(WinldapBindTest, NegotiateWithoutKerberosFailsAtOnce)
     const ULONG result = ldap_bind_s(ld.get(), nullptr, nullptr, LDAP_AUTH_NEGOTIATE);
     EXPECT_NE(result, LDAP_SUCCESS);
     // Without a GSSAPI mechanism libsasl2 has nothing to offer; with one, there is no ticket.
-    if (!std::filesystem::exists("/usr/lib/x86_64-linux-gnu/sasl2/libgssapiv2.so.2"))
+    if (!std::filesystem::exists("/usr/lib/x86_64-linux-gnu/sasl2/libgssapiv2.so.2")) {
         EXPECT_EQ(result, LDAP_AUTH_UNKNOWN);
+    }
     // The session still serves the simple bind that follows such a failure.
     EXPECT_EQ(ldap_bind_s(ld.get(), nullptr, nullptr, LDAP_AUTH_SIMPLE), LDAP_SUCCESS);
 }
