@@ -1,11 +1,11 @@
 # Helpers that keep each folder's CMakeLists.txt to one line or two.
 #
 # qx_library(NAME [SHARED] [DEPS target...])
-#   A static library "qx_NAME" from every .cpp below the calling folder (an INTERFACE
-#   library while the folder has none). Include paths are relative to the repository
-#   root: #include "core/Logger.h". SHARED makes a shared library that exports every
-#   symbol: platform/ is loaded once per process and shared by the program and every
-#   library it loads.
+#   A static library "qx_NAME" from every .cpp below the calling folder, except in sub-folders
+#   with a CMakeLists.txt of their own (an INTERFACE library while the folder has none). Include
+#   paths are relative to the repository root: #include "core/Logger.h". SHARED makes a shared
+#   library that exports every symbol: platform/ is loaded once per process and shared by the
+#   program and every library it loads.
 #
 # qx_test(NAME [DEPS target...] [LABELS label...])
 #   A GoogleTest executable "NAME" from every .cpp in the calling folder, its tests
@@ -17,6 +17,12 @@ include(GoogleTest)
 function(qx_library name)
   cmake_parse_arguments(ARG "SHARED" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  # A sub-folder with a CMakeLists.txt of its own is a library of its own.
+  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  foreach(own_list IN LISTS own_lists)
+    get_filename_component(own_dir "${own_list}" DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${own_dir}/")
+  endforeach()
   if(sources AND ARG_SHARED)
     add_library(qx_${name} SHARED ${sources})
     set_target_properties(qx_${name} PROPERTIES CXX_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF)

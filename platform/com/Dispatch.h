@@ -114,6 +114,8 @@ template <class T> constexpr VARTYPE ParamType()
         return SVarType<T>::vt;
 }
 template <class T> constexpr bool IsOut = (ParamType<T>() & VT_BYREF) != 0;
+// Methods without parameters have no last parameter to look at.
+template <> inline constexpr bool IsOut<void> = false;
 
 // Moves `value` into `result` (or frees it when there is no result).
 template <class T> void StoreResult(T &value, VARIANT *result)
