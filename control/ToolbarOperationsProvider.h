@@ -8,6 +8,7 @@
 #include "core/ServiceVYConfig.h"
 
 #include <list>
+#include <memory>
 #include <string>
 
 class CCallNode;
@@ -29,8 +30,9 @@ public:
     // Kept in its place for the interface's order; does nothing.
     virtual void NoOperation() = 0;
     virtual void GetOptionsConfig(COptionsConfig &config) = 0;
-    // The calls in switchboard order; the records stay the controller's.
-    virtual void GetCurrentCalls(std::list<CCallNode *> &calls) = 0;
+    // The calls in switchboard order, shared so that they stay readable while the reader thread
+    // changes the switchboard.
+    virtual void GetCurrentCalls(std::list<std::shared_ptr<CCallNode>> &calls) = 0;
     virtual void ToggleCFA() = 0;
     virtual void ToggleCFB() = 0;
     virtual void ToggleCFNA() = 0;

@@ -80,9 +80,12 @@ void CCompletion::Wait()
     m_signal.wait(lock, [this] { return m_complete.load(); });
 }
 
-CApartment::CApartment(DWORD ownerThread) : m_ownerThread(ownerThread) {}
+CApartment::CApartment(DWORD ownerThread)
+    : m_ownerThread(ownerThread), m_wakeEvent(CreateEvent(nullptr, FALSE, FALSE, nullptr))
+{
+}
 
-CApartment::~CApartment() = default;
+CApartment::~CApartment() { CloseHandle(m_wakeEvent); }
 
 std::shared_ptr<CApartment> CApartment::Current() { return t_state.apartment; }
 
@@ -113,7 +116,7 @@ bool CApartment::Post(SWork work)
             return false;
         m_queue.push_back(std::move(work));
     }
-    m_signal.notify_all();
+    SetEvent(m_wakeEvent);
     PostWakeMessage();
     return true;
 }
@@ -172,26 +175,26 @@ void CApartment::ServeQueued()
 
 void CApartment::WaitFor(CCompletion &completion)
 {
-    std::unique_lock lock(m_lock);
     while (!completion.IsComplete()) {
-        if (!m_queue.empty()) {
-            SWork work = std::move(m_queue.front());
-            m_queue.pop_front();
-            lock.unlock();
+        SWork work;
+        {
+            std::lock_guard lock(m_lock);
+            if (!m_queue.empty()) {
+                work = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+        }
+        if (work.run) {
             work.run();
-            work = SWork(); // what the work holds goes without the lock held
-            lock.lock();
             continue;
         }
-        m_signal.wait(lock);
+        // A wait of platform/sync: window messages that other threads send to this thread are
+        // handled meanwhile, so a thread that sends to this one while it calls out never blocks.
+        WaitForSingleObject(m_wakeEvent, INFINITE);
     }
 }
 
-void CApartment::Wake()
-{
-    std::lock_guard lock(m_lock);
-    m_signal.notify_all();
-}
+void CApartment::Wake() { SetEvent(m_wakeEvent); }
 
 void CApartment::Close()
 {
@@ -203,7 +206,7 @@ void CApartment::Close()
         m_closed = true;
         abandoned.swap(m_queue);
     }
-    m_signal.notify_all();
+    SetEvent(m_wakeEvent);
     for (auto &work : abandoned)
         if (work.abandon)
             work.abandon();

@@ -4,10 +4,12 @@
 // a call that comes from another thread or another process runs on the owner: for a
 // single-threaded apartment the call is queued to the owner thread, which runs it from its
 // message loop (a window of the apartment receives a wake-up message) or while it waits for an
-// outgoing call of its own (so two apartments that call each other never deadlock). Once the
+// outgoing call of its own (so two apartments that call each other never deadlock; window
+// messages sent to the waiting thread are handled too). Once the
 // owner thread has uninitialised COM or ended, queued and new calls fail with RPC_E_DISCONNECTED.
 
 #include "platform/com/Unknown.h"
+#include "platform/sync/Waitable.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -93,7 +95,7 @@ private:
 
     const DWORD m_ownerThread;
     std::mutex m_lock;
-    std::condition_variable m_signal;
+    HANDLE m_wakeEvent; // auto-reset: work queued, a call completed, or the apartment closed
     std::deque<SWork> m_queue;
     std::atomic<bool> m_closed{false};
     bool m_wakePosted = false;

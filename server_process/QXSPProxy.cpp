@@ -1,0 +1,644 @@
+#include "server_process/QXSPProxy.h"
+
+#include "server_process/FireEventsMsg.h"
+#include "server_process/QX_Vst_Ent_SPApp.h"
+#include "server_process/QX_Vst_Ent_SPDlg.h"
+#include "server_process/contract/RecordArray.h"
+
+#include "control/CallNode.h"
+#include "control/ToolbarOperationsProvider.h"
+#include "core/Folders.h"
+#include "core/LanguageAndLogSettings.h"
+#include "core/Logger.h"
+#include "core/ResourceLoader.h"
+#include "platform/win/TextConversion.h"
+
+#include <atomic>
+#include <utility>
+
+namespace {
+
+constexpr const char *kClassName = "CQXSPProxy";
+constexpr std::size_t kClientTextLimit = 50;
+
+// The process's display-cookie counter.
+std::atomic<LONG> g_cookieCounter{0};
+
+// Page files of the directory kinds; a page carries the cookie of its own kind's request.
+constexpr const char *kCallHistoryPage = "CallHistory.html";
+constexpr const char *kGroupDirectoryPage = "GroupDirectory.html";
+constexpr const char *kPersonalDirectoryPage = "PersonalDirectory.html";
+constexpr const char *kSpeedDialsPage = "SpeedDials.html";
+constexpr const char *kSearchResultsPage = "SearchResults.html";
+
+std::string Narrow(BSTR text) { return BstrToUtf8(text); }
+
+// At most 50 UTF-16 units, never half a surrogate pair.
+std::u16string CutForClients(std::u16string text)
+{
+    if (text.size() <= kClientTextLimit)
+        return text;
+    std::size_t end = kClientTextLimit;
+    if (text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF)
+        --end;
+    text.resize(end);
+    return text;
+}
+
+BSTR CutBstr(const std::u16string &text) { return Utf16ToBstr(CutForClients(text)); }
+BSTR CutBstr(const std::string &text) { return CutBstr(Utf8ToUtf16(text)); }
+
+// A new BSTR array of the texts, lower bound 0.
+template <class List, class Convert> SAFEARRAY *StringArray(const List &texts, Convert convert)
+{
+    SAFEARRAY *array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(texts.size()));
+    LONG index = 0;
+    for (const auto &text : texts) {
+        BSTR element = convert(text);
+        SafeArrayPutElement(array, &index, element);
+        SysFreeString(element);
+        ++index;
+    }
+    return array;
+}
+
+using ProviderToggle = void (IToolbarOperationsProvider::*)();
+ProviderToggle ToggleOf(ESPModifyServices service)
+{
+    static const std::map<ESPModifyServices, ProviderToggle> toggles = {
+        {keSPMSCFA, &IToolbarOperationsProvider::ToggleCFA},
+        {keSPMSCFB, &IToolbarOperationsProvider::ToggleCFB},
+        {keSPMSCFNA, &IToolbarOperationsProvider::ToggleCFNA},
+        {keSPMSDND, &IToolbarOperationsProvider::ToggleDND},
+        {keSPMSCLIBD, &IToolbarOperationsProvider::ToggleCLIDBlocking},
+        {keSPMSRemoteOffice, &IToolbarOperationsProvider::ToggleRemoteOffice},
+        {keSPMSSimRing, &IToolbarOperationsProvider::ToggleSimRing},
+        {keSPMSAnywhere, &IToolbarOperationsProvider::ToggleAnywhere},
+    };
+    const auto found = toggles.find(service);
+    return found == toggles.end() ? nullptr : found->second;
+}
+
+// The controller's service ids as the clients know the services.
+std::optional<ESPModifyServices> ClientServiceOf(int serviceId)
+{
+    static const std::map<int, ESPModifyServices> services = {
+        {2, keSPMSCFA},          {3, keSPMSCFB},     {4, keSPMSCFNA},       {5, keSPMSDND},
+        {6, keSPMSRemoteOffice}, {7, keSPMSTarvex},  {8, keSPMSAnywhere},   {12, keSPMSCallHistory},
+        {15, keSPMSCLIBD},       {16, keSPMSSimRing},
+    };
+    const auto found = services.find(serviceId);
+    return found == services.end() ? std::nullopt : std::optional(found->second);
+}
+
+ESPServiceState EnabledIf(bool enabled) { return enabled ? keSPSSActive : keSPSSDisabled; }
+
+// A switchable service: enabled for the account ('E'), then on or off.
+ESPServiceState SwitchState(const CServiceBaseConfig &record)
+{
+    if (record.GetState() != 'E')
+        return keSPSSDisabled;
+    return record.IsActive() ? keSPSSActive : keSPSSNonactive;
+}
+
+} // namespace
+
+CQXSPProxy::CQXSPProxy() : CProxy_IQXSPEvents(AddConnectionPoint(DIID__IQXSPEvents))
+{
+    m_pMainDlg = CQX_Vst_Ent_SPApp::Instance().m_pMainDlg;
+    if (m_pMainDlg)
+        if (IApplicationControllerAccess *controller = m_pMainDlg->GetApplicationController())
+            m_pProvider = controller->GetToolbarOperationsProvider();
+}
+
+CQXSPProxy::~CQXSPProxy() = default;
+
+LONG CQXSPProxy::CurrentCookie() { return g_cookieCounter; }
+
+ESPServiceState CQXSPProxy::GetServiceState(CServiceConfig *config, ESPModifyServices service)
+{
+    if (!config)
+        return keSPSSDisabled;
+    CSingleLock lock(&config->GetLock());
+    const CServiceTelephonyConfig &telephony = config->GetTelephonyConfig();
+    switch (service) {
+    case keSPMSCFA:
+        return SwitchState(config->GetCFAConfig());
+    case keSPMSCFB:
+        return SwitchState(config->GetCFBConfig());
+    case keSPMSCFNA:
+        return SwitchState(config->GetCFNAConfig());
+    case keSPMSDND:
+        return SwitchState(config->GetDNDConfig());
+    case keSPMSRemoteOffice:
+        return SwitchState(config->GetROConfig());
+    case keSPMSCLIBD:
+        return SwitchState(config->GetCLIDBConfig());
+    case keSPMSSimRing:
+        return SwitchState(config->GetSRConfig());
+    case keSPMSCallHistory:
+        return EnabledIf(telephony.IsCallLogsEnabled());
+    case keSPMS3WayCall:
+        return EnabledIf(telephony.IsThreeWayCallEnabled());
+    case keSPMSNWayCall:
+        return EnabledIf(telephony.IsNWayCallEnabled());
+    case keSPMSVoiceMail:
+        return EnabledIf(telephony.IsVoiceMessagingEnabled() && config->GetVMConfig().GetState() == 'E');
+    case keSPMSSpeedDial:
+        return EnabledIf(config->GetSpeedDialConfig().GetFirstState() == 'E' ||
+                         config->GetSpeedDialConfig().GetSecondState() == 'E');
+    case keSPMSAnywhere:
+        return EnabledIf(config->GetVYConfig().GetState() == 'E');
+    case keSPMSTarvex:
+        return EnabledIf(config->GetTPXConfig().GetState() == 'E');
+    case keSPMSVoiceMailGreetingOnly:
+        return EnabledIf(telephony.IsVoiceMessagingEnabled() && config->GetVMGreetingOnlyConfig().GetState() == 'E');
+    }
+    return keSPSSDisabled;
+}
+
+// --- IQXSP ------------------------------------------------------------------------------------
+
+HRESULT CQXSPProxy::Login()
+{
+    if (m_pProvider)
+        m_pProvider->Login();
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::Logout()
+{
+    if (m_pProvider)
+        m_pProvider->Logout();
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::GetUserName(BSTR *pbstrUserName)
+{
+    std::u16string name;
+    if (m_pProvider)
+        m_pProvider->GetUserName(name);
+    if (pbstrUserName)
+        *pbstrUserName = Utf16ToBstr(name);
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::RequestOptionDialog()
+{
+    if (m_pProvider)
+        m_pProvider->RequestOptionDialog();
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::RequestServicesDialog()
+{
+    if (m_pProvider)
+        m_pProvider->RequestServicesDialog();
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::RequestFullUpdate()
+{
+    if (m_pProvider)
+        m_pProvider->RequestFullUpdate();
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::RequestCallHistory(LONG lCookie)
+{
+    SetPendingCookie(kCallHistoryPage, lCookie);
+    {
+        std::lock_guard lock(m_lock);
+        m_callHistoryCookie = lCookie;
+    }
+    if (m_pProvider)
+        m_pProvider->RequestCallHistory();
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::RequestGroupDirectory(LONG lCookie)
+{
+    SetPendingCookie(kGroupDirectoryPage, lCookie);
+    if (m_pProvider)
+        m_pProvider->RequestGroupDirectory();
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::RequestPersonalDirectory(LONG lCookie)
+{
+    SetPendingCookie(kPersonalDirectoryPage, lCookie);
+    if (m_pProvider)
+        m_pProvider->RequestPersonalDirectory();
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::RequestSpeedDials(LONG lCookie)
+{
+    SetPendingCookie(kSpeedDialsPage, lCookie);
+    if (m_pProvider)
+        m_pProvider->RequestSpeedDials();
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::RequestSearch(BSTR bstrSearchText, LONG lCookie)
+{
+    SetPendingCookie(kSearchResultsPage, lCookie);
+    if (m_pProvider)
+        m_pProvider->RequestSearch(std::u16string(BstrView(bstrSearchText)));
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::ToggleService(ESPModifyServices eService)
+{
+    if (const ProviderToggle toggle = ToggleOf(eService); toggle && m_pProvider)
+        (m_pProvider->*toggle)();
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::ChangeTarvexProfile(LONG iProfile)
+{
+    if (m_pProvider)
+        m_pProvider->ChangeTarvexProfile(iProfile);
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::DialNumber(BSTR bstrNumber)
+{
+    if (m_pProvider)
+        m_pProvider->DialNumber(Narrow(bstrNumber));
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::AnswerCall(BSTR bstrCallID)
+{
+    if (m_pProvider)
+        m_pProvider->AnswerCall(Narrow(bstrCallID));
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::EndCall(BSTR bstrCallID)
+{
+    if (m_pProvider)
+        m_pProvider->EndCall(Narrow(bstrCallID));
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::HoldCall(BSTR bstrCallID)
+{
+    if (m_pProvider)
+        m_pProvider->HoldCall(Narrow(bstrCallID));
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::UnholdCall(BSTR bstrCallID)
+{
+    if (m_pProvider)
+        m_pProvider->UnholdCall(Narrow(bstrCallID));
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::XRefConsulted(BSTR bstrCallID1, BSTR bstrCallID2)
+{
+    if (m_pProvider)
+        m_pProvider->XRefConsulted(Narrow(bstrCallID1), Narrow(bstrCallID2));
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::TransferBlind(BSTR bstrCallID, BSTR bstrNumber)
+{
+    if (m_pProvider)
+        m_pProvider->TransferBlind(Narrow(bstrCallID), Narrow(bstrNumber));
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::TransferToVoiceMail(BSTR bstrCallID)
+{
+    if (m_pProvider)
+        m_pProvider->TransferToVoiceMail(Narrow(bstrCallID));
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::StartConference(BSTR bstrCallID)
+{
+    if (m_pProvider)
+        m_pProvider->StartConference(Narrow(bstrCallID));
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::EndConference()
+{
+    if (m_pProvider)
+        m_pProvider->EndConference();
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::GetFeatureAvailability(ESPFeatureAvailability eFeature, ESPFeatureState *eFeatureState)
+{
+    if (eFeatureState)
+        *eFeatureState = eFeature >= keSPFAOptionsGeneral && eFeature <= keSPFAServicesVMGreetingOnly ? keSPFSEnabled
+                                                                                                       : keSPFSHidden;
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::GetSearchMRUList(SAFEARRAY **psaSearchMRU)
+{
+    std::list<std::u16string> list;
+    if (m_pProvider)
+        m_pProvider->GetSearchMRUList(list);
+    if (psaSearchMRU)
+        *psaSearchMRU = StringArray(list, [](const std::u16string &text) { return Utf16ToBstr(text); });
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::GetDialMRUList(SAFEARRAY **psaDialMRUList)
+{
+    std::list<std::string> list;
+    if (m_pProvider)
+        m_pProvider->GetDialMRUList(list);
+    if (psaDialMRUList)
+        *psaDialMRUList = StringArray(list, [](const std::string &text) { return CutBstr(text); });
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::SpeedDial8(BSTR bstrSP8Key)
+{
+    if (m_pProvider)
+        m_pProvider->SpeedDial8(Narrow(bstrSP8Key));
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::SpeedDial100(BSTR bstrSP100Key)
+{
+    if (m_pProvider)
+        m_pProvider->SpeedDial100(Narrow(bstrSP100Key));
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::GetHTMLDisplayCookie(LONG *lCookie)
+{
+    if (m_pMainDlg)
+        if (IApplicationControllerAccess *controller = m_pMainDlg->GetApplicationController())
+            controller->SetToolbarController(this);
+    const LONG cookie = ++g_cookieCounter;
+    if (lCookie)
+        *lCookie = cookie;
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::GetCurrentCalls(SAFEARRAY **ppsaCalls)
+{
+    std::list<std::shared_ptr<CCallNode>> calls;
+    if (m_pProvider)
+        m_pProvider->GetCurrentCalls(calls);
+    if (FAILED(PrepareRecordArray(ppsaCalls, GUID_SCallInfo, static_cast<ULONG>(calls.size()))))
+        return S_OK;
+    SCallInfo *infos = nullptr;
+    if (FAILED(SafeArrayAccessData(*ppsaCalls, reinterpret_cast<void **>(&infos))))
+        return S_OK;
+    for (const auto &call : calls) {
+        SCallInfo &info = *infos++;
+        info.bstrCallID = Utf8ToBstr(call->GetCallId());
+        info.eCallState = static_cast<ESPCallState>(call->GetState());
+        info.bstrName = CutBstr(call->GetName());
+        info.bstrPhoneNumber = CutBstr(call->GetPhoneNumber());
+        info.lPersonality = call->GetPersonality();
+        info.vbCanAnswer = call->IsControlAllowed(2) ? VARIANT_TRUE : VARIANT_FALSE;
+        info.vbCanHold = call->IsControlAllowed(4) ? VARIANT_TRUE : VARIANT_FALSE;
+        info.vbCanUnhold = call->IsControlAllowed(8) ? VARIANT_TRUE : VARIANT_FALSE;
+    }
+    SafeArrayUnaccessData(*ppsaCalls);
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::GetConferenceCallsIDs(SAFEARRAY **psaConferenceCallIDs)
+{
+    std::list<std::string> ids;
+    if (m_pProvider)
+        m_pProvider->GetConferenceCallsIDs(ids);
+    if (psaConferenceCallIDs)
+        *psaConferenceCallIDs = StringArray(ids, [](const std::string &id) { return Utf8ToBstr(id); });
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::GetActiveCallHistory(LONG iPosition, BSTR *bstrCallID)
+{
+    std::u16string callId;
+    if (m_pProvider)
+        m_pProvider->GetActiveCallHistory(iPosition, callId);
+    if (bstrCallID)
+        *bstrCallID = Utf16ToBstr(callId);
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::LinesBoxSetSel(BSTR bstrCallID)
+{
+    SelectCall(bstrCallID ? std::optional(std::u16string(BstrView(bstrCallID))) : std::nullopt);
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::LinesBoxGetSel(BSTR *bstrCallID)
+{
+    std::u16string selected;
+    {
+        std::lock_guard lock(m_lock);
+        selected = m_selectedCallId.value_or(u"");
+    }
+    if (bstrCallID)
+        *bstrCallID = Utf16ToBstr(selected);
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::RemovesCallLog(LONG deleteAllLogs, BSTR missedCallIds, BSTR receivedCallId, BSTR placedCallId)
+{
+    if (m_pProvider)
+        m_pProvider->RemovesCallLog(deleteAllLogs != 0, Narrow(missedCallIds), Narrow(receivedCallId),
+                                    Narrow(placedCallId));
+    // The refreshed history goes to the client that last asked for it.
+    LONG cookie = 0;
+    {
+        std::lock_guard lock(m_lock);
+        cookie = m_callHistoryCookie;
+    }
+    if (cookie == 0)
+        cookie = g_cookieCounter ? g_cookieCounter.load() : 1;
+    return RequestCallHistory(cookie);
+}
+
+HRESULT CQXSPProxy::GetCallLogsLocalized(BSTR *bstrCallLocalized)
+{
+    std::string text;
+    if (m_pProvider)
+        m_pProvider->GetCallLogsLocalized(text);
+    if (bstrCallLocalized)
+        *bstrCallLocalized = Utf8ToBstr(text);
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::GetAnywhereLocations(SAFEARRAY **ppsaLocations)
+{
+    CServiceVYConfig::LocationMap locations;
+    if (m_pProvider)
+        m_pProvider->GetAnywhereLocations(locations);
+    if (FAILED(PrepareRecordArray(ppsaLocations, GUID_AnywhereLocationItem, static_cast<ULONG>(locations.size()))))
+        return S_OK;
+    AnywhereLocationItem *items = nullptr;
+    if (FAILED(SafeArrayAccessData(*ppsaLocations, reinterpret_cast<void **>(&items))))
+        return S_OK;
+    for (const auto &[phoneNumber, location] : locations) {
+        AnywhereLocationItem &item = *items++;
+        item.bstrPhoneNo = Utf8ToBstr(phoneNumber);
+        item.bstrDescription = Utf8ToBstr(location.description);
+        item.bEnableLine = location.isActive ? 1 : 0;
+    }
+    SafeArrayUnaccessData(*ppsaLocations);
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::ToggleAnywhereLocation(BSTR bstrPhoneNo)
+{
+    if (m_pProvider)
+        m_pProvider->ToggleAnywhereLocation(Narrow(bstrPhoneNo));
+    return S_OK;
+}
+
+HRESULT CQXSPProxy::GetLocalizedString(LONG resourceId, BSTR *retVal)
+{
+    if (!m_languageLibrary) {
+        const std::string language = GetLanguageCode();
+        LogEntry(LOG_DEBUG, kClassName, "GetLocalizedString", "Calling LoadLanguageFile: " + language);
+        m_languageLibrary = ResourceLoader::LoadLanguageModule(GetBinFilePath("QX_Vistrel_OL"), language);
+        if (!m_languageLibrary) {
+            LogEntry(LOG_ERROR, kClassName, "GetLocalizedString", "Failed to load language library");
+            return E_FAIL;
+        }
+    }
+    const std::string *text = m_languageLibrary->Find(resourceId);
+    LogEntry(LOG_DEBUG, kClassName, "GetLocalizedString",
+             "Returning ResourceId " + std::to_string(resourceId) + " = " + (text ? *text : std::string()));
+    if (retVal)
+        *retVal = text ? Utf8ToBstr(*text) : nullptr;
+    return S_OK;
+}
+
+// --- IToolbarController -----------------------------------------------------------------------
+
+void CQXSPProxy::AddVCard(const std::string &countryCode, const std::string &number, const std::string &name)
+{
+    Post(new CFireAddVCard(countryCode, number, name));
+}
+
+void CQXSPProxy::TelephonyAddCall(const std::string &callId, int state, BSTR name, const std::string &number,
+                                  LONG personality)
+{
+    Post(new CFireTelephonyAddCall(callId, state, CutBstr(std::u16string(BstrView(name))),
+                                   Utf16ToUtf8(CutForClients(Utf8ToUtf16(number))), personality));
+    bool select = false;
+    {
+        std::lock_guard lock(m_lock);
+        select = !m_selectedCallId.has_value();
+    }
+    // The clients see the new call first, then its selection.
+    if (select)
+        SelectCall(Utf8ToUtf16(callId));
+}
+
+void CQXSPProxy::TelephonyUpdateCall(const std::string &callId, int state, BSTR name, const std::string &number)
+{
+    Post(new CFireTelephonyUpdateCall(callId, state, CutBstr(std::u16string(BstrView(name))),
+                                      Utf16ToUtf8(CutForClients(Utf8ToUtf16(number)))));
+}
+
+void CQXSPProxy::TelephonyRemoveCall(const std::string &callId, bool noCallLeft)
+{
+    if (noCallLeft) {
+        std::lock_guard lock(m_lock);
+        m_selectedCallId.reset();
+    }
+    Post(new CFireTelephonyRemoveCall(callId));
+}
+
+void CQXSPProxy::TelephonyCallControlInfo(const std::string &callId, DWORD controls)
+{
+    Post(new CFireTelephonyCallControlInfo(callId, static_cast<int>(controls)));
+}
+
+void CQXSPProxy::TelephonyClearSwitchboard() { Post(new CFireTelephonyClearSwitchboard()); }
+
+void CQXSPProxy::ShowHTML(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string page = slash == std::string::npos ? path : path.substr(slash + 1);
+    LONG cookie = 0;
+    {
+        std::lock_guard lock(m_lock);
+        if (const auto found = m_pendingCookies.find(page); found != m_pendingCookies.end())
+            cookie = std::exchange(found->second, 0);
+    }
+    Post(new CFireShowHTML(path, cookie));
+}
+
+void CQXSPProxy::OptionsDialogVisible(bool visible) { Post(new CFireOptionsDialogVisible(visible)); }
+
+void CQXSPProxy::ServicesDialogVisible(bool visible) { Post(new CFireServicesDialogVisible(visible)); }
+
+void CQXSPProxy::AllServicesChanged(CServiceConfig *config)
+{
+    for (LONG service = keSPMSCFA; service <= keSPMSAnywhere; ++service)
+        Post(new CFireServiceConfigChanged(service, GetServiceState(config, static_cast<ESPModifyServices>(service))));
+    int profile = 0;
+    if (config) {
+        CSingleLock lock(&config->GetLock());
+        profile = config->GetTPXConfig().GetActiveProfile();
+    }
+    Post(new CFireTarvexUpdate(GetServiceState(config, keSPMSTarvex), profile));
+}
+
+void CQXSPProxy::SessionStateChanged(int state) { Post(new CFireSessionStateChanged(state)); }
+
+void CQXSPProxy::ServicesStateChanged(int state) { Post(new CFireServicesStateChanged(state)); }
+
+void CQXSPProxy::RefreshSearchMRUList() { Post(new CFireRefreshSearchMRUList()); }
+
+void CQXSPProxy::RefreshDialMRUList() { Post(new CFireRefreshDialMRUList()); }
+
+void CQXSPProxy::ServiceConfigChanged(int serviceId, int state)
+{
+    const std::optional<ESPModifyServices> service = ClientServiceOf(serviceId);
+    if (!service)
+        return;
+    const ESPServiceState clientState = state == 1 ? keSPSSActive : state == 2 ? keSPSSNonactive : keSPSSDisabled;
+    Post(new CFireServiceConfigChanged(*service, clientState));
+}
+
+void CQXSPProxy::VoiceMailUpdated(bool hasVoiceMessages, bool voiceMessagingActive)
+{
+    Post(new CFireVoiceMailUpdated(hasVoiceMessages, voiceMessagingActive));
+}
+
+bool CQXSPProxy::QueryState() { return false; }
+
+// --- helpers ----------------------------------------------------------------------------------
+
+void CQXSPProxy::SetPendingCookie(const char *pageFile, LONG cookie)
+{
+    std::lock_guard lock(m_lock);
+    m_pendingCookies[pageFile] = cookie;
+}
+
+void CQXSPProxy::SelectCall(std::optional<std::u16string> callId)
+{
+    const std::string narrow = Utf16ToUtf8(callId.value_or(u""));
+    {
+        std::lock_guard lock(m_lock);
+        m_selectedCallId = std::move(callId);
+    }
+    Post(new CFireOnLinesBoxSelectionChange(narrow));
+}
+
+void CQXSPProxy::Post(IFireEventsMsg *message)
+{
+    if (m_pMainDlg)
+        m_pMainDlg->PostFireEvent(this, message);
+    else
+        delete message;
+}

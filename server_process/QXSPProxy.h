@@ -1,0 +1,120 @@
+#pragma once
+// The automation object of the server process (class QXSPProxy): IQXSP for every client, the
+// connection point of _IQXSPEvents, and the controller's IToolbarController. Its class factory
+// is a singleton, so all clients share one object.
+//
+// Each IQXSP method converts its arguments (BSTR to UTF-8, a null BSTR as "") and calls one
+// operation of the controller's IToolbarOperationsProvider; methods return S_OK whatever the
+// controller does (GetLocalizedString alone fails), and without a main dialog or controller
+// they do nothing. COM calls arrive on the user-interface thread; the notifications come from
+// the controller's threads and only post event messages to the main dialog.
+//
+// The object keeps the lines-box selection shared by all clients and, per page kind, the cookie
+// of the client whose directory request is pending, so that a page reaches the client that asked
+// for it even when two clients' requests overlap. Both are guarded by one lock and copied out
+// under it.
+
+#include "server_process/Proxy_IQXSPEvents.h"
+#include "server_process/contract/IQXSP.h"
+
+#include "control/ToolbarController.h"
+#include "core/ServiceConfig.h"
+#include "platform/com/Unknown.h"
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+class CQX_Vst_Ent_SPDlg;
+class CStringTable;
+class IToolbarOperationsProvider;
+
+class CQXSPProxy final : public CComObjectRoot<IDispatchImpl<IQXSP>, CConnectionPointContainerImpl>,
+                         public CProxy_IQXSPEvents,
+                         public IToolbarController {
+public:
+    CQXSPProxy();
+    ~CQXSPProxy() override;
+
+    // The state of a service for the clients, from the service configuration.
+    static ESPServiceState GetServiceState(CServiceConfig *config, ESPModifyServices service);
+    // The last cookie handed out (0 before the first).
+    static LONG CurrentCookie();
+
+    // IQXSP
+    HRESULT Login() override;
+    HRESULT Logout() override;
+    HRESULT GetUserName(BSTR *pbstrUserName) override;
+    HRESULT RequestOptionDialog() override;
+    HRESULT RequestServicesDialog() override;
+    HRESULT RequestFullUpdate() override;
+    HRESULT RequestCallHistory(LONG lCookie) override;
+    HRESULT RequestGroupDirectory(LONG lCookie) override;
+    HRESULT RequestPersonalDirectory(LONG lCookie) override;
+    HRESULT RequestSpeedDials(LONG lCookie) override;
+    HRESULT RequestSearch(BSTR bstrSearchText, LONG lCookie) override;
+    HRESULT ToggleService(ESPModifyServices eService) override;
+    HRESULT ChangeTarvexProfile(LONG iProfile) override;
+    HRESULT DialNumber(BSTR bstrNumber) override;
+    HRESULT AnswerCall(BSTR bstrCallID) override;
+    HRESULT EndCall(BSTR bstrCallID) override;
+    HRESULT HoldCall(BSTR bstrCallID) override;
+    HRESULT UnholdCall(BSTR bstrCallID) override;
+    HRESULT XRefConsulted(BSTR bstrCallID1, BSTR bstrCallID2) override;
+    HRESULT TransferBlind(BSTR bstrCallID, BSTR bstrNumber) override;
+    HRESULT TransferToVoiceMail(BSTR bstrCallID) override;
+    HRESULT StartConference(BSTR bstrCallID) override;
+    HRESULT EndConference() override;
+    HRESULT GetFeatureAvailability(ESPFeatureAvailability eFeature, ESPFeatureState *eFeatureState) override;
+    HRESULT GetSearchMRUList(SAFEARRAY **psaSearchMRU) override;
+    HRESULT GetDialMRUList(SAFEARRAY **psaDialMRUList) override;
+    HRESULT SpeedDial8(BSTR bstrSP8Key) override;
+    HRESULT SpeedDial100(BSTR bstrSP100Key) override;
+    HRESULT GetHTMLDisplayCookie(LONG *lCookie) override;
+    HRESULT GetCurrentCalls(SAFEARRAY **ppsaCalls) override;
+    HRESULT GetConferenceCallsIDs(SAFEARRAY **psaConferenceCallIDs) override;
+    HRESULT GetActiveCallHistory(LONG iPosition, BSTR *bstrCallID) override;
+    HRESULT LinesBoxSetSel(BSTR bstrCallID) override;
+    HRESULT LinesBoxGetSel(BSTR *bstrCallID) override;
+    HRESULT RemovesCallLog(LONG deleteAllLogs, BSTR missedCallIds, BSTR receivedCallId, BSTR placedCallId) override;
+    HRESULT GetCallLogsLocalized(BSTR *bstrCallLocalized) override;
+    HRESULT GetAnywhereLocations(SAFEARRAY **ppsaLocations) override;
+    HRESULT ToggleAnywhereLocation(BSTR bstrPhoneNo) override;
+    HRESULT GetLocalizedString(LONG resourceId, BSTR *retVal) override;
+
+    // IToolbarController
+    void AddVCard(const std::string &countryCode, const std::string &number, const std::string &name) override;
+    void TelephonyAddCall(const std::string &callId, int state, BSTR name, const std::string &number,
+                          LONG personality) override;
+    void TelephonyUpdateCall(const std::string &callId, int state, BSTR name, const std::string &number) override;
+    void TelephonyRemoveCall(const std::string &callId, bool noCallLeft) override;
+    void TelephonyCallControlInfo(const std::string &callId, DWORD controls) override;
+    void TelephonyClearSwitchboard() override;
+    void ShowHTML(const std::string &path) override;
+    void OptionsDialogVisible(bool visible) override;
+    void ServicesDialogVisible(bool visible) override;
+    void AllServicesChanged(CServiceConfig *config) override;
+    void SessionStateChanged(int state) override;
+    void ServicesStateChanged(int state) override;
+    void RefreshSearchMRUList() override;
+    void RefreshDialMRUList() override;
+    void ServiceConfigChanged(int serviceId, int state) override;
+    void VoiceMailUpdated(bool hasVoiceMessages, bool voiceMessagingActive) override;
+    bool QueryState() override;
+
+private:
+    // A directory request: the page kind's pending cookie is the requester's.
+    void SetPendingCookie(const char *pageFile, LONG cookie);
+    // Stores the selection (null: none) and tells the clients.
+    void SelectCall(std::optional<std::u16string> callId);
+    void Post(class IFireEventsMsg *message);
+
+    IToolbarOperationsProvider *m_pProvider = nullptr;
+    CQX_Vst_Ent_SPDlg *m_pMainDlg = nullptr;
+    std::mutex m_lock; // the selection and the cookies, touched by the controller's threads too
+    std::map<std::string, LONG> m_pendingCookies; // by the page's file name
+    LONG m_callHistoryCookie = 0;                 // of the last call-history request
+    std::optional<std::u16string> m_selectedCallId;
+    CStringTable *m_languageLibrary = nullptr;
+};

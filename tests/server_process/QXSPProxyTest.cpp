@@ -1,0 +1,375 @@
+// The automation object in one process: what each method asks of the controller, the cookies,
+// the selection, the service states, and the events the notifications fire.
+
+#include "tests/server_process/QXSPProxyFixture.h"
+#include "tests/server_process/support/MethodCases.h"
+
+#include "platform/sync/Waitable.h"
+#include "platform/win/TextConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace qxsp_test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class QXSPProxyTest : public QXSPProxyFixture {};
+
+TEST_F(QXSPProxyTest, EveryMethodReachesTheProviderWithItsConvertedArguments)
+{
+    EXPECT_EQ(CallEveryMethodThroughTheVtable(m_object), ExpectedAnswers());
+    EXPECT_EQ(m_controller.Records(), ExpectedProviderRecords());
+    m_controller.ClearRecords();
+    EXPECT_EQ(CallEveryMethodByDispid(m_object), ExpectedAnswers());
+    EXPECT_EQ(m_controller.Records(), ExpectedProviderRecords());
+}
+
+TEST_F(QXSPProxyTest, WithoutAControllerMethodsSucceedAndDoNothing)
+{
+    m_dialog.SetApplicationController(nullptr);
+    CComPtr<CQXSPProxy> lonely(new CQXSPProxy);
+    lonely->Release();
+    BSTR name = nullptr;
+    EXPECT_EQ(lonely->Login(), S_OK);
+    EXPECT_EQ(lonely->GetUserName(&name), S_OK);
+    EXPECT_EQ(BstrToUtf8(name), "");
+    SysFreeString(name);
+    SAFEARRAY *calls = nullptr;
+    EXPECT_EQ(lonely->GetCurrentCalls(&calls), S_OK);
+    ASSERT_NE(calls, nullptr);
+    EXPECT_EQ(calls->rgsabound[0].cElements, 0u);
+    SafeArrayDestroy(calls);
+    LONG cookie = 0;
+    EXPECT_EQ(lonely->GetHTMLDisplayCookie(&cookie), S_OK);
+    EXPECT_TRUE(m_controller.Records().empty());
+}
+
+TEST_F(QXSPProxyTest, CookiesCountFromOneAndTheFirstAttachesTheObject)
+{
+    EXPECT_EQ(m_controller.Attached(), nullptr);
+    LONG first = 0, second = 0;
+    m_object->GetHTMLDisplayCookie(&first);
+    EXPECT_EQ(m_controller.Attached(), static_cast<IToolbarController *>(m_object.p()));
+    m_object->GetHTMLDisplayCookie(&second);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+}
+
+TEST_F(QXSPProxyTest, FeatureAvailabilityAndIgnoredToggles)
+{
+    struct SCase {
+        LONG feature;
+        ESPFeatureState expected;
+    };
+    for (const SCase &c : {SCase{0, keSPFSEnabled}, SCase{79, keSPFSEnabled}, SCase{80, keSPFSHidden},
+                           SCase{-1, keSPFSHidden}}) {
+        ESPFeatureState state = keSPFSDisabled;
+        EXPECT_EQ(m_object->GetFeatureAvailability(static_cast<ESPFeatureAvailability>(c.feature), &state), S_OK);
+        EXPECT_EQ(state, c.expected) << c.feature;
+    }
+    for (ESPModifyServices ignored : {keSPMSCallHistory, keSPMSVoiceMail, keSPMSTarvex,
+                                      static_cast<ESPModifyServices>(99)})
+        EXPECT_EQ(m_object->ToggleService(ignored), S_OK);
+    EXPECT_TRUE(m_controller.Records().empty());
+    const std::vector<std::pair<ESPModifyServices, std::string>> toggles = {
+        {keSPMSCFB, "ToggleCFB"},           {keSPMSCFNA, "ToggleCFNA"},         {keSPMSDND, "ToggleDND"},
+        {keSPMSCLIBD, "ToggleCLIDBlocking"}, {keSPMSRemoteOffice, "ToggleRemoteOffice"},
+        {keSPMSSimRing, "ToggleSimRing"},   {keSPMSAnywhere, "ToggleAnywhere"},
+    };
+    Lines expected;
+    for (const auto &[service, record] : toggles) {
+        m_object->ToggleService(service);
+        expected.push_back(record);
+    }
+    EXPECT_EQ(m_controller.Records(), expected);
+}
+
+TEST_F(QXSPProxyTest, SelectionIsSharedAndANullSelectionReadsEmpty)
+{
+    BSTR id = Utf8ToBstr("call-9"), read = nullptr;
+    m_object->LinesBoxSetSel(id);
+    SysFreeString(id);
+    m_object->LinesBoxGetSel(&read);
+    EXPECT_EQ(BstrToUtf8(read), "call-9");
+    SysFreeString(read);
+    m_object->LinesBoxSetSel(nullptr);
+    read = nullptr;
+    m_object->LinesBoxGetSel(&read);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(SysStringLen(read), 0u);
+    SysFreeString(read);
+    EXPECT_EQ(Fired(), (Lines{"OnLinesBoxSelectionChange call-9", "OnLinesBoxSelectionChange "}));
+}
+
+TEST_F(QXSPProxyTest, AddedCallIsSelectedWhenNoneIsAndTheLastRemovalClearsTheSelection)
+{
+    BSTR name = Utf8ToBstr("Ann");
+    Toolbar()->TelephonyAddCall("call-1", 1, name, "555", 0);
+    Toolbar()->TelephonyAddCall("call-2", 1, name, "556", 1);
+    SysFreeString(name);
+    Toolbar()->TelephonyRemoveCall("call-1", false);
+    BSTR selected = nullptr;
+    m_object->LinesBoxGetSel(&selected);
+    EXPECT_EQ(BstrToUtf8(selected), "call-1");
+    SysFreeString(selected);
+    Toolbar()->TelephonyRemoveCall("call-2", true);
+    selected = nullptr;
+    m_object->LinesBoxGetSel(&selected);
+    EXPECT_EQ(BstrToUtf8(selected), "");
+    SysFreeString(selected);
+    EXPECT_EQ(Fired(), (Lines{"TelephonyAddCall call-1|1|Ann|555|0", "OnLinesBoxSelectionChange call-1",
+                              "TelephonyAddCall call-2|1|Ann|556|1", "TelephonyRemoveCall call-1",
+                              "TelephonyRemoveCall call-2"}));
+}
+
+TEST_F(QXSPProxyTest, NamesAndNumbersReachTheClientsCutTo50UnitsWithoutSplittingACharacter)
+{
+    struct SCase {
+        std::u16string name;
+        std::u16string expected;
+    };
+    const std::u16string fifty(50, u'n');
+    const std::u16string clef = u"\U0001D11E"; // two UTF-16 units
+    const std::vector<SCase> cases = {
+        {fifty, fifty},
+        {fifty + u"x", fifty},
+        {std::u16string(60, u'n'), fifty},
+        {std::u16string(49, u'n') + clef, std::u16string(49, u'n')},
+        {std::u16string(48, u'n') + clef + u"x", std::u16string(48, u'n') + clef},
+    };
+    for (const SCase &c : cases) {
+        BSTR name = Utf16ToBstr(c.name);
+        Toolbar()->TelephonyUpdateCall("id", 2, name, Utf16ToUtf8(c.name));
+        SysFreeString(name);
+        const std::string cut = Utf16ToUtf8(c.expected);
+        EXPECT_EQ(Fired().back(), "TelephonyUpdateCall id|2|" + cut + "|" + cut);
+    }
+}
+
+TEST_F(QXSPProxyTest, ControlBitsBecomeThreeFlags)
+{
+    const std::vector<std::pair<DWORD, std::string>> cases = {
+        {6, "TelephonyCallControlInfo c|true|true|false"},
+        {1, "TelephonyCallControlInfo c|false|false|false"},
+        {14, "TelephonyCallControlInfo c|true|true|true"},
+        {8, "TelephonyCallControlInfo c|false|false|true"},
+    };
+    for (const auto &[bits, expected] : cases) {
+        Toolbar()->TelephonyCallControlInfo("c", bits);
+        EXPECT_EQ(Fired().back(), expected);
+    }
+}
+
+TEST_F(QXSPProxyTest, ServiceChangesTranslateTheControllersIdsAndStates)
+{
+    const std::vector<std::tuple<int, int, std::string>> cases = {
+        {12, 3, "OnServiceConfigChanged 7|0"}, {2, 1, "OnServiceConfigChanged 0|1"},
+        {3, 2, "OnServiceConfigChanged 1|2"},  {4, 0, "OnServiceConfigChanged 2|0"},
+        {5, 1, "OnServiceConfigChanged 3|1"},  {6, 1, "OnServiceConfigChanged 5|1"},
+        {7, 1, "OnServiceConfigChanged 13|1"}, {8, 2, "OnServiceConfigChanged 12|2"},
+        {15, 1, "OnServiceConfigChanged 4|1"}, {16, 1, "OnServiceConfigChanged 6|1"},
+    };
+    for (const auto &[id, state, expected] : cases) {
+        Toolbar()->ServiceConfigChanged(id, state);
+        EXPECT_EQ(Fired().back(), expected);
+    }
+    const std::size_t before = Fired().size();
+    for (int unknown : {0, 1, 9, 13, 17})
+        Toolbar()->ServiceConfigChanged(unknown, 1);
+    EXPECT_EQ(Fired().size(), before);
+}
+
+TEST_F(QXSPProxyTest, AllServicesChangedFiresThirteenServicesThenTheExpressProfile)
+{
+    CServiceConfig config;
+    config.GetCFAConfig().SetState('E');
+    config.GetCFAConfig().SetActive(true);
+    config.GetDNDConfig().SetState('E');
+    config.GetTelephonyConfig().SetCallLogsEnabled(true);
+    config.GetSpeedDialConfig().SetFirstState('D');
+    config.GetSpeedDialConfig().SetSecondState('D');
+    config.GetTPXConfig().SetState('E');
+    config.GetTPXConfig().SetSelectedProfile(3);
+    Toolbar()->AllServicesChanged(&config);
+    EXPECT_EQ(Fired(), (Lines{
+                           "OnServiceConfigChanged 0|1", "OnServiceConfigChanged 1|0", "OnServiceConfigChanged 2|0",
+                           "OnServiceConfigChanged 3|2", "OnServiceConfigChanged 4|0", "OnServiceConfigChanged 5|0",
+                           "OnServiceConfigChanged 6|0", "OnServiceConfigChanged 7|1", "OnServiceConfigChanged 8|0",
+                           "OnServiceConfigChanged 9|0", "OnServiceConfigChanged 10|0", "OnServiceConfigChanged 11|0",
+                           "OnServiceConfigChanged 12|0", "OnTarvexConfigChanged 1|3",
+                       }));
+}
+
+TEST_F(QXSPProxyTest, ServiceStatesFollowTheConfiguration)
+{
+    CServiceConfig config;
+    const auto state = [&](ESPModifyServices service) { return CQXSPProxy::GetServiceState(&config, service); };
+    config.GetROConfig().SetState('E');
+    EXPECT_EQ(state(keSPMSRemoteOffice), keSPSSNonactive);
+    config.GetROConfig().SetActive(true);
+    EXPECT_EQ(state(keSPMSRemoteOffice), keSPSSActive);
+    config.GetROConfig().SetState('D');
+    EXPECT_EQ(state(keSPMSRemoteOffice), keSPSSDisabled);
+    config.GetSRConfig().SetState('E');
+    EXPECT_EQ(state(keSPMSSimRing), keSPSSNonactive);
+
+    config.GetVMConfig().SetState('E');
+    config.GetVMGreetingOnlyConfig().SetState('E');
+    EXPECT_EQ(state(keSPMSVoiceMail), keSPSSDisabled); // not without the capability
+    EXPECT_EQ(state(keSPMSVoiceMailGreetingOnly), keSPSSDisabled);
+    config.GetTelephonyConfig().SetVoiceMessagingEnabled(true);
+    EXPECT_EQ(state(keSPMSVoiceMail), keSPSSActive);
+    EXPECT_EQ(state(keSPMSVoiceMailGreetingOnly), keSPSSActive);
+
+    config.GetTelephonyConfig().SetThreeWayCallEnabled(true);
+    EXPECT_EQ(state(keSPMS3WayCall), keSPSSActive);
+    EXPECT_EQ(state(keSPMSNWayCall), keSPSSDisabled);
+    config.GetSpeedDialConfig().SetFirstState('D');
+    EXPECT_EQ(state(keSPMSSpeedDial), keSPSSActive); // the second list is still readable
+    config.GetVYConfig().SetState('E');
+    EXPECT_EQ(state(keSPMSAnywhere), keSPSSActive);
+    EXPECT_EQ(state(static_cast<ESPModifyServices>(15)), keSPSSDisabled);
+}
+
+TEST_F(QXSPProxyTest, HistoryEventsCarryTheListAsItIsWhenTheyFire)
+{
+    Toolbar()->RefreshSearchMRUList();
+    m_controller.SetSearchHistory({u"later", u"list"});
+    Toolbar()->RefreshDialMRUList();
+    EXPECT_EQ(Fired(), (Lines{"OnRefreshSearchMRU [later,list]",
+                              "OnRefreshDialMRU [5551234," + std::string(50, '9') + "]"}));
+}
+
+TEST_F(QXSPProxyTest, SimpleNotificationsFireTheirEvents)
+{
+    Toolbar()->AddVCard("44", "2079460000", "Zoë");
+    Toolbar()->TelephonyClearSwitchboard();
+    Toolbar()->OptionsDialogVisible(true);
+    Toolbar()->ServicesDialogVisible(false);
+    Toolbar()->SessionStateChanged(SP_LOGGED_IN);
+    Toolbar()->ServicesStateChanged(SP_ATTEMPTING_LOGIN);
+    Toolbar()->VoiceMailUpdated(true, false);
+    EXPECT_FALSE(Toolbar()->QueryState());
+    EXPECT_EQ(Fired(), (Lines{"AddVCard 44|2079460000|Zoë", "TelephonyClearSwitchboard", "OnOptionsDialogVisible true",
+                              "OnServicesDialogVisible false", "OnSessionStateChanged 2", "OnServiceStateChanged 1",
+                              "UpdateVoiceMail true|false"}));
+}
+
+TEST_F(QXSPProxyTest, APageCarriesTheCookieOfItsRequestOnceThenZero)
+{
+    m_object->RequestGroupDirectory(5);
+    Toolbar()->ShowHTML("/home/u/profiles/p/conf/GroupDirectory.html");
+    Toolbar()->ShowHTML("/home/u/profiles/p/conf/GroupDirectory.html");
+    EXPECT_EQ(Fired(), (Lines{"OnShowHTML /home/u/profiles/p/conf/GroupDirectory.html|5",
+                              "OnShowHTML /home/u/profiles/p/conf/GroupDirectory.html|0"}));
+}
+
+// With one pending cookie for all pages, the group directory would go out with the cookie of
+// the later search.
+TEST_F(QXSPProxyTest, OverlappingRequestsOfTwoClientsEachGetTheirOwnPage)
+{
+    m_object->RequestGroupDirectory(1);
+    BSTR text = Utf8ToBstr("smith");
+    m_object->RequestSearch(text, 2);
+    SysFreeString(text);
+    Toolbar()->ShowHTML("/p/conf/GroupDirectory.html");
+    Toolbar()->ShowHTML("/p/conf/SearchResults.html");
+    Toolbar()->ShowHTML("/p/conf/SpeedDials.html");
+    EXPECT_EQ(Fired(), (Lines{"OnShowHTML /p/conf/GroupDirectory.html|1", "OnShowHTML /p/conf/SearchResults.html|2",
+                              "OnShowHTML /p/conf/SpeedDials.html|0"}));
+}
+
+TEST_F(QXSPProxyTest, RemovingCallLogsBeforeAnyCookieRefreshesTheHistoryWithCookieOne)
+{
+    m_object->RemovesCallLog(0, nullptr, nullptr, nullptr);
+    EXPECT_EQ(m_controller.Records(), (Lines{"RemovesCallLog|false|||", "RequestCallHistory"}));
+    Toolbar()->ShowHTML("/p/conf/CallHistory.html");
+    EXPECT_EQ(Fired().back(), "OnShowHTML /p/conf/CallHistory.html|1");
+}
+
+// With the cookie counter's value, the refreshed history would go to the client that connected
+// last (cookie 2) instead of the one that asked for the history (cookie 1).
+TEST_F(QXSPProxyTest, RemovingCallLogsRefreshesTheHistoryForTheClientThatLastAskedForIt)
+{
+    LONG first = 0, second = 0;
+    m_object->GetHTMLDisplayCookie(&first);
+    m_object->RequestCallHistory(first);
+    m_object->GetHTMLDisplayCookie(&second);
+    Toolbar()->ShowHTML("/p/conf/CallHistory.html");
+    m_object->RemovesCallLog(0, nullptr, nullptr, nullptr);
+    Toolbar()->ShowHTML("/p/conf/CallHistory.html");
+    EXPECT_EQ(Fired(), (Lines{"OnShowHTML /p/conf/CallHistory.html|1", "OnShowHTML /p/conf/CallHistory.html|1"}));
+}
+
+TEST_F(QXSPProxyTest, WithoutASinkEventsArePostedAndDeleted)
+{
+    ASSERT_EQ(AtlUnadvise(static_cast<IQXSP *>(m_object.p()), DIID__IQXSPEvents, m_adviseCookie), S_OK);
+    Toolbar()->AddVCard("1", "2", "3");
+    Toolbar()->RefreshSearchMRUList();
+    EXPECT_TRUE(Fired().empty()); // and nothing leaks (LeakSanitizer)
+}
+
+TEST_F(QXSPProxyTest, GetLocalizedStringFailsWithoutALanguageLibraryAndTriesAgain)
+{
+    BSTR text = nullptr;
+    EXPECT_EQ(m_object->GetLocalizedString(193, &text), E_FAIL);
+    EXPECT_EQ(m_object->GetLocalizedString(193, &text), E_FAIL);
+    EXPECT_EQ(text, nullptr);
+}
+
+// Without the lock, ThreadSanitizer reports the selection and the cookies as raced.
+TEST_F(QXSPProxyTest, NotificationsFromWorkersAndClientCallsShareTheSelectionAndCookiesSafely)
+{
+    IToolbarController *toolbar = Toolbar();
+    std::thread worker([&] {
+        BSTR name = Utf8ToBstr("Ann");
+        for (int i = 0; i < 500; ++i) {
+            toolbar->TelephonyAddCall("call-" + std::to_string(i), 1, name, "555", 0);
+            toolbar->TelephonyRemoveCall("call-" + std::to_string(i), true);
+            toolbar->ShowHTML("/p/conf/GroupDirectory.html");
+        }
+        SysFreeString(name);
+    });
+    for (int i = 0; i < 500; ++i) {
+        BSTR id = Utf8ToBstr("mine"), read = nullptr;
+        m_object->LinesBoxSetSel(id);
+        m_object->LinesBoxGetSel(&read);
+        m_object->RequestGroupDirectory(i);
+        SysFreeString(id);
+        SysFreeString(read);
+    }
+    worker.join();
+    Pump();
+}
+
+// Messages still queued when the window goes are deleted unfired, and later posts fire nothing.
+TEST_F(QXSPProxyTest, PostingWhileTheWindowIsDestroyedFiresNothingAfterAndLeaksNothing)
+{
+    IToolbarController *toolbar = Toolbar();
+    std::atomic<int> posted{0};
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        while (!stop) {
+            toolbar->TelephonyClearSwitchboard();
+            ++posted;
+        }
+    });
+    while (posted < 100)
+        std::this_thread::yield();
+    m_dialog.DestroyWindow();
+    const int postedAtDestruction = posted;
+    while (posted < postedAtDestruction + 100)
+        std::this_thread::yield();
+    stop = true;
+    worker.join();
+    Pump();
+    EXPECT_TRUE(m_sink->Events().empty());
+    EXPECT_EQ(m_controller.Records().back(), "SetToolbarController|detached");
+}
+
+} // namespace
+} // namespace qxsp_test
