@@ -17,11 +17,13 @@ class IToolbarController {
 public:
     virtual ~IToolbarController() = default;
 
-    virtual void AddVCard(const std::string &countryCode, const std::string &number, const std::string &name) = 0;
+    virtual void AddVCard(const std::string &countryCode, const std::string &number,
+                          const std::string &name) = 0;
     // `name` stays the caller's.
     virtual void TelephonyAddCall(const std::string &callId, int state, BSTR name, const std::string &number,
                                   LONG personality) = 0;
-    virtual void TelephonyUpdateCall(const std::string &callId, int state, BSTR name, const std::string &number) = 0;
+    virtual void TelephonyUpdateCall(const std::string &callId, int state, BSTR name,
+                                     const std::string &number) = 0;
     // `noCallLeft`: the switchboard is empty after this removal.
     virtual void TelephonyRemoveCall(const std::string &callId, bool noCallLeft) = 0;
     // `controls`: 2 answer, 4 hold, 8 retrieve.

@@ -21,6 +21,16 @@ private:
 
 VARIANT_BOOL Flag(bool set) { return set ? VARIANT_TRUE : VARIANT_FALSE; }
 
+// A history list, read from the object now, fired and freed.
+void FireList(CQXSPProxy *object, HRESULT (CQXSPProxy::*get)(SAFEARRAY **),
+              HRESULT (CProxy_IQXSPEvents::*fire)(SAFEARRAY *))
+{
+    SAFEARRAY *list = nullptr;
+    (object->*get)(&list);
+    (object->*fire)(list);
+    SafeArrayDestroy(list);
+}
+
 // Each Fire ends by deleting its message, also when firing throws.
 #define QX_OWN_THIS std::unique_ptr<IFireEventsMsg> self(this)
 
@@ -111,19 +121,13 @@ void CFireTarvexUpdate::Fire(CQXSPProxy *object)
 void CFireRefreshSearchMRUList::Fire(CQXSPProxy *object)
 {
     QX_OWN_THIS;
-    SAFEARRAY *list = nullptr;
-    object->GetSearchMRUList(&list);
-    object->Fire_OnRefreshSearchMRU(list);
-    SafeArrayDestroy(list);
+    FireList(object, &CQXSPProxy::GetSearchMRUList, &CProxy_IQXSPEvents::Fire_OnRefreshSearchMRU);
 }
 
 void CFireRefreshDialMRUList::Fire(CQXSPProxy *object)
 {
     QX_OWN_THIS;
-    SAFEARRAY *list = nullptr;
-    object->GetDialMRUList(&list);
-    object->Fire_OnRefreshDialMRU(list);
-    SafeArrayDestroy(list);
+    FireList(object, &CQXSPProxy::GetDialMRUList, &CProxy_IQXSPEvents::Fire_OnRefreshDialMRU);
 }
 
 void CFireOnLinesBoxSelectionChange::Fire(CQXSPProxy *object)

@@ -115,7 +115,8 @@ private:
 
 class CFireTelephonyCallControlInfo final : public IFireEventsMsg {
 public:
-    CFireTelephonyCallControlInfo(std::string callId, int controls) : m_callId(std::move(callId)), m_controls(controls)
+    CFireTelephonyCallControlInfo(std::string callId, int controls)
+        : m_callId(std::move(callId)), m_controls(controls)
     {
     }
     void Fire(CQXSPProxy *object) override;
@@ -182,7 +183,8 @@ private:
 
 class CFireVoiceMailUpdated final : public IFireEventsMsg {
 public:
-    CFireVoiceMailUpdated(bool hasVoiceMessages, bool active) : m_hasVoiceMessages(hasVoiceMessages), m_active(active)
+    CFireVoiceMailUpdated(bool hasVoiceMessages, bool active)
+        : m_hasVoiceMessages(hasVoiceMessages), m_active(active)
     {
     }
     void Fire(CQXSPProxy *object) override;

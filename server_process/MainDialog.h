@@ -10,7 +10,10 @@ public:
     // The application controller, or null while there is none.
     virtual IApplicationControllerAccess *GetApplicationController() { return m_pApplicationController; }
     // The dialog does not own the controller.
-    void SetApplicationController(IApplicationControllerAccess *controller) { m_pApplicationController = controller; }
+    void SetApplicationController(IApplicationControllerAccess *controller)
+    {
+        m_pApplicationController = controller;
+    }
 
 private:
     IApplicationControllerAccess *m_pApplicationController = nullptr;

@@ -67,14 +67,15 @@ HRESULT CProxy_IQXSPEvents::Fire_AddVCard(BSTR countryCode, BSTR number, BSTR na
     return m_point.FireDispatch(DISPID_AddVCard, {Text(countryCode), Text(number), Text(name)});
 }
 
-HRESULT CProxy_IQXSPEvents::Fire_TelephonyAddCall(BSTR callId, ESPCallState state, BSTR name, BSTR phoneNumber,
-                                                  LONG personality)
+HRESULT CProxy_IQXSPEvents::Fire_TelephonyAddCall(BSTR callId, ESPCallState state, BSTR name,
+                                                  BSTR phoneNumber, LONG personality)
 {
-    return m_point.FireDispatch(DISPID_TelephonyAddCall,
-                                {Text(callId), Number(state), Text(name), Text(phoneNumber), Number(personality)});
+    return m_point.FireDispatch(DISPID_TelephonyAddCall, {Text(callId), Number(state), Text(name),
+                                                          Text(phoneNumber), Number(personality)});
 }
 
-HRESULT CProxy_IQXSPEvents::Fire_TelephonyUpdateCall(BSTR callId, ESPCallState state, BSTR name, BSTR phoneNumber)
+HRESULT CProxy_IQXSPEvents::Fire_TelephonyUpdateCall(BSTR callId, ESPCallState state, BSTR name,
+                                                     BSTR phoneNumber)
 {
     return m_point.FireDispatch(DISPID_TelephonyUpdateCall,
                                 {Text(callId), Number(state), Text(name), Text(phoneNumber)});
@@ -85,8 +86,8 @@ HRESULT CProxy_IQXSPEvents::Fire_TelephonyRemoveCall(BSTR callId)
     return m_point.FireDispatch(DISPID_TelephonyRemoveCall, {Text(callId)});
 }
 
-HRESULT CProxy_IQXSPEvents::Fire_TelephonyCallControlInfo(BSTR callId, VARIANT_BOOL canAnswer, VARIANT_BOOL canHold,
-                                                          VARIANT_BOOL canUnhold)
+HRESULT CProxy_IQXSPEvents::Fire_TelephonyCallControlInfo(BSTR callId, VARIANT_BOOL canAnswer,
+                                                          VARIANT_BOOL canHold, VARIANT_BOOL canUnhold)
 {
     return m_point.FireDispatch(DISPID_TelephonyCallControlInfo,
                                 {Text(callId), Bool(canAnswer), Bool(canHold), Bool(canUnhold)});

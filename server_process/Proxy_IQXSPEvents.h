@@ -18,7 +18,8 @@ public:
     HRESULT Fire_OnSessionStateChanged(ESPSessionState state);
     HRESULT Fire_OnServiceStateChanged(ESPSessionState state);
     HRESULT Fire_AddVCard(BSTR countryCode, BSTR number, BSTR name);
-    HRESULT Fire_TelephonyAddCall(BSTR callId, ESPCallState state, BSTR name, BSTR phoneNumber, LONG personality);
+    HRESULT Fire_TelephonyAddCall(BSTR callId, ESPCallState state, BSTR name, BSTR phoneNumber,
+                                  LONG personality);
     HRESULT Fire_TelephonyUpdateCall(BSTR callId, ESPCallState state, BSTR name, BSTR phoneNumber);
     HRESULT Fire_TelephonyRemoveCall(BSTR callId);
     HRESULT Fire_TelephonyCallControlInfo(BSTR callId, VARIANT_BOOL canAnswer, VARIANT_BOOL canHold,

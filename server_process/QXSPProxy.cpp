@@ -83,8 +83,8 @@ ProviderToggle ToggleOf(ESPModifyServices service)
 std::optional<ESPModifyServices> ClientServiceOf(int serviceId)
 {
     static const std::map<int, ESPModifyServices> services = {
-        {2, keSPMSCFA},          {3, keSPMSCFB},     {4, keSPMSCFNA},       {5, keSPMSDND},
-        {6, keSPMSRemoteOffice}, {7, keSPMSTarvex},  {8, keSPMSAnywhere},   {12, keSPMSCallHistory},
+        {2, keSPMSCFA},          {3, keSPMSCFB},      {4, keSPMSCFNA},     {5, keSPMSDND},
+        {6, keSPMSRemoteOffice}, {7, keSPMSTarvex},   {8, keSPMSAnywhere}, {12, keSPMSCallHistory},
         {15, keSPMSCLIBD},       {16, keSPMSSimRing},
     };
     const auto found = services.find(serviceId);
@@ -152,26 +152,17 @@ ESPServiceState CQXSPProxy::GetServiceState(CServiceConfig *config, ESPModifySer
     case keSPMSTarvex:
         return EnabledIf(config->GetTPXConfig().GetState() == 'E');
     case keSPMSVoiceMailGreetingOnly:
-        return EnabledIf(telephony.IsVoiceMessagingEnabled() && config->GetVMGreetingOnlyConfig().GetState() == 'E');
+        return EnabledIf(telephony.IsVoiceMessagingEnabled() &&
+                         config->GetVMGreetingOnlyConfig().GetState() == 'E');
     }
     return keSPSSDisabled;
 }
 
 // --- IQXSP ------------------------------------------------------------------------------------
 
-HRESULT CQXSPProxy::Login()
-{
-    if (m_pProvider)
-        m_pProvider->Login();
-    return S_OK;
-}
+HRESULT CQXSPProxy::Login() { return Forward(&IToolbarOperationsProvider::Login); }
 
-HRESULT CQXSPProxy::Logout()
-{
-    if (m_pProvider)
-        m_pProvider->Logout();
-    return S_OK;
-}
+HRESULT CQXSPProxy::Logout() { return Forward(&IToolbarOperationsProvider::Logout); }
 
 HRESULT CQXSPProxy::GetUserName(BSTR *pbstrUserName)
 {
@@ -185,24 +176,15 @@ HRESULT CQXSPProxy::GetUserName(BSTR *pbstrUserName)
 
 HRESULT CQXSPProxy::RequestOptionDialog()
 {
-    if (m_pProvider)
-        m_pProvider->RequestOptionDialog();
-    return S_OK;
+    return Forward(&IToolbarOperationsProvider::RequestOptionDialog);
 }
 
 HRESULT CQXSPProxy::RequestServicesDialog()
 {
-    if (m_pProvider)
-        m_pProvider->RequestServicesDialog();
-    return S_OK;
+    return Forward(&IToolbarOperationsProvider::RequestServicesDialog);
 }
 
-HRESULT CQXSPProxy::RequestFullUpdate()
-{
-    if (m_pProvider)
-        m_pProvider->RequestFullUpdate();
-    return S_OK;
-}
+HRESULT CQXSPProxy::RequestFullUpdate() { return Forward(&IToolbarOperationsProvider::RequestFullUpdate); }
 
 HRESULT CQXSPProxy::RequestCallHistory(LONG lCookie)
 {
@@ -257,86 +239,62 @@ HRESULT CQXSPProxy::ToggleService(ESPModifyServices eService)
 
 HRESULT CQXSPProxy::ChangeTarvexProfile(LONG iProfile)
 {
-    if (m_pProvider)
-        m_pProvider->ChangeTarvexProfile(iProfile);
-    return S_OK;
+    return Forward(&IToolbarOperationsProvider::ChangeTarvexProfile, iProfile);
 }
 
 HRESULT CQXSPProxy::DialNumber(BSTR bstrNumber)
 {
-    if (m_pProvider)
-        m_pProvider->DialNumber(Narrow(bstrNumber));
-    return S_OK;
+    return Forward(&IToolbarOperationsProvider::DialNumber, Narrow(bstrNumber));
 }
 
 HRESULT CQXSPProxy::AnswerCall(BSTR bstrCallID)
 {
-    if (m_pProvider)
-        m_pProvider->AnswerCall(Narrow(bstrCallID));
-    return S_OK;
+    return Forward(&IToolbarOperationsProvider::AnswerCall, Narrow(bstrCallID));
 }
 
 HRESULT CQXSPProxy::EndCall(BSTR bstrCallID)
 {
-    if (m_pProvider)
-        m_pProvider->EndCall(Narrow(bstrCallID));
-    return S_OK;
+    return Forward(&IToolbarOperationsProvider::EndCall, Narrow(bstrCallID));
 }
 
 HRESULT CQXSPProxy::HoldCall(BSTR bstrCallID)
 {
-    if (m_pProvider)
-        m_pProvider->HoldCall(Narrow(bstrCallID));
-    return S_OK;
+    return Forward(&IToolbarOperationsProvider::HoldCall, Narrow(bstrCallID));
 }
 
 HRESULT CQXSPProxy::UnholdCall(BSTR bstrCallID)
 {
-    if (m_pProvider)
-        m_pProvider->UnholdCall(Narrow(bstrCallID));
-    return S_OK;
+    return Forward(&IToolbarOperationsProvider::UnholdCall, Narrow(bstrCallID));
 }
 
 HRESULT CQXSPProxy::XRefConsulted(BSTR bstrCallID1, BSTR bstrCallID2)
 {
-    if (m_pProvider)
-        m_pProvider->XRefConsulted(Narrow(bstrCallID1), Narrow(bstrCallID2));
-    return S_OK;
+    return Forward(&IToolbarOperationsProvider::XRefConsulted, Narrow(bstrCallID1), Narrow(bstrCallID2));
 }
 
 HRESULT CQXSPProxy::TransferBlind(BSTR bstrCallID, BSTR bstrNumber)
 {
-    if (m_pProvider)
-        m_pProvider->TransferBlind(Narrow(bstrCallID), Narrow(bstrNumber));
-    return S_OK;
+    return Forward(&IToolbarOperationsProvider::TransferBlind, Narrow(bstrCallID), Narrow(bstrNumber));
 }
 
 HRESULT CQXSPProxy::TransferToVoiceMail(BSTR bstrCallID)
 {
-    if (m_pProvider)
-        m_pProvider->TransferToVoiceMail(Narrow(bstrCallID));
-    return S_OK;
+    return Forward(&IToolbarOperationsProvider::TransferToVoiceMail, Narrow(bstrCallID));
 }
 
 HRESULT CQXSPProxy::StartConference(BSTR bstrCallID)
 {
-    if (m_pProvider)
-        m_pProvider->StartConference(Narrow(bstrCallID));
-    return S_OK;
+    return Forward(&IToolbarOperationsProvider::StartConference, Narrow(bstrCallID));
 }
 
-HRESULT CQXSPProxy::EndConference()
-{
-    if (m_pProvider)
-        m_pProvider->EndConference();
-    return S_OK;
-}
+HRESULT CQXSPProxy::EndConference() { return Forward(&IToolbarOperationsProvider::EndConference); }
 
 HRESULT CQXSPProxy::GetFeatureAvailability(ESPFeatureAvailability eFeature, ESPFeatureState *eFeatureState)
 {
     if (eFeatureState)
-        *eFeatureState = eFeature >= keSPFAOptionsGeneral && eFeature <= keSPFAServicesVMGreetingOnly ? keSPFSEnabled
-                                                                                                       : keSPFSHidden;
+        *eFeatureState = eFeature >= keSPFAOptionsGeneral && eFeature <= keSPFAServicesVMGreetingOnly
+                             ? keSPFSEnabled
+                             : keSPFSHidden;
     return S_OK;
 }
 
@@ -362,16 +320,12 @@ HRESULT CQXSPProxy::GetDialMRUList(SAFEARRAY **psaDialMRUList)
 
 HRESULT CQXSPProxy::SpeedDial8(BSTR bstrSP8Key)
 {
-    if (m_pProvider)
-        m_pProvider->SpeedDial8(Narrow(bstrSP8Key));
-    return S_OK;
+    return Forward(&IToolbarOperationsProvider::SpeedDial8, Narrow(bstrSP8Key));
 }
 
 HRESULT CQXSPProxy::SpeedDial100(BSTR bstrSP100Key)
 {
-    if (m_pProvider)
-        m_pProvider->SpeedDial100(Narrow(bstrSP100Key));
-    return S_OK;
+    return Forward(&IToolbarOperationsProvider::SpeedDial100, Narrow(bstrSP100Key));
 }
 
 HRESULT CQXSPProxy::GetHTMLDisplayCookie(LONG *lCookie)
@@ -448,7 +402,8 @@ HRESULT CQXSPProxy::LinesBoxGetSel(BSTR *bstrCallID)
     return S_OK;
 }
 
-HRESULT CQXSPProxy::RemovesCallLog(LONG deleteAllLogs, BSTR missedCallIds, BSTR receivedCallId, BSTR placedCallId)
+HRESULT CQXSPProxy::RemovesCallLog(LONG deleteAllLogs, BSTR missedCallIds, BSTR receivedCallId,
+                                   BSTR placedCallId)
 {
     if (m_pProvider)
         m_pProvider->RemovesCallLog(deleteAllLogs != 0, Narrow(missedCallIds), Narrow(receivedCallId),
@@ -479,7 +434,8 @@ HRESULT CQXSPProxy::GetAnywhereLocations(SAFEARRAY **ppsaLocations)
     CServiceVYConfig::LocationMap locations;
     if (m_pProvider)
         m_pProvider->GetAnywhereLocations(locations);
-    if (FAILED(PrepareRecordArray(ppsaLocations, GUID_AnywhereLocationItem, static_cast<ULONG>(locations.size()))))
+    if (FAILED(PrepareRecordArray(ppsaLocations, GUID_AnywhereLocationItem,
+                                  static_cast<ULONG>(locations.size()))))
         return S_OK;
     AnywhereLocationItem *items = nullptr;
     if (FAILED(SafeArrayAccessData(*ppsaLocations, reinterpret_cast<void **>(&items))))
@@ -496,9 +452,7 @@ HRESULT CQXSPProxy::GetAnywhereLocations(SAFEARRAY **ppsaLocations)
 
 HRESULT CQXSPProxy::ToggleAnywhereLocation(BSTR bstrPhoneNo)
 {
-    if (m_pProvider)
-        m_pProvider->ToggleAnywhereLocation(Narrow(bstrPhoneNo));
-    return S_OK;
+    return Forward(&IToolbarOperationsProvider::ToggleAnywhereLocation, Narrow(bstrPhoneNo));
 }
 
 HRESULT CQXSPProxy::GetLocalizedString(LONG resourceId, BSTR *retVal)
@@ -542,7 +496,8 @@ void CQXSPProxy::TelephonyAddCall(const std::string &callId, int state, BSTR nam
         SelectCall(Utf8ToUtf16(callId));
 }
 
-void CQXSPProxy::TelephonyUpdateCall(const std::string &callId, int state, BSTR name, const std::string &number)
+void CQXSPProxy::TelephonyUpdateCall(const std::string &callId, int state, BSTR name,
+                                     const std::string &number)
 {
     Post(new CFireTelephonyUpdateCall(callId, state, CutBstr(std::u16string(BstrView(name))),
                                       Utf16ToUtf8(CutForClients(Utf8ToUtf16(number)))));
@@ -584,7 +539,8 @@ void CQXSPProxy::ServicesDialogVisible(bool visible) { Post(new CFireServicesDia
 void CQXSPProxy::AllServicesChanged(CServiceConfig *config)
 {
     for (LONG service = keSPMSCFA; service <= keSPMSAnywhere; ++service)
-        Post(new CFireServiceConfigChanged(service, GetServiceState(config, static_cast<ESPModifyServices>(service))));
+        Post(new CFireServiceConfigChanged(service,
+                                           GetServiceState(config, static_cast<ESPModifyServices>(service))));
     int profile = 0;
     if (config) {
         CSingleLock lock(&config->GetLock());
@@ -606,7 +562,9 @@ void CQXSPProxy::ServiceConfigChanged(int serviceId, int state)
     const std::optional<ESPModifyServices> service = ClientServiceOf(serviceId);
     if (!service)
         return;
-    const ESPServiceState clientState = state == 1 ? keSPSSActive : state == 2 ? keSPSSNonactive : keSPSSDisabled;
+    const ESPServiceState clientState = state == 1   ? keSPSSActive
+                                        : state == 2 ? keSPSSNonactive
+                                                     : keSPSSDisabled;
     Post(new CFireServiceConfigChanged(*service, clientState));
 }
 

@@ -18,6 +18,7 @@
 #include "server_process/contract/IQXSP.h"
 
 #include "control/ToolbarController.h"
+#include "control/ToolbarOperationsProvider.h"
 #include "core/ServiceConfig.h"
 #include "platform/com/Unknown.h"
 
@@ -25,10 +26,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 class CQX_Vst_Ent_SPDlg;
 class CStringTable;
-class IToolbarOperationsProvider;
 
 class CQXSPProxy final : public CComObjectRoot<IDispatchImpl<IQXSP>, CConnectionPointContainerImpl>,
                          public CProxy_IQXSPEvents,
@@ -77,17 +78,20 @@ public:
     HRESULT GetActiveCallHistory(LONG iPosition, BSTR *bstrCallID) override;
     HRESULT LinesBoxSetSel(BSTR bstrCallID) override;
     HRESULT LinesBoxGetSel(BSTR *bstrCallID) override;
-    HRESULT RemovesCallLog(LONG deleteAllLogs, BSTR missedCallIds, BSTR receivedCallId, BSTR placedCallId) override;
+    HRESULT RemovesCallLog(LONG deleteAllLogs, BSTR missedCallIds, BSTR receivedCallId,
+                           BSTR placedCallId) override;
     HRESULT GetCallLogsLocalized(BSTR *bstrCallLocalized) override;
     HRESULT GetAnywhereLocations(SAFEARRAY **ppsaLocations) override;
     HRESULT ToggleAnywhereLocation(BSTR bstrPhoneNo) override;
     HRESULT GetLocalizedString(LONG resourceId, BSTR *retVal) override;
 
     // IToolbarController
-    void AddVCard(const std::string &countryCode, const std::string &number, const std::string &name) override;
+    void AddVCard(const std::string &countryCode, const std::string &number,
+                  const std::string &name) override;
     void TelephonyAddCall(const std::string &callId, int state, BSTR name, const std::string &number,
                           LONG personality) override;
-    void TelephonyUpdateCall(const std::string &callId, int state, BSTR name, const std::string &number) override;
+    void TelephonyUpdateCall(const std::string &callId, int state, BSTR name,
+                             const std::string &number) override;
     void TelephonyRemoveCall(const std::string &callId, bool noCallLeft) override;
     void TelephonyCallControlInfo(const std::string &callId, DWORD controls) override;
     void TelephonyClearSwitchboard() override;
@@ -104,6 +108,14 @@ public:
     bool QueryState() override;
 
 private:
+    // Calls the provider's operation when there is a provider; the client's call succeeds either way.
+    template <class... P, class... A>
+    HRESULT Forward(void (IToolbarOperationsProvider::*operation)(P...), A &&...args)
+    {
+        if (m_pProvider)
+            (m_pProvider->*operation)(std::forward<A>(args)...);
+        return S_OK;
+    }
     // A directory request: the page kind's pending cookie is the requester's.
     void SetPendingCookie(const char *pageFile, LONG cookie);
     // Stores the selection (null: none) and tells the clients.

@@ -7,7 +7,8 @@
 
 CQX_Vst_Ent_SPDlg::CQX_Vst_Ent_SPDlg()
 {
-    OnMessage(FireEventMessage(), [this](WPARAM wParam, LPARAM lParam) { return OnFireEventMessage(wParam, lParam); });
+    OnMessage(FireEventMessage(),
+              [this](WPARAM wParam, LPARAM lParam) { return OnFireEventMessage(wParam, lParam); });
     OnMessage(WM_DESTROY, [this](WPARAM, LPARAM) {
         OnDestroy();
         return LRESULT(0);

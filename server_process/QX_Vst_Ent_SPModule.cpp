@@ -35,8 +35,7 @@ HRESULT CQX_Vst_Ent_SPModule::RegisterServer(const std::string &modulePath, bool
 {
     auto replacements = QXSPRegistrarReplacements();
     replacements["MODULE"] = modulePath;
-    HRESULT hr = RegistrarRun(QXSPRegistrarScript(IDR_QX_VST_ENT_SP),
-                              replacements, true, perUser);
+    HRESULT hr = RegistrarRun(QXSPRegistrarScript(IDR_QX_VST_ENT_SP), replacements, true, perUser);
     return FAILED(hr) ? hr : m_module.RegisterServer(modulePath, replacements, perUser);
 }
 
@@ -45,7 +44,6 @@ HRESULT CQX_Vst_Ent_SPModule::UnregisterServer(const std::string &modulePath, bo
     auto replacements = QXSPRegistrarReplacements();
     replacements["MODULE"] = modulePath;
     const HRESULT hr = m_module.UnregisterServer(modulePath, replacements, perUser);
-    RegistrarRun(QXSPRegistrarScript(IDR_QX_VST_ENT_SP), replacements, false,
-                 perUser);
+    RegistrarRun(QXSPRegistrarScript(IDR_QX_VST_ENT_SP), replacements, false, perUser);
     return hr;
 }

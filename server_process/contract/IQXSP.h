@@ -36,7 +36,8 @@ struct IQXSP : IDispatch {
     virtual HRESULT TransferToVoiceMail(BSTR bstrCallID) = 0;
     virtual HRESULT StartConference(BSTR bstrCallID) = 0;
     virtual HRESULT EndConference() = 0;
-    virtual HRESULT GetFeatureAvailability(ESPFeatureAvailability eFeature, ESPFeatureState *eFeatureState) = 0;
+    virtual HRESULT GetFeatureAvailability(ESPFeatureAvailability eFeature,
+                                           ESPFeatureState *eFeatureState) = 0;
     virtual HRESULT GetSearchMRUList(SAFEARRAY **psaSearchMRU) = 0;
     virtual HRESULT GetDialMRUList(SAFEARRAY **psaDialMRUList) = 0;
     virtual HRESULT SpeedDial8(BSTR bstrSP8Key) = 0;

@@ -31,7 +31,8 @@ HRESULT PrepareRecordArray(SAFEARRAY **array, REFGUID recordGuid, ULONG count)
         return SUCCEEDED(hr) ? SafeArrayRedim(*array, &bound) : hr;
     }
     CComPtr<IRecordInfo> info;
-    const HRESULT hr = GetRecordInfoFromGuids(LIBID_QX_Vst_Ent_SPLib, 1, 0, LOCALE_USER_DEFAULT, recordGuid, &info);
+    const HRESULT hr =
+        GetRecordInfoFromGuids(LIBID_QX_Vst_Ent_SPLib, 1, 0, LOCALE_USER_DEFAULT, recordGuid, &info);
     if (FAILED(hr))
         return hr;
     *array = SafeArrayCreateVectorEx(VT_RECORD, 0, count, info.p());

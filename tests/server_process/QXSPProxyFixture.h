@@ -30,8 +30,9 @@ protected:
         m_object->Release(); // the CComPtr holds the one reference
         m_sink = new CEventSink;
         m_sink->Release();
-        ASSERT_EQ(AtlAdvise(static_cast<IQXSP *>(m_object.p()), m_sink.p(), DIID__IQXSPEvents, &m_adviseCookie),
-                  S_OK);
+        ASSERT_EQ(
+            AtlAdvise(static_cast<IQXSP *>(m_object.p()), m_sink.p(), DIID__IQXSPEvents, &m_adviseCookie),
+            S_OK);
     }
     void TearDown() override
     {

@@ -68,17 +68,22 @@ TEST_F(QXSPProxyTest, FeatureAvailabilityAndIgnoredToggles)
     for (const SCase &c : {SCase{0, keSPFSEnabled}, SCase{79, keSPFSEnabled}, SCase{80, keSPFSHidden},
                            SCase{-1, keSPFSHidden}}) {
         ESPFeatureState state = keSPFSDisabled;
-        EXPECT_EQ(m_object->GetFeatureAvailability(static_cast<ESPFeatureAvailability>(c.feature), &state), S_OK);
+        EXPECT_EQ(m_object->GetFeatureAvailability(static_cast<ESPFeatureAvailability>(c.feature), &state),
+                  S_OK);
         EXPECT_EQ(state, c.expected) << c.feature;
     }
-    for (ESPModifyServices ignored : {keSPMSCallHistory, keSPMSVoiceMail, keSPMSTarvex,
-                                      static_cast<ESPModifyServices>(99)})
+    for (ESPModifyServices ignored :
+         {keSPMSCallHistory, keSPMSVoiceMail, keSPMSTarvex, static_cast<ESPModifyServices>(99)})
         EXPECT_EQ(m_object->ToggleService(ignored), S_OK);
     EXPECT_TRUE(m_controller.Records().empty());
     const std::vector<std::pair<ESPModifyServices, std::string>> toggles = {
-        {keSPMSCFB, "ToggleCFB"},           {keSPMSCFNA, "ToggleCFNA"},         {keSPMSDND, "ToggleDND"},
-        {keSPMSCLIBD, "ToggleCLIDBlocking"}, {keSPMSRemoteOffice, "ToggleRemoteOffice"},
-        {keSPMSSimRing, "ToggleSimRing"},   {keSPMSAnywhere, "ToggleAnywhere"},
+        {keSPMSCFB, "ToggleCFB"},
+        {keSPMSCFNA, "ToggleCFNA"},
+        {keSPMSDND, "ToggleDND"},
+        {keSPMSCLIBD, "ToggleCLIDBlocking"},
+        {keSPMSRemoteOffice, "ToggleRemoteOffice"},
+        {keSPMSSimRing, "ToggleSimRing"},
+        {keSPMSAnywhere, "ToggleAnywhere"},
     };
     Lines expected;
     for (const auto &[service, record] : toggles) {
@@ -196,18 +201,29 @@ TEST_F(QXSPProxyTest, AllServicesChangedFiresThirteenServicesThenTheExpressProfi
     config.GetTPXConfig().SetSelectedProfile(3);
     Toolbar()->AllServicesChanged(&config);
     EXPECT_EQ(Fired(), (Lines{
-                           "OnServiceConfigChanged 0|1", "OnServiceConfigChanged 1|0", "OnServiceConfigChanged 2|0",
-                           "OnServiceConfigChanged 3|2", "OnServiceConfigChanged 4|0", "OnServiceConfigChanged 5|0",
-                           "OnServiceConfigChanged 6|0", "OnServiceConfigChanged 7|1", "OnServiceConfigChanged 8|0",
-                           "OnServiceConfigChanged 9|0", "OnServiceConfigChanged 10|0", "OnServiceConfigChanged 11|0",
-                           "OnServiceConfigChanged 12|0", "OnTarvexConfigChanged 1|3",
+                           "OnServiceConfigChanged 0|1",
+                           "OnServiceConfigChanged 1|0",
+                           "OnServiceConfigChanged 2|0",
+                           "OnServiceConfigChanged 3|2",
+                           "OnServiceConfigChanged 4|0",
+                           "OnServiceConfigChanged 5|0",
+                           "OnServiceConfigChanged 6|0",
+                           "OnServiceConfigChanged 7|1",
+                           "OnServiceConfigChanged 8|0",
+                           "OnServiceConfigChanged 9|0",
+                           "OnServiceConfigChanged 10|0",
+                           "OnServiceConfigChanged 11|0",
+                           "OnServiceConfigChanged 12|0",
+                           "OnTarvexConfigChanged 1|3",
                        }));
 }
 
 TEST_F(QXSPProxyTest, ServiceStatesFollowTheConfiguration)
 {
     CServiceConfig config;
-    const auto state = [&](ESPModifyServices service) { return CQXSPProxy::GetServiceState(&config, service); };
+    const auto state = [&](ESPModifyServices service) {
+        return CQXSPProxy::GetServiceState(&config, service);
+    };
     config.GetROConfig().SetState('E');
     EXPECT_EQ(state(keSPMSRemoteOffice), keSPSSNonactive);
     config.GetROConfig().SetActive(true);
@@ -254,9 +270,10 @@ TEST_F(QXSPProxyTest, SimpleNotificationsFireTheirEvents)
     Toolbar()->ServicesStateChanged(SP_ATTEMPTING_LOGIN);
     Toolbar()->VoiceMailUpdated(true, false);
     EXPECT_FALSE(Toolbar()->QueryState());
-    EXPECT_EQ(Fired(), (Lines{"AddVCard 44|2079460000|Zoë", "TelephonyClearSwitchboard", "OnOptionsDialogVisible true",
-                              "OnServicesDialogVisible false", "OnSessionStateChanged 2", "OnServiceStateChanged 1",
-                              "UpdateVoiceMail true|false"}));
+    EXPECT_EQ(Fired(),
+              (Lines{"AddVCard 44|2079460000|Zoë", "TelephonyClearSwitchboard", "OnOptionsDialogVisible true",
+                     "OnServicesDialogVisible false", "OnSessionStateChanged 2", "OnServiceStateChanged 1",
+                     "UpdateVoiceMail true|false"}));
 }
 
 TEST_F(QXSPProxyTest, APageCarriesTheCookieOfItsRequestOnceThenZero)
@@ -279,8 +296,9 @@ TEST_F(QXSPProxyTest, OverlappingRequestsOfTwoClientsEachGetTheirOwnPage)
     Toolbar()->ShowHTML("/p/conf/GroupDirectory.html");
     Toolbar()->ShowHTML("/p/conf/SearchResults.html");
     Toolbar()->ShowHTML("/p/conf/SpeedDials.html");
-    EXPECT_EQ(Fired(), (Lines{"OnShowHTML /p/conf/GroupDirectory.html|1", "OnShowHTML /p/conf/SearchResults.html|2",
-                              "OnShowHTML /p/conf/SpeedDials.html|0"}));
+    EXPECT_EQ(Fired(),
+              (Lines{"OnShowHTML /p/conf/GroupDirectory.html|1", "OnShowHTML /p/conf/SearchResults.html|2",
+                     "OnShowHTML /p/conf/SpeedDials.html|0"}));
 }
 
 TEST_F(QXSPProxyTest, RemovingCallLogsBeforeAnyCookieRefreshesTheHistoryWithCookieOne)
@@ -302,7 +320,8 @@ TEST_F(QXSPProxyTest, RemovingCallLogsRefreshesTheHistoryForTheClientThatLastAsk
     Toolbar()->ShowHTML("/p/conf/CallHistory.html");
     m_object->RemovesCallLog(0, nullptr, nullptr, nullptr);
     Toolbar()->ShowHTML("/p/conf/CallHistory.html");
-    EXPECT_EQ(Fired(), (Lines{"OnShowHTML /p/conf/CallHistory.html|1", "OnShowHTML /p/conf/CallHistory.html|1"}));
+    EXPECT_EQ(Fired(),
+              (Lines{"OnShowHTML /p/conf/CallHistory.html|1", "OnShowHTML /p/conf/CallHistory.html|1"}));
 }
 
 TEST_F(QXSPProxyTest, WithoutASinkEventsArePostedAndDeleted)

@@ -114,14 +114,10 @@ TEST(QXSPContract, ParameterTypesAndResultsOfTheMethods)
         VARTYPE retval;
     };
     const std::vector<SCase> cases = {
-        {3, {}, VT_BSTR},
-        {11, {VT_BSTR, VT_I4}, VT_EMPTY},
-        {12, {VT_I4}, VT_EMPTY},
-        {25, {VT_I4}, VT_I4},
-        {26, {}, VT_ARRAY},
-        {36, {}, VT_ARRAY},
-        {38, {VT_I4}, VT_BSTR},
-        {41, {VT_I4, VT_BSTR, VT_BSTR, VT_BSTR}, VT_EMPTY},
+        {3, {}, VT_BSTR},        {11, {VT_BSTR, VT_I4}, VT_EMPTY},
+        {12, {VT_I4}, VT_EMPTY}, {25, {VT_I4}, VT_I4},
+        {26, {}, VT_ARRAY},      {36, {}, VT_ARRAY},
+        {38, {VT_I4}, VT_BSTR},  {41, {VT_I4, VT_BSTR, VT_BSTR, VT_BSTR}, VT_EMPTY},
         {45, {VT_I4}, VT_BSTR},
     };
     for (const SCase &c : cases) {
@@ -141,12 +137,23 @@ TEST(QXSPContract, EventsHaveTheirDispatchIdsAndArguments)
         std::size_t arguments;
     };
     const std::vector<SCase> events = {
-        {"OnOptionsDialogVisible", 1, 1},   {"OnServicesDialogVisible", 2, 1},  {"OnSessionStateChanged", 3, 1},
-        {"OnServiceStateChanged", 4, 1},    {"AddVCard", 5, 3},                 {"TelephonyAddCall", 6, 5},
-        {"TelephonyUpdateCall", 7, 4},      {"TelephonyRemoveCall", 8, 1},      {"TelephonyCallControlInfo", 9, 4},
-        {"TelephonyClearSwitchboard", 10, 0}, {"OnShowHTML", 12, 2},            {"OnServiceConfigChanged", 13, 2},
-        {"OnTarvexConfigChanged", 14, 2},   {"OnRefreshSearchMRU", 15, 1},      {"OnRefreshDialMRU", 16, 1},
-        {"OnLinesBoxSelectionChange", 17, 1}, {"UpdateVoiceMail", 18, 2},
+        {"OnOptionsDialogVisible", 1, 1},
+        {"OnServicesDialogVisible", 2, 1},
+        {"OnSessionStateChanged", 3, 1},
+        {"OnServiceStateChanged", 4, 1},
+        {"AddVCard", 5, 3},
+        {"TelephonyAddCall", 6, 5},
+        {"TelephonyUpdateCall", 7, 4},
+        {"TelephonyRemoveCall", 8, 1},
+        {"TelephonyCallControlInfo", 9, 4},
+        {"TelephonyClearSwitchboard", 10, 0},
+        {"OnShowHTML", 12, 2},
+        {"OnServiceConfigChanged", 13, 2},
+        {"OnTarvexConfigChanged", 14, 2},
+        {"OnRefreshSearchMRU", 15, 1},
+        {"OnRefreshDialMRU", 16, 1},
+        {"OnLinesBoxSelectionChange", 17, 1},
+        {"UpdateVoiceMail", 18, 2},
     };
     const SInterfaceTable &table = QXSPEventsTable();
     EXPECT_TRUE(table.dispatchOnly);
@@ -168,17 +175,28 @@ TEST(QXSPContract, EnumerationValues)
         LONG expected;
     };
     const std::vector<SCase> cases = {
-        {SP_NOT_LOGGED_IN, 0},          {SP_LOG_IN_ERROR, 5},
-        {keSPCSIdle, 0},                {keSPCSRemoteHeld, 4},
-        {keSPCSLocalAlerting, 8},       {keSPMSCFA, 0},
-        {keSPMSCLIBD, 4},               {keSPMSCallHistory, 7},
-        {keSPMSAnywhere, 12},           {keSPMSTarvex, 13},
-        {keSPMSVoiceMailGreetingOnly, 14}, {keSPFSHidden, 0},
-        {keSPFSDisabled, 2},            {keSPSSActive, 1},
-        {keSPSSNonactive, 2},           {keSPFAServicesAnonymousCallRejection, 8},
-        {keSPFAIEPortalLogin, 24},      {keSPFAIECallLines, 48},
-        {keSPFAOLPortalLogin, 49},      {keSPFAOLCallLines, 71},
-        {keSPFASearchGroupDirectory, 72}, {keSPFACalVoraAnywhere, 76},
+        {SP_NOT_LOGGED_IN, 0},
+        {SP_LOG_IN_ERROR, 5},
+        {keSPCSIdle, 0},
+        {keSPCSRemoteHeld, 4},
+        {keSPCSLocalAlerting, 8},
+        {keSPMSCFA, 0},
+        {keSPMSCLIBD, 4},
+        {keSPMSCallHistory, 7},
+        {keSPMSAnywhere, 12},
+        {keSPMSTarvex, 13},
+        {keSPMSVoiceMailGreetingOnly, 14},
+        {keSPFSHidden, 0},
+        {keSPFSDisabled, 2},
+        {keSPSSActive, 1},
+        {keSPSSNonactive, 2},
+        {keSPFAServicesAnonymousCallRejection, 8},
+        {keSPFAIEPortalLogin, 24},
+        {keSPFAIECallLines, 48},
+        {keSPFAOLPortalLogin, 49},
+        {keSPFAOLCallLines, 71},
+        {keSPFASearchGroupDirectory, 72},
+        {keSPFACalVoraAnywhere, 76},
         {keSPFAServicesVMGreetingOnly, 79},
     };
     for (std::size_t i = 0; i < cases.size(); ++i)
@@ -204,7 +222,9 @@ TEST(QXSPContract, RecordsHaveTheLayoutOfThe64BitBuild)
           {"vbCanAnswer", 36},
           {"vbCanHold", 38},
           {"vbCanUnhold", 40}}},
-        {AnywhereLocationItemDescription(), 24, {{"bstrPhoneNo", 0}, {"bstrDescription", 8}, {"bEnableLine", 16}}},
+        {AnywhereLocationItemDescription(),
+         24,
+         {{"bstrPhoneNo", 0}, {"bstrDescription", 8}, {"bEnableLine", 16}}},
     };
     for (const SCase &c : cases) {
         SCOPED_TRACE(c.record.name);
@@ -229,7 +249,8 @@ TEST(QXSPContract, TheRegisteredLibraryGivesTheRecordInformation)
     EXPECT_STREQ(library->Library().helpString, "QX_Vst_Ent_SP 1.0 Type Library");
     for (const GUID &record : {GUID_SCallInfo, GUID_AnywhereLocationItem}) {
         CComPtr<IRecordInfo> info;
-        ASSERT_EQ(GetRecordInfoFromGuids(LIBID_QX_Vst_Ent_SPLib, 1, 0, LOCALE_USER_DEFAULT, record, &info), S_OK);
+        ASSERT_EQ(GetRecordInfoFromGuids(LIBID_QX_Vst_Ent_SPLib, 1, 0, LOCALE_USER_DEFAULT, record, &info),
+                  S_OK);
         GUID guid;
         info->GetGuid(&guid);
         EXPECT_EQ(guid, record);
@@ -353,9 +374,10 @@ TEST(QXSPContract, TheProxyClassSendsEveryMethodByItsDispatchId)
     for (std::size_t i = 0; i < kMethods.size(); ++i)
         EXPECT_EQ(channel->calls[i].dispid, kMethods[i].dispid) << kMethods[i].name;
     const std::vector<std::pair<std::size_t, std::vector<std::string>>> arguments = {
-        {6, {"7"}},        {10, {"a", "11"}}, {11, {"3"}},          {12, {"3"}},
-        {18, {"a", "b"}},  {19, {"a", "b"}},  {23, {"66"}},         {31, {"2"}},
-        {34, {"1", "a", "b", ""}}, {38, {"193"}},
+        {6, {"7"}},    {10, {"a", "11"}}, {11, {"3"}},
+        {12, {"3"}},   {18, {"a", "b"}},  {19, {"a", "b"}},
+        {23, {"66"}},  {31, {"2"}},       {34, {"1", "a", "b", ""}},
+        {38, {"193"}},
     };
     for (const auto &[index, expected] : arguments)
         EXPECT_EQ(channel->calls[index].arguments, expected) << kMethods[index].name;
@@ -388,7 +410,8 @@ std::string ReadValue(const std::string &path, const char *name = nullptr)
         return "<missing>";
     char buffer[512] = {};
     DWORD size = sizeof buffer, type = 0;
-    const LSTATUS status = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE *>(buffer), &size);
+    const LSTATUS status =
+        RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE *>(buffer), &size);
     RegCloseKey(key);
     return status == ERROR_SUCCESS ? std::string(buffer) : "<no value>";
 }

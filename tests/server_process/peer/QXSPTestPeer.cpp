@@ -141,7 +141,8 @@ public:
             m_controller.SetCalls(m_calls);
         } else if (f[0] == "calls-ten") {
             for (int i = 0; i < 10; ++i)
-                m_calls.push_back(qxsp_test::MakeCall("call-" + std::to_string(i), 2, u"Caller " + Utf8ToUtf16(std::to_string(i)),
+                m_calls.push_back(qxsp_test::MakeCall("call-" + std::to_string(i), 2,
+                                                      u"Caller " + Utf8ToUtf16(std::to_string(i)),
                                                       "555000" + std::to_string(i), 0, 12));
             m_controller.SetCalls(m_calls);
         } else if (f[0] == "search-history") {
@@ -212,25 +213,26 @@ int RunClient(const SClientOptions &options)
     HANDLE release = CreateEvent(nullptr, FALSE, FALSE, nullptr);
     DWORD adviseCookie = 0;
     bool advised = false;
-    CComPtr<qxsp_test::CEventSink> sink(new qxsp_test::CEventSink([&](DISPID dispid, const std::string &line) {
-        Print("event " + line);
-        if (options.callInHandler && dispid == DISPID_TelephonyAddCall) {
-            SAFEARRAY *calls = nullptr;
-            object->GetCurrentCalls(&calls);
-            Print("calls " + std::to_string(calls ? calls->rgsabound[0].cElements : 0));
-            SafeArrayDestroy(calls);
-        }
-        if (options.unadviseInHandler && advised) {
-            advised = false;
-            AtlUnadvise(object, DIID__IQXSPEvents, adviseCookie);
-            Print("unadvised");
-        }
-        if (!options.holdOn.empty() && line.rfind(options.holdOn, 0) == 0) {
-            Print("holding");
-            WaitForSingleObject(release, INFINITE);
-            Print("released");
-        }
-    }));
+    CComPtr<qxsp_test::CEventSink> sink(
+        new qxsp_test::CEventSink([&](DISPID dispid, const std::string &line) {
+            Print("event " + line);
+            if (options.callInHandler && dispid == DISPID_TelephonyAddCall) {
+                SAFEARRAY *calls = nullptr;
+                object->GetCurrentCalls(&calls);
+                Print("calls " + std::to_string(calls ? calls->rgsabound[0].cElements : 0));
+                SafeArrayDestroy(calls);
+            }
+            if (options.unadviseInHandler && advised) {
+                advised = false;
+                AtlUnadvise(object, DIID__IQXSPEvents, adviseCookie);
+                Print("unadvised");
+            }
+            if (!options.holdOn.empty() && line.rfind(options.holdOn, 0) == 0) {
+                Print("holding");
+                WaitForSingleObject(release, INFINITE);
+                Print("released");
+            }
+        }));
     sink->Release();
     if (FAILED(AtlAdvise(object, sink.p(), DIID__IQXSPEvents, &adviseCookie))) {
         Print("no advise");

@@ -61,7 +61,8 @@ HRESULT CEventSink::GetTypeInfoCount(UINT *count)
     return S_OK;
 }
 
-HRESULT CEventSink::Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS *params, VARIANT *, EXCEPINFO *, UINT *)
+HRESULT CEventSink::Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS *params, VARIANT *, EXCEPINFO *,
+                           UINT *)
 {
     const std::string line = EventLine(dispid, params);
     {

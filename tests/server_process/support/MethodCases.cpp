@@ -82,9 +82,9 @@ std::vector<std::string> CallEveryMethodThroughTheVtable(IQXSP *object)
     answers.push_back(Take(object->GetActiveCallHistory(2, &text), text));
     with("call-1", [&](BSTR b) { object->LinesBoxSetSel(b); });
     answers.push_back(Take(object->LinesBoxGetSel(&text), text));
-    with("m1,m2", [&](BSTR m) { with("r1", [&](BSTR r) { with("p1", [&](BSTR p) {
-        object->RemovesCallLog(1, m, r, p);
-    }); }); });
+    with("m1,m2", [&](BSTR m) {
+        with("r1", [&](BSTR r) { with("p1", [&](BSTR p) { object->RemovesCallLog(1, m, r, p); }); });
+    });
     answers.push_back(Take(object->GetCallLogsLocalized(&text), text));
     answers.push_back(Take(object->GetAnywhereLocations(&array), array));
     with("100", [&](BSTR b) { object->ToggleAnywhereLocation(b); });
@@ -148,9 +148,8 @@ std::vector<std::string> CallEveryMethodByDispid(IDispatch *object)
         params.rgvarg = args.empty() ? nullptr : args.data();
         params.cArgs = static_cast<UINT>(args.size());
         CComVariant result;
-        const HRESULT hr =
-            object->Invoke(call.dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, nullptr,
-                           nullptr);
+        const HRESULT hr = object->Invoke(call.dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
+                                          &params, &result, nullptr, nullptr);
         if (call.answers)
             answers.push_back(Answer(hr, VariantText(result)));
     }

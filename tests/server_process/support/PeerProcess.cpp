@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <csignal>
-#include <utility>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qxsp_test {
 namespace {
@@ -125,10 +125,12 @@ std::vector<std::string> CPeerProcess::LinesStartingWith(const std::string &pref
 
 bool CPeerProcess::WaitForCount(const std::string &prefix, std::size_t count)
 {
-    return WaitFor([&](const std::vector<std::string> &lines) { return StartingWith(lines, prefix).size() >= count; });
+    return WaitFor(
+        [&](const std::vector<std::string> &lines) { return StartingWith(lines, prefix).size() >= count; });
 }
 
-std::vector<std::string> CPeerProcess::StartingWith(const std::vector<std::string> &lines, const std::string &prefix)
+std::vector<std::string> CPeerProcess::StartingWith(const std::vector<std::string> &lines,
+                                                    const std::string &prefix)
 {
     std::vector<std::string> found;
     for (const auto &line : lines)

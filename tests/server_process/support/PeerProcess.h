@@ -33,7 +33,8 @@ public:
     bool WaitFor(const std::function<bool(const std::vector<std::string> &)> &condition);
     // The lines that start with `prefix`, without it.
     std::vector<std::string> LinesStartingWith(const std::string &prefix);
-    static std::vector<std::string> StartingWith(const std::vector<std::string> &lines, const std::string &prefix);
+    static std::vector<std::string> StartingWith(const std::vector<std::string> &lines,
+                                                 const std::string &prefix);
     // Waits until at least `count` lines start with `prefix`; false after 20 s.
     bool WaitForCount(const std::string &prefix, std::size_t count);
 

@@ -47,7 +47,10 @@ void CRecordingController::SetToolbarController(IToolbarController *controller)
     Record(controller ? "SetToolbarController|attached" : "SetToolbarController|detached");
 }
 
-void CRecordingController::RequestSearch(const std::u16string &text) { Record("RequestSearch|" + Utf16ToUtf8(text)); }
+void CRecordingController::RequestSearch(const std::u16string &text)
+{
+    Record("RequestSearch|" + Utf16ToUtf8(text));
+}
 
 void CRecordingController::GetCurrentCalls(std::list<std::shared_ptr<CCallNode>> &calls)
 {
@@ -62,11 +65,11 @@ void CRecordingController::GetActiveCallHistory(int position, std::u16string &ca
     callId = u"active-" + Utf8ToUtf16(std::to_string(position));
 }
 
-void CRecordingController::RemovesCallLog(bool deleteAll, const std::string &missed, const std::string &received,
-                                          const std::string &placed)
+void CRecordingController::RemovesCallLog(bool deleteAll, const std::string &missed,
+                                          const std::string &received, const std::string &placed)
 {
-    Record("RemovesCallLog|" + std::string(deleteAll ? "true" : "false") + "|" + missed + "|" + received + "|" +
-           placed);
+    Record("RemovesCallLog|" + std::string(deleteAll ? "true" : "false") + "|" + missed + "|" + received +
+           "|" + placed);
 }
 
 void CRecordingController::GetCallLogsLocalized(std::string &text)

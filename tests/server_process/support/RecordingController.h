@@ -57,7 +57,10 @@ public:
     void ToggleSimRing() override { Record("ToggleSimRing"); }
     void ToggleAnywhere() override { Record("ToggleAnywhere"); }
     void ToggleCLIDBlocking() override { Record("ToggleCLIDBlocking"); }
-    void ChangeTarvexProfile(int profile) override { Record("ChangeTarvexProfile|" + std::to_string(profile)); }
+    void ChangeTarvexProfile(int profile) override
+    {
+        Record("ChangeTarvexProfile|" + std::to_string(profile));
+    }
     void DialNumber(const std::string &number) override { Record("DialNumber|" + number); }
     void AnswerCall(const std::string &callId) override { Record("AnswerCall|" + callId); }
     void EndCall(const std::string &callId) override { Record("EndCall|" + callId); }
