@@ -1,7 +1,7 @@
 #include "dataprotocol/ZRIGetSpeedDialResponse.h"
 
 #include "dataprotocol/ZRITableReader.h"
-#include "directories/ContactList.h"
+#include "core/ContactList.h"
 
 #include <strings.h>
 

@@ -4,7 +4,7 @@
 // list sets that list's rejection flag.
 
 #include "connection/ZRIXMLMessage.h"
-#include "directories/ContactDetails.h"
+#include "core/ContactDetails.h"
 
 #include <string>
 #include <vector>

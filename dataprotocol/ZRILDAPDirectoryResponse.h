@@ -3,7 +3,7 @@
 // attribute names of the contacts read from its rows. Rows that set no attribute are dropped.
 
 #include "connection/ZRIXMLMessage.h"
-#include "directories/QXContact.h"
+#include "core/QXContact.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "dataprotocol/ZRIPersonalDirectoryResponse.h"
 
 #include "dataprotocol/ZRITableReader.h"
-#include "directories/ContactList.h"
+#include "core/ContactList.h"
 
 CZRIPersonalDirectoryResponse::CZRIPersonalDirectoryResponse()
 {

@@ -9,7 +9,7 @@
 #include "dataprotocol/ZRIPersonalDirectoryResponse.h"
 
 #include "ZRITestDocuments.h"
-#include "directories/ContactList.h"
+#include "core/ContactList.h"
 #include "testing/support/StateRootFixture.h"
 
 #include <gtest/gtest.h>

@@ -16,7 +16,7 @@
 
 #include "ZRITestDocuments.h"
 #include "connection/XMLMessageProcessor.h"
-#include "directories/ContactList.h"
+#include "core/ContactList.h"
 #include "testing/support/StateRootFixture.h"
 
 #include <gtest/gtest.h>

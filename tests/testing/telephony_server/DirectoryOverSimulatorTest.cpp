@@ -30,7 +30,7 @@
 #include "dataprotocol/ZRIUserCallLogsResponse.h"
 #include "dataprotocol/ZRIUserEnhancedCallLogsRequest.h"
 #include "dataprotocol/ZRIUserEnhancedCallLogsResponse.h"
-#include "directories/ContactList.h"
+#include "core/ContactList.h"
 #include "testing/support/StateRootFixture.h"
 #include "testing/telephony_server/TelephonyServer.h"
 

@@ -1,4 +1,4 @@
-#include "directories/ContactList.h"
+#include "core/ContactList.h"
 
 CContactList::~CContactList() { Clear(); }
 

@@ -14,6 +14,12 @@ public:
     // A new record, owned by the caller, copied field by field from this one.
     CContactDetails *Clone() const { return new CContactDetails(*this); }
 
+    // No answer of this system fills the first and last names, the business and home phones;
+    // the directories map them all the same.
+    void SetFirstName(const std::u16string &name) { m_firstName = name; }
+    void SetLastName(const std::u16string &name) { m_lastName = name; }
+    void SetBusinessPhone(const std::string &number) { m_businessPhone = number; }
+    void SetHomePhone(const std::string &number) { m_homePhone = number; }
     void SetName(const std::u16string &name) { m_name = name; }
     void SetExtension(const std::string &extension) { m_extension = extension; }
     void SetMobile(const std::string &mobile) { m_mobile = mobile; }
@@ -26,6 +32,10 @@ public:
     // 0 for the 8-entry list, 1 for the 100-entry list; -1 for entries of other lists.
     void SetSpeedDialKind(int kind) { m_speedDialKind = kind; }
 
+    const std::u16string &GetFirstName() const { return m_firstName; }
+    const std::u16string &GetLastName() const { return m_lastName; }
+    const std::string &GetBusinessPhone() const { return m_businessPhone; }
+    const std::string &GetHomePhone() const { return m_homePhone; }
     const std::u16string &GetName() const { return m_name; }
     const std::string &GetExtension() const { return m_extension; }
     const std::string &GetMobile() const { return m_mobile; }

@@ -2,7 +2,7 @@
 // An ordered list of CContactDetails records that it owns: an answer fills it, a directory turns
 // the records into contacts and then clears the list.
 
-#include "directories/ContactDetails.h"
+#include "core/ContactDetails.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,0 +1,77 @@
+#pragma once
+// One entry of any directory: five dedicated display fields and a map of named values. The map
+// is ordered by byte-wise comparison of the names. The dedicated fields and the map are kept
+// apart; a directory that fills a contact sets both.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CQXContact {
+public:
+    CQXContact();
+    // Copies every field, the attributes and the cached XML. The first and last names go along
+    // too: matching reads them from the dedicated fields, so a copy without them (a search
+    // result) would no longer be found by either name. Copies share one record until one of
+    // them changes, so handing results around costs no allocation.
+    CQXContact(const CQXContact &other) = default;
+    CQXContact &operator=(const CQXContact &other) = default;
+    virtual ~CQXContact() = default;
+
+    // Stores the UTF-8 value as wide text under `name`, replacing an earlier value.
+    void SetAttribute(const std::string &name, const std::string &value);
+    void SetAttributeBstr(const std::string &name, const std::u16string &value);
+    // The value as UTF-8; empty when the name is absent.
+    std::string GetAttribute(const std::string &name) const;
+    // The value; empty when the name is absent.
+    std::u16string GetAttributeBstr(const std::string &name) const;
+    std::vector<std::string> GetAttributeNames() const;
+
+    // The dedicated fields leave the cached XML as it is: set them before the XML is first built.
+    void SetFirstName(const std::u16string &text) { Own().firstName = text; }
+    void SetLastName(const std::u16string &text) { Own().lastName = text; }
+    void SetFullName(const std::u16string &text) { Own().fullName = text; }
+    void SetDepartment(const std::u16string &text) { Own().department = text; }
+    void SetDescription(const std::u16string &text) { Own().description = text; }
+    const std::u16string &GetFirstName() const { return m_data->firstName; }
+    const std::u16string &GetLastName() const { return m_data->lastName; }
+    const std::u16string &GetFullName() const { return m_data->fullName; }
+    const std::u16string &GetDepartment() const { return m_data->department; }
+    const std::u16string &GetDescription() const { return m_data->description; }
+
+    // True for an empty text; otherwise true when the text occurs, ignoring case under the
+    // user's locale, in one of the values: the first, last and full names from their dedicated
+    // fields, everything else from the attributes. A contact without attributes matches only
+    // the empty text.
+    bool Matches(const std::u16string &text) const;
+
+    // "<Entry>", a line feed, one element per attribute in name order, a line feed and
+    // "</Entry>"; empty for a contact without attributes. Built once and cached until an
+    // attribute changes.
+    const std::u16string &WriteXml();
+
+    // Equal when both attribute maps hold the same names with equal values; the dedicated fields
+    // are not compared.
+    bool operator==(const CQXContact &other) const { return m_data->attributes == other.m_data->attributes; }
+
+private:
+    struct SData {
+        std::u16string firstName;
+        std::u16string lastName;
+        std::u16string fullName;
+        std::u16string department;
+        std::u16string description;
+        std::map<std::string, std::u16string> attributes;
+        std::u16string cachedXml; // empty: the next request builds the XML again
+    };
+
+    // The record, made this contact's own first when copies share it.
+    SData &Own();
+    // What the name's element holds and what matching compares: a dedicated field for the names
+    // that have one, else the attribute's value.
+    const std::u16string &ValueForXml(const std::string &name, const std::u16string &value) const;
+    const std::u16string &ValueForMatch(const std::string &name, const std::u16string &value) const;
+
+    std::shared_ptr<SData> m_data;
+};

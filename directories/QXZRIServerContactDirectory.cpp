@@ -1,0 +1,175 @@
+#include "directories/QXZRIServerContactDirectory.h"
+
+#include "core/ContactList.h"
+#include "platform/win/TextConversion.h"
+
+namespace {
+
+// The records' non-empty fields and the attributes they become, in the records' field order.
+struct SFieldAttribute {
+    const char *attribute;
+    const std::string &(CContactDetails::*narrow)() const;
+    const std::u16string &(CContactDetails::*wide)() const;
+    void (CQXContact::*dedicated)(const std::u16string &);
+};
+
+const SFieldAttribute kFieldAttributes[] = {
+    {"FirstName", nullptr, &CContactDetails::GetFirstName, &CQXContact::SetFirstName},
+    {"LastName", nullptr, &CContactDetails::GetLastName, &CQXContact::SetLastName},
+    {"FullName", nullptr, &CContactDetails::GetName, &CQXContact::SetFullName},
+    {"ExtensionNumber", &CContactDetails::GetExtension, nullptr, nullptr},
+    {"BusinessPhone", &CContactDetails::GetBusinessPhone, nullptr, nullptr},
+    {"MobilePhone", &CContactDetails::GetMobile, nullptr, nullptr},
+    {"HomePhone", &CContactDetails::GetHomePhone, nullptr, nullptr},
+    {"EMailAddress", &CContactDetails::GetEmailAddress, nullptr, nullptr},
+    {"Department", nullptr, &CContactDetails::GetDepartment, &CQXContact::SetDepartment},
+    {"Description", nullptr, &CContactDetails::GetDescription, &CQXContact::SetDescription},
+    {"DefaultPhone", &CContactDetails::GetPhoneNumber, nullptr, nullptr},
+    {"SpeedDialKey", &CContactDetails::GetSpeedCode, nullptr, nullptr},
+    {"PhonePrefix", &CContactDetails::GetPrefix, nullptr, nullptr},
+};
+
+constexpr int kSpeedDial8 = 0;
+constexpr int kSpeedDial100 = 1;
+
+CQXContact ContactOf(const CContactDetails &details)
+{
+    CQXContact contact;
+    for (const SFieldAttribute &field : kFieldAttributes) {
+        if (field.wide) {
+            const std::u16string &value = (details.*field.wide)();
+            if (value.empty())
+                continue;
+            (contact.*field.dedicated)(value);
+            contact.SetAttributeBstr(field.attribute, value);
+        } else if (const std::string &value = (details.*field.narrow)(); !value.empty()) {
+            contact.SetAttribute(field.attribute, value);
+        }
+    }
+    if (details.GetSpeedDialKind() == kSpeedDial8) {
+        contact.SetAttribute("SpeedDial8", "SpeedDial8");
+    } else if (details.GetSpeedDialKind() == kSpeedDial100) {
+        contact.SetAttribute("SpeedDial100", "SpeedDial100");
+        // The 100-entry list's codes are dialled with two digits after the list's prefix.
+        std::string key = contact.GetAttribute("SpeedDialKey");
+        if (key.size() == 1)
+            key = "0" + key;
+        contact.SetAttribute("SpeedDialKey", details.GetPrefix() + key);
+    }
+    return contact;
+}
+
+} // namespace
+
+CQXZRIServerContactDirectory::CQXZRIServerContactDirectory()
+    : m_resultEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr))
+{
+}
+
+CQXZRIServerContactDirectory::~CQXZRIServerContactDirectory() { CloseHandle(m_resultEvent); }
+
+HANDLE CQXZRIServerContactDirectory::PerformSearch(const std::u16string &text)
+{
+    {
+        CSingleLock lock(&m_lock);
+        m_results.clear();
+        m_searchText = text;
+        ResetEvent(m_resultEvent);
+        if (m_loaded) {
+            Filter(text);
+            SetEvent(m_resultEvent);
+            return m_resultEvent;
+        }
+    }
+    RequestDirectory();
+    return m_resultEvent;
+}
+
+std::vector<CQXContact> CQXZRIServerContactDirectory::GetResults()
+{
+    CSingleLock lock(&m_lock);
+    return m_results;
+}
+
+void CQXZRIServerContactDirectory::ClearResults()
+{
+    CSingleLock lock(&m_lock);
+    ClearAll();
+    m_loaded = false;
+}
+
+void CQXZRIServerContactDirectory::SetServerMsgSender(IQXServerMsgSender *sender)
+{
+    CSingleLock lock(&m_lock);
+    m_sender = sender;
+}
+
+void CQXZRIServerContactDirectory::SetContactController(CContactController *controller)
+{
+    CSingleLock lock(&m_lock);
+    m_controller = controller;
+}
+
+IQXServerMsgSender *CQXZRIServerContactDirectory::Sender()
+{
+    CSingleLock lock(&m_lock);
+    return m_sender;
+}
+
+CContactController *CQXZRIServerContactDirectory::Controller()
+{
+    CSingleLock lock(&m_lock);
+    return m_controller;
+}
+
+std::u16string CQXZRIServerContactDirectory::SearchText()
+{
+    CSingleLock lock(&m_lock);
+    return m_searchText;
+}
+
+int CQXZRIServerContactDirectory::AddContactsFromResponse(CContactList *list)
+{
+    if (!list)
+        return 0;
+    CSingleLock lock(&m_lock);
+    m_contacts.reserve(m_contacts.size() + list->GetCount());
+    for (std::size_t index = 0; index < list->GetCount(); ++index) {
+        CQXContact contact = ContactOf(*list->GetAt(index));
+        contact.WriteXml(); // built once here, then shared by every result copied from it
+        m_contacts.push_back(contact);
+    }
+    return static_cast<int>(list->GetCount());
+}
+
+void CQXZRIServerContactDirectory::TakeEntries(CContactList *list)
+{
+    CSingleLock lock(&m_lock);
+    AddContactsFromResponse(list);
+    Filter(m_searchText);
+    m_loaded = true;
+    SetEvent(m_resultEvent);
+}
+
+std::string CQXZRIServerContactDirectory::WrapperOf(const CQXContact &) const { return {}; }
+
+std::u16string CQXZRIServerContactDirectory::WriteXml(std::vector<CQXContact> &contacts)
+{
+    const std::u16string name = Utf8ToUtf16(GetName());
+    std::size_t size = 0;
+    for (CQXContact &contact : contacts)
+        size += contact.WriteXml().size() + 1;
+    std::u16string xml;
+    xml.reserve(size + 64);
+    xml.append(u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<").append(name).append(u">\n");
+    for (CQXContact &contact : contacts) {
+        const std::u16string wrapper = Utf8ToUtf16(WrapperOf(contact));
+        if (!wrapper.empty())
+            xml.append(u"<").append(wrapper).append(u">\n");
+        xml.append(contact.WriteXml()).append(u"\n");
+        if (!wrapper.empty())
+            xml.append(u"</").append(wrapper).append(u">\n");
+    }
+    xml += u"</" + name + u">\n";
+    return xml;
+}
