@@ -1,6 +1,6 @@
 #include "control/CredentialsModel.h"
 
-#include "control/CredentialsModelUpdated.h"
+#include "core/CredentialsModelUpdated.h"
 
 CCredentialsModel::CCredentialsModel() : CSubject(kSubjectId) {}
 

@@ -180,13 +180,17 @@ private:
         return content;
     }
 
-    SZRICommand SpeedDial8(const SRequestCommand &)
+    SZRICommand SpeedDial8(const SRequestCommand &command)
     {
+        if (m_data.speedDialsRefused)
+            return ZRIErrorCommand(command.type, "[Error 4000] Speed dial 8 not assigned");
         return {"UserSpeedDial8GetListResponse", "", SpeedDialEntries(m_data.speedDial8)};
     }
 
-    SZRICommand SpeedDial100(const SRequestCommand &)
+    SZRICommand SpeedDial100(const SRequestCommand &command)
     {
+        if (m_data.speedDialsRefused)
+            return ZRIErrorCommand(command.type, "[Error 4000] Speed dial 100 not assigned");
         return {"UserSpeedDial100GetListResponse17sp1", "",
                 Element("prefix", m_data.speedDialPrefix) + SpeedDialEntries(m_data.speedDial100)};
     }
@@ -269,7 +273,8 @@ private:
         return {"c:SuccessResponse", "", ""};
     }
 
-    // One page of the rows holding the search key in any column; pages count from 1.
+    // One page of the rows holding the search key in any column. The client asks for the first
+    // page without a number and then numbers the next ones 1, 2, ...: number N is page N + 1.
     SZRICommand LDAPPage(const SRequestCommand &command)
     {
         std::vector<std::vector<std::string>> hits;
@@ -280,7 +285,7 @@ private:
                 hits.push_back(row);
         const XmlNode number =
             command.node.selectSingleNode(".//*[local-name()='page']/*[local-name()='number']");
-        const std::size_t page = number ? std::max(1, std::atoi(number.text().c_str())) : 1;
+        const std::size_t page = number ? std::max(0, std::atoi(number.text().c_str())) + 1 : 1;
         const std::size_t size = static_cast<std::size_t>(std::max(1, m_data.ldapPageSize));
         const std::size_t first = std::min(hits.size(), (page - 1) * size);
         const std::size_t last = std::min(hits.size(), first + size);

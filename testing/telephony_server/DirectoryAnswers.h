@@ -56,6 +56,7 @@ struct SDirectoryData {
     std::vector<SSpeedDialEntry> speedDial8 = {{"2", "5551", "Ann"}};
     std::string speedDialPrefix = "#";
     std::vector<SSpeedDialEntry> speedDial100 = {{"10", "0449876543", "Garage"}};
+    bool speedDialsRefused = false; // both lists answered with an error (services not assigned)
     std::vector<SCallLogRecord> callLogs = {
         {"Placed", "p1", "5551", "Ann Smith", "2026-01-15T10:00:00.000Z", 1768471200000, 1768471290000},
         {"Received", "r1", "5552", "Bo Jones", "2026-01-15T11:00:00.000Z", 1768474800000, 1768474803000},

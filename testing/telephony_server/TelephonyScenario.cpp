@@ -86,6 +86,12 @@ void TelephonyScenario::FailNext(const std::string &command, const std::string &
     m_failures[command] = summaryEnglish;
 }
 
+void TelephonyScenario::SilenceNext(const std::string &command)
+{
+    std::lock_guard lock(m_lock);
+    m_silenced.insert(command);
+}
+
 std::string TelephonyScenario::KTPDocument(const std::string &version, const std::string &command,
                                            const std::string &data)
 {
@@ -180,6 +186,8 @@ std::vector<std::string> TelephonyScenario::AnswerZRI(const std::string &type, c
     document.loadXML(text);
     const std::string userId = Text(document, "userId");
     m_sessionId = Text(document, "sessionId");
+    if (m_silenced.erase(type))
+        return {};
     if (auto failure = m_failures.find(type); failure != m_failures.end()) {
         std::string summary = failure->second;
         m_failures.erase(failure);

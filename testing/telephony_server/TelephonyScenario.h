@@ -13,6 +13,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +55,8 @@ public:
     std::vector<std::string> Answer(const std::string &document);
     // The next ZRI command of this xsi:type is answered by a "c:ErrorResponse" echoing it.
     void FailNext(const std::string &command, const std::string &summaryEnglish);
+    // The next ZRI command of this xsi:type gets no answer at all.
+    void SilenceNext(const std::string &command);
 
     // The account's service settings, as the services query reads them.
     ServiceAnswers &Services() { return m_services; }
@@ -86,6 +89,7 @@ private:
     bool m_registered = false;
     bool m_loggedIn = false;
     std::map<std::string, std::string> m_failures;
+    std::set<std::string> m_silenced;
     ServiceAnswers m_services;
     ServiceModifyAnswers m_serviceModify;
 };

@@ -1,5 +1,5 @@
 #include "control/CredentialsController.h"
-#include "control/CredentialsModelUpdated.h"
+#include "core/CredentialsModelUpdated.h"
 
 #include <gtest/gtest.h>
 

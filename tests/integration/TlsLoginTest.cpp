@@ -21,6 +21,7 @@
 #include "dataprotocol/ZRIProtocolValues.h"
 #include "dataprotocol/ZRIUserGetLoginInfoRequest.h"
 #include "dataprotocol/ZRIUserGetLoginInfoResponse.h"
+#include "testing/login/SimulatorLogin.h"
 #include "testing/loopback/LoopbackServer.h"
 #include "testing/support/StateRootFixture.h"
 #include "testing/telephony_server/TelephonyServer.h"
@@ -38,58 +39,8 @@ using testing_telephony::TelephonyServer;
 
 namespace {
 
-constexpr const char *kApplicationId = "QX";
-
-// What the session controller would read of one answer, copied before the reader deletes it.
-struct SAnswer {
-    std::string name;    // the message name; "" when none arrived in time
-    std::string version; // the document's version
-    std::string nonce;
-    bool registered = false;
-    std::string locale;
-    int passwordExpiresDays = -1;
-};
-
-class CAnswerCollector : public IResponseHandler {
-public:
-    bool ProcessResponse(CGenericMessage *message) override
-    {
-        SAnswer answer;
-        answer.name = message->GetCommandName();
-        answer.version = message->GetVersion();
-        if (auto *challenge = dynamic_cast<CKTPResponseAuthentication *>(message))
-            answer.nonce = challenge->GetNonce();
-        if (auto *challenge = dynamic_cast<CZRIAuthenticationResponse *>(message))
-            answer.nonce = challenge->GetNonce();
-        if (auto *registration = dynamic_cast<CKTPRegisterResponse *>(message))
-            answer.registered = registration->IsSuccess();
-        if (auto *login = dynamic_cast<CZRILoginResponse14sp4 *>(message))
-            answer.locale = login->GetLocale();
-        if (auto *info = dynamic_cast<CZRIUserGetLoginInfoResponse *>(message))
-            answer.passwordExpiresDays = info->GetPasswordExpiresDays();
-        std::lock_guard lock(m_lock);
-        m_answers.push_back(answer);
-        m_changed.notify_all();
-        return true;
-    }
-
-    // The next answer in arrival order.
-    SAnswer Next()
-    {
-        std::unique_lock lock(m_lock);
-        if (!m_changed.wait_for(lock, testing_loopback::kDefaultTimeout,
-                                [this] { return !m_answers.empty(); }))
-            return {};
-        SAnswer answer = m_answers.front();
-        m_answers.pop_front();
-        return answer;
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::deque<SAnswer> m_answers;
-};
+using testing_login::CAnswerCollector;
+using testing_login::SAnswer;
 
 class TlsLoginTest : public testing_support::StateRootTest {
 protected:
@@ -117,41 +68,18 @@ protected:
         CloseLogFile();
     }
 
-    // registerAuthentication, then registerRequest with the password's digest; the answer.
+    testing_login::SLoginParts Parts() { return {m_manager, m_ktp, m_zri, m_answers}; }
+
     SAnswer Register(const std::string &password)
     {
-        CKTPRegisterAuthentication authentication;
-        authentication.SetId(m_account.user);
-        authentication.SetApplicationId(kApplicationId);
-        EXPECT_TRUE(m_manager.Send(&authentication));
-        const SAnswer challenge = m_answers.Next();
-        EXPECT_EQ(challenge.name, "responseAuthentication");
-        m_ktp.SetServerVersion(challenge.version);
-
-        CKTPRegisterRequest request;
-        EXPECT_TRUE(m_ktp.FillRegisterRequest(&request, m_account.user, password, challenge.nonce,
-                                              kApplicationId, "1"));
-        EXPECT_TRUE(m_manager.Send(&request));
-        const SAnswer answer = m_answers.Next();
+        const SAnswer answer = testing_login::Register(Parts(), m_account.user, password);
         EXPECT_EQ(answer.name, "registerResponse");
         return answer;
     }
 
-    // AuthenticationRequest, then the login request with the password signed with the nonce.
     void Login(const std::string &password)
     {
-        m_zri.SetSessionId("127,0,0,1,7");
-        CZRIAuthenticationRequest authentication;
-        ASSERT_TRUE(m_zri.PrepareAuthenticationRequest(authentication, m_account.user));
-        ASSERT_TRUE(m_manager.Send(&authentication));
-        const SAnswer challenge = m_answers.Next();
-        ASSERT_EQ(challenge.name, "AuthenticationResponse");
-        m_zri.SetServerVersion(challenge.version, false);
-        m_manager.SetServerVersion(challenge.version);
-
-        CZRILoginRequest login;
-        ASSERT_TRUE(m_zri.PrepareLoginRequest(login, m_account.user, password, challenge.nonce));
-        ASSERT_TRUE(m_manager.Send(&login));
+        ASSERT_TRUE(testing_login::Login(Parts(), m_account.user, password));
     }
 
     SAnswer AskForLoginInfo()

@@ -257,11 +257,10 @@ TEST_F(DirectoryOverSimulatorTest, SpeedDialsLDAPPagesAnywhereAndVoicePortal)
     // The server LDAP search, page by page as the directory asks while more entries exist.
     std::vector<std::u16string> names;
     bool more = true;
-    for (int page = 1; more; ++page) {
-        ASSERT_LE(page, 3);
+    for (int page = 0; more; ++page) { // no number for the first page, then 1, 2, ...
+        ASSERT_LE(page, 2);
         CZRILDAPDirectoryRequest ldap;
-        ASSERT_TRUE(
-            m_zri.PrepareLDAPDirectoryRequest(ldap, m_account.user, "smith", page == 1 ? 0 : page, 0));
+        ASSERT_TRUE(m_zri.PrepareLDAPDirectoryRequest(ldap, m_account.user, "smith", page, 0));
         const auto answer = Exchange<CZRILDAPDirectoryResponse>(ldap);
         ASSERT_NE(answer, nullptr);
         for (const CQXContact &contact : answer->GetContacts())
@@ -269,7 +268,7 @@ TEST_F(DirectoryOverSimulatorTest, SpeedDialsLDAPPagesAnywhereAndVoicePortal)
         more = answer->HasMoreEntries();
     }
     EXPECT_EQ(names, (std::vector<std::u16string>{u"Carl Smith", u"Dora Smith"}));
-    EXPECT_TRUE(m_server->WaitForReceived("<page><number>2</number></page>"));
+    EXPECT_TRUE(m_server->WaitForReceived("<page><number>1</number></page>"));
 
     // Anywhere details: one answer per location, in the settings record's order, an unknown one
     // holding its place.

@@ -1,0 +1,498 @@
+#include "directories/ContactController.h"
+
+#include "connection/SocketManager.h"
+#include "core/AppDataModelUpdated.h"
+#include "core/CredentialsModelUpdated.h"
+#include "core/Logger.h"
+#include "core/OptionsConfig.h"
+#include "core/ResourceLoader.h"
+#include "core/SessionModelUpdated.h"
+#include "dataprotocol/ZRIGetSpeedDialRequest.h"
+#include "dataprotocol/ZRIGetSpeedDialResponse.h"
+#include "dataprotocol/ZRIGroupDirectoryRequest.h"
+#include "dataprotocol/ZRILDAPDirectoryRequest.h"
+#include "dataprotocol/ZRIManager.h"
+#include "dataprotocol/ZRIPersonalDirectoryRequest.h"
+#include "dataprotocol/ZRIUserCallLogsClearRequest.h"
+#include "dataprotocol/ZRIUserCallLogsRequest.h"
+#include "dataprotocol/ZRIUserEnhancedCallLogsRequest.h"
+#include "directories/ContactNotificationSink.h"
+#include "directories/DiallingSettings.h"
+#include "directories/QXSearchDirectory.h"
+#include "directories/QXZRICallHistoryDirectory.h"
+#include "directories/QXZRIGroupDirectory.h"
+#include "directories/QXZRILDAPDirectory.h"
+#include "directories/QXZRIPersonalDirectory.h"
+#include "directories/QXZRISpeedDialDirectory.h"
+#include "platform/win/TextConversion.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char *kClass = "CContactController";
+constexpr int kGroup = 0, kPersonal = 1, kSpeedDials = 2, kOutlook = 3, kCallHistory = 4, kSearch = 5,
+              kServerLDAP = 6, kDirectLDAP = 7;
+// Emptied when the call-control session ends, so that their next search asks the server again.
+constexpr int kClearedOnLogout[] = {kGroup, kPersonal, kSpeedDials, kSearch, kServerLDAP};
+
+constexpr int kSessionModel = 1, kServiceModel = 5, kCredentialsModel = 10;
+constexpr int kLoggedIn = 2;
+constexpr int kPartialResultsString = 164, kSizeLimitString = 315;
+
+CQXContact Notice(int stringId)
+{
+    CQXContact notice;
+    notice.SetAttribute("Message", ResourceLoader::GetString(stringId));
+    return notice;
+}
+
+} // namespace
+
+struct CContactController::SSearchRequest {
+    std::u16string text;
+    int directory;
+    DWORD timeout;
+    SharedHandle cancel;
+};
+
+CContactController::CContactController(DWORD waitStep) : m_waitStep(waitStep)
+{
+    m_directories = {
+        new CQXZRIGroupDirectory,       new CQXZRIPersonalDirectory, new CQXZRISpeedDialDirectory, nullptr,
+        new CQXZRICallHistoryDirectory, new CQXSearchDirectory,      new CQXZRILDAPDirectory,      nullptr};
+    for (IQXContactDirectory *directory : m_directories)
+        if (auto *hosted = dynamic_cast<IQXServerHostedDirectory *>(directory))
+            hosted->SetServerMsgSender(this);
+    static_cast<IQXServerHostedDirectory *>(m_directories[kCallHistory])->SetContactController(this);
+}
+
+CContactController::~CContactController() { ReleaseDirectories(); }
+
+bool CContactController::SetSocketManager(CSocketManager *socketManager)
+{
+    {
+        CSingleLock lock(&m_stateLock);
+        m_socketManager = socketManager;
+    }
+    socketManager->RegisterResponseHandler(3, this);
+    return true;
+}
+
+void CContactController::SetZRIManager(CZRIManager *zriManager)
+{
+    CSingleLock lock(&m_stateLock);
+    m_zriManager = zriManager;
+}
+
+void CContactController::SetExactUserGroup(bool exactUserGroup)
+{
+    CSingleLock lock(&m_stateLock);
+    m_exactUserGroup = exactUserGroup;
+}
+
+void CContactController::AddNotificationSink(IContactNotificationSink *sink)
+{
+    if (!sink)
+        return;
+    CSingleLock lock(&m_stateLock);
+    m_sinks.push_back(sink);
+}
+
+void CContactController::RemoveNotificationSink(IContactNotificationSink *sink)
+{
+    CSingleLock lock(&m_stateLock);
+    std::erase(m_sinks, sink);
+}
+
+std::vector<IContactNotificationSink *> CContactController::Sinks()
+{
+    CSingleLock lock(&m_stateLock);
+    return m_sinks;
+}
+
+std::string CContactController::UserId()
+{
+    CSingleLock lock(&m_stateLock);
+    return m_userId;
+}
+
+IQXContactDirectory *CContactController::Directory(int number)
+{
+    if (number < 0 || number >= kDirectoryCount)
+        return nullptr;
+    CSingleLock lock(&m_stateLock);
+    return m_directories[number];
+}
+
+void CContactController::ConfigureDirectories(const COptionsConfig &options, IDiallingSettings *settings)
+{
+    CSingleLock lock(&m_stateLock);
+    m_searchList = {kGroup, kPersonal};
+    m_diallingSettings = settings;
+    // The Outlook directory and the direct LDAP directory are configured here once they are
+    // built in; until then the search skips their empty entries.
+    m_outlookEnabled = options.GetOLConfig().GetOlIntegration() ? 1 : 0;
+    if (m_outlookEnabled)
+        m_searchList.push_back(kOutlook);
+    const int ldapConnection = options.GetLDAPConfig().GetConnectionType();
+    if (ldapConnection == 1 || ldapConnection == 2)
+        m_searchList.push_back(kDirectLDAP);
+}
+
+bool CContactController::StartSearch(const std::u16string &text, int directory, DWORD timeout)
+{
+    ReapSearches();
+    const SharedHandle cancel(CreateEvent(nullptr, TRUE, FALSE, nullptr), CloseHandle);
+    auto *request = new SSearchRequest{text, directory, timeout, cancel};
+    CSingleLock lock(&m_stateLock); // the thread is listed before anyone can cancel it
+    DWORD threadId = 0;
+    const SharedHandle thread(StartThread([this, request] { SearchThread(request); }, &threadId),
+                              CloseHandle);
+    m_searches.push_back({thread, cancel, threadId});
+    return true;
+}
+
+void CContactController::ReapSearches()
+{
+    CSingleLock lock(&m_stateLock);
+    std::erase_if(m_searches, [](const SSearch &search) {
+        return WaitForSingleObject(search.thread.get(), 0) == WAIT_OBJECT_0;
+    });
+}
+
+void CContactController::CancelSearches()
+{
+    std::vector<SharedHandle> threads;
+    {
+        CSingleLock lock(&m_stateLock);
+        for (const SSearch &search : m_searches) {
+            SetEvent(search.cancel.get());
+            if (search.threadId != GetCurrentThreadId())
+                threads.push_back(search.thread);
+        }
+    }
+    // Each search waits with its cancel event, so its thread ends promptly.
+    for (const SharedHandle &thread : threads)
+        WaitForSingleObject(thread.get(), INFINITE);
+    ReapSearches();
+}
+
+void CContactController::ReleaseDirectories()
+{
+    CancelSearches();
+    CSingleLock lock(&m_stateLock);
+    for (IQXContactDirectory *&directory : m_directories) {
+        delete directory;
+        directory = nullptr;
+    }
+}
+
+void CContactController::SearchThread(SSearchRequest *request)
+{
+    const std::u16string text = request->text;
+    const int number = request->directory;
+    const DWORD timeout = request->timeout;
+    const SharedHandle cancelEvent = request->cancel;
+    const HANDLE cancel = cancelEvent.get();
+    delete request;
+    std::vector<int> searchList;
+    bool outlookEnabled = false;
+    {
+        CSingleLock lock(&m_stateLock);
+        searchList = m_searchList;
+        outlookEnabled = m_outlookEnabled == 1;
+    }
+    LogEntry(LOG_DEBUG, kClass, "SearchThread",
+             "Searching contacts for " + Utf16ToUtf8(text) + " in directory: " + std::to_string(number));
+
+    if (!m_searchLock.TryLock()) {
+        LogEntry(LOG_DEBUG, kClass, "SearchThread is busy", "line no:722");
+        return;
+    }
+    std::lock_guard<CCriticalSection> held(m_searchLock, std::adopt_lock);
+
+    if (text.empty() && outlookEnabled)
+        if (IQXContactDirectory *outlook = Directory(kOutlook)) {
+            LogEntry(LOG_DEBUG, kClass, "SearchOL", "");
+            outlook->PerformSearch(u"");
+        }
+
+    // The directories searched, in order, each with its event; a directory not built in is skipped.
+    std::vector<std::pair<int, IQXContactDirectory *>> searched;
+    for (int each : number == kSearch ? searchList : std::vector<int>{number})
+        if (IQXContactDirectory *directory = Directory(each))
+            searched.emplace_back(each, directory);
+    std::vector<HANDLE> events;
+    for (const auto &[each, directory] : searched)
+        events.push_back(directory->PerformSearch(text));
+
+    if (!WaitForDirectories(events, cancel, timeout))
+        return;
+
+    std::vector<CQXContact> results;
+    bool partial = false;
+    bool sizeLimit = false; // reported by the direct LDAP directory once it is built in
+    for (std::size_t at = 0; at < searched.size(); ++at) {
+        const auto &[each, directory] = searched[at];
+        const bool signalled = WaitForSingleObject(events[at], 0) == WAIT_OBJECT_0;
+        if (number == kSearch)
+            directory->CancelSearch();
+        if (!signalled) {
+            partial = true;
+            if (number == kSearch)
+                LogEntry(LOG_DEBUG, "CContactController-----", "SearchThread",
+                         "Directory " + std::to_string(each) +
+                             " has timed out and no partial results available");
+            continue;
+        }
+        std::vector<CQXContact> found = directory->GetResults();
+        if (number == kSearch && GetLogLevel() <= LOG_DEBUG) {
+            std::string entry = "Directory " + std::to_string(each) +
+                                " processed, results are: " + std::to_string(found.size()) + " entries:\n";
+            for (CQXContact &contact : found)
+                entry += Utf16ToUtf8(contact.WriteXml());
+            LogEntry(LOG_DEBUG, kClass, "SearchThread", entry);
+        }
+        results.insert(results.end(), found.begin(), found.end());
+    }
+    MergeSearchResults(text, results, number, partial, sizeLimit);
+}
+
+bool CContactController::WaitForDirectories(const std::vector<HANDLE> &events, HANDLE cancel, DWORD timeout)
+{
+    std::size_t next = 0; // the events before it are signalled (manual reset: they stay so)
+    for (ULONGLONG elapsed = 0;;) {
+        LogEntry(LOG_DEBUG, kClass, "SearchThread", "line no:741");
+        const ULONGLONG deadline = GetTickCount64() + m_waitStep;
+        bool failed = false;
+        while (next < events.size()) {
+            const ULONGLONG now = GetTickCount64();
+            if (now >= deadline)
+                break;
+            const HANDLE pair[] = {cancel, events[next]};
+            const DWORD waited = WaitForMultipleObjects(2, pair, FALSE, static_cast<DWORD>(deadline - now));
+            if (waited == WAIT_OBJECT_0)
+                break; // seen below
+            if (waited == WAIT_OBJECT_0 + 1)
+                ++next;
+            else if (waited != WAIT_TIMEOUT) {
+                failed = true;
+                break;
+            }
+        }
+        if (WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0) {
+            LogEntry(LOG_DEBUG, kClass, "SearchThread", "Search cancelled");
+            return false;
+        }
+        if (next == events.size() || failed)
+            return true;
+        elapsed += m_waitStep;
+        if (elapsed > timeout)
+            return true;
+    }
+}
+
+void CContactController::MergeSearchResults(const std::u16string &, std::vector<CQXContact> &results,
+                                            int directory, bool partial, bool sizeLimit)
+{
+    auto *formatter = dynamic_cast<IQXXMLFormatter *>(Directory(directory));
+    if (!formatter)
+        return;
+    if (partial)
+        results.push_back(Notice(kPartialResultsString));
+    if (sizeLimit)
+        results.push_back(Notice(kSizeLimitString));
+    const std::u16string xml = formatter->WriteXml(results);
+    for (IContactNotificationSink *sink : Sinks())
+        sink->OnDirectoryResultUtf8(directory, xml);
+}
+
+template <typename Request, typename Prepare>
+bool CContactController::Send(const char *method, Request &request, Prepare prepare)
+{
+    CZRIManager *zri = nullptr;
+    CSocketManager *socket = nullptr;
+    {
+        CSingleLock lock(&m_stateLock);
+        zri = m_zriManager;
+        socket = m_socketManager;
+    }
+    if (!zri) {
+        LogEntry(LOG_WARNING, kClass, method, "No OSS/ZRI managers set!");
+        return false;
+    }
+    return prepare(*zri) && socket && socket->Send(&request);
+}
+
+void CContactController::RequestPersonalDirectory()
+{
+    {
+        CSingleLock lock(&m_stateLock);
+        if (m_loginState != kLoggedIn)
+            return;
+    }
+    CZRIPersonalDirectoryRequest request;
+    const std::string user = UserId();
+    Send("RequestPersonalDirectory", request,
+         [&](CZRIManager &zri) { return zri.PreparePersonalDirectoryRequest(request, user); });
+}
+
+void CContactController::RequestGroupDirectory()
+{
+    bool exact = true;
+    {
+        CSingleLock lock(&m_stateLock);
+        if (m_loginState != kLoggedIn)
+            return;
+        exact = m_exactUserGroup;
+    }
+    CZRIGroupDirectoryRequest request;
+    const std::string user = UserId();
+    if (Send("RequestGroupDirectory", request,
+             [&](CZRIManager &zri) { return zri.PrepareGroupDirectoryRequest(request, user, exact); }))
+        SetExactUserGroup(true);
+}
+
+void CContactController::RequestSpeedDials()
+{
+    CZRIGetSpeedDialRequest request;
+    const std::string user = UserId();
+    Send("RequestSpeedDials", request,
+         [&](CZRIManager &zri) { return zri.PrepareSpeedDialRequest(request, user); });
+}
+
+void CContactController::RequestEnhancedCallHistory(bool enhanced)
+{
+    const std::string user = UserId();
+    if (enhanced) {
+        CZRIUserEnhancedCallLogsRequest request;
+        Send("RequestEnhancedCallHistory", request,
+             [&](CZRIManager &zri) { return zri.PrepareEnhancedCallLogsRequest(request, user); });
+    } else {
+        CZRIUserCallLogsRequest request;
+        Send("RequestEnhancedCallHistory", request,
+             [&](CZRIManager &zri) { return zri.PrepareCallLogsRequest(request, user); });
+    }
+}
+
+void CContactController::RequestLDAPDirectory(const std::string &searchText, int pageNumber, bool lastPage)
+{
+    CZRILDAPDirectoryRequest request;
+    const std::string user = UserId();
+    Send("RequestLDAPDirectory", request, [&](CZRIManager &zri) {
+        return zri.PrepareLDAPDirectoryRequest(request, user, searchText, pageNumber, lastPage);
+    });
+}
+
+void CContactController::ClearCallLogs(bool deleteAll, const std::string &missedIds,
+                                       const std::string &receivedIds, const std::string &placedIds)
+{
+    CZRIUserCallLogsClearRequest request;
+    const std::string user = UserId();
+    {
+        CSingleLock lock(&m_stateLock);
+        if (!m_zriManager)
+            return;
+    }
+    Send("ClearCallLogs", request, [&](CZRIManager &zri) {
+        return zri.PrepareCallLogsClearRequest(request, user, deleteAll, missedIds, receivedIds, placedIds);
+    });
+}
+
+bool CContactController::ProcessResponse(CGenericMessage *message)
+{
+    if (!message)
+        return false;
+    const std::string name = message->GetCommandName();
+    if (name == "ZRIGetSpeedDialResponse") {
+        auto *speedDials = dynamic_cast<CZRIGetSpeedDialResponse *>(message);
+        if (speedDials && speedDials->IsSpeedDial8Rejected() && speedDials->IsSpeedDial100Rejected()) {
+            for (IContactNotificationSink *sink : Sinks())
+                sink->OnSpeedDialsUnavailable();
+            CancelSearches();
+            return true;
+        }
+    }
+    if (name == "ErrorGroupResponse") {
+        SetExactUserGroup(false);
+        CancelSearches();
+        for (IContactNotificationSink *sink : Sinks())
+            sink->OnGroupDirectoryChanged();
+        return true;
+    }
+    for (int number = 0; number < kDirectoryCount; ++number)
+        if (auto *hosted = dynamic_cast<IQXServerHostedDirectory *>(Directory(number)))
+            hosted->ProcessResponse(message);
+    return true;
+}
+
+void CContactController::Update(int subjectId, IStateChangedEvent *event)
+{
+    if (subjectId == kSessionModel) {
+        auto *session = dynamic_cast<CSessionModelUpdated *>(event);
+        if (!session)
+            return;
+        if (session->GetUpdateType() == 0 && (session->GetState() == 0 || session->GetState() == 5)) {
+            for (int number : kClearedOnLogout)
+                if (IQXContactDirectory *directory = Directory(number))
+                    directory->ClearResults();
+            CSingleLock lock(&m_stateLock);
+            m_loginState = 0;
+        } else if (session->GetUpdateType() == 1 && session->GetState() == kLoggedIn) {
+            CSingleLock lock(&m_stateLock);
+            m_loginState = kLoggedIn;
+        }
+    } else if (subjectId == kCredentialsModel) {
+        if (auto *credentials = dynamic_cast<CCredentialsModelUpdated *>(event)) {
+            CSingleLock lock(&m_stateLock);
+            m_userId = credentials->GetUserId();
+        }
+    } else if (subjectId == kServiceModel) {
+        auto *data = dynamic_cast<CAppDataModelUpdated *>(event);
+        if (data && data->GetUpdateType() == 13)
+            ProcessResponse(data->GetResponse());
+    }
+}
+
+std::string CContactController::GetSpeedDialCode()
+{
+    auto *speedDials = dynamic_cast<CQXZRISpeedDialDirectory *>(Directory(kSpeedDials));
+    return speedDials ? speedDials->GetPrefix() : std::string();
+}
+
+std::vector<CQXContact> CContactController::FindOutlookContactsByNumber(const std::string &) { return {}; }
+
+bool CContactController::IsOutlookDirectoryLoaded()
+{
+    CSingleLock lock(&m_stateLock);
+    return m_outlookEnabled == 0;
+}
+
+int CContactController::DisplayOutlookContact(const std::u16string &, const std::u16string &) { return 0; }
+
+void CContactController::AddVCard(const std::u16string &, const std::string &) {}
+
+IDiallingSettings *CContactController::DiallingSettings()
+{
+    CSingleLock lock(&m_stateLock);
+    return m_diallingSettings;
+}
+
+std::string CContactController::GetNationalPrefix()
+{
+    IDiallingSettings *settings = DiallingSettings();
+    return settings ? settings->GetNationalPrefix() : std::string();
+}
+
+std::string CContactController::GetDialOutPrefix()
+{
+    IDiallingSettings *settings = DiallingSettings();
+    return settings ? settings->GetDialOutPrefix() : std::string();
+}
+
+int CContactController::GetVCardExtnLength()
+{
+    IDiallingSettings *settings = DiallingSettings();
+    return settings ? settings->GetVCardExtnLength() : 5;
+}

@@ -1,0 +1,140 @@
+#pragma once
+// Owns the eight directories of the server process (numbered as below), sends the data protocol
+// requests of the server-hosted ones, hands them every contact answer, and runs each search on a
+// thread of its own that waits for the directories, gathers their results and hands the
+// directory's XML document to the notification sinks.
+//
+//   0 group   1 personal   2 speed dials   3 Outlook contacts   4 call history
+//   5 search results (the directories of the search list)   6 server LDAP   7 direct LDAP
+//
+// Directories 3 and 7 are not built into this controller yet: their entries stay empty, a search
+// of either alone reports nothing and the search list skips them.
+//
+// Threads: searches start on the user-interface thread or the reader thread; answers arrive on
+// the socket reader thread; model changes on whichever thread changed the model. One search runs
+// at a time (a second is dropped as busy). Each search has its own cancel event, and a search
+// waits for its directories together with it, so cancelling never waits for a wait step to end.
+
+#include "connection/ResponseHandler.h"
+#include "core/Observer.h"
+#include "core/QXContact.h"
+#include "directories/QXServerMsgSender.h"
+#include "platform/sync/CriticalSection.h"
+#include "platform/sync/Waitable.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class COptionsConfig;
+class CSocketManager;
+class CZRIManager;
+class IContactNotificationSink;
+class IDiallingSettings;
+class IQXContactDirectory;
+
+class CContactController : public IObserver, public IResponseHandler, public IQXServerMsgSender {
+public:
+    static constexpr int kDirectoryCount = 8;
+    static constexpr DWORD kDefaultWaitStep = 100000;
+
+    // `waitStep`: how long one wait for the directories lasts (ms); the search time-out is
+    // counted in whole steps.
+    explicit CContactController(DWORD waitStep = kDefaultWaitStep);
+    ~CContactController() override;
+    CContactController(const CContactController &) = delete;
+    CContactController &operator=(const CContactController &) = delete;
+
+    // Keeps the manager and registers as the handler of the contact answers (category 3).
+    bool SetSocketManager(CSocketManager *socketManager);
+    void SetZRIManager(CZRIManager *zriManager);
+    // Whether the next group directory request carries the exact-user-group criterion.
+    void SetExactUserGroup(bool exactUserGroup);
+
+    void AddNotificationSink(IContactNotificationSink *sink);
+    void RemoveNotificationSink(IContactNotificationSink *sink);
+
+    // Rebuilds the search list from the options and keeps the source of the dialling settings.
+    void ConfigureDirectories(const COptionsConfig &options, IDiallingSettings *settings);
+    // Starts a search thread for the directory (5: the search list) and returns true at once.
+    bool StartSearch(const std::u16string &text, int directory, DWORD timeout);
+
+    // IQXServerMsgSender
+    void Reserved(int) override {}
+    void RequestPersonalDirectory() override;
+    void RequestGroupDirectory() override;
+    void RequestSpeedDials() override;
+    void RequestEnhancedCallHistory(bool enhanced) override;
+    void RequestLDAPDirectory(const std::string &searchText, int pageNumber, bool lastPage) override;
+
+    // IResponseHandler: the contact answers, on the reader thread.
+    bool ProcessResponse(CGenericMessage *message) override;
+    // IObserver: session (1), service (5) and credentials (10) models.
+    void Update(int subjectId, IStateChangedEvent *event) override;
+
+    // The speed-dial prefix of the last speed-dial answer.
+    std::string GetSpeedDialCode();
+    // Outlook contacts are not built into this controller yet: empty, loaded when not enabled,
+    // nothing displayed, nothing added.
+    std::vector<CQXContact> FindOutlookContactsByNumber(const std::string &number);
+    bool IsOutlookDirectoryLoaded();
+    int DisplayOutlookContact(const std::u16string &entryId, const std::u16string &storeEntryId);
+    void AddVCard(const std::u16string &fullName, const std::string &number);
+
+    // Deletes call logs on the server: all of them, or those of the space-separated ids.
+    void ClearCallLogs(bool deleteAll, const std::string &missedIds, const std::string &receivedIds,
+                       const std::string &placedIds);
+
+    // Cancels every search, waits for their threads, then deletes the directories.
+    void ReleaseDirectories();
+
+    // The dialling settings (empty, empty and 5 until configured).
+    std::string GetNationalPrefix();
+    std::string GetDialOutPrefix();
+    int GetVCardExtnLength();
+
+private:
+    struct SSearchRequest;
+    // A handle closed when its last holder lets go: a canceller may still wait on a search's
+    // thread while another thread reaps it.
+    using SharedHandle = std::shared_ptr<void>;
+    struct SSearch {
+        SharedHandle thread;
+        SharedHandle cancel;
+        DWORD threadId;
+    };
+
+    void SearchThread(SSearchRequest *request);
+    // Waits for every event together with the cancel event, in steps; false when cancelled.
+    bool WaitForDirectories(const std::vector<HANDLE> &events, HANDLE cancel, DWORD timeout);
+    void MergeSearchResults(const std::u16string &text, std::vector<CQXContact> &results, int directory,
+                            bool partial, bool sizeLimit);
+    // Signals every search's cancel event and waits for their threads (not the caller's own).
+    void CancelSearches();
+    // Closes the handles of searches that have ended.
+    void ReapSearches();
+    // The request is filled and sent; false when there is no ZRI manager (logged as `method`).
+    template <typename Request, typename Prepare>
+    bool Send(const char *method, Request &request, Prepare prepare);
+    IQXContactDirectory *Directory(int number);
+    std::vector<IContactNotificationSink *> Sinks();
+    IDiallingSettings *DiallingSettings();
+    std::string UserId();
+
+    const DWORD m_waitStep;
+    CCriticalSection m_stateLock; // the fields below up to the search lock
+    CSocketManager *m_socketManager = nullptr;
+    CZRIManager *m_zriManager = nullptr;
+    std::string m_userId;
+    int m_loginState = 0;
+    std::array<IQXContactDirectory *, kDirectoryCount> m_directories{};
+    std::vector<int> m_searchList;
+    std::vector<IContactNotificationSink *> m_sinks;
+    int m_outlookEnabled = 0;
+    bool m_exactUserGroup = true;
+    IDiallingSettings *m_diallingSettings = nullptr;
+    std::vector<SSearch> m_searches; // every search thread not yet reaped
+
+    CCriticalSection m_searchLock; // held by the one running search
+};

@@ -1,0 +1,387 @@
+// The contact controller after a real KTP registration and ZRI login against the telephony server
+// simulator over loopback: its requests go out through the socket manager, the answers come back
+// on the reader thread (contact answers as category 3, call logs as category 2 through a stand-in
+// of the service model), and a recording sink takes the documents the search threads report.
+// Wait steps are short here (the product's step is 100 s), except where a test shows that a
+// cancel does not wait for the step to end.
+
+#include "directories/ContactController.h"
+#include "../connection/Eventually.h"
+#include "connection/KTPManager.h"
+#include "connection/SocketManager.h"
+#include "control/CredentialsModel.h"
+#include "core/AppDataModelUpdated.h"
+#include "core/Folders.h"
+#include "core/Logger.h"
+#include "core/OptionsConfig.h"
+#include "core/SessionModelUpdated.h"
+#include "core/Subject.h"
+#include "dataprotocol/ZRIManager.h"
+#include "dataprotocol/ZRIProtocolValues.h"
+#include "directories/ContactNotificationSink.h"
+#include "directories/DiallingSettings.h"
+#include "platform/win/TextConversion.h"
+#include "testing/login/SimulatorLogin.h"
+#include "testing/loopback/LoopbackServer.h"
+#include "testing/support/StateRootFixture.h"
+#include "testing/telephony_server/TelephonyServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
+using connection_tests::Eventually;
+using testing_telephony::SAccount;
+using testing_telephony::TelephonyServer;
+
+namespace {
+
+constexpr DWORD kStep = 300; // ms; a search that gets no answer reports after one step
+
+struct SReport {
+    int kind;
+    std::string xml;
+    std::thread::id thread;
+};
+
+// Stands in for the application controller's sink: records what it is told.
+class CRecordingSink : public IContactNotificationSink {
+public:
+    void OnDirectoryResultUtf8(int kind, const std::u16string &xml) override
+    {
+        std::lock_guard lock(m_lock);
+        m_reports.push_back({kind, Utf16ToUtf8(xml), std::this_thread::get_id()});
+    }
+    void OnDirectoryResult(int, const std::string &) override {}
+    void OnSpeedDialsUnavailable() override
+    {
+        std::lock_guard lock(m_lock);
+        ++m_speedDialsUnavailable;
+    }
+    void OnGroupDirectoryChanged() override
+    {
+        std::lock_guard lock(m_lock);
+        ++m_groupDirectoryChanged;
+    }
+    std::vector<SReport> Reports()
+    {
+        std::lock_guard lock(m_lock);
+        return m_reports;
+    }
+    int SpeedDialsUnavailable()
+    {
+        std::lock_guard lock(m_lock);
+        return m_speedDialsUnavailable;
+    }
+    int GroupDirectoryChanged()
+    {
+        std::lock_guard lock(m_lock);
+        return m_groupDirectoryChanged;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<SReport> m_reports;
+    int m_speedDialsUnavailable = 0;
+    int m_groupDirectoryChanged = 0;
+};
+
+class CFixedDiallingSettings : public IDiallingSettings {
+public:
+    std::string national, dialOut;
+    int extensionLength = 5;
+    std::string GetNationalPrefix() override { return national; }
+    std::string GetDialOutPrefix() override { return dialOut; }
+    int GetVCardExtnLength() override { return extensionLength; }
+};
+
+// Stands in for the service controller and model: call-log answers (category 2) reach the
+// observers of subject 5 as update 13.
+class CServiceModelStandIn : public IResponseHandler, public CSubject {
+public:
+    CServiceModelStandIn() : CSubject(5) {}
+    bool ProcessResponse(CGenericMessage *message) override
+    {
+        CAppDataModelUpdated event;
+        event.SetUpdateType(13);
+        event.SetResponse(message);
+        Notify(&event);
+        return true;
+    }
+};
+
+std::size_t Count(const std::string &text, const std::string &part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+class ContactControllerTest : public testing_support::StateRootTest {
+protected:
+    void SetUp() override
+    {
+        SetLogOptions(LOG_DEBUG, 1 << 26);
+        OpenLogFile("Contacts_Log.txt");
+    }
+    void TearDown() override
+    {
+        if (m_controller)
+            m_controller->ReleaseDirectories();
+        m_socket.Close();
+        m_controller.reset();
+        CloseLogFile();
+        SetGroupId("");
+        SetServiceProviderId("");
+        SetServerVersionValue("");
+        SetServerSoftwareVersion("");
+        SetActivatableFeature51625Active(false);
+    }
+
+    // Registers and logs in, then makes the controller as the application controller would.
+    void Start(DWORD step = kStep, bool withZri = true)
+    {
+        m_server = std::make_unique<TelephonyServer>(m_account);
+        m_socket.SetOptionsConfig(&m_options);
+        m_socket.RegisterResponseHandler(0, &m_answers);
+        m_socket.RegisterResponseHandler(2, &m_serviceModel);
+        int certificateError = -1;
+        ASSERT_TRUE(m_socket.Open(testing_loopback::LoopbackAddress(m_server->Port()).Get(), "127.0.0.1",
+                                  std::to_string(m_server->Port()), certificateError));
+        const testing_login::SLoginParts parts{m_socket, m_ktp, m_zri, m_answers};
+        ASSERT_TRUE(testing_login::Register(parts, m_account.user, m_account.password).registered);
+        ASSERT_TRUE(testing_login::Login(parts, m_account.user, m_account.password));
+        ASSERT_EQ(m_answers.Next().name.rfind("LoginResponse", 0), 0u);
+        SetServerSoftwareVersion("17sp4"); // as the answer to the software-version query sets it
+
+        m_controller = std::make_unique<CContactController>(step);
+        m_controller->SetSocketManager(&m_socket);
+        if (withZri)
+            m_controller->SetZRIManager(&m_zri);
+        m_controller->AddNotificationSink(&m_sink);
+        m_controller->ConfigureDirectories(m_options, &m_dialling);
+        m_session.Attach(m_controller.get());
+        m_credentials.Attach(m_controller.get());
+        m_serviceModel.Attach(m_controller.get());
+        m_credentials.SetUserId(m_account.user, true);
+        SessionChange(1, 2); // ZRI logged in
+    }
+
+    void SessionChange(int updateType, int state)
+    {
+        CSessionModelUpdated event;
+        event.SetUpdateType(updateType);
+        event.SetState(state);
+        m_session.Notify(&event);
+    }
+
+    // Starts a search and returns the document it reports (the test fails when none comes).
+    SReport Search(int directory, const std::u16string &text = u"", DWORD timeout = 30000)
+    {
+        const std::size_t before = m_sink.Reports().size();
+        EXPECT_TRUE(m_controller->StartSearch(text, directory, timeout));
+        EXPECT_TRUE(Eventually([&] { return m_sink.Reports().size() > before; }));
+        const std::vector<SReport> reports = m_sink.Reports();
+        return reports.size() > before ? reports[before] : SReport{-1, "", {}};
+    }
+
+    // How many requests of the command the server received.
+    std::size_t Requests(const std::string &command)
+    {
+        std::size_t count = 0;
+        for (const std::string &document : m_server->Received())
+            count += Count(document, "xsi:type=\"" + command + "\"");
+        return count;
+    }
+
+    std::string Log() const { return testing_support::ReadFileText(GetLogFilePath("Contacts_Log.txt")); }
+
+    SAccount m_account;
+    std::unique_ptr<TelephonyServer> m_server;
+    COptionsConfig m_options;
+    testing_login::CAnswerCollector m_answers;
+    CServiceModelStandIn m_serviceModel;
+    CSocketManager m_socket;
+    CKTPManager m_ktp;
+    CZRIManager m_zri;
+    CSubject m_session{1};
+    CCredentialsModel m_credentials;
+    CRecordingSink m_sink;
+    CFixedDiallingSettings m_dialling;
+    std::unique_ptr<CContactController> m_controller;
+};
+
+TEST_F(ContactControllerTest, GroupDirectoryIsAskedOnceUntilTheSessionEnds)
+{
+    Start();
+    const SReport report = Search(0);
+    EXPECT_EQ(report.kind, 0);
+    EXPECT_NE(report.thread, std::this_thread::get_id());
+    EXPECT_EQ(Count(report.xml, "<QXGroupDirectory>"), 1u);
+    EXPECT_NE(report.xml.find("<FullName>Ann Smith</FullName>"), std::string::npos);
+    EXPECT_NE(report.xml.find("<FullName>Bo Jones</FullName>"), std::string::npos);
+    EXPECT_EQ(Requests("UserPhoneDirectoryGetListRequest"), 1u);
+
+    EXPECT_EQ(Count(Search(0, u"jones").xml, "<Entry>"), 1u);
+    EXPECT_EQ(Requests("UserPhoneDirectoryGetListRequest"), 1u); // filtered locally
+
+    SessionChange(0, 0); // KTP not logged in: the directories are emptied
+    SessionChange(1, 2);
+    Search(0);
+    EXPECT_EQ(Requests("UserPhoneDirectoryGetListRequest"), 2u);
+}
+
+TEST_F(ContactControllerTest, PersonalDirectoryAndSpeedDials)
+{
+    Start();
+    const SReport personal = Search(1);
+    EXPECT_EQ(personal.kind, 1);
+    EXPECT_NE(personal.xml.find("<QXPersonalDirectory>"), std::string::npos);
+    EXPECT_NE(personal.xml.find("<FullName>Dentist</FullName>"), std::string::npos);
+
+    const SReport speedDials = Search(2);
+    EXPECT_EQ(speedDials.kind, 2);
+    EXPECT_NE(speedDials.xml.find("<SpeedDialKey>#10</SpeedDialKey>"), std::string::npos);
+    EXPECT_NE(speedDials.xml.find("<SpeedDial8>\n<Entry>"), std::string::npos);
+    EXPECT_EQ(m_controller->GetSpeedDialCode(), "#");
+}
+
+TEST_F(ContactControllerTest, CallHistoryOnAServerThatCanDeleteLogs)
+{
+    Start();
+    const SReport report = Search(4);
+    EXPECT_EQ(report.kind, 4);
+    EXPECT_EQ(Count(report.xml, "<Entry>"), 3u);
+    EXPECT_EQ(Count(report.xml, "<deleteLogEnableFeature>Both</deleteLogEnableFeature>"), 3u);
+    EXPECT_NE(report.xml.find("<Duration>00:01:30</Duration>"), std::string::npos);
+    EXPECT_NE(report.xml.find("<CallType>DialedCalls</CallType>"), std::string::npos);
+    // Every search asks again.
+    Search(4);
+    EXPECT_EQ(Requests("UserEnhancedCallLogsGetListRequest17sp4"), 2u);
+}
+
+TEST_F(ContactControllerTest, CallHistoryOnA14ServerWithoutTheDeleteFeature)
+{
+    m_account.serverVersion = "14.0";
+    Start();
+    const SReport report = Search(4);
+    EXPECT_EQ(Count(report.xml, "<Entry>"), 3u);
+    EXPECT_EQ(report.xml.find("deleteLogEnableFeature"), std::string::npos);
+    EXPECT_EQ(report.xml.find("callLogId"), std::string::npos);
+}
+
+TEST_F(ContactControllerTest, AnUnreadableEnhancedCallLogAnswerBringsOneBasicRequest)
+{
+    Start();
+    m_server->Scenario().FailNext("UserEnhancedCallLogsGetListRequest17sp4", "[Error 4000] failed");
+    const SReport report = Search(4);
+    EXPECT_EQ(Count(report.xml, "<Entry>"), 3u);
+    EXPECT_EQ(report.xml.find("<DBSEntry>"), std::string::npos); // basic entries
+    EXPECT_EQ(Requests("UserBasicCallLogsGetListRequest14sp4"), 1u);
+}
+
+TEST_F(ContactControllerTest, CombinedSearchListsGroupBeforePersonalAndKeepsDuplicates)
+{
+    m_account.directory.personalList.push_back({"Ann Smith", "5551"});
+    Start();
+    const SReport report = Search(5, u"ann");
+    EXPECT_EQ(report.kind, 5);
+    EXPECT_NE(report.xml.find("<SearchResults>"), std::string::npos);
+    EXPECT_EQ(Count(report.xml, "<FullName>Ann Smith</FullName>"), 2u);
+    EXPECT_EQ(report.xml.find("Search timeout exceeded"), std::string::npos);
+}
+
+TEST_F(ContactControllerTest, ADirectoryThatNeverAnswersGivesThePartialResultsNotice)
+{
+    Start();
+    m_server->Scenario().SilenceNext("UserPersonalPhoneListGetListRequest");
+    const SReport report = Search(5, u"", static_cast<DWORD>(kStep * 2.5));
+    EXPECT_EQ(Count(report.xml, "<Entry>"), 3u); // two group entries and the notice, last
+    const std::string notice =
+        "<Entry>\n<Message>Search timeout exceeded. Partial results may be displayed.</Message>\n</Entry>\n"
+        "</SearchResults>";
+    EXPECT_NE(report.xml.find(notice), std::string::npos);
+    EXPECT_NE(Log().find("Directory 1 has timed out and no partial results available"), std::string::npos);
+    EXPECT_EQ(Count(Log(), "line no:741"), 3u); // 2.5 steps: three waits at most
+}
+
+TEST_F(ContactControllerTest, BothSpeedDialListsRefused)
+{
+    m_account.directory.speedDialsRefused = true;
+    Start();
+    EXPECT_TRUE(m_controller->StartSearch(u"", 2, 30000));
+    EXPECT_TRUE(Eventually([&] { return m_sink.SpeedDialsUnavailable() == 1; }));
+    m_controller->ReleaseDirectories(); // the search was cancelled, so this returns at once
+    EXPECT_EQ(m_sink.SpeedDialsUnavailable(), 1);
+    EXPECT_TRUE(m_sink.Reports().empty());
+}
+
+TEST_F(ContactControllerTest, GroupDirectoryFallsBackToTheGroupLevelOnceAfterAValidationError)
+{
+    Start(CContactController::kDefaultWaitStep); // a cancel must not wait for the 100 s step
+    m_server->Scenario().SilenceNext("UserPhoneDirectoryGetListRequest");
+    EXPECT_TRUE(m_controller->StartSearch(u"", 0, 30000));
+    ASSERT_TRUE(Eventually([&] { return Log().find("line no:741") != std::string::npos; })); // waiting
+    // The server's validation error arrives while the search waits: the reader thread cancels
+    // it and goes on at once.
+    ASSERT_TRUE(m_server->Push(m_server->Scenario().ErrorDocument(
+        "UserPhoneDirectoryGetListRequest", "[Error 6004] ZRI XML Request validation error")));
+    ASSERT_TRUE(Eventually([&] { return m_sink.GroupDirectoryChanged() == 1; }));
+    EXPECT_TRUE(m_sink.Reports().empty()); // the cancelled search reports nothing
+
+    // As the application controller does on that notice: ask again, now at the group level.
+    EXPECT_EQ(Count(Search(0).xml, "<FullName>"), 2u);
+    EXPECT_EQ(Requests("GroupPhoneDirectoryGetListRequest18"), 1u);
+    SessionChange(0, 5); // login error: the directories are emptied
+    SessionChange(1, 2);
+    Search(0);
+    EXPECT_EQ(Requests("UserPhoneDirectoryGetListRequest"), 2u);
+}
+
+TEST_F(ContactControllerTest, ASecondSearchWhileOneWaitsIsDroppedAndReleaseDoesNotWait)
+{
+    Start(CContactController::kDefaultWaitStep);
+    m_server->Scenario().SilenceNext("UserPhoneDirectoryGetListRequest");
+    EXPECT_TRUE(m_controller->StartSearch(u"", 0, 30000));
+    ASSERT_TRUE(m_server->WaitForReceived("UserPhoneDirectoryGetListRequest"));
+    EXPECT_TRUE(m_controller->StartSearch(u"", 1, 30000));
+    EXPECT_TRUE(Eventually([&] { return Log().find("SearchThread is busy") != std::string::npos; }));
+    m_controller->ReleaseDirectories(); // cancels the waiting search at once
+    EXPECT_TRUE(m_sink.Reports().empty());
+}
+
+TEST_F(ContactControllerTest, WithoutAZRIManagerNothingIsSentAndTheSearchReportsPartialResults)
+{
+    Start(kStep, false);
+    const SReport report = Search(1, u"", 0); // a time-out below one step: one step
+    EXPECT_NE(Log().find("No OSS/ZRI managers set!"), std::string::npos);
+    EXPECT_NE(report.xml.find("<Message>Search timeout exceeded."), std::string::npos);
+    EXPECT_EQ(Requests("UserPersonalPhoneListGetListRequest"), 0u);
+}
+
+TEST_F(ContactControllerTest, ServerLDAPDirectoryIsReadPageByPage)
+{
+    Start();
+    const SReport report = Search(6);
+    EXPECT_EQ(report.kind, 6);
+    EXPECT_EQ(Count(report.xml, "<Entry>"), 3u);
+    for (const char *name : {"Carl Smith", "Dora Smith", "Eve Miller"})
+        EXPECT_NE(report.xml.find(std::string("<Name>") + name + "</Name>"), std::string::npos) << name;
+    EXPECT_EQ(Requests("UserLDAPIntegrationGetDirectoryListRequest"), 2u);
+}
+
+TEST_F(ContactControllerTest, ASearchOfADirectoryNotBuiltInReportsNothing)
+{
+    Start();
+    EXPECT_TRUE(m_controller->StartSearch(u"", 7, 30000));
+    EXPECT_TRUE(m_controller->StartSearch(u"", 3, 30000));
+    EXPECT_TRUE(Eventually([&] { return Count(Log(), "Searching contacts for") == 2; }));
+    m_controller->ReleaseDirectories();
+    EXPECT_TRUE(m_sink.Reports().empty());
+    EXPECT_TRUE(m_controller->IsOutlookDirectoryLoaded());
+}
+
+} // namespace
