@@ -1,6 +1,7 @@
 // Measures the COM layer across processes on a private session bus: the round trip of a call to
 // a local server, the same round trip as a plain sdbus-c++ method call, and one event fanned out
-// to three client processes. Prints the figures; run it without arguments.
+// to three client processes, in fifteen alternating rounds. Prints the medians and their ratios to
+// the plain round trips beside the goals; run it without arguments.
 
 #include "tests/platform/com/support/PrivateBus.h"
 #include "tests/platform/com/support/TestInterface.h"
@@ -13,11 +14,13 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -26,12 +29,24 @@
 
 namespace {
 
-constexpr int kRoundTrips = 2000;
-constexpr int kEvents = 500;
+constexpr int kRounds = 15;
+constexpr int kRoundTrips = 150; // per round
+constexpr int kEvents = 40;      // per round
 constexpr int kSinkClients = 3;
 constexpr const char *kPlainName = "org.qx.bench.Plain";
 
 using Clock = std::chrono::steady_clock;
+
+// The goals, as ratios to the plain round trips measured in the same run.
+constexpr double kCallGoal = 1.3;
+constexpr double kFanOutGoal = 1.5;
+
+void ReportRatio(const char *name, double micros, double floor, const char *of, double goal)
+{
+    const double ratio = micros / floor;
+    std::printf("%-44s %9.1f us   %5.2f %-10s goal <= %.2f  %s\n", name, micros, ratio, of, goal,
+                ratio <= goal ? "met" : "MISSED");
+}
 
 double MicrosecondsPer(Clock::time_point start, int count)
 {
@@ -130,29 +145,55 @@ std::string ReadLine(int fd)
     return line;
 }
 
-double PlainRoundTrip()
-{
-    int output = -1;
-    const pid_t server = StartSelf({"-PlainServer"}, &output);
-    auto connection = sdbus::createSessionBusConnection();
-    auto proxy = sdbus::createProxy(*connection, kPlainName, "/bench");
-    int sum = 0;
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        try {
-            proxy->callMethod("Add").onInterface("org.qx.Bench").withArguments(1, 2).storeResultsTo(sum);
-            break;
-        } catch (const sdbus::Error &) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// The plain client: a proxy on a connection of its own to a plain server process.
+class CPlainClient {
+public:
+    CPlainClient()
+        : m_server(StartSelf({"-PlainServer"}, &m_output)), m_connection(sdbus::createSessionBusConnection()),
+          m_proxy(sdbus::createProxy(*m_connection, kPlainName, "/bench"))
+    {
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            try {
+                Add(1);
+                return;
+            } catch (const sdbus::Error &) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         }
     }
-    const auto start = Clock::now();
-    for (int i = 0; i < kRoundTrips; ++i)
-        proxy->callMethod("Add").onInterface("org.qx.Bench").withArguments(i, 1).storeResultsTo(sum);
-    const double result = MicrosecondsPer(start, kRoundTrips);
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
-    close(output);
-    return result;
+    ~CPlainClient()
+    {
+        kill(m_server, SIGTERM);
+        waitpid(m_server, nullptr, 0);
+        close(m_output);
+    }
+    // Microseconds per round trip over `count` calls.
+    double Measure(int count)
+    {
+        const auto start = Clock::now();
+        for (int i = 0; i < count; ++i)
+            Add(i);
+        return MicrosecondsPer(start, count);
+    }
+
+private:
+    int Add(int value)
+    {
+        int sum = 0;
+        m_proxy->callMethod("Add").onInterface("org.qx.Bench").withArguments(value, 1).storeResultsTo(sum);
+        return sum;
+    }
+
+    int m_output = -1;
+    pid_t m_server;
+    std::unique_ptr<sdbus::IConnection> m_connection;
+    std::unique_ptr<sdbus::IProxy> m_proxy;
+};
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 int Measure()
@@ -167,45 +208,54 @@ int Measure()
     if (FAILED(RegistrarRun(script, {{"MODULE", QX_COM_TEST_SERVER}}, true)))
         return 1;
 
-    const double plain = PlainRoundTrip();
-
+    CPlainClient plainClient;
     CComPtr<ITestObject> object;
     if (FAILED(CoCreateInstance(CLSID_TestLocalObject, nullptr, CLSCTX_LOCAL_SERVER, ITestObject::Iid,
                                 reinterpret_cast<void **>(&object))))
         return 1;
     LONG sum = 0;
     object->Add(1, 2, &sum);
-    auto start = Clock::now();
-    for (int i = 0; i < kRoundTrips; ++i)
-        object->Add(i, 1, &sum);
-    const double roundTrip = MicrosecondsPer(start, kRoundTrips);
 
     std::vector<pid_t> clients;
     std::vector<int> outputs;
     for (int i = 0; i < kSinkClients; ++i) {
         int output = -1;
-        clients.push_back(StartSelf({"-SinkClient", std::to_string(kEvents)}, &output));
+        clients.push_back(StartSelf({"-SinkClient", std::to_string(kRounds * kEvents)}, &output));
         outputs.push_back(output);
     }
     for (int output : outputs)
         if (ReadLine(output) != "ready")
             return 1;
+
+    // The three are measured in turns and their medians compared, so that a change in the
+    // machine's load affects them alike.
+    std::vector<double> plainTimes, callTimes, fanOutTimes;
     BSTR text = Utf8ToBstr("event");
-    start = Clock::now();
-    for (int i = 0; i < kEvents; ++i)
-        object->Fire(text); // returns when every sink has handled the event
-    const double fanOut = MicrosecondsPer(start, kEvents);
+    for (int round = 0; round < kRounds; ++round) {
+        plainTimes.push_back(plainClient.Measure(kRoundTrips));
+        auto start = Clock::now();
+        for (int i = 0; i < kRoundTrips; ++i)
+            object->Add(i, 1, &sum);
+        callTimes.push_back(MicrosecondsPer(start, kRoundTrips));
+        start = Clock::now();
+        for (int i = 0; i < kEvents; ++i)
+            object->Fire(text); // returns when every sink has handled the event
+        fanOutTimes.push_back(MicrosecondsPer(start, kEvents));
+    }
     SysFreeString(text);
     for (std::size_t i = 0; i < clients.size(); ++i) {
         waitpid(clients[i], nullptr, 0);
         close(outputs[i]);
     }
+    const double plain = Median(plainTimes);
+    const double roundTrip = Median(callTimes);
+    const double fanOut = Median(fanOutTimes);
     object.Release();
 
-    std::printf("plain sdbus-c++ method-call round trip: %8.1f us\n", plain);
-    std::printf("COM call round trip to a local server:  %8.1f us  (%.2f x plain)\n", roundTrip, roundTrip / plain);
-    std::printf("event fanned out to %d client processes: %8.1f us  (%.2f x plain)\n", kSinkClients, fanOut,
-                fanOut / plain);
+    const double threePlain = kSinkClients * plain;
+    std::printf("%-44s %9.1f us   (the floor)\n", "plain sdbus-c++ method-call round trip", plain);
+    ReportRatio("COM call round trip to a local server", roundTrip, plain, "x plain", kCallGoal);
+    ReportRatio("event fanned out to 3 client processes", fanOut, threePlain, "x 3 plain", kFanOutGoal);
     std::filesystem::remove_all(pattern);
     return 0;
 }

@@ -1,7 +1,9 @@
 // Throughput of the receive path: N documents sent by a loopback server are read by the socket
 // reader thread, cut, saved to the received-message file and turned into messages by the message
-// factory. In the same run, the same bytes are parsed in memory by plain libxml2, and the ratio of
-// the two rates is printed.
+// factory. In the same run, the same bytes are parsed in memory by plain libxml2; the ratio of the
+// two times is printed beside the goal. Both are measured in five alternating rounds and their
+// medians compared, by the wall clock and by the processor time the process used (which depends
+// far less on the machine's load; it includes the loopback server's sending).
 //
 //   ReaderFactoryBench [callUpdates] [directoryAnswers]     (defaults 5000 and 200)
 //
@@ -32,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -42,8 +46,8 @@ public:
     bool ProcessMessage(CGenericMessage *) override
     {
         std::lock_guard lock(m_lock);
-        ++m_messages;
-        m_changed.notify_all();
+        if (++m_messages == m_expected)
+            m_changed.notify_all(); // not before: waking the waiter for each would cost as much as a message
         return true;
     }
     void ProcessSocketShutdown() override
@@ -56,6 +60,7 @@ public:
     bool WaitFor(int messages)
     {
         std::unique_lock lock(m_lock);
+        m_expected = messages;
         m_changed.wait(lock, [&] { return m_messages >= messages || m_shutdown; });
         return m_messages >= messages;
     }
@@ -64,6 +69,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     int m_messages = 0;
+    int m_expected = -1;
     bool m_shutdown = false;
 };
 
@@ -75,8 +81,32 @@ public:
 
 double Seconds(Clock::duration elapsed) { return std::chrono::duration<double>(elapsed).count(); }
 
+// The processor time this process has used, in seconds.
+double ProcessSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Documents per second by the clock on the wall and by the processor time used. The second
+// hardly depends on what else the machine runs.
+struct SRate {
+    double wall;
+    double cpu;
+};
+
+// Measures `count` documents of work done by `run` (which returns when they are done).
+template <class Run> SRate Rate(int count, Run run)
+{
+    const Clock::time_point start = Clock::now();
+    const double cpuStart = ProcessSeconds();
+    run();
+    return {count / Seconds(Clock::now() - start), count / (ProcessSeconds() - cpuStart)};
+}
+
 // Documents per second through the socket reader and the factory.
-double ReaderRate(const std::string &document, int count)
+SRate ReaderRate(const std::string &document, int count)
 {
     std::string stream;
     stream.reserve((document.size() + 1) * count);
@@ -93,10 +123,11 @@ double ReaderRate(const std::string &document, int count)
     CCountingHandler handler;
     CSocketReader reader;
     reader.Start(&socket, &handler);
-    const Clock::time_point start = Clock::now();
-    reader.Start();
-    const bool complete = handler.WaitFor(count);
-    const Clock::duration elapsed = Clock::now() - start;
+    bool complete = false;
+    const SRate rate = Rate(count, [&] {
+        reader.Start();
+        complete = handler.WaitFor(count);
+    });
     socket.Close();
     reader.Stop();
     reader.TerminateThread();
@@ -105,33 +136,72 @@ double ReaderRate(const std::string &document, int count)
         std::fprintf(stderr, "the connection ended before every message arrived\n");
         std::exit(1);
     }
-    return count / Seconds(elapsed);
+    return rate;
 }
 
 // Documents per second parsed by libxml2 from memory, with the same parser options the system
 // uses (no network, no entity loading).
-double PlainParseRate(const std::string &document, int count)
+SRate PlainParseRate(const std::string &document, int count)
 {
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < count; ++i) {
-        xmlDocPtr parsed = xmlReadMemory(document.data(), static_cast<int>(document.size()), "memory.xml",
-                                         nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
-        if (!parsed) {
-            std::fprintf(stderr, "libxml2 could not parse the document\n");
-            std::exit(1);
+    return Rate(count, [&] {
+        for (int i = 0; i < count; ++i) {
+            xmlDocPtr parsed = xmlReadMemory(document.data(), static_cast<int>(document.size()), "memory.xml",
+                                             nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+            if (!parsed) {
+                std::fprintf(stderr, "libxml2 could not parse the document\n");
+                std::exit(1);
+            }
+            xmlFreeDoc(parsed);
         }
-        xmlFreeDoc(parsed);
-    }
-    return count / Seconds(Clock::now() - start);
+    });
 }
 
-void Report(const char *name, const std::string &document, int count)
+// What a workload must reach: a rate of its own (0: none) and at most `slowdown` times the time
+// libxml2 alone takes (0: none).
+struct SGoal {
+    double rate;
+    double slowdown;
+};
+
+double Median(std::vector<double> values)
 {
-    const double reader = ReaderRate(document, count);
-    const double plain = PlainParseRate(document, count);
-    std::printf("%-28s %8zu bytes %7d docs   reader+factory %10.0f docs/s   libxml2 in memory %10.0f docs/s   "
-                "ratio %.3f\n",
-                name, document.size(), count, reader, plain, reader / plain);
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void ReportLine(const char *measure, double reader, double plain, SGoal goal)
+{
+    const double slowdown = plain / reader;
+    const bool met =
+        (goal.rate == 0 || reader >= goal.rate) && (goal.slowdown == 0 || slowdown <= goal.slowdown);
+    std::printf("  %-14s reader+factory %8.0f docs/s   libxml2 in memory %8.0f docs/s   %5.2f x libxml2's time   "
+                "goal ",
+                measure, reader, plain, slowdown);
+    if (goal.rate != 0)
+        std::printf(">= %.0f docs/s  ", goal.rate);
+    if (goal.slowdown != 0)
+        std::printf("<= %.2f x  ", goal.slowdown);
+    std::printf("%s\n", met ? "met" : "MISSED");
+}
+
+// The two rates are measured in turns, a share of the documents each time, and the medians are
+// compared, so that a change in the machine's load affects both alike.
+void Report(const char *name, const std::string &document, int count, SGoal goal)
+{
+    constexpr int kRounds = 5;
+    const int share = std::max(1, count / kRounds);
+    std::vector<double> readerWall, plainWall, readerCpu, plainCpu;
+    for (int round = 0; round < kRounds; ++round) {
+        const SRate reader = ReaderRate(document, share);
+        const SRate plain = PlainParseRate(document, share);
+        readerWall.push_back(reader.wall);
+        readerCpu.push_back(reader.cpu);
+        plainWall.push_back(plain.wall);
+        plainCpu.push_back(plain.cpu);
+    }
+    std::printf("%s: %zu bytes, %d documents\n", name, document.size(), share * kRounds);
+    ReportLine("wall clock", Median(readerWall), Median(plainWall), goal);
+    ReportLine("processor time", Median(readerCpu), Median(plainCpu), goal);
 }
 
 // A private state root for the received files, removed at the end.
@@ -172,7 +242,8 @@ int main(int argc, char **argv)
     StartWinsock();
     XMLMessageProcessor::RegisterZRIClass(ZRIMessageClass::GroupDirectoryResponse,
                                           &NewZRIMessage<CBenchDirectoryAnswer>);
-    Report("callUpdate", testing_documents::CallUpdateDocument(4711), callUpdates);
-    Report("group directory, 500 rows", testing_documents::GroupDirectoryDocument(500), directoryAnswers);
+    Report("callUpdate", testing_documents::CallUpdateDocument(4711), callUpdates, {15000, 0});
+    Report("group directory, 500 rows", testing_documents::GroupDirectoryDocument(500), directoryAnswers,
+           {0, 1.5});
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "core/Utils.h"
 #include "platform/files/PrivateFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -97,8 +98,12 @@ bool CSocketReader::NextText(std::string &text)
 int CSocketReader::ReadMessage(std::unique_ptr<CGenericMessage> &message)
 {
     message.reset();
-    const std::string path = GetLogFilePath(kReceivedFileName);
+    std::string path = GetLogFilePathUnchecked(kReceivedFileName);
     std::FILE *file = platform::ReplacePrivateFile(path);
+    if (!file && errno == ENOENT) {
+        path = GetLogFilePath(kReceivedFileName); // the logs folder has gone: made again
+        file = platform::ReplacePrivateFile(path);
+    }
     if (!file) {
         LogEntry(LOG_ERROR, kClass, "ReadMessage", "Could not create the file for receiving QX messages.");
         // Every later pass would fail the same way: stop, so that the shutdown is reported once
@@ -120,11 +125,14 @@ int CSocketReader::ReadMessage(std::unique_ptr<CGenericMessage> &message)
         m_pending.clear();
         return 0;
     }
-    std::fwrite(document.data(), 1, document.size(), file);
+    const bool written = std::fwrite(document.data(), 1, document.size(), file) == document.size();
     if (m_trafficLog)
         LogReceivedXml(document + "\n\n");
-    std::fclose(file);
-    message = XMLMessageProcessor::CreateGenericMessage(path, GetParseVariant());
+    if (std::fclose(file) == 0 && written)
+        message = XMLMessageProcessor::CreateReceivedMessage(path, document, GetParseVariant());
+    else
+        LogEntry(LOG_ERROR, kClass, "ReadMessage",
+                 "Could not save the received QX message; the message is dropped.");
     return m_pending.empty() ? 0 : 1;
 }
 

@@ -3,7 +3,8 @@
 // on the wire: the reader reads the stream up to the closing tag of the document element
 // "</QuorvelDocument>", cuts the document (a prefixed "</c:QuorvelDocument>" ends it first when
 // the text holds one), saves it to "CurrentMessageReceived.xml" in the logs folder (a per-user
-// file), has the message factory build its message and hands that to the socket handler. Text
+// file), has the message factory build its message from the text in memory and hands that to the
+// socket handler. A document that cannot be saved whole is dropped (logged). Text
 // after a cut stays pending and is cut before the socket is read again. When the connection
 // ends, the reader stops and reports the shutdown to the handler once.
 //

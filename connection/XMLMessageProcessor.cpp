@@ -36,20 +36,31 @@ template <std::size_t N> bool InList(const std::string &name, const std::array<c
     return std::any_of(list.begin(), list.end(), [&](const char *entry) { return name == entry; });
 }
 
-// Copies the received file to the factory's copy, a per-user file. False when the received file
-// cannot be read or the copy cannot be written whole.
-bool CopyToLastMessage(const std::string &path, const std::string &copyPath)
+// Reads the received file whole; false when it cannot be read.
+bool ReadReceivedFile(const std::string &path, std::string &bytes)
 {
     std::ifstream source(path, std::ios::binary);
     if (!source)
         return false;
-    const std::string bytes{std::istreambuf_iterator<char>(source), std::istreambuf_iterator<char>()};
-    if (source.bad())
-        return false;
+    bytes.assign(std::istreambuf_iterator<char>(source), std::istreambuf_iterator<char>());
+    return !source.bad();
+}
+
+// Makes the factory's copy, a per-user file, hold the received document: a second name of the
+// received file when that is private (`linkable`: the reader made it so), or a copy written from
+// `text`. False when neither works.
+bool MakeLastMessage(const std::string &path, const std::string &text, bool linkable)
+{
+    if (linkable && platform::LinkPrivateFile(path, GetLogFilePathUnchecked(kCopyFileName)))
+        return true;
+    // The logs folder may have gone, or no link can be made there.
+    const std::string copyPath = GetLogFilePath(kCopyFileName);
+    if (linkable && platform::LinkPrivateFile(path, copyPath))
+        return true;
     std::FILE *copy = platform::ReplacePrivateFile(copyPath);
     if (!copy)
         return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), copy) == bytes.size();
+    const bool written = std::fwrite(text.data(), 1, text.size(), copy) == text.size();
     return (std::fclose(copy) == 0) && written;
 }
 
@@ -111,9 +122,11 @@ ZRIMessageCreator CreatorOf(Class messageClass)
 struct ZRICommand {
     std::string type;
     std::string echo;
+    // Taken only for an error answer: each is a search through the whole document, which for a
+    // directory answer of hundreds of rows costs as much as parsing it.
     std::string summary;
     std::string detail;
-    std::string detailEcho; // taken only for an error answer
+    std::string detailEcho;
 };
 
 // The rules by command type, in order; a rule without a type asks its name list.
@@ -234,7 +247,7 @@ std::string SelectedText(const XmlDocument &document, const char *path)
 void LogWarning(const std::string &text) { LogEntry(LOG_WARNING, kClass, "CreateZRIMessage", text); }
 
 // The class chosen for the command, or null after the entries the Part asks for.
-const ZRIMessageClass *ChooseZRIClass(ZRICommand &command)
+const ZRIMessageClass *ChooseZRIClass(ZRICommand &command, const XmlDocument &document)
 {
     static const Class kLogout = Class::LogoutRequest;
     const TypeRule *typeRule = FirstJoined(std::begin(kTypeRules), std::end(kTypeRules),
@@ -243,6 +256,8 @@ const ZRIMessageClass *ChooseZRIClass(ZRICommand &command)
         return &typeRule->messageClass;
 
     if (command.type == "c:ErrorResponse") {
+        command.summary = SelectedText(document, "//command//summaryEnglish");
+        command.detail = SelectedText(document, "//command//detail");
         command.detailEcho = DetailEcho(command.detail);
         const AnswerRule *rule = ChooseAnswerRule(std::begin(kErrorRules), std::end(kErrorRules), command);
         if (!rule) {
@@ -350,20 +365,38 @@ XmlNode FindDocumentElement(const XmlDocument &document)
 
 } // namespace
 
-std::unique_ptr<CGenericMessage> XMLMessageProcessor::CreateGenericMessage(const std::string &path,
-                                                                           CXMLMessage::ParseVariant parseVariant)
+std::unique_ptr<CGenericMessage>
+XMLMessageProcessor::CreateGenericMessage(const std::string &path, CXMLMessage::ParseVariant parseVariant)
+{
+    std::string text;
+    if (!ReadReceivedFile(path, text)) {
+        LogEntry(LOG_ERROR, kClass, "CreateGenericMessage",
+                 "Could not copy the received message; the message is dropped.");
+        return nullptr;
+    }
+    return Create(path, text, false, parseVariant);
+}
+
+std::unique_ptr<CGenericMessage>
+XMLMessageProcessor::CreateReceivedMessage(const std::string &path, const std::string &text,
+                                           CXMLMessage::ParseVariant parseVariant)
+{
+    return Create(path, text, true, parseVariant);
+}
+
+std::unique_ptr<CGenericMessage> XMLMessageProcessor::Create(const std::string &path, const std::string &text,
+                                                             bool linkable,
+                                                             CXMLMessage::ParseVariant parseVariant)
 {
     constexpr const char *kMethod = "CreateGenericMessage";
-    const std::string copyPath = GetLogFilePath(kCopyFileName);
-    // Loading the copy after a failed copy would parse the previous document a second time.
-    if (!CopyToLastMessage(path, copyPath)) {
+    if (!MakeLastMessage(path, text, linkable)) {
         LogEntry(LOG_ERROR, kClass, kMethod, "Could not copy the received message; the message is dropped.");
         return nullptr;
     }
     try {
         XmlDocument document = XmlDocument::Create();
         document.setSelectionNamespaces(kSelectionNamespaces);
-        if (!document.load(copyPath)) {
+        if (!document.loadBytes(text, path)) {
             LogEntry(LOG_ERROR, kClass, kMethod, "Failed to load XML Message");
             return nullptr;
         }
@@ -419,11 +452,9 @@ std::unique_ptr<CGenericMessage> XMLMessageProcessor::CreateZRIMessage(const Xml
         ZRICommand command;
         command.type = *type;
         command.echo = commandNode.getAttribute("echo").value_or("");
-        command.summary = SelectedText(document, "//command//summaryEnglish");
-        command.detail = SelectedText(document, "//command//detail");
         LogEntry(LOG_INFO, kClass, "CreateZRIMessage", "ZRI message received: " + command.type);
 
-        const ZRIMessageClass *messageClass = ChooseZRIClass(command);
+        const ZRIMessageClass *messageClass = ChooseZRIClass(command, document);
         const ZRIMessageCreator create = messageClass ? CreatorOf(*messageClass) : nullptr;
         if (!create)
             return nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 // The message factory: turns one received document into its message object. It keeps a copy of
-// the document as "LastMessageReceived.xml" in the logs folder, loads that copy, picks the
+// the document as "LastMessageReceived.xml" in the logs folder, parses the document, picks the
 // protocol half by the document element's `protocol` attribute (any letter case) and the class
 // by the first `command`'s type, creates the message, attaches the document and the parse variant
 // and runs its ReadXML. Documents that are broken, foreign or of an unhandled type give null.
@@ -56,10 +56,17 @@ template <typename Message> CZRIXMLMessage *NewZRIMessage() { return new Message
 
 class XMLMessageProcessor {
 public:
-    // The message of the received file at `path`, or null. The file is first copied to
-    // "LastMessageReceived.xml"; when the copy cannot be made the document is dropped (logged).
+    // The message of the received file at `path`, or null. "LastMessageReceived.xml" is first made
+    // to hold the same document (a second name of the file, or a copy); when it cannot be, the
+    // document is dropped (logged).
     static std::unique_ptr<CGenericMessage> CreateGenericMessage(const std::string &path,
                                                                  CXMLMessage::ParseVariant parseVariant);
+    // The same for the private file the socket reader has just written at `path` with `text`:
+    // the copy is a second name of that file, and the document is parsed from `text` (the file
+    // is not read again).
+    static std::unique_ptr<CGenericMessage> CreateReceivedMessage(const std::string &path,
+                                                                  const std::string &text,
+                                                                  CXMLMessage::ParseVariant parseVariant);
     // The halves, for a loaded document (selection namespaces QRVL and xsi set).
     static std::unique_ptr<CGenericMessage> CreateKTPMessage(const XmlDocument &document,
                                                              CXMLMessage::ParseVariant parseVariant);
@@ -76,4 +83,8 @@ public:
     // Classes register at start-up, before the connection opens.
     static void RegisterZRIClass(ZRIMessageClass messageClass, ZRIMessageCreator creator);
     static bool IsZRIClassRegistered(ZRIMessageClass messageClass);
+
+private:
+    static std::unique_ptr<CGenericMessage> Create(const std::string &path, const std::string &text,
+                                                   bool linkable, CXMLMessage::ParseVariant parseVariant);
 };

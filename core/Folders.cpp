@@ -49,8 +49,10 @@ std::string GetUserApplicationFolder()
 std::string GetLogFilePath(const std::string &file)
 {
     platform::CreateFolderTree(LogsFolder());
-    return LogsFolder() + "/" + file;
+    return GetLogFilePathUnchecked(file);
 }
+
+std::string GetLogFilePathUnchecked(const std::string &file) { return LogsFolder() + "/" + file; }
 
 std::string GetProfileConfFilePath(const std::string &file, const std::string &profile)
 {

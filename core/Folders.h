@@ -12,6 +12,9 @@ std::string GetBinFilePath(const std::string &file);
 std::string GetHelpFilePath(const std::string &file);
 // Creates the logs folder with its parents, then returns its path joined with `file`.
 std::string GetLogFilePath(const std::string &file);
+// The same path without making the folder, for a file written often: the caller turns to
+// GetLogFilePath only when the folder turns out to be missing.
+std::string GetLogFilePathUnchecked(const std::string &file);
 // The file in the profile's conf folder; creates nothing. Returns "" for an unsafe profile name.
 std::string GetProfileConfFilePath(const std::string &file, const std::string &profile);
 

@@ -61,4 +61,18 @@ std::FILE *ReplacePrivateFile(const std::string &path)
     return StreamOf(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600), "w");
 }
 
+bool LinkPrivateFile(const std::string &existing, const std::string &path)
+{
+    // A second try covers a name that appeared between the removal and the link.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            return false;
+        if (::link(existing.c_str(), path.c_str()) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
 } // namespace platform

@@ -18,4 +18,10 @@ std::FILE *OpenPrivateFile(const std::string &path, const char *mode);
 // path (a link, say) is replaced, never written through. nullptr (errno set) on failure.
 std::FILE *ReplacePrivateFile(const std::string &path);
 
+// Makes `path` a second name of the per-user file `existing` (a hard link: no bytes are copied),
+// in place of whatever was at `path`, which is removed, never written through. `existing` is one
+// this process made private (ReplacePrivateFile): its mode is not touched. False (errno set)
+// when no link can be made, for example across file systems or where something cannot be removed.
+bool LinkPrivateFile(const std::string &existing, const std::string &path);
+
 } // namespace platform

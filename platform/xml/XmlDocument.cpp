@@ -1,5 +1,7 @@
 #include "platform/xml/XmlDocumentState.h"
 
+#include <libxml/xpathInternals.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -75,9 +77,30 @@ XmlDocumentState::~XmlDocumentState()
                  [](xmlNodePtr node) { return node->parent == nullptr; });
     for (xmlNodePtr node : roots)
         xmlFreeNode(node);
+    ResetXPath();
     for (xmlDocPtr old : retired)
         xmlFreeDoc(old);
     xmlFreeDoc(doc);
+}
+
+xmlXPathContextPtr XmlDocumentState::XPathContext(xmlDocPtr document)
+{
+    if (xpath != nullptr && xpath->doc == document)
+        return xpath;
+    ResetXPath();
+    xpath = xmlXPathNewContext(document);
+    if (xpath == nullptr)
+        throw XmlError(E_OUTOFMEMORY, "Out of memory.");
+    for (const auto &[prefix, uri] : selectionNamespaces)
+        xmlXPathRegisterNs(xpath, BAD_CAST prefix.c_str(), BAD_CAST uri.c_str());
+    return xpath;
+}
+
+void XmlDocumentState::ResetXPath()
+{
+    if (xpath != nullptr)
+        xmlXPathFreeContext(xpath);
+    xpath = nullptr;
 }
 
 void XmlDocumentState::Replace(xmlDocPtr document)
@@ -122,6 +145,11 @@ bool XmlDocument::load(const std::string &path)
 }
 
 bool XmlDocument::loadXML(const std::string &text) { return parse(text, "", "UTF-8"); }
+
+bool XmlDocument::loadBytes(const std::string &bytes, const std::string &path)
+{
+    return parse(bytes, path, nullptr);
+}
 
 XmlParseError XmlDocument::parseError() const
 {
@@ -173,4 +201,6 @@ void XmlDocument::setSelectionNamespaces(const std::string &declarations)
 {
     checked();
     m_state->selectionNamespaces = ParseDeclarations(declarations);
+    std::lock_guard lock(m_state->xpathLock);
+    m_state->ResetXPath();
 }

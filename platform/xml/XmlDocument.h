@@ -58,6 +58,9 @@ public:
     bool load(const std::string &path);
     // Replaces the content with the parsed text, which is UTF-8 whatever its declaration says.
     bool loadXML(const std::string &text);
+    // As `load` with the file's bytes already in memory (the declared encoding counts); `path`
+    // names the file they are the contents of.
+    bool loadBytes(const std::string &bytes, const std::string &path);
     XmlParseError parseError() const;
 
     XmlNode documentElement() const;

@@ -5,7 +5,9 @@
 #include "platform/xml/XmlDocument.h"
 
 #include <libxml/tree.h>
+#include <libxml/xpath.h>
 
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,12 +22,20 @@ struct XmlDocumentState {
     void Replace(xmlDocPtr document);
     // Remembers a node that is, or may become, unattached, so that it is freed with the document.
     void Track(xmlNodePtr node) { detached.push_back(node); }
+    // The XPath context for queries on `document` (this state's document or a retired one) with
+    // the selection namespaces: made once and kept, as making one costs more than most queries.
+    // Use it with `xpathLock` held.
+    xmlXPathContextPtr XPathContext(xmlDocPtr document);
+    // The selection namespaces changed: the next query makes a new context.
+    void ResetXPath();
 
     xmlDocPtr doc = nullptr;
     std::vector<xmlDocPtr> retired;
     std::vector<xmlNodePtr> detached;
     std::vector<std::pair<std::string, std::string>> selectionNamespaces;
     XmlParseError parseError;
+    std::mutex xpathLock;
+    xmlXPathContextPtr xpath = nullptr;
 };
 
 // Initialises libxml2 and libxslt once per process and installs the loaders that keep parsing
@@ -49,4 +59,3 @@ std::string NodeText(xmlNodePtr node);
 
 // The qualified name of an element or attribute.
 std::string QualifiedName(xmlNodePtr node);
-

@@ -5,6 +5,9 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <mutex>
+#include <unordered_map>
+
 namespace {
 
 const xmlChar *X(const std::string &text) { return reinterpret_cast<const xmlChar *>(text.c_str()); }
@@ -67,6 +70,42 @@ void CollectXPathError(void *data, xmlErrorPtr error)
         while (!reason->empty() && reason->back() == '\n')
             reason->pop_back();
     }
+}
+
+// The compiled expressions this thread has used, by their text. Queries come from a small set of
+// fixed texts, so they are compiled once; the set is emptied should it ever grow large.
+class CCompiledXPaths {
+public:
+    ~CCompiledXPaths() { Clear(); }
+    xmlXPathCompExprPtr Get(xmlXPathContextPtr context, const std::string &path)
+    {
+        const auto found = m_compiled.find(path);
+        if (found != m_compiled.end())
+            return found->second;
+        xmlXPathCompExprPtr compiled = xmlXPathCtxtCompile(context, X(path));
+        if (compiled == nullptr)
+            return nullptr;
+        if (m_compiled.size() >= kMaximum)
+            Clear();
+        m_compiled.emplace(path, compiled);
+        return compiled;
+    }
+
+private:
+    static constexpr std::size_t kMaximum = 1024;
+    void Clear()
+    {
+        for (const auto &entry : m_compiled)
+            xmlXPathFreeCompExpr(entry.second);
+        m_compiled.clear();
+    }
+    std::unordered_map<std::string, xmlXPathCompExprPtr> m_compiled;
+};
+
+xmlXPathCompExprPtr CompiledXPath(xmlXPathContextPtr context, const std::string &path)
+{
+    thread_local CCompiledXPaths compiled;
+    return compiled.Get(context, path);
 }
 
 } // namespace
@@ -327,17 +366,20 @@ XmlNodeList XmlNode::selectNodes(const std::string &path) const
 {
     xmlNodePtr node = checked();
     InitXmlLibraries();
-    xmlXPathContextPtr context = xmlXPathNewContext(node->doc);
-    if (context == nullptr)
-        throw XmlError(E_OUTOFMEMORY, "Out of memory.");
     std::string reason;
-    context->node = node;
-    context->error = CollectXPathError;
-    context->userData = &reason;
-    for (const auto &[prefix, uri] : m_state->selectionNamespaces)
-        xmlXPathRegisterNs(context, X(prefix), X(uri));
-    xmlXPathObjectPtr result = xmlXPathEvalExpression(X(path), context);
-    xmlXPathFreeContext(context);
+    xmlXPathObjectPtr result = nullptr;
+    {
+        std::lock_guard lock(m_state->xpathLock);
+        xmlXPathContextPtr context = m_state->XPathContext(node->doc);
+        context->node = node;
+        context->contextSize = -1;
+        context->proximityPosition = -1;
+        context->error = CollectXPathError;
+        context->userData = &reason;
+        if (xmlXPathCompExprPtr compiled = CompiledXPath(context, path))
+            result = xmlXPathCompiledEval(compiled, context);
+        context->userData = nullptr;
+    }
     if (result == nullptr)
         throw XmlError(E_FAIL, reason.empty() ? "Invalid XPath expression: " + path : reason + ": " + path);
     if (result->type != XPATH_NODESET) {

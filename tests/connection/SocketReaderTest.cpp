@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace connection_tests;
 using testing_documents::KTPDocument;
@@ -51,28 +52,41 @@ protected:
     }
 
     std::string ReceivedFile() const { return ReadFileText(GetLogFilePath("CurrentMessageReceived.xml")); }
+    std::string CopyFile() const { return ReadFileText(GetLogFilePath("LastMessageReceived.xml")); }
 
     K31Socket m_socket;
     CSocketReader m_reader;
     CRecordingHandler m_handler;
 };
 
-TEST_F(SocketReaderTest, APrefixedAndAnUnprefixedDocumentInOneChunkAreCutInTurn)
+TEST_F(SocketReaderTest, APrefixedAndAnUnprefixedDocumentInOneChunkAreCutInTurnAndSavedTwice)
 {
     // Read on the test thread: the second cut must come from the pending text, as the server
     // sends nothing more.
+    // A link planted where the factory keeps its copy is replaced, never written through.
+    const std::string elsewhere = GetLogFilePath("elsewhere.txt");
+    testing_support::WriteFileText(elsewhere, "keep me");
+    ASSERT_EQ(::symlink(elsewhere.c_str(), GetLogFilePath("LastMessageReceived.xml").c_str()), 0);
     Connect(m_socket, LoopbackScript().Send(kPrefixedCallUpdate + "\n" + kSessionUpdate).Hold());
     m_reader.Start(&m_socket, nullptr);
     std::unique_ptr<CGenericMessage> message;
     EXPECT_EQ(m_reader.ReadMessage(message), 1);
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->GetCommandName(), "callUpdate");
-    EXPECT_EQ(ReceivedFile(), kPrefixedCallUpdate.substr(kPrefixedCallUpdate.find('<')));
+    const std::string first = kPrefixedCallUpdate.substr(kPrefixedCallUpdate.find('<'));
+    EXPECT_EQ(ReceivedFile(), first);
+    EXPECT_EQ(CopyFile(), first);
 
     EXPECT_EQ(m_reader.ReadMessage(message), 0);
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->GetCommandName(), "sessionUpdate");
     EXPECT_EQ(ReceivedFile(), kSessionUpdate);
+    EXPECT_EQ(CopyFile(), kSessionUpdate);
+    EXPECT_EQ(ReadFileText(elsewhere), "keep me");
+    struct stat status {};
+    ASSERT_EQ(::lstat(GetLogFilePath("LastMessageReceived.xml").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
 TEST_F(SocketReaderTest, MessagesReachTheHandlerInOrderWithTheParseVariant)

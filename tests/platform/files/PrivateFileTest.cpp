@@ -85,4 +85,31 @@ TEST_F(PrivateFileTest, ReplacingGivesAFreshPrivateFileAndNeverWritesThroughALin
     EXPECT_EQ(platform::ReplacePrivateFile(PathOf("missing/x.xml")), nullptr);
 }
 
+TEST_F(PrivateFileTest, LinkingMakesASecondNameAndNeverWritesThroughALink)
+{
+    const std::string path = PathOf("current.xml");
+    ASSERT_TRUE(Write(platform::ReplacePrivateFile(path), "<doc/>"));
+    const std::string copy = PathOf("last.xml");
+    const std::string target = PathOf("elsewhere.txt");
+    WriteFileText(target, "keep me");
+    ASSERT_EQ(::symlink(target.c_str(), copy.c_str()), 0);
+
+    ASSERT_TRUE(platform::LinkPrivateFile(path, copy));
+    EXPECT_FALSE(std::filesystem::is_symlink(copy));
+    EXPECT_EQ(ReadFileText(copy), "<doc/>");
+    EXPECT_EQ(ModeOf(copy), 0600u);
+    EXPECT_EQ(ReadFileText(target), "keep me");
+
+    // The next document replaces the first name; the second keeps the earlier file until linked again.
+    ASSERT_TRUE(Write(platform::ReplacePrivateFile(path), "<doc2/>"));
+    EXPECT_EQ(ReadFileText(copy), "<doc/>");
+    ASSERT_TRUE(platform::LinkPrivateFile(path, copy));
+    EXPECT_EQ(ReadFileText(copy), "<doc2/>");
+
+    const std::string folder = PathOf("folder");
+    std::filesystem::create_directory(folder);
+    EXPECT_FALSE(platform::LinkPrivateFile(path, folder));
+    EXPECT_FALSE(platform::LinkPrivateFile(PathOf("missing.xml"), copy));
+}
+
 } // namespace

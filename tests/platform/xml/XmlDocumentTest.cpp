@@ -117,21 +117,27 @@ protected:
     std::string Path(const std::string &name) const { return StateRootPath() + "/" + name; }
 };
 
-TEST_F(XmlFileTest, LoadReadsTheDeclaredEncoding)
+TEST_F(XmlFileTest, LoadAndLoadBytesReadTheDeclaredEncoding)
 {
     // "é" as the single Latin-1 byte E9, and a character reference outside Latin-1.
-    testing_support::WriteFileText(Path("in.xml"), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
-                                                   "<doc n=\"\xE9\">caf\xE9 &#20013;</doc>");
-    XmlDocument doc = XmlDocument::Create();
-    ASSERT_TRUE(doc.load(Path("in.xml"))) << doc.parseError().reason;
-    EXPECT_EQ(doc.documentElement().text(), "caf\xC3\xA9 \xE4\xB8\xAD");
-    EXPECT_EQ(doc.documentElement().getAttribute("n"), "\xC3\xA9");
-    XmlNode declaration = doc.firstChild();
-    EXPECT_EQ(declaration.nodeType(), XmlNodeType::ProcessingInstruction);
-    EXPECT_EQ(declaration.nodeName(), "xml");
-    EXPECT_EQ(declaration.text(), "version=\"1.0\" encoding=\"ISO-8859-1\"");
-    EXPECT_EQ(doc.xml(),
-              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<doc n=\"&#233;\">caf&#233; &#20013;</doc>");
+    const std::string bytes = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                              "<doc n=\"\xE9\">caf\xE9 &#20013;</doc>";
+    testing_support::WriteFileText(Path("in.xml"), bytes);
+    for (const bool fromFile : {true, false}) {
+        SCOPED_TRACE(fromFile ? "load" : "loadBytes");
+        XmlDocument doc = XmlDocument::Create();
+        ASSERT_TRUE(fromFile ? doc.load(Path("in.xml")) : doc.loadBytes(bytes, Path("in.xml")))
+            << doc.parseError().reason;
+        EXPECT_EQ(doc.documentElement().text(), "caf\xC3\xA9 \xE4\xB8\xAD");
+        EXPECT_EQ(doc.documentElement().getAttribute("n"), "\xC3\xA9");
+        XmlNode declaration = doc.firstChild();
+        EXPECT_EQ(declaration.nodeType(), XmlNodeType::ProcessingInstruction);
+        EXPECT_EQ(declaration.nodeName(), "xml");
+        EXPECT_EQ(declaration.text(), "version=\"1.0\" encoding=\"ISO-8859-1\"");
+        EXPECT_EQ(
+            doc.xml(),
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<doc n=\"&#233;\">caf&#233; &#20013;</doc>");
+    }
 }
 
 TEST_F(XmlFileTest, FailedLoadsReportAndLeaveAnEmptyDocument)
