@@ -71,7 +71,7 @@ HWND GetAncestorTopLevel(HWND hwnd)
 {
     if (!IsWindow(hwnd))
         return nullptr;
-    while (HWND parent = GetParent(hwnd))
+    while (HWND parent = GetParentWindow(hwnd))
         hwnd = parent;
     return hwnd;
 }

@@ -5,6 +5,8 @@
 #include "platform/ui/TimerClock.h"
 #include "platform/ui/WindowTable.h"
 
+#include <memory>
+
 namespace {
 
 // The queue of the thread that owns `hwnd`; null (last error set) when there is no such window.
@@ -56,8 +58,13 @@ LRESULT DispatchMessage(const MSG *message)
             proc(message->hwnd, WM_TIMER, message->wParam, static_cast<DWORD>(GetTimerClock().Now()));
         return 0;
     }
-    if (!message->hwnd)
+    if (!message->hwnd) {
+        if (message->message == WM_QX_POSTEDTASK && message->lParam) {
+            std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()> *>(message->lParam));
+            (*task)();
+        }
         return 0;
+    }
     return CallWindowProcedure(message->hwnd, message->message, message->wParam, message->lParam);
 }
 
@@ -94,6 +101,37 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 void PostQuitMessage(int exitCode) { CThreadMessageQueue::Current()->PostQuit(exitCode); }
 
+LRESULT RunOnWindowThread(HWND hwnd, std::function<LRESULT()> task)
+{
+    auto queue = OwnerQueue(hwnd);
+    if (!queue)
+        return 0;
+    if (queue->ThreadId() == GetCurrentThreadId())
+        return task();
+    return queue->SendTask(std::move(task));
+}
+
+namespace {
+std::atomic<PreTranslateHook> g_preTranslate{nullptr};
+}
+
+void SetPreTranslateHook(PreTranslateHook hook) { g_preTranslate = hook; }
+
+bool PostThreadTask(DWORD threadId, std::function<void()> task)
+{
+    auto owned = std::make_unique<std::function<void()>>(std::move(task));
+    if (!PostThreadMessage(threadId, WM_QX_POSTEDTASK, 0, reinterpret_cast<LPARAM>(owned.get())))
+        return false;
+    owned.release();
+    return true;
+}
+
+bool PreTranslate(MSG *message)
+{
+    const PreTranslateHook hook = g_preTranslate;
+    return hook && hook(message);
+}
+
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
 {
     auto queue = TimerQueue(hwnd);
@@ -110,6 +148,8 @@ int RunMessageLoop()
 {
     MSG message;
     while (GetMessage(&message, nullptr, 0, 0) > 0) {
+        if (PreTranslate(&message))
+            continue;
         TranslateMessage(&message);
         DispatchMessage(&message);
     }

@@ -10,6 +10,8 @@
 
 #include "platform/ui/Messages.h"
 
+#include <functional>
+
 // Blocks until a message passes the filter and takes it. Returns FALSE for WM_QUIT (its wParam
 // holds the exit code), TRUE otherwise. Filter: hwnd null for every message of the thread,
 // (HWND)-1 for thread messages only, else that window's; first and last 0 for every number.
@@ -32,6 +34,18 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Asks the calling thread's loop to end: GetMessage returns FALSE once the posted messages
 // before it are handled.
 void PostQuitMessage(int exitCode);
+// Runs `task` on the thread that owns `hwnd` (at once on that thread), as a sent message is run,
+// and returns its result; 0 when the window has gone.
+LRESULT RunOnWindowThread(HWND hwnd, std::function<LRESULT()> task);
+// Called by every message loop before dispatching: true when a window on the way from the
+// message's target up to its top-level window took the message (CWnd::PreTranslateMessage).
+using PreTranslateHook = bool (*)(MSG *message);
+void SetPreTranslateHook(PreTranslateHook hook);
+// Posts `task` to the thread's queue as a thread message, behind what is posted already; the
+// thread's loop runs it when it dispatches it. False when the thread has no queue.
+constexpr UINT WM_QX_POSTEDTASK = 0x03FE;
+bool PostThreadTask(DWORD threadId, std::function<void()> task);
+bool PreTranslate(MSG *message);
 
 // Arms (or re-arms: the same window and id replaces the timer) a repeating timer; WM_TIMER with
 // wParam = id is delivered by the window's thread's loop, through `proc` when one is given.
@@ -40,5 +54,6 @@ void PostQuitMessage(int exitCode);
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
-// GetMessage, TranslateMessage and DispatchMessage until WM_QUIT; returns its exit code.
+// GetMessage, PreTranslate, TranslateMessage and DispatchMessage until WM_QUIT; returns its exit
+// code.
 int RunMessageLoop();

@@ -1,6 +1,7 @@
 #include "platform/ui/ThreadMessageQueue.h"
 
 #include "platform/sync/Waitable.h"
+#include "platform/ui/MessageLoop.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/TimerClock.h"
 #include "platform/ui/WindowTable.h"
@@ -15,6 +16,7 @@
 
 struct CThreadMessageQueue::SSentMessage {
     MSG message;
+    std::function<LRESULT()> task; // run in place of the window procedure when set
     std::shared_ptr<CThreadMessageQueue> sender;
     std::atomic<bool> done{false};
     LRESULT result = 0; // written before `done` is set
@@ -144,9 +146,21 @@ bool CThreadMessageQueue::Post(const MSG &message)
 
 LRESULT CThreadMessageQueue::Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto self = Current();
     auto sent = std::make_shared<SSentMessage>();
     sent->message = MSG{hwnd, message, wParam, lParam, MessageTime(), {}};
+    return Deliver(sent);
+}
+
+LRESULT CThreadMessageQueue::SendTask(std::function<LRESULT()> task)
+{
+    auto sent = std::make_shared<SSentMessage>();
+    sent->task = std::move(task);
+    return Deliver(sent);
+}
+
+LRESULT CThreadMessageQueue::Deliver(const std::shared_ptr<SSentMessage> &sent)
+{
+    auto self = Current();
     sent->sender = self;
     {
         std::lock_guard lock(m_lock);
@@ -176,7 +190,8 @@ bool CThreadMessageQueue::HandleSentMessages()
             m_sent.pop_front();
         }
         const MSG &message = sent->message;
-        sent->result = CallWindowProcedure(message.hwnd, message.message, message.wParam, message.lParam);
+        sent->result = sent->task ? sent->task()
+                                  : CallWindowProcedure(message.hwnd, message.message, message.wParam, message.lParam);
         sent->done.store(true, std::memory_order_release);
         sent->sender->Wake();
         served = true;
@@ -422,6 +437,10 @@ void CThreadMessageQueue::Close()
         std::lock_guard lock(m_lock);
         m_closed = true;
         pending.swap(m_sent);
+        // Tasks posted to this thread will never run now; they go with the queue.
+        for (const MSG &message : m_posted)
+            if (!message.hwnd && message.message == WM_QX_POSTEDTASK && message.lParam)
+                delete reinterpret_cast<std::function<void()> *>(message.lParam);
         m_posted.clear();
         m_timers.clear();
     }

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -42,6 +43,8 @@ public:
     // handled it (serving messages sent to the caller meanwhile) and returns the result; 0 when
     // the owner thread ends first.
     LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // The same for a task that runs on the owner thread as a sent message would.
+    LRESULT SendTask(std::function<LRESULT()> task);
 
     // The owner thread's side.
     void PostQuit(int exitCode);
@@ -85,6 +88,7 @@ private:
         ULONGLONG due;
     };
 
+    LRESULT Deliver(const std::shared_ptr<SSentMessage> &sent);
     // Caller holds m_lock.
     bool TakePosted(MSG &out, HWND filter, UINT first, UINT last, bool remove);
     bool TakePaint(MSG &out, HWND filter, UINT first, UINT last);

@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 
 #include "platform/sync/Waitable.h"
+#include "platform/ui/Focus.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/ThreadMessageQueue.h"
@@ -90,10 +91,14 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     record->text = windowName ? windowName : "";
     record->style = style;
     record->exStyle = exStyle;
-    record->parent = parent;
+    const bool child = (style & WS_CHILD) != 0;
+    record->parent = child ? parent : nullptr;
+    record->owner = child ? nullptr : parent;
     record->id = (style & WS_CHILD) ? reinterpret_cast<LONG_PTR>(menu) : 0;
     record->instance = instance;
     record->rect = RECT{x, y, x + width, y + height};
+    // A child goes below its older siblings (template order is z-order); a top-level window on top.
+    record->zOrder = (style & WS_CHILD) ? -Table().NextZOrder() : Table().NextZOrder();
     const HWND hwnd = Table().Add(record);
 
     CREATESTRUCT create;
@@ -146,8 +151,10 @@ BOOL DestroyWindow(HWND hwnd)
     for (HWND child : Table().Children(hwnd))
         DestroyWindow(child);
     record->queue->ForgetWindow(hwnd);
+    ForgetFocus(hwnd);
     CallWindowProcedure(hwnd, WM_NCDESTROY, 0, 0);
     Table().Remove(hwnd);
+    NotifyWindowGone(hwnd);
     return TRUE;
 }
 
@@ -257,13 +264,28 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value)
 BOOL ShowWindow(HWND hwnd, int command)
 {
     const bool show = command != SW_HIDE;
+    if (show) {
+        const bool minimize = command == SW_MINIMIZE || command == SW_SHOWMINIMIZED;
+        WithRecord(hwnd, FALSE, [minimize](SWindowRecord &record) {
+            record.style = minimize ? (record.style | WS_MINIMIZE) : (record.style & ~WS_MINIMIZE);
+            return TRUE;
+        });
+    }
     const BOOL wasVisible = ChangeStyleFlag(hwnd, WS_VISIBLE, show, WM_SHOWWINDOW, true);
     if (show && !wasVisible)
         InvalidateRect(hwnd, nullptr, TRUE);
     return wasVisible;
 }
 
-BOOL IsWindowVisible(HWND hwnd) { return HasStyleFlag(hwnd, WS_VISIBLE); }
+BOOL IsWindowVisible(HWND hwnd)
+{
+    if (!IsWindow(hwnd))
+        return FALSE;
+    for (HWND window = hwnd; window; window = GetParentWindow(window))
+        if (!HasStyleFlag(window, WS_VISIBLE))
+            return FALSE;
+    return TRUE;
+}
 
 BOOL EnableWindow(HWND hwnd, BOOL enable)
 {
@@ -302,12 +324,25 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL)
 
 BOOL GetWindowRect(HWND hwnd, RECT *rect)
 {
-    if (!rect)
+    if (!rect || !WithRecord(hwnd, FALSE, [rect](SWindowRecord &record) {
+            *rect = record.rect;
+            return TRUE;
+        }))
         return FALSE;
-    return WithRecord(hwnd, FALSE, [rect](SWindowRecord &record) {
-        *rect = record.rect;
-        return TRUE;
-    });
+    // A child's rectangle is kept in its parent's client coordinates; windows have no frame, so
+    // each parent's client area starts at its window rectangle.
+    for (HWND parent = GetParentWindow(hwnd); parent; parent = GetParentWindow(parent)) {
+        RECT parentRect;
+        WithRecord(parent, FALSE, [&](SWindowRecord &record) {
+            parentRect = record.rect;
+            return TRUE;
+        });
+        rect->left += parentRect.left;
+        rect->right += parentRect.left;
+        rect->top += parentRect.top;
+        rect->bottom += parentRect.top;
+    }
+    return TRUE;
 }
 
 BOOL GetClientRect(HWND hwnd, RECT *rect)
@@ -322,7 +357,25 @@ BOOL GetClientRect(HWND hwnd, RECT *rect)
 
 HWND GetParent(HWND hwnd)
 {
+    return WithRecord(hwnd, HWND(nullptr),
+                      [](SWindowRecord &record) { return record.parent ? record.parent : record.owner; });
+}
+
+HWND GetParentWindow(HWND hwnd)
+{
     return WithRecord(hwnd, HWND(nullptr), [](SWindowRecord &record) { return record.parent; });
+}
+
+namespace {
+std::atomic<WindowGoneHook> g_windowGone{nullptr};
+}
+
+void SetWindowGoneHook(WindowGoneHook hook) { g_windowGone = hook; }
+
+void NotifyWindowGone(HWND hwnd)
+{
+    if (const WindowGoneHook hook = g_windowGone)
+        hook(hwnd);
 }
 
 HWND GetDlgItem(HWND parent, int id)

@@ -45,6 +45,7 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
 
 // Returns whether the window was visible before.
 BOOL ShowWindow(HWND hwnd, int command);
+// TRUE when the window and all its ancestors have WS_VISIBLE.
 BOOL IsWindowVisible(HWND hwnd);
 // Returns whether the window was disabled before.
 BOOL EnableWindow(HWND hwnd, BOOL enable);
@@ -56,11 +57,19 @@ int GetWindowText(HWND hwnd, LPSTR buffer, int size);
 int GetWindowTextLength(HWND hwnd);
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+// In screen coordinates (MoveWindow takes a child's in its parent's client coordinates).
 BOOL GetWindowRect(HWND hwnd, RECT *rect);
 // The client area: the window's size, from (0, 0) (windows have no frame).
 BOOL GetClientRect(HWND hwnd, RECT *rect);
 
+// The parent of a child window, the owner of a top-level one.
 HWND GetParent(HWND hwnd);
+// The parent of a child window only (null for a top-level window).
+HWND GetParentWindow(HWND hwnd);
+// Called once a window has gone (after WM_NCDESTROY), on the thread that destroyed it.
+using WindowGoneHook = void (*)(HWND hwnd);
+void SetWindowGoneHook(WindowGoneHook hook);
+void NotifyWindowGone(HWND hwnd);
 // The child of `parent` with control id `id`, or null.
 HWND GetDlgItem(HWND parent, int id);
 int GetDlgCtrlID(HWND hwnd);

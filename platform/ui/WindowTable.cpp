@@ -1,6 +1,7 @@
 #include "platform/ui/WindowTable.h"
 
 #include "platform/ui/ThreadMessageQueue.h"
+#include "platform/ui/Window.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +11,7 @@ struct CWindowTable::SState {
     std::unordered_map<HWND, std::shared_ptr<SWindowRecord>> windows;
     std::unordered_map<std::string, WNDPROC> classes; // by lower-case name
     std::uintptr_t nextHandle = 0x10000;
+    LONGLONG zOrder = 0;
 };
 
 namespace {
@@ -66,6 +68,28 @@ std::vector<HWND> CWindowTable::Children(HWND parent)
     return children;
 }
 
+std::vector<HWND> CWindowTable::ChildrenInZOrder(HWND parent)
+{
+    std::vector<std::pair<LONGLONG, HWND>> ordered;
+    {
+        std::lock_guard lock(m_lock);
+        for (const auto &[hwnd, record] : m_state->windows)
+            if (record->parent == parent)
+                ordered.emplace_back(record->zOrder, hwnd);
+    }
+    std::sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::vector<HWND> children;
+    for (const auto &entry : ordered)
+        children.push_back(entry.second);
+    return children;
+}
+
+LONGLONG CWindowTable::NextZOrder()
+{
+    std::lock_guard lock(m_lock);
+    return ++m_state->zOrder;
+}
+
 std::vector<HWND> CWindowTable::WindowsOfThread(DWORD threadId)
 {
     std::lock_guard lock(m_lock);
@@ -116,5 +140,6 @@ void DestroyThreadWindows(DWORD threadId)
         if (auto record = table.Find(hwnd))
             record->queue->ForgetWindow(hwnd);
         table.Remove(hwnd);
+        NotifyWindowGone(hwnd);
     }
 }

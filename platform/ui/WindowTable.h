@@ -22,11 +22,14 @@ struct SWindowRecord {
     std::string text;
     DWORD style = 0;
     DWORD exStyle = 0;
-    HWND parent = nullptr;
+    HWND parent = nullptr;   // of a child window (WS_CHILD)
+    HWND owner = nullptr;    // of a top-level window
+    std::shared_ptr<void> classData; // a control class's own state
     LONG_PTR id = 0;
     LONG_PTR userData = 0;
     HINSTANCE instance = nullptr;
-    RECT rect;
+    RECT rect;               // the parent's client coordinates (the screen's for a top-level window)
+    LONGLONG zOrder = 0;     // higher is nearer the top among siblings
     bool destroying = false;
     // Drawing state (Paint.h).
     HFONT font = nullptr;
@@ -50,6 +53,10 @@ public:
     // The record of a live window, or null.
     std::shared_ptr<SWindowRecord> Find(HWND hwnd);
     std::vector<HWND> Children(HWND parent);
+    // The children from the top of the z-order down (tab order).
+    std::vector<HWND> ChildrenInZOrder(HWND parent);
+    // A z-order value above every window so far.
+    LONGLONG NextZOrder();
     std::vector<HWND> WindowsOfThread(DWORD threadId);
 
     bool RegisterClassProc(const std::string &name, WNDPROC proc);

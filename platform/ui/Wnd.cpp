@@ -1,8 +1,14 @@
 #include "platform/ui/Wnd.h"
 
 #include "platform/sync/Waitable.h"
+#include "platform/ui/DC.h"
+#include "platform/ui/Focus.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/TextMetric.h"
+#include "platform/ui/WindowTable.h"
 
+#include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -13,6 +19,7 @@ constexpr const char *kWndClassName = "QxWnd";
 struct SAttachedObjects {
     std::mutex lock;
     std::unordered_map<HWND, CWnd *> objects;
+    std::unordered_map<HWND, std::unique_ptr<CWnd>> temporaries;
 };
 
 SAttachedObjects &Attached()
@@ -24,18 +31,164 @@ SAttachedObjects &Attached()
 // The object being created on this thread: its first messages arrive before CreateWindowEx
 // has returned the handle.
 thread_local CWnd *t_creating = nullptr;
+thread_local LCID t_locale = 0x0409;
+
+bool IsChildWindow(HWND hwnd) { return (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD) != 0; }
+
+// Offers the message to the objects from its target up to the top-level window.
+bool WalkPreTranslate(MSG *message)
+{
+    for (HWND hwnd = message->hwnd; hwnd && IsWindow(hwnd); hwnd = GetParent(hwnd)) {
+        if (CWnd *object = CWnd::FromHandlePermanent(hwnd))
+            if (object->PreTranslateMessage(message))
+                return true;
+        if (!IsChildWindow(hwnd))
+            break;
+    }
+    return false;
+}
+
+void ForgetTemporary(HWND hwnd)
+{
+    std::unique_ptr<CWnd> temporary;
+    std::lock_guard lock(Attached().lock);
+    auto it = Attached().temporaries.find(hwnd);
+    if (it != Attached().temporaries.end()) {
+        temporary = std::move(it->second);
+        Attached().temporaries.erase(it);
+    }
+}
+
+bool IsControlColour(UINT message) { return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC; }
+
+std::shared_ptr<SWindowRecord> RecordOf(HWND hwnd) { return CWindowTable::Instance().Find(hwnd); }
 
 } // namespace
 
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags)
+{
+    auto record = RecordOf(hwnd);
+    if (!record)
+        return FALSE;
+    auto &table = CWindowTable::Instance();
+    LONGLONG z = 0;
+    if (!(flags & SWP_NOZORDER)) {
+        if (insertAfter == HWND_BOTTOM) {
+            z = -table.NextZOrder();
+        } else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
+            z = table.NextZOrder();
+        } else if (auto other = RecordOf(insertAfter)) {
+            std::lock_guard lock(table.Lock());
+            z = other->zOrder - 1;
+        }
+    }
+    {
+        std::lock_guard lock(table.Lock());
+        RECT &rect = record->rect;
+        if (!(flags & SWP_NOMOVE))
+            rect = RECT{x, y, x + (rect.right - rect.left), y + (rect.bottom - rect.top)};
+        if (!(flags & SWP_NOSIZE))
+            rect = RECT{rect.left, rect.top, rect.left + width, rect.top + height};
+        if (!(flags & SWP_NOZORDER)) {
+            record->zOrder = z;
+            if (insertAfter == HWND_TOPMOST)
+                record->exStyle |= WS_EX_TOPMOST;
+            else if (insertAfter == HWND_NOTOPMOST)
+                record->exStyle &= ~WS_EX_TOPMOST;
+        }
+    }
+    if (flags & SWP_SHOWWINDOW)
+        ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    if (flags & SWP_HIDEWINDOW)
+        ShowWindow(hwnd, SW_HIDE);
+    return TRUE;
+}
+
+BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
+
+BOOL IsIconic(HWND hwnd) { return (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_MINIMIZE) ? TRUE : FALSE; }
+
+bool IsAbove(HWND hwnd, HWND other)
+{
+    auto first = RecordOf(hwnd);
+    auto second = RecordOf(other);
+    if (!first || !second)
+        return false;
+    std::lock_guard lock(CWindowTable::Instance().Lock());
+    const bool firstTopmost = (first->exStyle & WS_EX_TOPMOST) != 0;
+    const bool secondTopmost = (second->exStyle & WS_EX_TOPMOST) != 0;
+    if (firstTopmost != secondTopmost)
+        return firstTopmost;
+    return first->zOrder > second->zOrder;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT *point)
+{
+    RECT rect;
+    if (!point || !GetWindowRect(hwnd, &rect))
+        return FALSE;
+    point->x -= rect.left;
+    point->y -= rect.top;
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT *point)
+{
+    RECT rect;
+    if (!point || !GetWindowRect(hwnd, &rect))
+        return FALSE;
+    point->x += rect.left;
+    point->y += rect.top;
+    return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, POINT *points, UINT count)
+{
+    POINT origin{0, 0};
+    if (from)
+        ClientToScreen(from, &origin);
+    POINT target{0, 0};
+    if (to)
+        ClientToScreen(to, &target);
+    const LONG dx = origin.x - target.x;
+    const LONG dy = origin.y - target.y;
+    for (UINT i = 0; points && i < count; ++i) {
+        points[i].x += dx;
+        points[i].y += dy;
+    }
+    return static_cast<int>(MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy)));
+}
+
+bool AcceptsInput(HWND hwnd)
+{
+    if (!IsWindowVisible(hwnd))
+        return false;
+    for (HWND window = hwnd; window; window = IsChildWindow(window) ? GetParent(window) : nullptr)
+        if (!IsWindowEnabled(window))
+            return false;
+    return true;
+}
+
+BOOL SetThreadLocale(LCID locale)
+{
+    t_locale = locale;
+    return TRUE;
+}
+
+LCID GetThreadLocale() { return t_locale; }
+
 CWnd::~CWnd()
 {
+    m_font.Detach();
+    if (m_temporary)
+        return;
     // The derived part is gone: its handlers must not see the destruction messages.
     m_messageMap.clear();
     m_commandMap.clear();
+    m_notifyMap.clear();
     if (m_hWnd && GetWindowThreadProcessId(m_hWnd, nullptr) == GetCurrentThreadId())
         ::DestroyWindow(m_hWnd);
     Detach();
-    m_font.Detach();
 }
 
 LRESULT CWnd::StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -54,6 +207,8 @@ LRESULT CWnd::StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     }
     return result;
 }
+
+void CWnd::AttachNextWindow(CWnd *object) { t_creating = object; }
 
 BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR windowName, DWORD style, const RECT &rect, HWND parent, UINT id,
                     LPVOID param)
@@ -85,8 +240,56 @@ CWnd *CWnd::FromHandlePermanent(HWND hwnd)
     return it == Attached().objects.end() ? nullptr : it->second;
 }
 
+CWnd *CWnd::FromHandle(HWND hwnd)
+{
+    if (!IsWindow(hwnd))
+        return nullptr;
+    std::lock_guard lock(Attached().lock);
+    auto attached = Attached().objects.find(hwnd);
+    if (attached != Attached().objects.end())
+        return attached->second;
+    std::unique_ptr<CWnd> &temporary = Attached().temporaries[hwnd];
+    if (!temporary) {
+        temporary = std::make_unique<CWnd>();
+        temporary->m_temporary = true;
+        temporary->m_hWnd = hwnd;
+    }
+    return temporary.get();
+}
+
+BOOL CWnd::SubclassWindow(HWND hwnd)
+{
+    if (m_hWnd || !IsWindow(hwnd) || FromHandlePermanent(hwnd))
+        return FALSE;
+    Attach(hwnd);
+    PreSubclassWindow();
+    m_superProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::StaticWindowProc)));
+    return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd *parent)
+{
+    return parent ? SubclassWindow(::GetDlgItem(parent->m_hWnd, static_cast<int>(id))) : FALSE;
+}
+
+HWND CWnd::UnsubclassWindow()
+{
+    const HWND hwnd = m_hWnd;
+    if (!hwnd || !m_superProc)
+        return nullptr;
+    SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(std::exchange(m_superProc, nullptr)));
+    Detach();
+    return hwnd;
+}
+
 void CWnd::Attach(HWND hwnd)
 {
+    static std::once_flag hooked;
+    std::call_once(hooked, [] {
+        SetPreTranslateHook(&WalkPreTranslate);
+        SetWindowGoneHook(&ForgetTemporary);
+    });
     m_hWnd = hwnd;
     std::lock_guard lock(Attached().lock);
     Attached().objects[hwnd] = this;
@@ -98,7 +301,9 @@ void CWnd::Detach()
         return;
     {
         std::lock_guard lock(Attached().lock);
-        Attached().objects.erase(m_hWnd);
+        auto it = Attached().objects.find(m_hWnd);
+        if (it != Attached().objects.end() && it->second == this)
+            Attached().objects.erase(it);
     }
     m_hWnd = nullptr;
 }
@@ -110,24 +315,71 @@ void CWnd::OnCommand(UINT id, std::function<void()> handler, WORD code)
     m_commandMap[MAKELONG(static_cast<WORD>(id), code)] = std::move(handler);
 }
 
-LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+void CWnd::OnNotify(UINT id, UINT code, std::function<LRESULT(NMHDR *)> handler)
 {
+    m_notifyMap[(std::uint64_t(id) << 32) | code] = std::move(handler);
+}
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM, LRESULT *result)
+{
+    if (!IsControlColour(message))
+        return FALSE;
+    CDC dc;
+    dc.Attach(reinterpret_cast<HDC>(wParam));
+    const HBRUSH brush = CtlColor(&dc, message);
+    dc.Detach();
+    if (!brush)
+        return FALSE;
+    *result = reinterpret_cast<LRESULT>(brush);
+    return TRUE;
+}
+
+bool CWnd::Reflect(HWND child, UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result)
+{
+    CWnd *object = FromHandlePermanent(child);
+    return object && object != this && object->OnChildNotify(message, wParam, lParam, &result);
+}
+
+bool CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result)
+{
+    result = 0;
     if (message == WM_COMMAND) {
+        if (lParam && Reflect(reinterpret_cast<HWND>(lParam), message, wParam, lParam, result))
+            return true;
         auto command = m_commandMap.find(static_cast<DWORD>(wParam & 0xFFFFFFFFu));
         if (command != m_commandMap.end()) {
             command->second();
-            return 0;
+            return true;
         }
+    } else if (message == WM_NOTIFY && lParam) {
+        auto *header = reinterpret_cast<NMHDR *>(lParam);
+        if (Reflect(header->hwndFrom, message, wParam, lParam, result))
+            return true;
+        auto handler = m_notifyMap.find((std::uint64_t(header->idFrom) << 32) | header->code);
+        if (handler != m_notifyMap.end()) {
+            result = handler->second(header);
+            return true;
+        }
+    } else if (IsControlColour(message) && Reflect(reinterpret_cast<HWND>(lParam), message, wParam, lParam, result)) {
+        return true;
     }
     auto handler = m_messageMap.find(message);
-    if (handler != m_messageMap.end())
-        return handler->second(wParam, lParam);
-    return DefWindowProc(message, wParam, lParam);
+    if (handler == m_messageMap.end())
+        return false;
+    result = handler->second(wParam, lParam);
+    return true;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result;
+    return OnWndMsg(message, wParam, lParam, result) ? result : DefWindowProc(message, wParam, lParam);
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return ::DefWindowProc(m_hWnd, message, wParam, lParam);
+    return m_superProc ? ::CallWindowProc(m_superProc, m_hWnd, message, wParam, lParam)
+                       : ::DefWindowProc(m_hWnd, message, wParam, lParam);
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -163,7 +415,67 @@ std::string CWnd::GetWindowText() const
     return text;
 }
 
-CWnd *CWnd::GetDlgItem(int id) const { return FromHandlePermanent(::GetDlgItem(m_hWnd, id)); }
+CWnd *CWnd::GetDlgItem(int id) const { return FromHandle(::GetDlgItem(m_hWnd, id)); }
+
+void CWnd::MoveWindow(const RECT *rect, BOOL repaint)
+{
+    if (rect)
+        ::MoveWindow(m_hWnd, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, repaint);
+}
+
+void CWnd::ScreenToClient(RECT *rect) const
+{
+    MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT *>(rect), 2);
+}
+
+void CWnd::ClientToScreen(RECT *rect) const
+{
+    MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT *>(rect), 2);
+}
+
+BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT)
+{
+    const DWORD before = GetStyle();
+    const DWORD after = (before & ~remove) | add;
+    SetWindowLongPtr(m_hWnd, GWL_STYLE, static_cast<LONG_PTR>(after));
+    return before != after;
+}
+
+BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT)
+{
+    const DWORD before = GetExStyle();
+    const DWORD after = (before & ~remove) | add;
+    SetWindowLongPtr(m_hWnd, GWL_EXSTYLE, static_cast<LONG_PTR>(after));
+    return before != after;
+}
+
+void CWnd::CenterWindow(CWnd *alternate)
+{
+    const HWND over = alternate ? alternate->m_hWnd : ::GetParent(m_hWnd);
+    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (over)
+        ::GetWindowRect(over, &area);
+    RECT own;
+    ::GetWindowRect(m_hWnd, &own);
+    POINT topLeft{(area.left + area.right - (own.right - own.left)) / 2,
+                  (area.top + area.bottom - (own.bottom - own.top)) / 2};
+    if (IsChildWindow(m_hWnd))
+        ::ScreenToClient(::GetParent(m_hWnd), &topLeft);
+    ::SetWindowPos(m_hWnd, nullptr, topLeft.x, topLeft.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+CWnd *CWnd::GetForegroundWindow() { return FromHandle(::GetForegroundWindow()); }
+
+CWnd *CWnd::SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
+
+CWnd *CWnd::GetFocus() { return FromHandle(::GetFocus()); }
+
+BOOL CWnd::EnableToolTips(BOOL enable)
+{
+    const BOOL before = m_toolTips;
+    m_toolTips = enable != FALSE;
+    return before;
+}
 
 void CWnd::SetFont(CFont *font, BOOL redraw)
 {

@@ -1,0 +1,41 @@
+#include "platform/ui/ControlSupport.h"
+
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/Paint.h"
+#include "platform/ui/Window.h"
+
+void NotifyParent(HWND control, WORD code)
+{
+    const HWND parent = GetParent(control);
+    if (parent)
+        SendMessage(parent, WM_COMMAND, MAKELONG(static_cast<WORD>(GetDlgCtrlID(control)), code),
+                    reinterpret_cast<LPARAM>(control));
+}
+
+DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE)); }
+
+void PaintControl(HWND hwnd, UINT ctlColorMessage, const std::string &text, HICON icon)
+{
+    PAINTSTRUCT paint;
+    const HDC dc = BeginPaint(hwnd, &paint);
+    if (!dc)
+        return;
+    SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(hwnd, WM_GETFONT, 0, 0)));
+    const HBRUSH brush = SendControlColour(hwnd, dc, ctlColorMessage);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    FillRect(dc, &client, brush);
+    if (icon)
+        DrawIcon(dc, 0, 0, icon);
+    if (!text.empty())
+        DrawText(dc, text.c_str(), -1, &client, 0);
+    EndPaint(hwnd, &paint);
+}
+
+std::string WindowTextOf(HWND hwnd)
+{
+    const int length = GetWindowTextLength(hwnd);
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    text.resize(static_cast<std::size_t>(GetWindowText(hwnd, text.data(), length + 1)));
+    return text;
+}

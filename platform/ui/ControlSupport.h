@@ -1,0 +1,31 @@
+#pragma once
+// What the control class procedures share: their per-window state, notifying the parent and the
+// default painting.
+
+#include "platform/ui/Messages.h"
+#include "platform/ui/WindowTable.h"
+
+#include <memory>
+#include <string>
+
+// The control's state, made on first use; null when the window has gone. Used on the control's
+// own thread only.
+template <class State> State *ControlState(HWND hwnd)
+{
+    auto &table = CWindowTable::Instance();
+    auto record = table.Find(hwnd);
+    if (!record)
+        return nullptr;
+    std::lock_guard lock(table.Lock());
+    if (!record->classData)
+        record->classData = std::make_shared<State>();
+    return static_cast<State *>(record->classData.get());
+}
+
+// WM_COMMAND with the control's id and `code` to its parent.
+void NotifyParent(HWND control, WORD code);
+DWORD StyleOf(HWND hwnd);
+// Paints as a control does by default: asks the parent for colours with `ctlColorMessage`, fills
+// the client area with the brush, draws the icon (if any) and the text (if any).
+void PaintControl(HWND hwnd, UINT ctlColorMessage, const std::string &text, HICON icon = nullptr);
+std::string WindowTextOf(HWND hwnd);

@@ -1,0 +1,338 @@
+#include "testing/ui/UiDriver.h"
+
+#include "platform/sync/Waitable.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Cursor.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Focus.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/WindowTable.h"
+#include "platform/win/TextConversion.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr DWORD kDeliveryTimeout = 10000;
+
+struct SRecorded {
+    WNDPROC previous = nullptr;
+    std::vector<std::pair<int, UINT>> notifications;
+};
+
+struct SRecorders {
+    std::mutex lock;
+    std::map<HWND, SRecorded> windows;
+};
+
+SRecorders &Recorders()
+{
+    static auto *recorders = new SRecorders;
+    return *recorders;
+}
+
+LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    WNDPROC previous;
+    {
+        std::lock_guard lock(Recorders().lock);
+        SRecorded &recorded = Recorders().windows[hwnd];
+        previous = recorded.previous;
+        if (message == WM_COMMAND && lParam)
+            recorded.notifications.emplace_back(LOWORD(wParam), HIWORD(wParam));
+        else if (message == WM_NOTIFY && lParam)
+            recorded.notifications.emplace_back(static_cast<int>(reinterpret_cast<NMHDR *>(lParam)->idFrom),
+                                                reinterpret_cast<NMHDR *>(lParam)->code);
+    }
+    return CallWindowProc(previous, hwnd, message, wParam, lParam);
+}
+
+POINT CentreOf(HWND window)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    return POINT{client.right / 2, client.bottom / 2};
+}
+
+MSG Input(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) { return MSG{hwnd, message, wParam, lParam, 0, {}}; }
+
+} // namespace
+
+CUiDriver::CUiDriver() { SetDialogPresenter(this); }
+
+CUiDriver::~CUiDriver() { SetDialogPresenter(nullptr); }
+
+void CUiDriver::AnswerModal(UINT templateId, int answer)
+{
+    std::lock_guard lock(m_lock);
+    m_answers[templateId] = answer;
+}
+
+void CUiDriver::ScriptModal(UINT templateId, std::function<void(HWND)> act, int answer)
+{
+    std::lock_guard lock(m_lock);
+    m_scripts[templateId] = {std::move(act), answer};
+}
+
+std::optional<int> CUiDriver::BeforeModal(UINT templateId, const std::string &)
+{
+    std::lock_guard lock(m_lock);
+    auto it = m_answers.find(templateId);
+    return it == m_answers.end() ? std::nullopt : std::optional<int>(it->second);
+}
+
+void CUiDriver::ModalShown(HWND dialog, UINT templateId)
+{
+    std::pair<std::function<void(HWND)>, int> script;
+    {
+        std::lock_guard lock(m_lock);
+        auto it = m_scripts.find(templateId);
+        if (it == m_scripts.end())
+            return;
+        script = it->second;
+    }
+    script.first(dialog);
+    if (auto *object = dynamic_cast<CDialog *>(CWnd::FromHandlePermanent(dialog)))
+        object->EndDialog(script.second);
+}
+
+LRESULT CUiDriver::OnWindowThread(HWND window, std::function<LRESULT()> task)
+{
+    return RunOnWindowThread(window, std::move(task));
+}
+
+HWND CUiDriver::WaitFor(const std::function<bool(HWND)> &matches, DWORD milliseconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        for (HWND dialog : OpenDialogs())
+            if (IsWindowVisible(dialog) && matches(dialog))
+                return dialog;
+        if (std::chrono::steady_clock::now() > deadline)
+            return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+HWND CUiDriver::WaitForDialog(UINT templateId, DWORD milliseconds)
+{
+    return WaitFor([templateId](HWND dialog) { return DialogTemplateId(dialog) == templateId; }, milliseconds);
+}
+
+HWND CUiDriver::WaitForDialog(const std::string &caption, DWORD milliseconds)
+{
+    return WaitFor([&](HWND dialog) { return Text(dialog) == caption; }, milliseconds);
+}
+
+HWND CUiDriver::Control(HWND dialog, int id)
+{
+    for (HWND child : CWindowTable::Instance().Children(dialog)) {
+        if (GetDlgCtrlID(child) == id)
+            return child;
+        if (HWND inner = Control(child, id))
+            return inner;
+    }
+    return nullptr;
+}
+
+bool CUiDriver::Ready(HWND control)
+{
+    return IsWindow(control) && OnWindowThread(control, [control] { return LRESULT(AcceptsInput(control)); }) != 0;
+}
+
+bool CUiDriver::Deliver(HWND window, const std::vector<MSG> &messages)
+{
+    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    for (const MSG &message : messages)
+        if (!PostMessage(message.hwnd, message.message, message.wParam, message.lParam))
+            return false;
+    // Handled once the thread's loop reaches a task posted behind the input, or once the input
+    // ended the window (a dialog that closes may end its loop before it gets there).
+    auto handled = std::shared_ptr<void>(CreateEvent(nullptr, TRUE, FALSE, nullptr), &CloseHandle);
+    if (!PostThreadTask(thread, [handled] { SetEvent(handled.get()); }))
+        return !IsWindow(window); // the thread has ended already, with the window
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeliveryTimeout);
+    while (WaitForSingleObject(handled.get(), 1) != WAIT_OBJECT_0) {
+        if (!IsWindow(window))
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+    }
+    return true;
+}
+
+bool CUiDriver::Click(HWND control)
+{
+    if (!Ready(control))
+        return false;
+    const POINT centre = CentreOf(control);
+    const LPARAM at = MAKELONG(static_cast<WORD>(centre.x), static_cast<WORD>(centre.y));
+    return Deliver(control, {Input(control, WM_LBUTTONDOWN, 1, at), Input(control, WM_LBUTTONUP, 0, at)});
+}
+
+bool CUiDriver::PressKey(HWND window, UINT key, bool shift)
+{
+    const HWND focus = FocusOf(window);
+    const HWND target = focus ? focus : window;
+    if (!Ready(target))
+        return false;
+    SetKeyState(VK_SHIFT, shift);
+    const bool delivered = Deliver(target, {Input(target, WM_KEYDOWN, key, 1)});
+    SetKeyState(VK_SHIFT, false);
+    return delivered;
+}
+
+bool CUiDriver::Type(HWND control, const std::string &text)
+{
+    if (!Focus(control))
+        return false;
+    std::vector<MSG> characters;
+    for (std::size_t at = 0; at < text.size();)
+        characters.push_back(Input(control, WM_CHAR, DecodeUtf8(text, at), 1));
+    return Deliver(control, characters);
+}
+
+bool CUiDriver::ReplaceText(HWND control, const std::string &text)
+{
+    if (!Focus(control))
+        return false;
+    OnWindowThread(control, [control] { return SendMessage(control, EM_SETSEL, 0, -1); });
+    if (text.empty())
+        return Deliver(control, {Input(control, WM_CHAR, VK_BACK, 1)});
+    return Type(control, text);
+}
+
+bool CUiDriver::Focus(HWND control)
+{
+    if (!Ready(control))
+        return false;
+    OnWindowThread(control, [control] {
+        SetFocus(control);
+        return LRESULT(0);
+    });
+    return true;
+}
+
+bool CUiDriver::PickComboEntry(HWND combo, int index)
+{
+    return Ready(combo) && Deliver(combo, {Input(combo, CB_QX_USERPICK, static_cast<WPARAM>(index), 0)});
+}
+
+bool CUiDriver::PickComboEntry(HWND combo, const std::string &text)
+{
+    const auto index = OnWindowThread(combo, [&] {
+        return SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+    });
+    return index != CB_ERR && PickComboEntry(combo, static_cast<int>(index));
+}
+
+bool CUiDriver::Hover(HWND control)
+{
+    if (!Ready(control))
+        return false;
+    const POINT centre = CentreOf(control);
+    if (!Deliver(control, {Input(control, WM_MOUSEMOVE, 0, MAKELONG(static_cast<WORD>(centre.x), static_cast<WORD>(centre.y)))}))
+        return false;
+    OnWindowThread(control, [control] {
+        return SendMessage(control, WM_SETCURSOR, reinterpret_cast<WPARAM>(control), MAKELONG(1, WM_MOUSEMOVE));
+    });
+    return true;
+}
+
+bool CUiDriver::Close(HWND window) { return IsWindow(window) && Deliver(window, {Input(window, WM_CLOSE, 0, 0)}); }
+
+std::string CUiDriver::Text(HWND window)
+{
+    std::string text;
+    OnWindowThread(window, [&] {
+        text = CWnd::FromHandle(window) ? CWnd::FromHandle(window)->GetWindowText() : "";
+        return LRESULT(0);
+    });
+    return text;
+}
+
+std::string CUiDriver::ShownText(HWND edit)
+{
+    std::string text;
+    OnWindowThread(edit, [&] {
+        text = EditShownText(edit);
+        return LRESULT(0);
+    });
+    return text;
+}
+
+bool CUiDriver::Visible(HWND window) { return IsWindowVisible(window) != FALSE; }
+
+bool CUiDriver::Enabled(HWND window) { return IsWindow(window) && AcceptsInput(window) && IsWindowEnabled(window); }
+
+HWND CUiDriver::FocusOf(HWND window) { return GetThreadFocus(GetWindowThreadProcessId(window, nullptr)); }
+
+int CUiDriver::Check(HWND button)
+{
+    return static_cast<int>(OnWindowThread(button, [button] { return SendMessage(button, BM_GETCHECK, 0, 0); }));
+}
+
+std::vector<std::string> CUiDriver::ComboEntries(HWND combo)
+{
+    std::vector<std::string> entries;
+    OnWindowThread(combo, [&] {
+        const auto count = SendMessage(combo, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            std::string text(static_cast<std::size_t>(SendMessage(combo, CB_GETLBTEXTLEN, i, 0)) + 1, '\0');
+            text.resize(static_cast<std::size_t>(SendMessage(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()))));
+            entries.push_back(text);
+        }
+        return LRESULT(0);
+    });
+    return entries;
+}
+
+int CUiDriver::ComboSelection(HWND combo)
+{
+    return static_cast<int>(OnWindowThread(combo, [combo] { return SendMessage(combo, CB_GETCURSEL, 0, 0); }));
+}
+
+RECT CUiDriver::Rect(HWND window)
+{
+    RECT rect;
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+bool CUiDriver::Topmost(HWND window) { return (GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+HWND CUiDriver::Foreground() { return GetForegroundWindow(); }
+
+HICON CUiDriver::WindowIcon(HWND window, bool big)
+{
+    return reinterpret_cast<HICON>(
+        OnWindowThread(window, [=] { return SendMessage(window, WM_GETICON, big ? ICON_BIG : ICON_SMALL, 0); }));
+}
+
+HICON CUiDriver::StaticIcon(HWND control)
+{
+    return reinterpret_cast<HICON>(OnWindowThread(control, [control] { return SendMessage(control, STM_GETICON, 0, 0); }));
+}
+
+bool CUiDriver::LastPaint(HWND window, SPaintRecord &paint) { return GetLastPaint(window, &paint) != FALSE; }
+
+HCURSOR CUiDriver::Cursor(HWND window) { return GetThreadCursor(GetWindowThreadProcessId(window, nullptr)); }
+
+void CUiDriver::RecordNotifications(HWND parent)
+{
+    OnWindowThread(parent, [parent] {
+        std::lock_guard lock(Recorders().lock);
+        SRecorded &recorded = Recorders().windows[parent];
+        recorded.previous = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtr(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordingProc)));
+        return LRESULT(0);
+    });
+}
+
+std::vector<std::pair<int, UINT>> CUiDriver::Notifications(HWND parent)
+{
+    std::lock_guard lock(Recorders().lock);
+    return Recorders().windows[parent].notifications;
+}

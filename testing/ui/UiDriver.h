@@ -1,0 +1,91 @@
+#pragma once
+// The test driver of the headless dialogs: it finds dialogs (modal ones on any thread), acts on
+// their controls as a user does and reads them back. Input is posted to the control's thread and
+// awaited, so pre-translation and dialog keys see it as they would a user's; every read and
+// direct action runs on the window's own thread. Acting on a hidden or disabled control (or one
+// under a disabled parent) does nothing and returns false.
+//
+// While it lives, the driver is the dialog presenter: modal dialogs are shown and wait for the
+// test, unless a script answers them (AnswerModal) or acts on them and answers (ScriptModal).
+
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Paint.h"
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CUiDriver : public IDialogPresenter {
+public:
+    CUiDriver();
+    ~CUiDriver() override;
+    CUiDriver(const CUiDriver &) = delete;
+    CUiDriver &operator=(const CUiDriver &) = delete;
+
+    // Modal scripts by template id.
+    void AnswerModal(UINT templateId, int answer);
+    // Once the dialog is up, `act` runs on its thread, then the dialog ends with `answer`.
+    void ScriptModal(UINT templateId, std::function<void(HWND)> act, int answer);
+
+    // A visible dialog of that template or caption, made on any thread; null after the time-out.
+    HWND WaitForDialog(UINT templateId, DWORD milliseconds = 10000);
+    HWND WaitForDialog(const std::string &caption, DWORD milliseconds = 10000);
+    // The control with `id` anywhere inside `dialog` (its pages too); null if none.
+    HWND Control(HWND dialog, int id);
+
+    bool Click(HWND control);
+    // Enter, Escape, Tab, arrows, F1, space... to the focused window of `window`'s thread.
+    bool PressKey(HWND window, UINT key, bool shift = false);
+    // Focuses the control and types the text at its selection.
+    bool Type(HWND control, const std::string &text);
+    // Focuses the control, selects all of its text and types `text` over it.
+    bool ReplaceText(HWND control, const std::string &text);
+    bool Focus(HWND control);
+    bool PickComboEntry(HWND combo, int index);
+    bool PickComboEntry(HWND combo, const std::string &text);
+    // The mouse rests on the control: WM_MOUSEMOVE, then WM_SETCURSOR.
+    bool Hover(HWND control);
+    // WM_CLOSE, as the window's close box.
+    bool Close(HWND window);
+
+    std::string Text(HWND window);
+    // What an edit shows (password characters in place of the text).
+    std::string ShownText(HWND edit);
+    bool Visible(HWND window);
+    bool Enabled(HWND window);
+    // The focused window of `window`'s thread.
+    HWND FocusOf(HWND window);
+    int Check(HWND button);
+    std::vector<std::string> ComboEntries(HWND combo);
+    int ComboSelection(HWND combo);
+    RECT Rect(HWND window);
+    bool Topmost(HWND window);
+    HWND Foreground();
+    HICON WindowIcon(HWND window, bool big);
+    HICON StaticIcon(HWND control);
+    bool LastPaint(HWND window, SPaintRecord &paint);
+    HCURSOR Cursor(HWND window);
+
+    // Records the WM_COMMAND and WM_NOTIFY notifications `parent` gets from now on, as
+    // (control id, code).
+    void RecordNotifications(HWND parent);
+    std::vector<std::pair<int, UINT>> Notifications(HWND parent);
+
+    std::optional<int> BeforeModal(UINT templateId, const std::string &caption) override;
+    void ModalShown(HWND dialog, UINT templateId) override;
+
+    // Runs `task` on the window's thread.
+    LRESULT OnWindowThread(HWND window, std::function<LRESULT()> task);
+
+private:
+    // Posts the messages to the window's thread and waits until they were handled.
+    bool Deliver(HWND window, const std::vector<MSG> &messages);
+    bool Ready(HWND control);
+    HWND WaitFor(const std::function<bool(HWND)> &matches, DWORD milliseconds);
+
+    std::mutex m_lock;
+    std::map<UINT, int> m_answers;
+    std::map<UINT, std::pair<std::function<void(HWND)>, int>> m_scripts;
+};
