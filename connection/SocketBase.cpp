@@ -2,11 +2,45 @@
 
 #include "core/Logger.h"
 
+#include <algorithm>
 #include <mutex>
+
+#include <poll.h>
 
 namespace {
 
 void LogClose(int level, const char *text) { LogEntry(level, "CSocketBase", "Close", text); }
+
+// More than any one receive appends, so that a receive never has to grow the buffer itself.
+constexpr std::size_t kReceiveRoom = std::size_t(64) << 10;
+// Twice the largest real answer. A document that grows past it is taken to its bound in one step:
+// every growth copies the buffer, and doubling up to the bound would hold one and a half times
+// the bound at its last copy.
+constexpr std::size_t kLargestGrowthStep = std::size_t(4) << 20;
+
+// A connect that gives up after `timeoutMs` (INFINITE: the system's own limit). The socket is
+// blocking again afterwards.
+bool ConnectWithin(SOCKET handle, const addrinfo *address, DWORD timeoutMs)
+{
+    const int length = static_cast<int>(address->ai_addrlen);
+    if (timeoutMs == INFINITE)
+        return winsock::connect(handle, address->ai_addr, length) != SOCKET_ERROR;
+    u_long nonBlocking = 1;
+    winsock::ioctlsocket(handle, static_cast<long>(FIONBIO), &nonBlocking);
+    bool connected = winsock::connect(handle, address->ai_addr, length) != SOCKET_ERROR;
+    if (!connected && winsock::WSAGetLastError() == WSAEWOULDBLOCK) {
+        pollfd entry{handle, POLLOUT, 0};
+        int error = 0;
+        int errorLength = sizeof error;
+        connected = ::poll(&entry, 1, static_cast<int>(timeoutMs)) == 1 &&
+                    winsock::getsockopt(handle, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error),
+                                        &errorLength) == 0 &&
+                    error == 0;
+    }
+    nonBlocking = 0;
+    winsock::ioctlsocket(handle, static_cast<long>(FIONBIO), &nonBlocking);
+    return connected;
+}
 
 } // namespace
 
@@ -46,7 +80,7 @@ void CSocketBase::SetSocket(SOCKET handle)
 
 void CSocketBase::SetCertificateAction(int) { m_certificateAction = 3; }
 
-int CSocketBase::Connect(const addrinfo *address, const std::string &, const std::string &)
+int CSocketBase::Connect(const addrinfo *address, const std::string &, const std::string &, DWORD timeoutMs)
 {
     if (!address)
         return -1;
@@ -58,7 +92,7 @@ int CSocketBase::Connect(const addrinfo *address, const std::string &, const std
     const SOCKET handle = winsock::socket(address->ai_family, address->ai_socktype, address->ai_protocol);
     if (handle == INVALID_SOCKET)
         return -1;
-    if (winsock::connect(handle, address->ai_addr, static_cast<int>(address->ai_addrlen)) == SOCKET_ERROR) {
+    if (!ConnectWithin(handle, address, timeoutMs)) {
         winsock::closesocket(handle);
         return -1;
     }
@@ -156,6 +190,11 @@ int CSocketBase::CutUntil(std::string &out, const std::string &delimiter, const 
         // Only the new bytes, and a delimiter straddling the old end, need searching again.
         searchFrom =
             m_receiveBuffer.size() >= delimiter.size() ? m_receiveBuffer.size() - delimiter.size() + 1 : 0;
+        if (m_receiveBuffer.size() >= kMaxReceivedDocumentSize) {
+            DropOversizedDocument();
+            return -1;
+        }
+        ReserveReceiveRoom();
         if (read() == -1)
             return -1;
     }
@@ -169,4 +208,23 @@ int CSocketBase::CutUntil(std::string &out, const std::string &delimiter, const 
     }
     m_receiveBuffer.erase(0, taken);
     return static_cast<int>(end);
+}
+
+void CSocketBase::ReserveReceiveRoom()
+{
+    const std::size_t capacity = m_receiveBuffer.capacity();
+    if (capacity - m_receiveBuffer.size() >= kReceiveRoom)
+        return;
+    const std::size_t limit = kMaxReceivedDocumentSize + kReceiveRoom;
+    const std::size_t doubled = std::max(2 * capacity, kReceiveRoom);
+    m_receiveBuffer.reserve(doubled > kLargestGrowthStep ? limit : std::min(doubled, limit));
+}
+
+void CSocketBase::DropOversizedDocument()
+{
+    LogEntry(LOG_ERROR, "CSocketBase", "ReadUntil",
+             "A received document passed " + std::to_string(kMaxReceivedDocumentSize) +
+                 " bytes without its end; closing the connection.");
+    std::string().swap(m_receiveBuffer); // the text is never parsed: release it at once
+    Close();
 }

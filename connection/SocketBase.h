@@ -12,8 +12,14 @@
 #include "platform/net/Winsock.h"
 #include "platform/sync/CriticalSection.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
+
+// The longest document the connection accepts, its closing tag included. The largest real
+// answer (a directory of 10,000 entries) is about 2 MB; a peer that sends more without closing
+// the document is cut off, so that it cannot exhaust the client's memory.
+inline constexpr std::size_t kMaxReceivedDocumentSize = std::size_t(32) << 20;
 
 // Starts Winsock 2.2 the first time; later calls return true at once. False when it cannot start.
 bool StartWinsock();
@@ -43,8 +49,10 @@ public:
     virtual void SetCertificateExceptionsFile(const std::string &path) { m_certificateExceptionsFile = path; }
 
     // The common connect of both kinds: 0 when connected; -1 when a socket is already held or
-    // the socket cannot be created or connected. host and port are not used here.
-    int Connect(const addrinfo *address, const std::string &host, const std::string &port);
+    // the socket cannot be created or connected (within `timeoutMs` when one is given). host and
+    // port are not used here.
+    int Connect(const addrinfo *address, const std::string &host, const std::string &port,
+                DWORD timeoutMs = INFINITE);
 
 protected:
     // Keeps the descriptor open for one receive or send. Handle() is INVALID_SOCKET when the
@@ -67,6 +75,8 @@ protected:
     // `read` (which appends to the buffer and returns -1 once the socket is closed) until it
     // has arrived. The one byte after the delimiter is dropped when it is white space, the
     // separator peers put between documents; any other byte is the start of the next document.
+    // When kMaxReceivedDocumentSize bytes have arrived without the delimiter, the connection is
+    // closed, the text dropped and -1 returned.
     int CutUntil(std::string &out, const std::string &delimiter, const std::function<int()> &read);
 
     // Closes the descriptor once no receive or send is in it any more (on the thread that left it
@@ -83,6 +93,10 @@ protected:
 
 private:
     void ReleaseUse();
+    // Makes room for the next receive without the buffer ever growing past the bound.
+    void ReserveReceiveRoom();
+    // Ends a connection whose document has passed the bound.
+    void DropOversizedDocument();
 
     CCriticalSection m_handleLock; // guards m_socket, m_closed, m_users and m_closeWhenUnused
     int m_users = 0;               // receives and sends in progress on m_socket

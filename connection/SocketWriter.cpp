@@ -3,6 +3,7 @@
 #include "connection/GenericMessage.h"
 #include "connection/SocketBase.h"
 #include "connection/XmlTrafficLog.h"
+#include "core/Logger.h"
 
 CSocketWriter::CSocketWriter() : m_wakeUp(CreateEvent(nullptr, FALSE, FALSE, nullptr)) {}
 
@@ -48,7 +49,9 @@ void CSocketWriter::Command()
         return;
     // A send error that is not retried counts as written: the reader notices the broken
     // connection. Only retries that ran out stop the writer.
-    if (m_socket.load()->Write(text) == -1)
+    const int written = m_socket.load()->Write(text);
+    ReleaseQueued(text.size());
+    if (written == -1)
         Stop();
 }
 
@@ -63,17 +66,26 @@ bool CSocketWriter::Enqueue(const std::string &text)
 {
     if (!m_socket.load())
         return false;
-    AppendPending(text);
+    if (!AppendPending(text)) {
+        LogEntry(LOG_ERROR, "CSocketWriter", "Send",
+                 "The server is not taking the queued text; a message of " + std::to_string(text.size()) +
+                     " bytes was not sent.");
+        return false;
+    }
     SetEvent(m_wakeUp);
     return true;
 }
 
-void CSocketWriter::AppendPending(const std::string &text)
+bool CSocketWriter::AppendPending(const std::string &text)
 {
     CSingleLock lock(&m_pendingLock);
+    if (text.size() > kMaxQueuedBytes - m_queuedBytes)
+        return false;
     m_pending += text;
+    m_queuedBytes += text.size();
     if (m_trafficLog)
         LogSentXml(text + "\n");
+    return true;
 }
 
 std::string CSocketWriter::TakePending()
@@ -82,4 +94,10 @@ std::string CSocketWriter::TakePending()
     std::string text;
     text.swap(m_pending);
     return text;
+}
+
+void CSocketWriter::ReleaseQueued(std::size_t bytes)
+{
+    CSingleLock lock(&m_pendingLock);
+    m_queuedBytes -= bytes;
 }

@@ -10,6 +10,7 @@
 #include "connection/BasicThread.h"
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 
 class CGenericMessage;
@@ -17,6 +18,10 @@ class CSocketBase;
 
 class CSocketWriter : public CBasicThread {
 public:
+    // The most text that may wait for the server at once (queued, or taken and not yet written).
+    // A server that stops reading makes Send fail past it instead of growing the queue forever.
+    static constexpr std::size_t kMaxQueuedBytes = std::size_t(8) << 20;
+
     // States, as the owner and the worker see them.
     enum { kRunning = 0, kStarting = 1, kStopped = 2, kStopping = 3 };
 
@@ -39,18 +44,23 @@ public:
 
     // Queues the message's text; what Enqueue returns.
     bool Send(CGenericMessage &message);
-    // False when no socket is attached; otherwise queues the text (even an empty one), wakes the
-    // thread and returns true. A stopped writer still queues while a socket is attached.
+    // False when no socket is attached, or (logged) when the text would take the queue past
+    // kMaxQueuedBytes; otherwise queues the text (even an empty one), wakes the thread and
+    // returns true. A stopped writer still queues while a socket is attached.
     bool Enqueue(const std::string &text);
     void EnableTrafficLog(bool on) { m_trafficLog = on; }
 
 private:
-    // Under the pending-text lock: appends the text and records it in the traffic log.
-    void AppendPending(const std::string &text);
+    // Under the pending-text lock: appends the text and records it in the traffic log; false
+    // (nothing appended) when it does not fit under the bound.
+    bool AppendPending(const std::string &text);
     std::string TakePending();
+    // The taken text has left the queue (written or given up).
+    void ReleaseQueued(std::size_t bytes);
 
     std::atomic<CSocketBase *> m_socket{nullptr};
     std::string m_pending; // guarded by m_pendingLock
+    std::size_t m_queuedBytes = 0; // guarded by m_pendingLock: m_pending and the text being written
     HANDLE m_wakeUp;
     CCriticalSection m_pendingLock;
     std::atomic<int> m_state{kStopped};

@@ -63,12 +63,26 @@ RefusingPort::~RefusingPort() { ::close(m_socket); }
 
 // --- LoopbackConnection ---
 
-LoopbackConnection::LoopbackConnection(int socket) : m_socket(socket), m_recorder([this] { Record(); }) {}
+LoopbackConnection::LoopbackConnection(int socket, bool reading)
+    : m_socket(socket), m_reading(reading), m_recorder([this] { Record(); })
+{
+}
+
+void LoopbackConnection::ResumeReading()
+{
+    std::lock_guard lock(m_lock);
+    m_reading = true;
+    m_changed.notify_all();
+}
 
 LoopbackConnection::~LoopbackConnection() { Close(); }
 
 void LoopbackConnection::Record()
 {
+    {
+        std::unique_lock lock(m_lock);
+        m_changed.wait(lock, [this] { return m_reading || m_shutting; });
+    }
     char buffer[4096];
     for (;;) {
         const ssize_t received = ::recv(m_socket, buffer, sizeof buffer, 0);
@@ -119,6 +133,11 @@ void LoopbackConnection::ShutOnce(bool reset)
         ::setsockopt(m_socket, SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger);
     }
     ::shutdown(m_socket, reset ? SHUT_RD : SHUT_RDWR);
+    {
+        std::lock_guard lock(m_lock);
+        m_shutting = true;
+        m_changed.notify_all();
+    }
     m_recorder.join();
     std::lock_guard lock(m_sendLock);
     ::close(m_socket);
@@ -218,7 +237,7 @@ LoopbackServer::~LoopbackServer()
     ::close(m_listener);
 }
 
-std::shared_ptr<LoopbackConnection> LoopbackServer::Accept(std::chrono::milliseconds timeout)
+std::shared_ptr<LoopbackConnection> LoopbackServer::Accept(std::chrono::milliseconds timeout, bool reading)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
@@ -238,7 +257,7 @@ std::shared_ptr<LoopbackConnection> LoopbackServer::Accept(std::chrono::millisec
         const int accepted = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (accepted < 0)
             continue;
-        auto connection = std::make_shared<LoopbackConnection>(accepted);
+        auto connection = std::make_shared<LoopbackConnection>(accepted, reading);
         std::lock_guard lock(m_lock);
         m_connections.push_back(connection);
         return connection;

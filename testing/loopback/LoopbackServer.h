@@ -64,7 +64,9 @@ private:
 // recorded from the moment of accepting.
 class LoopbackConnection {
 public:
-    explicit LoopbackConnection(int socket);
+    // A connection made not `reading` takes nothing from the client until ResumeReading, as a
+    // stalled server does: the client's sends fill the socket buffers and then block.
+    explicit LoopbackConnection(int socket, bool reading = true);
     ~LoopbackConnection();
     LoopbackConnection(const LoopbackConnection &) = delete;
     LoopbackConnection &operator=(const LoopbackConnection &) = delete;
@@ -76,6 +78,8 @@ public:
     void Close();
     // Resets the connection (the client's receive fails with a connection reset).
     void Abort();
+
+    void ResumeReading();
 
     std::string Received() const;
     // Waits until the bytes received so far contain `text`.
@@ -95,6 +99,8 @@ private:
     mutable std::condition_variable m_changed;
     std::string m_received; // guarded by m_lock
     bool m_ended = false;   // guarded by m_lock: no more bytes will be recorded
+    bool m_reading;         // guarded by m_lock
+    bool m_shutting = false; // guarded by m_lock
     std::thread m_recorder; // last, so that it starts when everything it uses exists
 };
 
@@ -142,8 +148,10 @@ public:
     // The connection the last Run accepted, waiting for it to be accepted; null on time-out.
     std::shared_ptr<LoopbackConnection>
     WaitForConnection(std::chrono::milliseconds timeout = kDefaultTimeout);
-    // Accepts a connection on the calling thread, without a script; null on time-out.
-    std::shared_ptr<LoopbackConnection> Accept(std::chrono::milliseconds timeout = kDefaultTimeout);
+    // Accepts a connection on the calling thread, without a script; null on time-out. With
+    // `reading` false the connection reads nothing until its ResumeReading.
+    std::shared_ptr<LoopbackConnection> Accept(std::chrono::milliseconds timeout = kDefaultTimeout,
+                                               bool reading = true);
 
     // For script steps: sleeps for `duration` or until the server stops; false when it stopped.
     bool Sleep(std::chrono::milliseconds duration);

@@ -9,8 +9,10 @@
 #include "connection/KTPCallUpdateMessage.h"
 #include "connection/KTPResponseAuthentication.h"
 #include "connection/ResponseHandler.h"
+#include "connection/SocketBase.h"
 #include "connection/SocketManager.h"
 #include "connection/SocketUpdated.h"
+#include "connection/SocketWriter.h"
 #include "connection/XMLMessage.h"
 #include "connection/XmlTrafficLog.h"
 #include "core/Folders.h"
@@ -25,6 +27,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -259,6 +262,20 @@ protected:
     CRecordingResponseHandler m_call;
     CSocketManager m_manager;
 };
+
+// A "Vm..." figure of /proc/self/status, in bytes.
+std::size_t ProcessMemory(const std::string &field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoul(line.substr(field.size() + 1)) * 1024;
+    return 0;
+}
+
+// Starts a new peak of resident memory (VmHWM) from what is resident now.
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct TransportCase {
     const char *name;
@@ -550,4 +567,71 @@ TEST_F(SocketManagerTest, TheTrafficLogRecordsBothDirectionsWhenEnabled)
     EXPECT_NE(traffic.find("Sent XML message to ZRS:\n<QuorvelDocument>ping"), std::string::npos) << traffic;
     EXPECT_NE(traffic.find("Received XML message from ZRS:"), std::string::npos) << traffic;
     EXPECT_NE(traffic.find("<nonce>ready</nonce>"), std::string::npos) << traffic;
+}
+
+// A server that sends an endless document: the reader gives up at the bound, the connection ends
+// with one report, the client's memory stays near the bound, and the next connection works.
+TEST_F(SocketManagerTest, AnEndlessDocumentEndsTheConnectionOnceWithItsMemoryBounded)
+{
+    constexpr std::size_t kSent = std::size_t(64) << 20;
+    // The receive buffer itself, and the allocator's copies of its last growth.
+    constexpr std::size_t kMargin = kMaxReceivedDocumentSize * 3 / 4;
+    PeerServer server(false, m_certs);
+    OpenTo(server);
+    ResetPeakMemory();
+    const std::size_t before = ProcessMemory("VmHWM");
+    const std::string chunk(std::size_t(1) << 16, 'x');
+    std::size_t sent = 0;
+    for (bool open = server.Send("<QuorvelDocument><endless>"); open && sent < kSent; sent += chunk.size())
+        open = server.Send(chunk);
+    ASSERT_TRUE(m_observer.WaitForEvent());
+    EXPECT_GE(sent, kMaxReceivedDocumentSize);
+    EXPECT_LT(ProcessMemory("VmHWM") - before, kMaxReceivedDocumentSize + kMargin);
+    EXPECT_TRUE(m_session.Labels().empty()) << "no part of the text is parsed";
+
+    m_manager.Close();
+    EXPECT_EQ(m_observer.Events(), std::vector<int>{0});
+    const std::string log = Log();
+    const std::string entry = "passed " + std::to_string(kMaxReceivedDocumentSize) + " bytes without its end";
+    ASSERT_NE(log.find(entry), std::string::npos) << log;
+    EXPECT_EQ(log.find(entry, log.find(entry) + 1), std::string::npos) << "logged once";
+
+    OpenTo(server);
+    ExchangeOneDocument(server);
+}
+
+// A server that stops reading: Send fails once the queue reaches its bound, and everything queued
+// before arrives whole and in order when the server reads again.
+TEST_F(SocketManagerTest, SendFailsPastTheQueueBoundAndLosesNothingQueuedBefore)
+{
+    LoopbackServer server;
+    int certificateError = -1;
+    ASSERT_TRUE(Open(server.Port(), certificateError));
+    const auto peer = server.Accept(testing_loopback::kDefaultTimeout, false);
+    ASSERT_TRUE(peer);
+
+    const std::string filler(std::size_t(1) << 16, 'x');
+    std::string queued;
+    std::string last;
+    for (int number = 0;; ++number) {
+        CTextMessage message("<QuorvelDocument><n>" + std::to_string(number) + "</n>" + filler +
+                             "</QuorvelDocument>");
+        std::string text;
+        message.ToString(text);
+        if (!m_manager.Send(&message))
+            break;
+        queued += text;
+        last = text;
+        ASSERT_LT(queued.size(), 4 * CSocketWriter::kMaxQueuedBytes) << "the queue is never full";
+    }
+    EXPECT_GE(queued.size(), CSocketWriter::kMaxQueuedBytes);
+    EXPECT_NE(Log().find("The server is not taking the queued text"), std::string::npos);
+
+    peer->ResumeReading();
+    ASSERT_TRUE(peer->WaitForReceived(last));
+    EXPECT_TRUE(peer->Received() == queued) << "every document queued before arrives whole and in order";
+    CTextMessage after("<QuorvelDocument>after</QuorvelDocument>");
+    EXPECT_TRUE(Eventually([&] { return m_manager.Send(&after); })) << "the queue has room again";
+    EXPECT_TRUE(peer->WaitForReceived("after"));
+    EXPECT_TRUE(m_observer.Events().empty()) << "the connection stays";
 }
