@@ -255,7 +255,7 @@ constexpr int kRevisionMax = 99;
 
 } // namespace
 
-CApplicationDataModel::CApplicationDataModel() : CSubject(kSubjectId) {}
+CApplicationDataModel::CApplicationDataModel(EStoreBuild build) : CSubject(kSubjectId), m_build(build) {}
 
 CApplicationDataModel::~CApplicationDataModel() = default;
 

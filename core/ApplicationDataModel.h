@@ -42,6 +42,11 @@ struct SPortalLoginInfo {
 // Kinds of the Outlook add-in's toolbars, for the toolbar-place operations.
 enum EOLToolbarKind { OL_TOOLBAR_DIAL_CONTACT = 0, OL_TOOLBAR_SERVICES = 1, OL_TOOLBAR_CALL_CONTROL = 2 };
 
+// The build of the store a deliverable carries. The Outlook add-in carries an older one: its
+// built-in version is 18.0.77, its version check acts on upgrades only and copies the
+// installer's user settings only for a first run or when the user's settings are not retained.
+enum class EStoreBuild { Current, OutlookAddIn };
+
 class CApplicationDataModel : public CSubject {
 public:
     static constexpr int kSubjectId = 3;
@@ -58,7 +63,7 @@ public:
         "Software\\QuorVel\\QX Vistrel\\Application Settings";
     static constexpr const char *kMenuExtKey = "Software\\Microsoft\\Internet Explorer\\MenuExt";
 
-    CApplicationDataModel();
+    explicit CApplicationDataModel(EStoreBuild build = EStoreBuild::Current);
     ~CApplicationDataModel() override;
 
     // Sets the product key path for the product name ("QX Vistrel"), keeps the server program's
@@ -155,6 +160,11 @@ private:
     void LoadCustomSettings();
     void UpgradeStoredPassword();
 
+    // The version check's rules of this build.
+    struct SVersionRules;
+    const SVersionRules &Rules() const;
+
+    const EStoreBuild m_build;
     CConfigData m_configData;
     std::string m_programFileName;
     std::string m_productKeyPath;

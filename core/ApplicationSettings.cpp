@@ -25,8 +25,6 @@ constexpr const char *kCheckVersion = "CheckVersionSettings";
 constexpr const char *kDefaultBaseDirectory = "C:\\Program Files\\QuorVel\\QX Vistrel Enterprise";
 constexpr const char *kDefaultUpdaterPath =
     "C:\\Program Files\\QuorVel\\CalVora Vistrel Enterprise\\WiseUpdt.EXE";
-// The version of this release, used while the installer has written none.
-constexpr const char *kBuiltInVersion = "20.0.29";
 constexpr const char *kEmptyLink = "EMPTY";
 constexpr int kWhite = 0xFFFFFF;
 // The button-face colour of the desktop (light grey, 0xBBGGRR), which stands in for white.
@@ -106,6 +104,27 @@ void CopyValue(HKEY source, HKEY target, const std::string &name, DWORD type, DW
 
 } // namespace
 
+// What the version check does, by build of the store.
+struct CApplicationDataModel::SVersionRules {
+    EStoreBuild build;
+    const char *builtInVersion; // the version of the release, used while the installer has written none
+    bool upgradesOnly;          // a user version that is not smaller than the installed one is kept
+    const char *unchangedText;  // logged, with both full versions, when nothing is to do
+    bool copyOnRevisionChange;  // a new revision also copies the installer's user settings
+};
+
+const CApplicationDataModel::SVersionRules &CApplicationDataModel::Rules() const
+{
+    static constexpr SVersionRules kVersionRules[] = {
+        {EStoreBuild::Current, "20.0.29", false, "No upgrade or downgrade available.", true},
+        {EStoreBuild::OutlookAddIn, "18.0.77", true, "No upgrade available.", false},
+    };
+    for (const SVersionRules &rules : kVersionRules)
+        if (rules.build == m_build)
+            return rules;
+    return kVersionRules[0];
+}
+
 void CApplicationDataModel::SetDefaultApplicationSettings()
 {
     m_configData.SetRetryInterval(15000);
@@ -153,7 +172,7 @@ bool CApplicationDataModel::LoadProductSettings()
     const int revision = CRegistryUtils::ReadInt(key.Get(), "revision", 0);
     m_configData.SetRevision(revision > kRevisionMax ? 0 : revision);
     const std::string version = CRegistryUtils::ReadString(key.Get(), "version", "");
-    m_configData.SetVersion(version.empty() ? kBuiltInVersion : version);
+    m_configData.SetVersion(version.empty() ? Rules().builtInVersion : version);
     m_configData.SetFriendlyVersion(CRegistryUtils::ReadString(key.Get(), "friendlyVersion", ""));
     return true;
 }
@@ -258,6 +277,7 @@ bool CApplicationDataModel::IsVersionLess(const std::string &a, const std::strin
 
 void CApplicationDataModel::CheckVersionSettings()
 {
+    const SVersionRules &rules = Rules();
     std::string userVersion;
     CRegistryUtils::GetHKCUString(m_productKeyPath, "version", userVersion);
     std::string installedVersion;
@@ -265,7 +285,7 @@ void CApplicationDataModel::CheckVersionSettings()
     // Without an installed version every start would look like a new installation (history
     // deleted, settings reset): the version this release loads with stands in for it.
     if (installedVersion.empty())
-        installedVersion = kBuiltInVersion;
+        installedVersion = rules.builtInVersion;
     userVersion = CUtils::TrimVersion(userVersion);
     installedVersion = CUtils::TrimVersion(installedVersion);
     LogCheck(LOG_DEBUG, userVersion);
@@ -286,9 +306,11 @@ void CApplicationDataModel::CheckVersionSettings()
     if (std::atoi(CUtils::GetMajorVersionString(userVersion).c_str()) < 13)
         UpgradeStoredPassword();
 
-    if (!userVersion.empty() && CompareVersions(userFull, installedFull) == 0 && !revisionsDiffer) {
-        LogCheck(LOG_INFO, "No upgrade or downgrade available. CU Version: " + userFull +
-                               ", LM Version: " + installedFull);
+    const int comparison = CompareVersions(userFull, installedFull);
+    const bool unchanged = rules.upgradesOnly ? comparison >= 0 : comparison == 0 && !revisionsDiffer;
+    if (!userVersion.empty() && unchanged) {
+        LogCheck(LOG_INFO,
+                 std::string(rules.unchangedText) + " CU Version: " + userFull + ", LM Version: " + installedFull);
         return;
     }
     HKEY key = nullptr;
@@ -309,7 +331,7 @@ void CApplicationDataModel::CheckVersionSettings()
         RegDeleteKeyA(HKEY_CURRENT_USER, kLanguageKey);
         RegDeleteKeyA(HKEY_CURRENT_USER, kFixedUserSettingsKey);
     }
-    if (userVersion.empty() || retain == 0 || revisionsDiffer) {
+    if (userVersion.empty() || retain == 0 || (revisionsDiffer && rules.copyOnRevisionChange)) {
         LogCheck(LOG_DEBUG, "HKLM UserSettings are copied");
         CopyDefaultUserSettings();
     }

@@ -188,3 +188,68 @@ TEST_F(VersionCheckTest, AMissingInstalledVersionIsNotAVersionChangeOnEveryStart
         EXPECT_EQ(User("password"), kLegacyStored) << start;
     }
 }
+
+// The Outlook add-in's older build of the store: it acts on upgrades only, and a new revision
+// alone copies nothing.
+TEST_F(VersionCheckTest, TheOutlookAddInsBuildActsOnUpgradesOnly)
+{
+    struct Case {
+        const char *name;
+        const char *userVersion; // nullptr: the user's first run
+        int userRevision;
+        const char *installedVersion;
+        int installedRevision;
+        int retain;
+        bool goesOn;  // version rewritten, history deleted
+        bool copied;  // the installer's user settings copied
+    };
+    const Case cases[] = {
+        {"first run, retained", nullptr, 0, "18.0", 3, 1, true, true},
+        {"same version", "18.0", 3, "18.0", 3, 0, false, false},
+        {"upgrade, retained", "17.0", 3, "18.0", 3, 1, true, false},
+        {"upgrade, not retained", "17.0", 3, "18.0", 3, 0, true, true},
+        {"newer revision, retained", "18.0", 3, "18.0", 4, 1, true, false},
+        {"downgrade", "19.0", 3, "18.0", 3, 0, false, false},
+        {"older revision", "18.0", 4, "18.0", 3, 0, false, false},
+    };
+    for (const Case &c : cases) {
+        SeedInstalled(c.installedVersion, c.installedRevision);
+        if (c.userVersion)
+            SeedUserVersion(c.userVersion, c.userRevision);
+        SeedInstallerDefaults(c.retain);
+        SeedUserState();
+        StartLog();
+        CApplicationDataModel model(EStoreBuild::OutlookAddIn);
+        model.Initialize(kProduct, kProgram);
+        const std::string log = StopLog();
+        const std::string installedFull = std::string(c.installedVersion) + "." + std::to_string(c.installedRevision);
+        EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kProductKey, "version"),
+                  c.goesOn ? c.installedVersion : c.userVersion ? c.userVersion : std::optional<std::string>())
+            << c.name;
+        EXPECT_EQ(KeyExists(HKEY_CURRENT_USER, kHistoryKey), !c.goesOn) << c.name;
+        EXPECT_EQ(User("hostPort"), c.copied ? "2300" : c.goesOn && !c.retain ? std::optional<std::string>() : "1111")
+            << c.name;
+        if (!c.goesOn) {
+            const std::string entry = "No upgrade available. CU Version: " + std::string(c.userVersion) + "." +
+                                      std::to_string(c.userRevision) + ", LM Version: " + installedFull;
+            EXPECT_NE(log.find(entry), std::string::npos) << c.name << "\n" << log;
+        }
+        EXPECT_EQ(log.find("No upgrade or downgrade"), std::string::npos) << c.name;
+        ASSERT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\QuorVel"), ERROR_SUCCESS);
+    }
+}
+
+TEST_F(VersionCheckTest, EachBuildLoadsItsOwnVersionWhileTheInstallerHasWrittenNone)
+{
+    const std::pair<EStoreBuild, const char *> cases[] = {{EStoreBuild::Current, "20.0.29"},
+                                                          {EStoreBuild::OutlookAddIn, "18.0.77"}};
+    Seed(std::string("[HKLM\\") + kProductKey + "]\n\"revision\"=dword:00000002\n");
+    for (const auto &[build, version] : cases) {
+        CApplicationDataModel model(build);
+        model.Initialize(kProduct, kProgram);
+        CConfigData config;
+        ASSERT_TRUE(model.GetConfigData(config));
+        EXPECT_EQ(config.GetVersion(), version);
+        ASSERT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\QuorVel"), ERROR_SUCCESS);
+    }
+}
