@@ -177,6 +177,12 @@ LRESULT CThreadMessageQueue::Deliver(const std::shared_ptr<SSentMessage> &sent)
     return sent->result;
 }
 
+bool CThreadMessageQueue::HasSentMessages()
+{
+    std::lock_guard lock(m_lock);
+    return !m_sent.empty();
+}
+
 bool CThreadMessageQueue::HandleSentMessages()
 {
     bool served = false;

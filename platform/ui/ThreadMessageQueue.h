@@ -50,6 +50,9 @@ public:
     void PostQuit(int exitCode);
     // Serves the messages sent from other threads; true when at least one was served.
     bool HandleSentMessages();
+    // Any thread: whether a message sent from another thread waits to be served (for
+    // diagnostics and tests).
+    bool HasSentMessages();
     // Takes (or with PM_NOREMOVE looks at) the next message that passes the filter.
     bool Peek(MSG &out, HWND filter, UINT first, UINT last, UINT options);
     // Blocks until a message passes the filter; false for WM_QUIT.

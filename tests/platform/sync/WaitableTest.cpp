@@ -101,7 +101,8 @@ TEST(EventTest, WaitAllNeedsEverySignalAtOnceAndTimesOut)
 
     SetEvent(events[0]);
     HANDLE setter = StartThread([&] {
-        Sleep(30);
+        // The wait-all has started and found only the first event set.
+        AwaitWaiters(events[1], 1);
         SetEvent(events[1]);
     });
     EXPECT_EQ(WaitForMultipleObjects(2, events, TRUE, 2000), WAIT_OBJECT_0);

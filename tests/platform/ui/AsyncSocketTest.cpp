@@ -17,6 +17,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The message that carries a socket's notifications to the socket's thread.
+constexpr UINT kSocketNotify = 0x0373;
+
 // Records its notifications (with the thread they came on) and, on OnReceive, what it read.
 class CRecordingSocket : public CAsyncSocket {
 public:
@@ -145,9 +148,18 @@ TEST(AsyncSocketTest, AListenerAcceptsOnItsThreadAndClosingDropsPendingNotificat
 
     // A notification queued before Close never reaches the closed socket.
     EXPECT_EQ(accepted.Send("bye", 3), 3);
-    Sleep(20);
-    MSG message;
-    PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE); // lets the loop queue the notification
+    // Looking at the queue lets the loop turn the client's readiness into a queued notification;
+    // other sockets' notifications ahead of it are handled.
+    ASSERT_TRUE(ui_testing::Eventually([&] {
+        MSG message;
+        if (!PeekMessage(&message, nullptr, kSocketNotify, kSocketNotify, PM_NOREMOVE))
+            return false;
+        if (static_cast<SOCKET>(message.wParam) == client.m_hSocket)
+            return true;
+        PeekMessage(&message, nullptr, kSocketNotify, kSocketNotify, PM_REMOVE);
+        DispatchMessage(&message);
+        return false;
+    }));
     client.events.clear();
     client.Close();
     PumpMessagesUntil([] { return false; }, 50);

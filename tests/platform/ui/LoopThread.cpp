@@ -21,6 +21,17 @@ LRESULT HandlerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
+bool Eventually(const std::function<bool()> &condition, DWORD milliseconds)
+{
+    const ULONGLONG deadline = GetTickCount64() + milliseconds;
+    while (!condition()) {
+        if (GetTickCount64() > deadline)
+            return false;
+        Sleep(1);
+    }
+    return true;
+}
+
 HWND CreateHandlerWindow(Handler *handler, HWND parent, int id)
 {
     static std::once_flag registered;

@@ -14,6 +14,10 @@ namespace ui_testing {
 // Returns the result for a message it handles, nullopt to leave it to DefWindowProc.
 using Handler = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
 
+// Polls `condition` (on the calling thread, without serving its messages) until it holds; false
+// when `milliseconds` passed first. Orders two threads by what one really did, not by a pause.
+bool Eventually(const std::function<bool()> &condition, DWORD milliseconds = 10000);
+
 // A window of the calling thread whose messages go to `handler` (kept alive by the caller).
 HWND CreateHandlerWindow(Handler *handler, HWND parent = nullptr, int id = 0);
 

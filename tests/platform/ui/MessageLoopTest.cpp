@@ -1,5 +1,7 @@
 #include "LoopThread.h"
 
+#include "platform/ui/ThreadMessageQueue.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +11,7 @@
 
 using ui_testing::CLoopThread;
 using ui_testing::CreateHandlerWindow;
+using ui_testing::Eventually;
 using ui_testing::Handler;
 
 namespace {
@@ -175,7 +178,8 @@ TEST(MessageLoopTest, SendToAThreadBlockedInAWaitIsHandledWithoutDeadlock)
     HANDLE done = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     std::atomic<LRESULT> result = 0;
     HANDLE worker = StartThread([&] {
-        Sleep(20); // let the user-interface thread block first
+        // The user-interface thread is blocked in its wait before the send.
+        EXPECT_TRUE(Eventually([&] { return GetWaitingThreadCount(done) == 1; }));
         result = SendMessage(window, WM_TEST, 0, 0);
         SetEvent(done);
     });
@@ -258,16 +262,22 @@ TEST(MessageLoopTest, ASenderIsReleasedWhenTheOwnerThreadEnds)
     std::atomic<bool> release = false;
     Handler handler;
     HWND window = nullptr;
-    HANDLE owner = StartThread([&] {
-        window = CreateHandlerWindow(&handler);
-        SetEvent(created);
-        // Ends without ever serving its queue: the pending send is released, its window goes.
-        while (!release)
-            Sleep(1);
-    });
+    DWORD ownerId = 0;
+    HANDLE owner = StartThread(
+        [&] {
+            window = CreateHandlerWindow(&handler);
+            SetEvent(created);
+            // Ends without ever serving its queue: the pending send is released, its window goes.
+            while (!release)
+                Sleep(1);
+        },
+        &ownerId);
     WaitForSingleObject(created, INFINITE);
     HANDLE sender = StartThread([&] { EXPECT_EQ(SendMessage(window, WM_TEST, 0, 0), 0); });
-    Sleep(20);
+    EXPECT_TRUE(Eventually([&] {
+        const auto queue = CThreadMessageQueue::OfThread(ownerId);
+        return queue && queue->HasSentMessages();
+    })) << "the send waits in the owner's queue";
     release = true;
     EXPECT_EQ(WaitForSingleObject(sender, kPatience), WAIT_OBJECT_0);
     WaitForSingleObject(owner, INFINITE);
