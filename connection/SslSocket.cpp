@@ -15,7 +15,6 @@
 #include <cctype>
 #include <climits>
 #include <poll.h>
-#include <sys/time.h>
 
 namespace {
 
@@ -23,7 +22,8 @@ constexpr const char *kClass = "CSslSocket";
 constexpr int kReceiveSize = 4095;
 constexpr int kSendRetries = 5;
 constexpr DWORD kRetryPauseMs = 5;
-constexpr long kHandshakeTimeoutMs = 2000;
+// A server that stops sending in the middle of the handshake fails it after this long.
+constexpr int kHandshakeSilenceMs = 2000;
 constexpr std::size_t kSubjectLength = 250;
 // Empty: OpenSSL's default list, which holds no anonymous suite.
 const std::string kCipherList;
@@ -49,27 +49,15 @@ const char *ErrorClassName(int errorClass)
     }
 }
 
-// Waits until the descriptor is ready for `events`; a close of the socket (its shutdown) also
-// ends the wait.
-void WaitFor(SOCKET handle, short events)
+// Waits until the descriptor is ready for `events`, at most `timeoutMs` (-1: no limit); false
+// when the time ran out. A close of the socket (its shutdown) also ends the wait.
+bool WaitFor(SOCKET handle, short events, int timeoutMs = -1)
 {
     pollfd entry{handle, events, 0};
-    while (::poll(&entry, 1, -1) < 0 && errno == EINTR) {
+    int ready;
+    while ((ready = ::poll(&entry, 1, timeoutMs)) < 0 && errno == EINTR) {
     }
-}
-
-timeval ReceiveTimeout(SOCKET handle)
-{
-    timeval timeout{};
-    int length = sizeof timeout;
-    winsock::getsockopt(handle, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<char *>(&timeout), &length);
-    return timeout;
-}
-
-void SetReceiveTimeout(SOCKET handle, const timeval &timeout)
-{
-    winsock::setsockopt(handle, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&timeout),
-                        sizeof timeout);
+    return ready != 0;
 }
 
 bool IsAddressText(const std::string &host)
@@ -99,6 +87,9 @@ std::string CommonName(X509 *cert)
 
 
 } // namespace
+
+// However the server paces its bytes, connecting and the handshake end by then.
+const DWORD CSslSocket::kHandshakeDeadlineMs = 10000;
 
 CSslSocket::~CSslSocket()
 {
@@ -162,7 +153,8 @@ int CSslSocket::Open(const addrinfo *address, const std::string &host, const std
         Log(LOG_DEBUG, method, "Ciphers loading failed.");
         return -1;
     }
-    if (Connect(address, host, port) != 0)
+    const ULONGLONG deadline = GetTickCount64() + kHandshakeDeadlineMs;
+    if (Connect(address, host, port, kHandshakeDeadlineMs) != 0)
         return -1;
 
     m_host = host;
@@ -172,7 +164,7 @@ int CSslSocket::Open(const addrinfo *address, const std::string &host, const std
         Log(LOG_DEBUG, method, "SSL association with socket failed.");
         return -1;
     }
-    if (Handshake() != 0)
+    if (Handshake(deadline) != 0)
         return -1;
     const long verifyResult = CheckCertificate();
     if (verifyResult != X509_V_OK) {
@@ -184,22 +176,29 @@ int CSslSocket::Open(const addrinfo *address, const std::string &host, const std
     return 0;
 }
 
-int CSslSocket::Handshake()
+int CSslSocket::Handshake(ULONGLONG deadline)
 {
-    // A server that accepts the connection but never answers fails the handshake in 2 s.
-    const timeval remembered = ReceiveTimeout(m_socket);
-    SetReceiveTimeout(m_socket, timeval{kHandshakeTimeoutMs / 1000, (kHandshakeTimeoutMs % 1000) * 1000});
-    ERR_clear_error();
-    int result = SSL_connect(m_ssl);
-    if (result != 1) {
-        const std::string text = GetSslErrorText(result);
-        Log(LOG_DEBUG, "Open", std::string(ErrorClassName(result)) + " " + text);
-        return -1;
-    }
-    SetReceiveTimeout(m_socket, remembered);
+    // The socket stays non-blocking from here on. Each wait for the server is cut after 2 s of
+    // silence, and all of them together at the deadline, so a server that trickles its bytes
+    // cannot hold the connecting thread either.
     u_long nonBlocking = 1;
     winsock::ioctlsocket(m_socket, static_cast<long>(FIONBIO), &nonBlocking);
-    return 0;
+    for (;;) {
+        ERR_clear_error();
+        int result = SSL_connect(m_ssl);
+        if (result == 1)
+            return 0;
+        const std::string text = GetSslErrorText(result);
+        const bool waiting = result == SSL_ERROR_WANT_READ || result == SSL_ERROR_WANT_WRITE;
+        const ULONGLONG now = GetTickCount64();
+        const int wait = now < deadline ? static_cast<int>(std::min<ULONGLONG>(kHandshakeSilenceMs, deadline - now)) : 0;
+        if (!waiting || wait == 0 ||
+            !WaitFor(m_socket, result == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, wait)) {
+            Log(LOG_DEBUG, "Open",
+                std::string(ErrorClassName(result)) + " " + (waiting ? "handshake timed out" : text));
+            return -1;
+        }
+    }
 }
 
 long CSslSocket::CheckCertificate()

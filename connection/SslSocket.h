@@ -27,6 +27,9 @@ constexpr HRESULT TRUST_E_CERT_SIGNATURE = static_cast<HRESULT>(0x80096004);
 
 class CSslSocket : public CSocketBase {
 public:
+    // The longest Open waits for the connection and the handshake together.
+    static const DWORD kHandshakeDeadlineMs;
+
     CSslSocket() = default;
     ~CSslSocket() override;
 
@@ -60,7 +63,8 @@ private:
     // For a failed TLS call's result: puts the error class in `result` and returns the text of
     // the error queue (empty for none, want-read and zero-return); clears the queue.
     std::string GetSslErrorText(int &result);
-    int Handshake();
+    // Runs the handshake on the connected socket until `deadline` (GetTickCount64); 0 when done.
+    int Handshake(ULONGLONG deadline);
     void FreeSession();
     // Frees the session and the context when no receive or send is inside them any more.
     bool CloseDescriptor(SOCKET handle) override;

@@ -51,16 +51,37 @@ void Record(const char *heading, const std::string &text)
 
 constexpr const char *kSecretElements[] = {"password",    "signedPassword", "securePassword",
                                            "oldPassword", "newPassword",    "personalMailServerPassword"};
+// Elements that carry their secret in an attribute: the session key of the registration.
+struct SSecretAttribute {
+    const char *element;
+    const char *attribute;
+};
+constexpr SSecretAttribute kSecretAttributes[] = {{"sessionKey", "key"}};
 constexpr const char *kMask = "********";
 
-bool EndsName(char c) { return c == '>' || c == '/' || std::isspace(static_cast<unsigned char>(c)); }
+bool EndsName(char c) { return c == '>' || c == '/' || c == '=' || std::isspace(static_cast<unsigned char>(c)); }
 
-bool IsSecretElement(std::string_view name)
+// The name without its namespace prefix equals `wanted`, whatever the letter case.
+bool NameIs(std::string_view name, const char *wanted)
 {
     const std::size_t colon = name.rfind(':');
     const std::string local(colon == std::string_view::npos ? name : name.substr(colon + 1));
+    return ::strcasecmp(local.c_str(), wanted) == 0;
+}
+
+bool IsSecretElement(std::string_view name)
+{
     return std::any_of(std::begin(kSecretElements), std::end(kSecretElements),
-                       [&](const char *secret) { return ::strcasecmp(local.c_str(), secret) == 0; });
+                       [&](const char *secret) { return NameIs(name, secret); });
+}
+
+// The secret attribute of the element; null when it has none.
+const char *SecretAttributeOf(std::string_view element)
+{
+    for (const SSecretAttribute &secret : kSecretAttributes)
+        if (NameIs(element, secret.element))
+            return secret.attribute;
+    return nullptr;
 }
 
 // The position of the ">" that ends the start tag whose name ends at `from`, stepping over quoted
@@ -99,6 +120,43 @@ std::size_t EndTagStart(const std::string &text, std::string_view name, std::siz
             return at;
     }
     return text.size();
+}
+
+// Appends the start tag's text from `copied` on to `masked`, with the value of the attribute
+// masked, and returns how far the text is copied. The tag runs from `from` (after the element's
+// name) to `end`.
+std::size_t MaskAttribute(const std::string &text, std::size_t from, std::size_t end, const char *attribute,
+                          std::string &masked, std::size_t copied)
+{
+    std::size_t at = from;
+    while (at < end) {
+        while (at < end && (EndsName(text[at]) && text[at] != '='))
+            ++at;
+        const std::size_t nameStart = at;
+        while (at < end && !EndsName(text[at]))
+            ++at;
+        const std::string_view name(text.data() + nameStart, at - nameStart);
+        while (at < end && std::isspace(static_cast<unsigned char>(text[at])))
+            ++at;
+        if (at >= end || text[at] != '=') {
+            at += name.empty() ? 1 : 0;
+            continue;
+        }
+        ++at;
+        while (at < end && std::isspace(static_cast<unsigned char>(text[at])))
+            ++at;
+        if (at >= end || (text[at] != '"' && text[at] != '\''))
+            continue;
+        const std::size_t valueStart = at + 1;
+        const std::size_t close = text.find(text[at], valueStart);
+        const std::size_t valueEnd = close == std::string::npos || close > end ? end : close;
+        if (NameIs(name, attribute) && valueEnd > valueStart) {
+            masked.append(text, copied, valueStart - copied).append(kMask);
+            copied = valueEnd;
+        }
+        at = valueEnd + 1;
+    }
+    return copied;
 }
 
 } // namespace
@@ -145,7 +203,12 @@ std::string MaskXmlSecrets(const std::string &text)
             ++nameEnd;
         const std::string_view name(text.data() + open + 1, nameEnd - open - 1);
         std::size_t next = open + 1;
-        if (IsSecretElement(name)) {
+        if (const char *attribute = SecretAttributeOf(name)) {
+            // A start tag cut off still masks what it holds of the value.
+            const std::size_t tagEnd = std::min(StartTagEnd(text, nameEnd), text.size());
+            copied = MaskAttribute(text, nameEnd, tagEnd, attribute, masked, copied);
+            next = tagEnd;
+        } else if (IsSecretElement(name)) {
             const std::size_t tagEnd = StartTagEnd(text, nameEnd);
             if (tagEnd == std::string::npos)
                 break;

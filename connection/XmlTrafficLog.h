@@ -28,5 +28,6 @@ void LogSentXml(const std::string &text);
 
 // The text with the content of every element named password, signedPassword, securePassword,
 // oldPassword, newPassword or personalMailServerPassword (any prefix, any letter case) replaced
-// by "********". An element whose end tag is missing is masked to the end of the text.
+// by "********", and the value of the key attribute of every sessionKey element likewise. An
+// element whose end tag is missing is masked to the end of the text.
 std::string MaskXmlSecrets(const std::string &text);

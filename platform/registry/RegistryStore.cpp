@@ -1,6 +1,7 @@
 #include "platform/registry/RegistryStore.h"
 
 #include "platform/files/KnownFolders.h"
+#include "platform/files/PrivateFile.h"
 
 #include <sqlite3.h>
 
@@ -39,6 +40,24 @@ std::string FolderOf(const std::string &file)
 {
     const auto slash = file.rfind('/');
     return slash == std::string::npos ? std::string(".") : file.substr(0, slash);
+}
+
+// The user hive holds the user's settings, stored passwords among them: only its user may read
+// it. SQLite gives its -wal and -shm files the mode of the database file, so a hive that exists
+// with mode 0600 before SQLite opens it keeps all three private; side files left looser by an
+// earlier run are tightened too.
+bool MakeHivePrivate(const std::string &file)
+{
+    std::FILE *hive = OpenPrivateFile(file, "a");
+    if (!hive)
+        return false;
+    std::fclose(hive);
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const std::string side = file + suffix;
+        if (FileExists(side))
+            ::chmod(side.c_str(), 0600);
+    }
+    return true;
 }
 
 // True when a row is ready, false at the end of the rows.
@@ -121,6 +140,8 @@ bool CRegistryStore::OpenFile(const std::string &file)
     // A machine hive that no installer has written yet reads as an empty hive.
     const bool standIn = readOnly && !FileExists(file);
     if (!readOnly && !CreateFolderTree(FolderOf(file)))
+        return false;
+    if (m_mode == Mode::ReadWrite && !MakeHivePrivate(file))
         return false;
     const int flags =
         readOnly && !standIn ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;

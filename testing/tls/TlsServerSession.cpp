@@ -1,5 +1,6 @@
 #include "testing/tls/TlsServerSession.h"
 
+#include <openssl/bio.h>
 #include <openssl/err.h>
 
 #include <fcntl.h>
@@ -19,6 +20,37 @@ void WaitBriefly(int socket, short events)
     ::poll(&entry, 1, kPollMs);
 }
 
+// Writes with MSG_NOSIGNAL: OpenSSL's socket BIO writes with write(2), which raises SIGPIPE when
+// the client has reset the connection, and that signal ends a program that has not set it aside
+// (the simulator run on its own). Everything else is the socket BIO's.
+int SendWithoutSignal(BIO *bio, const char *data, int length)
+{
+    int socket = -1;
+    BIO_get_fd(bio, &socket);
+    BIO_clear_retry_flags(bio);
+    const ssize_t sent = ::send(socket, data, static_cast<std::size_t>(length), MSG_NOSIGNAL);
+    if (sent < 0 && BIO_sock_should_retry(-1))
+        BIO_set_retry_write(bio);
+    return static_cast<int>(sent);
+}
+
+const BIO_METHOD *SocketWithoutSignal()
+{
+    static BIO_METHOD *const method = [] {
+        const BIO_METHOD *socket = BIO_s_socket();
+        BIO_METHOD *made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR,
+                                        "socket without SIGPIPE");
+        BIO_meth_set_write(made, SendWithoutSignal);
+        BIO_meth_set_read(made, BIO_meth_get_read(socket));
+        BIO_meth_set_puts(made, BIO_meth_get_puts(socket));
+        BIO_meth_set_ctrl(made, BIO_meth_get_ctrl(socket));
+        BIO_meth_set_create(made, BIO_meth_get_create(socket));
+        BIO_meth_set_destroy(made, BIO_meth_get_destroy(socket));
+        return made;
+    }();
+    return method;
+}
+
 } // namespace
 
 SSL_CTX *NewServerContext(const TestIdentity &identity)
@@ -34,7 +66,9 @@ SSL_CTX *NewServerContext(const TestIdentity &identity)
 
 TlsServerSession::TlsServerSession(int socket, SSL_CTX *context) : m_socket(socket), m_ssl(SSL_new(context))
 {
-    SSL_set_fd(m_ssl, m_socket);
+    BIO *bio = BIO_new(SocketWithoutSignal());
+    BIO_set_fd(bio, m_socket, BIO_NOCLOSE);
+    SSL_set_bio(m_ssl, bio, bio);
     ::fcntl(m_socket, F_SETFL, ::fcntl(m_socket, F_GETFL) | O_NONBLOCK);
 }
 

@@ -2,6 +2,7 @@
 #include "connection/SslSocket.h"
 #include "core/Folders.h"
 #include "core/Logger.h"
+#include "testing/loopback/LoopbackServer.h"
 #include "testing/support/StateRootFixture.h"
 #include "testing/tls/TlsTestServer.h"
 
@@ -9,9 +10,16 @@
 
 #include <openssl/x509_vfy.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using platform::tls::CCertificateStore;
 using platform::tls::StoreOpenMode;
@@ -30,6 +38,67 @@ bool FileExists(const std::string &path)
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
 }
+
+// Stands between a client and a TLS server: what the client sends goes on at once, what the
+// server answers comes back one byte at a time with a pause, as from a server that trickles
+// its handshake to hold the client.
+class TricklingRelay {
+public:
+    TricklingRelay(unsigned short serverPort, std::chrono::milliseconds pause)
+        : m_serverPort(serverPort), m_pause(pause), m_thread([this] { Run(); })
+    {
+    }
+    ~TricklingRelay()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    unsigned short Port() const { return m_listener.Port(); }
+    testing_loopback::LoopbackAddress Address() const { return m_listener.Address(); }
+
+private:
+    void Run()
+    {
+        const auto client = m_listener.Accept();
+        const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(m_serverPort);
+        if (client && ::connect(server, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
+            Relay(*client, server);
+        ::close(server);
+    }
+    void Relay(testing_loopback::LoopbackConnection &client, int server)
+    {
+        std::size_t forwarded = 0;
+        std::string answer;
+        auto nextByte = std::chrono::steady_clock::now();
+        while (!m_stop) {
+            const std::string fromClient = client.Received();
+            if (fromClient.size() > forwarded &&
+                ::send(server, fromClient.data() + forwarded, fromClient.size() - forwarded, MSG_NOSIGNAL) > 0)
+                forwarded = fromClient.size();
+            char buffer[4096];
+            const ssize_t received = ::recv(server, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (received > 0)
+                answer.append(buffer, static_cast<std::size_t>(received));
+            if (!answer.empty() && std::chrono::steady_clock::now() >= nextByte) {
+                if (!client.Send(answer.substr(0, 1)))
+                    return;
+                answer.erase(0, 1);
+                nextByte = std::chrono::steady_clock::now() + m_pause;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+
+    testing_loopback::LoopbackServer m_listener;
+    const unsigned short m_serverPort;
+    const std::chrono::milliseconds m_pause;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread; // last: it starts when everything it uses exists
+};
 
 // A user whose "ROOT" store trusts the test CA, and TLS sockets opened for that user.
 class SslSocketTest : public testing_support::StateRootTest {
@@ -171,6 +240,25 @@ TEST_F(SslSocketTest, SilentServerFailsTheHandshakeAfterTwoSeconds)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(OpenNew(server, 1), -1);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms);
+}
+
+// A server that sends its handshake a byte every 0.2 s never stops long enough for the silence
+// limit; the deadline over the whole handshake ends it.
+TEST_F(SslSocketTest, AServerTricklingItsHandshakeFailsAtTheDeadline)
+{
+    TlsTestServer server(m_certs.Issue("localhost"));
+    TricklingRelay relay(server.Port(), 200ms);
+    CSslSocket socket;
+    socket.SetCertificateAction(1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(socket.Open(relay.Address().Get(), "localhost", std::to_string(relay.Port())), -1);
+    const auto took = std::chrono::steady_clock::now() - start;
+    const std::chrono::milliseconds deadline(CSslSocket::kHandshakeDeadlineMs);
+    EXPECT_GE(took, deadline - 500ms) << "the 2 s silence limit alone never ends it";
+    // The whole handshake at this pace takes minutes; far less shows the deadline at work.
+    EXPECT_LT(took, 3 * deadline);
+    EXPECT_NE(testing_support::ReadFileText(GetLogFilePath("Tls_Log.txt")).find("handshake timed out"),
+              std::string::npos);
 }
 
 TEST_F(SslSocketTest, RefusedConnectionFails)

@@ -136,6 +136,21 @@ TEST_F(XmlTrafficLogTest, MasksTheValueOfEveryPasswordLikeElement)
         EXPECT_EQ(MaskXmlSecrets(text), masked) << text;
 }
 
+TEST_F(XmlTrafficLogTest, MasksTheSessionKeyAttribute)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"<data><sessionKey key=\"1234\"/></data>", "<data><sessionKey key=\"********\"/></data>"},
+        {"<k:SessionKey id='a' KEY = '99'>x</k:SessionKey>", "<k:SessionKey id='a' KEY = '********'>x</k:SessionKey>"},
+        {"<sessionKey keyName=\"k\" note=\"key='3'\" key=\"5\"/>",
+         "<sessionKey keyName=\"k\" note=\"key='3'\" key=\"********\"/>"},
+        {"<sessionKey key=\"12", "<sessionKey key=\"********"},
+        {"<sessionKey key=\"\"/>", "<sessionKey key=\"\"/>"},
+        {"<sessionKeys key=\"1\"/><other key=\"2\"/>", "<sessionKeys key=\"1\"/><other key=\"2\"/>"},
+    };
+    for (const auto &[text, masked] : cases)
+        EXPECT_EQ(MaskXmlSecrets(text), masked) << text;
+}
+
 TEST_F(XmlTrafficLogTest, WritersAndACloseRunAtOnce)
 {
     Open();

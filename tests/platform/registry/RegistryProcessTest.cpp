@@ -11,6 +11,7 @@
 #include <csignal>
 #include <thread>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@ class RegistryProcessTest : public testing_support::StateRootTest {
 protected:
     void SetUp() override { ASSERT_EQ(Create(HKEY_CURRENT_USER, kPath, m_key), ERROR_SUCCESS); }
 
+public:
     // Runs `body` in a forked child; its result is the child's exit status.
     template <class Body> static int InChild(Body body)
     {
@@ -35,6 +37,7 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+protected:
     Key m_key;
 };
 
@@ -170,4 +173,38 @@ TEST_F(RegistryProcessTest, ThreadsWriteAndEnumerateAtTheSameTime)
                                                reinterpret_cast<const BYTE *>(&expected) + 4));
         EXPECT_EQ(ValueNames(own).size(), std::size_t(kWrites));
     }
+}
+
+// The user hive holds stored passwords: it and its side files are the user's alone, whatever the
+// process's umask, and a hive found looser is tightened by the next process that opens it.
+TEST(RegistryFileModeTest, TheUserHiveAndItsSideFilesArePrivate)
+{
+    const mode_t previousMask = ::umask(022);
+    testing_support::ScopedStateRoot root;
+    const std::string hive = platform::registry::UserHiveFile();
+    const auto modes = [&hive] {
+        std::vector<unsigned> found;
+        for (const char *suffix : {"", "-wal", "-shm"}) {
+            struct stat info {};
+            found.push_back(::stat((hive + suffix).c_str(), &info) == 0 ? info.st_mode & 0777 : 0);
+        }
+        return found;
+    };
+    const std::vector<unsigned> privateFiles{0600, 0600, 0600};
+    {
+        Key key;
+        ASSERT_EQ(Create(HKEY_CURRENT_USER, kPath, key), ERROR_SUCCESS);
+        ASSERT_EQ(SetString(key, "stored", "secret"), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(modes(), privateFiles);
+
+    for (const char *suffix : {"", "-wal", "-shm"})
+        ASSERT_EQ(::chmod((hive + suffix).c_str(), 0644), 0);
+    const int status = RegistryProcessTest::InChild([] {
+        Key key;
+        return Open(HKEY_CURRENT_USER, kPath, KEY_READ, key) == ERROR_SUCCESS ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(modes(), privateFiles);
+    ::umask(previousMask);
 }
