@@ -114,7 +114,7 @@ TEST_F(XmlTrafficLogTest, PasswordChangeRequestIsLoggedWithItsPasswordsMasked)
     EXPECT_NE(text.find("<userId>alice@example.test</userId>"), std::string::npos) << text;
 }
 
-TEST_F(XmlTrafficLogTest, MasksTheValueOfEveryPasswordLikeElement)
+TEST_F(XmlTrafficLogTest, MasksTheValueOfEveryPasswordLikeElementAndTheSessionKey)
 {
     const std::pair<std::string, std::string> cases[] = {
         {"<password>p</password>", "<password>********</password>"},
@@ -131,14 +131,7 @@ TEST_F(XmlTrafficLogTest, MasksTheValueOfEveryPasswordLikeElement)
         {"<newPassword>cut off", "<newPassword>********"},
         {"<password", "<password"},
         {"no markup at all", "no markup at all"},
-    };
-    for (const auto &[text, masked] : cases)
-        EXPECT_EQ(MaskXmlSecrets(text), masked) << text;
-}
-
-TEST_F(XmlTrafficLogTest, MasksTheSessionKeyAttribute)
-{
-    const std::pair<std::string, std::string> cases[] = {
+        // The session key is the value of an attribute.
         {"<data><sessionKey key=\"1234\"/></data>", "<data><sessionKey key=\"********\"/></data>"},
         {"<k:SessionKey id='a' KEY = '99'>x</k:SessionKey>", "<k:SessionKey id='a' KEY = '********'>x</k:SessionKey>"},
         {"<sessionKey keyName=\"k\" note=\"key='3'\" key=\"5\"/>",

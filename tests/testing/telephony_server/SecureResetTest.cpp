@@ -25,7 +25,8 @@ namespace {
 class TlsClient {
 public:
     explicit TlsClient(unsigned short port)
-        : m_context(SSL_CTX_new(TLS_client_method())), m_socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+        : m_context(SSL_CTX_new(TLS_client_method())),
+          m_socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -46,7 +47,10 @@ public:
     TlsClient &operator=(const TlsClient &) = delete;
 
     bool IsOpen() const { return m_open; }
-    bool Send(const std::string &text) { return SSL_write(m_ssl, text.data(), int(text.size())) == int(text.size()); }
+    bool Send(const std::string &text)
+    {
+        return SSL_write(m_ssl, text.data(), int(text.size())) == int(text.size());
+    }
     // Reads until what arrived holds `text`; false when the connection ended first.
     bool ReadUntil(const std::string &text)
     {
@@ -77,8 +81,9 @@ private:
 };
 
 // A request the simulator answers (an unknown user's registration).
-const std::string kRequest = "<QuorvelDocument protocol=\"KTP\"><command commandType=\"registerAuthentication\">"
-                             "<user><id>nobody</id></user></command></QuorvelDocument>";
+const std::string kRequest =
+    "<QuorvelDocument protocol=\"KTP\"><command commandType=\"registerAuthentication\">"
+    "<user><id>nobody</id></user></command></QuorvelDocument>";
 
 } // namespace
 
