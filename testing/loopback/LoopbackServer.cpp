@@ -153,7 +153,15 @@ std::string LoopbackConnection::Received() const
 bool LoopbackConnection::WaitForReceived(std::string_view text, std::chrono::milliseconds timeout) const
 {
     std::unique_lock lock(m_lock);
-    return m_changed.wait_for(lock, timeout, [&] { return m_received.find(text) != std::string::npos; });
+    // Only what arrived since the last look (and a match straddling its end) is searched again,
+    // so that waiting for the end of megabytes costs no more than receiving them.
+    std::size_t from = 0;
+    return m_changed.wait_for(lock, timeout, [&] {
+        if (m_received.find(text, from) != std::string::npos)
+            return true;
+        from = m_received.size() >= text.size() ? m_received.size() - text.size() + 1 : 0;
+        return false;
+    });
 }
 
 bool LoopbackConnection::WaitForPeerClose(std::chrono::milliseconds timeout) const

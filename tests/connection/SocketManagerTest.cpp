@@ -574,19 +574,21 @@ TEST_F(SocketManagerTest, TheTrafficLogRecordsBothDirectionsWhenEnabled)
 TEST_F(SocketManagerTest, AnEndlessDocumentEndsTheConnectionOnceWithItsMemoryBounded)
 {
     constexpr std::size_t kSent = std::size_t(64) << 20;
-    // The receive buffer itself, and the allocator's copies of its last growth.
-    constexpr std::size_t kMargin = kMaxReceivedDocumentSize * 3 / 4;
     PeerServer server(false, m_certs);
     OpenTo(server);
     ResetPeakMemory();
-    const std::size_t before = ProcessMemory("VmHWM");
+    [[maybe_unused]] const std::size_t before = ProcessMemory("VmHWM");
     const std::string chunk(std::size_t(1) << 16, 'x');
     std::size_t sent = 0;
     for (bool open = server.Send("<QuorvelDocument><endless>"); open && sent < kSent; sent += chunk.size())
         open = server.Send(chunk);
     ASSERT_TRUE(m_observer.WaitForEvent());
     EXPECT_GE(sent, kMaxReceivedDocumentSize);
+#ifndef __SANITIZE_THREAD__ // its shadow memory, four times what the program uses, says nothing here
+    // The margin covers the buffer's smaller earlier copies, which AddressSanitizer keeps a while.
+    constexpr std::size_t kMargin = kMaxReceivedDocumentSize * 3 / 4;
     EXPECT_LT(ProcessMemory("VmHWM") - before, kMaxReceivedDocumentSize + kMargin);
+#endif
     EXPECT_TRUE(m_session.Labels().empty()) << "no part of the text is parsed";
 
     m_manager.Close();
