@@ -80,6 +80,18 @@ bool TelephonyScenario::IsLoggedIn() const
     return m_loggedIn;
 }
 
+void TelephonyScenario::RefuseRegistration(const std::string &failureCause)
+{
+    std::lock_guard lock(m_lock);
+    m_registrationRefusal = failureCause;
+}
+
+void TelephonyScenario::IgnoreRegisterAuthentication(bool ignore)
+{
+    std::lock_guard lock(m_lock);
+    m_ignoreRegisterAuthentication = ignore;
+}
+
 void TelephonyScenario::FailNext(const std::string &command, const std::string &summaryEnglish)
 {
     std::lock_guard lock(m_lock);
@@ -157,6 +169,8 @@ std::vector<std::string> TelephonyScenario::AnswerKTP(const std::string &command
     const std::string id = Text(document, "id");
     const std::string &version = m_account.serverVersion;
     if (command == "registerAuthentication") {
+        if (m_ignoreRegisterAuthentication)
+            return {};
         if (id != m_account.user)
             return {KTPDocument(version, "responseAuthentication", "<failure failureCause=\"UnknownID\"/>")};
         m_ktpNonce = NewNonce();
@@ -167,10 +181,14 @@ std::vector<std::string> TelephonyScenario::AnswerKTP(const std::string &command
         m_registered = id == m_account.user && !m_ktpNonce.empty() &&
                        Text(document, "securePassword") == Digest(m_account.password, m_ktpNonce);
         m_ktpNonce.clear();
+        const std::string cause = !m_registrationRefusal.empty() ? m_registrationRefusal
+                                  : m_registered                 ? ""
+                                                                 : "IncorrectPassword";
+        m_registered = m_registered && cause.empty();
         if (!m_registered)
             return {KTPDocument(version, "registerResponse",
-                                "<user>" + Element("id", id) +
-                                    "</user><failure failureCause=\"IncorrectPassword\"/>")};
+                                "<user>" + Element("id", id) + "</user><failure failureCause=\"" +
+                                    EscapeXml(cause) + "\"/>")};
         return {KTPDocument(version, "registerResponse",
                             "<user userUid=\"" + EscapeXml(m_account.userUid) + "\">" + Element("id", id) +
                                 "</user>")};

@@ -58,6 +58,12 @@ public:
     // The next ZRI command of this xsi:type gets no answer at all.
     void SilenceNext(const std::string &command);
 
+    // Every registerRequest is refused with this failure cause (as the server words it) until
+    // it is set back to "".
+    void RefuseRegistration(const std::string &failureCause);
+    // registerAuthentication goes unanswered while this is on, as from a server that hangs.
+    void IgnoreRegisterAuthentication(bool ignore);
+
     // The account's service settings, as the services query reads them.
     ServiceAnswers &Services() { return m_services; }
 
@@ -88,6 +94,8 @@ private:
     std::string m_sessionId;
     bool m_registered = false;
     bool m_loggedIn = false;
+    std::string m_registrationRefusal;
+    bool m_ignoreRegisterAuthentication = false;
     std::map<std::string, std::string> m_failures;
     std::set<std::string> m_silenced;
     ServiceAnswers m_services;

@@ -191,6 +191,13 @@ bool TelephonyServer::Push(const std::string &document)
     return SendDocument(*stream, document);
 }
 
+void TelephonyServer::DropConnections()
+{
+    std::lock_guard lock(m_lock);
+    for (const auto &connection : m_connections)
+        connection->Shut();
+}
+
 std::vector<std::string> TelephonyServer::Received() const
 {
     std::lock_guard lock(m_lock);

@@ -38,6 +38,8 @@ public:
 
     // Sends a document to the newest connection; false when there is none.
     bool Push(const std::string &document);
+    // Ends every connection at once, as a network failure would; later connections are served.
+    void DropConnections();
     // The documents the clients sent so far, in order.
     std::vector<std::string> Received() const;
     // Waits until a document containing `text` has arrived.

@@ -1,0 +1,42 @@
+#pragma once
+// What the session controller needs of the password change dialog, which the dialogs layer
+// implements. The controller opens it modally when the login information says the password has
+// expired or will expire soon, and again after the server refused a change; the dialog sends the
+// change request itself.
+
+#include <string>
+
+class IChangePasswordPage {
+public:
+    // Results of DoModal.
+    enum EResult {
+        kSent = 1,       // the change request was sent
+        kCancelled = 2,  // IDCANCEL
+        kInputError = 4, // the user's input was refused locally; the caller runs the dialog again
+    };
+    // The days to expiry when the server names none.
+    static constexpr int kNeverExpires = 2147483647;
+
+    virtual ~IChangePasswordPage() = default;
+
+    // Negative: expired, or the first login.
+    virtual void SetDaysToExpiry(int days) = 0;
+    virtual int GetDaysToExpiry() const = 0;
+    // How many days before the expiry the dialog opens at login (the user's setting).
+    virtual int GetExpiryWarningDays() const = 0;
+    // The server's refusal of the last change: the code selects the dialog's message.
+    virtual void SetError(int code, const std::string &text) = 0;
+    // The server accepted the change: the page clears its error and stores the password it sent.
+    virtual void OnPasswordChanged() = 0;
+
+    // Runs the dialog modally on the calling thread; one of EResult.
+    virtual int DoModal() = 0;
+    // The dialog's window exists (it is open, here or on another thread).
+    virtual bool HasWindow() const = 0;
+    // Puts the open window above all others, keeping its place and size.
+    virtual void BringToTop() = 0;
+    // The window is open and takes input.
+    virtual bool IsWindowEnabled() const = 0;
+    // Posts the window a close request.
+    virtual void PostClose() = 0;
+};
