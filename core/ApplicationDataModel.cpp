@@ -440,16 +440,7 @@ void CApplicationDataModel::UpdateServiceAvailability(const SServiceFlags &flags
 {
     CServiceConfig *config = CServiceConfig::GetInstance();
     CSingleLock lock(&config->GetLock());
-    CServiceBaseConfig *const records[SServiceFlags::SERVICE_COUNT] = {
-        &config->GetCFAConfig(),   &config->GetCFBConfig(),
-        &config->GetCFNAConfig(),  &config->GetDNDConfig(),
-        &config->GetACBConfig(),   &config->GetECLIDConfig(),
-        &config->GetICLIDConfig(), &config->GetACRConfig(),
-        &config->GetCLIDBConfig(), &config->GetTPXConfig(),
-        &config->GetROConfig(),    &config->GetCallWaitingConfig(),
-        &config->GetVMConfig(),    &config->GetSRConfig(),
-        &config->GetVYConfig(),    &config->GetVMGreetingOnlyConfig()};
     for (std::size_t position = 0; position < SServiceFlags::SERVICE_COUNT; ++position)
         if (flags[position])
-            records[position]->SetAvailability('E');
+            config->GetServiceRecord(position).SetAvailability('E');
 }

@@ -1,5 +1,7 @@
 #include "core/ServiceConfig.h"
 
+#include <stdexcept>
+
 CServiceConfig *CServiceConfig::GetInstance()
 {
     // Made once even when two threads ask first; deliberately never destroyed, so that no
@@ -42,6 +44,17 @@ void CServiceConfig::SetServiceFlags(const SServiceFlags &flags)
 {
     CSingleLock guard(&lock);
     serviceFlags = flags;
+}
+
+CServiceBaseConfig &CServiceConfig::GetServiceRecord(std::size_t position)
+{
+    CServiceBaseConfig *const records[SServiceFlags::SERVICE_COUNT] = {
+        &cfa,   &cfb, &cfna, &dnd,         &acb, &eclid, &iclid, &acr,
+        &clidb, &tpx, &ro,   &callWaiting, &vm,  &sr,    &vy,    &vmGreetingOnly,
+    };
+    if (position >= SServiceFlags::SERVICE_COUNT)
+        throw std::out_of_range("no service at that position");
+    return *records[position];
 }
 
 void CServiceConfig::Reset()

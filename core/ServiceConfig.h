@@ -91,6 +91,8 @@ public:
     CServiceVMGreetingOnlyConfig &GetVMGreetingOnlyConfig() { return vmGreetingOnly; }
     CServiceSpeedDialConfig &GetSpeedDialConfig() { return speedDial; }
     CServiceTelephonyConfig &GetTelephonyConfig() { return telephony; }
+    // The record of a service position (EServiceIndex); out of range throws.
+    CServiceBaseConfig &GetServiceRecord(std::size_t position);
 
     // ORs the bits into the mask.
     void SetModified(std::uint32_t bits);
