@@ -5,6 +5,7 @@
 #include "connection/KTPXMLMessage.h"
 #include "core/CallUpdateEvent.h"
 #include "core/Observer.h"
+#include "core/TelephonyModelUpdated.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,35 @@ public:
 private:
     mutable std::mutex m_lock;
     std::vector<SCallEvent> m_events;
+};
+
+// Records the telephony model's events (copies), from any thread.
+class CTelephonyRecorder : public IObserver {
+public:
+    void Update(int subjectId, IStateChangedEvent *event) override
+    {
+        auto *telephony = dynamic_cast<CTelephonyModelUpdated *>(event);
+        if (subjectId != 12 || telephony == nullptr)
+            return;
+        std::lock_guard lock(m_lock);
+        m_events.push_back(*telephony);
+    }
+    std::vector<CTelephonyModelUpdated> Events() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_events;
+    }
+    std::vector<int> Types() const
+    {
+        std::vector<int> types;
+        for (const CTelephonyModelUpdated &event : Events())
+            types.push_back(event.GetUpdateType());
+        return types;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<CTelephonyModelUpdated> m_events;
 };
 
 } // namespace control_tests
