@@ -12,8 +12,8 @@
 #include "connection/SocketHandler.h"
 #include "connection/SocketReader.h"
 #include "control/CallController.h"
-#include "platform/files/KnownFolders.h"
 #include "testing/loopback/LoopbackServer.h"
+#include "testing/support/StateRootFixture.h"
 #include "testing/telephony_server/KTPEvents.h"
 
 #include <algorithm>
@@ -21,7 +21,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <string>
 
@@ -104,40 +103,20 @@ double Rate(const std::string &stream, int count, CCallController *controller)
     return count / seconds;
 }
 
-// A private state root for the received files, removed at the end.
-class CStateRoot {
-public:
-    CStateRoot()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qx-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        m_path = pattern;
-        ::setenv(platform::kStateRootVariable, m_path.c_str(), 1);
-    }
-    ~CStateRoot()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-
-private:
-    std::string m_path;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     const int count = argc > 1 ? std::max(3, std::atoi(argv[1])) : 6000;
-    CStateRoot root;
+    testing_support::ScopedStateRoot root; // the received files stay private to the run
     StartWinsock();
     const std::string stream = CallStream(count);
     CCallController controller;
-    const double controlled = Rate(stream, count, &controller);
+    // The first connection of the process pays for one-time set-up (received-files folder, parser
+    // start-up): a warm-up run keeps it out of both figures.
+    Rate(stream, count, nullptr);
     const double readerOnly = Rate(stream, count, nullptr);
+    const double controlled = Rate(stream, count, &controller);
     std::printf(
         "callUpdate %7d docs   reader+factory+call controller %10.0f docs/s   reader+factory %10.0f docs/s"
         "   ratio %.3f\n",

@@ -106,8 +106,14 @@ public:
     void Push(const std::string &document, int answers = 0)
     {
         const int target = m_counter.Handled() + 1 + answers;
-        ASSERT_TRUE(server.Push(document));
+        Send(document);
         WaitHandled(target);
+    }
+    // Pushes the document without waiting for it. The simulator may still be accepting the
+    // connection the socket manager opened: until then it has nobody to push to.
+    void Send(const std::string &document)
+    {
+        ASSERT_TRUE(connection_tests::Eventually([&] { return server.Push(document); }));
     }
     void WaitHandled(int target)
     {

@@ -23,16 +23,8 @@ namespace {
 
 enum { kAnswer = 2, kHold = 4, kRetrieve = 8 };
 
-class CallControllerTest : public testing_support::StateRootTest {
+class CallControllerTest : public control_tests::LoggedTest {
 protected:
-    void SetUp() override
-    {
-        SetLogOptions(LOG_DEBUG, 1 << 22);
-        OpenLogFile("Calls_Log.txt");
-    }
-    void TearDown() override { CloseLogFile(); }
-    std::string LogText() const { return testing_support::ReadFileText(GetLogFilePath("Calls_Log.txt")); }
-
     // Sends a marker action and checks that it is the only action since `before`: nothing else
     // went out in between.
     static void ExpectNothingSentSince(CCallRig &rig, size_t before)

@@ -32,11 +32,10 @@ TEST_F(CallControllerThreadTest, PushedUpdatesWhileTheUserAnswersHoldsAndListsCa
     for (int i = 0; i < 40; ++i) {
         const std::string callId = "c-" + std::to_string(i % 4);
         for (int state : states) {
-            ASSERT_TRUE(rig.server.Push(
-                testing_telephony::CallUpdateDocument({callId, state, i % 2, "5550", "", "Ann", 0})));
+            rig.Send(testing_telephony::CallUpdateDocument({callId, state, i % 2, "5550", "", "Ann", 0}));
             ++pushed;
             if (state == 2) {
-                ASSERT_TRUE(rig.server.Push(testing_telephony::CallControlInfoDocument({callId, 14})));
+                rig.Send(testing_telephony::CallControlInfoDocument({callId, 14}));
                 ++pushed;
             }
         }
