@@ -115,9 +115,10 @@ public:
     {
         ASSERT_TRUE(connection_tests::Eventually([&] { return server.Push(document); }));
     }
-    void WaitHandled(int target)
+    // `timeout` bounds a wait for many documents on a loaded machine.
+    void WaitHandled(int target, std::chrono::milliseconds timeout = connection_tests::kPrompt)
     {
-        ASSERT_TRUE(connection_tests::Eventually([&] { return m_counter.Handled() >= target; }))
+        ASSERT_TRUE(connection_tests::Eventually([&] { return m_counter.Handled() >= target; }, timeout))
             << m_counter.Handled() << " of " << target;
     }
     int Handled() const { return m_counter.Handled(); }

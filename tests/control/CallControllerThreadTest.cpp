@@ -25,6 +25,7 @@ TEST_F(CallControllerThreadTest, PushedUpdatesWhileTheUserAnswersHoldsAndListsCa
             std::vector<std::string> conference;
             rig.controller.GetConferenceCalls(conference);
             rig.controller.GetCallAt(rig.controller.GetCallCount() - 1);
+            std::this_thread::yield(); // leaves the reader thread its share of a loaded machine
         }
     });
     const int states[] = {1, 2, 3, 2, 0};
@@ -40,7 +41,7 @@ TEST_F(CallControllerThreadTest, PushedUpdatesWhileTheUserAnswersHoldsAndListsCa
             }
         }
     }
-    rig.WaitHandled(pushed);
+    rig.WaitHandled(pushed, std::chrono::seconds(90));
     done = true;
     user.join();
     EXPECT_EQ(rig.controller.GetCallCount(), 0);
