@@ -195,6 +195,8 @@ std::vector<std::string> TelephonyScenario::AnswerKTP(const std::string &command
     }
     if (command == "unRegister")
         m_registered = false;
+    if (command == "callAction")
+        return m_calls.Answer(document, version);
     return {};
 }
 

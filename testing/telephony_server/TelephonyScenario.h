@@ -1,12 +1,14 @@
 #pragma once
 // The telephony server's side of both protocols, as a scenario: it answers each document the
 // client sends. KTP: registerAuthentication gets a nonce, registerRequest is accepted when its
-// securePassword is the digest of the account's password with that nonce. ZRI: the
-// authentication gets a nonce, the login is accepted when its signedPassword matches, then the
-// login info, logout, software version and activatable features; the directory commands of
-// DirectoryAnswers.h, the services query (ServiceAnswers.h) and service settings changes
-// (ServiceModifyAnswers.h). Any ZRI command can be made to fail once with an error answer.
+// securePassword is the digest of the account's password with that nonce; call actions are
+// answered by the line of CallAnswers.h. ZRI: the authentication gets a nonce, the login is
+// accepted when its signedPassword matches, then the login info, logout, software version and
+// activatable features; the directory commands of DirectoryAnswers.h, the services query
+// (ServiceAnswers.h) and service settings changes (ServiceModifyAnswers.h). Any ZRI command can
+// be made to fail once with an error answer.
 
+#include "testing/telephony_server/CallAnswers.h"
 #include "testing/telephony_server/DirectoryAnswers.h"
 #include "testing/telephony_server/ServiceAnswers.h"
 #include "testing/telephony_server/ServiceModifyAnswers.h"
@@ -70,6 +72,9 @@ public:
     // The answers to service settings changes, and the services made to fail.
     ServiceModifyAnswers &ServiceModify() { return m_serviceModify; }
 
+    // The line: answers to call actions, and incoming calls on demand.
+    CallAnswers &Calls() { return m_calls; }
+
     bool IsRegistered() const;
     bool IsLoggedIn() const;
 
@@ -100,6 +105,7 @@ private:
     std::set<std::string> m_silenced;
     ServiceAnswers m_services;
     ServiceModifyAnswers m_serviceModify;
+    CallAnswers m_calls;
 };
 
 // Text escaped for an XML element or attribute value.

@@ -25,16 +25,8 @@ struct SCell {
     int result;
 };
 
-class PhoneLineFSMTest : public testing_support::StateRootTest {
+class PhoneLineFSMTest : public control_tests::LoggedTest {
 protected:
-    void SetUp() override
-    {
-        SetLogOptions(LOG_DEBUG, 1 << 20);
-        OpenLogFile("Calls_Log.txt");
-    }
-    void TearDown() override { CloseLogFile(); }
-    std::string LogText() const { return testing_support::ReadFileText(GetLogFilePath("Calls_Log.txt")); }
-
     // A record that shows `state` and last had personality `personality`.
     static std::shared_ptr<CCallNode> Record(int state, int personality)
     {

@@ -30,30 +30,17 @@ std::shared_ptr<CCallNode> Call(const std::string &callId, int state = 2, const 
     return node;
 }
 
-class SwitchboardTest : public testing_support::StateRootTest {
+class SwitchboardTest : public control_tests::LoggedTest {
 protected:
     void SetUp() override
     {
-        SetLogOptions(LOG_DEBUG, 1 << 22);
-        OpenLogFile("Switchboard_Log.txt");
+        LoggedTest::SetUp();
         m_model.Attach(&m_recorder);
     }
     void TearDown() override
     {
         m_model.Detach(&m_recorder);
-        CloseLogFile();
-    }
-    std::string LogText() const
-    {
-        return testing_support::ReadFileText(GetLogFilePath("Switchboard_Log.txt"));
-    }
-    size_t LogCount(const std::string &text) const
-    {
-        const std::string log = LogText();
-        size_t count = 0;
-        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-            ++count;
-        return count;
+        LoggedTest::TearDown();
     }
 
     CSwitchboardModel m_model;
