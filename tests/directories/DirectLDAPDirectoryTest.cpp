@@ -55,11 +55,11 @@ TEST_F(DirectLDAPTest, FindsPeopleAndMapsTheirAttributes)
     const std::vector<CQXContact> people = SearchWith(SSetup{}, u"ann");
     EXPECT_EQ(people.size(), 30u); // every Ann, Joanna and Hannah
     const auto ann = std::find_if(people.begin(), people.end(),
-                                  [](const CQXContact &c) { return Attribute(c, "Name") == "Ann Baker"; });
+                                  [](const CQXContact &c) { return c.GetAttribute("Name") == "Ann Baker"; });
     ASSERT_NE(ann, people.end());
     EXPECT_EQ(Narrow(ann->GetFullName()), "Ann Baker");
-    EXPECT_EQ(Attribute(*ann, "FullName"), "Ann Baker");
-    EXPECT_EQ(Attribute(*ann, "BusinessPhone"), "100,200");
+    EXPECT_EQ(ann->GetAttribute("FullName"), "Ann Baker");
+    EXPECT_EQ(ann->GetAttribute("BusinessPhone"), "100,200");
     EXPECT_TRUE(m_boxes.Shown().empty());
 }
 
@@ -95,7 +95,7 @@ TEST_F(DirectLDAPTest, TextIsMatchedLiterallyAndLoggedEscaped)
         << LogText();
     const std::vector<CQXContact> odd = SearchWith(SSetup{}, u"(Name) * \\");
     ASSERT_EQ(odd.size(), 1u);
-    EXPECT_EQ(Attribute(odd.front(), "Name"), CSlapdServer::kOddName);
+    EXPECT_EQ(odd.front().GetAttribute("Name"), CSlapdServer::kOddName);
 }
 
 TEST_F(DirectLDAPTest, BindsFallBackToSimpleButNeverSearchUnauthenticated)

@@ -41,11 +41,6 @@ struct SSetup {
     Directory::AttributeMap map = {{"cn", "Name"}, {"DISPLAYNAME", "FullName"}, {"telephoneNumber", "BusinessPhone"}};
 };
 
-inline std::string Attribute(const CQXContact &contact, const char *name)
-{
-    return Utf16ToUtf8(contact.GetAttributeBstr(name));
-}
-
 // A suite's slapd lives from its first test to its last: SetUpTestSuite and TearDownTestSuite of
 // the derived suite call StartServer and StopServer.
 class DirectLDAPFixture : public testing_support::StateRootTest {

@@ -73,7 +73,7 @@ TEST_F(DirectLDAPBulkTest, CancelEndsTheSearchWithWhatItGathered)
     EXPECT_LT(gathered, 10000u);
     EXPECT_FALSE(directory.IsSizeLimitExceeded());
     for (const CQXContact &contact : directory.GetResults())
-        EXPECT_EQ(Attribute(contact, "Name").rfind("Bulk Person ", 0), 0u);
+        EXPECT_EQ(contact.GetAttribute("Name").rfind("Bulk Person ", 0), 0u);
 }
 
 TEST_F(DirectLDAPBulkTest, ConfigurationAppliedDuringASearchWaitsForTheNextOne)
