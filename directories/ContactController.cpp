@@ -1,5 +1,7 @@
 #include "directories/ContactController.h"
 
+#include "directories/QXDirectLDAPContactDirectory.h"
+
 #include "connection/SocketManager.h"
 #include "core/AppDataModelUpdated.h"
 #include "core/CredentialsModelUpdated.h"
@@ -60,7 +62,8 @@ CContactController::CContactController(DWORD waitStep) : m_waitStep(waitStep)
 {
     m_directories = {
         new CQXZRIGroupDirectory,       new CQXZRIPersonalDirectory, new CQXZRISpeedDialDirectory, nullptr,
-        new CQXZRICallHistoryDirectory, new CQXSearchDirectory,      new CQXZRILDAPDirectory,      nullptr};
+        new CQXZRICallHistoryDirectory, new CQXSearchDirectory,      new CQXZRILDAPDirectory,
+        new CQXDirectLDAPContactDirectory};
     for (IQXContactDirectory *directory : m_directories)
         if (auto *hosted = dynamic_cast<IQXServerHostedDirectory *>(directory))
             hosted->SetServerMsgSender(this);
@@ -136,8 +139,29 @@ void CContactController::ConfigureDirectories(const COptionsConfig &options, IDi
     if (m_outlookEnabled)
         m_searchList.push_back(kOutlook);
     const int ldapConnection = options.GetLDAPConfig().GetConnectionType();
-    if (ldapConnection == 1 || ldapConnection == 2)
+    if (ldapConnection == 1 || ldapConnection == 2) {
+        ConfigureDirectLDAP(options.GetLDAPConfig());
         m_searchList.push_back(kDirectLDAP);
+    }
+}
+
+void CContactController::ConfigureDirectLDAP(const COptionsLDAPConfig &ldap)
+{
+    auto *directory = static_cast<CQXDirectLDAPContactDirectory *>(m_directories[kDirectLDAP]);
+    if (!directory)
+        return; // released
+    directory->SetInitParameters(ldap.GetDirectoryName(), ldap.GetDirectoryPort(), ldap.GetUseSSL() != 0);
+    const bool authentication = ldap.GetRequireAuthentication() != 0;
+    directory->SetBindParameters(authentication, authentication ? ldap.GetLogin() : std::string(),
+                                 authentication ? ldap.GetPassword() : std::string(),
+                                 CQXDirectLDAPContactDirectory::kBindNegotiate);
+    const std::vector<COptionsLDAPConfig::AttributeMapping> mappings = ldap.GetAttributeMappings();
+    std::vector<std::string> remoteNames;
+    for (const auto &[remote, local] : mappings)
+        remoteNames.push_back(remote);
+    directory->SetSearchParameters(ldap.GetSearchBase(), ldap.GetRecursiveSearch() ? 2 : 1, remoteNames, remoteNames,
+                                   ldap.GetSearchFilter());
+    directory->SetAttributeMap(mappings);
 }
 
 bool CContactController::StartSearch(const std::u16string &text, int directory, DWORD timeout)
@@ -232,7 +256,13 @@ void CContactController::SearchThread(SSearchRequest *request)
 
     std::vector<CQXContact> results;
     bool partial = false;
-    bool sizeLimit = false; // reported by the direct LDAP directory once it is built in
+    bool sizeLimit = false;
+    // The direct LDAP worker may still append: stop it before its flag is read.
+    auto *directLDAP = static_cast<CQXDirectLDAPContactDirectory *>(Directory(kDirectLDAP));
+    if (number == kSearch && directLDAP) {
+        directLDAP->CancelSearch();
+        sizeLimit = directLDAP->IsSizeLimitExceeded();
+    }
     for (std::size_t at = 0; at < searched.size(); ++at) {
         const auto &[each, directory] = searched[at];
         const bool signalled = WaitForSingleObject(events[at], 0) == WAIT_OBJECT_0;

@@ -7,8 +7,9 @@
 //   0 group   1 personal   2 speed dials   3 Outlook contacts   4 call history
 //   5 search results (the directories of the search list)   6 server LDAP   7 direct LDAP
 //
-// Directories 3 and 7 are not built into this controller yet: their entries stay empty, a search
-// of either alone reports nothing and the search list skips them.
+// Directory 3 is not built into this controller yet: its entry stays empty, a search of it alone
+// reports nothing and the search list skips it. A search of 7 alone runs but reports nothing (it
+// renders no page); in a combined search its size-limit flag adds the size-limit notice.
 //
 // Threads: searches start on the user-interface thread or the reader thread; answers arrive on
 // the socket reader thread; model changes on whichever thread changed the model. One search runs
@@ -28,6 +29,7 @@
 #include <vector>
 
 class COptionsConfig;
+class COptionsLDAPConfig;
 class CSocketManager;
 class CZRIManager;
 class IContactNotificationSink;
@@ -95,6 +97,8 @@ public:
     int GetVCardExtnLength();
 
 private:
+    // ConfigureDirectories step for the direct LDAP directory, from the LDAP options.
+    void ConfigureDirectLDAP(const COptionsLDAPConfig &ldap);
     struct SSearchRequest;
     // A handle closed when its last holder lets go: a canceller may still wait on a search's
     // thread while another thread reaps it.

@@ -13,6 +13,7 @@
 #include "core/AppDataModelUpdated.h"
 #include "core/Folders.h"
 #include "core/Logger.h"
+#include "core/ResourceLoader.h"
 #include "core/OptionsConfig.h"
 #include "core/SessionModelUpdated.h"
 #include "core/Subject.h"
@@ -21,6 +22,7 @@
 #include "directories/ContactNotificationSink.h"
 #include "directories/DiallingSettings.h"
 #include "platform/win/TextConversion.h"
+#include "testing/ldap/SlapdServer.h"
 #include "testing/login/SimulatorLogin.h"
 #include "testing/loopback/LoopbackServer.h"
 #include "testing/support/StateRootFixture.h"
@@ -382,6 +384,67 @@ TEST_F(ContactControllerTest, ASearchOfADirectoryNotBuiltInReportsNothing)
     m_controller->ReleaseDirectories();
     EXPECT_TRUE(m_sink.Reports().empty());
     EXPECT_TRUE(m_controller->IsOutlookDirectoryLoaded());
+}
+
+// The direct LDAP directory (LDAPConnectionType 1) in the combined search, against a slapd.
+class ContactControllerLDAPTest : public ContactControllerTest {
+protected:
+    void UseDirectLDAP(const testing_ldap::CSlapdServer &server, const std::string &base)
+    {
+        COptionsLDAPConfig &ldap = m_options.GetLDAPConfig();
+        ldap.SetConnectionType(1);
+        ldap.SetDirectoryName("127.0.0.1");
+        ldap.SetDirectoryPort(server.Port());
+        ldap.SetSearchBase(base);
+        ldap.SetRecursiveSearch(1);
+        ldap.SetSearchFilter("(objectClass=person)");
+        ldap.ClearAttributeList();
+        ldap.AddAttributeMapping("cn", "FullName");
+        ldap.AddAttributeMapping("telephoneNumber", "BusinessPhone");
+    }
+    // Generous: the LDAP search of ten thousand people must end within it, also under a sanitizer.
+    static constexpr DWORD kLDAPTimeout = 120000;
+};
+
+TEST_F(ContactControllerLDAPTest, CombinedSearchListsGroupPersonalThenLDAPEntries)
+{
+    testing_ldap::CSlapdServer server;
+    ASSERT_TRUE(server.Running()) << server.Log();
+    UseDirectLDAP(server, testing_ldap::CSlapdServer::kPeople);
+    m_account.directory.personalList.push_back({"Ann Smith", "5551"});
+    Start();
+    const SReport report = Search(5, u"ann", kLDAPTimeout);
+    // Group and personal both hold an Ann Smith; so does the LDAP directory, later.
+    const std::size_t group = report.xml.find("<FullName>Ann Smith</FullName>");
+    const std::size_t personal = report.xml.find("<FullName>Ann Smith</FullName>", group + 1);
+    const std::size_t ldap = report.xml.find("<FullName>Ann Baker</FullName>");
+    ASSERT_NE(personal, std::string::npos);
+    ASSERT_NE(ldap, std::string::npos);
+    EXPECT_NE(report.xml.find("<Department>Sales</Department>"), std::string::npos);
+    EXPECT_LT(report.xml.find("<Department>Sales</Department>"), personal); // the group's entry comes first
+    EXPECT_LT(personal, ldap);
+    EXPECT_NE(report.xml.find("<BusinessPhone>100,200</BusinessPhone>"), std::string::npos);
+    EXPECT_EQ(Count(report.xml, "<Entry>"), 2u + 30u); // both Ann Smiths, every Ann, Joanna and Hannah
+}
+
+TEST_F(ContactControllerLDAPTest, SizeLimitOfTheLDAPSearchEndsTheDocumentWithItsNotice)
+{
+    testing_ldap::SSlapdOptions options;
+    options.sizeLimit = 20000;
+    options.bulkPeople = 10050;
+    testing_ldap::CSlapdServer server(options);
+    ASSERT_TRUE(server.Running()) << server.Log();
+    UseDirectLDAP(server, testing_ldap::CSlapdServer::kBulk);
+    Start();
+    ASSERT_TRUE(m_controller->StartSearch(u"Bulk", 5, kLDAPTimeout));
+    ASSERT_TRUE(Eventually([&] { return !m_sink.Reports().empty(); }, std::chrono::milliseconds(kLDAPTimeout)));
+    const SReport report = m_sink.Reports().front();
+    const std::string notice = ResourceLoader::GetString(315);
+    ASSERT_FALSE(notice.empty());
+    const std::size_t at = report.xml.find(notice);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GT(at, report.xml.rfind("<FullName>Bulk Person"));
+    EXPECT_EQ(report.xml.find("Search timeout exceeded"), std::string::npos);
 }
 
 } // namespace
