@@ -346,16 +346,21 @@ std::string CQXDirectLDAPContactDirectory::BuildFilter(const std::string &userFi
 HANDLE CQXDirectLDAPContactDirectory::Search(const std::u16string &text)
 {
     CSingleLock lock(&m_lock, TRUE);
-    if (m_hWorker && WaitForSingleObject(m_hWorker, 0) == WAIT_TIMEOUT)
-        return m_hDoneEvent; // the running search goes on and signals its end
+    if (m_hWorker) {
+        if (WaitForSingleObject(m_hDoneEvent, 0) == WAIT_TIMEOUT)
+            return m_hDoneEvent; // the running search goes on and signals its end
+        // The last search has ended: its worker only returns after the signal, and a new search
+        // must not join a worker that is merely still on its way out.
+        WaitForSingleObject(m_hWorker, INFINITE);
+        CloseHandle(m_hWorker);
+        m_hWorker = nullptr;
+    }
     m_strFilter = BuildFilter(m_config.userFilter, m_config.searchedAttributes, Utf16ToUtf8(text));
     Debug("Search", "m_strFilter " + m_strFilter);
     m_bCancel = false;
     m_bSizeLimitExceeded = false;
     m_contacts.clear();
     ResetEvent(m_hDoneEvent);
-    if (m_hWorker)
-        CloseHandle(m_hWorker);
     m_hWorker = StartThread([this, config = m_config, filter = m_strFilter] { SearchWorker(config, filter); });
     return m_hDoneEvent;
 }
