@@ -9,6 +9,7 @@
 
 #include "platform/sync/Waitable.h"
 #include "testing/ui/UiDriver.h"
+#include "LoopThread.h"
 
 #include <gtest/gtest.h>
 
@@ -149,8 +150,9 @@ TEST_F(DialogTest, AModalDialogOnAWorkerIsTypedIntoAndConfirmedFromTheTestThread
 
     const HWND hwnd = m_driver.WaitForDialog(kLoginDialog);
     ASSERT_NE(hwnd, nullptr);
-    EXPECT_FALSE(m_driver.Enabled(owner->m_hWnd));
-    EXPECT_EQ(m_driver.Foreground(), hwnd);
+    // The dialog exists before its loop has disabled the owner and taken the foreground.
+    EXPECT_TRUE(ui_testing::Eventually([&] { return !m_driver.Enabled(owner->m_hWnd); }));
+    EXPECT_TRUE(ui_testing::Eventually([&] { return m_driver.Foreground() == hwnd; }));
     EXPECT_EQ(m_driver.Text(m_driver.Control(hwnd, 1002)), "5");
     EXPECT_TRUE(m_driver.Type(m_driver.Control(hwnd, 1001), "agent\xC3\xA9"));
     EXPECT_TRUE(m_driver.ReplaceText(m_driver.Control(hwnd, 1002), "42"));
