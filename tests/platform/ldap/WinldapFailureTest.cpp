@@ -116,7 +116,9 @@ TEST(WinldapConnectTest, SilentTlsPeerTimesOutWithoutSpinning)
     testing_support::ScopedStateRoot root;
     testing_tls::TlsTestServer silent(testing_tls::TlsServerMode::SilentHandshake);
     Session ld(ldap_sslinit("127.0.0.1", silent.Port(), 1));
-    l_timeval timeout{2, 0};
+    // Long enough that the one-time cost of building the TLS trust anchors (about a second under
+    // AddressSanitizer), which falls inside the measured call, stays well below half the wait.
+    l_timeval timeout{6, 0};
     const double cpuBefore = ThreadCpuSeconds();
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(ldap_connect(ld.get(), &timeout), LDAP_TIMEOUT);
