@@ -120,11 +120,16 @@ std::string TelephonyScenario::ZRIDocument(const std::string &type, const std::s
 
 std::string TelephonyScenario::ZRICommandsDocument(const std::string &commands) const
 {
+    std::string sessionId;
+    {
+        std::lock_guard lock(m_sessionIdLock);
+        sessionId = m_sessionId;
+    }
     return std::string(kDeclaration) + "<QuorvelDocument protocol=\"ZRI\" version=\"" +
            EscapeXml(m_account.serverVersion) +
            "\" xmlns=\"C\" xmlns:c=\"C\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
            "<sessionId xmlns=\"\">" +
-           EscapeXml(m_sessionId) + "</sessionId>" + commands + "</QuorvelDocument>";
+           EscapeXml(sessionId) + "</sessionId>" + commands + "</QuorvelDocument>";
 }
 
 std::string TelephonyScenario::ZRICommandsDocument(const std::vector<SZRICommand> &commands) const
@@ -205,7 +210,10 @@ std::vector<std::string> TelephonyScenario::AnswerZRI(const std::string &type, c
     XmlDocument document = XmlDocument::Create();
     document.loadXML(text);
     const std::string userId = Text(document, "userId");
-    m_sessionId = Text(document, "sessionId");
+    {
+        std::lock_guard lock(m_sessionIdLock);
+        m_sessionId = Text(document, "sessionId");
+    }
     if (m_silenced.erase(type))
         return {};
     if (auto failure = m_failures.find(type); failure != m_failures.end()) {

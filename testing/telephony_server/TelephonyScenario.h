@@ -96,6 +96,8 @@ private:
     SAccount m_account;
     std::string m_ktpNonce;
     std::string m_zriNonce;
+    // Read by the document builders, which tests call from their own threads.
+    mutable std::mutex m_sessionIdLock;
     std::string m_sessionId;
     bool m_registered = false;
     bool m_loggedIn = false;
