@@ -1,0 +1,119 @@
+#include "control/ApplicationDataController.h"
+
+#include <algorithm>
+
+namespace {
+
+// Puts the entry at the front of the history, removing an equal older entry, and keeps at most
+// the given number of entries. False when the entry is empty (the history stays as it is).
+template <typename Text>
+bool PushToFront(std::vector<Text> &history, const Text &entry, std::size_t length)
+{
+    if (entry.empty())
+        return false;
+    const auto same = std::find(history.begin(), history.end(), entry);
+    if (same != history.end())
+        history.erase(same);
+    history.insert(history.begin(), entry);
+    if (history.size() > length)
+        history.resize(length);
+    return true;
+}
+
+} // namespace
+
+void CApplicationDataController::Initialize(const std::string &productName, const std::string &programFileName)
+{
+    m_model.Initialize(productName, programFileName);
+}
+
+void CApplicationDataController::AttachObserver(IObserver *observer) { m_model.Attach(observer); }
+void CApplicationDataController::DetachObserver(IObserver *observer) { m_model.Detach(observer); }
+
+bool CApplicationDataController::GetConfigData(CConfigData &configData) const
+{
+    return m_model.GetConfigData(configData);
+}
+
+bool CApplicationDataController::GetPortalLoginInfo(SPortalLoginInfo &info) const
+{
+    return m_model.GetPortalLoginInfo(info);
+}
+
+void CApplicationDataController::LoadUserSettings(COptionsConfig &options) { m_model.LoadUserSettings(options); }
+void CApplicationDataController::SaveUserSettings(COptionsConfig &options) { m_model.SaveUserSettings(options); }
+
+void CApplicationDataController::UpdateServiceAvailability(const SServiceFlags &flags)
+{
+    m_model.UpdateServiceAvailability(flags);
+}
+
+std::string CApplicationDataController::GetLinkWebpageURL(int index) const { return m_model.GetLinkWebpageURL(index); }
+std::string CApplicationDataController::GetLinkWebpageText(int index) const
+{
+    return m_model.GetLinkWebpageText(index);
+}
+std::string CApplicationDataController::GetLinkWebpageToolTip(int index) const
+{
+    return m_model.GetLinkWebpageToolTip(index);
+}
+bool CApplicationDataController::GetLinkWebpageIsNewGroup(int index) const
+{
+    return m_model.GetLinkWebpageIsNewGroup(index);
+}
+
+bool CApplicationDataController::GetIncrementedIESReferenceCount(int &count)
+{
+    return m_model.GetIncrementedIESReferenceCount(count);
+}
+bool CApplicationDataController::GetIncrementedIECCReferenceCount(int &count)
+{
+    return m_model.GetIncrementedIECCReferenceCount(count);
+}
+bool CApplicationDataController::AddIEDialMenuExtension() { return ::AddIEDialMenuExtension(); }
+bool CApplicationDataController::RemoveIEMenuExtension() { return ::RemoveIEMenuExtension(); }
+
+int CApplicationDataController::LoadOLToolbarLeft(int kind) const { return m_model.LoadOLToolbarLeft(kind); }
+int CApplicationDataController::LoadOLToolbarTop(int kind) const { return m_model.LoadOLToolbarTop(kind); }
+int CApplicationDataController::LoadOLToolbarWidth(int kind) const { return m_model.LoadOLToolbarWidth(kind); }
+int CApplicationDataController::LoadOLToolbarHeight(int kind) const { return m_model.LoadOLToolbarHeight(kind); }
+int CApplicationDataController::LoadOLToolbarPosition(int kind) const
+{
+    return m_model.LoadOLToolbarPosition(kind);
+}
+int CApplicationDataController::LoadOLToolbarRowIndex(int kind) const
+{
+    return m_model.LoadOLToolbarRowIndex(kind);
+}
+void CApplicationDataController::SaveOLToolbarLeft(int kind, int value) { m_model.SaveOLToolbarLeft(kind, value); }
+void CApplicationDataController::SaveOLToolbarTop(int kind, int value) { m_model.SaveOLToolbarTop(kind, value); }
+void CApplicationDataController::SaveOLToolbarWidth(int kind, int value) { m_model.SaveOLToolbarWidth(kind, value); }
+void CApplicationDataController::SaveOLToolbarHeight(int kind, int value)
+{
+    m_model.SaveOLToolbarHeight(kind, value);
+}
+void CApplicationDataController::SaveOLToolbarPosition(int kind, int value)
+{
+    m_model.SaveOLToolbarPosition(kind, value);
+}
+void CApplicationDataController::SaveOLToolbarRowIndex(int kind, int value)
+{
+    m_model.SaveOLToolbarRowIndex(kind, value);
+}
+
+std::vector<std::string> CApplicationDataController::GetDialedNumbers() const { return m_model.LoadDialMRU(); }
+std::vector<std::u16string> CApplicationDataController::GetSearchKeys() const { return m_model.LoadSearchMRU(); }
+
+void CApplicationDataController::AddDialedNumber(const std::string &number)
+{
+    std::vector<std::string> history = m_model.LoadDialMRU();
+    if (PushToFront(history, number, kHistoryLength))
+        m_model.SaveDialMRU(history);
+}
+
+void CApplicationDataController::AddSearchKey(const std::u16string &text)
+{
+    std::vector<std::u16string> history = m_model.LoadSearchMRU();
+    if (PushToFront(history, text, kHistoryLength))
+        m_model.SaveSearchMRU(history);
+}
