@@ -51,7 +51,7 @@ TEST_F(ProxyPasswordCipherTest, MalformedStoredValuesGiveEmptyTextAndAWarningWit
     SetLogOptions(LOG_DEBUG, 1 << 20);
     OpenLogFile("Proxy_Log.txt");
     const char *cases[] = {
-        "85E813540F0AB40",                   // half a digit short of a block
+        "85E813540F0AB40",                   // a digit short of a block
         "85E813540F0AB405AB",                // a block and a byte
         "85E813540F0AB4ZZ",                  // not hex
         "85E81354 0F0AB40",                  // a separator in a block-sized text
