@@ -125,7 +125,10 @@ int CSocketReader::ReadMessage(std::unique_ptr<CGenericMessage> &message)
         m_pending.clear();
         return 0;
     }
-    const bool written = std::fwrite(document.data(), 1, document.size(), file) == document.size();
+    // The saved file is a record for people reading it, not the parser's input: secrets the
+    // server sent stay out of it, as they stay out of the traffic log.
+    const std::string record = MaskXmlSecrets(document);
+    const bool written = std::fwrite(record.data(), 1, record.size(), file) == record.size();
     if (m_trafficLog)
         LogReceivedXml(document + "\n\n");
     if (std::fclose(file) == 0 && written)

@@ -2,8 +2,8 @@
 // The reader thread of the server connection and its document framing. Nothing frames a document
 // on the wire: the reader reads the stream up to the closing tag of the document element
 // "</QuorvelDocument>", cuts the document (a prefixed "</c:QuorvelDocument>" ends it first when
-// the text holds one), saves it to "CurrentMessageReceived.xml" in the logs folder (a per-user
-// file), has the message factory build its message from the text in memory and hands that to the
+// the text holds one), saves it with its secrets masked to "CurrentMessageReceived.xml" in the
+// logs folder (a per-user file), has the message factory build its message from the text in memory and hands that to the
 // socket handler. A document that cannot be saved whole is dropped (logged). Text
 // after a cut stays pending and is cut before the socket is read again. When the connection
 // ends, the reader stops and reports the shutdown to the handler once.

@@ -7,6 +7,7 @@
 #include "connection/KTPResponseAuthentication.h"
 #include "connection/KTPSessionUpdateMessage.h"
 #include "connection/KTPUnRegisterMessage.h"
+#include "connection/XmlTrafficLog.h"
 #include "connection/ZRIXMLMessage.h"
 #include "core/Folders.h"
 #include "core/Logger.h"
@@ -47,8 +48,8 @@ bool ReadReceivedFile(const std::string &path, std::string &bytes)
 }
 
 // Makes the factory's copy, a per-user file, hold the received document: a second name of the
-// received file when that is private (`linkable`: the reader made it so), or a copy written from
-// `text`. False when neither works.
+// received file when that is private (`linkable`: the reader made it so, secrets masked), or a
+// copy of `text` with its secrets masked. False when neither works.
 bool MakeLastMessage(const std::string &path, const std::string &text, bool linkable)
 {
     if (linkable && platform::LinkPrivateFile(path, GetLogFilePathUnchecked(kCopyFileName)))
@@ -60,7 +61,8 @@ bool MakeLastMessage(const std::string &path, const std::string &text, bool link
     std::FILE *copy = platform::ReplacePrivateFile(copyPath);
     if (!copy)
         return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), copy) == text.size();
+    const std::string record = MaskXmlSecrets(text);
+    const bool written = std::fwrite(record.data(), 1, record.size(), copy) == record.size();
     return (std::fclose(copy) == 0) && written;
 }
 

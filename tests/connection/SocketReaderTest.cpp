@@ -179,6 +179,25 @@ TEST_F(SocketReaderTest, TheSavedDocumentIsPrivate)
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
+TEST_F(SocketReaderTest, TheSavedFilesHoldNoSecretButTheMessageHoldsTheSentValue)
+{
+    const std::string secret =
+        KTPDocument("registerResponse", "<user><password>hunter2</password><sessionKey key=\"77\"/></user>");
+    Connect(m_socket, LoopbackScript().Send(secret).Hold());
+    m_reader.Start(&m_socket, nullptr);
+    std::unique_ptr<CGenericMessage> message;
+    EXPECT_EQ(m_reader.ReadMessage(message), 0);
+    auto *xml = dynamic_cast<CXMLMessage *>(message.get());
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->GetDocument().selectSingleNode("//password").text(), "hunter2");
+    EXPECT_EQ(xml->GetDocument().selectSingleNode("//sessionKey/@key").text(), "77");
+    for (const std::string &saved : {ReceivedFile(), CopyFile()}) {
+        EXPECT_NE(saved.find("<password>********</password><sessionKey key=\"********\"/>"), std::string::npos)
+            << saved;
+        EXPECT_EQ(saved.find("hunter2"), std::string::npos) << saved;
+    }
+}
+
 TEST_F(SocketReaderTest, ReceivedDocumentsGoToTheTrafficLogUntilTheReaderStops)
 {
     SetXmlTrafficLogOptions(true, 1 << 20);

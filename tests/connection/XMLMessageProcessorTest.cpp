@@ -10,6 +10,7 @@
 #include "connection/KTPSessionUpdateMessage.h"
 #include "connection/KTPUnRegisterMessage.h"
 #include "connection/XMLMessageProcessor.h"
+#include "connection/XmlTrafficLog.h"
 #include "connection/ZRIXMLMessage.h"
 #include "core/Folders.h"
 #include "core/Logger.h"
@@ -326,12 +327,13 @@ TEST_F(XMLMessageProcessorTest, NameListsMatchCaseSensitively)
     EXPECT_FALSE(XMLMessageProcessor::IsServiceModifyRequest(""));
 }
 
-TEST_F(XMLMessageProcessorTest, KeepsAPrivateCopyOfTheLastDocument)
+TEST_F(XMLMessageProcessorTest, KeepsAPrivateCopyOfTheLastDocumentWithItsSecretsMasked)
 {
-    const std::string text = KTPDocument("callUpdate", "<user/>");
+    const std::string text = KTPDocument("callUpdate", "<user><password>hunter2</password></user>");
     ASSERT_NE(Create(text), nullptr);
     const std::string copy = GetLogFilePath("LastMessageReceived.xml");
-    EXPECT_EQ(ReadFileText(copy), text);
+    EXPECT_EQ(ReadFileText(copy), MaskXmlSecrets(text));
+    EXPECT_EQ(ReadFileText(copy).find("hunter2"), std::string::npos);
     struct stat status {};
     ASSERT_EQ(::stat(copy.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);

@@ -7,7 +7,11 @@
 
 #include "tests/connection/Eventually.h"
 
+#include "connection/XmlTrafficLog.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace control_tests;
 using testing_telephony::SAccount;
@@ -55,6 +59,44 @@ TEST_F(SessionTest, RegistersThenLogsInToServicesWithTheLanguageNormalised)
     // Only digests travelled: the password itself never reached the server.
     for (const std::string &document : m_server->Received())
         EXPECT_EQ(document.find(m_account.password), std::string::npos) << document;
+}
+
+TEST_F(SessionTest, AfterALoginWithTheTrafficLogOnNoFileHoldsTheSessionKeyThePasswordOrItsDigests)
+{
+    SetXmlTrafficLogOptions(true, 1 << 20);
+    m_socket.EnableTrafficLog(true);
+    Connect();
+    LogIn();
+    m_socket.Close();
+    SetXmlTrafficLogOptions(false, 0);
+
+    // The secrets as they travelled: the password, the key and both digests.
+    std::vector<std::string> secrets{m_account.password, m_controller.GetSessionModel().GetSessionKey()};
+    for (const std::string &text : m_server->Received()) {
+        for (const std::string element : {"securePassword", "signedPassword"}) {
+            const std::size_t start = text.find("<" + element + ">");
+            if (start != std::string::npos) {
+                const std::size_t from = start + element.size() + 2;
+                secrets.push_back(text.substr(from, text.find('<', from) - from));
+            }
+        }
+    }
+    ASSERT_EQ(secrets.size(), 4u);
+    for (const std::string &secret : secrets)
+        ASSERT_GE(secret.size(), 4u) << "too short to search for";
+
+    const std::string trafficLog = testing_support::ReadFileText(GetLogFilePath(kXmlTrafficLogFileName));
+    EXPECT_NE(trafficLog.find("<sessionKey key=\"********\"/>"), std::string::npos) << trafficLog;
+    int files = 0;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(StateRootPath())) {
+        if (!entry.is_regular_file())
+            continue;
+        ++files;
+        const std::string text = testing_support::ReadFileText(entry.path().string());
+        for (const std::string &secret : secrets)
+            EXPECT_EQ(text.find(secret), std::string::npos) << entry.path() << " holds " << secret;
+    }
+    EXPECT_GE(files, 4); // the log, the traffic log, the received files, the registry
 }
 
 TEST_F(SessionTest, WithoutManagersBoundTheRegistrationFailsAtOnceAndDocumentsStillArrive)
