@@ -3,6 +3,7 @@
 #include "core/LanguageAndLogSettings.h"
 #include "core/Logger.h"
 #include "core/ResourceLoader.h"
+#include "core/Utils.h"
 #include "platform/files/PrivateFile.h"
 #include "platform/win/TextConversion.h"
 #include "platform/xml/XmlDocument.h"
@@ -148,15 +149,6 @@ std::optional<std::string> TransformData(const std::string &xmlData, const std::
         WriteErrorPage(kTransformFailed, error.what(), htmlPath);
         return std::nullopt;
     }
-}
-
-template <class Text>
-void ReplaceAll(Text &text, const Text &oldText, const Text &newText)
-{
-    if (oldText.empty() || oldText == newText)
-        return;
-    for (std::size_t at = text.find(oldText); at != Text::npos; at = text.find(oldText, at + newText.size()))
-        text.replace(at, oldText.size(), newText);
 }
 
 // UTF-8 literals and texts in the text type of a page variant.

@@ -59,13 +59,6 @@ std::string KeepCharsOf(const std::string &text, const std::string &set)
 
 bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-std::string ReplaceAll(std::string text, const std::string &from, const std::string &to)
-{
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 template <class String> String EscapeXmlText(const String &text)
 {
     using Char = typename String::value_type;
@@ -269,7 +262,8 @@ std::string GetOSDescription()
 std::string FormatClientId(const std::string &address, int number)
 {
     std::string text = address.empty() ? "192.168.255.255" : address;
-    text = ReplaceAll(ReplaceAll(ReplaceAll(text, ".", ","), "::", ","), ":", ",");
+    for (const char *separator : {".", "::", ":"})
+        ReplaceAll(text, std::string(separator), std::string(","));
     return text + "," + std::to_string(number);
 }
 

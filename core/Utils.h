@@ -44,6 +44,15 @@ bool IsNotEmpty(const std::string &text);
 // True only for "TRUE" and "true".
 bool StringToBool(const std::string &text);
 std::string BoolToString(bool value);
+// Replaces each occurrence of `from` in `text` by `to`, left to right, never inside an inserted
+// `to`; an empty `from` changes nothing.
+template <class Text> void ReplaceAll(Text &text, const Text &from, const Text &to)
+{
+    if (from.empty() || from == to)
+        return;
+    for (std::size_t at = text.find(from); at != Text::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
 
 // Descriptions of this machine.
 // The ISO 639 language and ISO 3166 country of the user's default locale, taken from the first
