@@ -79,10 +79,10 @@ public:
     std::string GetSpeedDialCode();
     // Outlook contacts are not built into this controller yet: empty, loaded when not enabled,
     // nothing displayed, nothing added.
-    std::vector<CQXContact> FindOutlookContactsByNumber(const std::string &number);
+    virtual std::vector<CQXContact> FindOutlookContactsByNumber(const std::string &number);
     bool IsOutlookDirectoryLoaded();
-    int DisplayOutlookContact(const std::u16string &entryId, const std::u16string &storeEntryId);
-    void AddVCard(const std::u16string &fullName, const std::string &number);
+    virtual int DisplayOutlookContact(const std::u16string &entryId, const std::u16string &storeEntryId);
+    virtual void AddVCard(const std::u16string &fullName, const std::string &number);
 
     // Deletes call logs on the server: all of them, or those of the space-separated ids.
     void ClearCallLogs(bool deleteAll, const std::string &missedIds, const std::string &receivedIds,
