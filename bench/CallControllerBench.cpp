@@ -8,8 +8,8 @@
 // The stream rings, answers and releases one call after another (three documents per call), so
 // every kind of switchboard change is in it and the switchboard stays small.
 
+#include "bench/CountingHandler.h"
 #include "connection/K31Socket.h"
-#include "connection/SocketHandler.h"
 #include "connection/SocketReader.h"
 #include "control/CallController.h"
 #include "testing/loopback/LoopbackServer.h"
@@ -18,50 +18,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Hands each message to the call controller (when given) and wakes the main thread at the last.
-class CBenchHandler : public ISocketHandler {
-public:
-    explicit CBenchHandler(CCallController *controller) : m_controller(controller) {}
-    bool ProcessMessage(CGenericMessage *message) override
-    {
-        if (m_controller != nullptr)
-            m_controller->ProcessResponse(message);
-        std::lock_guard lock(m_lock);
-        ++m_messages;
-        m_changed.notify_all();
-        return true;
-    }
-    void ProcessSocketShutdown() override
-    {
-        std::lock_guard lock(m_lock);
-        m_shutdown = true;
-        m_changed.notify_all();
-    }
-    // False when the connection ended first.
-    bool WaitFor(int messages)
-    {
-        std::unique_lock lock(m_lock);
-        m_changed.wait(lock, [&] { return m_messages >= messages || m_shutdown; });
-        return m_messages >= messages;
-    }
-
-private:
-    CCallController *m_controller;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    int m_messages = 0;
-    bool m_shutdown = false;
-};
 
 std::string CallStream(int documents)
 {
@@ -85,7 +48,10 @@ double Rate(const std::string &stream, int count, CCallController *controller)
         std::fprintf(stderr, "cannot connect to the loopback server\n");
         std::exit(1);
     }
-    CBenchHandler handler(controller);
+    CCountingHandler handler(controller == nullptr ? CCountingHandler::Consumer()
+                                                   : [controller](CGenericMessage *message) {
+                                                         controller->ProcessResponse(message);
+                                                     });
     CSocketReader reader;
     reader.Start(&socket, &handler);
     const Clock::time_point start = Clock::now();

@@ -11,9 +11,9 @@
 // of 500 rows (about 75 KB). The directory answer class lives in the data protocol; a stand-in
 // that parses nothing takes its place, so the figure is the reader's and the factory's work.
 
+#include "bench/CountingHandler.h"
 #include "connection/GenericMessage.h"
 #include "connection/K31Socket.h"
-#include "connection/SocketHandler.h"
 #include "connection/SocketReader.h"
 #include "connection/XMLMessageProcessor.h"
 #include "connection/ZRIXMLMessage.h"
@@ -25,12 +25,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,39 +37,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Counts the messages the reader hands on and wakes the waiting main thread at the last one.
-class CCountingHandler : public ISocketHandler {
-public:
-    bool ProcessMessage(CGenericMessage *) override
-    {
-        std::lock_guard lock(m_lock);
-        if (++m_messages == m_expected)
-            m_changed.notify_all(); // not before: waking the waiter for each would cost as much as a message
-        return true;
-    }
-    void ProcessSocketShutdown() override
-    {
-        std::lock_guard lock(m_lock);
-        m_shutdown = true;
-        m_changed.notify_all();
-    }
-    // False when the connection ended first.
-    bool WaitFor(int messages)
-    {
-        std::unique_lock lock(m_lock);
-        m_expected = messages;
-        m_changed.wait(lock, [&] { return m_messages >= messages || m_shutdown; });
-        return m_messages >= messages;
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    int m_messages = 0;
-    int m_expected = -1;
-    bool m_shutdown = false;
-};
 
 // Stands in for the group directory answer class.
 class CBenchDirectoryAnswer : public CZRIXMLMessage {
