@@ -168,6 +168,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         DestroyWindow(hwnd);
         return 0;
+    case WM_SETCURSOR:
+        // A child's parent chooses first (a dialog sets the cursor over its links).
+        if (const HWND parent = GetParentWindow(hwnd))
+            return SendMessage(parent, WM_SETCURSOR, wParam, lParam);
+        return FALSE;
     case WM_SETTEXT:
         return WithRecord(hwnd, LRESULT(FALSE), [&](SWindowRecord &record) {
             record.text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";

@@ -31,8 +31,8 @@ BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 
 // Default handling: WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH keep the text; WM_CLOSE
-// destroys the window; WM_NCCREATE returns TRUE; the drawing messages as DefDrawingProc
-// (Paint.h); everything else 0.
+// destroys the window; WM_NCCREATE returns TRUE; WM_SETCURSOR goes to a child's parent; the
+// drawing messages as DefDrawingProc (Paint.h); everything else 0.
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
