@@ -612,9 +612,29 @@ void CBusTransport::HandleInvoke(sdbus::MethodCall call, CBusReader &reader, con
         refuse();
 }
 
+namespace {
+
+// Shorts, floats and put-by-reference are in-process shapes (control containers and their
+// controls); the wire carries none of them, so the caller learns it before anything is sent.
+bool CarriedOnTheBus(WORD flags, const DISPPARAMS *params)
+{
+    if (flags & DISPATCH_PROPERTYPUTREF)
+        return false;
+    for (UINT i = 0; params && i < params->cArgs; ++i) {
+        const VARTYPE base = params->rgvarg[i].vt & VT_TYPEMASK;
+        if (base == VT_I2 || base == VT_R4)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 HRESULT CBusChannel::Invoke(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params, VARIANT *result,
                             UINT *argError)
 {
+    if (!CarriedOnTheBus(flags, params))
+        return DISP_E_BADVARTYPE;
     CBusWriter writer = Writer();
     writer.Text(m_reference.path);
     WriteGuid(writer, iid);

@@ -2,6 +2,9 @@
 
 #include "platform/com/GuidRegistry.h"
 
+#include <stdexcept>
+#include <string>
+
 
 namespace {
 
@@ -78,6 +81,21 @@ void RegisterInterfaceTable(const SInterfaceTable *table) { Tables().Add(table->
 
 const SInterfaceTable *FindInterfaceTable(REFIID iid) { return Tables().Find(iid); }
 
+SMethodEntry DispMember(SMethodEntry deduced, std::vector<VARTYPE> params)
+{
+    // Only VT_BOOL may become VT_I2 (same C++ type, same 16 bits): any other change would make
+    // the thunk read the wrong member of the VARIANT, so such a table is refused at start-up.
+    bool fits = params.size() == deduced.params.size();
+    for (std::size_t i = 0; fits && i < params.size(); ++i) {
+        const VARTYPE given = params[i], declared = deduced.params[i];
+        fits = given == declared || (given ^ declared) == (VT_I2 ^ VT_BOOL) && (given & VT_TYPEMASK) == VT_I2;
+    }
+    if (!fits)
+        throw std::logic_error(std::string("parameter types do not fit member ") + deduced.name);
+    deduced.params = std::move(params);
+    return deduced;
+}
+
 SMethodEntry DispEvent(const char *name, DISPID dispid, std::vector<VARTYPE> params)
 {
     return SMethodEntry{name, dispid, DISPATCH_METHOD, std::move(params), VT_EMPTY, nullptr};
@@ -93,7 +111,8 @@ HRESULT InvokeFromTable(const SInterfaceTable &table, void *itf, DISPID dispid, 
         return E_INVALIDARG;
     if (params->cNamedArgs > 0 &&
         !(params->cNamedArgs == 1 && params->rgdispidNamedArgs &&
-          params->rgdispidNamedArgs[0] == DISPID_PROPERTYPUT && (method->kind & DISPATCH_PROPERTYPUT)))
+          params->rgdispidNamedArgs[0] == DISPID_PROPERTYPUT &&
+          (method->kind & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))))
         return DISP_E_NONAMEDARGS;
     const UINT count = static_cast<UINT>(method->params.size());
     if (params->cArgs != count)

@@ -4,10 +4,13 @@
 // types and [out, retval] type, and the member function it calls through the interface's vtable.
 // The table is built from the member-function pointers themselves (DispMember), so parameter
 // types always agree with the C++ declaration:
-//   - LONG, ULONG, VARIANT_BOOL, BYTE, double, BSTR, IDispatch*, IUnknown*, SAFEARRAY*, VARIANT
-//     and enumerations (as VT_I4) are [in] parameters;
+//   - LONG, ULONG, VARIANT_BOOL, BYTE, float, double, BSTR, IDispatch*, IUnknown*, SAFEARRAY*,
+//     VARIANT and enumerations (as VT_I4) are [in] parameters;
 //   - a pointer to one of these is an [out] parameter, and the last one is the [out, retval].
-// The same tables let the transport carry calls between threads and processes.
+// A short (VT_I2) has the C++ type of VARIANT_BOOL, so a member with short parameters gives its
+// parameter types itself (the DispMember overload below); both live in the same 16 bits.
+// The same tables let the transport carry calls between threads and processes; short, float and
+// put-by-reference members are reached in process only (the bus transport refuses them).
 
 #include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
@@ -45,7 +48,7 @@ using DispInvoker = HRESULT (*)(void *itf, VARIANT *args, VARIANT *result);
 struct SMethodEntry {
     const char *name;
     DISPID dispid;
-    WORD kind;                   // DISPATCH_METHOD, DISPATCH_PROPERTYGET or DISPATCH_PROPERTYPUT
+    WORD kind;                   // DISPATCH_METHOD, DISPATCH_PROPERTYGET, _PROPERTYPUT or _PROPERTYPUTREF
     std::vector<VARTYPE> params; // without the retval; VT_BYREF | type for an [out]
     VARTYPE retval;              // VT_EMPTY when there is none
     DispInvoker invoke;          // null for the members of a dispatch-only interface
@@ -66,7 +69,8 @@ void RegisterInterfaceTable(const SInterfaceTable *table);
 const SInterfaceTable *FindInterfaceTable(REFIID iid);
 
 // IDispatch::Invoke on `itf` (the interface of `table`): finds the member (DISP_E_MEMBERNOTFOUND),
-// checks named arguments (only a single DISPID_PROPERTYPUT, else DISP_E_NONAMEDARGS) and the
+// checks named arguments (only a single DISPID_PROPERTYPUT for a put or put-by-reference member,
+// else DISP_E_NONAMEDARGS) and the
 // argument count (DISP_E_BADPARAMCOUNT), converts each argument to its declared type
 // (DISP_E_TYPEMISMATCH with its position in *argError), calls the member and returns its result.
 HRESULT InvokeFromTable(const SInterfaceTable &table, void *itf, DISPID dispid, WORD flags, DISPPARAMS *params,
@@ -87,6 +91,7 @@ QX_VAR_TYPE(LONG, VT_I4, lVal);
 QX_VAR_TYPE(ULONG, VT_UI4, ulVal);
 QX_VAR_TYPE(VARIANT_BOOL, VT_BOOL, boolVal);
 QX_VAR_TYPE(BYTE, VT_UI1, bVal);
+QX_VAR_TYPE(float, VT_R4, fltVal);
 QX_VAR_TYPE(double, VT_R8, dblVal);
 QX_VAR_TYPE(BSTR, VT_BSTR, bstrVal);
 QX_VAR_TYPE(IDispatch *, VT_DISPATCH, pdispVal);
@@ -187,6 +192,15 @@ template <auto Member> SMethodEntry DispMember(const char *name, DISPID dispid, 
 {
     using Thunk = platform::com::detail::SMemberThunk<Member>;
     return SMethodEntry{name, dispid, kind, Thunk::Params(), Thunk::Retval(), &Thunk::Invoke};
+}
+// The same with the parameter types given (without the retval): for short parameters, declared
+// VT_I2 or VT_BYREF | VT_I2 where the C++ type says VARIANT_BOOL; every other type must be the
+// deduced one (std::logic_error otherwise, when the table is built).
+SMethodEntry DispMember(SMethodEntry deduced, std::vector<VARTYPE> params);
+template <auto Member>
+SMethodEntry DispMember(const char *name, DISPID dispid, WORD kind, std::vector<VARTYPE> params)
+{
+    return DispMember(DispMember<Member>(name, dispid, kind), std::move(params));
 }
 // The type information of an interface table (TypeLib.h).
 HRESULT GetTypeInfoOfTable(const SInterfaceTable &table, ITypeInfo **typeInfo);

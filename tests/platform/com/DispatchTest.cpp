@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 using namespace com_test;
@@ -97,6 +99,114 @@ TEST_F(DispatchTest, TypeInfoAnswersFromTheTable)
     CComPtr<ITypeLib> library;
     ASSERT_EQ(LoadRegTypeLib(LIBID_ComTestLib, 1, 0, 0, &library), S_OK);
     EXPECT_EQ(LoadRegTypeLib(LIBID_ComTestLib, 2, 0, 0, &library), TYPE_E_LIBNOTREGISTERED);
+}
+
+// Shorts, floats and a put-by-reference member, as control containers and their controls use them.
+struct IShapes : IDispatch {
+    static constexpr IID Iid = MakeGuid("6E2C1D40-3B1A-4C4E-9F0D-2A7B5C8E1F40");
+    using Bases = std::tuple<IDispatch>;
+    static const SInterfaceTable &Table()
+    {
+        static const SInterfaceTable table{
+            Iid,
+            "IShapes",
+            false,
+            {DispMember<&IShapes::Scale>("Scale", 1, DISPATCH_METHOD, {VT_BYREF | VT_I2, VT_BYREF | VT_R4, VT_I2, VT_R4}),
+             DispMember<&IShapes::putref_Picture>("Picture", 2, DISPATCH_PROPERTYPUTREF),
+             DispMember<&IShapes::put_Flag>("Flag", 3, DISPATCH_PROPERTYPUT)}};
+        return table;
+    }
+    // Multiplies `count` by `step` and `total` by `factor` (the values last: a last pointer would
+    // be the retval).
+    virtual HRESULT Scale(VARIANT_BOOL *count, float *total, VARIANT_BOOL step, float factor) = 0;
+    virtual HRESULT putref_Picture(IDispatch *picture) = 0;
+    virtual HRESULT put_Flag(VARIANT_BOOL flag) = 0;
+};
+
+class CShapes final : public CComObjectRoot<IDispatchImpl<IShapes>> {
+public:
+    HRESULT Scale(VARIANT_BOOL *count, float *total, VARIANT_BOOL step, float factor) override
+    {
+        *count = static_cast<VARIANT_BOOL>(*count * step);
+        *total *= factor;
+        return S_OK;
+    }
+    HRESULT putref_Picture(IDispatch *picture) override
+    {
+        m_picture = picture;
+        return S_OK;
+    }
+    HRESULT put_Flag(VARIANT_BOOL flag) override
+    {
+        m_flag = flag;
+        return S_OK;
+    }
+    CComPtr<IDispatch> m_picture;
+    VARIANT_BOOL m_flag = VARIANT_FALSE;
+};
+
+VARIANT Typed(VARTYPE vt, void *pointer)
+{
+    VARIANT value;
+    value.vt = vt;
+    value.byref = pointer;
+    return value;
+}
+
+TEST(DispatchShapesTest, ShortsAndFloatsByValueAndThroughPointers)
+{
+    CComPtr<CShapes> shapes(new CShapes);
+    shapes->Release();
+    std::int16_t count = 7;
+    float total = 1.5f;
+    VARIANT factor;
+    factor.vt = VT_R4;
+    factor.fltVal = 2.5f;
+    // The step arrives as a text and is converted to the declared short.
+    ASSERT_EQ(InvokeByDispid(static_cast<IShapes *>(shapes), 1, DISPATCH_METHOD,
+                             {Typed(VT_BYREF | VT_I2, &count), Typed(VT_BYREF | VT_R4, &total), CComVariant("-3"), factor}),
+              S_OK);
+    EXPECT_EQ(count, -21);
+    EXPECT_FLOAT_EQ(total, 3.75f);
+
+    // A pointer of another type is refused, and nothing is called.
+    LONG wide = 7;
+    UINT argError = 99;
+    EXPECT_EQ(InvokeByDispid(static_cast<IShapes *>(shapes), 1, DISPATCH_METHOD,
+                             {Typed(VT_BYREF | VT_I4, &wide), Typed(VT_BYREF | VT_R4, &total), CComVariant(2), factor},
+                             nullptr, &argError),
+              DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(argError, 3u); // the first argument is last in the reversed array
+    EXPECT_EQ(wide, 7);
+
+    const SMethodEntry &scale = IShapes::Table().methods[0];
+    EXPECT_EQ(scale.params, (std::vector<VARTYPE>{VT_BYREF | VT_I2, VT_BYREF | VT_R4, VT_I2, VT_R4}));
+    // Declared types that do not fit the member's storage refuse the table.
+    EXPECT_THROW(DispMember<&IShapes::Scale>("Scale", 1, DISPATCH_METHOD, {VT_BYREF | VT_I2, VT_BYREF | VT_R4, VT_I4, VT_R4}),
+                 std::logic_error);
+    EXPECT_THROW(DispMember<&IShapes::Scale>("Scale", 1, DISPATCH_METHOD, {VT_I2, VT_R4}), std::logic_error);
+}
+
+TEST(DispatchShapesTest, PutByReferenceIsItsOwnKindAndTakesTheNamedPutArgument)
+{
+    CComPtr<CShapes> shapes(new CShapes);
+    shapes->Release();
+    CComPtr<IDispatch> picture;
+    ASSERT_EQ(CreateTestObject(IID_IDispatch, reinterpret_cast<void **>(&picture)), S_OK);
+    CComVariant value(static_cast<IDispatch *>(picture));
+    DISPID named[] = {DISPID_PROPERTYPUT};
+    DISPPARAMS params{&value, named, 1, 1};
+    EXPECT_EQ(shapes->Invoke(2, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr),
+              DISP_E_MEMBERNOTFOUND);
+    ASSERT_EQ(shapes->Invoke(2, IID_NULL, 0, DISPATCH_PROPERTYPUTREF, &params, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(shapes->m_picture.p(), picture.p());
+    // A plain put keeps taking its named argument, and a put-by-reference flag does not reach it.
+    CComVariant flag(true);
+    DISPPARAMS flagParams{&flag, named, 1, 1};
+    EXPECT_EQ(shapes->Invoke(3, IID_NULL, 0, DISPATCH_PROPERTYPUTREF, &flagParams, nullptr, nullptr, nullptr),
+              DISP_E_MEMBERNOTFOUND);
+    ASSERT_EQ(shapes->Invoke(3, IID_NULL, 0, DISPATCH_PROPERTYPUT, &flagParams, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(shapes->m_flag, VARIANT_TRUE);
 }
 
 } // namespace

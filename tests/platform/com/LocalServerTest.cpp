@@ -147,6 +147,26 @@ TEST_F(LocalServerTest, CallsCarryStringsNumbersRecordArraysAndOutValues)
     EXPECT_EQ(late.lVal, 42);
 }
 
+TEST_F(LocalServerTest, ShortsFloatsAndPutByReferenceStayInProcess)
+{
+    CComPtr<ITestObject> object = Create();
+    ASSERT_TRUE(object);
+    VARIANT shortValue;
+    shortValue.vt = VT_I2;
+    shortValue.iVal = 20;
+    VARIANT floatValue;
+    floatValue.vt = VT_R4;
+    floatValue.fltVal = 22.0f;
+    CComVariant sum;
+    EXPECT_EQ(InvokeByDispid(object, 1, DISPATCH_METHOD, {shortValue, CComVariant(22)}, &sum), DISP_E_BADVARTYPE);
+    EXPECT_EQ(InvokeByDispid(object, 1, DISPATCH_METHOD, {CComVariant(20), floatValue}, &sum), DISP_E_BADVARTYPE);
+    EXPECT_EQ(InvokeByDispid(object, 9, DISPATCH_PROPERTYPUTREF, {CComVariant(static_cast<IDispatch *>(object))}),
+              DISP_E_BADVARTYPE);
+    // The channel still carries what it carries.
+    EXPECT_EQ(InvokeByDispid(object, 1, DISPATCH_METHOD, {CComVariant(20), CComVariant(22)}, &sum), S_OK);
+    EXPECT_EQ(sum.lVal, 42);
+}
+
 TEST_F(LocalServerTest, SinksOfTwoClientsReceiveEventsInOrder)
 {
     CComPtr<ITestObject> object = Create();
