@@ -6,6 +6,7 @@
 
 #include "platform/com/ClassFactory.h"
 #include "platform/com/Proxy.h"
+#include "platform/com/Stream.h"
 
 HRESULT CoInitialize(void *reserved);
 HRESULT CoInitializeEx(void *reserved, DWORD flags);
@@ -49,10 +50,8 @@ struct IGlobalInterfaceTable : IUnknown {
 };
 inline constexpr CLSID CLSID_StdGlobalInterfaceTable = MakeGuid("00000323-0000-0000-C000-000000000046");
 
-// A marshalled interface pointer on its way to another thread of the process.
-struct IStream : IUnknown {
-    static constexpr IID Iid = MakeGuid("0000000C-0000-0000-C000-000000000046");
-};
+// A marshalled interface pointer on its way to another thread of the process travels in an
+// IStream (Stream.h) of its own.
 HRESULT CoMarshalInterThreadInterfaceInStream(REFIID riid, IUnknown *object, IStream **stream);
 HRESULT CoGetInterfaceAndReleaseStream(IStream *stream, REFIID riid, void **object);
 

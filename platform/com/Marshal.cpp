@@ -157,6 +157,10 @@ public:
         : object(std::move(object)), owner(std::move(owner))
     {
     }
+    HRESULT Read(void *, ULONG, ULONG *) override { return E_NOTIMPL; }
+    HRESULT Write(const void *, ULONG, ULONG *) override { return E_NOTIMPL; }
+    HRESULT Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER *) override { return E_NOTIMPL; }
+    HRESULT Stat(STATSTG *, DWORD) override { return E_NOTIMPL; }
     CComPtr<IUnknown> object;
     std::shared_ptr<CApartment> owner;
 };

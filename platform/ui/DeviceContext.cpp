@@ -96,7 +96,9 @@ HDC CreateCompatibleDC(HDC dc)
 {
     if (dc && !FindDeviceContext(dc))
         return nullptr;
-    return CreateDeviceContext(nullptr);
+    HDC memory = CreateDeviceContext(nullptr);
+    FindDeviceContext(memory)->memory = true;
+    return memory;
 }
 
 BOOL DeleteDC(HDC dc) { return Table().Remove(dc, EGdiKind::DeviceContext) ? TRUE : FALSE; }

@@ -37,7 +37,8 @@ struct SDrawCall {
 };
 
 struct SDeviceContext {
-    HWND hwnd = nullptr;  // null for a memory context
+    HWND hwnd = nullptr;  // null for a memory context and the screen's
+    bool memory = false;  // made by CreateCompatibleDC: draws on its selected bitmap
     SDcState state;
     std::vector<SDcState> saved;
     std::vector<SDrawCall> calls;
@@ -55,7 +56,7 @@ HDC CreateDeviceContext(HWND hwnd);
 
 HDC GetDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
-// A memory context; its pixels do not exist, only what is drawn on it.
+// A memory context: GDI calls are recorded; GDI+ draws into the pixels of its selected bitmap.
 HDC CreateCompatibleDC(HDC dc);
 BOOL DeleteDC(HDC dc);
 // Returns the saved state's level (1 for the first), 0 on failure.

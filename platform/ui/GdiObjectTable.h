@@ -2,8 +2,10 @@
 // The process's drawing objects: handle to record, for brushes, fonts, bitmaps, icons, cursors
 // and device contexts alike. Handles are numbers that are never reused; a lookup names the kind
 // it expects, so a stale handle or one of another kind finds nothing. Records of brushes, fonts
-// and images never change once made; a device context is used by the thread that made it.
+// and images never change once made (a bitmap's pixels do, under their own lock); a device
+// context is used by the thread that made it.
 
+#include "platform/ui/BitmapPixels.h"
 #include "platform/ui/Gdi.h"
 
 #include <memory>
@@ -25,6 +27,7 @@ struct SImageRecord {
     LONG height = 0;
     WORD bitsPixel = 0;
     SImageOrigin origin;
+    std::shared_ptr<SBitmapPixels> pixels; // a bitmap's pixels, when it has them
 };
 
 struct SDeviceContext;
