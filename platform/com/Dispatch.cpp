@@ -81,18 +81,20 @@ void RegisterInterfaceTable(const SInterfaceTable *table) { Tables().Add(table->
 
 const SInterfaceTable *FindInterfaceTable(REFIID iid) { return Tables().Find(iid); }
 
-SMethodEntry DispMember(SMethodEntry deduced, std::vector<VARTYPE> params)
+SMethodEntry DispMember(SMethodEntry deduced, std::vector<VARTYPE> params, VARTYPE retval)
 {
     // Only VT_BOOL may become VT_I2 (same C++ type, same 16 bits): any other change would make
     // the thunk read the wrong member of the VARIANT, so such a table is refused at start-up.
-    bool fits = params.size() == deduced.params.size();
-    for (std::size_t i = 0; fits && i < params.size(); ++i) {
-        const VARTYPE given = params[i], declared = deduced.params[i];
-        fits = given == declared || (given ^ declared) == (VT_I2 ^ VT_BOOL) && (given & VT_TYPEMASK) == VT_I2;
-    }
-    if (!fits)
+    auto fits = [](VARTYPE given, VARTYPE declared) {
+        return given == declared || ((given ^ declared) == (VT_I2 ^ VT_BOOL) && (given & VT_TYPEMASK) == VT_I2);
+    };
+    bool fit = params.size() == deduced.params.size() && fits(retval, deduced.retval);
+    for (std::size_t i = 0; fit && i < params.size(); ++i)
+        fit = fits(params[i], deduced.params[i]);
+    if (!fit)
         throw std::logic_error(std::string("parameter types do not fit member ") + deduced.name);
     deduced.params = std::move(params);
+    deduced.retval = retval;
     return deduced;
 }
 
@@ -131,6 +133,9 @@ HRESULT InvokeFromTable(const SInterfaceTable &table, void *itf, DISPID dispid, 
         if (result)
             VariantInit(result);
         hr = method->invoke(itf, args.data(), result);
+        // A short retval leaves the thunk typed as its C++ type (VARIANT_BOOL); the table knows.
+        if (SUCCEEDED(hr) && result && method->retval == VT_I2 && result->vt == VT_BOOL)
+            result->vt = VT_I2;
     }
     for (UINT i = 0; i < count; ++i)
         if (owned[i])

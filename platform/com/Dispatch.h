@@ -196,11 +196,19 @@ template <auto Member> SMethodEntry DispMember(const char *name, DISPID dispid, 
 // The same with the parameter types given (without the retval): for short parameters, declared
 // VT_I2 or VT_BYREF | VT_I2 where the C++ type says VARIANT_BOOL; every other type must be the
 // deduced one (std::logic_error otherwise, when the table is built).
-SMethodEntry DispMember(SMethodEntry deduced, std::vector<VARTYPE> params);
+// A short retval is given the same way (VT_I2 where the C++ type says VARIANT_BOOL).
+SMethodEntry DispMember(SMethodEntry deduced, std::vector<VARTYPE> params, VARTYPE retval);
 template <auto Member>
 SMethodEntry DispMember(const char *name, DISPID dispid, WORD kind, std::vector<VARTYPE> params)
 {
-    return DispMember(DispMember<Member>(name, dispid, kind), std::move(params));
+    SMethodEntry deduced = DispMember<Member>(name, dispid, kind);
+    const VARTYPE retval = deduced.retval;
+    return DispMember(std::move(deduced), std::move(params), retval);
+}
+template <auto Member>
+SMethodEntry DispMember(const char *name, DISPID dispid, WORD kind, std::vector<VARTYPE> params, VARTYPE retval)
+{
+    return DispMember(DispMember<Member>(name, dispid, kind), std::move(params), retval);
 }
 // The type information of an interface table (TypeLib.h).
 HRESULT GetTypeInfoOfTable(const SInterfaceTable &table, ITypeInfo **typeInfo);

@@ -186,6 +186,7 @@ CWnd::~CWnd()
     m_messageMap.clear();
     m_commandMap.clear();
     m_notifyMap.clear();
+    m_controlEvents.clear();
     if (m_hWnd && GetWindowThreadProcessId(m_hWnd, nullptr) == GetCurrentThreadId())
         ::DestroyWindow(m_hWnd);
     Detach();
@@ -232,6 +233,28 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR windowName, DWORD style, const RECT &r
 }
 
 BOOL CWnd::DestroyWindow() { return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE; }
+
+BOOL CWnd::CreateControl(const GUID &clsid, LPCSTR name, DWORD style, const RECT &rect, CWnd *parent, UINT id)
+{
+    IControlContainer *container = GetControlContainer();
+    if (!container) {
+        SetLastError(static_cast<DWORD>(E_FAIL));
+        return FALSE;
+    }
+    return container->CreateControl(*this, clsid, name, style, rect, parent, id);
+}
+
+IUnknown *CWnd::GetControlUnknown() const
+{
+    IControlContainer *container = GetControlContainer();
+    return container ? container->GetControlUnknown(*this) : nullptr;
+}
+
+const ControlEventHandler *CWnd::FindControlEvent(UINT id, DISPID dispid) const
+{
+    const auto found = m_controlEvents.find((std::uint64_t(id) << 32) | std::uint32_t(dispid));
+    return found == m_controlEvents.end() ? nullptr : &found->second;
+}
 
 CWnd *CWnd::FromHandlePermanent(HWND hwnd)
 {

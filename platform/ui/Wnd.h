@@ -10,6 +10,7 @@
 // (OnChildNotify, CtlColor); every message loop offers each input message to PreTranslateMessage
 // of the objects from its target up to the top-level window.
 
+#include "platform/ui/ControlContainer.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/GdiObject.h"
 #include "platform/ui/MessageLoop.h"
@@ -138,6 +139,27 @@ public:
     // True when the message was taken (it is then not dispatched).
     virtual BOOL PreTranslateMessage(MSG *) { return FALSE; }
 
+    // ActiveX controls (ControlContainer.h): this object becomes the control's site window.
+    BOOL CreateControl(const GUID &clsid, LPCSTR name, DWORD style, const RECT &rect, CWnd *parent, UINT id);
+    IUnknown *GetControlUnknown() const;
+    // Type-safe: each argument becomes the VARIANT its C++ type names (platform/ole).
+    template <class... A>
+    HRESULT InvokeHelper(DISPID dispid, WORD flags, VARTYPE resultType, void *result, const A &...args) const
+    {
+        return platform::ole::SControlCall<A...>::Invoke(*this, dispid, flags, resultType, result, args...);
+    }
+    template <class T> HRESULT SetProperty(DISPID dispid, const T &value) const
+    {
+        return platform::ole::SControlCall<T>::Invoke(*this, dispid, 0x4 /* DISPATCH_PROPERTYPUT */, 0, nullptr,
+                                                       value);
+    }
+    template <class T> HRESULT GetProperty(DISPID dispid, VARTYPE type, T *value) const
+    {
+        return platform::ole::SControlCall<T>::Get(*this, dispid, type, value);
+    }
+    // The handler of event `dispid` of this window's child control `id`; null when none.
+    const ControlEventHandler *FindControlEvent(UINT id, DISPID dispid) const;
+
     HWND m_hWnd = nullptr;
 
 protected:
@@ -149,6 +171,13 @@ protected:
     // Handles WM_NOTIFY from control `id` with notification `code`; the handler's result is the
     // message's.
     void OnNotify(UINT id, UINT code, std::function<LRESULT(NMHDR *)> handler);
+    // Handles event `dispid` of child control `id` (several controls may share an id). The
+    // handler's parameter types give the event's (platform/ole/ControlContainer.h).
+    template <class Handler> void OnControlEvent(UINT id, DISPID dispid, Handler handler)
+    {
+        m_controlEvents[(std::uint64_t(id) << 32) | std::uint32_t(dispid)] =
+            platform::ole::SControlEventAdapter<Handler>::Make(std::move(handler));
+    }
 
     // Called before the window is subclassed (SubclassWindow, DDX_Control).
     virtual void PreSubclassWindow() {}
@@ -178,6 +207,7 @@ private:
     std::unordered_map<UINT, MessageHandler> m_messageMap;
     std::unordered_map<DWORD, std::function<void()>> m_commandMap; // MAKELONG(id, code)
     std::unordered_map<std::uint64_t, std::function<LRESULT(NMHDR *)>> m_notifyMap; // id << 32 | code
+    std::unordered_map<std::uint64_t, ControlEventHandler> m_controlEvents;          // id << 32 | dispid
     WNDPROC m_superProc = nullptr; // the window's own procedure, when subclassed
     bool m_temporary = false;      // made by FromHandle: never destroys the window
     bool m_toolTips = false;
