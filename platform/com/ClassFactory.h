@@ -81,3 +81,23 @@ private:
 
 // The full path of the program or library that holds `address` (a function of that module).
 std::string ModulePathOf(const void *address);
+
+// The four exports of an in-process server library over its CComModule (`module`: an expression
+// that gives it); `perUser` registers the classes under HKCU instead of the machine.
+#define QX_INPROC_SERVER_EXPORTS(module, perUser)                                                      \
+    extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, \
+                                                                                void **object)            \
+    {                                                                                                  \
+        return (module).GetClassObject(clsid, riid, object);                                           \
+    }                                                                                                  \
+    extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return (module).CanUnloadNow(); } \
+    extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer()                      \
+    {                                                                                                  \
+        return (module).RegisterServer(ModulePathOf(reinterpret_cast<const void *>(&DllGetClassObject)), {}, \
+                                       perUser);                                                       \
+    }                                                                                                  \
+    extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer()                    \
+    {                                                                                                  \
+        return (module).UnregisterServer(ModulePathOf(reinterpret_cast<const void *>(&DllGetClassObject)), {}, \
+                                         perUser);                                                     \
+    }

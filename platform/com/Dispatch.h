@@ -216,6 +216,21 @@ HRESULT GetTypeInfoOfTable(const SInterfaceTable &table, ITypeInfo **typeInfo);
 // A table entry of a dispinterface (events): declared parameter types, no member function.
 SMethodEntry DispEvent(const char *name, DISPID dispid, std::vector<VARTYPE> params);
 
+// IDispatch of an object without type information (event sinks, dispinterfaces answered by
+// hand): no type information, no names; the derived object answers Invoke.
+template <class Base = IDispatch> class IDispatchWithoutTypeInfo : public Base {
+public:
+    HRESULT GetTypeInfoCount(UINT *count) override
+    {
+        if (!count)
+            return E_POINTER;
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
+};
+
 // IDispatch of a dual interface `Base`, answered from `Base::Table()`.
 template <class Base> class IDispatchImpl : public Base {
 public:

@@ -36,7 +36,7 @@ SSites &Sites()
 
 // The container's sink on the control's event interface: it answers to that interface's id and
 // hands every event to its site (which it does not keep alive: the site unadvises it first).
-class CEventSink final : public CComObjectRoot<IDispatch> {
+class CEventSink final : public CComObjectRoot<IDispatchWithoutTypeInfo<>> {
 public:
     CEventSink(CControlSite *site, REFIID source) : m_site(site), m_source(source) {}
     void Forget()
@@ -45,15 +45,6 @@ public:
         m_site = nullptr;
     }
 
-    HRESULT GetTypeInfoCount(UINT *count) override
-    {
-        if (!count)
-            return E_POINTER;
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
     HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS *params, VARIANT *, EXCEPINFO *, UINT *) override
     {
         CComPtr<CControlSite> site;

@@ -6,7 +6,7 @@ namespace {
 
 // The picture object. Its IDispatch is IPictureDisp's: each property read answers from
 // IPicture through the table below.
-class COlePicture final : public CComObjectRoot<IPicture, IPictureDisp> {
+class COlePicture final : public CComObjectRoot<IPicture, IDispatchWithoutTypeInfo<IPictureDisp>> {
 public:
     COlePicture(HBITMAP bitmap, bool own) : m_bitmap(bitmap), m_own(own)
     {
@@ -45,14 +45,6 @@ public:
         return hr;
     }
 
-    HRESULT GetTypeInfoCount(UINT *count) override
-    {
-        if (!count)
-            return E_POINTER;
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID, DISPID *dispids) override
     {
         return GetIDsOfNamesFromTable(Table(), names, count, dispids);

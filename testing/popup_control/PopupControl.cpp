@@ -61,21 +61,12 @@ HRESULT ReadProperty(IDispatch *object, DISPID dispid, VARTYPE type, VARIANT *va
     return SUCCEEDED(hr) ? VariantChangeType(value, value, 0, type) : hr;
 }
 
-class CPopupControl final : public CComObjectRoot<IDispatch, IOleObject, IProvideClassInfo2, IPopupControlTest,
-                                                  CConnectionPointContainerImpl> {
+class CPopupControl final : public CComObjectRoot<IDispatchWithoutTypeInfo<>, IOleObject, IProvideClassInfo2,
+                                                  IPopupControlTest, CConnectionPointContainerImpl> {
 public:
     CPopupControl() : m_events(AddConnectionPoint(DIID_PopupControlEvents)) {}
 
     // IDispatch: the members of the table, each call recorded as it arrived.
-    HRESULT GetTypeInfoCount(UINT *count) override
-    {
-        if (!count)
-            return E_POINTER;
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
     HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD flags, DISPPARAMS *params, VARIANT *result, EXCEPINFO *,
                    UINT *argError) override
     {
@@ -241,19 +232,4 @@ CComModule &Module()
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void **object)
-{
-    return Module().GetClassObject(clsid, riid, object);
-}
-
-extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return Module().CanUnloadNow(); }
-
-extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer()
-{
-    return Module().RegisterServer(ModulePathOf(reinterpret_cast<const void *>(&DllGetClassObject)), {}, true);
-}
-
-extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer()
-{
-    return Module().UnregisterServer(ModulePathOf(reinterpret_cast<const void *>(&DllGetClassObject)), {}, true);
-}
+QX_INPROC_SERVER_EXPORTS(Module(), true)

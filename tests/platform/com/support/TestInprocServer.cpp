@@ -30,19 +30,4 @@ CComModule &Module()
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void **object)
-{
-    return Module().GetClassObject(clsid, riid, object);
-}
-
-extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return Module().CanUnloadNow(); }
-
-extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer()
-{
-    return Module().RegisterServer(ModulePathOf(reinterpret_cast<const void *>(&DllGetClassObject)));
-}
-
-extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer()
-{
-    return Module().UnregisterServer(ModulePathOf(reinterpret_cast<const void *>(&DllGetClassObject)));
-}
+QX_INPROC_SERVER_EXPORTS(Module(), false)
