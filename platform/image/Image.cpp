@@ -1,5 +1,6 @@
 #include "platform/image/Image.h"
 
+#include "platform/image/ImageCodec.h"
 #include "platform/image/ImageFormat.h"
 #include "platform/ui/TextMetric.h"
 
@@ -81,6 +82,18 @@ bool OpenSource(HINSTANCE module, LPCSTR name, UINT type, UINT flags, SImageSour
     return true;
 }
 
+// A bitmap read whole at its own size keeps its pixels (a stretched one only its record).
+void AttachPixels(const SImageSource &source, SImageRecord &record)
+{
+    if (source.head.size() != source.size)
+        return;
+    auto pixels = DecodeBmp(source.head);
+    if (!pixels || pixels->width != record.width || pixels->height != record.height)
+        return;
+    record.pixels = std::make_shared<SBitmapPixels>();
+    record.pixels->pixels = std::move(*pixels);
+}
+
 // The system's size for an icon or cursor asked with LR_DEFAULTSIZE and no size of its own.
 void DefaultSize(UINT type, UINT flags, int &width, int &height)
 {
@@ -139,6 +152,7 @@ HANDLE LoadImage(HINSTANCE module, LPCSTR name, UINT type, int width, int height
         record.width = width ? width : info->width;
         record.height = height ? height : info->height;
         record.bitsPixel = info->bitsPixel;
+        AttachPixels(source, record);
     } else {
         const auto info = ReadIconInfo(source.head, source.size);
         if (!info || info->cursor != (type == IMAGE_CURSOR)) {

@@ -1,6 +1,7 @@
 #pragma once
 // Icons, bitmaps and cursors as records of where they came from (a file, a module's resource, the
-// system), their size and depth; their pixels are not kept. Files and resources are validated by
+// system), their size and depth; a bitmap read at its own size keeps its pixels too
+// (BitmapPixels.h), icons and cursors do not. Files and resources are validated by
 // the readers of ImageFormat.h: a missing, truncated, malformed or oversized image gives null and
 // GetLastError (ERROR_FILE_NOT_FOUND, ERROR_INVALID_DATA, or a resource error).
 

@@ -38,6 +38,10 @@ TEST_F(ImageTest, ABitmapFileGivesItsSizeDepthAndOrigin)
     EXPECT_EQ(info.bmWidth, 5);
     EXPECT_EQ(info.bmHeight, 3);
     EXPECT_EQ(info.bmBitsPixel, 24);
+    SPixels pixels;
+    ASSERT_TRUE(GetBitmapPixels(bitmap, &pixels)) << "a bitmap read at its own size keeps its pixels";
+    EXPECT_EQ(pixels.width, 5);
+    EXPECT_EQ(pixels.height, 3);
     SImageRecord record;
     ASSERT_TRUE(GetImageRecord(bitmap, &record));
     EXPECT_EQ(record.origin.file, path);
