@@ -3,6 +3,10 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/Wnd.h"
+
+#include <algorithm>
+#include <cstring>
 
 void NotifyParent(HWND control, WORD code)
 {
@@ -10,6 +14,23 @@ void NotifyParent(HWND control, WORD code)
     if (parent)
         SendMessage(parent, WM_COMMAND, MAKELONG(static_cast<WORD>(GetDlgCtrlID(control)), code),
                     reinterpret_cast<LPARAM>(control));
+}
+
+LRESULT NotifyParent(HWND control, NMHDR &header)
+{
+    header.hwndFrom = control;
+    header.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(control));
+    const HWND parent = GetParent(control);
+    return parent ? SendMessage(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header)) : 0;
+}
+
+void CopyTextTo(const std::string &text, LPSTR buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return;
+    const std::size_t count = std::min(text.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(buffer, text.data(), count);
+    buffer[count] = '\0';
 }
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE)); }

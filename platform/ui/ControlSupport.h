@@ -24,6 +24,11 @@ template <class State> State *ControlState(HWND hwnd)
 
 // WM_COMMAND with the control's id and `code` to its parent.
 void NotifyParent(HWND control, WORD code);
+struct NMHDR;
+// WM_NOTIFY to the parent, the header's window and id filled in; the parent's answer.
+LRESULT NotifyParent(HWND control, NMHDR &header);
+// Copies at most size - 1 bytes of `text` and a terminating zero (nothing for no buffer).
+void CopyTextTo(const std::string &text, LPSTR buffer, int size);
 DWORD StyleOf(HWND hwnd);
 // Paints as a control does by default: asks the parent for colours with `ctlColorMessage`, fills
 // the client area with the brush, draws the icon (if any) and the text (if any).

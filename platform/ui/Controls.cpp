@@ -3,7 +3,11 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Edit.h"
+#include "platform/ui/Header.h"
+#include "platform/ui/ListView.h"
 #include "platform/ui/Static.h"
+#include "platform/ui/ToolTip.h"
+#include "platform/ui/TreeView.h"
 
 #include <mutex>
 
@@ -14,7 +18,11 @@ void RegisterControlClasses()
         const std::pair<const char *, WNDPROC> classes[] = {{"Button", &ButtonWindowProc},
                                                             {"Edit", &EditWindowProc},
                                                             {"Static", &StaticWindowProc},
-                                                            {"ComboBox", &ComboBoxWindowProc}};
+                                                            {"ComboBox", &ComboBoxWindowProc},
+                                                            {"SysListView32", &ListViewWindowProc},
+                                                            {"SysHeader32", &HeaderWindowProc},
+                                                            {"SysTreeView32", &TreeViewWindowProc},
+                                                            {"tooltips_class32", &ToolTipWindowProc}};
         for (auto [name, proc] : classes) {
             WNDCLASS windowClass;
             windowClass.lpszClassName = name;

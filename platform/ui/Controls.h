@@ -1,6 +1,8 @@
 #pragma once
 // The standard controls' messages, styles and notifications, and the class procedures behind the
-// "Button", "Edit", "Static" and "ComboBox" window classes (registered on first use of any).
+// "Button", "Edit", "Static" and "ComboBox" window classes, registered on first use of any window
+// class together with the common controls' ("SysListView32", "SysHeader32", "SysTreeView32",
+// "tooltips_class32": ListView.h, Header.h, TreeView.h, ToolTip.h).
 // Each control keeps its state with its window and paints as the platform's would: it asks its
 // parent for colours (WM_CTLCOLORSTATIC for statics, check boxes, radio buttons, group boxes and
 // read-only or disabled edits; EDIT, BTN otherwise) and records its text.
@@ -71,9 +73,12 @@ constexpr UINT STM_GETIMAGE = 0x0173;
 
 // Edits.
 constexpr DWORD ES_LEFT = 0x0;
+constexpr DWORD ES_CENTER = 0x1;
+constexpr DWORD ES_RIGHT = 0x2;
 constexpr DWORD ES_MULTILINE = 0x4;
 constexpr DWORD ES_PASSWORD = 0x20;
 constexpr DWORD ES_AUTOHSCROLL = 0x80;
+constexpr DWORD ES_NOHIDESEL = 0x100;
 constexpr DWORD ES_READONLY = 0x800;
 constexpr DWORD ES_WANTRETURN = 0x1000;
 constexpr DWORD ES_NUMBER = 0x2000;

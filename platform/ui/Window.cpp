@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 
 #include "platform/sync/Waitable.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Paint.h"
@@ -72,6 +73,7 @@ BOOL UnregisterClass(LPCSTR className, HINSTANCE)
 HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
+    RegisterControlClasses();
     const WNDPROC proc = className ? Table().ClassProc(className) : nullptr;
     if (!proc) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);

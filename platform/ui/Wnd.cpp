@@ -122,6 +122,27 @@ bool IsAbove(HWND hwnd, HWND other)
     return first->zOrder > second->zOrder;
 }
 
+namespace {
+
+// The deepest visible child of `parent` under the screen point, `parent` itself when none.
+HWND DeepestChildAt(HWND parent, POINT screen)
+{
+    for (HWND child : CWindowTable::Instance().ChildrenInZOrder(parent)) {
+        RECT rect;
+        if (IsWindowVisible(child) && GetWindowRect(child, &rect) && screen.x >= rect.left && screen.x < rect.right &&
+            screen.y >= rect.top && screen.y < rect.bottom)
+            return DeepestChildAt(child, screen);
+    }
+    return parent;
+}
+
+} // namespace
+
+HWND WindowFromPoint(POINT screen)
+{
+    return DeepestChildAt(nullptr, screen);
+}
+
 BOOL ScreenToClient(HWND hwnd, POINT *point)
 {
     RECT rect;
@@ -278,6 +299,17 @@ CWnd *CWnd::FromHandle(HWND hwnd)
         temporary->m_hWnd = hwnd;
     }
     return temporary.get();
+}
+
+BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, const RECT &rect, HWND parent,
+                    UINT id)
+{
+    if (m_hWnd)
+        return FALSE;
+    const HWND hwnd = ::CreateWindowEx(exStyle, className, windowName, style, rect.left, rect.top,
+                                       rect.right - rect.left, rect.bottom - rect.top, parent,
+                                       reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), nullptr, nullptr);
+    return hwnd && SubclassWindow(hwnd) ? TRUE : FALSE;
 }
 
 BOOL CWnd::SubclassWindow(HWND hwnd)

@@ -47,6 +47,9 @@ BOOL BringWindowToTop(HWND hwnd);
 BOOL IsIconic(HWND hwnd);
 // True when `hwnd` is above `other` (both top-level, or siblings): topmost windows first.
 bool IsAbove(HWND hwnd, HWND other);
+// The deepest visible window at the screen point (children over their parent, the top one of
+// overlapping siblings); null when no window is there.
+HWND WindowFromPoint(POINT screen);
 BOOL ScreenToClient(HWND hwnd, POINT *point);
 BOOL ClientToScreen(HWND hwnd, POINT *point);
 int MapWindowPoints(HWND from, HWND to, POINT *points, UINT count);
@@ -69,6 +72,9 @@ public:
     // only receives messages; `id` is the control id of a child window.
     BOOL CreateEx(DWORD exStyle, LPCSTR windowName, DWORD style, const RECT &rect, HWND parent, UINT id,
                   LPVOID param = nullptr);
+    // A window of a registered class (a control), this object subclassing it once made.
+    BOOL CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, const RECT &rect, HWND parent,
+                  UINT id);
     BOOL DestroyWindow();
     HWND GetSafeHwnd() const { return m_hWnd; }
     operator HWND() const { return m_hWnd; }

@@ -2,15 +2,20 @@
 
 #include "platform/sync/Waitable.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/ControlSupport.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/ToolTip.h"
 #include "platform/ui/WindowTable.h"
 #include "platform/win/TextConversion.h"
 
+#include <strings.h>
+
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -147,7 +152,7 @@ bool CUiDriver::Deliver(HWND window, const std::vector<MSG> &messages)
     const DWORD thread = GetWindowThreadProcessId(window, nullptr);
     for (const MSG &message : messages)
         if (!PostMessage(message.hwnd, message.message, message.wParam, message.lParam))
-            return false;
+            return !IsWindow(message.hwnd); // an earlier message may have ended the window: done
     // Handled once the thread's loop reaches a task posted behind the input, or once the input
     // ended the window (a dialog that closes may end its loop before it gets there).
     auto handled = std::shared_ptr<void>(CreateEvent(nullptr, TRUE, FALSE, nullptr), &CloseHandle);
@@ -239,6 +244,222 @@ bool CUiDriver::Hover(HWND control)
         return SendMessage(control, WM_SETCURSOR, reinterpret_cast<WPARAM>(control), MAKELONG(1, WM_MOUSEMOVE));
     });
     return true;
+}
+
+namespace {
+
+UINT ReleaseOf(UINT button)
+{
+    static const std::map<UINT, UINT> kRelease{{WM_LBUTTONDOWN, WM_LBUTTONUP}, {WM_LBUTTONDBLCLK, WM_LBUTTONUP},
+                                               {WM_RBUTTONDOWN, WM_RBUTTONUP}, {WM_RBUTTONDBLCLK, WM_RBUTTONUP},
+                                               {WM_MBUTTONDOWN, WM_MBUTTONUP}, {WM_MBUTTONDBLCLK, WM_MBUTTONUP}};
+    return kRelease.at(button);
+}
+
+LPARAM PointParam(POINT point) { return MAKELONG(static_cast<WORD>(point.x), static_cast<WORD>(point.y)); }
+
+} // namespace
+
+bool CUiDriver::ClickAt(HWND window, POINT point, UINT button)
+{
+    if (!Ready(window))
+        return false;
+    POINT screen = point;
+    ClientToScreen(window, &screen);
+    HWND target = GetCapture();
+    if (!target)
+        target = WindowFromPoint(screen);
+    if (!target)
+        target = window;
+    POINT local = screen;
+    ScreenToClient(target, &local);
+    const LPARAM at = PointParam(local);
+    return Deliver(target, {Input(target, button, button == WM_RBUTTONDOWN ? 2 : 1, at), Input(target, ReleaseOf(button), 0, at)});
+}
+
+namespace {
+
+POINT CellCentre(HWND list, int row, int column)
+{
+    RECT cell{LVIR_LABEL, column, 0, 0};
+    if (!SendMessage(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell)))
+        return POINT{-1, -1};
+    return POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+}
+
+} // namespace
+
+bool CUiDriver::ClickCell(HWND list, int row, int column)
+{
+    POINT centre;
+    OnWindowThread(list, [&] {
+        centre = CellCentre(list, row, column);
+        return LRESULT(0);
+    });
+    return centre.x >= 0 && ClickAt(list, centre);
+}
+
+bool CUiDriver::DoubleClickCell(HWND list, int row, int column)
+{
+    POINT centre;
+    OnWindowThread(list, [&] {
+        centre = CellCentre(list, row, column);
+        return LRESULT(0);
+    });
+    return centre.x >= 0 && ClickAt(list, centre) && ClickAt(list, centre, WM_LBUTTONDBLCLK);
+}
+
+bool CUiDriver::RightClickCell(HWND list, int row, int column)
+{
+    POINT centre;
+    OnWindowThread(list, [&] {
+        centre = CellCentre(list, row, column);
+        return LRESULT(0);
+    });
+    return centre.x >= 0 && ClickAt(list, centre, WM_RBUTTONDOWN);
+}
+
+std::string CUiDriver::HoverCell(HWND list, int row, int column, bool narrow)
+{
+    POINT centre;
+    OnWindowThread(list, [&] {
+        centre = CellCentre(list, row, column);
+        return LRESULT(0);
+    });
+    if (centre.x < 0 || !Ready(list) || !Deliver(list, {Input(list, WM_MOUSEMOVE, 0, PointParam(centre))}))
+        return {};
+    // The pointer rests: every tooltip of the list's thread shows what it has for that place.
+    std::string shown;
+    OnWindowThread(list, [&] {
+        auto &table = CWindowTable::Instance();
+        for (HWND window : table.WindowsOfThread(GetWindowThreadProcessId(list, nullptr))) {
+            const auto record = table.Find(window);
+            if (!record || !strcasecmp(record->className.c_str(), "tooltips_class32") == 0)
+                continue;
+            if (SendMessage(window, TTM_QX_REST, narrow ? TRUE : FALSE, 0))
+                shown = WindowTextOf(window);
+        }
+        return LRESULT(0);
+    });
+    return shown;
+}
+
+bool CUiDriver::CellPaint(HWND list, int row, int column, SCellPaint &paint)
+{
+    return OnWindowThread(list, [&] { return LRESULT(GetCellPaint(list, row, column, &paint)); }) != 0;
+}
+
+CUiDriver::SListView CUiDriver::ListSnapshot(HWND list)
+{
+    SListView view;
+    OnWindowThread(list, [&] {
+        const auto header = reinterpret_cast<HWND>(SendMessage(list, LVM_GETHEADER, 0, 0));
+        for (const SHeaderItem &column : HeaderItems(header))
+            view.columns.push_back({column.text, column.width, column.format});
+        view.header = !(GetWindowLongPtr(list, GWL_STYLE) & LVS_NOCOLUMNHEADER);
+        view.topRow = static_cast<int>(SendMessage(list, LVM_GETTOPINDEX, 0, 0));
+        const auto rows = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int row = 0; row < rows; ++row) {
+            SListView::SRow shown;
+            LVITEM item;
+            item.mask = LVIF_PARAM | LVIF_STATE;
+            item.iItem = row;
+            item.stateMask = ~0u;
+            SendMessage(list, LVM_GETITEM, 0, reinterpret_cast<LPARAM>(&item));
+            shown.data = item.lParam;
+            shown.state = item.state;
+            for (int column = 0; column < static_cast<int>(std::max<std::size_t>(1, view.columns.size())); ++column) {
+                char text[1024] = {};
+                LVITEM cell;
+                cell.mask = LVIF_TEXT | LVIF_IMAGE;
+                cell.iItem = row;
+                cell.iSubItem = column;
+                cell.pszText = text;
+                cell.cchTextMax = sizeof text;
+                SendMessage(list, LVM_GETITEM, 0, reinterpret_cast<LPARAM>(&cell));
+                shown.cells.emplace_back(text);
+                shown.images.push_back(cell.iImage);
+            }
+            view.rows.push_back(std::move(shown));
+        }
+        RECT bounds{LVIR_BOUNDS, 0, 0, 0};
+        if (rows > 0 && SendMessage(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&bounds)))
+            view.scrollX = -bounds.left;
+        return LRESULT(0);
+    });
+    return view;
+}
+
+namespace {
+
+// The item at `path`, its collapsed ancestors expanded on the way; null when there is none.
+HTREEITEM FindTreeItem(HWND tree, const std::vector<std::string> &path)
+{
+    HTREEITEM item = nullptr;
+    HTREEITEM candidate = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    for (std::size_t level = 0; level < path.size(); ++level) {
+        while (candidate) {
+            char text[1024] = {};
+            TVITEM query;
+            query.mask = TVIF_TEXT;
+            query.hItem = candidate;
+            query.pszText = text;
+            query.cchTextMax = sizeof text;
+            SendMessage(tree, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&query));
+            if (path[level] == text)
+                break;
+            candidate = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(candidate)));
+        }
+        if (!candidate)
+            return nullptr;
+        item = candidate;
+        if (level + 1 < path.size()) {
+            SendMessage(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+            candidate = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+        }
+    }
+    return item;
+}
+
+} // namespace
+
+bool CUiDriver::SelectTreeItem(HWND tree, const std::vector<std::string> &path)
+{
+    POINT centre{-1, -1};
+    OnWindowThread(tree, [&] {
+        const HTREEITEM item = FindTreeItem(tree, path);
+        RECT label;
+        std::memcpy(static_cast<void *>(&label), &item, sizeof item);
+        if (item && SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label)))
+            centre = POINT{(label.left + label.right) / 2, (label.top + label.bottom) / 2};
+        return LRESULT(0);
+    });
+    return centre.x >= 0 && ClickAt(tree, centre);
+}
+
+std::vector<CUiDriver::STreeItem> CUiDriver::TreeSnapshot(HWND tree)
+{
+    std::vector<STreeItem> items;
+    OnWindowThread(tree, [&] {
+        std::function<void(HTREEITEM, int)> visit = [&](HTREEITEM item, int depth) {
+            for (; item; item = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+                char text[1024] = {};
+                TVITEM query;
+                query.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE;
+                query.hItem = item;
+                query.stateMask = TVIS_EXPANDED | TVIS_SELECTED;
+                query.pszText = text;
+                query.cchTextMax = sizeof text;
+                SendMessage(tree, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&query));
+                items.push_back({depth, text, query.lParam, query.iImage, query.iSelectedImage,
+                                 (query.state & TVIS_EXPANDED) != 0, (query.state & TVIS_SELECTED) != 0});
+                visit(reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))), depth + 1);
+            }
+        };
+        visit(reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)), 0);
+        return LRESULT(0);
+    });
+    return items;
 }
 
 bool CUiDriver::Close(HWND window) { return IsWindow(window) && Deliver(window, {Input(window, WM_CLOSE, 0, 0)}); }

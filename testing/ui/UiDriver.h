@@ -9,6 +9,8 @@
 // test, unless a script answers them (AnswerModal) or acts on them and answers (ScriptModal).
 
 #include "platform/ui/Dialog.h"
+#include "platform/ui/ListView.h"
+#include "platform/ui/TreeView.h"
 #include "platform/ui/Paint.h"
 
 #include <functional>
@@ -49,6 +51,53 @@ public:
     bool Hover(HWND control);
     // WM_CLOSE, as the window's close box.
     bool Close(HWND window);
+
+    // A click of `button` (WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN; double: WM_LBUTTONDBLCLK)
+    // at `point` in `window`'s client coordinates: it reaches the window that holds the mouse
+    // capture, else the deepest visible window there, in that window's client coordinates.
+    bool ClickAt(HWND window, POINT point, UINT button = WM_LBUTTONDOWN);
+
+    // Report lists: a click on the cell's label, the cell's last paint, the tooltip text shown
+    // while the mouse rests on the cell ("" for none; asked narrow when `narrow`).
+    bool ClickCell(HWND list, int row, int column);
+    bool DoubleClickCell(HWND list, int row, int column);
+    bool RightClickCell(HWND list, int row, int column);
+    std::string HoverCell(HWND list, int row, int column, bool narrow = false);
+    bool CellPaint(HWND list, int row, int column, SCellPaint &paint);
+    struct SListView {
+        struct SColumn {
+            std::string text;
+            int width = 0;
+            int format = 0;
+        };
+        struct SRow {
+            std::vector<std::string> cells;
+            std::vector<int> images;
+            LPARAM data = 0;
+            UINT state = 0;
+        };
+        std::vector<SColumn> columns;
+        std::vector<SRow> rows;
+        bool header = true;  // the column header shows
+        int topRow = 0;
+        int scrollX = 0;
+    };
+    SListView ListSnapshot(HWND list);
+
+    // Trees: a click on the label of the item at `path` (texts from the root; collapsed
+    // ancestors are expanded first, as a user opens them); false when there is no such item.
+    bool SelectTreeItem(HWND tree, const std::vector<std::string> &path);
+    struct STreeItem {
+        int depth = 0;
+        std::string text;
+        LPARAM data = 0;
+        int image = 0;
+        int selectedImage = 0;
+        bool expanded = false;
+        bool selected = false;
+    };
+    // Every item, in pre-order.
+    std::vector<STreeItem> TreeSnapshot(HWND tree);
 
     std::string Text(HWND window);
     // What an edit shows (password characters in place of the text).

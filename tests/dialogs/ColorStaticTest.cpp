@@ -4,7 +4,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/TextMetric.h"
 #include "testing/ui/UiDriver.h"
-#include "UiThread.h"
+#include "testing/ui/UiThread.h"
 
 #include <gtest/gtest.h>
 

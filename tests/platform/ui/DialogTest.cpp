@@ -9,6 +9,7 @@
 
 #include "platform/sync/Waitable.h"
 #include "testing/ui/UiDriver.h"
+#include "testing/ui/UiThread.h"
 #include "LoopThread.h"
 
 #include <gtest/gtest.h>
@@ -96,36 +97,6 @@ public:
     }
     COptionsPage m_page;
     std::atomic<int> m_okCount{0};
-};
-
-// A thread that runs `body` and then its message loop until the object goes.
-class CUiThread {
-public:
-    explicit CUiThread(std::function<void()> body)
-    {
-        HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-        m_thread = StartThread(
-            [this, ready, body = std::move(body)] {
-                body();
-                SetEvent(ready);
-                RunMessageLoop();
-                m_end();
-            },
-            &m_threadId);
-        WaitForSingleObject(ready, INFINITE);
-        CloseHandle(ready);
-    }
-    ~CUiThread()
-    {
-        PostThreadMessage(m_threadId, WM_QUIT, 0, 0);
-        WaitForSingleObject(m_thread, INFINITE);
-        CloseHandle(m_thread);
-    }
-    std::function<void()> m_end = [] {};
-    DWORD m_threadId = 0;
-
-private:
-    HANDLE m_thread = nullptr;
 };
 
 class DialogTest : public ::testing::Test {

@@ -1,5 +1,5 @@
 #pragma once
-// A thread that builds windows in `body`, then runs its message loop until the object goes;
+// Test support: a thread that builds windows in `body`, then runs its message loop until the object goes;
 // `m_end` runs on it after the loop (to destroy what `body` made there).
 
 #include "platform/sync/Waitable.h"
