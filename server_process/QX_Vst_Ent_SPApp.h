@@ -5,6 +5,8 @@
 
 #include "platform/win/Types.h"
 
+#include <string>
+
 class CQX_Vst_Ent_SPDlg;
 
 class CQX_Vst_Ent_SPApp {
@@ -21,6 +23,11 @@ public:
     virtual BOOL InitInstance();
     // The process's exit code.
     virtual int ExitInstance();
+
+    // Hands "number?action" to the automation object (the running server, or one COM starts):
+    // "Dial", "BlndTransfer", "SpeedDial8" or "SpeedDial100", compared without regard to case;
+    // each "%20" in the number becomes a blank. Anything else does nothing.
+    void ForwardCallUrl(std::string callUrl);
 
     // The main dialog created by InitInstance; null until then and in every other run.
     CQX_Vst_Ent_SPDlg *m_pMainDlg;
