@@ -3,7 +3,7 @@
 // user-interface thread), the recording controller, and a sink advised on the object. Events
 // posted by notifications fire when the test pumps the thread's messages.
 
-#include "tests/server_process/support/EventSink.h"
+#include "testing/qxsp_events/EventSink.h"
 #include "tests/server_process/support/RecordingController.h"
 
 #include "server_process/QXSPProxy.h"

@@ -16,7 +16,7 @@
 //                sink prints "holding" and waits for the command "release").
 //                Ends when its standard input ends.
 
-#include "tests/server_process/support/EventSink.h"
+#include "testing/qxsp_events/EventSink.h"
 #include "tests/server_process/support/RecordingController.h"
 
 #include "server_process/QX_Vst_Ent_SPApp.h"

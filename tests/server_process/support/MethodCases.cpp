@@ -1,6 +1,6 @@
 #include "tests/server_process/support/MethodCases.h"
 
-#include "tests/server_process/support/EventSink.h"
+#include "testing/qxsp_events/EventSink.h"
 
 #include <algorithm>
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -16,7 +17,8 @@ constexpr auto kPatience = std::chrono::seconds(20);
 CPeerProcess::CPeerProcess(const std::vector<std::string> &argv)
 {
     int toChild[2], fromChild[2];
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0)
+    // Close-on-exec, so that a process started later does not hold this one's input open.
+    if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
         return;
     m_pid = fork();
     if (m_pid == 0) {
@@ -56,21 +58,30 @@ CPeerProcess::CPeerProcess(const std::vector<std::string> &argv)
 
 CPeerProcess::~CPeerProcess()
 {
-    CloseInput();
-    if (m_pid > 0) {
-        // Given time to end on its own, then ended.
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (waitpid(m_pid, nullptr, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(m_pid, SIGKILL);
-                waitpid(m_pid, nullptr, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
+    Wait();
     if (m_reader.joinable())
         m_reader.join();
+}
+
+int CPeerProcess::Wait()
+{
+    CloseInput();
+    if (m_pid <= 0)
+        return -1;
+    // Given time to end on its own, then ended.
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (waitpid(m_pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    m_pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void CPeerProcess::Send(const std::string &line)

@@ -25,6 +25,9 @@ public:
     void Send(const std::string &line);
     void CloseInput();
     void Kill();
+    // Closes its input and waits for it to end: its exit code, or -1 when it did not end by
+    // itself in time (it is then killed) or was killed.
+    int Wait();
 
     std::vector<std::string> Lines();
     // Waits until a line equals `line` (or, with `prefix`, starts with it); false after 20 s.

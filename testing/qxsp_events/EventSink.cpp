@@ -1,4 +1,4 @@
-#include "tests/server_process/support/EventSink.h"
+#include "testing/qxsp_events/EventSink.h"
 
 namespace qxsp_test {
 

@@ -1,0 +1,305 @@
+#include "testing/sp_client/SPClient.h"
+
+#include "testing/qxsp_events/EventSink.h"
+#include "testing/sp_client/UserSetup.h"
+
+#include "server_process/contract/QXSPTypes.h"
+
+#include "platform/com/CoApi.h"
+#include "platform/com/SafeArray.h"
+#include "platform/sync/Waitable.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/Messages.h"
+#include "platform/win/Bstr.h"
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+namespace qx_sp_client {
+namespace {
+
+constexpr unsigned kStateWaitMs = 30000;
+
+using Args = std::vector<std::string>;
+
+// Set once standard input has ended (the reader thread then wakes the main thread).
+std::atomic<bool> g_inputEnded{false};
+
+std::string Hex(HRESULT hr)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
+// A method of the object with one text argument.
+HRESULT CallWithText(IQXSP *object, HRESULT (IQXSP::*method)(BSTR), const std::string &text)
+{
+    BSTR value = Utf8ToBstr(text);
+    const HRESULT hr = (object->*method)(value);
+    SysFreeString(value);
+    return hr;
+}
+
+// The page's text as a reader sees it: markup taken out, white space runs made one blank.
+std::string VisibleText(const std::string &html)
+{
+    std::string text;
+    bool inTag = false;
+    for (char c : html) {
+        if (c == '<' || c == '>') {
+            inTag = c == '<';
+            c = ' ';
+        } else if (inTag) {
+            continue;
+        }
+        const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+        if (blank && (text.empty() || text.back() == ' '))
+            continue;
+        text += blank ? ' ' : c;
+    }
+    if (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+struct CSPClient::SCommand {
+    const char *name;
+    std::size_t argumentCount;
+    bool numeric; // its argument is a count
+    bool needsObject;
+    bool (*run)(CSPClient &client, const std::vector<std::string> &arguments);
+};
+
+bool CSPClient::Parse(const std::vector<std::string> &arguments, std::vector<SStep> &steps) const
+{
+    static const SCommand commands[] = {
+        {"setup", 3, false, false,
+         [](CSPClient &c, const Args &a) {
+             std::string password;
+             std::getline(std::cin, password);
+             const bool written = WriteUserSetup({a[0], a[1], a[2], password});
+             if (!written)
+                 c.m_out << "failed setup" << std::endl;
+             return written;
+         }},
+        {"login", 0, false, true, [](CSPClient &c, const Args &) { return c.Report("login", c.m_object->Login()); }},
+        {"logout", 0, false, true, [](CSPClient &c, const Args &) { return c.Report("logout", c.m_object->Logout()); }},
+        {"group", 0, false, true,
+         [](CSPClient &c, const Args &) { return c.Report("group", c.m_object->RequestGroupDirectory(c.m_cookie)); }},
+        {"history", 0, false, true,
+         [](CSPClient &c, const Args &) { return c.Report("history", c.m_object->RequestCallHistory(c.m_cookie)); }},
+        {"calls", 0, false, true, [](CSPClient &c, const Args &) { return c.ListCalls(); }},
+        {"search", 1, false, true,
+         [](CSPClient &c, const Args &a) {
+             BSTR text = Utf8ToBstr(a[0]);
+             const HRESULT hr = c.m_object->RequestSearch(text, c.m_cookie);
+             SysFreeString(text);
+             return c.Report("search", hr);
+         }},
+        {"dial", 1, false, true,
+         [](CSPClient &c, const Args &a) {
+             return c.Report("dial", CallWithText(c.m_object, &IQXSP::DialNumber, a[0]));
+         }},
+        {"answer", 1, false, true,
+         [](CSPClient &c, const Args &a) {
+             return c.Report("answer", CallWithText(c.m_object, &IQXSP::AnswerCall, a[0]));
+         }},
+        {"hold", 1, false, true,
+         [](CSPClient &c, const Args &a) { return c.Report("hold", CallWithText(c.m_object, &IQXSP::HoldCall, a[0])); }},
+        {"unhold", 1, false, true,
+         [](CSPClient &c, const Args &a) {
+             return c.Report("unhold", CallWithText(c.m_object, &IQXSP::UnholdCall, a[0]));
+         }},
+        {"end", 1, false, true,
+         [](CSPClient &c, const Args &a) { return c.Report("end", CallWithText(c.m_object, &IQXSP::EndCall, a[0])); }},
+        {"wait-state", 1, true, true,
+         [](CSPClient &c, const Args &a) {
+             const LONG wanted = std::stol(a[0]);
+             const bool seen = c.Pump(kStateWaitMs, [&] {
+                 for (std::size_t i = c.m_statesWaited; i < c.m_states.size(); ++i) {
+                     if (c.m_states[i] == wanted) {
+                         c.m_statesWaited = i + 1;
+                         return true;
+                     }
+                 }
+                 return false;
+             });
+             if (!seen)
+                 c.m_out << "timeout wait-state " << wanted << std::endl;
+             return seen;
+         }},
+        {"events", 1, true, true,
+         [](CSPClient &c, const Args &a) {
+             c.WatchInput();
+             c.Pump(static_cast<unsigned>(std::stoul(a[0]) * 1000), [] { return g_inputEnded.load(); });
+             return true;
+         }},
+    };
+    for (std::size_t i = 0; i < arguments.size();) {
+        const SCommand *found = nullptr;
+        for (const SCommand &command : commands)
+            if (arguments[i] == command.name)
+                found = &command;
+        if (!found || i + found->argumentCount >= arguments.size())
+            return false;
+        const auto first = arguments.begin() + static_cast<std::ptrdiff_t>(i + 1);
+        const auto last = first + static_cast<std::ptrdiff_t>(found->argumentCount);
+        if (found->numeric && (first->empty() || first->size() > 6 ||
+                               first->find_first_not_of("0123456789") != std::string::npos))
+            return false;
+        steps.push_back({found, {first, last}});
+        i += 1 + found->argumentCount;
+    }
+    return true;
+}
+
+CSPClient::~CSPClient() { Disconnect(); }
+
+int CSPClient::Run(const std::vector<std::string> &arguments)
+{
+    std::vector<SStep> steps;
+    if (!Parse(arguments, steps))
+        return 2;
+    bool allRan = true;
+    for (const SStep &step : steps) {
+        if (step.command->needsObject && !m_object && !Connect())
+            return 1;
+        allRan = RunStep(step) && allRan;
+    }
+    Disconnect();
+    return allRan ? 0 : 1;
+}
+
+bool CSPClient::RunStep(const SStep &step) { return step.command->run(*this, step.arguments); }
+
+bool CSPClient::Connect()
+{
+    const HRESULT hr = CoCreateInstance(CLSID_QXSPProxy, nullptr, CLSCTX_LOCAL_SERVER, IID_IQXSP,
+                                        reinterpret_cast<void **>(&m_object));
+    if (FAILED(hr) || !m_object) {
+        m_out << "failed create " << Hex(hr) << std::endl;
+        m_object = nullptr;
+        return false;
+    }
+    m_object->GetHTMLDisplayCookie(&m_cookie);
+    auto *sink = new qxsp_test::CEventSink([this](DISPID dispid, const std::string &line) { OnEvent(dispid, line); });
+    m_sink = sink;
+    const HRESULT advised = AtlAdvise(m_object, m_sink, DIID__IQXSPEvents, &m_adviseCookie);
+    if (FAILED(advised)) {
+        m_out << "failed advise " << Hex(advised) << std::endl;
+        Disconnect();
+        return false;
+    }
+    // Printed once advised, so that every event from here on is printed.
+    m_out << "cookie " << m_cookie << std::endl;
+    return true;
+}
+
+void CSPClient::Disconnect()
+{
+    if (m_object && m_adviseCookie)
+        AtlUnadvise(m_object, DIID__IQXSPEvents, m_adviseCookie);
+    m_adviseCookie = 0;
+    if (m_sink)
+        m_sink->Release();
+    m_sink = nullptr;
+    if (m_object)
+        m_object->Release();
+    m_object = nullptr;
+}
+
+template <class Done> bool CSPClient::Pump(unsigned milliseconds, Done done)
+{
+    if (done())
+        return true;
+    if (milliseconds == 0)
+        return false;
+    const UINT_PTR timer = SetTimer(nullptr, 0, milliseconds, nullptr);
+    bool finished = false;
+    MSG message;
+    while (!(finished = done()) && GetMessage(&message, nullptr, 0, 0) > 0) {
+        if (message.message == WM_TIMER && message.hwnd == nullptr && message.wParam == timer)
+            break;
+        TranslateMessage(&message);
+        DispatchMessage(&message);
+    }
+    KillTimer(nullptr, timer);
+    return finished;
+}
+
+void CSPClient::OnEvent(DISPID dispid, const std::string &line)
+{
+    m_out << "event " << line << std::endl;
+    const std::size_t space = line.find(' ');
+    const std::string arguments = space == std::string::npos ? "" : line.substr(space + 1);
+    if (dispid == DISPID_OnSessionStateChanged) {
+        m_states.push_back(std::stol(arguments));
+    } else if (dispid == DISPID_OnShowHTML) {
+        const std::size_t bar = arguments.rfind('|');
+        if (bar != std::string::npos && arguments.substr(bar + 1) == std::to_string(m_cookie))
+            PrintPage(arguments.substr(0, bar));
+    }
+}
+
+void CSPClient::PrintPage(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream html;
+    html << file.rdbuf();
+    m_out << "page " << path << std::endl;
+    m_out << "text " << VisibleText(html.str()) << std::endl;
+}
+
+bool CSPClient::Report(const std::string &command, HRESULT hr)
+{
+    if (FAILED(hr))
+        m_out << "failed " << command << " " << Hex(hr) << std::endl;
+    return SUCCEEDED(hr);
+}
+
+bool CSPClient::ListCalls()
+{
+    SAFEARRAY *array = nullptr;
+    const HRESULT hr = m_object->GetCurrentCalls(&array);
+    if (!Report("calls", hr))
+        return false;
+    SCallInfo *calls = nullptr;
+    ULONG count = 0;
+    if (array && SUCCEEDED(SafeArrayAccessData(array, reinterpret_cast<void **>(&calls)))) {
+        count = array->rgsabound[0].cElements;
+        for (ULONG i = 0; i < count; ++i)
+            m_out << "call " << BstrToUtf8(calls[i].bstrCallID) << "|" << calls[i].eCallState << "|"
+                  << BstrToUtf8(calls[i].bstrName) << "|" << BstrToUtf8(calls[i].bstrPhoneNumber) << "|"
+                  << calls[i].lPersonality << std::endl;
+        SafeArrayUnaccessData(array);
+    }
+    SafeArrayDestroy(array);
+    m_out << "calls " << count << std::endl;
+    return true;
+}
+
+bool CSPClient::WatchInput()
+{
+    if (m_watchingInput)
+        return false;
+    m_watchingInput = true;
+    const DWORD mainThread = GetCurrentThreadId();
+    // Never joined: it may still wait on standard input when the program ends.
+    std::thread([mainThread] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+        }
+        g_inputEnded = true;
+        PostThreadTask(mainThread, [] {});
+    }).detach();
+    return true;
+}
+
+} // namespace qx_sp_client

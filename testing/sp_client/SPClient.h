@@ -1,0 +1,67 @@
+#pragma once
+// A client of the server process over the COM contract, for demonstrations and tests. It
+// creates the automation object (COM starts the server when none runs), takes its cookie and
+// advises a sink that prints every event as one line, then runs its commands in order:
+//
+//   setup HOST PORT USER   writes the user's settings (the password is the next line of stdin)
+//   login | logout | group | history | calls
+//   wait-state N           waits (30 s at most) for OnSessionStateChanged N since the last wait
+//   dial NUMBER | search TEXT | answer ID | hold ID | unhold ID | end ID
+//   events SECONDS         prints events for that long, or until standard input ends
+//
+// Output, one line each: "cookie N" (once the sink is advised), "event <name> <arguments, separated by |>", for a page
+// shown for this client's cookie "page <path>" and "text <the page's text without markup>",
+// "call <id>|<state>|<name>|<number>|<personality>" per current call then "calls <count>",
+// "failed <command> 0x<HRESULT>", "timeout <command>".
+
+#include "server_process/contract/IQXSP.h"
+
+#include "platform/com/ComTypes.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace qx_sp_client {
+
+class CSPClient {
+public:
+    explicit CSPClient(std::ostream &out) : m_out(out) {}
+    ~CSPClient();
+    CSPClient(const CSPClient &) = delete;
+    CSPClient &operator=(const CSPClient &) = delete;
+
+    // 0 when every command ran and succeeded, 1 when one failed or timed out, 2 for arguments
+    // that are no command list.
+    int Run(const std::vector<std::string> &arguments);
+
+private:
+    struct SCommand;
+    struct SStep {
+        const SCommand *command;
+        std::vector<std::string> arguments;
+    };
+
+    bool Parse(const std::vector<std::string> &arguments, std::vector<SStep> &steps) const;
+    bool Connect();
+    void Disconnect();
+    bool RunStep(const SStep &step);
+    // Dispatches this thread's messages until `done` holds or `milliseconds` pass; false on time.
+    template <class Done> bool Pump(unsigned milliseconds, Done done);
+    void OnEvent(DISPID dispid, const std::string &line);
+    void PrintPage(const std::string &path);
+    bool Report(const std::string &command, HRESULT hr);
+    bool ListCalls();
+    bool WatchInput();
+
+    std::ostream &m_out;
+    IQXSP *m_object = nullptr;
+    IUnknown *m_sink = nullptr;
+    DWORD m_adviseCookie = 0;
+    LONG m_cookie = 0;
+    std::vector<LONG> m_states;      // every session state seen
+    std::size_t m_statesWaited = 0;  // states that an earlier wait-state used up
+    bool m_watchingInput = false;
+};
+
+} // namespace qx_sp_client
