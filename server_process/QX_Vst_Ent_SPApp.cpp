@@ -1,11 +1,20 @@
 #include "server_process/QX_Vst_Ent_SPApp.h"
 
+#include "server_process/QXSPCommandLineInfo.h"
+#include "server_process/QX_Vst_Ent_SPDlg.h"
+#include "server_process/QX_Vst_Ent_SPModule.h"
 #include "server_process/contract/IQXSP.h"
+#include "server_process/contract/QX_Vst_Ent_SPLib.h"
 #include "server_process/contract/QXSPTypes.h"
 
 #include "platform/com/CoApi.h"
+#include "platform/com/LocalServer.h"
+#include "platform/sync/Waitable.h"
+#include "platform/ui/MessageLoop.h"
 #include "platform/win/Bstr.h"
 
+#include <filesystem>
+#include <memory>
 #include <strings.h>
 
 namespace {
@@ -47,10 +56,6 @@ CQX_Vst_Ent_SPApp &CQX_Vst_Ent_SPApp::Instance()
     return application;
 }
 
-// Without the automation server and the main dialog there is nothing to serve yet.
-BOOL CQX_Vst_Ent_SPApp::InitInstance() { return FALSE; }
-
-int CQX_Vst_Ent_SPApp::ExitInstance() { return 0; }
 
 void CQX_Vst_Ent_SPApp::ForwardCallUrl(std::string callUrl)
 {
@@ -71,4 +76,89 @@ void CQX_Vst_Ent_SPApp::ForwardCallUrl(std::string callUrl)
     BSTR text = Utf8ToBstr(number);
     action->call(object, text);
     SysFreeString(text);
+}
+
+namespace {
+
+// The user-interface thread, which ends its loop when the last client has gone.
+DWORD g_uiThread = 0;
+
+void QuitWhenIdle()
+{
+    PostThreadTask(g_uiThread, [] { PostQuitMessage(0); });
+}
+
+// The program file, as the registry's LocalServer32 names it.
+std::string ModulePath()
+{
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.string();
+}
+
+} // namespace
+
+BOOL CQX_Vst_Ent_SPApp::InitInstance()
+{
+    CoInitialize(nullptr);
+    RegisterQXSPTypes(); // a "TT:" run calls the object through its proxy
+    EnableLocalServers();
+
+    CQXSPCommandLineInfo info;
+    std::vector<const char *> argv;
+    for (const std::string &argument : m_arguments)
+        argv.push_back(argument.c_str());
+    ParseCommandLine(static_cast<int>(argv.size()), argv.data(), info);
+
+    // Nothing is served and no window made, so Run ends at once.
+    if (info.m_bCallUrl) {
+        ForwardCallUrl(info.m_strCallUrl);
+        return TRUE;
+    }
+
+    CQX_Vst_Ent_SPModule &module = CQX_Vst_Ent_SPModule::Instance();
+    if (FAILED(module.RegisterClassObjects()))
+        return FALSE;
+    m_classObjectsRegistered = true;
+
+    if (info.m_bRunEmbedded || info.m_bRunAutomated) {
+        g_uiThread = GetCurrentThreadId();
+        SetServerProcessIdleCallback(&QuitWhenIdle);
+        return CreateMainDialog();
+    }
+    // The user's classes: product code never writes the machine hive.
+    if (info.m_nShellCommand == CCommandLineInfo::AppUnregister)
+        module.UnregisterServer(ModulePath(), true);
+    else if (info.m_nShellCommand == CCommandLineInfo::AppRegister)
+        module.RegisterServer(ModulePath(), true);
+    return FALSE;
+}
+
+BOOL CQX_Vst_Ent_SPApp::CreateMainDialog()
+{
+    auto dialog = std::make_unique<CQX_Vst_Ent_SPDlg>();
+    if (!dialog->Create())
+        return FALSE;
+    m_pMainDlg = dialog.release();
+    return TRUE;
+}
+
+int CQX_Vst_Ent_SPApp::Run()
+{
+    if (m_pMainDlg)
+        RunMessageLoop();
+    return ExitInstance();
+}
+
+int CQX_Vst_Ent_SPApp::ExitInstance()
+{
+    if (m_pMainDlg) {
+        m_pMainDlg->DestroyWindow();
+        delete m_pMainDlg;
+        m_pMainDlg = nullptr;
+    }
+    if (m_classObjectsRegistered)
+        CQX_Vst_Ent_SPModule::Instance().RevokeClassObjects();
+    m_classObjectsRegistered = false;
+    return 0;
 }

@@ -1,11 +1,13 @@
 #pragma once
 // The server program's application object: one per process, made before start-up and
-// destroyed at exit. Start-up decides what kind of run this is; the embedding run creates the
-// hidden main dialog and keeps it here.
+// destroyed at exit. Start-up decides what kind of run this is: the embedding (or automation)
+// run serves the automation object until its last client has gone; a register, unregister,
+// "TT:" or plain run does its one job and ends.
 
 #include "platform/win/Types.h"
 
 #include <string>
+#include <vector>
 
 class CQX_Vst_Ent_SPDlg;
 
@@ -21,6 +23,8 @@ public:
 
     // True to run the message loop, false to end the process.
     virtual BOOL InitInstance();
+    // The message loop of a run that serves (none for the others), then ExitInstance.
+    int Run();
     // The process's exit code.
     virtual int ExitInstance();
 
@@ -29,6 +33,18 @@ public:
     // each "%20" in the number becomes a blank. Anything else does nothing.
     void ForwardCallUrl(std::string callUrl);
 
+    // The program's argument vector, program name first; set by main before InitInstance.
+    std::vector<std::string> m_arguments;
     // The main dialog created by InitInstance; null until then and in every other run.
     CQX_Vst_Ent_SPDlg *m_pMainDlg;
+
+protected:
+    // The embedding run's hidden main dialog, stored in m_pMainDlg: the seam that the main
+    // window fills (its creation also sets up the application controller). Until then a bare
+    // hidden dialog receives the automation object's event messages. False when it cannot be
+    // created.
+    virtual BOOL CreateMainDialog();
+
+private:
+    bool m_classObjectsRegistered = false;
 };
