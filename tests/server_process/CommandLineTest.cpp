@@ -3,7 +3,7 @@
 
 #include "tests/server_process/support/PeerProcess.h"
 
-#include "tests/platform/com/support/PrivateBus.h"
+#include "tests/server_process/support/BusFixture.h"
 
 #include "server_process/QXSPCommandLineInfo.h"
 #include "server_process/QX_Vst_Ent_SPApp.h"
@@ -67,20 +67,17 @@ TEST(CommandLineTest, SwitchesInAnyCaseAndTheCallUrlArgument)
 }
 
 // The running server is a host process whose automation object records what it is asked.
-class ForwardCallUrlTest : public testing_support::StateRootTest {
+class ForwardCallUrlTest : public BusFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(com_test::StartPrivateSessionBus());
-        CoInitialize(nullptr);
-        RegisterQXSPTypes();
-        EnableLocalServers();
+        BusFixture::SetUp();
         ASSERT_EQ(CQX_Vst_Ent_SPModule::Instance().RegisterServer(QX_QXSP_TEST_PEER, true), S_OK);
     }
     void TearDown() override
     {
         m_host.reset();
-        CoUninitialize();
+        BusFixture::TearDown();
     }
 
     std::unique_ptr<CPeerProcess> m_host;

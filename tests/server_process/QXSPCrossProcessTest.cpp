@@ -5,7 +5,7 @@
 #include "tests/server_process/support/MethodCases.h"
 #include "tests/server_process/support/PeerProcess.h"
 
-#include "tests/platform/com/support/PrivateBus.h"
+#include "tests/server_process/support/BusFixture.h"
 
 #include "server_process/QX_Vst_Ent_SPModule.h"
 #include "server_process/contract/QX_Vst_Ent_SPLib.h"
@@ -24,14 +24,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class QXSPCrossProcessTest : public testing_support::StateRootTest {
+class QXSPCrossProcessTest : public BusFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(com_test::StartPrivateSessionBus());
-        CoInitialize(nullptr);
-        RegisterQXSPTypes();
-        EnableLocalServers();
+        BusFixture::SetUp();
         ASSERT_EQ(CQX_Vst_Ent_SPModule::Instance().RegisterServer(QX_QXSP_TEST_PEER, true), S_OK);
     }
     void TearDown() override
@@ -39,7 +36,7 @@ protected:
         m_object.Release();
         m_clients.clear();
         m_host.reset();
-        CoUninitialize();
+        BusFixture::TearDown();
     }
 
     CPeerProcess &StartHost()

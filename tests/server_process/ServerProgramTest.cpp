@@ -3,7 +3,7 @@
 // gone, and that a "TT:" run hands its number to the running server.
 
 #include "tests/connection/Eventually.h"
-#include "tests/platform/com/support/PrivateBus.h"
+#include "tests/server_process/support/BusFixture.h"
 #include "tests/server_process/support/PeerProcess.h"
 
 #include "server_process/QX_Vst_Ent_SPModule.h"
@@ -34,17 +34,8 @@ std::string ClassesValue(const std::string &path, const char *name = nullptr)
     return status == ERROR_SUCCESS ? std::string(buffer) : "<no value>";
 }
 
-class ServerProgramTest : public testing_support::StateRootTest {
+class ServerProgramTest : public BusFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(com_test::StartPrivateSessionBus());
-        CoInitialize(nullptr);
-        RegisterQXSPTypes();
-        EnableLocalServers();
-    }
-    void TearDown() override { CoUninitialize(); }
-
     static int RunProgram(std::vector<std::string> arguments)
     {
         arguments.insert(arguments.begin(), QX_SP_PROGRAM);

@@ -2,7 +2,7 @@
 // real automation object over a recording controller, so what each command asks for and each
 // event the client prints can be checked.
 
-#include "tests/platform/com/support/PrivateBus.h"
+#include "tests/server_process/support/BusFixture.h"
 #include "tests/server_process/support/PeerProcess.h"
 
 #include "server_process/QX_Vst_Ent_SPModule.h"
@@ -25,14 +25,11 @@ namespace {
 using qxsp_test::CPeerProcess;
 using Lines = std::vector<std::string>;
 
-class SPClientTest : public testing_support::StateRootTest {
+class SPClientTest : public qxsp_test::BusFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(com_test::StartPrivateSessionBus());
-        CoInitialize(nullptr);
-        RegisterQXSPTypes();
-        EnableLocalServers();
+        BusFixture::SetUp();
         ASSERT_EQ(CQX_Vst_Ent_SPModule::Instance().RegisterServer(QX_QXSP_TEST_PEER, true), S_OK);
         m_host = std::make_unique<CPeerProcess>(std::vector<std::string>{QX_QXSP_TEST_PEER, "-Host"});
         ASSERT_TRUE(m_host->WaitForLine("ready"));
@@ -40,7 +37,7 @@ protected:
     void TearDown() override
     {
         m_host.reset();
-        CoUninitialize();
+        BusFixture::TearDown();
     }
 
     static std::unique_ptr<CPeerProcess> Client(std::vector<std::string> commands)

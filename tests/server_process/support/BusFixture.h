@@ -1,0 +1,27 @@
+#pragma once
+// A test whose processes meet on a private session bus: COM initialised on the test thread, the
+// contract's types registered and local servers enabled, under the test's own state root.
+
+#include "tests/platform/com/support/PrivateBus.h"
+
+#include "server_process/contract/QX_Vst_Ent_SPLib.h"
+
+#include "platform/com/CoApi.h"
+#include "platform/com/LocalServer.h"
+#include "testing/support/StateRootFixture.h"
+
+namespace qxsp_test {
+
+class BusFixture : public testing_support::StateRootTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(com_test::StartPrivateSessionBus());
+        CoInitialize(nullptr);
+        RegisterQXSPTypes();
+        EnableLocalServers();
+    }
+    void TearDown() override { CoUninitialize(); }
+};
+
+} // namespace qxsp_test
