@@ -58,9 +58,9 @@ public:
     void RemoveNotificationSink(IContactNotificationSink *sink);
 
     // Rebuilds the search list from the options and keeps the source of the dialling settings.
-    void ConfigureDirectories(const COptionsConfig &options, IDiallingSettings *settings);
+    virtual void ConfigureDirectories(const COptionsConfig &options, IDiallingSettings *settings);
     // Starts a search thread for the directory (5: the search list) and returns true at once.
-    bool StartSearch(const std::u16string &text, int directory, DWORD timeout);
+    virtual bool StartSearch(const std::u16string &text, int directory, DWORD timeout);
 
     // IQXServerMsgSender
     void Reserved(int) override {}

@@ -1,12 +1,22 @@
 #pragma once
 // Recursive critical section (observers re-enter the subject that notifies them) and a
-// scoped lock over it.
+// scoped lock over it. A thread with a message queue keeps handling the messages sent to it
+// while it waits for the section, as it does in the platform's waits: a worker that holds a
+// section and sends to the user-interface thread never deadlocks with it.
+
+#include "platform/sync/Waitable.h"
 
 #include <mutex>
 
 class CCriticalSection {
 public:
-    void Lock() { m_mutex.lock(); }
+    void Lock()
+    {
+        if (!ThreadHasWaitPump())
+            m_mutex.lock();
+        else if (!m_mutex.try_lock())
+            AcquireServingSentMessages([this] { return m_mutex.try_lock(); });
+    }
     void Unlock() { m_mutex.unlock(); }
     bool TryLock() { return m_mutex.try_lock(); }
 

@@ -364,4 +364,33 @@ void WakeWaitingThread(DWORD threadId)
     it->second->wake.notify_one();
 }
 
+bool ThreadHasWaitPump() { return t_pumpHook != nullptr; }
+
+void AcquireServingSentMessages(const std::function<bool()> &tryAcquire)
+{
+    const WaitPumpHook pump = t_pumpHook;
+    const DWORD self = CurrentThreadId();
+    Waiter waiter; // waits for no object: it only takes the wake-ups of sent messages
+    std::unique_lock lock(g_lock);
+    Waiter *const outer = std::exchange(g_waitingThreads[self], &waiter);
+    waiter.pumpRequested = pump != nullptr;
+    for (;;) {
+        if (waiter.pumpRequested && pump) {
+            waiter.pumpRequested = false;
+            lock.unlock();
+            pump();
+            lock.lock();
+            continue;
+        }
+        if (tryAcquire())
+            break;
+        // A lock gives no wake-up when it is released: look again shortly.
+        waiter.wake.wait_for(lock, std::chrono::milliseconds(1));
+    }
+    if (outer)
+        g_waitingThreads[self] = outer;
+    else
+        g_waitingThreads.erase(self);
+}
+
 void AtThreadExit(void (*callback)()) { t_exitCallbacks.push_back(callback); }

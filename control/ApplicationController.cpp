@@ -1,0 +1,727 @@
+#include "control/ApplicationController.h"
+
+#include "connection/XmlTrafficLog.h"
+#include "control/ApplicationCallback.h"
+#include "control/DataCallback.h"
+#include "control/ErrorCallback.h"
+#include "control/SessionCallback.h"
+#include "control/TelephonyCallback.h"
+#include "control/TimerCallback.h"
+#include "control/ToolbarController.h"
+#include "core/AppDataModelUpdated.h"
+#include "core/Folders.h"
+#include "core/LanguageAndLogSettings.h"
+#include "core/Logger.h"
+#include "core/SecurityManager.h"
+#include "core/ServiceConfig.h"
+#include "core/SessionModelUpdated.h"
+#include "core/Utils.h"
+#include "platform/ui/MainWindow.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/RegisteredMessages.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr const char *kClass = "CApplicationController";
+// The main window's offline tick: one second.
+constexpr int kOfflineTimerInterval = 1000;
+// What the session callback's version report is about: the server.
+constexpr int kServerVersionCode = 2;
+// The service id under which the call logs' availability is announced, and its two states.
+constexpr int kCallLogsService = 12;
+constexpr int kServiceActive = 2;
+constexpr int kServiceInactive = 3;
+// The directory that ZRI login asks for first.
+constexpr int kSpeedDialDirectory = 2;
+// Servers before this major version offer voice messaging to every account.
+constexpr int kFirstVersionWithVoiceMessagingFlag = 12;
+
+// The port of a port text: its decimal value; text that is not a number gives 0.
+long PortNumber(const std::string &text)
+{
+    char *end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    return end == text.c_str() ? 0 : value;
+}
+
+std::string PortText(const COptionsConnectionConfig &connection)
+{
+    return connection.GetUseSecureConn() ? connection.GetSecureHostPort() : connection.GetHostPort();
+}
+
+// What the main window shows for each reason a registration failed with (KTP state 5).
+using ErrorMessage = void (IErrorCallback::*)();
+struct SFailureMessage {
+    int reason;
+    ErrorMessage message;
+};
+constexpr SFailureMessage kFailureMessages[] = {
+    {CSessionController::kReasonOther, &IErrorCallback::OnUnknownError},
+    {CSessionController::kReasonUnknownUser, &IErrorCallback::OnInvalidCredentials},
+    {CSessionController::kReasonAuthenticationFailed, &IErrorCallback::OnNetworkFailure},
+    {CSessionController::kReasonConnectionLost, &IErrorCallback::OnConnectionLost},
+    {6, &IErrorCallback::OnIncompatibleVersionAlt},
+    {CSessionController::kReasonLoginTimeout, &IErrorCallback::OnLoginTimeout},
+};
+// Signed in at another location: the main window shows it on its own thread.
+constexpr int kReasonSignedInElsewhere = 7;
+
+} // namespace
+
+CApplicationController::CApplicationController(std::unique_ptr<CContactController> contacts,
+                                               std::unique_ptr<ILoginClock> clock)
+    : m_contactController(contacts ? std::move(contacts) : std::make_unique<CContactController>()),
+      m_clock(clock ? std::move(clock) : std::make_unique<CSystemLoginClock>()),
+      m_loginEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr)),
+      m_stopEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr))
+{
+}
+
+CApplicationController::~CApplicationController()
+{
+    // The contact controller's searches report to this controller: stop them first.
+    m_contactController->RemoveNotificationSink(this);
+    m_contactController->ReleaseDirectories();
+    StopWorkerThreads();
+    // No reader thread may run a handler once the parts below begin to go away.
+    m_socketManager.Close();
+    DetachFromModels();
+    CloseHandle(m_loginEvent);
+    CloseHandle(m_stopEvent);
+}
+
+void CApplicationController::SetChangePasswordPage(std::unique_ptr<IChangePasswordPage> page)
+{
+    m_changePasswordPage = std::move(page);
+}
+
+void CApplicationController::InitializeLogging()
+{
+    std::string baseDirectory;
+    int capBytes = 0;
+    int level = LOG_INFO;
+    bool trafficLog = false;
+    GetBaseDirectoryAndLogSettings(kProductKeyName, baseDirectory, capBytes, level, trafficLog);
+    SetBaseDirectory(baseDirectory);
+    SetLogOptions(level, capBytes);
+    OpenLogFile(kServerLogFileName);
+    SetXmlTrafficLogOptions(trafficLog, capBytes);
+    m_socketManager.EnableTrafficLog(trafficLog);
+}
+
+void CApplicationController::Initialize()
+{
+    m_socketAdapter.SetSocketManager(&m_socketManager);
+    m_telephonyAdapter.SetCallController(&m_callController);
+    m_dataModel.Initialize(kProductKeyName, kServerFileName);
+    m_socketManager.SetOptionsConfig(&m_socketOptions);
+    m_callController.SetSocketManager(&m_socketManager);
+    m_contactController->SetSocketManager(&m_socketManager);
+
+    SServiceFlags enabled;
+    enabled.Clear();
+    GetEnabledServices(enabled);
+    m_dataModel.UpdateServiceAvailability(enabled);
+    m_serviceController.SetSocketManager(&m_socketManager, enabled);
+
+    m_sessionController.BindSocketManager(&m_socketManager);
+    CSessionModel &session = m_sessionController.GetSessionModel();
+    session.Attach(this);
+    session.Attach(&m_serviceController);
+    session.Attach(&m_callController);
+    session.Attach(m_contactController.get());
+    m_dataModel.Attach(this);
+    m_serviceController.AttachObserver(this);
+    m_serviceController.AttachObserver(m_contactController.get());
+    m_contactController->AddNotificationSink(this);
+    m_callController.AttachSwitchboardObserver(this);
+    m_callController.AttachTelephonyObserver(this);
+
+    COptionsConfig options;
+    {
+        CSingleLock lock(&m_optionsLock);
+        m_dataModel.GetConfigData(m_configData);
+        m_dataModel.LoadUserSettings(m_options);
+        COptionsAccountsConfig &accounts = m_options.GetAccountsConfig();
+        accounts.SetPassword(CSecurityManager::Decrypt(accounts.GetStoredPassword()));
+        options = m_options;
+    }
+    if (options.GetGeneralConfig().GetAutoReconnect())
+        m_autoReconnect = true;
+
+    m_credentialsController.AttachObserver(&m_serviceController);
+    m_credentialsController.AttachObserver(m_contactController.get());
+    m_credentialsController.AttachObserver(&m_sessionController);
+    m_credentialsController.AttachObserver(&m_callController);
+    m_credentialsController.SetUserName(options.GetAccountsConfig().GetUsername(), false);
+    m_credentialsController.SetPassword(options.GetAccountsConfig().GetPassword(), false);
+    m_credentialsController.SetAuxiliaryCredential(kApplicationId, true);
+
+    if (m_changePasswordPage)
+        m_sessionController.SetChangePasswordPage(m_changePasswordPage.get());
+    m_contactController->ConfigureDirectories(options, this);
+    m_callController.SetToolbarOperationsProvider(this);
+    m_callController.SetAutoAnswer(GetConfigData().GetAutoAnswerLA());
+    m_initialized = true;
+    if (ITimerCallback *timers = m_timerCallback)
+        timers->ArmReconnectTimer();
+}
+
+void CApplicationController::DetachFromModels()
+{
+    if (!m_initialized)
+        return;
+    m_sessionController.UnbindSocketManager();
+    CSessionModel &session = m_sessionController.GetSessionModel();
+    session.Detach(this);
+    session.Detach(&m_callController);
+    session.Detach(&m_serviceController);
+    session.Detach(m_contactController.get());
+    m_callController.DetachSwitchboardObserver(this);
+    m_callController.DetachTelephonyObserver(this);
+    m_callController.ReleaseSocketManager();
+    m_serviceController.ReleaseSocketManager();
+    m_serviceController.GetServiceModel().Detach(this);
+    m_serviceController.GetServiceModel().Detach(m_contactController.get());
+    m_dataModel.Detach(this);
+    m_credentialsController.DetachObserver(&m_callController);
+    m_credentialsController.DetachObserver(&m_serviceController);
+    m_credentialsController.DetachObserver(m_contactController.get());
+    m_credentialsController.DetachObserver(&m_sessionController);
+}
+
+// Accessors and state setters.
+
+bool CApplicationController::IsOutlookDirectoryReady() { return m_contactController->IsOutlookDirectoryLoaded(); }
+
+std::string CApplicationController::GetSpPort() { return GetConfigData().GetSpPort(); }
+
+bool CApplicationController::IsDefaultMode() { return m_mode == 0; }
+
+void CApplicationController::SetToolbarController(IToolbarController *controller) { m_toolbar = controller; }
+
+void CApplicationController::OnCallUpdated(const std::string &callId, int callState, const std::u16string &name,
+                                           const std::string &number, int /*personality*/,
+                                           bool /*localAlerting*/)
+{
+    BSTR remoteName = Utf16ToBstr(name);
+    if (ITelephonyCallback *telephony = m_telephonyCallback)
+        telephony->OnCallUpdated(callId, callState, remoteName, number);
+    if (IToolbarController *toolbar = m_toolbar)
+        toolbar->TelephonyUpdateCall(callId, callState, remoteName, number);
+    SysFreeString(remoteName);
+}
+
+COptionsConfig CApplicationController::GetOptionsConfig() const
+{
+    CSingleLock lock(&m_optionsLock);
+    return m_options;
+}
+
+void CApplicationController::GetOptionsConfig(COptionsConfig &config) { config = GetOptionsConfig(); }
+
+CConfigData CApplicationController::GetConfigData() const
+{
+    CSingleLock lock(&m_optionsLock);
+    return m_configData;
+}
+
+int CApplicationController::GetRetryInterval() const { return GetConfigData().GetRetryInterval(); }
+
+int CApplicationController::LoginInterval() const { return GetConfigData().GetLoginInterval(); }
+
+void CApplicationController::SetSessionState(int state)
+{
+    m_sessionState = state;
+    if (ISessionCallback *session = m_sessionCallback)
+        session->OnSessionStateChanged(state);
+    if (IToolbarController *toolbar = m_toolbar)
+        toolbar->SessionStateChanged(state);
+}
+
+void CApplicationController::SetServicesSessionState(int state)
+{
+    if (ISessionCallback *session = m_sessionCallback)
+        session->OnServicesSessionState(state);
+    if (IToolbarController *toolbar = m_toolbar) {
+        toolbar->ServicesStateChanged(state);
+        AnnounceCallLogsState();
+    }
+}
+
+void CApplicationController::AnnounceCallLogsState()
+{
+    if (IToolbarController *toolbar = m_toolbar)
+        toolbar->ServiceConfigChanged(kCallLogsService, IsCallLogsEnabled() ? kServiceActive : kServiceInactive);
+}
+
+void CApplicationController::SetOptionsDialogVisible(bool visible)
+{
+    m_optionsDialogVisible = visible;
+    if (IToolbarController *toolbar = m_toolbar)
+        toolbar->OptionsDialogVisible(visible);
+}
+
+void CApplicationController::SetServicesDialogVisible(bool visible)
+{
+    m_servicesDialogVisible = visible;
+    if (IToolbarController *toolbar = m_toolbar)
+        toolbar->ServicesDialogVisible(visible);
+}
+
+bool CApplicationController::IsCallLogsEnabled()
+{
+    CServiceConfig *config = CServiceConfig::GetInstance();
+    CSingleLock lock(&config->GetLock());
+    return config->GetTelephonyConfig().IsCallLogsEnabled();
+}
+
+bool CApplicationController::IsVoiceMessagingAvailable()
+{
+    CServiceConfig *config = CServiceConfig::GetInstance();
+    CSingleLock lock(&config->GetLock());
+    return config->GetTelephonyConfig().IsVoiceMessagingEnabled();
+}
+
+std::string CApplicationController::GetNationalPrefix() { return m_callController.GetUserProfile().nationalPrefix; }
+
+std::string CApplicationController::GetDialOutPrefix()
+{
+    return GetOptionsConfig().GetDialogRulesConfig().GetDialOutPrefix();
+}
+
+int CApplicationController::GetVCardExtnLength() { return GetOptionsConfig().GetOLConfig().GetOutlookOptions().GetVCardExtnLength(); }
+
+// Observers.
+
+void CApplicationController::Update(int subjectId, IStateChangedEvent *event)
+{
+    if (event == nullptr)
+        return;
+    switch (subjectId) {
+    case CSessionModel::kSubjectId:
+        if (auto *session = dynamic_cast<CSessionModelUpdated *>(event))
+            ProcessSessionUpdate(session);
+        break;
+    case CApplicationDataModel::kSubjectId: {
+        auto *data = dynamic_cast<CAppDataModelUpdated *>(event);
+        if (data == nullptr || data->GetUpdateType() != 11)
+            break;
+        COptionsConfig options;
+        data->GetOptionsConfig(options);
+        {
+            CSingleLock lock(&m_optionsLock);
+            m_options = options;
+        }
+        m_credentialsController.SetUserName(options.GetAccountsConfig().GetUsername(), false);
+        m_credentialsController.SetPassword(options.GetAccountsConfig().GetPassword(), true);
+        if (options.GetGeneralConfig().GetAutoReconnect())
+            m_autoReconnect = true;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Worker threads.
+
+bool CApplicationController::StartWorkerLocked(std::function<void()> body)
+{
+    if (m_stopping)
+        return false;
+    // Threads that have ended are let go here, so the list stays as short as what runs.
+    std::erase_if(m_threads, [](HANDLE thread) {
+        if (WaitForSingleObject(thread, 0) != WAIT_OBJECT_0)
+            return false;
+        CloseHandle(thread);
+        return true;
+    });
+    HANDLE thread = StartThread(std::move(body));
+    if (thread == nullptr)
+        return false;
+    m_threads.push_back(thread);
+    return true;
+}
+
+void CApplicationController::WaitForWorkerThreads()
+{
+    for (;;) {
+        std::vector<HANDLE> threads;
+        {
+            CSingleLock lock(&m_threadLock);
+            threads.swap(m_threads);
+        }
+        if (threads.empty())
+            return;
+        for (HANDLE thread : threads) {
+            WaitForSingleObject(thread, INFINITE);
+            CloseHandle(thread);
+        }
+    }
+}
+
+void CApplicationController::StopWorkerThreads()
+{
+    {
+        CSingleLock lock(&m_threadLock);
+        m_stopping = true;
+    }
+    SetEvent(m_loginEvent);
+    SetEvent(m_stopEvent);
+    WaitForWorkerThreads();
+}
+
+void CApplicationController::StartLoginThread(bool delayed)
+{
+    CSingleLock lock(&m_threadLock);
+    if (m_stopping)
+        return;
+    const std::uint64_t generation = ++m_loginGeneration;
+    // Wakes the delayed threads waiting now; one that has not begun to wait yet sees that it is
+    // no longer the newest when its wait ends.
+    PulseEvent(m_loginEvent);
+    StartWorkerLocked([this, delayed, generation] { RunLoginThread(delayed, generation); });
+}
+
+void CApplicationController::RunLoginThread(bool delayed, std::uint64_t generation)
+{
+    if (delayed) {
+        const bool released = m_clock->Wait({m_loginEvent, m_stopEvent}, GetRetryInterval());
+        if (released || m_stopping || generation != m_loginGeneration || m_loginInProgress)
+            return;
+    }
+    try {
+        LoginNow();
+    } catch (const std::exception &error) {
+        LogEntry(LOG_ERROR, kClass, "StartLoginThread", error.what());
+    } catch (...) {
+        LogEntry(LOG_ERROR, kClass, "StartLoginThread", "Login failed with an unknown exception.");
+    }
+}
+
+bool CApplicationController::StartDisconnectThread(HANDLE done)
+{
+    CSingleLock lock(&m_threadLock);
+    if (m_stopping)
+        return false;
+    // A login that starts before the thread runs must wait for this disconnect, not register
+    // on the connection about to close.
+    m_socketAdapter.BeginDisconnect();
+    return StartWorkerLocked([this, done] {
+        LogEntry(LOG_WARNING, kClass, "DisconnectFromServer", "DisconnectFromServer");
+        m_socketAdapter.Disconnect();
+        if (done != nullptr)
+            SetEvent(done);
+    });
+}
+
+// Login and logout.
+
+void CApplicationController::Login()
+{
+    IApplicationCallback *application = m_applicationCallback;
+    if (application != nullptr && application->IsDisconnectSuppressed())
+        return;
+    m_autoReconnect = GetOptionsConfig().GetGeneralConfig().GetAutoReconnect();
+    StartLoginThread(false);
+}
+
+void CApplicationController::LoginNow()
+{
+    bool idle = false;
+    if (!m_loginInProgress.compare_exchange_strong(idle, true))
+        return;
+    struct SClear {
+        std::atomic<bool> &flag;
+        ~SClear() { flag = false; }
+    } clear{m_loginInProgress};
+
+    const COptionsConfig options = GetOptionsConfig();
+    const std::string userName = options.GetAccountsConfig().GetUsername();
+    const std::string password = CSecurityManager::Decrypt(options.GetAccountsConfig().GetStoredPassword());
+    const COptionsConnectionConfig &connection = options.GetConnectionConfig();
+    const std::string portText = PortText(connection);
+    const long port = PortNumber(portText);
+    if (userName.empty() || password.empty())
+        AskForSettings(1);
+    else if (connection.GetHostAddress().empty() || portText.empty() || port < 1024 || port > 65535)
+        AskForSettings(2);
+    else
+        ConnectAndLogin(userName, password);
+}
+
+void CApplicationController::AskForSettings(int page)
+{
+    // An options dialog the user already has open stays open.
+    if (!m_optionsDialogVisible)
+        RequestOptionDialog();
+    if (IApplicationCallback *application = m_applicationCallback) {
+        application->ShowOptionsPage(page);
+        application->SetCredentialsRequired(true);
+    }
+}
+
+void CApplicationController::ConnectAndLogin(const std::string &userName, const std::string &password)
+{
+    IApplicationCallback *application = m_applicationCallback;
+    if (application != nullptr && application->IsDisconnectSuppressed())
+        return;
+    COptionsConfig options;
+    {
+        CSingleLock lock(&m_optionsLock);
+        options = m_options;
+        // Only this thread (it holds the login-in-progress flag) touches the socket's copy.
+        m_socketOptions = m_options;
+    }
+    const COptionsConnectionConfig &connection = options.GetConnectionConfig();
+    const std::string host = connection.GetHostAddress();
+    const std::string portText = PortText(connection);
+    const bool secure = connection.GetUseSecureConn();
+    SetSessionState(SP_ATTEMPTING_LOGIN);
+
+    // "Continue once" holds for this attempt only: the next connection asks the user again.
+    int answer = kCertificateNotAsked;
+    if (secure) {
+        answer = m_certificateAnswer;
+        int once = kCertificateContinueOnce;
+        m_certificateAnswer.compare_exchange_strong(once, kCertificateNotAsked);
+        m_socketAdapter.SetSslExceptionAction(answer);
+    } else {
+        m_certificateAnswer = kCertificateNotAsked;
+    }
+
+    const ULONGLONG started = m_clock->Now();
+    const bool connected = m_socketAdapter.EstablishServerConnection(host, portText);
+    if (answer == kCertificateContinueOnce)
+        m_socketAdapter.SetSslExceptionAction(kCertificateNotAsked);
+    if (!connected) {
+        // Attempts stay at least the login interval apart; the pause ends early when the
+        // controller stops, and then nothing is reported.
+        const long long seconds = LoginInterval() / 1000 - static_cast<long long>((m_clock->Now() - started) / 1000);
+        if (seconds > 0)
+            m_clock->Wait({m_stopEvent}, static_cast<DWORD>(seconds * 1000));
+        if (m_stopping)
+            return;
+        SetSessionState(SP_LOG_IN_ERROR);
+        IErrorCallback *errors = m_errorCallback;
+        if (errors == nullptr)
+            return;
+        if (secure && m_socketAdapter.GetCertificateError() > 0)
+            errors->OnCertificateError();
+        else
+            errors->OnServiceUnavailable();
+        return;
+    }
+    if (ITimerCallback *timers = m_timerCallback)
+        timers->StartDisconnectTimer(GetConfigData().GetLoginTimeout());
+    m_sessionController.Login(userName, password);
+}
+
+void CApplicationController::Logout()
+{
+    {
+        std::lock_guard lock(m_logoutLock);
+        const ULONGLONG now = m_clock->Now();
+        if (m_lastLogout && static_cast<long long>((now - *m_lastLogout) / 1000) < LoginInterval() / 1000)
+            return;
+        m_lastLogout = now;
+    }
+    m_sessionController.LogoutAll();
+}
+
+void CApplicationController::RequestOptionDialog()
+{
+    bool wasVisible = m_optionsDialogVisible;
+    while (!m_optionsDialogVisible.compare_exchange_weak(wasVisible, !wasVisible)) {
+    }
+    if (IApplicationCallback *application = m_applicationCallback)
+        application->ShowOptionsDialog(!wasVisible);
+    SetOptionsDialogVisible(!wasVisible);
+}
+
+void CApplicationController::RequestServicesDialog()
+{
+    bool wasVisible = m_servicesDialogVisible;
+    while (!m_servicesDialogVisible.compare_exchange_weak(wasVisible, !wasVisible)) {
+    }
+    if (IApplicationCallback *application = m_applicationCallback)
+        application->ShowServicesDialog(!wasVisible);
+    SetServicesDialogVisible(!wasVisible);
+}
+
+// Timers and the network.
+
+void CApplicationController::OnKeepAliveTimer() { m_sessionController.RequestServerStatus(); }
+
+void CApplicationController::OnDisconnectTimer()
+{
+    HANDLE closed = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    // A platform wait: the user-interface thread keeps serving what workers send it meanwhile.
+    if (StartDisconnectThread(closed))
+        WaitForSingleObject(closed, INFINITE);
+    CloseHandle(closed);
+    m_sessionController.MarkLoginTimeout();
+}
+
+void CApplicationController::OnNetworkChanged()
+{
+    // No network detection thread runs in this process: a network that is back starts a login.
+    StartLoginThread(false);
+}
+
+// Session changes.
+
+void CApplicationController::ProcessSessionUpdate(CSessionModelUpdated *event)
+{
+    switch (event->GetUpdateType()) {
+    case CSessionModel::kKTPStateChanged:
+        ProcessKTPSessionUpdate(event);
+        break;
+    case CSessionModel::kZRIStateChanged:
+        ProcessZRISessionUpdate(event);
+        break;
+    case CSessionModel::kServerVersionChanged:
+        OnServerVersion(event->GetServerVersion());
+        break;
+    default:
+        LogEntry(LOG_WARNING, kClass, "ProcessSessionUpdate",
+                 "Unhandled command: " + std::to_string(event->GetUpdateType()));
+        break;
+    }
+}
+
+void CApplicationController::ProcessKTPSessionUpdate(CSessionModelUpdated *event)
+{
+    if (event->GetSource() != CSessionModel::kKTPStateSource)
+        return;
+    switch (event->GetState()) {
+    case CSessionModel::keLinkUp:
+        OnKTPConnected();
+        return;
+    case CSessionModel::keLinkLoggedOut:
+        OnKTPDisconnected();
+        return;
+    case CSessionModel::keLinkLoggingIn:
+        SetSessionState(SP_ATTEMPTING_LOGIN);
+        return;
+    case CSessionModel::keLinkFailed:
+        break;
+    default:
+        return;
+    }
+    if (ITimerCallback *timers = m_timerCallback) {
+        timers->StopDisconnectTimer();
+        m_sessionController.GetSessionModel().SetZRIState(CSessionModel::keLinkFailed);
+    }
+    IErrorCallback *errors = m_errorCallback;
+    if (errors == nullptr)
+        return;
+    const int reason = event->GetReason();
+    SetSessionState(SP_LOG_IN_ERROR);
+    LogEntry(LOG_INFO, kClass, "ProcessKTPSessionUpdate", "Error ID: " + std::to_string(reason));
+    OnKTPDisconnected();
+    if (reason == CSessionController::kReasonNone)
+        return;
+    for (const SFailureMessage &failure : kFailureMessages) {
+        if (failure.reason == reason) {
+            (errors->*failure.message)();
+            return;
+        }
+    }
+    if (reason == kReasonSignedInElsewhere) {
+        static const UINT fireErrorMessage = RegisterWindowMessage("WM_FIRE_ERROR_MESSAGE");
+        PostMessage(GetMainWindowHandle(), fireErrorMessage, 0, 0);
+    } else if (reason == CSessionController::kReasonLogInAgain) {
+        StartLoginThread(false);
+    } else {
+        LogEntry(LOG_WARNING, kClass, "ProcessKTPSessionUpdate", "Unhandled error ID: " + std::to_string(reason));
+    }
+}
+
+void CApplicationController::OnKTPConnected()
+{
+    SetSessionState(SP_LOGGED_IN);
+    const CConfigData config = GetConfigData();
+    m_callController.SetAutoAnswer(config.GetAutoAnswerLA());
+    m_contactController->ConfigureDirectories(GetOptionsConfig(), this);
+    m_sessionController.LoginToServices();
+    ITimerCallback *timers = m_timerCallback;
+    if (config.GetKeepAlive() > 0) {
+        if (timers != nullptr)
+            timers->StartKeepAliveTimer(config.GetKeepAlive());
+        else
+            LogEntry(LOG_WARNING, kClass, "OnKTPConnected", "No Timer Callback set.");
+    }
+    if (timers != nullptr) {
+        // Every supported system reports its network state: the offline tick always runs.
+        timers->StartOfflineTimer(kOfflineTimerInterval);
+        timers->StopDisconnectTimer();
+    }
+}
+
+void CApplicationController::OnKTPDisconnected()
+{
+    const int state = m_sessionState;
+    if (state != SP_NOT_LOGGED_IN && state != SP_LOG_IN_ERROR)
+        SetSessionState(SP_NOT_LOGGED_IN);
+    ITimerCallback *timers = m_timerCallback;
+    if (timers != nullptr)
+        timers->StopDisconnectTimer();
+    m_callController.Reset();
+    // Never closed here: this runs on the reader thread, which the close waits for.
+    StartDisconnectThread();
+    if (timers != nullptr) {
+        timers->StopKeepAliveTimer();
+        timers->StopOfflineTimer();
+    }
+    if (m_servicesDialogVisible)
+        RequestServicesDialog();
+}
+
+void CApplicationController::OnServerVersion(const std::string &version)
+{
+    m_socketManager.SetServerVersion(version);
+    m_ktpManager.SetServerVersion(version);
+    m_sessionController.SetKTPManager(&m_ktpManager);
+    m_callController.SetKTPManager(&m_ktpManager);
+    if (version.size() < 2)
+        return;
+    const int major = CUtils::GetMajorVersion(version);
+    if (ISessionCallback *session = m_sessionCallback)
+        session->OnServerVersion(kServerVersionCode, version);
+    if (major < kFirstVersionWithVoiceMessagingFlag) {
+        {
+            CServiceConfig *config = CServiceConfig::GetInstance();
+            CSingleLock lock(&config->GetLock());
+            config->GetTelephonyConfig().SetVoiceMessagingEnabled(true);
+        }
+        AnnounceCallLogsState();
+    }
+    m_zriManager.SetServerVersion(version, GetConfigData().GetGroupDirectoryOnly());
+    m_serviceController.SetZRIManager(&m_zriManager);
+    m_contactController->SetZRIManager(&m_zriManager);
+    m_callController.SetZRIManager(&m_zriManager);
+    m_sessionController.SetZRIManager(&m_zriManager);
+}
+
+void CApplicationController::ProcessZRISessionUpdate(CSessionModelUpdated *event)
+{
+    if (event->GetState() != CSessionModel::keLinkUp)
+        return;
+    SetServicesSessionState(CSessionModel::keLinkUp);
+    const COptionsConfig options = GetOptionsConfig();
+    m_contactController->StartSearch(std::u16string(), kSpeedDialDirectory,
+                                     static_cast<DWORD>(options.GetGeneralConfig().GetDirectorySearchTimeout()));
+    const std::string language = event->GetLanguageCode();
+    if (!options.GetGeneralConfig().GetLangSync() || language == options.GetGeneralConfig().GetLangExt())
+        return;
+    {
+        CSingleLock lock(&m_optionsLock);
+        m_options.GetGeneralConfig().SetLangExt(language);
+    }
+    if (IErrorCallback *errors = m_errorCallback)
+        errors->OnLanguageChanged(language);
+}

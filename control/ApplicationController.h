@@ -1,0 +1,272 @@
+#pragma once
+// The spine of the server process: owns the protocol managers, the socket manager, every
+// sub-controller and adapter, the working options and the password-change page; wires them at
+// start-up; logs in and out on worker threads; and turns the changes of the models into calls on
+// the main window's callbacks and on the automation object's IToolbarController.
+//
+// Threads: the user-interface thread (the automation object's requests, the timers, the option
+// changes), login threads (one per StartLoginThread), disconnect threads, the socket reader (the
+// server's documents) and the contact search threads all call in. The options and the
+// application settings sit under one lock and are handed out as copies; the session state, the
+// flags, the certificate answer and the callback pointers are atomic. Every worker thread is kept
+// until it has ended; destruction stops them, waits for them and closes the connection before
+// any part that a handler uses goes away.
+
+#include "connection/KTPManager.h"
+#include "connection/NetworkDetectionThread.h"
+#include "connection/SocketManager.h"
+#include "control/CallController.h"
+#include "control/ChangePasswordPage.h"
+#include "control/CredentialsController.h"
+#include "control/LoginClock.h"
+#include "control/ServiceController.h"
+#include "control/SessionController.h"
+#include "control/SocketAdapter.h"
+#include "control/TelephonyAdapter.h"
+#include "control/TimerEventCallback.h"
+#include "control/ToolbarOperationsProvider.h"
+#include "core/ApplicationDataModel.h"
+#include "core/ConfigData.h"
+#include "core/Observer.h"
+#include "core/OptionsConfig.h"
+#include "core/ServiceFlags.h"
+#include "dataprotocol/ZRIManager.h"
+#include "directories/ContactController.h"
+#include "directories/ContactNotificationSink.h"
+#include "directories/DiallingSettings.h"
+#include "platform/sync/CriticalSection.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CQXContact;
+class CSessionModelUpdated;
+class IApplicationCallback;
+class IDataCallback;
+class IErrorCallback;
+class ISessionCallback;
+class ITelephonyCallback;
+class ITimerCallback;
+class IToolbarController;
+
+class CApplicationController : public IObserver,
+                               public ITimerEventCallback,
+                               public INetworkEventCallback,
+                               public IToolbarOperationsProvider,
+                               public IContactNotificationSink,
+                               public IDiallingSettings {
+public:
+    // The session states, as the automation contract numbers them (ESPSessionState).
+    enum ESessionState {
+        SP_NOT_LOGGED_IN = 0,
+        SP_ATTEMPTING_LOGIN = 1,
+        SP_LOGGED_IN = 2,
+        SP_ATTEMPTING_LOGOUT = 3,
+        SP_ATTEMPTING_RELOGIN = 4,
+        SP_LOG_IN_ERROR = 5,
+    };
+    // The identity this client gives the server in the registration and with every call action.
+    static constexpr const char *kApplicationId = "QX";
+    // Where the settings store finds the product and the server program.
+    static constexpr const char *kProductKeyName = "QX Vistrel";
+    static constexpr const char *kServerFileName = "QX_Vistrel_SP.exe";
+    // The answers to an untrusted server certificate (the socket manager's).
+    enum { kCertificateRefuse = 0, kCertificateContinueOnce = 1, kCertificateTrust = 2, kCertificateNotAsked = 3 };
+
+    // `contacts`: the contact controller to own (a plain one when null); `clock`: the time of the
+    // login rules (the machine's monotonic clock when null).
+    explicit CApplicationController(std::unique_ptr<CContactController> contacts = nullptr,
+                                    std::unique_ptr<ILoginClock> clock = nullptr);
+    // Stops and waits for every worker thread, closes the connection, detaches from the models.
+    ~CApplicationController() override;
+    CApplicationController(const CApplicationController &) = delete;
+    CApplicationController &operator=(const CApplicationController &) = delete;
+
+    // Virtual operations, in the order the subclass relies on.
+    void Update(int subjectId, IStateChangedEvent *event) override;
+    // A call was added to the switchboard; the subclass reports it.
+    virtual void OnCallAdded(const std::string & /*callId*/, int /*callState*/, const std::u16string & /*name*/,
+                             const std::string & /*number*/, int /*personality*/)
+    {
+    }
+    // The services this client offers; the subclass sets them.
+    virtual void GetEnabledServices(SServiceFlags & /*flags*/) {}
+    // Opens the caller's contact in Outlook; the subclass does it.
+    virtual void OpenContactForNumber(const std::string & /*countryCode*/, CQXContact & /*contact*/) {}
+    virtual bool IsOutlookDirectoryReady();
+    virtual void OnCallUpdated(const std::string &callId, int callState, const std::u16string &name,
+                               const std::string &number, int personality, bool localAlerting);
+    virtual std::string GetSpPort();
+    virtual bool IsDefaultMode();
+    // Null detaches the automation object.
+    virtual void SetToolbarController(IToolbarController *controller);
+
+    // The main window's callbacks, set before Initialize (not owned; null allowed).
+    void SetSessionCallback(ISessionCallback *callback) { m_sessionCallback = callback; }
+    void SetErrorCallback(IErrorCallback *callback) { m_errorCallback = callback; }
+    void SetDataCallback(IDataCallback *callback) { m_dataCallback = callback; }
+    void SetTimerCallback(ITimerCallback *callback) { m_timerCallback = callback; }
+    void SetApplicationCallback(IApplicationCallback *callback) { m_applicationCallback = callback; }
+    void SetTelephonyCallback(ITelephonyCallback *callback) { m_telephonyCallback = callback; }
+    // The password-change dialog, owned from now on; handed to the session controller by
+    // Initialize.
+    void SetChangePasswordPage(std::unique_ptr<IChangePasswordPage> page);
+
+    // Reads the installation folder and the log settings and opens the log files; before
+    // Initialize.
+    void InitializeLogging();
+    // The wiring at start-up; once, after the callbacks are set.
+    void Initialize();
+
+    COptionsConfig GetOptionsConfig() const;
+    CConfigData GetConfigData() const;
+    int GetRetryInterval() const;
+    bool IsAutoReconnect() const { return m_autoReconnect; }
+    void SetAutoReconnect(bool on) { m_autoReconnect = on; }
+    int GetSessionState() const { return m_sessionState; }
+    // Stores the state and tells the main window and the automation object.
+    void SetSessionState(int state);
+    void SetServicesSessionState(int state);
+    void AnnounceCallLogsState();
+    void SetOptionsDialogVisible(bool visible);
+    void SetServicesDialogVisible(bool visible);
+    bool IsOptionsDialogVisible() const { return m_optionsDialogVisible; }
+    bool IsServicesDialogVisible() const { return m_servicesDialogVisible; }
+    // The user's answer to an untrusted certificate, for the next login.
+    void SetSslExceptionAction(int action) { m_certificateAnswer = action; }
+    int GetSslExceptionAction() const { return m_certificateAnswer; }
+    bool IsCallLogsEnabled();
+    bool IsVoiceMessagingAvailable();
+
+    // Login and logout.
+    // Releases any delayed login thread still waiting, then starts a login thread that logs in
+    // at once or after the retry interval. Nothing once the controller stops.
+    void StartLoginThread(bool delayed);
+    // The settings check and the login attempt; on a login thread. A second login while one
+    // runs ends at once.
+    void LoginNow();
+    void ConnectAndLogin(const std::string &userName, const std::string &password);
+    // Waits for every login and disconnect thread started so far.
+    void WaitForWorkerThreads();
+
+    // Session changes (from Update).
+    void ProcessSessionUpdate(CSessionModelUpdated *event);
+    void ProcessKTPSessionUpdate(CSessionModelUpdated *event);
+    void ProcessZRISessionUpdate(CSessionModelUpdated *event);
+    void OnKTPConnected();
+    void OnKTPDisconnected();
+    void OnServerVersion(const std::string &version);
+
+    // ITimerEventCallback
+    void OnKeepAliveTimer() override;
+    void OnDisconnectTimer() override;
+    // INetworkEventCallback
+    void OnNetworkChanged() override;
+
+    // IToolbarOperationsProvider (the rest follows with the operations of the clients).
+    // Unless an error message holds logins back: the auto-reconnect flag from the options and an
+    // immediate login thread.
+    void Login() override;
+    // Logs out of both protocols unless the last accepted logout is more recent than the login
+    // interval.
+    void Logout() override;
+    void RequestOptionDialog() override;
+    void RequestServicesDialog() override;
+    void GetOptionsConfig(COptionsConfig &config) override;
+
+    // IContactNotificationSink: directory pages follow with the clients' operations.
+    void OnDirectoryResultUtf8(int /*kind*/, const std::u16string & /*xml*/) override {}
+    void OnDirectoryResult(int /*kind*/, const std::string & /*xml*/) override {}
+    void OnSpeedDialsUnavailable() override {}
+    void OnGroupDirectoryChanged() override {}
+
+    // IDiallingSettings, for the call history.
+    std::string GetNationalPrefix() override;
+    std::string GetDialOutPrefix() override;
+    int GetVCardExtnLength() override;
+
+    // The owned parts, for the main window and for tests.
+    CSessionController &GetSessionController() { return m_sessionController; }
+    CCallController &GetCallController() { return m_callController; }
+    CServiceController &GetServiceController() { return m_serviceController; }
+    CContactController &GetContactController() { return *m_contactController; }
+    CSocketManager &GetSocketManager() { return m_socketManager; }
+    CSocketAdapter &GetSocketAdapter() { return m_socketAdapter; }
+
+protected:
+    // The mode word: 0 in the server process's controller.
+    void SetMode(int mode) { m_mode = mode; }
+    IToolbarController *ToolbarController() const { return m_toolbar; }
+    ITelephonyCallback *TelephonyCallback() const { return m_telephonyCallback; }
+
+private:
+    // The options dialog on the page that lacks a setting, asking for credentials.
+    void AskForSettings(int page);
+    // Runs one login thread.
+    void RunLoginThread(bool delayed, std::uint64_t generation);
+    // Starts a thread that closes the connection (marked as closing at once); false once the
+    // controller stops. `done` is signalled when it has closed.
+    bool StartDisconnectThread(HANDLE done = nullptr);
+    // Starts a worker thread and keeps it; false once the controller stops. The caller holds
+    // m_threadLock.
+    bool StartWorkerLocked(std::function<void()> body);
+    void StopWorkerThreads();
+    void DetachFromModels();
+    int LoginInterval() const;
+
+    // Owned parts, in the order of construction.
+    CKTPManager m_ktpManager;
+    CZRIManager m_zriManager;
+    CSocketManager m_socketManager;
+    CSessionController m_sessionController;
+    CApplicationDataModel m_dataModel;
+    CCallController m_callController;
+    CServiceController m_serviceController;
+    CConfigData m_configData; // guarded by m_optionsLock
+    std::optional<ULONGLONG> m_lastLogout; // guarded by m_logoutLock
+    CSocketAdapter m_socketAdapter;
+    CTelephonyAdapter m_telephonyAdapter;
+    CCredentialsController m_credentialsController;
+    COptionsConfig m_options; // guarded by m_optionsLock
+    std::unique_ptr<CContactController> m_contactController;
+    std::unique_ptr<IChangePasswordPage> m_changePasswordPage;
+
+    std::unique_ptr<ILoginClock> m_clock;
+    mutable CCriticalSection m_optionsLock;
+    std::mutex m_logoutLock;
+    // What the socket manager opens the connection with: refreshed from the working options by
+    // the one login thread that holds the login-in-progress flag, just before it connects.
+    COptionsConfig m_socketOptions;
+
+    std::atomic<ISessionCallback *> m_sessionCallback{nullptr};
+    std::atomic<IErrorCallback *> m_errorCallback{nullptr};
+    std::atomic<IDataCallback *> m_dataCallback{nullptr};
+    std::atomic<ITimerCallback *> m_timerCallback{nullptr};
+    std::atomic<IApplicationCallback *> m_applicationCallback{nullptr};
+    std::atomic<ITelephonyCallback *> m_telephonyCallback{nullptr};
+    std::atomic<IToolbarController *> m_toolbar{nullptr};
+
+    std::atomic<int> m_certificateAnswer{kCertificateNotAsked};
+    std::atomic<bool> m_loginInProgress{false};
+    std::atomic<bool> m_optionsDialogVisible{false};
+    std::atomic<bool> m_servicesDialogVisible{false};
+    std::atomic<bool> m_autoReconnect{false};
+    std::atomic<int> m_sessionState{SP_NOT_LOGGED_IN};
+    std::atomic<int> m_mode{0};
+
+    // A delayed login thread logs in only while its generation is the newest; the login event
+    // (manual reset) wakes the ones waiting when a newer one starts, and for good on stopping.
+    HANDLE m_loginEvent = nullptr;
+    HANDLE m_stopEvent = nullptr; // manual reset; set when the controller stops
+    std::atomic<std::uint64_t> m_loginGeneration{0};
+    CCriticalSection m_threadLock; // guards m_threads and the change of m_stopping
+    std::atomic<bool> m_stopping{false};
+    std::vector<HANDLE> m_threads; // every worker thread not yet reaped
+    bool m_initialized = false;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// The main window's error messages, one operation per situation the application controller
+// reports. Each shows its message on the calling thread.
+
+#include <string>
+
+class IErrorCallback {
+public:
+    virtual ~IErrorCallback() = default;
+
+    virtual void OnCertificateError() {}
+    virtual void OnServiceUnavailable() {}
+    virtual void OnUnknownError() {}
+    virtual void OnInvalidCredentials() {}
+    virtual void OnNetworkFailure() {}
+    virtual void OnAccountDisabled() {}
+    virtual void OnConnectionLost() {}
+    virtual void OnIncompatibleVersion() {}
+    virtual void OnIncompatibleVersionAlt() {}
+    virtual void OnSignedInElsewhere() {}
+    virtual void OnLoginTimeout() {}
+    virtual void OnSocketsCreationFailed() {}
+    virtual void OnLanguageChanged(std::string /*languageCode*/) {}
+    // `count`: how many services could not be saved.
+    virtual void ShowMessageWithMore(std::string & /*text*/, std::string & /*details*/, int /*count*/) {}
+};
