@@ -89,6 +89,10 @@ void CSocketManager::Close()
         return;
     }
     m_state = kClosing;
+    // What was queued before the close still goes out (a logout's documents), unless the server
+    // stops taking it.
+    if (state == kOpen)
+        m_writer.WaitUntilWritten(kCloseWriteTimeout);
     // Ends a receive in progress, so the reader reports a shutdown (to nobody) and ends.
     if (m_socket)
         m_socket->Close();

@@ -35,6 +35,8 @@ class IResponseHandler;
 class CSocketManager : public CSubject, public ISocketHandler {
 public:
     enum { kOpen = 0, kOpening = 1, kClosed = 2, kClosing = 3 };
+    // How long Close lets the writer finish what was queued before it (ms).
+    static constexpr DWORD kCloseWriteTimeout = 2000;
 
     CSocketManager();
     // Closes the connection first.
@@ -54,8 +56,8 @@ public:
     // is 0 unless the TLS server certificate was not accepted; then it holds the verify result.
     bool Open(const addrinfo *address, const std::string &host, const std::string &port,
               int &certificateError);
-    // Closes the socket and waits for the writer and the reader to end, then deletes the socket.
-    // Nobody is told. Never called on the reader or writer thread.
+    // Lets the writer finish what was queued (at most kCloseWriteTimeout), closes the socket and
+    // waits for the writer and the reader to end, then deletes the socket. Nobody is told. Never called on the reader or writer thread.
     void Close();
     // Queues the message's text for the writer while the connection is running; false (nothing
     // queued) otherwise. The message stays the caller's.

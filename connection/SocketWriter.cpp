@@ -5,12 +5,16 @@
 #include "connection/XmlTrafficLog.h"
 #include "core/Logger.h"
 
-CSocketWriter::CSocketWriter() : m_wakeUp(CreateEvent(nullptr, FALSE, FALSE, nullptr)) {}
+CSocketWriter::CSocketWriter()
+    : m_wakeUp(CreateEvent(nullptr, FALSE, FALSE, nullptr)), m_written(CreateEvent(nullptr, TRUE, TRUE, nullptr))
+{
+}
 
 CSocketWriter::~CSocketWriter()
 {
     Stop();
     CloseHandle(m_wakeUp);
+    CloseHandle(m_written);
 }
 
 void CSocketWriter::Start(CSocketBase *socket)
@@ -30,6 +34,7 @@ void CSocketWriter::Stop()
     m_state = kStopping;
     SetEvent(m_wakeUp);
     m_state = kStopped;
+    SetEvent(m_written); // nothing more will be written
     CloseXmlTrafficLog();
 }
 
@@ -83,6 +88,7 @@ bool CSocketWriter::AppendPending(const std::string &text)
         return false;
     m_pending += text;
     m_queuedBytes += text.size();
+    ResetEvent(m_written);
     if (m_trafficLog)
         LogSentXml(text + "\n");
     return true;
@@ -100,4 +106,13 @@ void CSocketWriter::ReleaseQueued(std::size_t bytes)
 {
     CSingleLock lock(&m_pendingLock);
     m_queuedBytes -= bytes;
+    if (m_queuedBytes == 0)
+        SetEvent(m_written);
+}
+
+bool CSocketWriter::WaitUntilWritten(DWORD milliseconds)
+{
+    if (m_state != kRunning)
+        return false;
+    return WaitForSingleObject(m_written, milliseconds) == WAIT_OBJECT_0;
 }

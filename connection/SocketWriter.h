@@ -49,6 +49,10 @@ public:
     // returns true. A stopped writer still queues while a socket is attached.
     bool Enqueue(const std::string &text);
     void EnableTrafficLog(bool on) { m_trafficLog = on; }
+    // Waits until everything queued so far has left the queue (written or given up), at most
+    // `milliseconds`; true when the queue is empty. A stopped writer writes nothing more: then
+    // it returns at once.
+    bool WaitUntilWritten(DWORD milliseconds);
 
 private:
     // Under the pending-text lock: appends the text and records it in the traffic log; false
@@ -62,6 +66,7 @@ private:
     std::string m_pending; // guarded by m_pendingLock
     std::size_t m_queuedBytes = 0; // guarded by m_pendingLock: m_pending and the text being written
     HANDLE m_wakeUp;
+    HANDLE m_written; // manual reset: signalled while nothing is queued, or once stopped
     CCriticalSection m_pendingLock;
     std::atomic<int> m_state{kStopped};
     std::atomic<bool> m_trafficLog{false};

@@ -1,0 +1,206 @@
+// The application controller's reactions to the session's changes against the simulator over
+// TLS: a lost connection, the server's forced logouts, refused registrations, the login
+// time-out, the server's version, and a logout on the user-interface thread that meets the
+// reader thread in a notification.
+
+#include "tests/control/ApplicationControllerFixture.h"
+
+#include "platform/ui/MainWindow.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/RegisteredMessages.h"
+#include "testing/application/WindowThread.h"
+#include "testing/telephony_server/KTPEvents.h"
+
+using namespace control_tests;
+using connection_tests::Eventually;
+using testing_application::CWindowThread;
+using testing_telephony::SAccount;
+using testing_telephony::TelephonyScenario;
+
+namespace {
+
+std::string UnRegisterDocument(const std::string &reason)
+{
+    return TelephonyScenario::KTPDocument("17.0", "unRegister",
+                                          "<user userUid=\"uid-4711\" userLogoutReason=\"" + reason + "\"/>");
+}
+
+std::string CallDocument(int state)
+{
+    return testing_telephony::CallUpdateDocument({"call-1", state, 0, "5550", "", "Bob", 0});
+}
+
+// Sends a message to a window from inside every switchboard notification, as the popups do.
+class CSendingObserver : public IObserver {
+public:
+    explicit CSendingObserver(HWND window) : m_window(window), m_inside(CreateEvent(nullptr, TRUE, FALSE, nullptr)) {}
+    ~CSendingObserver() override { CloseHandle(m_inside); }
+    void Update(int, IStateChangedEvent *) override
+    {
+        if (!armed)
+            return;
+        SetEvent(m_inside);
+        SendMessage(m_window, WM_APP + 1, 0, 0);
+        ++sent;
+    }
+    HANDLE Inside() const { return m_inside; }
+    std::atomic<bool> armed{false};
+    std::atomic<int> sent{0};
+
+private:
+    HWND m_window;
+    HANDLE m_inside;
+};
+
+} // namespace
+
+TEST_F(ApplicationControllerTest, ALostConnectionIsToldOnTheReaderThreadAndADelayedLoginComesBack)
+{
+    LogIn();
+    ASSERT_TRUE(m_server->Push(CallDocument(1)));
+    ASSERT_TRUE(Eventually([&] { return m_controller->GetCallController().GetCallCount() == 1; }));
+    // The main window answers a lost connection with a delayed login.
+    m_record.Then("OnConnectionLost", [&] { m_controller->StartLoginThread(true); });
+
+    m_server->DropConnections();
+    ASSERT_TRUE(m_record.WaitFor("OnConnectionLost"));
+    EXPECT_NE(m_record.ThreadOf("OnConnectionLost"), GetCurrentThreadId());
+    EXPECT_EQ(m_controller->GetCallController().GetCallCount(), 0);
+    EXPECT_EQ(m_record.Count("StopKeepAliveTimer"), 1u);
+    EXPECT_EQ(m_record.Count("StopOfflineTimer"), 1u);
+    EXPECT_EQ(m_controller->GetSessionState(), CApplicationController::SP_LOG_IN_ERROR);
+    ASSERT_TRUE(Eventually([&] { return !m_controller->GetSocketAdapter().IsConnected(); }));
+
+    ASSERT_TRUE(Eventually([&] { return m_clock->Waiting() == 1; }));
+    EXPECT_EQ(m_record.Count("ServicesStateChanged(2)"), 1u);
+    m_clock->Advance(kRetryInterval);
+    ASSERT_TRUE(m_record.WaitFor("ServicesStateChanged(2)", 2));
+    EXPECT_EQ(m_controller->GetSessionState(), CApplicationController::SP_LOGGED_IN);
+}
+
+TEST_F(ApplicationControllerTest, TheServerAskingForANewLoginLogsInAgainOnAFreshConnection)
+{
+    LogIn();
+    for (std::size_t round = 2; round <= 21; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(m_server->Push(UnRegisterDocument("ForceLogoutR")));
+        ASSERT_TRUE(m_record.WaitFor("ServicesStateChanged(2)", round));
+    }
+    EXPECT_EQ(m_record.Count("OnConnectionLost"), 0u);
+    EXPECT_EQ(m_controller->GetSessionState(), CApplicationController::SP_LOGGED_IN);
+}
+
+TEST_F(ApplicationControllerTest, SignedInElsewhereIsPostedToTheMainWindow)
+{
+    CWindowThread window;
+    SetMainWindowHandle(window.Window());
+    LogIn();
+    ASSERT_TRUE(m_server->Push(UnRegisterDocument("ForceLogoutD")));
+    const UINT fireErrorMessage = RegisterWindowMessage("WM_FIRE_ERROR_MESSAGE");
+    EXPECT_TRUE(Eventually([&] { return window.Received(fireErrorMessage) == 1; }));
+    EXPECT_EQ(m_controller->GetSessionState(), CApplicationController::SP_LOG_IN_ERROR);
+    SetMainWindowHandle(nullptr);
+}
+
+TEST_F(ApplicationControllerTest, ARefusedRegistrationShowsItsMessage)
+{
+    const struct {
+        const char *refusal;
+        const char *message;
+    } cases[] = {
+        {"UnsupportedVersion", "OnIncompatibleVersionAlt"},
+        {"IncorrectPassword", "OnInvalidCredentials"},
+    };
+    StartServer();
+    SeedSettings();
+    StartController();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.refusal);
+        m_server->Scenario().RefuseRegistration(c.refusal);
+        m_controller->StartLoginThread(false);
+        ASSERT_TRUE(m_record.WaitFor(c.message));
+        EXPECT_EQ(m_controller->GetSessionState(), CApplicationController::SP_LOG_IN_ERROR);
+        m_controller->WaitForWorkerThreads();
+    }
+    EXPECT_EQ(m_record.Count("SessionStateChanged(2)"), 0u);
+}
+
+TEST_F(ApplicationControllerTest, ARegistrationThatNeverCompletesEndsWithTheLoginTimeout)
+{
+    CWindowThread window;
+    StartServer();
+    m_server->Scenario().IgnoreRegisterAuthentication(true);
+    SeedSettings();
+    StartController();
+    m_controller->StartLoginThread(false);
+    ASSERT_TRUE(m_record.WaitFor("StartDisconnectTimer(10000)"));
+    // The main window's timer 1001 fires on its thread.
+    window.Run([&] { m_controller->OnDisconnectTimer(); });
+    ASSERT_TRUE(m_record.WaitFor("OnLoginTimeout"));
+    EXPECT_FALSE(m_controller->GetSocketAdapter().IsConnected());
+    EXPECT_EQ(m_controller->GetSessionController().GetSessionModel().GetKTPState(), CSessionModel::keLinkFailed);
+    EXPECT_EQ(m_controller->GetSessionState(), CApplicationController::SP_LOG_IN_ERROR);
+}
+
+TEST_F(ApplicationControllerTest, ServersBeforeVersion12OfferVoiceMessaging)
+{
+    const struct {
+        const char *version;
+        bool voiceMessaging;
+    } cases[] = {{"11.1", true}, {"14.0", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        m_controller.reset();
+        ResetVoiceMessaging();
+        SAccount account;
+        account.serverVersion = c.version;
+        StartServer(account);
+        SeedSettings();
+        StartController();
+        m_controller->StartLoginThread(false);
+        ASSERT_TRUE(m_record.WaitFor(std::string("OnServerVersion(2, ") + c.version + ")"));
+        ASSERT_TRUE(m_record.WaitFor("SessionStateChanged(2)"));
+        EXPECT_EQ(m_controller->IsVoiceMessagingAvailable(), c.voiceMessaging);
+        m_record.Clear();
+    }
+}
+
+TEST_F(ApplicationControllerTest, ALogoutOnTheWindowThreadMeetsTheReaderSendingToItAndBothComplete)
+{
+    CWindowThread window;
+    CSendingObserver sender(window.Window());
+    LogIn();
+    m_controller->GetCallController().AttachSwitchboardObserver(&sender);
+    ASSERT_TRUE(m_server->Push(CallDocument(1)));
+    ASSERT_TRUE(Eventually([&] { return m_controller->GetCallController().GetCallCount() == 1; }));
+
+    sender.armed = true;
+    // The window thread logs out once the reader is inside a switchboard notification.
+    std::atomic<bool> loggedOut{false};
+    HANDLE done = StartThread([&] {
+        window.Run([&] {
+            WaitForSingleObject(sender.Inside(), INFINITE);
+            m_controller->Logout();
+            loggedOut = true;
+        });
+    });
+    ASSERT_TRUE(m_server->Push(CallDocument(5)));
+    EXPECT_EQ(WaitForSingleObject(done, 20000), WAIT_OBJECT_0);
+    CloseHandle(done);
+    EXPECT_TRUE(loggedOut);
+    EXPECT_GE(sender.sent, 1);
+    EXPECT_TRUE(m_record.WaitFor("OnSessionStateChanged(0)"));
+    m_controller->GetCallController().DetachSwitchboardObserver(&sender);
+}
+
+TEST_F(ApplicationControllerTest, DestructionWithThreadsRunningWaitsForThem)
+{
+    LogIn();
+    m_controller->StartLoginThread(true);
+    m_controller->StartLoginThread(true);
+    m_server->DropConnections();
+    m_controller->StartLoginThread(false);
+    // Every thread is waited for and the connection closed before the parts go: the
+    // sanitizers judge the rest.
+    m_controller.reset();
+}
