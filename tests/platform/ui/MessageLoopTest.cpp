@@ -1,4 +1,5 @@
 #include "LoopThread.h"
+#include "platform/sync/CriticalSection.h"
 
 #include "platform/ui/ThreadMessageQueue.h"
 
@@ -191,6 +192,41 @@ TEST(MessageLoopTest, SendToAThreadBlockedInAWaitIsHandledWithoutDeadlock)
     EXPECT_EQ(WaitForMultipleObjects(2, objects, TRUE, kPatience), WAIT_OBJECT_0);
     CloseHandle(worker);
     CloseHandle(done);
+    DestroyWindow(window);
+}
+
+// A worker that holds a critical section sends to the user-interface thread, which waits for
+// that section: the wait for the section serves the sent message, as the platform's waits do.
+TEST(MessageLoopTest, SendToAThreadWaitingForACriticalSectionIsHandledWithoutDeadlock)
+{
+    std::atomic<DWORD> handlingThread = 0;
+    Handler handler = [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message != WM_TEST)
+            return std::nullopt;
+        handlingThread = GetCurrentThreadId();
+        return 7;
+    };
+    HWND window = CreateHandlerWindow(&handler);
+    CCriticalSection section;
+    HANDLE locked = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> locking = false;
+    std::atomic<LRESULT> result = 0;
+    HANDLE worker = StartThread([&] {
+        CSingleLock lock(&section);
+        SetEvent(locked);
+        EXPECT_TRUE(Eventually([&] { return locking.load(); }));
+        result = SendMessage(window, WM_TEST, 0, 0);
+    });
+    EXPECT_EQ(WaitForSingleObject(locked, kPatience), WAIT_OBJECT_0);
+    locking = true;
+    {
+        CSingleLock lock(&section);
+        EXPECT_EQ(result.load(), 7);
+        EXPECT_EQ(handlingThread.load(), GetCurrentThreadId());
+    }
+    EXPECT_EQ(WaitForSingleObject(worker, kPatience), WAIT_OBJECT_0);
+    CloseHandle(worker);
+    CloseHandle(locked);
     DestroyWindow(window);
 }
 
