@@ -46,6 +46,15 @@ long PortNumber(const std::string &text)
     return end == text.c_str() ? 0 : value;
 }
 
+// Flips the flag in one step; its new value.
+bool Toggle(std::atomic<bool> &flag)
+{
+    bool was = flag;
+    while (!flag.compare_exchange_weak(was, !was)) {
+    }
+    return !was;
+}
+
 std::string PortText(const COptionsConnectionConfig &connection)
 {
     return connection.GetUseSecureConn() ? connection.GetSecureHostPort() : connection.GetHostPort();
@@ -81,12 +90,12 @@ CApplicationController::CApplicationController(std::unique_ptr<CContactControlle
 
 CApplicationController::~CApplicationController()
 {
-    // The contact controller's searches report to this controller: stop them first.
+    // The contact controller's searches report to this controller: not any more.
     m_contactController->RemoveNotificationSink(this);
-    m_contactController->ReleaseDirectories();
     StopWorkerThreads();
     // No reader thread may run a handler once the parts below begin to go away.
     m_socketManager.Close();
+    m_contactController->ReleaseDirectories();
     DetachFromModels();
     CloseHandle(m_loginEvent);
     CloseHandle(m_stopEvent);
@@ -115,7 +124,7 @@ void CApplicationController::Initialize()
 {
     m_socketAdapter.SetSocketManager(&m_socketManager);
     m_telephonyAdapter.SetCallController(&m_callController);
-    m_dataModel.Initialize(kProductKeyName, kServerFileName);
+    m_dataController.Initialize(kProductKeyName, kServerFileName);
     m_socketManager.SetOptionsConfig(&m_socketOptions);
     m_callController.SetSocketManager(&m_socketManager);
     m_contactController->SetSocketManager(&m_socketManager);
@@ -123,7 +132,7 @@ void CApplicationController::Initialize()
     SServiceFlags enabled;
     enabled.Clear();
     GetEnabledServices(enabled);
-    m_dataModel.UpdateServiceAvailability(enabled);
+    m_dataController.UpdateServiceAvailability(enabled);
     m_serviceController.SetSocketManager(&m_socketManager, enabled);
 
     m_sessionController.BindSocketManager(&m_socketManager);
@@ -132,7 +141,7 @@ void CApplicationController::Initialize()
     session.Attach(&m_serviceController);
     session.Attach(&m_callController);
     session.Attach(m_contactController.get());
-    m_dataModel.Attach(this);
+    m_dataController.AttachObserver(this);
     m_serviceController.AttachObserver(this);
     m_serviceController.AttachObserver(m_contactController.get());
     m_contactController->AddNotificationSink(this);
@@ -142,8 +151,8 @@ void CApplicationController::Initialize()
     COptionsConfig options;
     {
         CSingleLock lock(&m_optionsLock);
-        m_dataModel.GetConfigData(m_configData);
-        m_dataModel.LoadUserSettings(m_options);
+        m_dataController.GetConfigData(m_configData);
+        m_dataController.LoadUserSettings(m_options);
         COptionsAccountsConfig &accounts = m_options.GetAccountsConfig();
         accounts.SetPassword(CSecurityManager::Decrypt(accounts.GetStoredPassword()));
         options = m_options;
@@ -185,7 +194,7 @@ void CApplicationController::DetachFromModels()
     m_serviceController.ReleaseSocketManager();
     m_serviceController.GetServiceModel().Detach(this);
     m_serviceController.GetServiceModel().Detach(m_contactController.get());
-    m_dataModel.Detach(this);
+    m_dataController.DetachObserver(this);
     m_credentialsController.DetachObserver(&m_callController);
     m_credentialsController.DetachObserver(&m_serviceController);
     m_credentialsController.DetachObserver(m_contactController.get());
@@ -534,22 +543,18 @@ void CApplicationController::Logout()
 
 void CApplicationController::RequestOptionDialog()
 {
-    bool wasVisible = m_optionsDialogVisible;
-    while (!m_optionsDialogVisible.compare_exchange_weak(wasVisible, !wasVisible)) {
-    }
+    const bool visible = Toggle(m_optionsDialogVisible);
     if (IApplicationCallback *application = m_applicationCallback)
-        application->ShowOptionsDialog(!wasVisible);
-    SetOptionsDialogVisible(!wasVisible);
+        application->ShowOptionsDialog(visible);
+    SetOptionsDialogVisible(visible);
 }
 
 void CApplicationController::RequestServicesDialog()
 {
-    bool wasVisible = m_servicesDialogVisible;
-    while (!m_servicesDialogVisible.compare_exchange_weak(wasVisible, !wasVisible)) {
-    }
+    const bool visible = Toggle(m_servicesDialogVisible);
     if (IApplicationCallback *application = m_applicationCallback)
-        application->ShowServicesDialog(!wasVisible);
-    SetServicesDialogVisible(!wasVisible);
+        application->ShowServicesDialog(visible);
+    SetServicesDialogVisible(visible);
 }
 
 // Timers and the network.

@@ -25,7 +25,7 @@
 #include "control/TelephonyAdapter.h"
 #include "control/TimerEventCallback.h"
 #include "control/ToolbarOperationsProvider.h"
-#include "core/ApplicationDataModel.h"
+#include "control/ApplicationDataController.h"
 #include "core/ConfigData.h"
 #include "core/Observer.h"
 #include "core/OptionsConfig.h"
@@ -197,6 +197,7 @@ public:
     CServiceController &GetServiceController() { return m_serviceController; }
     CContactController &GetContactController() { return *m_contactController; }
     CSocketManager &GetSocketManager() { return m_socketManager; }
+    CZRIManager &GetZRIManager() { return m_zriManager; }
     CSocketAdapter &GetSocketAdapter() { return m_socketAdapter; }
 
 protected:
@@ -225,7 +226,7 @@ private:
     CZRIManager m_zriManager;
     CSocketManager m_socketManager;
     CSessionController m_sessionController;
-    CApplicationDataModel m_dataModel;
+    CApplicationDataController m_dataController;
     CCallController m_callController;
     CServiceController m_serviceController;
     CConfigData m_configData; // guarded by m_optionsLock

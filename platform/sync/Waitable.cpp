@@ -86,6 +86,29 @@ bool TrySatisfy(Waiter &waiter, const WaitableObject *pulsed = nullptr)
     return true;
 }
 
+// Runs the thread's pump once when a sent message asked for it (without g_lock held); true when
+// it ran. The caller holds g_lock through `lock`.
+bool ServePumpRequest(Waiter &waiter, std::unique_lock<std::mutex> &lock, WaitPumpHook pump)
+{
+    if (!waiter.pumpRequested || !pump)
+        return false;
+    waiter.pumpRequested = false;
+    lock.unlock();
+    pump();
+    lock.lock();
+    return true;
+}
+
+// Ends a wait of `self`: the wait it was nested in (if any) takes the wake-ups again. The
+// caller holds g_lock.
+void RestoreWaitingThread(DWORD self, Waiter *outer)
+{
+    if (outer)
+        g_waitingThreads[self] = outer;
+    else
+        g_waitingThreads.erase(self);
+}
+
 // Offers the current waiters of `object` a chance to finish, in the order they started.
 void WakeWaiters(WaitableObject &object, const WaitableObject *pulsed = nullptr, bool onlyOne = false)
 {
@@ -290,13 +313,8 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL waitAll, D
     waiter.pumpRequested = pump != nullptr;
     bool timedOut = false;
     while (!waiter.done) {
-        if (waiter.pumpRequested && pump) {
-            waiter.pumpRequested = false;
-            lock.unlock();
-            pump();
-            lock.lock();
+        if (ServePumpRequest(waiter, lock, pump))
             continue;
-        }
         if (TrySatisfy(waiter) || milliseconds == 0 || timedOut)
             break;
         if (milliseconds == INFINITE)
@@ -304,10 +322,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL waitAll, D
         else if (waiter.wake.wait_until(lock, deadline) == std::cv_status::timeout)
             timedOut = true;
     }
-    if (outer)
-        g_waitingThreads[self] = outer;
-    else
-        g_waitingThreads.erase(self);
+    RestoreWaitingThread(self, outer);
     for (auto *object : waiter.objects)
         object->waiters.remove(&waiter);
     return waiter.done ? waiter.result : WAIT_TIMEOUT;
@@ -375,22 +390,14 @@ void AcquireServingSentMessages(const std::function<bool()> &tryAcquire)
     Waiter *const outer = std::exchange(g_waitingThreads[self], &waiter);
     waiter.pumpRequested = pump != nullptr;
     for (;;) {
-        if (waiter.pumpRequested && pump) {
-            waiter.pumpRequested = false;
-            lock.unlock();
-            pump();
-            lock.lock();
+        if (ServePumpRequest(waiter, lock, pump))
             continue;
-        }
         if (tryAcquire())
             break;
         // A lock gives no wake-up when it is released: look again shortly.
         waiter.wake.wait_for(lock, std::chrono::milliseconds(1));
     }
-    if (outer)
-        g_waitingThreads[self] = outer;
-    else
-        g_waitingThreads.erase(self);
+    RestoreWaitingThread(self, outer);
 }
 
 void AtThreadExit(void (*callback)()) { t_exitCallbacks.push_back(callback); }

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -90,13 +91,16 @@ protected:
             user.host + "\"\n\"secureHostPort\"=\"" + port + "\"\n\"useSecureConn\"=dword:00000001\n");
     }
 
-    // Builds the controller as the main window does and initialises it.
-    void StartController()
+    // Builds the controller as the main window does and initialises it; `beforeInitialize` runs
+    // on the built controller first.
+    void StartController(const std::function<void(CSPApplicationController &)> &beforeInitialize = nullptr)
     {
         auto clock = std::make_unique<testing_application::CFakeLoginClock>();
         m_clock = clock.get();
         m_controller = std::make_unique<CSPApplicationController>(
             std::make_unique<testing_application::CRecordingContactController>(m_record), std::move(clock));
+        if (beforeInitialize)
+            beforeInitialize(*m_controller);
         m_callbacks.AttachTo(*m_controller);
         m_controller->SetToolbarController(&m_toolbar);
         m_controller->Initialize();

@@ -4,6 +4,7 @@
 
 #include "tests/control/ApplicationControllerFixture.h"
 
+#include "testing/application/ScriptedChangePasswordPage.h"
 #include "tests/connection/Eventually.h"
 
 #include <sys/socket.h>
@@ -217,4 +218,24 @@ TEST_F(ApplicationControllerTest, ALogoutWithinTheLoginIntervalOfTheLastIsIgnore
     m_clock->Advance(kLoginInterval - 3000);
     m_controller->Logout();
     EXPECT_TRUE(m_record.WaitFor("OnSessionStateChanged(0)", 2));
+}
+
+TEST_F(ApplicationControllerTest, ThePasswordPageHandedOverBeforeInitializeRunsWhenThePasswordHasExpired)
+{
+    SAccount account;
+    account.passwordExpiresDays = "-1";
+    StartServer(account);
+    SeedSettings();
+    testing_application::CScriptedChangePasswordPage *page = nullptr;
+    StartController([&](CSPApplicationController &controller) {
+        auto owned = std::make_unique<testing_application::CScriptedChangePasswordPage>(
+            controller.GetZRIManager(), controller.GetSocketManager(), account.user, account.password);
+        page = owned.get();
+        page->Script({{IChangePasswordPage::kSent, "Longer-4711"}});
+        controller.SetChangePasswordPage(std::move(owned));
+    });
+    m_controller->StartLoginThread(false);
+    ASSERT_TRUE(m_record.WaitFor("ServicesStateChanged(2)"));
+    EXPECT_EQ(page->Runs(), 1);
+    EXPECT_TRUE(Eventually([&] { return page->Changes() == 1; }));
 }

@@ -2,7 +2,7 @@
 // and ZRI login with the server's digest checks, every way the server refuses or ends a session,
 // a lost connection, and the password-expiry check with a scripted dialog.
 
-#include "tests/control/ScriptedChangePasswordPage.h"
+#include "testing/application/ScriptedChangePasswordPage.h"
 #include "tests/control/SessionFixture.h"
 
 #include "tests/connection/Eventually.h"
@@ -14,6 +14,7 @@
 #include <filesystem>
 
 using namespace control_tests;
+using testing_application::CScriptedChangePasswordPage;
 using testing_telephony::SAccount;
 using testing_telephony::TelephonyScenario;
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace control_tests {
+namespace testing_application {
 
 class CScriptedChangePasswordPage : public IChangePasswordPage {
 public:
@@ -114,4 +114,4 @@ private:
     std::vector<std::string> m_errors;
 };
 
-} // namespace control_tests
+} // namespace testing_application
