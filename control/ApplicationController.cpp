@@ -90,15 +90,24 @@ CApplicationController::CApplicationController(std::unique_ptr<CContactControlle
 
 CApplicationController::~CApplicationController()
 {
+    StopActivity();
+    DetachFromModels();
+    CloseHandle(m_loginEvent);
+    CloseHandle(m_stopEvent);
+}
+
+void CApplicationController::StopActivity()
+{
+    if (m_activityStopped)
+        return;
+    m_activityStopped = true;
     // The contact controller's searches report to this controller: not any more.
     m_contactController->RemoveNotificationSink(this);
     StopWorkerThreads();
     // No reader thread may run a handler once the parts below begin to go away.
     m_socketManager.Close();
+    // Waits for a search that still holds this controller as its sink.
     m_contactController->ReleaseDirectories();
-    DetachFromModels();
-    CloseHandle(m_loginEvent);
-    CloseHandle(m_stopEvent);
 }
 
 void CApplicationController::SetChangePasswordPage(std::unique_ptr<IChangePasswordPage> page)

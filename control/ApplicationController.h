@@ -201,6 +201,10 @@ public:
     CSocketAdapter &GetSocketAdapter() { return m_socketAdapter; }
 
 protected:
+    // Stops and waits for every thread that calls into the controller (workers, the reader, the
+    // searches); once. A subclass's destructor calls it first, so no thread makes a virtual call
+    // while the object is being taken apart.
+    void StopActivity();
     // The mode word: 0 in the server process's controller.
     void SetMode(int mode) { m_mode = mode; }
     IToolbarController *ToolbarController() const { return m_toolbar; }
@@ -270,4 +274,5 @@ private:
     std::atomic<bool> m_stopping{false};
     std::vector<HANDLE> m_threads; // every worker thread not yet reaped
     bool m_initialized = false;
+    bool m_activityStopped = false; // the destroying thread's
 };

@@ -8,6 +8,7 @@ class CSPApplicationController : public CApplicationController {
 public:
     explicit CSPApplicationController(std::unique_ptr<CContactController> contacts = nullptr,
                                       std::unique_ptr<ILoginClock> clock = nullptr);
+    ~CSPApplicationController() override { StopActivity(); }
 
     // All sixteen services.
     void GetEnabledServices(SServiceFlags &flags) override;
