@@ -129,14 +129,14 @@ BOOL CReportCtrl::DeleteColumn(int column)
     return TRUE;
 }
 
-bool CReportCtrl::SetColumns(const std::string &specification)
+bool CReportCtrl::SetColumns(const std::string &layout)
 {
     DeleteRows(RowAll);
     while (GetHeaderCtrl() && GetHeaderCtrl()->GetItemCount() > 0)
         DeleteColumn(0);
     EndCellEdit(true);
     int made = 0;
-    for (const std::string &part : Pieces(specification, ';')) {
+    for (const std::string &part : Pieces(layout, ';')) {
         const std::vector<std::string> fields = Pieces(part, ',');
         if (fields.empty())
             continue;

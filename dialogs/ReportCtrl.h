@@ -1,5 +1,5 @@
 #pragma once
-// A report list with per-cell colours, a column layout given as one specification string and an
+// A report list with per-cell colours, its columns given as one layout string and an
 // in-place editor for single cells. A first click selects a row, a second click on the selected
 // row edits the clicked cell; the parent hears of an edited cell through kCellEditedMessage
 // (sent, wParam the row, lParam the column) when the editor closed with a changed text.
@@ -35,7 +35,7 @@ public:
 
     // "Header,width,alignment;..." (width default 100; alignment 1 centred, 2 right, else left;
     // empty pieces skipped): rebuilds every column; false when none was made.
-    bool SetColumns(const std::string &specification);
+    bool SetColumns(const std::string &layout);
     void SetEditable(bool editable);
     void SetSortable(bool sortable);
     int InsertRow(int index, const std::string &text);

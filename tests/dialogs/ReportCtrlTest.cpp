@@ -89,7 +89,7 @@ protected:
 TEST_F(ReportCtrlTest, ASpecificationGivesTheColumnsAndSkipsEmptyPieces)
 {
     struct SCase {
-        const char *specification;
+        const char *layout;
         bool made;
         std::vector<CUiDriver::SListView::SColumn> columns;
     };
@@ -100,8 +100,8 @@ TEST_F(ReportCtrlTest, ASpecificationGivesTheColumnsAndSkipsEmptyPieces)
         {";,;", false, {}},
     };
     for (const SCase &entry : cases) {
-        SCOPED_TRACE(entry.specification);
-        EXPECT_EQ(OnList([&](CReportCtrl &list) { return list.SetColumns(entry.specification); }), entry.made);
+        SCOPED_TRACE(entry.layout);
+        EXPECT_EQ(OnList([&](CReportCtrl &list) { return list.SetColumns(entry.layout); }), entry.made);
         const auto view = m_driver.ListSnapshot(m_list);
         EXPECT_TRUE(view.rows.empty());
         ASSERT_EQ(view.columns.size(), entry.columns.size());
