@@ -1,5 +1,6 @@
 #include "platform/ui/ControlSupport.h"
 
+#include "platform/ui/CommonControls.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/Window.h"
@@ -22,6 +23,13 @@ LRESULT NotifyParent(HWND control, NMHDR &header)
     header.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(control));
     const HWND parent = GetParent(control);
     return parent ? SendMessage(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header)) : 0;
+}
+
+void NotifyParentOfFocus(HWND control, UINT focusMessage)
+{
+    NMHDR header;
+    header.code = focusMessage == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS;
+    NotifyParent(control, header);
 }
 
 void CopyTextTo(const std::string &text, LPSTR buffer, int size)

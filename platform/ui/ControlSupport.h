@@ -27,6 +27,8 @@ void NotifyParent(HWND control, WORD code);
 struct NMHDR;
 // WM_NOTIFY to the parent, the header's window and id filled in; the parent's answer.
 LRESULT NotifyParent(HWND control, NMHDR &header);
+// NM_SETFOCUS or NM_KILLFOCUS to the parent for a common control's WM_SETFOCUS or WM_KILLFOCUS.
+void NotifyParentOfFocus(HWND control, UINT focusMessage);
 // Copies at most size - 1 bytes of `text` and a terminating zero (nothing for no buffer).
 void CopyTextTo(const std::string &text, LPSTR buffer, int size);
 DWORD StyleOf(HWND hwnd);

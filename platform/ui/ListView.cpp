@@ -480,12 +480,9 @@ LRESULT ListViewWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: {
-        NMHDR header;
-        header.code = message == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS;
-        NotifyParent(hwnd, header);
+    case WM_KILLFOCUS:
+        NotifyParentOfFocus(hwnd, message);
         return 0;
-    }
     case LVM_GETHEADER:
         return reinterpret_cast<LRESULT>(state->header);
     case LVM_INSERTCOLUMN:
