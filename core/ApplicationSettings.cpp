@@ -410,8 +410,7 @@ void CApplicationDataModel::CopyRegistryValues(HKEY source, HKEY target)
 
 void CApplicationDataModel::ImportZRSAndLDAPCert()
 {
-    constexpr const char *method = "ImportZRSAndLDAPCert";
-    const auto info = [method](const char *text) { LogEntryText(LOG_INFO, kClassName, method, text); };
+    const auto info = [](const char *text) { LogEntryText(LOG_INFO, kClassName, "ImportZRSAndLDAPCert", text); };
     if (::access(GetBinFilePath("ZRSCert.cer").c_str(), F_OK) == 0) {
         info(CUtils::ImportCertificate("ZRSCert.cer", "QX Vistrel") ? "ZRSCert is imported to current user"
                                                                     : "ZRSCert imports failed to windows");
