@@ -17,7 +17,6 @@ constexpr BYTE kSocks5Version = 5;
 constexpr BYTE kSocksConnect = 1;
 constexpr BYTE kSocks5NoAuthentication = 0;
 constexpr BYTE kSocks5UserPassword = 2;
-constexpr BYTE kSocks5NoAcceptableMethod = 0xFF;
 constexpr BYTE kSocks5UserPasswordVersion = 1;
 constexpr BYTE kSocks5AddressIPv4 = 1;
 constexpr BYTE kSocks5AddressName = 3;
