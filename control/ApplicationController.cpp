@@ -4,6 +4,7 @@
 #include "control/ApplicationCallback.h"
 #include "control/DataCallback.h"
 #include "control/ErrorCallback.h"
+#include "control/ProxyPasswordCipher.h"
 #include "control/SessionCallback.h"
 #include "control/TelephonyCallback.h"
 #include "control/TimerCallback.h"
@@ -164,6 +165,7 @@ void CApplicationController::Initialize()
         m_dataController.LoadUserSettings(m_options);
         COptionsAccountsConfig &accounts = m_options.GetAccountsConfig();
         accounts.SetPassword(CSecurityManager::Decrypt(accounts.GetStoredPassword()));
+        CProxyPasswordCipher::DecryptStoredPassword(m_options);
         options = m_options;
     }
     if (options.GetGeneralConfig().GetAutoReconnect())
@@ -185,6 +187,16 @@ void CApplicationController::Initialize()
     m_initialized = true;
     if (ITimerCallback *timers = m_timerCallback)
         timers->ArmReconnectTimer();
+}
+
+void CApplicationController::EncryptStoredPasswords(COptionsConfig &options)
+{
+    COptionsAccountsConfig &accounts = options.GetAccountsConfig();
+    const std::string plain = accounts.GetPassword();
+    accounts.SetStoredPassword(plain.empty() ? std::string() : CSecurityManager::Encrypt(plain));
+    CProxyPasswordCipher::EncryptPlainPassword(options);
+    m_dataController.SaveUserSettings(options);
+    m_contactController->ConfigureDirectories(options, this);
 }
 
 void CApplicationController::DetachFromModels()

@@ -124,6 +124,10 @@ public:
     // The wiring at start-up; once, after the callbacks are set.
     void Initialize();
 
+    // Applying options: the plain account and proxy passwords into their stored forms, then the
+    // options saved and the directories configured from them.
+    void EncryptStoredPasswords(COptionsConfig &options);
+
     COptionsConfig GetOptionsConfig() const;
     CConfigData GetConfigData() const;
     int GetRetryInterval() const;
