@@ -3,6 +3,7 @@
 #include "connection/XmlTrafficLog.h"
 #include "control/ApplicationCallback.h"
 #include "control/DataCallback.h"
+#include "control/ControllerTexts.h"
 #include "control/ErrorCallback.h"
 #include "control/ProxyPasswordCipher.h"
 #include "control/SessionCallback.h"
@@ -10,13 +11,16 @@
 #include "control/TimerCallback.h"
 #include "control/ToolbarController.h"
 #include "core/AppDataModelUpdated.h"
+#include "core/CallUpdateEvent.h"
 #include "core/Folders.h"
 #include "core/LanguageAndLogSettings.h"
 #include "core/Logger.h"
 #include "core/SecurityManager.h"
 #include "core/ServiceConfig.h"
 #include "core/SessionModelUpdated.h"
+#include "core/TelephonyModelUpdated.h"
 #include "core/Utils.h"
+#include "dataprotocol/ZRIModifyServices.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/RegisteredMessages.h"
@@ -230,7 +234,12 @@ std::string CApplicationController::GetSpPort() { return GetConfigData().GetSpPo
 
 bool CApplicationController::IsDefaultMode() { return m_mode == 0; }
 
-void CApplicationController::SetToolbarController(IToolbarController *controller) { m_toolbar = controller; }
+void CApplicationController::SetToolbarController(IToolbarController *controller)
+{
+    // Waits for a notification in flight: the old object is not called once this returns.
+    CSingleLock lock(&m_toolbarLock);
+    m_toolbar = controller;
+}
 
 void CApplicationController::OnCallUpdated(const std::string &callId, int callState, const std::u16string &name,
                                            const std::string &number, int /*personality*/,
@@ -239,8 +248,9 @@ void CApplicationController::OnCallUpdated(const std::string &callId, int callSt
     BSTR remoteName = Utf16ToBstr(name);
     if (ITelephonyCallback *telephony = m_telephonyCallback)
         telephony->OnCallUpdated(callId, callState, remoteName, number);
-    if (IToolbarController *toolbar = m_toolbar)
-        toolbar->TelephonyUpdateCall(callId, callState, remoteName, number);
+    NotifyToolbar([&](IToolbarController &toolbar) {
+        toolbar.TelephonyUpdateCall(callId, callState, remoteName, number);
+    });
     SysFreeString(remoteName);
 }
 
@@ -267,38 +277,33 @@ void CApplicationController::SetSessionState(int state)
     m_sessionState = state;
     if (ISessionCallback *session = m_sessionCallback)
         session->OnSessionStateChanged(state);
-    if (IToolbarController *toolbar = m_toolbar)
-        toolbar->SessionStateChanged(state);
+    NotifyToolbar([&](IToolbarController &toolbar) { toolbar.SessionStateChanged(state); });
 }
 
 void CApplicationController::SetServicesSessionState(int state)
 {
     if (ISessionCallback *session = m_sessionCallback)
         session->OnServicesSessionState(state);
-    if (IToolbarController *toolbar = m_toolbar) {
-        toolbar->ServicesStateChanged(state);
-        AnnounceCallLogsState();
-    }
+    NotifyToolbar([&](IToolbarController &toolbar) { toolbar.ServicesStateChanged(state); });
+    AnnounceCallLogsState();
 }
 
 void CApplicationController::AnnounceCallLogsState()
 {
-    if (IToolbarController *toolbar = m_toolbar)
-        toolbar->ServiceConfigChanged(kCallLogsService, IsCallLogsEnabled() ? kServiceActive : kServiceInactive);
+    const int state = IsCallLogsEnabled() ? kServiceActive : kServiceInactive;
+    NotifyToolbar([&](IToolbarController &toolbar) { toolbar.ServiceConfigChanged(kCallLogsService, state); });
 }
 
 void CApplicationController::SetOptionsDialogVisible(bool visible)
 {
     m_optionsDialogVisible = visible;
-    if (IToolbarController *toolbar = m_toolbar)
-        toolbar->OptionsDialogVisible(visible);
+    NotifyToolbar([&](IToolbarController &toolbar) { toolbar.OptionsDialogVisible(visible); });
 }
 
 void CApplicationController::SetServicesDialogVisible(bool visible)
 {
     m_servicesDialogVisible = visible;
-    if (IToolbarController *toolbar = m_toolbar)
-        toolbar->ServicesDialogVisible(visible);
+    NotifyToolbar([&](IToolbarController &toolbar) { toolbar.ServicesDialogVisible(visible); });
 }
 
 bool CApplicationController::IsCallLogsEnabled()
@@ -351,9 +356,146 @@ void CApplicationController::Update(int subjectId, IStateChangedEvent *event)
             m_autoReconnect = true;
         break;
     }
+    case CServiceModel::kSubjectId:
+        OnServiceModelEvent(event);
+        break;
+    case CSwitchboardModel::kSubjectId:
+        if (auto *call = dynamic_cast<CCallUpdateEvent *>(event))
+            OnSwitchboardEvent(*call);
+        break;
+    case CTelephonyModel::kSubjectId:
+        if (auto *telephony = dynamic_cast<CTelephonyModelUpdated *>(event))
+            OnTelephonyModelEvent(*telephony);
+        break;
     default:
         break;
     }
+}
+
+void CApplicationController::OnServiceModelEvent(IStateChangedEvent *event)
+{
+    auto *update = dynamic_cast<CAppDataModelUpdated *>(event);
+    if (update == nullptr)
+        return;
+    if (update->GetUpdateType() == CServiceModel::kServicesChanged) {
+        OnServiceConfigChanged(CServiceConfig::GetInstance());
+        return;
+    }
+    if (update->GetUpdateType() != CServiceModel::kServiceResponse)
+        return;
+    // Only the answer to a change carries the services the server refused.
+    auto *response = dynamic_cast<CZRIModifyServices *>(update->GetResponse());
+    if (response == nullptr)
+        return;
+    SServiceFlags failed = response->GetFailedServices();
+    std::string text = FormatServiceError(failed);
+    IErrorCallback *errors = m_errorCallback;
+    if (!text.empty() && errors != nullptr)
+        errors->ShowMessageWithMore(text, failed.errorSummary, static_cast<int>(failed.Count()));
+}
+
+void CApplicationController::OnSwitchboardEvent(const CCallUpdateEvent &event)
+{
+    switch (event.GetUpdateType()) {
+    case CCallUpdateEvent::kAdded:
+        OnCallAdded(event.GetCallId(), event.GetCallState(), event.GetRemoteName(), event.GetRemoteNumber(),
+                    event.GetPersonality());
+        break;
+    case CCallUpdateEvent::kUpdated:
+        OnCallUpdated(event.GetCallId(), event.GetCallState(), event.GetRemoteName(), event.GetRemoteNumber(),
+                      event.GetPersonality(), event.IsLocalAlerting());
+        break;
+    case CCallUpdateEvent::kRemoved:
+        OnCallRemoved(event.GetCallId());
+        break;
+    case CCallUpdateEvent::kControlInfo:
+        OnCallControlInfo(event.GetCallId(), event.GetControlFlags());
+        break;
+    case CCallUpdateEvent::kCleared:
+        OnSwitchboardCleared();
+        break;
+    default:
+        break;
+    }
+}
+
+void CApplicationController::OnTelephonyModelEvent(const CTelephonyModelUpdated &event)
+{
+    CServiceConfig *config = CServiceConfig::GetInstance();
+    switch (event.GetUpdateType()) {
+    case CTelephonyModelUpdated::kProfile: {
+        {
+            CSingleLock lock(&config->GetLock());
+            CServiceTelephonyConfig &telephony = config->GetTelephonyConfig();
+            telephony.SetCallLogsEnabled(event.IsCallLogsAvailable());
+            telephony.SetVoiceMessagingEnabled(event.IsVoiceMessagingEnabled());
+            telephony.SetThreeWayCallEnabled(event.IsThreeWayCallEnabled());
+            telephony.SetNWayCallEnabled(event.IsNWayCallEnabled());
+        }
+        ModifyUserServices();
+        if (m_sessionController.GetSessionModel().GetZRIState() == CSessionModel::keLinkUp)
+            AnnounceCallLogsState();
+        NotifyToolbar([&](IToolbarController &toolbar) {
+            {
+                CSingleLock lock(&config->GetLock());
+                CServiceTelephonyConfig &telephony = config->GetTelephonyConfig();
+                telephony.SetHasVoiceMessages(event.HasVoiceMessages());
+                telephony.SetVoiceMessagingAvailable(event.IsVoiceMessagingEnabled());
+            }
+            toolbar.VoiceMailUpdated(event.HasVoiceMessages(), event.IsVoiceMessagingEnabled());
+        });
+        break;
+    }
+    case CTelephonyModelUpdated::kIndications:
+        m_serviceController.RequestUserServices(event.IsCallForwardingAlways(), event.IsExpressProfile(),
+                                                event.IsDoNotDisturb(), event.IsRemoteOffice(),
+                                                event.IsSimultaneousRing());
+        break;
+    case CTelephonyModelUpdated::kMessageWaiting:
+        NotifyToolbar([&](IToolbarController &toolbar) {
+            bool available = false;
+            {
+                CSingleLock lock(&config->GetLock());
+                CServiceTelephonyConfig &telephony = config->GetTelephonyConfig();
+                telephony.SetHasVoiceMessages(event.HasVoiceMessages());
+                available = telephony.GetVoiceMessagingAvailable();
+            }
+            toolbar.VoiceMailUpdated(event.HasVoiceMessages(), available);
+        });
+        break;
+    default:
+        break;
+    }
+}
+
+void CApplicationController::OnCallRemoved(const std::string &callId)
+{
+    if (ITelephonyCallback *telephony = m_telephonyCallback)
+        telephony->OnCallRemoved(callId);
+    NotifyToolbar([&](IToolbarController &toolbar) { toolbar.TelephonyRemoveCall(callId, m_callController.GetCallCount() == 0); });
+}
+
+void CApplicationController::OnCallControlInfo(const std::string &callId, int controls)
+{
+    NotifyToolbar([&](IToolbarController &toolbar) { toolbar.TelephonyCallControlInfo(callId, static_cast<DWORD>(controls)); });
+}
+
+void CApplicationController::OnSwitchboardCleared()
+{
+    NotifyToolbar([&](IToolbarController &toolbar) { toolbar.TelephonyClearSwitchboard(); });
+}
+
+// Services.
+
+bool CApplicationController::ModifyUserServices() { return m_serviceController.ModifyUserService(); }
+
+void CApplicationController::ApplyServiceConfig() { OnServiceConfigChanged(CServiceConfig::GetInstance()); }
+
+void CApplicationController::OnServiceConfigChanged(CServiceConfig *config)
+{
+    if (IDataCallback *data = m_dataCallback)
+        data->OnServiceConfigData(config);
+    NotifyToolbar([&](IToolbarController &toolbar) { toolbar.AllServicesChanged(config); });
 }
 
 // Worker threads.

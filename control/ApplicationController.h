@@ -45,7 +45,10 @@
 #include <string>
 #include <vector>
 
+class CCallUpdateEvent;
 class CQXContact;
+class CServiceConfig;
+class CTelephonyModelUpdated;
 class CSessionModelUpdated;
 class IApplicationCallback;
 class IDataCallback;
@@ -138,6 +141,11 @@ public:
     void SetSessionState(int state);
     void SetServicesSessionState(int state);
     void AnnounceCallLogsState();
+    // Sends the services marked in the modification mask; nothing when it is 0.
+    bool ModifyUserServices();
+    void ApplyServiceConfig();
+    // Tells the main window and the automation object of the whole service configuration.
+    void OnServiceConfigChanged(CServiceConfig *config);
     void SetOptionsDialogVisible(bool visible);
     void SetServicesDialogVisible(bool visible);
     bool IsOptionsDialogVisible() const { return m_optionsDialogVisible; }
@@ -158,6 +166,11 @@ public:
     void ConnectAndLogin(const std::string &userName, const std::string &password);
     // Waits for every login and disconnect thread started so far.
     void WaitForWorkerThreads();
+
+    // Call reports (from Update).
+    void OnCallRemoved(const std::string &callId);
+    void OnCallControlInfo(const std::string &callId, int controls);
+    void OnSwitchboardCleared();
 
     // Session changes (from Update).
     void ProcessSessionUpdate(CSessionModelUpdated *event);
@@ -211,10 +224,21 @@ protected:
     void StopActivity();
     // The mode word: 0 in the server process's controller.
     void SetMode(int mode) { m_mode = mode; }
-    IToolbarController *ToolbarController() const { return m_toolbar; }
+    // Calls `notify` with the attached automation object, if any, under the lock that
+    // SetToolbarController takes, so a detached object is never called afterwards. The lock is
+    // held only while the object posts its event.
+    template <class Notify> void NotifyToolbar(Notify notify)
+    {
+        CSingleLock lock(&m_toolbarLock);
+        if (m_toolbar != nullptr)
+            notify(*m_toolbar);
+    }
     ITelephonyCallback *TelephonyCallback() const { return m_telephonyCallback; }
 
 private:
+    void OnServiceModelEvent(IStateChangedEvent *event);
+    void OnSwitchboardEvent(const CCallUpdateEvent &event);
+    void OnTelephonyModelEvent(const CTelephonyModelUpdated &event);
     // The options dialog on the page that lacks a setting, asking for credentials.
     void AskForSettings(int page);
     // Runs one login thread.
@@ -247,6 +271,8 @@ private:
     std::unique_ptr<IChangePasswordPage> m_changePasswordPage;
 
     std::unique_ptr<ILoginClock> m_clock;
+    CCriticalSection m_toolbarLock;
+    IToolbarController *m_toolbar = nullptr; // guarded by m_toolbarLock
     mutable CCriticalSection m_optionsLock;
     std::mutex m_logoutLock;
     // What the socket manager opens the connection with: refreshed from the working options by
@@ -259,7 +285,6 @@ private:
     std::atomic<ITimerCallback *> m_timerCallback{nullptr};
     std::atomic<IApplicationCallback *> m_applicationCallback{nullptr};
     std::atomic<ITelephonyCallback *> m_telephonyCallback{nullptr};
-    std::atomic<IToolbarController *> m_toolbar{nullptr};
 
     std::atomic<int> m_certificateAnswer{kCertificateNotAsked};
     std::atomic<bool> m_loginInProgress{false};

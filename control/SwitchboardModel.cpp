@@ -8,7 +8,6 @@
 
 namespace {
 
-enum { kUpdated = 0, kRemoved = 1, kAdded = 3, kControlInfo = 5, kCleared = 6 };
 constexpr int kReleasedState = 5;
 constexpr const char *kClass = "CSwitchboardModel";
 
@@ -22,7 +21,7 @@ void LogCall(const char *method, const char *what, const CCallNode &node)
 CCallUpdateEvent AddedEvent(const CCallNode &node)
 {
     CCallUpdateEvent event;
-    event.SetUpdateType(kAdded);
+    event.SetUpdateType(CCallUpdateEvent::kAdded);
     event.SetCallId(node.GetCallId());
     event.SetCallState(node.GetState());
     event.SetRemoteNumber(node.GetPhoneNumber());
@@ -34,7 +33,7 @@ CCallUpdateEvent AddedEvent(const CCallNode &node)
 CCallUpdateEvent UpdatedEvent(const CCallNode &node)
 {
     CCallUpdateEvent event = AddedEvent(node);
-    event.SetUpdateType(kUpdated);
+    event.SetUpdateType(CCallUpdateEvent::kUpdated);
     event.SetLocalAlerting(node.IsLocalAlerting());
     return event;
 }
@@ -43,7 +42,7 @@ CCallUpdateEvent UpdatedEvent(const CCallNode &node)
 CCallUpdateEvent RemovedEvent(const CCallNode &node)
 {
     CCallUpdateEvent event;
-    event.SetUpdateType(kRemoved);
+    event.SetUpdateType(CCallUpdateEvent::kRemoved);
     event.SetCallId(node.GetCallId());
     event.SetPersonality(node.GetPersonality());
     event.SetCallState(kReleasedState);
@@ -119,7 +118,7 @@ bool CSwitchboardModel::RemoveCallNode(const std::shared_ptr<CCallNode> &node)
 void CSwitchboardModel::SetControlInfo(const std::string &callId, int controlFlags)
 {
     CCallUpdateEvent event;
-    event.SetUpdateType(kControlInfo);
+    event.SetUpdateType(CCallUpdateEvent::kControlInfo);
     event.SetCallId(callId);
     event.SetControlFlags(controlFlags);
     Notify(&event);
@@ -146,7 +145,7 @@ void CSwitchboardModel::Clear(bool silent)
     if (silent)
         return;
     CCallUpdateEvent event;
-    event.SetUpdateType(kCleared);
+    event.SetUpdateType(CCallUpdateEvent::kCleared);
     Notify(&event);
 }
 

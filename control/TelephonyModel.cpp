@@ -2,12 +2,6 @@
 
 #include "core/TelephonyModelUpdated.h"
 
-namespace {
-
-enum { kProfile = 0, kIndications = 1, kMessageWaiting = 2 };
-
-} // namespace
-
 CTelephonyModel::CTelephonyModel() : CSubject(kSubjectId) {}
 
 void CTelephonyModel::SetUserProfile(const SUserProfile &profile)
@@ -37,7 +31,7 @@ std::string CTelephonyModel::GetVoicePortalExtension() const
 void CTelephonyModel::NotifyProfile()
 {
     CTelephonyModelUpdated event;
-    event.SetUpdateType(kProfile);
+    event.SetUpdateType(CTelephonyModelUpdated::kProfile);
     event.SetVoiceMessagingEnabled(m_voiceMessagingEnabled);
     event.SetCallLogsAvailable(m_callLogsAvailable);
     event.SetThreeWayCallEnabled(m_threeWayCallEnabled);
@@ -51,11 +45,11 @@ void CTelephonyModel::UpdateIndications(bool callForwardingAlways, bool expressP
 {
     CTelephonyModelUpdated event;
     if (callForwardingAlways || expressProfile || doNotDisturb || remoteOffice || simultaneousRing) {
-        event.SetUpdateType(kIndications);
+        event.SetUpdateType(CTelephonyModelUpdated::kIndications);
         event.SetServiceIndications(callForwardingAlways, expressProfile, doNotDisturb, remoteOffice,
                                     simultaneousRing);
     } else if (m_hasVoiceMessages.exchange(hasVoiceMessages) != hasVoiceMessages) {
-        event.SetUpdateType(kMessageWaiting);
+        event.SetUpdateType(CTelephonyModelUpdated::kMessageWaiting);
         event.SetHasVoiceMessages(hasVoiceMessages);
     } else {
         return;

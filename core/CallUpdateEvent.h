@@ -12,6 +12,8 @@
 
 class CCallUpdateEvent : public IStateChangedEvent {
 public:
+    enum { kUpdated = 0, kRemoved = 1, kAdded = 3, kControlInfo = 5, kCleared = 6 };
+
     int GetUpdateType() const { return m_updateType; }
     void SetUpdateType(int updateType) { m_updateType = updateType; }
     int GetCallState() const { return m_callState; }

@@ -9,6 +9,8 @@
 
 class CTelephonyModelUpdated : public IStateChangedEvent {
 public:
+    enum { kProfile = 0, kIndications = 1, kMessageWaiting = 2 };
+
     int GetUpdateType() const { return m_updateType; }
     void SetUpdateType(int updateType) { m_updateType = updateType; }
 

@@ -31,9 +31,9 @@ void CRecordingCallbacks::OnServerVersion(int code, std::string version)
 
 void CRecordingCallbacks::OnLanguageChanged(std::string code) { m_record.Add(CallText("OnLanguageChanged", code)); }
 
-void CRecordingCallbacks::ShowMessageWithMore(std::string &text, std::string &, int count)
+void CRecordingCallbacks::ShowMessageWithMore(std::string &text, std::string &details, int count)
 {
-    m_record.Add(CallText("ShowMessageWithMore", text + ", " + std::to_string(count)));
+    m_record.Add(CallText("ShowMessageWithMore", text + ", " + details + ", " + std::to_string(count)));
 }
 
 void CRecordingCallbacks::StartKeepAliveTimer(int interval)
