@@ -224,6 +224,47 @@ void CApplicationController::DetachFromModels()
     m_credentialsController.DetachObserver(&m_serviceController);
     m_credentialsController.DetachObserver(m_contactController.get());
     m_credentialsController.DetachObserver(&m_sessionController);
+    m_initialized = false;
+}
+
+void CApplicationController::Shutdown()
+{
+    // The main window's own shutdown (it reaches this only through here, so it runs once).
+    if (IApplicationCallback *application = m_applicationCallback)
+        application->Shutdown();
+    {
+        CSingleLock lock(&m_threadLock);
+        m_loginsStopped = true;
+    }
+    // Releases a delayed login waiting for its turn and a login pausing after a failed attempt.
+    SetEvent(m_loginEvent);
+    SetEvent(m_stopEvent);
+    DetachFromModels();
+    m_dataController.RemoveIEMenuExtension();
+    Logout();
+    // A password page open on the reader thread holds it, and the disconnect waits for the
+    // reader: close it even when the login interval held the logout back.
+    if (m_changePasswordPage && m_changePasswordPage->IsWindowEnabled())
+        m_changePasswordPage->PostClose();
+    HANDLE closed = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    // Platform waits: the user-interface thread keeps serving what a login thread sends it.
+    if (StartDisconnectThread(closed))
+        WaitForSingleObject(closed, INFINITE);
+    CloseHandle(closed);
+    WaitForWorkerThreads();
+
+    COptionsConfig options;
+    {
+        CSingleLock lock(&m_optionsLock);
+        COptionsAccountsConfig &accounts = m_options.GetAccountsConfig();
+        if (!accounts.GetSaveUsername())
+            accounts.SetUsername("");
+        if (!accounts.GetSavePassword())
+            accounts.SetPassword("");
+        options = m_options;
+    }
+    EncryptStoredPasswords(options);
+    CloseLogFile();
 }
 
 // Accessors and state setters.
@@ -549,7 +590,7 @@ void CApplicationController::StopWorkerThreads()
 void CApplicationController::StartLoginThread(bool delayed)
 {
     CSingleLock lock(&m_threadLock);
-    if (m_stopping)
+    if (m_stopping || m_loginsStopped)
         return;
     const std::uint64_t generation = ++m_loginGeneration;
     // Wakes the delayed threads waiting now; one that has not begun to wait yet sees that it is
@@ -562,7 +603,7 @@ void CApplicationController::RunLoginThread(bool delayed, std::uint64_t generati
 {
     if (delayed) {
         const bool released = m_clock->Wait({m_loginEvent, m_stopEvent}, GetRetryInterval());
-        if (released || m_stopping || generation != m_loginGeneration || m_loginInProgress)
+        if (released || m_stopping || m_loginsStopped || generation != m_loginGeneration || m_loginInProgress)
             return;
     }
     try {
@@ -675,7 +716,7 @@ void CApplicationController::ConnectAndLogin(const std::string &userName, const 
         const long long seconds = LoginInterval() / 1000 - static_cast<long long>((m_clock->Now() - started) / 1000);
         if (seconds > 0)
             m_clock->Wait({m_stopEvent}, static_cast<DWORD>(seconds * 1000));
-        if (m_stopping)
+        if (m_stopping || m_loginsStopped)
             return;
         SetSessionState(SP_LOG_IN_ERROR);
         IErrorCallback *errors = m_errorCallback;

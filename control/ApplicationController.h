@@ -196,6 +196,10 @@ public:
     void RequestOptionDialog() override;
     void RequestServicesDialog() override;
     void GetOptionsConfig(COptionsConfig &config) override;
+    // Before destruction, once: no login starts from here on; logs out, disconnects, waits for
+    // every login and disconnect thread, saves the options (without the user name or password
+    // the user chose not to keep) and closes the log last, so every step above is logged.
+    void Shutdown() override;
 
     // IContactNotificationSink: directory pages follow with the clients' operations.
     void OnDirectoryResultUtf8(int /*kind*/, const std::u16string & /*xml*/) override {}
@@ -301,6 +305,7 @@ private:
     std::atomic<std::uint64_t> m_loginGeneration{0};
     CCriticalSection m_threadLock; // guards m_threads and the change of m_stopping
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_loginsStopped{false}; // set by Shutdown under m_threadLock
     std::vector<HANDLE> m_threads; // every worker thread not yet reaped
     bool m_initialized = false;
     bool m_activityStopped = false; // the destroying thread's

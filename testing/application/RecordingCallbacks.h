@@ -40,6 +40,7 @@ public:
 
     void OnCertificateError() override { m_record.Add("OnCertificateError"); }
     void OnServiceUnavailable() override { m_record.Add("OnServiceUnavailable"); }
+    void Shutdown() override { m_record.Add("Shutdown"); }
     void OnUnknownError() override { m_record.Add("OnUnknownError"); }
     void OnInvalidCredentials() override { m_record.Add("OnInvalidCredentials"); }
     void OnNetworkFailure() override { m_record.Add("OnNetworkFailure"); }
