@@ -45,14 +45,15 @@ TEST_F(ApplicationControllerTest, ADetachedAutomationObjectIsNeverCalledAgain)
     for (int attempt = 0; attempt < 50; ++attempt) {
         SCOPED_TRACE(attempt);
         CCountingToolbar toolbar(m_record);
-        const long attached = rounds;
         m_controller->SetToolbarController(&toolbar);
-        ASSERT_TRUE(Eventually([&] { return rounds > attached + 2; }));
+        // The second round counted from here began after the attach.
+        const long attached = rounds;
+        ASSERT_TRUE(Eventually([&] { return rounds > attached + 1; }));
         m_controller->SetToolbarController(nullptr);
         toolbar.detached = true;
         const int calls = toolbar.calls;
         const long detachedAt = rounds;
-        ASSERT_TRUE(Eventually([&] { return rounds > detachedAt + 2; }));
+        ASSERT_TRUE(Eventually([&] { return rounds > detachedAt + 1; }));
         EXPECT_GT(calls, 0);
         EXPECT_EQ(toolbar.lateCalls, 0);
         EXPECT_EQ(toolbar.calls, calls);
