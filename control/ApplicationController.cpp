@@ -40,6 +40,7 @@ constexpr int kServiceActive = 2;
 constexpr int kServiceInactive = 3;
 // The directory that ZRI login asks for first.
 constexpr int kSpeedDialDirectory = 2;
+constexpr int kGroupDirectory = 0;
 // Servers before this major version offer voice messaging to every account.
 constexpr int kFirstVersionWithVoiceMessagingFlag = 12;
 
@@ -524,6 +525,25 @@ void CApplicationController::OnCallControlInfo(const std::string &callId, int co
 void CApplicationController::OnSwitchboardCleared()
 {
     NotifyToolbar([&](IToolbarController &toolbar) { toolbar.TelephonyClearSwitchboard(); });
+}
+
+// Directory notifications.
+
+void CApplicationController::OnSpeedDialsUnavailable()
+{
+    {
+        CServiceConfig *config = CServiceConfig::GetInstance();
+        CSingleLock lock(&config->GetLock());
+        config->GetSpeedDialConfig().SetFirstState('D');
+        config->GetSpeedDialConfig().SetSecondState('D');
+    }
+    ModifyUserServices();
+}
+
+void CApplicationController::OnGroupDirectoryChanged()
+{
+    m_contactController->StartSearch(std::u16string(), kGroupDirectory,
+                                     static_cast<DWORD>(GetOptionsConfig().GetGeneralConfig().GetDirectorySearchTimeout()));
 }
 
 // Services.

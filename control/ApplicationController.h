@@ -204,8 +204,10 @@ public:
     // IContactNotificationSink: directory pages follow with the clients' operations.
     void OnDirectoryResultUtf8(int /*kind*/, const std::u16string & /*xml*/) override {}
     void OnDirectoryResult(int /*kind*/, const std::string & /*xml*/) override {}
-    void OnSpeedDialsUnavailable() override {}
-    void OnGroupDirectoryChanged() override {}
+    // The server cannot read the speed dials: both lists are marked unavailable and sent.
+    void OnSpeedDialsUnavailable() override;
+    // Searches the group directory again.
+    void OnGroupDirectoryChanged() override;
 
     // IDiallingSettings, for the call history.
     std::string GetNationalPrefix() override;

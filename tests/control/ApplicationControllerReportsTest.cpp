@@ -155,3 +155,19 @@ TEST_F(ApplicationControllerTest, SubjectsAndEventsTheControllerDoesNotHandleCha
     }
     EXPECT_TRUE(m_record.Calls().empty()) << testing::PrintToString(m_record.Calls());
 }
+
+TEST_F(ApplicationControllerTest, TheContactControllersNoticesMarkTheSpeedDialsOrSearchAgain)
+{
+    SeedSettings();
+    StartController();
+    m_controller->OnSpeedDialsUnavailable();
+    CServiceConfig *config = CServiceConfig::GetInstance();
+    {
+        CSingleLock lock(&config->GetLock());
+        EXPECT_EQ(config->GetSpeedDialConfig().GetFirstState(), 'D');
+        EXPECT_EQ(config->GetSpeedDialConfig().GetSecondState(), 'D');
+        config->GetSpeedDialConfig().Reset();
+    }
+    m_controller->OnGroupDirectoryChanged();
+    EXPECT_EQ(m_record.Count("StartSearch(0)"), 1u);
+}
