@@ -3,6 +3,7 @@
 #include "connection/XmlTrafficLog.h"
 #include "control/ApplicationCallback.h"
 #include "control/DataCallback.h"
+#include "control/DirectoryPages.h"
 #include "control/ControllerTexts.h"
 #include "control/ErrorCallback.h"
 #include "control/ProxyPasswordCipher.h"
@@ -544,6 +545,33 @@ void CApplicationController::OnGroupDirectoryChanged()
 {
     m_contactController->StartSearch(std::u16string(), kGroupDirectory,
                                      static_cast<DWORD>(GetOptionsConfig().GetGeneralConfig().GetDirectorySearchTimeout()));
+}
+
+// Directory pages, on the contact search thread. The page is rendered outside the automation
+// object's lock (a large directory takes a while); a detach meanwhile only drops the announcement.
+
+void CApplicationController::OnDirectoryResultUtf8(int kind, const std::u16string &xml)
+{
+    if (IsToolbarAttached())
+        ShowDirectoryPage(CDirectoryPages::Render(kind, GetOptionsConfig().GetAccountsConfig().GetUsername(), xml));
+}
+
+void CApplicationController::OnDirectoryResult(int kind, const std::string &xml)
+{
+    if (IsToolbarAttached())
+        ShowDirectoryPage(CDirectoryPages::Render(kind, GetOptionsConfig().GetAccountsConfig().GetUsername(), xml));
+}
+
+bool CApplicationController::IsToolbarAttached()
+{
+    CSingleLock lock(&m_toolbarLock);
+    return m_toolbar != nullptr;
+}
+
+void CApplicationController::ShowDirectoryPage(const std::string &path)
+{
+    if (!path.empty())
+        NotifyToolbar([&](IToolbarController &toolbar) { toolbar.ShowHTML(path); });
 }
 
 // Services.

@@ -201,9 +201,11 @@ public:
     // the user chose not to keep) and closes the log last, so every step above is logged.
     void Shutdown() override;
 
-    // IContactNotificationSink: directory pages follow with the clients' operations.
-    void OnDirectoryResultUtf8(int /*kind*/, const std::u16string & /*xml*/) override {}
-    void OnDirectoryResult(int /*kind*/, const std::string & /*xml*/) override {}
+    // IContactNotificationSink. A directory result becomes its directory's page in the user's
+    // profile folder (UTF-8 from the wide document, windows-1252 or the language's code page from
+    // the narrow one), announced to the clients; nothing while no automation object is attached.
+    void OnDirectoryResultUtf8(int kind, const std::u16string &xml) override;
+    void OnDirectoryResult(int kind, const std::string &xml) override;
     // The server cannot read the speed dials: both lists are marked unavailable and sent.
     void OnSpeedDialsUnavailable() override;
     // Searches the group directory again.
@@ -245,6 +247,9 @@ private:
     void OnServiceModelEvent(IStateChangedEvent *event);
     void OnSwitchboardEvent(const CCallUpdateEvent &event);
     void OnTelephonyModelEvent(const CTelephonyModelUpdated &event);
+    bool IsToolbarAttached();
+    // Announces a directory page written at `path`; nothing for "" (no page).
+    void ShowDirectoryPage(const std::string &path);
     // The options dialog on the page that lacks a setting, asking for credentials.
     void AskForSettings(int page);
     // Runs one login thread.

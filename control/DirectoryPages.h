@@ -1,0 +1,21 @@
+#pragma once
+// The HTML pages of directory results: each directory kind has its template in the
+// installation's conf folder and its page in the user's profile conf folder, named after the
+// directory ("GroupDirectory.xsl" renders "GroupDirectory.html"). The page's encoding label
+// follows the user-interface language. Runs on the contact search thread; no state.
+
+#include <string>
+
+class CDirectoryPages {
+public:
+    // Renders a wide result into a UTF-8 page. Returns the page's path, or "" when the kind has
+    // no page (the Outlook contacts, unknown kinds) or the profile gives no path; then nothing
+    // is written. A result that cannot be rendered leaves an error page at the path returned.
+    static std::string Render(int kind, const std::string &profile, const std::u16string &xml);
+    // The same from a narrow result, into a page in windows-1252 or the language's code page.
+    static std::string Render(int kind, const std::string &profile, const std::string &xml);
+
+    // The page's encoding label: `label` unless the language asks for its own ("gb2312" for
+    // "zh_CN", "windows-1255" for right-to-left "ar_custom").
+    static std::string EncodingFor(const std::string &label);
+};

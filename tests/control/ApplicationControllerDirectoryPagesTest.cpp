@@ -1,0 +1,213 @@
+// Directory results become pages: each directory kind is rendered with the installed template
+// of its name into the user's profile folder and announced to the clients once, in the encoding
+// the user's language asks for; the Outlook contacts, unknown kinds, a user without a profile
+// name and a detached automation object give no page.
+
+#include "tests/control/ApplicationControllerFixture.h"
+
+#include "platform/win/TextConversion.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace control_tests;
+using testing_support::ReadFileText;
+
+namespace {
+
+constexpr const char *kUser = "alice@example.com";
+
+std::string Entry(const std::string &name)
+{
+    return "<Entry>\n<DefaultPhone>5551234</DefaultPhone><FullName>" + name + "</FullName>\n</Entry>\n";
+}
+
+// A result document of each directory kind that has a page, holding one name.
+struct SKind {
+    int kind;
+    const char *page;
+    std::string (*document)(const std::string &name);
+};
+const SKind kKinds[] = {
+    {0, "GroupDirectory.html",
+     [](const std::string &n) { return "<QXGroupDirectory>\n" + Entry(n) + "</QXGroupDirectory>"; }},
+    {1, "PersonalDirectory.html",
+     [](const std::string &n) { return "<QXPersonalDirectory>\n" + Entry(n) + "</QXPersonalDirectory>"; }},
+    {2, "SpeedDials.html",
+     [](const std::string &n) {
+         return "<QXSpeedDial>\n<SpeedDial8>\n<Entry>\n<Description>" + n +
+                "</Description><SpeedDial8>2</SpeedDial8>\n</Entry>\n</SpeedDial8>\n</QXSpeedDial>";
+     }},
+    {4, "CallHistory.html",
+     [](const std::string &n) {
+         return "<QXCallHistory>\n<Entry>\n<CallType>MissedCalls</CallType><DefaultPhone>5559876</"
+                "DefaultPhone>"
+                "<FullName>" +
+                n + "</FullName>\n</Entry>\n</QXCallHistory>";
+     }},
+    {5, "SearchResults.html",
+     [](const std::string &n) { return "<SearchResults>\n" + Entry(n) + "</SearchResults>"; }},
+};
+
+class DirectoryPagesTest : public ApplicationControllerTest {
+protected:
+    void SetUp() override
+    {
+        ApplicationControllerTest::SetUp();
+        // The installation as the installer leaves it, with the shipped templates.
+        SetBaseDirectory(StateRootPath() + "/install");
+        for (const auto &file :
+             std::filesystem::directory_iterator(std::string(QX_SOURCE_DIR) + "/server_process/conf"))
+            std::filesystem::copy_file(file.path(), GetConfFilePath(file.path().filename().string()));
+        // The profile folder, as the clients make it once logged in.
+        ASSERT_TRUE(CreateProfileFolder(kUser));
+    }
+
+    static void SetLanguage(const std::string &language, int rtl)
+    {
+        testing_support::SeedRegistry(
+            "[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language]\n\"langExt\"=\"" + language +
+            "\"\n\"rtlSupport\"=dword:" + std::to_string(rtl) + "\n");
+    }
+
+    static std::string Page(const std::string &file) { return GetProfileConfFilePath(file, kUser); }
+
+    // The files the controller wrote into the profile's conf folder.
+    static std::vector<std::string> ProfilePages()
+    {
+        std::vector<std::string> pages;
+        for (const auto &file : std::filesystem::directory_iterator(GetProfileConfFilePath("", kUser)))
+            if (file.is_regular_file())
+                pages.push_back(file.path().filename().string());
+        return pages;
+    }
+
+    void Deliver(bool wide, int kind, const std::string &xml)
+    {
+        if (wide)
+            m_controller->OnDirectoryResultUtf8(kind, Utf8ToUtf16(xml));
+        else
+            m_controller->OnDirectoryResult(kind, xml);
+    }
+};
+
+} // namespace
+
+TEST_F(DirectoryPagesTest, EachKindRendersItsTemplateIntoItsPageAndAnnouncesItOnce)
+{
+    SeedSettings();
+    StartController();
+    for (const SKind &k : kKinds) {
+        for (const bool wide : {true, false}) {
+            SCOPED_TRACE(std::string(k.page) + (wide ? " wide" : " narrow"));
+            m_record.Clear();
+            Deliver(wide, k.kind, k.document("Zoë Brandt"));
+            EXPECT_EQ(m_record.Calls(), std::vector<std::string>{"ShowHTML(" + Page(k.page) + ")"});
+            const std::string text = ReadFileText(Page(k.page));
+            // UTF-8 with its mark from the wide document, windows-1252 from the narrow one.
+            EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0) == 0, wide);
+            EXPECT_NE(text.find(wide ? "charset=utf-8" : "charset=windows-1252"), std::string::npos) << text;
+            EXPECT_NE(text.find(wide ? "Zo\xC3\xAB Brandt" : "Zo\xEB Brandt"), std::string::npos) << text;
+        }
+    }
+}
+
+TEST_F(DirectoryPagesTest, TheLanguageChoosesTheEncodingAndTheDirection)
+{
+    struct Case {
+        const char *language;
+        int rtl;
+        const char *wideLabel, *narrowLabel;
+        bool rightToLeft;
+    };
+    const Case cases[] = {
+        {"zh_CN", 0, "gb2312", "gb2312", false},       {"custom", 1, "windows-1255", "windows-1255", true},
+        {"custom", 0, "utf-8", "windows-1252", false}, {"ar_custom", 0, "utf-8", "windows-1252", false},
+        {"fr_FR", 1, "utf-8", "windows-1252", false},
+    };
+    SeedSettings();
+    StartController();
+    for (const Case &c : cases) {
+        SetLanguage(c.language, c.rtl);
+        for (const bool wide : {true, false}) {
+            SCOPED_TRACE(std::string(c.language) + " rtl " + std::to_string(c.rtl) +
+                         (wide ? " wide" : " narrow"));
+            Deliver(wide, 0, kKinds[0].document("Ann"));
+            const std::string text = ReadFileText(Page("GroupDirectory.html"));
+            EXPECT_NE(text.find(std::string("charset=") + (wide ? c.wideLabel : c.narrowLabel)),
+                      std::string::npos)
+                << text;
+            EXPECT_EQ(text.find("<html dir=\"rtl\"") != std::string::npos, c.rightToLeft) << text;
+        }
+    }
+}
+
+TEST_F(DirectoryPagesTest, NoPageWithoutAKindPageAProfileOrAnAutomationObject)
+{
+    struct Case {
+        const char *what;
+        int kind;
+        const char *user;
+        bool attached;
+    };
+    const Case cases[] = {
+        {"Outlook contacts", 3, kUser, true},
+        {"server LDAP directory", 6, kUser, true},
+        {"direct LDAP directory", 7, kUser, true},
+        {"unknown kind", -1, kUser, true},
+        {"no user name", 0, "", true},
+        {"a user name that is no folder name", 0, "../alice", true},
+        {"detached", 0, kUser, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SUserSettings user;
+        user.user = c.user;
+        SeedSettings(user);
+        StartController();
+        if (!c.attached)
+            m_controller->SetToolbarController(nullptr);
+        m_record.Clear();
+        for (const bool wide : {true, false})
+            Deliver(wide, c.kind, kKinds[0].document("Ann"));
+        EXPECT_TRUE(m_record.Calls("ShowHTML").empty()) << testing::PrintToString(m_record.Calls());
+        EXPECT_TRUE(ProfilePages().empty()) << testing::PrintToString(ProfilePages());
+        m_controller.reset();
+    }
+}
+
+TEST_F(DirectoryPagesTest, AMissingTemplateStillAnnouncesItsErrorPage)
+{
+    std::filesystem::remove(GetConfFilePath("SpeedDials.xsl"));
+    SeedSettings();
+    StartController();
+    Deliver(true, 2, kKinds[2].document("Ann"));
+    EXPECT_EQ(m_record.Count("ShowHTML(" + Page("SpeedDials.html") + ")"), 1u);
+    EXPECT_NE(
+        ReadFileText(Page("SpeedDials.html")).find(GetConfFilePath("SpeedDials.xsl") + " does not exist."),
+        std::string::npos);
+}
+
+// The contact controller's searches over the simulator's answers, as a logged-in user gets them.
+TEST_F(DirectoryPagesTest, SearchesOfTheServersDirectoriesReachTheClientsAsPages)
+{
+    testing_telephony::SAccount account;
+    account.directory.groupDirectory = {
+        {"x\" onmouseover=\"alert(1)", "5551", "51", "", "ann@example.com", "<script>alert(1)</script>"},
+        {"王小明", "5552", "52", "", "", "R&D"},
+    };
+    LogIn(account);
+    // The login reads the speed dials.
+    ASSERT_TRUE(m_record.WaitFor("ShowHTML(" + Page("SpeedDials.html") + ")"));
+    EXPECT_NE(ReadFileText(Page("SpeedDials.html")).find("Garage"), std::string::npos);
+
+    ASSERT_TRUE(m_controller->GetContactController().StartSearch(u"", 0, 10000));
+    ASSERT_TRUE(m_record.WaitFor("ShowHTML(" + Page("GroupDirectory.html") + ")"));
+    const std::string text = ReadFileText(Page("GroupDirectory.html"));
+    EXPECT_NE(text.find("王小明"), std::string::npos) << text;
+    EXPECT_NE(text.find("R&amp;D"), std::string::npos) << text;
+    EXPECT_NE(text.find("x\" onmouseover=\"alert(1)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("<script"), std::string::npos) << text;
+    EXPECT_EQ(text.find("onmouseover=\"alert(1)\""), std::string::npos) << "never an attribute:\n" << text;
+}
