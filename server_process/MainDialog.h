@@ -1,20 +1,185 @@
 #pragma once
-// The base of the server's hidden main dialog: the window that owns the application controller.
+// The base of the server's hidden main window: the one window of the process, which owns the
+// application controller and answers it (and the two dialogs) through the eight callback
+// interfaces. It keeps the session state display, the controller's timers, the options and
+// reconnect handling, the power events and the handshake between an open error message and the
+// shutdown. The concrete window (CQX_Vst_Ent_SPDlg) builds the controller and the dialogs at
+// start-up and takes them apart at its destruction.
+//
+// Threads: the window lives on the user-interface thread, where its messages, timers and the
+// automation object's calls run. The controller's worker threads (login, disconnect, the socket
+// reader) call the callbacks: a session state is posted, the options request is sent, and what
+// touches a dialog runs on the window's thread as a sent message. Timers may be armed from any
+// thread. Every wait of the window's thread serves the messages that other threads send it.
 
 #include "server_process/ApplicationControllerAccess.h"
 
-#include "platform/ui/Wnd.h"
+#include "control/ApplicationCallback.h"
+#include "control/DataCallback.h"
+#include "control/ErrorCallback.h"
+#include "control/OptionsConfigCallback.h"
+#include "control/ServiceConfigCallback.h"
+#include "control/SessionCallback.h"
+#include "control/TelephonyCallback.h"
+#include "control/TimerCallback.h"
 
-class CMainDialog : public CWnd {
+#include "platform/sync/CriticalSection.h"
+#include "platform/ui/Dialog.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class CApplicationController;
+class COptionsVstEntDialog;
+class CServicesVstEntDialog;
+class CStringTable;
+class ITimerEventCallback;
+
+class CMainDialog : public CDialog,
+                    public ITelephonyCallback,
+                    public IApplicationCallback,
+                    public IErrorCallback,
+                    public ITimerCallback,
+                    public IServiceConfigCallback,
+                    public IDataCallback,
+                    public ISessionCallback,
+                    public IOptionsConfigCallback {
 public:
-    // The application controller, or null while there is none.
-    virtual IApplicationControllerAccess *GetApplicationController() { return m_pApplicationController; }
-    // The dialog does not own the controller.
-    void SetApplicationController(IApplicationControllerAccess *controller)
-    {
-        m_pApplicationController = controller;
-    }
+    // The window's own messages.
+    static constexpr UINT WM_SESSIONSTATE = WM_USER + 1;
+    static constexpr UINT WM_SHOWPOPUP = WM_USER + 3;
+    static constexpr UINT WM_CLOSEPOPUP = WM_USER + 4;
+    static constexpr UINT WM_SHUTDOWNDONE = WM_USER + 5;
+    // The registered ones: "ShowOptionsDialog" (sent) and "WM_FIRE_ERROR_MESSAGE" (posted).
+    static UINT ShowOptionsDialogMessage();
+    static UINT FireErrorMessage();
+
+    // The controller's timers.
+    static constexpr UINT_PTR kKeepAliveTimer = 1000;
+    static constexpr UINT_PTR kDisconnectTimer = 1001;
+    static constexpr UINT_PTR kFirstTypedTimer = 1002;
+    static constexpr UINT_PTR kLastTypedTimer = 1006;
+    static constexpr UINT_PTR kReconnectTimer = 1007;
+    static constexpr UINT_PTR kOfflineTimer = 1008;
+
+    // The static that names the session state.
+    static constexpr int kSessionStateId = 1002;
+
+    CMainDialog(UINT templateId, CWnd *parent);
+    ~CMainDialog() override;
+
+    // The automation object's way to the controller: null before start-up and after destruction.
+    virtual IApplicationControllerAccess *GetApplicationController();
+    // A stand-in that the automation object reaches in place of an own controller (not owned).
+    void SetApplicationController(IApplicationControllerAccess *controller) { m_accessStandIn = controller; }
+    // The controller the window owns, or null.
+    CApplicationController *GetController() const { return m_pController.get(); }
+
+    int GetSessionState() const { return m_sessionState; }
+    bool IsReconnectWaitArmed() const { return m_reconnectWaitArmed; }
+
+    // Message hooks.
+    virtual LRESULT OnShutdownMessage(WPARAM wParam, LPARAM lParam);
+    virtual void OnAppStartup() {}
+    virtual LRESULT OnShowPopupMessage(WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnClosePopupMessage(WPARAM wParam, LPARAM lParam);
+    virtual void OnPopupClick() {}
+
+    LRESULT OnSessionStateMessage(WPARAM state, LPARAM);
+    LRESULT OnShowOptionsDialog(WPARAM show, LPARAM);
+    LRESULT OnPowerBroadcast(WPARAM event, LPARAM);
+    LRESULT OnFireErrorMessage(WPARAM, LPARAM);
+    virtual void DispatchTimer(UINT_PTR id);
+
+    // IApplicationCallback
+    void ShowOptionsDialog(bool show) override;
+    void ShowServicesDialog(bool show) override;
+    void ShowServicePage(int serviceCode) override;
+    void ShowOptionsPage(int page) override;
+    // Called once by the controller's shutdown: no session or call reaches the window any more,
+    // the automation object is detached, and an open error message is waited for.
+    void Shutdown() override;
+    void SetCredentialsRequired(bool required) override;
+    bool IsDisconnectSuppressed() override { return m_errorBoxShowing; }
+
+    // IErrorCallback (the other messages come with their own bodies)
+    void OnSocketsCreationFailed() override;
+
+    // ITimerCallback
+    void StartKeepAliveTimer(int interval) override { SetTimer(kKeepAliveTimer, interval); }
+    void StopKeepAliveTimer() override { KillTimer(kKeepAliveTimer); }
+    void StartOfflineTimer(int interval) override { SetTimer(kOfflineTimer, interval); }
+    void StopOfflineTimer() override { KillTimer(kOfflineTimer); }
+    void StartDisconnectTimer(int interval) override { SetTimer(kDisconnectTimer, interval); }
+    void StopDisconnectTimer() override { KillTimer(kDisconnectTimer); }
+    void StartTypedTimer(int type, int interval) override;
+    // With auto-reconnect on and no network: arms the reconnect wait unless it is armed already.
+    bool ArmReconnectTimer() override;
+
+    // IServiceConfigCallback (ShowHelp serves the options dialog too)
+    bool ModifyUserServices(CServiceConfig *config) override;
+    void ApplyServiceConfig() override;
+    void OnServicesDialogHidden() override;
+    // Starts "runHelp.bat" of the bin folder, else says that the help is missing.
+    void ShowHelp() override;
+
+    // IDataCallback: only while logged in.
+    void OnServiceConfigData(CServiceConfig *config) override;
+
+    // ISessionCallback
+    void OnSessionStateChanged(int state) override;
+    void OnServicesSessionState(int state) override;
+    void OnServerVersion(int code, std::string version) override;
+
+    // IOptionsConfigCallback
+    void ApplyOptions(COptionsConfig *options) override;
+    // Logs in again at once unless an error message is open or the network is down (then the
+    // reconnect wait is armed); only when not logged in or after a login error.
+    void Reconnect() override;
+    void OnOptionsDialogHidden() override;
+
+protected:
+    // The controller, owned from now on; its timer side becomes the timer sink.
+    void TakeController(std::unique_ptr<CApplicationController> controller);
+    // Deletes the controller (its destructor waits for its threads).
+    void DeleteController();
+    // Shows an error message on the calling thread while logins and the login time-out are held
+    // back; `cancelsReconnectWait` first ends an armed reconnect wait. The answer, or nothing when
+    // the process began to shut down meanwhile: then the shutdown is told that the box closed and
+    // the caller runs no follow-up.
+    std::optional<int> ShowGuardedBox(const std::string &text, UINT type, bool cancelsReconnectWait);
+    // Runs `task` on the window's thread (at once when called there).
+    void OnWindowThread(const std::function<void()> &task);
+    // The update check once logged in, and the notice that applied options change the language;
+    // both come with their own bodies.
+    virtual void CheckForUpdate() {}
+    virtual void ShowLanguageNotice(const COptionsConfig & /*edited*/) {}
+
+    COptionsVstEntDialog *m_pOptionsDlg = nullptr;   // embedded in the concrete window
+    CServicesVstEntDialog *m_pServicesDlg = nullptr; // embedded in the concrete window
+    ITimerEventCallback *m_pTimerSink = nullptr;
+    CStringTable *m_languageModule = nullptr;
+    bool m_updateCheckPending = true;
+    // Nonzero: popup clicks are ignored.
+    int m_popupClickLock = -1;
 
 private:
-    IApplicationControllerAccess *m_pApplicationController = nullptr;
+    class CControllerAccess;
+    void KillReconnectWait();
+    void OnReconnectTick();
+    void OnResume();
+
+    std::unique_ptr<CApplicationController> m_pController;
+    std::unique_ptr<CControllerAccess> m_controllerAccess;
+    IApplicationControllerAccess *m_accessStandIn = nullptr;
+    HANDLE m_shutdownEvent; // auto reset: an error box closed during the shutdown
+    bool m_shuttingDown = false; // guarded by m_shutdownLock
+    CCriticalSection m_shutdownLock;
+    std::atomic<bool> m_shutdownDone{false};
+    std::atomic<int> m_sessionState{0};
+    std::atomic<bool> m_errorBoxShowing{false};
+    std::atomic<bool> m_reconnectWaitArmed{false};
 };

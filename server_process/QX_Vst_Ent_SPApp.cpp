@@ -137,8 +137,11 @@ BOOL CQX_Vst_Ent_SPApp::InitInstance()
 BOOL CQX_Vst_Ent_SPApp::CreateMainDialog()
 {
     auto dialog = std::make_unique<CQX_Vst_Ent_SPDlg>();
-    if (!dialog->Create())
+    dialog->m_pApp = this;
+    if (!dialog->Create()) {
+        m_exitCode = dialog->StartupExitCode();
         return FALSE;
+    }
     m_pMainDlg = dialog.release();
     return TRUE;
 }
@@ -160,5 +163,5 @@ int CQX_Vst_Ent_SPApp::ExitInstance()
     if (m_classObjectsRegistered)
         CQX_Vst_Ent_SPModule::Instance().RevokeClassObjects();
     m_classObjectsRegistered = false;
-    return 0;
+    return m_exitCode;
 }

@@ -25,7 +25,7 @@ public:
     virtual BOOL InitInstance();
     // The message loop of a run that serves (none for the others), then ExitInstance.
     int Run();
-    // The process's exit code.
+    // The process's exit code: 0, or the main window's when its start-up failed.
     virtual int ExitInstance();
 
     // Hands "number?action" to the automation object (the running server, or one COM starts):
@@ -39,12 +39,11 @@ public:
     CQX_Vst_Ent_SPDlg *m_pMainDlg;
 
 protected:
-    // The embedding run's hidden main dialog, stored in m_pMainDlg: the seam that the main
-    // window fills (its creation also sets up the application controller). Until then a bare
-    // hidden dialog receives the automation object's event messages. False when it cannot be
-    // created.
+    // The embedding run's hidden main window, stored in m_pMainDlg; its creation starts the
+    // application controller. False when it cannot be created or its start-up failed.
     virtual BOOL CreateMainDialog();
 
 private:
     bool m_classObjectsRegistered = false;
+    int m_exitCode = 0;
 };

@@ -1,28 +1,53 @@
 #pragma once
-// The server's hidden main dialog, as far as the automation object needs it: a window of the
-// user-interface thread that receives the posted event messages ("sm_uiFireEventMessage",
-// WPARAM the automation object, LPARAM the message) and fires them there.
+// The server's hidden main window as the application creates it (template 102): its start-up
+// builds and wires the application controller and creates the options and services dialogs;
+// its destruction shuts the controller down and takes everything apart in order. It also fires
+// the automation object's event messages ("sm_uiFireEventMessage", WPARAM the automation
+// object, LPARAM the message) on the user-interface thread.
 //
-// Posting ends when the window is destroyed: a flag under the posting lock stops new posts
-// (their messages are deleted unfired), the messages still queued are deleted unfired, and the
-// automation object is detached from the controller.
+// Posting ends when the window is destroyed: the automation object is detached from the
+// controller, then a flag under the posting lock stops new posts (their messages are deleted
+// unfired) and the messages still queued are deleted unfired.
 
 #include "server_process/MainDialog.h"
 
+#include "dialogs/ColorStatic.h"
+#include "dialogs/OptionsVstEntDialog.h"
+#include "dialogs/ServicesVstEntDialog.h"
+
+#include <memory>
 #include <mutex>
 
+class CQX_Vst_Ent_SPApp;
 class CQXSPProxy;
 class IFireEventsMsg;
 
 class CQX_Vst_Ent_SPDlg : public CMainDialog {
 public:
-    CQX_Vst_Ent_SPDlg();
+    static constexpr UINT IDD = 102;
+    static constexpr int kStripId = 1020;
+    static constexpr UINT kIconId = 148;
+    // The exit code of a start-up that could not start the sockets.
+    static constexpr int kSocketsFailedExitCode = 1;
+
+    explicit CQX_Vst_Ent_SPDlg(CWnd *parent = nullptr);
+    ~CQX_Vst_Ent_SPDlg() override;
 
     // The registered message of the event messages.
     static UINT FireEventMessage();
 
-    // Creates the hidden window on the calling thread, which becomes the user-interface thread.
+    // Creates the hidden window on the calling thread, which becomes the user-interface thread,
+    // and runs the start-up. FALSE when the window could not be made or the start-up failed
+    // (StartupExitCode then says how the process ends).
     BOOL Create();
+    // 0 unless the start-up failed.
+    int StartupExitCode() const { return m_startupExitCode; }
+
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange *dx) override;
+    // Winsock, the controller and its logging, the language, the Office and browser settings,
+    // the callbacks, the controller's wiring, both dialogs and the login at start-up, in order.
+    void OnAppStartup() override;
 
     // Any thread: queues `message` for `object`. FALSE, with the message deleted, when the
     // window is gone or the post fails.
@@ -32,10 +57,31 @@ public:
     // message. Returns 0.
     LRESULT OnFireEventMessage(WPARAM wParam, LPARAM lParam);
 
+    // The options dialog's integration pages.
+    void OnOutlookIntegrationChanged(bool on) override { m_optionsDialog.OnOutlookIntegrationChanged(on); }
+    void OnLDAPIntegrationChanged(bool on) override { m_optionsDialog.OnLDAPIntegrationChanged(on); }
+
+    HICON GetAppIcon() const { return m_hIcon; }
+    COptionsVstEntDialog &GetOptionsDialog() { return m_optionsDialog; }
+    CServicesVstEntDialog &GetServicesDialog() { return m_servicesDialog; }
+
+    // Set by the application after construction; the window never reads it.
+    CQX_Vst_Ent_SPApp *m_pApp = nullptr;
+
 protected:
+    // The controller the start-up builds.
+    virtual std::unique_ptr<CApplicationController> MakeApplicationController();
     void OnDestroy();
 
 private:
+    void StopPosting();
+    void LoadLanguage();
+
+    CColorStatic m_strip;
+    COptionsVstEntDialog m_optionsDialog;
+    CServicesVstEntDialog m_servicesDialog;
+    HICON m_hIcon = nullptr;
+    int m_startupExitCode = 0;
     std::mutex m_postLock;
-    bool m_posting = false;
+    bool m_posting = false; // guarded by m_postLock
 };

@@ -9,6 +9,7 @@
 #include "platform/com/CoApi.h"
 #include "platform/com/RemoteConnections.h"
 #include "platform/registry/Registry.h"
+#include "platform/sync/Process.h"
 
 #include <sdbus-c++/sdbus-c++.h>
 
@@ -759,19 +760,7 @@ std::string LocalServerProgram(REFCLSID clsid)
 // switch as its only argument; no shell is involved.
 bool StartServerProgram(const std::string &program)
 {
-    const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        if (fork() == 0) {
-            char *const argv[] = {const_cast<char *>(program.c_str()), const_cast<char *>(kEmbeddingSwitch), nullptr};
-            execv(program.c_str(), argv);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return true;
+    return platform::StartDetachedProcess({program, kEmbeddingSwitch});
 }
 
 // Asks the server (by its unique name, so that the object stays with that process) to create.

@@ -4,6 +4,7 @@
 // posted by notifications fire when the test pumps the thread's messages.
 
 #include "testing/qxsp_events/EventSink.h"
+#include "tests/server_process/support/BareMainDialog.h"
 #include "tests/server_process/support/RecordingController.h"
 
 #include "server_process/QXSPProxy.h"
@@ -65,7 +66,7 @@ protected:
     }
 
     CRecordingController m_controller;
-    CQX_Vst_Ent_SPDlg m_dialog;
+    CBareMainDialog m_dialog;
     CComPtr<CQXSPProxy> m_object;
     CComPtr<CEventSink> m_sink;
     DWORD m_adviseCookie = 0;

@@ -17,6 +17,7 @@
 //                Ends when its standard input ends.
 
 #include "testing/qxsp_events/EventSink.h"
+#include "tests/server_process/support/BareMainDialog.h"
 #include "tests/server_process/support/RecordingController.h"
 
 #include "server_process/QX_Vst_Ent_SPApp.h"
@@ -188,7 +189,7 @@ public:
 
 private:
     qxsp_test::CRecordingController m_controller;
-    CQX_Vst_Ent_SPDlg m_dialog;
+    qxsp_test::CBareMainDialog m_dialog;
     std::list<std::shared_ptr<CCallNode>> m_calls;
 };
 

@@ -1,0 +1,16 @@
+#pragma once
+// Starting another program, as CreateProcess does for the system: by its argument vector (no
+// shell ever reads a command line), detached from this process so that it outlives its starter.
+// The program is started through an intermediate process that ends at once and is reaped here,
+// so no child is left for this process to wait for and no thread watches it.
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// `arguments` starts with the program's path. `workingFolder` "" keeps the caller's. False when
+// no process could be made; a program that cannot be run ends its own process with code 127.
+bool StartDetachedProcess(const std::vector<std::string> &arguments, const std::string &workingFolder = "");
+
+} // namespace platform

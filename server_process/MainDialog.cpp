@@ -1,0 +1,513 @@
+#include "server_process/MainDialog.h"
+
+#include "control/ApplicationController.h"
+#include "core/FileUtils.h"
+#include "core/Folders.h"
+#include "core/LanguageAndLogSettings.h"
+#include "core/Logger.h"
+#include "core/ResourceLoader.h"
+#include "core/ServiceConfig.h"
+#include "dialogs/OptionsVstEntDialog.h"
+#include "dialogs/ServicesVstEntDialog.h"
+
+#include "connection/NetworkDetectionThread.h"
+
+#include "platform/sync/Process.h"
+#include "platform/sync/Waitable.h"
+#include "platform/ui/MainWindow.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/RegisteredMessages.h"
+
+namespace {
+
+constexpr const char *kClass = "MainDialog";
+constexpr int kLoggedIn = CApplicationController::SP_LOGGED_IN;
+constexpr int kCaptionString = 10100;
+constexpr int kHelpMissingString = 153;
+constexpr int kHelpReinstallString = 154;
+constexpr int kSocketsFailedString = 203;
+constexpr int kContactProviderString = 10106;
+constexpr const char *kHelpScript = "runHelp.bat";
+// The voice-messaging greeting-only service: the services dialog shows every service but this.
+constexpr std::size_t kGreetingOnlyService = 15;
+
+// What the state static shows for each session state; any other state is "UNKNOWN".
+struct SSessionStateName {
+    int state;
+    const char *name;
+};
+constexpr SSessionStateName kSessionStateNames[] = {
+    {CApplicationController::SP_NOT_LOGGED_IN, "NOT_LOGGED_IN"},
+    {CApplicationController::SP_ATTEMPTING_LOGIN, "ATTEMPTING_LOGIN"},
+    {CApplicationController::SP_LOGGED_IN, "LOGGED_IN"},
+    {CApplicationController::SP_ATTEMPTING_LOGOUT, "ATTEMPTING_LOGOUT"},
+    {CApplicationController::SP_LOG_IN_ERROR, "LOG_IN_ERROR"},
+};
+
+const char *SessionStateName(int state)
+{
+    for (const SSessionStateName &entry : kSessionStateNames)
+        if (entry.state == state)
+            return entry.name;
+    return "UNKNOWN";
+}
+
+// Power events: the system goes to sleep (the dialogs are taken for hidden) or wakes up.
+enum class EPowerAction { Suspend, Resume };
+struct SPowerEvent {
+    WPARAM event;
+    EPowerAction action;
+};
+constexpr SPowerEvent kPowerEvents[] = {
+    {0, EPowerAction::Suspend},  // query suspend
+    {4, EPowerAction::Suspend},  // suspend
+    {5, EPowerAction::Suspend},  // standby
+    {10, EPowerAction::Suspend}, // power status change
+    {1, EPowerAction::Resume},   // query standby
+    {6, EPowerAction::Resume},   // resume critical
+    {7, EPowerAction::Resume},   // resume suspend
+    {8, EPowerAction::Resume},   // resume standby
+    {18, EPowerAction::Resume},  // resume automatic
+};
+
+} // namespace
+
+// The automation object's view of the owned controller.
+class CMainDialog::CControllerAccess : public IApplicationControllerAccess {
+public:
+    explicit CControllerAccess(CApplicationController &controller) : m_controller(controller) {}
+    IToolbarOperationsProvider *GetToolbarOperationsProvider() override { return &m_controller; }
+    void SetToolbarController(IToolbarController *controller) override
+    {
+        m_controller.SetToolbarController(controller);
+    }
+
+private:
+    CApplicationController &m_controller;
+};
+
+UINT CMainDialog::ShowOptionsDialogMessage()
+{
+    static const UINT message = RegisterWindowMessage("ShowOptionsDialog");
+    return message;
+}
+
+UINT CMainDialog::FireErrorMessage()
+{
+    static const UINT message = RegisterWindowMessage("WM_FIRE_ERROR_MESSAGE");
+    return message;
+}
+
+CMainDialog::CMainDialog(UINT templateId, CWnd *parent)
+    : CDialog(templateId, parent), m_shutdownEvent(CreateEvent(nullptr, FALSE, FALSE, nullptr))
+{
+    std::string baseDirectory;
+    int capBytes = 0;
+    int level = LOG_INFO;
+    bool trafficLog = false;
+    GetBaseDirectoryAndLogSettings(CApplicationController::kProductKeyName, baseDirectory, capBytes, level,
+                                   trafficLog);
+    SetBaseDirectory(baseDirectory);
+    SetLogOptions(level, capBytes);
+
+    OnMessage(WM_SESSIONSTATE, [this](WPARAM wParam, LPARAM lParam) { return OnSessionStateMessage(wParam, lParam); });
+    OnMessage(WM_SHOWPOPUP, [this](WPARAM wParam, LPARAM lParam) { return OnShowPopupMessage(wParam, lParam); });
+    OnMessage(WM_CLOSEPOPUP, [this](WPARAM wParam, LPARAM lParam) { return OnClosePopupMessage(wParam, lParam); });
+    OnMessage(WM_SHUTDOWNDONE, [this](WPARAM wParam, LPARAM lParam) { return OnShutdownMessage(wParam, lParam); });
+    OnMessage(WM_POWERBROADCAST, [this](WPARAM wParam, LPARAM lParam) { return OnPowerBroadcast(wParam, lParam); });
+    OnMessage(WM_TIMER, [this](WPARAM wParam, LPARAM) {
+        DispatchTimer(wParam);
+        return LRESULT(0);
+    });
+    OnMessage(WM_HELP, [this](WPARAM, LPARAM) {
+        ShowHelp();
+        return LRESULT(TRUE);
+    });
+    OnMessage(ShowOptionsDialogMessage(),
+              [this](WPARAM wParam, LPARAM lParam) { return OnShowOptionsDialog(wParam, lParam); });
+    OnMessage(FireErrorMessage(), [this](WPARAM wParam, LPARAM lParam) { return OnFireErrorMessage(wParam, lParam); });
+
+    using Operation = void (IToolbarOperationsProvider::*)();
+    const struct {
+        UINT id;
+        Operation operation;
+    } buttons[] = {
+        {1000, &IToolbarOperationsProvider::Login},
+        {1001, &IToolbarOperationsProvider::Logout},
+        {1003, &IToolbarOperationsProvider::RequestOptionDialog},
+        {1004, &IToolbarOperationsProvider::RequestServicesDialog},
+    };
+    for (const auto &button : buttons)
+        OnCommand(button.id, [this, operation = button.operation] {
+            if (m_pController)
+                (m_pController.get()->*operation)();
+        });
+}
+
+CMainDialog::~CMainDialog()
+{
+    DeleteController();
+    CloseHandle(m_shutdownEvent);
+}
+
+IApplicationControllerAccess *CMainDialog::GetApplicationController()
+{
+    if (m_accessStandIn != nullptr)
+        return m_accessStandIn;
+    return m_controllerAccess.get();
+}
+
+void CMainDialog::TakeController(std::unique_ptr<CApplicationController> controller)
+{
+    m_pController = std::move(controller);
+    m_controllerAccess = std::make_unique<CControllerAccess>(*m_pController);
+    m_pTimerSink = m_pController.get();
+}
+
+void CMainDialog::DeleteController()
+{
+    m_pTimerSink = nullptr;
+    m_controllerAccess.reset();
+    m_pController.reset();
+}
+
+void CMainDialog::OnWindowThread(const std::function<void()> &task)
+{
+    RunOnWindowThread(m_hWnd, [&task] {
+        task();
+        return LRESULT(0);
+    });
+}
+
+// Message hooks.
+
+LRESULT CMainDialog::OnShutdownMessage(WPARAM, LPARAM) { return 0; }
+
+LRESULT CMainDialog::OnShowPopupMessage(WPARAM, LPARAM) { return 0; }
+
+LRESULT CMainDialog::OnClosePopupMessage(WPARAM, LPARAM) { return 0; }
+
+LRESULT CMainDialog::OnSessionStateMessage(WPARAM state, LPARAM)
+{
+    const int sessionState = static_cast<int>(state);
+    m_sessionState = sessionState;
+    SetDlgItemText(kSessionStateId, SessionStateName(sessionState));
+    if (sessionState == kLoggedIn)
+        CheckForUpdate();
+    UpdateData(FALSE);
+    if (m_pOptionsDlg != nullptr)
+        m_pOptionsDlg->SetSessionState(sessionState);
+    if (sessionState != kLoggedIn && m_pServicesDlg != nullptr)
+        m_pServicesDlg->SetSessionState(sessionState);
+    return 0;
+}
+
+LRESULT CMainDialog::OnShowOptionsDialog(WPARAM show, LPARAM)
+{
+    if (m_pOptionsDlg == nullptr)
+        return 0;
+    if (show == 0) {
+        m_pOptionsDlg->ShowDialog(SW_HIDE);
+        return 0;
+    }
+    if (m_pController)
+        m_pOptionsDlg->SetConfig(m_pController->GetOptionsConfig());
+    // The user edits the options now: no automatic login meanwhile.
+    KillReconnectWait();
+    SetCredentialsRequired(false);
+    m_pOptionsDlg->ShowDialog(SW_SHOW);
+    return 0;
+}
+
+LRESULT CMainDialog::OnPowerBroadcast(WPARAM event, LPARAM)
+{
+    for (const SPowerEvent &entry : kPowerEvents) {
+        if (entry.event != event)
+            continue;
+        if (entry.action == EPowerAction::Resume) {
+            OnResume();
+        } else {
+            LogEntry(LOG_DEBUG, kClass, "OnPowerBroadcast", "system setting changed");
+            if (m_pController) {
+                m_pController->SetOptionsDialogVisible(false);
+                m_pController->SetServicesDialogVisible(false);
+            }
+        }
+        break;
+    }
+    return 0;
+}
+
+void CMainDialog::OnResume()
+{
+    LogEntry(LOG_DEBUG, kClass, "OnPowerBroadcast", "system in resume status");
+    if (!m_pController || !m_pController->GetOptionsConfig().GetGeneralConfig().GetAutoReconnect())
+        return;
+    LogEntry(LOG_DEBUG, kClass, "OnPowerBroadcast", "system in autoconnect");
+    Reconnect();
+}
+
+LRESULT CMainDialog::OnFireErrorMessage(WPARAM, LPARAM)
+{
+    OnSignedInElsewhere();
+    return 0;
+}
+
+// Timers.
+
+void CMainDialog::DispatchTimer(UINT_PTR id)
+{
+    if (id >= kFirstTypedTimer && id <= kLastTypedTimer) {
+        if (m_pTimerSink != nullptr)
+            m_pTimerSink->OnReservedTimer();
+        KillTimer(id);
+        return;
+    }
+    switch (id) {
+    case kKeepAliveTimer:
+        if (m_pTimerSink != nullptr)
+            m_pTimerSink->OnKeepAliveTimer();
+        break;
+    case kDisconnectTimer:
+        KillTimer(kDisconnectTimer);
+        // An open error message holds the time-out back.
+        if (m_pTimerSink != nullptr && !IsDisconnectSuppressed())
+            m_pTimerSink->OnDisconnectTimer();
+        break;
+    case kReconnectTimer:
+        OnReconnectTick();
+        break;
+    case kOfflineTimer:
+        if (m_pTimerSink != nullptr && !IsNetworkAvailable())
+            m_pTimerSink->OnKeepAliveTimer();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainDialog::OnReconnectTick()
+{
+    KillTimer(kReconnectTimer);
+    if (!m_pController)
+        return;
+    if (!IsNetworkAvailable()) {
+        SetTimer(kReconnectTimer, m_pController->GetRetryInterval());
+        return;
+    }
+    m_reconnectWaitArmed = false;
+    m_pController->SetAutoReconnect(true);
+    m_pController->StartLoginThread(false);
+}
+
+void CMainDialog::StartTypedTimer(int type, int interval)
+{
+    if (type >= 1 && type <= static_cast<int>(kLastTypedTimer - kDisconnectTimer))
+        SetTimer(kDisconnectTimer + type, interval);
+}
+
+bool CMainDialog::ArmReconnectTimer()
+{
+    if (!m_pController || !m_pController->GetOptionsConfig().GetGeneralConfig().GetAutoReconnect() ||
+        IsNetworkAvailable())
+        return false;
+    bool armed = false;
+    if (!m_reconnectWaitArmed.compare_exchange_strong(armed, true))
+        return false;
+    SetTimer(kReconnectTimer, m_pController->GetRetryInterval());
+    return true;
+}
+
+void CMainDialog::KillReconnectWait()
+{
+    if (m_reconnectWaitArmed.exchange(false))
+        KillTimer(kReconnectTimer);
+}
+
+// IApplicationCallback
+
+void CMainDialog::ShowOptionsDialog(bool show)
+{
+    ::SendMessage(m_hWnd, ShowOptionsDialogMessage(), show ? 1 : 0, 0);
+}
+
+void CMainDialog::ShowServicesDialog(bool show)
+{
+    CServiceConfig *config = CServiceConfig::GetInstance();
+    {
+        CSingleLock lock(&config->GetLock());
+        SServiceFlags flags;
+        flags.flags.fill(true);
+        flags[kGreetingOnlyService] = false;
+        config->SetServiceFlags(flags);
+    }
+    OnWindowThread([&] {
+        if (m_pServicesDlg == nullptr)
+            return;
+        m_pServicesDlg->UpdateServiceConfig(config);
+        m_pServicesDlg->ShowDialog(show ? SW_SHOW : SW_HIDE);
+    });
+}
+
+void CMainDialog::ShowServicePage(int serviceCode)
+{
+    OnWindowThread([&] {
+        if (m_pServicesDlg != nullptr)
+            m_pServicesDlg->SelectService(serviceCode);
+    });
+}
+
+void CMainDialog::ShowOptionsPage(int page)
+{
+    OnWindowThread([&] {
+        if (m_pOptionsDlg != nullptr)
+            m_pOptionsDlg->SelectPage(page);
+    });
+}
+
+void CMainDialog::SetCredentialsRequired(bool required)
+{
+    OnWindowThread([&] {
+        if (m_pOptionsDlg != nullptr)
+            m_pOptionsDlg->SetCredentialsRequired(required);
+    });
+}
+
+void CMainDialog::Shutdown()
+{
+    if (m_shutdownDone.exchange(true))
+        return;
+    {
+        CSingleLock lock(&m_shutdownLock);
+        m_shuttingDown = true;
+    }
+    if (m_pController) {
+        m_pController->SetSessionCallback(nullptr);
+        m_pController->SetTelephonyCallback(nullptr);
+        m_pController->SetToolbarController(nullptr);
+    }
+    // The box's thread signals the event once it has closed; this wait serves what it sends.
+    if (IsDisconnectSuppressed())
+        WaitForSingleObject(m_shutdownEvent, INFINITE);
+    SendMessage(WM_SHUTDOWNDONE);
+}
+
+std::optional<int> CMainDialog::ShowGuardedBox(const std::string &text, UINT type, bool cancelsReconnectWait)
+{
+    const std::string caption = ResourceLoader::GetString(kCaptionString);
+    if (cancelsReconnectWait)
+        KillReconnectWait();
+    m_errorBoxShowing = true;
+    const int answer = ::MessageBox(m_hWnd, text.c_str(), caption.c_str(), type);
+    m_errorBoxShowing = false;
+    CSingleLock lock(&m_shutdownLock);
+    if (m_shuttingDown) {
+        SetEvent(m_shutdownEvent);
+        return std::nullopt;
+    }
+    return answer;
+}
+
+// IErrorCallback
+
+void CMainDialog::OnSocketsCreationFailed()
+{
+    const std::string text =
+        ResourceLoader::GetString(kSocketsFailedString) + "\n" + ResourceLoader::GetString(kContactProviderString);
+    ::MessageBox(m_hWnd, text.c_str(), ResourceLoader::GetString(kCaptionString).c_str(),
+                 MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL | MB_SETFOREGROUND | MB_TOPMOST);
+}
+
+// IServiceConfigCallback
+
+bool CMainDialog::ModifyUserServices(CServiceConfig * /*config*/)
+{
+    return m_pController && m_pController->ModifyUserServices();
+}
+
+void CMainDialog::ApplyServiceConfig()
+{
+    if (m_pController)
+        m_pController->ApplyServiceConfig();
+}
+
+void CMainDialog::OnServicesDialogHidden()
+{
+    if (m_pController)
+        m_pController->SetServicesDialogVisible(false);
+}
+
+void CMainDialog::ShowHelp()
+{
+    const std::string script = GetBinFilePath(kHelpScript);
+    if (CFileUtils::FileExists(script) && platform::StartDetachedProcess({script}, GetBinFilePath("")))
+        return;
+    const std::string text =
+        ResourceLoader::GetString(kHelpMissingString) + "\n" + ResourceLoader::GetString(kHelpReinstallString);
+    ::MessageBox(m_hWnd, text.c_str(), ResourceLoader::GetString(kCaptionString).c_str(),
+                 MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TOPMOST);
+}
+
+// IDataCallback
+
+void CMainDialog::OnServiceConfigData(CServiceConfig *config)
+{
+    if (m_sessionState != kLoggedIn)
+        return;
+    OnWindowThread([&] {
+        if (m_pServicesDlg != nullptr)
+            m_pServicesDlg->UpdateServiceConfig(config);
+    });
+}
+
+// ISessionCallback
+
+void CMainDialog::OnSessionStateChanged(int state) { PostMessage(WM_SESSIONSTATE, static_cast<WPARAM>(state)); }
+
+void CMainDialog::OnServicesSessionState(int state)
+{
+    OnWindowThread([&] {
+        if (m_pServicesDlg != nullptr)
+            m_pServicesDlg->SetSessionState(state);
+    });
+}
+
+void CMainDialog::OnServerVersion(int code, std::string version)
+{
+    if (m_pServicesDlg != nullptr)
+        m_pServicesDlg->SetServerVersion(code, version);
+}
+
+// IOptionsConfigCallback
+
+void CMainDialog::ApplyOptions(COptionsConfig *options)
+{
+    if (!m_pController || options == nullptr)
+        return;
+    const std::string oldLanguage = m_pController->GetOptionsConfig().GetGeneralConfig().GetLangExt();
+    m_pController->EncryptStoredPasswords(*options);
+    if (options->GetGeneralConfig().GetLangExt() != oldLanguage)
+        ShowLanguageNotice(*options);
+}
+
+void CMainDialog::Reconnect()
+{
+    if (IsDisconnectSuppressed() || !m_pController)
+        return;
+    if (!IsNetworkAvailable()) {
+        ArmReconnectTimer();
+        return;
+    }
+    const int state = m_pController->GetSessionState();
+    if (state != CApplicationController::SP_NOT_LOGGED_IN && state != CApplicationController::SP_LOG_IN_ERROR)
+        return;
+    m_reconnectWaitArmed = false;
+    m_pController->SetAutoReconnect(true);
+    m_pController->StartLoginThread(false);
+}
+
+void CMainDialog::OnOptionsDialogHidden()
+{
+    if (m_pController)
+        m_pController->SetOptionsDialogVisible(false);
+}
