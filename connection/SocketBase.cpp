@@ -3,7 +3,6 @@
 #include "core/Logger.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include <poll.h>
 
@@ -46,16 +45,9 @@ bool ConnectWithin(SOCKET handle, const addrinfo *address, DWORD timeoutMs)
 
 bool StartWinsock()
 {
-    static std::mutex lock;
-    static bool started = false;
-    std::lock_guard guard(lock);
-    if (started)
-        return true;
+    // Starting is cheap and may be asked again: each caller learns whether sockets work now.
     WSADATA data;
-    if (winsock::WSAStartup(MAKEWORD(2, 2), &data) != 0)
-        return false;
-    started = true;
-    return true;
+    return winsock::WSAStartup(MAKEWORD(2, 2), &data) == 0;
 }
 
 CSocketBase::~CSocketBase()

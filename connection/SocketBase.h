@@ -21,7 +21,7 @@
 // the document is cut off, so that it cannot exhaust the client's memory.
 inline constexpr std::size_t kMaxReceivedDocumentSize = std::size_t(32) << 20;
 
-// Starts Winsock 2.2 the first time; later calls return true at once. False when it cannot start.
+// Starts Winsock 2.2 (again, if it ran before). False when it cannot start.
 bool StartWinsock();
 
 class CSocketBase {

@@ -1,5 +1,6 @@
 #include "platform/net/Winsock.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -167,10 +168,18 @@ int WSAErrorFromAddrInfo(int result)
     }
 }
 
+namespace {
+std::atomic<int> g_startupFailure{0};
+} // namespace
+
+void FailStartup(int error) { g_startupFailure = error; }
+
 int WSAStartup(WORD, WSADATA *data)
 {
     if (!data)
         return WSAEFAULT;
+    if (const int failure = g_startupFailure)
+        return failure;
     IgnoreBrokenPipeSignal();
     *data = WSADATA{};
     data->wVersion = MAKEWORD(2, 2);

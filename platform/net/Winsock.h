@@ -95,8 +95,12 @@ int WSAErrorFromErrno(int error);
 // The Winsock code for a getaddrinfo result (0 stays 0).
 int WSAErrorFromAddrInfo(int result);
 
-// Reports version 2.2 in `data` and returns 0; WSAEFAULT without data.
+// Reports version 2.2 in `data` and returns 0; WSAEFAULT without data; the code that
+// FailStartup gave, while one is set.
 int WSAStartup(WORD versionRequested, WSADATA *data);
+// For tests of a start-up without sockets: WSAStartup fails with `error` from now on (0: it
+// succeeds again). Any thread may call it.
+void FailStartup(int error);
 int WSACleanup();
 int WSAGetLastError();
 void WSASetLastError(int error);

@@ -1,0 +1,170 @@
+#pragma once
+// The server's main window on a user-interface thread of the test, as the program runs it: a
+// seeded installation and user (the simulator's account over TLS), window timers on a manual
+// clock, scripted message boxes, a network the test switches on and off, and the real
+// application controller whose timer ticks are counted.
+
+#include "server_process/QX_Vst_Ent_SPDlg.h"
+
+#include "control/SPApplicationController.h"
+#include "core/SecurityManager.h"
+#include "platform/net/NetworkAlive.h"
+#include "platform/registry/Registry.h"
+#include "platform/tls/CertificateStore.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/ScriptedMessageBoxPresenter.h"
+#include "platform/ui/TimerClock.h"
+#include "testing/support/RegistrySeed.h"
+#include "testing/support/StateRootFixture.h"
+#include "testing/telephony_server/TelephonyServer.h"
+#include "testing/tls/TestCertificates.h"
+#include "testing/ui/UiThread.h"
+#include "tests/connection/Eventually.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace main_window_test {
+
+// The server process's controller, counting the ticks the window's timers hand it.
+class CTickCountingController : public CSPApplicationController {
+public:
+    void OnKeepAliveTimer() override
+    {
+        ++keepAliveTicks;
+        CSPApplicationController::OnKeepAliveTimer();
+    }
+    void OnDisconnectTimer() override
+    {
+        ++disconnectTicks;
+        CSPApplicationController::OnDisconnectTimer();
+    }
+    void OnReservedTimer() override { ++typedTicks; }
+
+    std::atomic<int> keepAliveTicks{0};
+    std::atomic<int> disconnectTicks{0};
+    std::atomic<int> typedTicks{0};
+};
+
+class CTestMainWindow : public CQX_Vst_Ent_SPDlg {
+public:
+    CTickCountingController &Controller() { return *static_cast<CTickCountingController *>(GetController()); }
+    using CMainDialog::ShowGuardedBox;
+
+protected:
+    std::unique_ptr<CApplicationController> MakeApplicationController() override
+    {
+        return std::make_unique<CTickCountingController>();
+    }
+};
+
+// The user's settings a test changes; the rest is the simulator's account.
+struct SUser {
+    bool autoLoginStartup = false;
+    bool autoReconnect = false;
+    bool credentials = true;
+};
+
+class MainWindowTest : public testing_support::StateRootTest {
+protected:
+    static constexpr int kRetryInterval = 5000;
+    static constexpr int kKeepAlive = 60000;
+    static constexpr int kLoginTimeout = 10000;
+
+    void SetUp() override
+    {
+        SetTimerClock(&m_clock);
+        platform::SetNetworkAliveProbe([this] { return m_networkUp.load(); });
+        ASSERT_TRUE(platform::tls::CCertificateStore::Open("ROOT")->Add(m_certs.Authority()));
+        m_server = std::make_unique<testing_telephony::TelephonyServer>(testing_telephony::SAccount{},
+                                                                         m_certs.Issue("localhost"));
+    }
+
+    void TearDown() override
+    {
+        Close();
+        m_server.reset();
+        platform::SetNetworkAliveProbe(nullptr);
+        SetTimerClock(nullptr);
+    }
+
+    std::string InstallFolder() const { return StateRootPath() + "/install"; }
+
+    void Seed(const SUser &user = {})
+    {
+        const std::string product = "SOFTWARE\\QuorVel\\QX Vistrel";
+        const std::string version = "\"version\"=\"20.0.29\"\n\"revision\"=dword:00000001\n";
+        std::string text = "[HKLM\\" + product + "]\n" + version + "[HKLM\\" + product + "\\Application Settings]\n" +
+                           "\"baseDirectory\"=\"" + InstallFolder() + "\"\n\"retryInterval\"=dword:" +
+                           Hex(kRetryInterval) + "\n\"loginTimeout\"=dword:" + Hex(kLoginTimeout) +
+                           "\n\"keepAlive\"=dword:" + Hex(kKeepAlive) + "\n[HKCU\\" + product + "]\n" + version +
+                           "[HKCU\\" + product + "\\User Settings]\n" +
+                           "\"autoLoginStartup\"=dword:" + Hex(user.autoLoginStartup) +
+                           "\n\"autoReconnect\"=dword:" + Hex(user.autoReconnect) + "\n\"hostAddress\"=\"localhost\"\n" +
+                           "\"secureHostPort\"=\"" + std::to_string(m_server->SecurePort()) +
+                           "\"\n\"useSecureConn\"=dword:00000001\n";
+        if (user.credentials)
+            text += "\"username\"=\"alice@example.com\"\n\"password\"=\"" + CSecurityManager::Encrypt("secret") + "\"\n";
+        testing_support::SeedRegistry(text);
+    }
+
+    // Creates the window on its own thread; false when its creation failed.
+    bool Open()
+    {
+        bool created = false;
+        m_thread = std::make_unique<CUiThread>([&] {
+            m_window = std::make_unique<CTestMainWindow>();
+            created = m_window->Create();
+        });
+        m_thread->m_end = [this] { m_window.reset(); };
+        m_hwnd = m_window->m_hWnd;
+        return created;
+    }
+
+    // Destroys the window on its thread and ends the thread.
+    void Close() { m_thread.reset(); }
+
+    // Runs `task` on the window's thread.
+    void OnWindow(const std::function<void(CTestMainWindow &)> &task)
+    {
+        RunOnWindowThread(m_hwnd, [&] {
+            task(*m_window);
+            return LRESULT(0);
+        });
+    }
+
+    std::string StateText()
+    {
+        std::string text;
+        OnWindow([&](CTestMainWindow &window) { text = window.GetDlgItemText(CMainDialog::kSessionStateId); });
+        return text;
+    }
+
+    bool WaitForState(const std::string &name)
+    {
+        return connection_tests::Eventually([&] { return StateText() == name; });
+    }
+
+    static std::string Hex(int value)
+    {
+        char text[9];
+        std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
+        return text;
+    }
+
+    CManualTimerClock m_clock;
+    std::atomic<bool> m_networkUp{true};
+    CScriptedMessageBoxPresenter m_boxes;
+    testing_tls::TestCertificates m_certs;
+    std::unique_ptr<testing_telephony::TelephonyServer> m_server;
+    std::unique_ptr<CTestMainWindow> m_window;
+    std::unique_ptr<CUiThread> m_thread;
+    HWND m_hwnd = nullptr;
+};
+
+} // namespace main_window_test

@@ -1,0 +1,133 @@
+// The main window's start-up and destruction as the program runs them: what the start-up wires
+// and writes, the login it starts only when the user asked for one, a start-up without sockets,
+// and a shutdown that logs out before the window goes.
+
+#include "tests/server_process/MainWindowFixture.h"
+
+#include "core/Folders.h"
+#include "core/Logger.h"
+#include "platform/net/Winsock.h"
+#include "platform/ui/MainWindow.h"
+
+namespace main_window_test {
+namespace {
+
+using connection_tests::Eventually;
+
+// A DWORD of the user's hive; -1 when the value or its key is missing.
+long UserDword(const std::string &path, const char *name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return -1;
+    DWORD value = 0, size = sizeof value, type = 0;
+    const LSTATUS status = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE *>(&value), &size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS && type == REG_DWORD ? static_cast<long>(value) : -1;
+}
+
+TEST_F(MainWindowTest, StartupWithAutoLoginLogsInShowsTheStateAndShutdownLogsOut)
+{
+    Seed({.autoLoginStartup = true});
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(GetMainWindowHandle(), m_hwnd);
+    ASSERT_TRUE(WaitForState("LOGGED_IN"));
+    OnWindow([](CTestMainWindow &window) {
+        // The dialogs exist, hidden, and the options dialog holds a copy of the options.
+        EXPECT_NE(window.GetOptionsDialog().m_hWnd, nullptr);
+        EXPECT_NE(window.GetServicesDialog().m_hWnd, nullptr);
+        EXPECT_FALSE(window.GetOptionsDialog().IsWindowVisible());
+        EXPECT_FALSE(window.GetServicesDialog().IsWindowVisible());
+        EXPECT_EQ(window.GetOptionsDialog().GetSessionState(), CApplicationController::SP_LOGGED_IN);
+        EXPECT_EQ(window.GetApplicationController()->GetToolbarOperationsProvider(), window.GetController());
+    });
+    Close();
+    EXPECT_EQ(GetMainWindowHandle(), nullptr);
+    // The controller shut down before it went: it disconnected and closed its log last.
+    const std::string log = testing_support::ReadFileText(GetLogFilePath(kServerLogFileName));
+    EXPECT_NE(log.find("DisconnectFromServer"), std::string::npos);
+    EXPECT_NE(log.find("OnAppStartup"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, WithoutAutoLoginTheProcessStaysLoggedOutUntilAsked)
+{
+    Seed({.autoLoginStartup = false});
+    ASSERT_TRUE(Open());
+    OnWindow([](CTestMainWindow &window) {
+        EXPECT_EQ(window.GetDlgItemText(CMainDialog::kSessionStateId), "None");
+        EXPECT_EQ(window.Controller().GetSessionState(), CApplicationController::SP_NOT_LOGGED_IN);
+    });
+    EXPECT_TRUE(m_server->Received().empty());
+    // The window's Login button asks for one.
+    OnWindow([](CTestMainWindow &window) {
+        window.SendMessage(WM_COMMAND, MAKELONG(1000, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(window.GetDlgItem(1000)->m_hWnd));
+    });
+    EXPECT_TRUE(WaitForState("LOGGED_IN"));
+}
+
+TEST_F(MainWindowTest, ALoginWithoutCredentialsShowsTheAccountPageWithACopyOfTheOptionsAndEndsTheReconnectWait)
+{
+    // Reconnecting implies the login at start-up; the network is down, so the wait is armed first.
+    Seed({.autoReconnect = true, .credentials = false});
+    m_networkUp = false;
+    ASSERT_TRUE(Open());
+    const auto asked = [&] {
+        bool shown = false;
+        OnWindow([&](CTestMainWindow &window) {
+            shown = window.GetOptionsDialog().IsWindowVisible() && window.GetOptionsDialog().IsCredentialsRequired();
+        });
+        return shown;
+    };
+    ASSERT_TRUE(Eventually(asked));
+    OnWindow([](CTestMainWindow &window) {
+        COptionsVstEntDialog &options = window.GetOptionsDialog();
+        EXPECT_EQ(options.GetConfig().GetConnectionConfig().GetHostAddress(), "localhost");
+        EXPECT_EQ(options.GetSelectedPage(), COptionsVstEntDialog::kAccountPage);
+        EXPECT_FALSE(window.IsReconnectWaitArmed());
+    });
+    // The killed wait never fires, however long the network stays down or when it comes back.
+    m_clock.Advance(kRetryInterval * 2);
+    m_networkUp = true;
+    m_clock.Advance(kRetryInterval * 2);
+    OnWindow([](CTestMainWindow &window) {
+        EXPECT_EQ(window.Controller().GetSessionState(), CApplicationController::SP_NOT_LOGGED_IN);
+        window.ShowOptionsDialog(false);
+        EXPECT_FALSE(window.GetOptionsDialog().IsWindowVisible());
+    });
+    EXPECT_TRUE(m_server->Received().empty());
+}
+
+TEST_F(MainWindowTest, OfficeWarningsAreTurnedOffOnlyForTheOfficeVersionsTheUserHas)
+{
+    Seed();
+    testing_support::SeedRegistry("[HKCU\\Software\\Microsoft\\Office\\14.0\\Common]\n");
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(UserDword("Software\\Microsoft\\Office\\14.0\\Common\\Security", "DisableHyperlinkWarning"), 1);
+    EXPECT_EQ(UserDword("Software\\Microsoft\\Office\\12.0\\Common\\Security", "DisableHyperlinkWarning"), -1);
+    HKEY absent = nullptr;
+    EXPECT_NE(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Microsoft\\Office\\12.0", 0, KEY_READ, &absent),
+              ERROR_SUCCESS);
+}
+
+TEST_F(MainWindowTest, WithoutSocketsTheStartupShowsTheSocketsMessageAndEndsWithCodeOne)
+{
+    Seed({.autoLoginStartup = true});
+    winsock::FailStartup(WSASYSNOTREADY);
+    const bool created = Open();
+    winsock::FailStartup(0);
+    EXPECT_FALSE(created);
+    OnWindow([](CTestMainWindow &window) {
+        EXPECT_EQ(window.StartupExitCode(), CQX_Vst_Ent_SPDlg::kSocketsFailedExitCode);
+        EXPECT_EQ(window.GetController(), nullptr);
+        EXPECT_EQ(window.GetApplicationController(), nullptr);
+    });
+    const std::vector<SMessageBoxRequest> shown = m_boxes.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Windows sockets creation failed.\nPlease contact your service provider.");
+    EXPECT_EQ(shown[0].caption, "CalVora Vistrel - Enterprise");
+    EXPECT_TRUE(m_server->Received().empty());
+}
+
+} // namespace
+} // namespace main_window_test

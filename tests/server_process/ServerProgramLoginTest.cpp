@@ -1,0 +1,86 @@
+// The server program as COM starts it for a client: its main window starts the application
+// controller, a client's login reaches the telephony server, the client sees the session's
+// states, and the program shuts down and ends once its last client has gone.
+
+#include "tests/connection/Eventually.h"
+#include "tests/server_process/support/BusFixture.h"
+#include "tests/server_process/support/PeerProcess.h"
+
+#include "testing/qxsp_events/EventSink.h"
+
+#include "core/SecurityManager.h"
+#include "platform/tls/CertificateStore.h"
+#include "platform/ui/MessageLoop.h"
+#include "testing/support/RegistrySeed.h"
+#include "testing/telephony_server/TelephonyServer.h"
+#include "testing/tls/TestCertificates.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace qxsp_test {
+namespace {
+
+class ServerProgramLoginTest : public BusFixture {
+protected:
+    void SetUp() override
+    {
+        BusFixture::SetUp();
+        ASSERT_TRUE(platform::tls::CCertificateStore::Open("ROOT")->Add(m_certs.Authority()));
+        m_server = std::make_unique<testing_telephony::TelephonyServer>(testing_telephony::SAccount{},
+                                                                         m_certs.Issue("localhost"));
+        const std::string product = "SOFTWARE\\QuorVel\\QX Vistrel";
+        testing_support::SeedRegistry(
+            "[HKLM\\" + product + "]\n\"version\"=\"20.0.29\"\n[HKLM\\" + product + "\\Application Settings]\n" +
+            "\"baseDirectory\"=\"" + StateRootPath() + "/install\"\n[HKCU\\" + product +
+            "]\n\"version\"=\"20.0.29\"\n[HKCU\\" + product + "\\User Settings]\n" +
+            "\"username\"=\"alice@example.com\"\n\"password\"=\"" + CSecurityManager::Encrypt("secret") +
+            "\"\n\"hostAddress\"=\"localhost\"\n\"secureHostPort\"=\"" + std::to_string(m_server->SecurePort()) +
+            "\"\n\"useSecureConn\"=dword:00000001\n");
+    }
+
+    // Serves the events the server fires at this thread's sink until `line` has arrived.
+    bool WaitForEvent(const std::string &line)
+    {
+        return connection_tests::Eventually([&] {
+            MSG message;
+            while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessage(&message);
+            const std::vector<std::string> events = m_sink->Events();
+            return std::find(events.begin(), events.end(), line) != events.end();
+        });
+    }
+
+    testing_tls::TestCertificates m_certs;
+    std::unique_ptr<testing_telephony::TelephonyServer> m_server;
+    CComPtr<CEventSink> m_sink;
+};
+
+TEST_F(ServerProgramLoginTest, AClientsLoginReachesTheServerAndTheProgramEndsWithItsLastClient)
+{
+    CPeerProcess program({QX_SP_PROGRAM, "-Embedding"});
+    CComPtr<IQXSP> object;
+    ASSERT_TRUE(connection_tests::Eventually([&] {
+        return SUCCEEDED(CoCreateInstance(CLSID_QXSPProxy, nullptr, CLSCTX_LOCAL_SERVER, IID_IQXSP,
+                                          reinterpret_cast<void **>(&object)));
+    }));
+    LONG cookie = 0;
+    ASSERT_EQ(object->GetHTMLDisplayCookie(&cookie), S_OK);
+    m_sink = new CEventSink;
+    m_sink->Release();
+    DWORD adviseCookie = 0;
+    ASSERT_EQ(AtlAdvise(object.p(), m_sink.p(), DIID__IQXSPEvents, &adviseCookie), S_OK);
+
+    ASSERT_EQ(object->Login(), S_OK);
+    EXPECT_TRUE(WaitForEvent("OnSessionStateChanged 1"));
+    EXPECT_TRUE(WaitForEvent("OnSessionStateChanged 2"));
+    EXPECT_TRUE(m_server->WaitForReceived("LoginRequest"));
+
+    AtlUnadvise(object.p(), DIID__IQXSPEvents, adviseCookie);
+    object.Release();
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+} // namespace
+} // namespace qxsp_test
