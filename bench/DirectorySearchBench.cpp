@@ -1,22 +1,34 @@
 // The group directory at size: a 10,000-row answer from the telephony server simulator's data is
 // parsed by the message factory and loaded into the group directory; then searches that match
 // every entry, 1% of them and none, each followed by the directory document; finally the
-// document of all entries becomes an HTML table through XSLT. Each figure is printed with its
-// target (release build).
+// document of all entries becomes the group directory's page, as the application controller
+// writes it with the shipped template. Each figure is printed with its target (release build);
+// the page is also made with plain libxml2 and libxslt from the same document (parse, compile
+// the template, transform, serialise), the floor, and the page's time is shown as a ratio of it.
 //
 //   DirectorySearchBench [rows]     (default 10000)
 
 #include "connection/XMLMessageProcessor.h"
+#include "control/DirectoryPages.h"
+#include "core/Folders.h"
+#include "core/LanguageAndLogSettings.h"
 #include "dataprotocol/ZRIGroupDirectoryRequest.h"
 #include "dataprotocol/ZRIManager.h"
 #include "dataprotocol/ZRIProtocolValues.h"
 #include "directories/QXServerMsgSender.h"
 #include "directories/QXZRIGroupDirectory.h"
 #include "platform/win/TextConversion.h"
-#include "platform/xml/XmlDocument.h"
+#include "testing/support/RegistrySeed.h"
 #include "testing/telephony_server/TelephonyScenario.h"
 
+#include <libxml/parser.h>
+#include <libxslt/transform.h>
+#include <libxslt/xsltInternals.h>
+#include <libxslt/xsltutils.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,22 +43,6 @@ double Milliseconds(Clock::duration elapsed)
 {
     return std::chrono::duration<double, std::milli>(elapsed).count();
 }
-
-// A directory table page, as the HTML pages of the directories are shaped.
-const char *const kStylesheet = R"(<?xml version="1.0" encoding="UTF-8"?>
-<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
-<xsl:output method="html" encoding="UTF-8"/>
-<xsl:template match="/">
-<html><body><table>
-<tr><th>Name</th><th>Phone</th><th>Extension</th><th>Mobile</th><th>Department</th></tr>
-<xsl:for-each select="QXGroupDirectory/Entry">
-<tr><td><xsl:value-of select="FullName"/></td><td><a href="dial:{DefaultPhone}"><xsl:value-of select="DefaultPhone"/></a></td>
-<td><xsl:value-of select="ExtensionNumber"/></td><td><xsl:value-of select="MobilePhone"/></td>
-<td><xsl:value-of select="Department"/></td></tr>
-</xsl:for-each>
-</table></body></html>
-</xsl:template>
-</xsl:stylesheet>)";
 
 testing_telephony::SAccount AccountWithRows(int rows)
 {
@@ -108,6 +104,25 @@ private:
     CZRIManager m_zri;
 };
 
+// The page's work done with libxml2 and libxslt alone, without our layer: milliseconds.
+double PlainLibxsltPage(const std::string &document, const std::string &templatePath)
+{
+    const auto start = Clock::now();
+    xmlDocPtr doc =
+        xmlReadMemory(document.data(), static_cast<int>(document.size()), nullptr, nullptr, XML_PARSE_NONET);
+    xsltStylesheetPtr style = xsltParseStylesheetFile(BAD_CAST templatePath.c_str());
+    xmlDocPtr result = xsltApplyStylesheet(style, doc, nullptr);
+    xmlChar *text = nullptr;
+    int size = 0;
+    xsltSaveResultToString(&text, &size, result, style);
+    const double elapsed = Milliseconds(Clock::now() - start);
+    xmlFree(text);
+    xmlFreeDoc(result);
+    xsltFreeStylesheet(style);
+    xmlFreeDoc(doc);
+    return elapsed;
+}
+
 void Report(const char *what, double milliseconds, double target)
 {
     std::printf("%-44s %9.1f ms   target %6.0f ms   %s\n", what, milliseconds, target,
@@ -160,21 +175,44 @@ int main(int argc, char **argv)
             allXml = std::move(xml);
     }
 
+    // The installation's templates and the user's profile folder, as the page needs them.
+    SetBaseDirectory((root / "install").string());
+    for (const auto &file :
+         std::filesystem::directory_iterator(std::string(QX_SOURCE_DIR) + "/server_process/conf"))
+        std::filesystem::copy_file(file.path(), GetConfFilePath(file.path().filename().string()));
+    CreateProfileFolder("bench");
+    GetLanguageCode(); // the server has its registry open long before a page is written
+
     start = Clock::now();
     group.PerformSearch(u"person");
     std::vector<CQXContact> results = group.GetResults();
-    const std::string documentText = Utf16ToUtf8(group.WriteXml(results));
-    XmlDocument document = XmlDocument::Create();
-    XmlDocument stylesheet = XmlDocument::Create();
-    if (!document.loadXML(documentText) || !stylesheet.loadXML(kStylesheet)) {
-        std::printf("document or stylesheet did not load\n");
-        return 1;
+    const std::u16string documentText = group.WriteXml(results);
+    const double written = Milliseconds(Clock::now() - start);
+    const std::string page = CDirectoryPages::Render(0, "bench", documentText);
+    const double paged = Milliseconds(Clock::now() - start);
+    std::printf("  (search and XML %.1f ms, page %.1f ms, %ju bytes)\n", written, paged - written,
+                static_cast<std::uintmax_t>(std::filesystem::file_size(page)));
+    Report("search + XML + HTML, all matching", paged, 500);
+
+    // Best of three each, so that the ratio compares warm runs.
+    double pageBest = paged - written, floor = 1e9;
+    const std::string documentUtf8 = Utf16ToUtf8(documentText);
+    for (int run = 0; run < 3; ++run) {
+        start = Clock::now();
+        CDirectoryPages::Render(0, "bench", documentText);
+        pageBest = std::min(pageBest, Milliseconds(Clock::now() - start));
+        floor = std::min(floor, PlainLibxsltPage(documentUtf8, GetConfFilePath("GroupDirectory.xsl")));
     }
-    const double loaded = Milliseconds(Clock::now() - start);
-    const std::string html = document.transformNode(stylesheet);
-    std::printf("  (search, XML and loading it %.1f ms)\n", loaded);
-    Report("search + XML + HTML, all matching", Milliseconds(Clock::now() - start), 500);
-    std::printf("  (%zu bytes of HTML)\n", html.size());
+    std::printf("%-44s %9.1f ms   best of 3\n", "page alone", pageBest);
+    std::printf("%-44s %9.1f ms   page %.2f x floor\n", "floor: plain libxml2 + libxslt", floor,
+                pageBest / floor);
+
+    // Right to left: every alignment of the page swaps.
+    testing_support::SeedRegistry("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language]\n"
+                                  "\"langExt\"=\"custom\"\n\"rtlSupport\"=dword:00000001\n");
+    start = Clock::now();
+    CDirectoryPages::Render(0, "bench", documentText);
+    Report("HTML, right to left", Milliseconds(Clock::now() - start), 500);
 
     std::filesystem::remove_all(root);
     return 0;

@@ -84,11 +84,11 @@ bool AppendReferencedCharacter(std::string &out, std::string_view reference)
 }
 
 // The text with its character references and predefined entities decoded, in one pass: what a
-// decoded reference gives is never decoded again.
-std::string DecodeReferencesOnce(const std::string &text)
+// decoded reference gives is never decoded again. Nothing for a text without references.
+std::optional<std::string> DecodeReferencesOnce(const std::string &text)
 {
     if (text.find('&') == std::string::npos)
-        return text;
+        return std::nullopt;
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
@@ -111,11 +111,14 @@ void DecodeDataReferences(const XmlNode &node)
         switch (child.nodeType()) {
         case XmlNodeType::Text:
         case XmlNodeType::CDataSection:
-            child.setText(DecodeReferencesOnce(child.text()));
+            if (std::optional<std::string> decoded = DecodeReferencesOnce(child.text()))
+                child.setText(*decoded);
             break;
         case XmlNodeType::Element:
-            for (const XmlNode &attribute : child.attributes())
-                child.setAttribute(attribute.nodeName(), DecodeReferencesOnce(attribute.text()));
+            for (const XmlNode &attribute : child.attributes()) {
+                if (std::optional<std::string> decoded = DecodeReferencesOnce(attribute.text()))
+                    child.setAttribute(attribute.nodeName(), *decoded);
+            }
             DecodeDataReferences(child);
             break;
         default:
@@ -144,7 +147,8 @@ std::optional<std::string> TransformData(const std::string &xmlData, const std::
     }
     DecodeDataReferences(data);
     try {
-        return data.transformNode(stylesheet);
+        // The data document is this function's own: transformed without a copy.
+        return data.transformAndDiscard(stylesheet);
     } catch (const XmlError &error) {
         WriteErrorPage(kTransformFailed, error.what(), htmlPath);
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include "platform/win/Types.h"
 
 #include <string>
+#include <utility>
 
 // Character sets of the clean-up functions, made on first use and only read afterwards.
 // Separators: ( / \ . , - _ : blank ) and tab, removed from numbers without an at sign.
@@ -45,13 +46,24 @@ bool IsNotEmpty(const std::string &text);
 bool StringToBool(const std::string &text);
 std::string BoolToString(bool value);
 // Replaces each occurrence of `from` in `text` by `to`, left to right, never inside an inserted
-// `to`; an empty `from` changes nothing.
+// `to`; an empty `from` changes nothing. One pass into a new text, so a page of many thousand
+// occurrences never moves its tail once per occurrence.
 template <class Text> void ReplaceAll(Text &text, const Text &from, const Text &to)
 {
     if (from.empty() || from == to)
         return;
-    for (std::size_t at = text.find(from); at != Text::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
+    std::size_t at = text.find(from);
+    if (at == Text::npos)
+        return;
+    Text replaced;
+    replaced.reserve(text.size());
+    std::size_t done = 0;
+    for (; at != Text::npos; at = text.find(from, done)) {
+        replaced.append(text, done, at - done).append(to);
+        done = at + from.size();
+    }
+    replaced.append(text, done, Text::npos);
+    text = std::move(replaced);
 }
 
 // Descriptions of this machine.

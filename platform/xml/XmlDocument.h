@@ -82,6 +82,10 @@ public:
     // a file, creates a folder or uses the network. A stylesheet that does not compile or a
     // transformation that fails raises XmlError with libxslt's reason.
     std::string transformNode(const XmlDocument &stylesheet) const;
+    // The same without copying this document first, for a document that only the caller uses and
+    // needs no more: its content is taken for the transformation and it is left empty (handles
+    // into the old content stay valid until the document goes).
+    std::string transformAndDiscard(const XmlDocument &stylesheet);
 
 private:
     explicit XmlDocument(std::shared_ptr<XmlDocumentState> state);

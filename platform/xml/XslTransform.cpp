@@ -12,6 +12,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -93,6 +94,58 @@ private:
     std::string *m_outer;
 };
 
+int AppendToText(void *text, const char *bytes, int length)
+{
+    static_cast<std::string *>(text)->append(bytes, static_cast<std::size_t>(length));
+    return length;
+}
+
+// Transforms `input` with a stylesheet compiled from a copy of `styleSource`. libxslt marks the
+// elements of `input` with their document order (in their unused content field), so `input` is
+// a document that no query uses afterwards.
+std::string Transform(xmlDocPtr input, xmlDocPtr styleSource)
+{
+    std::string reason;
+    ErrorCapture capture(reason);
+
+    xmlDocPtr styleDoc = CopyForTransform(styleSource);
+    xsltStylesheetPtr style = xsltParseStylesheetDoc(styleDoc);
+    if (style == nullptr) {
+        xmlFreeDoc(styleDoc);
+        throw XmlError(E_FAIL, reason.empty() ? "The stylesheet is not valid." : reason);
+    }
+    xsltTransformContextPtr context = xsltNewTransformContext(style, input);
+    xmlDocPtr result = nullptr;
+    if (context != nullptr) {
+        xsltSetCtxtSecurityPrefs(NoWritesNoNetwork(), context);
+        xsltSetTransformErrorFunc(context, nullptr, CollectTransformError);
+        result = xsltApplyStylesheetUser(style, input, nullptr, nullptr, nullptr, context);
+        if (context->state != XSLT_STATE_OK && result != nullptr) {
+            xmlFreeDoc(result);
+            result = nullptr;
+        }
+    }
+    // Serialised straight into the text: no growing buffer copied afterwards.
+    std::string text;
+    if (result != nullptr) {
+        xmlOutputBufferPtr buffer = xmlOutputBufferCreateIO(AppendToText, nullptr, &text, nullptr);
+        const int saved = buffer != nullptr ? xsltSaveResultTo(buffer, result, style) : -1;
+        if (buffer != nullptr)
+            xmlOutputBufferClose(buffer); // writes what it still holds
+        if (saved < 0)
+            text.clear();
+    }
+    const bool failed = result == nullptr;
+    if (result != nullptr)
+        xmlFreeDoc(result);
+    if (context != nullptr)
+        xsltFreeTransformContext(context);
+    xsltFreeStylesheet(style);
+    if (failed)
+        throw XmlError(E_FAIL, reason.empty() ? "The transformation failed." : reason);
+    return text;
+}
+
 } // namespace
 
 void InstallXsltDefaults()
@@ -108,44 +161,26 @@ std::string XmlDocument::transformNode(const XmlDocument &stylesheet) const
     checked();
     stylesheet.checked();
     InitXmlLibraries();
-    std::string reason;
-    ErrorCapture capture(reason);
+    const std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> input(CopyForTransform(m_state->doc), &xmlFreeDoc);
+    return Transform(input.get(), stylesheet.m_state->doc);
+}
 
-    xmlDocPtr styleDoc = CopyForTransform(stylesheet.m_state->doc);
-    xsltStylesheetPtr style = xsltParseStylesheetDoc(styleDoc);
-    if (style == nullptr) {
-        xmlFreeDoc(styleDoc);
-        throw XmlError(E_FAIL, reason.empty() ? "The stylesheet is not valid." : reason);
+std::string XmlDocument::transformAndDiscard(const XmlDocument &stylesheet)
+{
+    checked();
+    stylesheet.checked();
+    InitXmlLibraries();
+    // The content leaves this document, retired so that handles into it stay valid; the
+    // declaration node, which the transformation must not see, is kept apart the same way.
+    xmlDocPtr input = m_state->doc;
+    xmlDocPtr empty = xmlNewDoc(BAD_CAST "1.0");
+    if (empty == nullptr)
+        throw XmlError(E_OUTOFMEMORY, "Out of memory.");
+    m_state->Replace(empty);
+    xmlNodePtr first = input->children;
+    if (first != nullptr && first->type == XML_PI_NODE && xmlStrEqual(first->name, BAD_CAST "xml")) {
+        xmlUnlinkNode(first);
+        m_state->Track(first);
     }
-    xmlDocPtr input = CopyForTransform(m_state->doc);
-    xsltTransformContextPtr context = xsltNewTransformContext(style, input);
-    xmlDocPtr result = nullptr;
-    if (context != nullptr) {
-        xsltSetCtxtSecurityPrefs(NoWritesNoNetwork(), context);
-        xsltSetTransformErrorFunc(context, nullptr, CollectTransformError);
-        result = xsltApplyStylesheetUser(style, input, nullptr, nullptr, nullptr, context);
-        if (context->state != XSLT_STATE_OK && result != nullptr) {
-            xmlFreeDoc(result);
-            result = nullptr;
-        }
-    }
-    std::string text;
-    if (result != nullptr) {
-        xmlOutputBufferPtr buffer = xmlAllocOutputBuffer(nullptr);
-        if (buffer != nullptr && xsltSaveResultTo(buffer, result, style) >= 0)
-            text.assign(reinterpret_cast<const char *>(xmlOutputBufferGetContent(buffer)),
-                        xmlOutputBufferGetSize(buffer));
-        if (buffer != nullptr)
-            xmlOutputBufferClose(buffer);
-    }
-    bool failed = result == nullptr;
-    if (result != nullptr)
-        xmlFreeDoc(result);
-    if (context != nullptr)
-        xsltFreeTransformContext(context);
-    xmlFreeDoc(input);
-    xsltFreeStylesheet(style);
-    if (failed)
-        throw XmlError(E_FAIL, reason.empty() ? "The transformation failed." : reason);
-    return text;
+    return Transform(input, stylesheet.m_state->doc);
 }

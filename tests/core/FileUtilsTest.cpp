@@ -289,6 +289,10 @@ TEST(FileUtilsReplaceTest, ReplacesLeftToRightWithoutRescanningTheInsertedText)
         {u"&amp;amp;", u"&amp;", u"&", u"&amp;"},
         {u"same", u"same", u"same", u"same"},
         {u"text", u"", u"x", u"text"},
+        {u"no match", u"x", u"y", u"no match"},
+        {u"aaaa", u"aa", u"b", u"bb"},
+        {u"xaaa", u"aa", u"a", u"xaa"},
+        {u"align=\"left\" align=\"left\"", u"align=\"left", u"align=\"fix", u"align=\"fix\" align=\"fix\""},
     };
     for (const Case &c : cases) {
         std::u16string text = c.text;

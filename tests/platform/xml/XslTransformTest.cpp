@@ -97,3 +97,50 @@ TEST_F(XslTransformTest, BrokenStylesheetsRaiseWithAReason)
 }
 
 } // namespace
+
+// Transforming a document's own content, without the copy, gives the very same text, hides the
+// declaration node the same way, raises the same way, and leaves the document empty.
+TEST_F(XslTransformTest, TransformingWithoutACopyGivesTheSameTextAndEmptiesTheDocument)
+{
+    const std::string data =
+        "<?xml version='1.0' encoding='UTF-8'?>\n<!-- list -->\n<r><a n='1'>x &amp; y</a>"
+        "<?go now?><a n='2'>\xE4\xB8\xAD</a></r>";
+    struct Case {
+        const char *what;
+        std::string body, output;
+    };
+    const Case cases[] = {
+        {"html, indented",
+         "<xsl:template match='/'><html><body><xsl:for-each select='//a'><td align='left'><b>"
+         "<xsl:value-of select='local-name()'/></b>: <xsl:value-of "
+         "select='.'/></td></xsl:for-each></body></html>"
+         "</xsl:template>",
+         "<xsl:output method='html' encoding='utf-8' indent='yes'/>"},
+        {"every top-level node, as copies",
+         "<xsl:template match='/'><all><xsl:copy-of select='node()'/></all></xsl:template>",
+         "<xsl:output method='xml'/>"},
+        {"processing instructions and sorting",
+         "<xsl:template match='/'><xsl:for-each select='//processing-instruction()'>[<xsl:value-of "
+         "select='name()'/>]"
+         "</xsl:for-each><xsl:for-each select='//a'><xsl:sort select='@n' order='descending'/><xsl:value-of "
+         "select='@n'/></xsl:for-each></xsl:template>",
+         "<xsl:output method='text'/>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const XmlDocument style = Stylesheet(c.body, c.output);
+        const std::string copied = Data(data).transformNode(style);
+        XmlDocument own = Data(data);
+        const XmlNode kept = own.documentElement();
+        EXPECT_EQ(own.transformAndDiscard(style), copied);
+        EXPECT_FALSE(own.documentElement());
+        EXPECT_FALSE(own.firstChild());
+        EXPECT_EQ(kept.getAttribute("n"), std::nullopt) << "a handle into the old content stays usable";
+        EXPECT_EQ(kept.nodeName(), "r");
+    }
+    XmlDocument own = Data(data);
+    EXPECT_THROW(
+        own.transformAndDiscard(Stylesheet("<xsl:template match='/'><xsl:value-of select='nosuch(1)'/>"
+                                           "</xsl:template>")),
+        XmlError);
+}
