@@ -266,7 +266,7 @@ private:
                  command.node.selectNodes(".//*[local-name()='deleteSpecifiedCallLogs']/*"))
                 for (const auto &[element, type] : kinds)
                     if (LocalName(id) == element)
-                        std::erase_if(logs, [&](const SCallLogRecord &record) {
+                        std::erase_if(logs, [&, type = type](const SCallLogRecord &record) {
                             return record.type == type && record.callLogId == id.text();
                         });
         }

@@ -334,7 +334,7 @@ std::string CUiDriver::HoverCell(HWND list, int row, int column, bool narrow)
         auto &table = CWindowTable::Instance();
         for (HWND window : table.WindowsOfThread(GetWindowThreadProcessId(list, nullptr))) {
             const auto record = table.Find(window);
-            if (!record || !strcasecmp(record->className.c_str(), "tooltips_class32") == 0)
+            if (!record || strcasecmp(record->className.c_str(), "tooltips_class32") != 0)
                 continue;
             if (SendMessage(window, TTM_QX_REST, narrow ? TRUE : FALSE, 0))
                 shown = WindowTextOf(window);
