@@ -9,6 +9,8 @@
 
 #include "platform/com/CoApi.h"
 #include "platform/com/LocalServer.h"
+#include "platform/image/Gdiplus.h"
+#include "platform/ole/ControlContainer.h"
 #include "platform/sync/Waitable.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/win/Bstr.h"
@@ -48,7 +50,7 @@ const SCallAction *FindCallAction(const std::string &text)
 
 } // namespace
 
-CQX_Vst_Ent_SPApp::CQX_Vst_Ent_SPApp() : m_pMainDlg(nullptr) {}
+CQX_Vst_Ent_SPApp::CQX_Vst_Ent_SPApp() : m_pMainDlg(nullptr), m_gdiplusToken(0) {}
 
 CQX_Vst_Ent_SPApp &CQX_Vst_Ent_SPApp::Instance()
 {
@@ -103,6 +105,11 @@ BOOL CQX_Vst_Ent_SPApp::InitInstance()
     CoInitialize(nullptr);
     RegisterQXSPTypes(); // a "TT:" run calls the object through its proxy
     EnableLocalServers();
+    AfxEnableControlContainer(); // the main dialog hosts the popup control
+    // A failed start is not looked at: the popups' images then simply fail to load.
+    const Gdiplus::GdiplusStartupInput gdiplusInput;
+    if (Gdiplus::GdiplusStartup(&m_gdiplusToken, &gdiplusInput, nullptr) != Gdiplus::Ok)
+        m_gdiplusToken = 0;
 
     CQXSPCommandLineInfo info;
     std::vector<const char *> argv;
@@ -160,6 +167,9 @@ int CQX_Vst_Ent_SPApp::ExitInstance()
         delete m_pMainDlg;
         m_pMainDlg = nullptr;
     }
+    if (m_gdiplusToken != 0)
+        Gdiplus::GdiplusShutdown(m_gdiplusToken);
+    m_gdiplusToken = 0;
     if (m_classObjectsRegistered)
         CQX_Vst_Ent_SPModule::Instance().RevokeClassObjects();
     m_classObjectsRegistered = false;

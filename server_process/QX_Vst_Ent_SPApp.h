@@ -4,6 +4,7 @@
 // run serves the automation object until its last client has gone; a register, unregister,
 // "TT:" or plain run does its one job and ends.
 
+#include "platform/com/ComTypes.h"
 #include "platform/win/Types.h"
 
 #include <string>
@@ -37,6 +38,9 @@ public:
     std::vector<std::string> m_arguments;
     // The main dialog created by InitInstance; null until then and in every other run.
     CQX_Vst_Ent_SPDlg *m_pMainDlg;
+    // GDI+ runs from start-up to exit (the popups compose their images with it); 0 when it did
+    // not start.
+    ULONG_PTR m_gdiplusToken;
 
 protected:
     // The embedding run's hidden main window, stored in m_pMainDlg; its creation starts the

@@ -12,6 +12,7 @@
 
 #include "platform/com/CoApi.h"
 #include "platform/com/LocalServer.h"
+#include "platform/image/Gdiplus.h"
 #include "testing/support/StateRootFixture.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,25 @@ TEST_F(ForwardCallUrlTest, EachActionReachesTheRunningServerAndMalformedUrlsDoNo
     expected.push_back("DialNumber|end");
     ASSERT_TRUE(m_host->WaitForLine("provider DialNumber|end"));
     EXPECT_EQ(m_host->LinesStartingWith("provider "), expected);
+}
+
+// A bitmap from a file that does not exist: GdiplusNotInitialized unless GDI+ runs.
+Gdiplus::Status MissingBitmapStatus()
+{
+    Gdiplus::Bitmap bitmap(u"/nonexistent/popup.png");
+    return bitmap.GetLastStatus();
+}
+
+TEST_F(ForwardCallUrlTest, GdiplusRunsFromStartUpToExit)
+{
+    CQX_Vst_Ent_SPApp application;
+    application.m_arguments = {"QX_Vistrel_Enterprise_SP"};
+    ASSERT_EQ(MissingBitmapStatus(), Gdiplus::GdiplusNotInitialized);
+    EXPECT_FALSE(application.InitInstance()); // no switch: the run ends
+    EXPECT_NE(MissingBitmapStatus(), Gdiplus::GdiplusNotInitialized);
+    application.ExitInstance();
+    EXPECT_EQ(MissingBitmapStatus(), Gdiplus::GdiplusNotInitialized);
+    CoUninitialize(); // the application's own
 }
 
 } // namespace
