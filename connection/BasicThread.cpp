@@ -32,6 +32,11 @@ void CBasicThread::TerminateThread()
 
 bool CBasicThread::IsRunning() { return GetRunFlag(); }
 
+bool CBasicThread::WaitForEnd(DWORD milliseconds)
+{
+    return !m_thread || WaitForSingleObject(m_thread, milliseconds) == WAIT_OBJECT_0;
+}
+
 bool CBasicThread::GetRunFlag()
 {
     CSingleLock lock(&m_runLock);

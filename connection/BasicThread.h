@@ -20,6 +20,9 @@ public:
     // Clears the run flag and waits for the worker to end; never called on the worker itself.
     virtual void TerminateThread();
     virtual bool IsRunning();
+    // Waits at most `milliseconds` for the worker to end by itself; true when it has (or none
+    // was started). The run flag stays as it is.
+    bool WaitForEnd(DWORD milliseconds);
     // Called once on the worker thread before and after the loop.
     virtual void OnThreadStart() {}
     virtual void OnThreadEnd() {}

@@ -133,6 +133,12 @@ bool CSocketBase::Close()
     return CloseDescriptor(handle);
 }
 
+bool CSocketBase::ShutdownSend()
+{
+    const CSocketUse use(*this);
+    return use.Handle() != INVALID_SOCKET && winsock::shutdown(use.Handle(), SD_SEND) == 0;
+}
+
 bool CSocketBase::CloseDescriptor(SOCKET handle)
 {
     // Linux releases the descriptor even when close reports an error, so it is not kept for a

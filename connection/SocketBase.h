@@ -43,6 +43,9 @@ public:
     virtual void SetSocket(SOCKET handle);
     // Shuts the connection down and closes it; true when the object is closed afterwards.
     virtual bool Close();
+    // Ends the sending direction only (the peer reads an end after what was written); receiving
+    // goes on. False when the socket is closed.
+    bool ShutdownSend();
     virtual int GetLastCertificateError() { return 0; }
     // The plain socket has no certificate to check: it keeps 3 (no decision) whatever it is given.
     virtual void SetCertificateAction(int action);

@@ -91,8 +91,12 @@ void CSocketManager::Close()
     m_state = kClosing;
     // What was queued before the close still goes out (a logout's documents), unless the server
     // stops taking it.
-    if (state == kOpen)
-        m_writer.WaitUntilWritten(kCloseWriteTimeout);
+    // The close below resets the connection (it does not linger), and a server drops what it
+    // has not read yet when the reset arrives: a logout would be lost. So the server first reads
+    // our end after the last document and gets the same time to end its side, which ends the
+    // reader.
+    if (state == kOpen && m_writer.WaitUntilWritten(kCloseWriteTimeout) && m_socket && m_socket->ShutdownSend())
+        m_reader.WaitForEnd(kCloseWriteTimeout);
     // Ends a receive in progress, so the reader reports a shutdown (to nobody) and ends.
     if (m_socket)
         m_socket->Close();

@@ -56,8 +56,9 @@ public:
     // is 0 unless the TLS server certificate was not accepted; then it holds the verify result.
     bool Open(const addrinfo *address, const std::string &host, const std::string &port,
               int &certificateError);
-    // Lets the writer finish what was queued (at most kCloseWriteTimeout), closes the socket and
-    // waits for the writer and the reader to end, then deletes the socket. Nobody is told. Never called on the reader or writer thread.
+    // Lets the writer finish what was queued (at most kCloseWriteTimeout), ends the sending
+    // direction and lets the server end its side (at most kCloseWriteTimeout again), closes the
+    // socket and waits for the writer and the reader to end, then deletes the socket. Nobody is told. Never called on the reader or writer thread.
     void Close();
     // Queues the message's text for the writer while the connection is running; false (nothing
     // queued) otherwise. The message stays the caller's.

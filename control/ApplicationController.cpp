@@ -99,6 +99,7 @@ CApplicationController::~CApplicationController()
 {
     StopActivity();
     DetachFromModels();
+    m_sessionController.UnbindSocketManager();
     CloseHandle(m_loginEvent);
     CloseHandle(m_stopEvent);
 }
@@ -209,7 +210,8 @@ void CApplicationController::DetachFromModels()
 {
     if (!m_initialized)
         return;
-    m_sessionController.UnbindSocketManager();
+    // The session controller keeps its connection until it is closed: the shutdown's logout is
+    // sent through it.
     CSessionModel &session = m_sessionController.GetSessionModel();
     session.Detach(this);
     session.Detach(&m_callController);
@@ -254,6 +256,7 @@ void CApplicationController::Shutdown()
         WaitForSingleObject(closed, INFINITE);
     CloseHandle(closed);
     WaitForWorkerThreads();
+    m_sessionController.UnbindSocketManager();
 
     COptionsConfig options;
     {

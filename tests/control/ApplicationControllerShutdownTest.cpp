@@ -12,6 +12,8 @@ TEST_F(ApplicationControllerTest, ShutdownLogsOutDisconnectsAndLogsItAll)
     LogIn();
     m_controller->Shutdown();
     EXPECT_EQ(m_record.Count("Shutdown"), 1u);
+    EXPECT_TRUE(m_server->WaitForReceived("LogoutRequest"));
+    EXPECT_TRUE(m_server->WaitForReceived("unRegister"));
     EXPECT_FALSE(m_controller->GetSocketAdapter().IsConnected());
     const std::string log = testing_support::ReadFileText(GetLogFilePath("Application_Log.txt"));
     EXPECT_NE(log.find("Logged out successfully"), std::string::npos);
