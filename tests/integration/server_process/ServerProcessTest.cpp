@@ -1,0 +1,193 @@
+// The server program end to end: clients in other processes start it through COM, it logs in
+// over TLS to the telephony server simulator, and every client sees the session, the services,
+// the calls and its own directory pages; it logs out and ends when its last client has gone.
+
+#include "tests/integration/server_process/ServerProcessFixture.h"
+
+#include "server_process/contract/RecordArray.h"
+
+#include "core/SecurityManager.h"
+#include "platform/win/Bstr.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include <signal.h>
+
+namespace server_process_e2e {
+namespace {
+
+// The program's command line, each argument followed by a blank.
+std::string CommandLineOf(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (char &c : text)
+        if (c == '\0')
+            c = ' ';
+    return text;
+}
+
+// A `qx-sp-client` run's events as this process's sink words them.
+Lines EventsOf(CPeerProcess &client)
+{
+    Lines events;
+    for (const std::string &line : client.LinesStartingWith("event "))
+        events.push_back(line);
+    return events;
+}
+
+// The events up to the first that starts with `last`, that one included.
+Lines UpTo(const Lines &events, const std::string &last)
+{
+    Lines head;
+    for (const std::string &event : events) {
+        head.push_back(event);
+        if (event.rfind(last, 0) == 0)
+            break;
+    }
+    return head;
+}
+
+bool Has(const Lines &events, const std::string &prefix) { return !Starting(events, prefix).empty(); }
+
+// The values of an element in the documents the simulator received.
+std::vector<std::string> ElementValues(const Lines &documents, const std::string &element)
+{
+    std::vector<std::string> values;
+    const std::regex pattern("<" + element + ">([^<]+)</" + element + ">");
+    for (const std::string &document : documents)
+        for (std::sregex_iterator it(document.begin(), document.end(), pattern), end; it != end; ++it)
+            values.push_back((*it)[1]);
+    return values;
+}
+
+class ServerProcessSessionTest : public ServerProcessTest {
+protected:
+    // This process connects (COM starts the program) and logs in; the services have reached it.
+    void LogIn()
+    {
+        if (m_client.Cookie() == 0) {
+            ASSERT_EQ(m_client.Connect(), S_OK);
+        }
+        ASSERT_EQ(m_client->Login(), S_OK);
+        ASSERT_TRUE(m_client.WaitFor([](const Lines &events) { return Has(events, "OnTarvexConfigChanged"); }));
+    }
+    // A client that prints every event until it is killed or its input ends; it has its cookie.
+    CPeerProcess &StartWatcher()
+    {
+        CPeerProcess &watcher = StartClient({"events", "600"});
+        EXPECT_TRUE(WaitForLine(watcher, "cookie ", true));
+        return watcher;
+    }
+};
+
+TEST_F(ServerProcessSessionTest, AClientStartsTheServerWhichLogsInOverTlsForEveryClient)
+{
+    ASSERT_EQ(m_client.Connect(), S_OK);
+    EXPECT_EQ(m_client.Cookie(), 1);
+    const pid_t server = ServerPid();
+    ASSERT_NE(server, 0);
+    EXPECT_EQ(CommandLineOf(server), std::string(QX_SP_PROGRAM) + " -Embedding ");
+    CPeerProcess &watcher = StartClient({"events", "600"});
+    ASSERT_TRUE(WaitForLine(watcher, "cookie 2")) << "both clients share the one object";
+    EXPECT_EQ(ServerPid(), server);
+
+    LogIn();
+    const Lines events = UpTo(m_client.Events(), "OnTarvexConfigChanged");
+    ASSERT_TRUE(WaitForLine(watcher, "event OnTarvexConfigChanged", true));
+    Lines watched;
+    for (const std::string &line : UpTo(EventsOf(watcher), "event OnTarvexConfigChanged"))
+        watched.push_back(line);
+    EXPECT_EQ(watched, events) << "both clients see the same events in the same order";
+
+    EXPECT_TRUE(InOrder(events, {"OnSessionStateChanged 1", "OnSessionStateChanged 2", "OnServiceStateChanged 2"}));
+    EXPECT_EQ(Starting(events, "OnSessionStateChanged").back(), "OnSessionStateChanged 2");
+    // Every service's state, in the contract's order, then the express profile.
+    ASSERT_GE(events.size(), 14u);
+    const Lines services(events.end() - 14, events.end());
+    for (int service = 0; service < 13; ++service)
+        EXPECT_EQ(services[service].rfind("OnServiceConfigChanged " + std::to_string(service) + "|", 0), 0u)
+            << services[service];
+    EXPECT_EQ(services.back().rfind("OnTarvexConfigChanged ", 0), 0u);
+    EXPECT_TRUE(m_telephony->Scenario().IsRegistered());
+    EXPECT_TRUE(m_telephony->Scenario().IsLoggedIn());
+}
+
+TEST_F(ServerProcessSessionTest, AWrongPasswordEndsInTheLoginErrorState)
+{
+    WriteUserSettings("not-the-password");
+    ASSERT_EQ(m_client.Connect(), S_OK);
+    ASSERT_EQ(m_client->Login(), S_OK);
+    ASSERT_TRUE(m_client.WaitFor([](const Lines &events) { return Has(events, "OnSessionStateChanged 5"); }));
+    EXPECT_FALSE(Has(m_client.Events(), "OnSessionStateChanged 2"));
+    EXPECT_FALSE(m_telephony->Scenario().IsLoggedIn());
+}
+
+TEST_F(ServerProcessSessionTest, AnIncomingCallReachesTheClientsThatLiveAfterOneWasKilled)
+{
+    LogIn();
+    CPeerProcess &watcher = StartWatcher();
+    CPeerProcess &killed = StartWatcher();
+    killed.Kill();
+    ASSERT_TRUE(m_telephony->Push(m_telephony->Scenario().Calls().IncomingCall("5551234", "Ann Example")));
+    // It rings here: locally alerting.
+    const std::string added = "TelephonyAddCall call-1|8|Ann Example|5551234|0";
+    ASSERT_TRUE(m_client.WaitFor([&](const Lines &events) { return Has(events, "TelephonyAddCall"); }));
+    EXPECT_EQ(Starting(m_client.Events(), "TelephonyAddCall"), Lines{added});
+    EXPECT_TRUE(WaitForLine(watcher, "event " + added));
+
+    SAFEARRAY *array = nullptr;
+    ASSERT_EQ(m_client->GetCurrentCalls(&array), S_OK);
+    ASSERT_NE(array, nullptr);
+    SCallInfo *calls = nullptr;
+    ASSERT_EQ(SafeArrayAccessData(array, reinterpret_cast<void **>(&calls)), S_OK);
+    ASSERT_EQ(array->rgsabound[0].cElements, 1u);
+    EXPECT_EQ(BstrToUtf8(calls[0].bstrCallID), "call-1");
+    EXPECT_EQ(calls[0].eCallState, keSPCSLocalAlerting);
+    EXPECT_EQ(BstrToUtf8(calls[0].bstrPhoneNumber), "5551234");
+    SafeArrayUnaccessData(array);
+    SafeArrayDestroy(array);
+}
+
+TEST_F(ServerProcessSessionTest, TheLastReleaseLogsOutAndEndsTheServerLeavingNoSecretBehind)
+{
+    LogIn();
+    const pid_t server = ServerPid();
+    CPeerProcess &watcher = StartWatcher();
+    watcher.CloseInput();
+    EXPECT_EQ(watcher.Wait(), 0);
+    m_client.Release();
+    EXPECT_TRUE(m_telephony->WaitForReceived("unRegister"));
+    EXPECT_TRUE(m_telephony->WaitForReceived("LogoutRequest"));
+    EXPECT_EQ(WaitForExit(server), 0);
+
+    Lines secrets{kPassword, CSecurityManager::GetSHA1Hex(kPassword)};
+    const Lines received = m_telephony->Received();
+    for (const char *element : {"securePassword", "signedPassword"})
+        for (const std::string &digest : ElementValues(received, element))
+            secrets.push_back(digest);
+    ASSERT_GE(secrets.size(), 4u) << "both logins' digests were seen";
+    for (const std::string &secret : secrets)
+        EXPECT_EQ(FilesHolding(secret), Lines{}) << secret;
+}
+
+TEST_F(ServerProcessSessionTest, AKilledServerAnswersUnavailableAndTheNextClientStartsAFreshOne)
+{
+    ASSERT_EQ(m_client.Connect(), S_OK);
+    const pid_t server = ServerPid();
+    ASSERT_EQ(kill(server, SIGKILL), 0);
+    EXPECT_EQ(WaitForExit(server), -1);
+    EXPECT_EQ(m_client->Login(), RPC_S_SERVER_UNAVAILABLE_HR);
+    m_client.Release();
+
+    ASSERT_EQ(m_client.Connect(), S_OK);
+    EXPECT_EQ(m_client.Cookie(), 1);
+    EXPECT_NE(ServerPid(), server);
+    LogIn();
+}
+
+} // namespace
+} // namespace server_process_e2e
