@@ -7,6 +7,7 @@
 
 #include "platform/com/CoApi.h"
 #include "platform/com/SafeArray.h"
+#include "platform/tls/CertificateStore.h"
 #include "platform/sync/Waitable.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Messages.h"
@@ -43,6 +44,21 @@ HRESULT CallWithText(IQXSP *object, HRESULT (IQXSP::*method)(BSTR), const std::s
     const HRESULT hr = (object->*method)(value);
     SysFreeString(value);
     return hr;
+}
+
+// Adds every certificate of a PEM file to the user's "ROOT" store; false when there is none or
+// one cannot be added.
+bool TrustCertificates(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::vector<platform::tls::X509Ptr> certificates = platform::tls::ParsePemCertificates(text.str());
+    const auto store = platform::tls::CCertificateStore::Open("ROOT");
+    bool added = store && !certificates.empty();
+    for (const platform::tls::X509Ptr &certificate : certificates)
+        added = added && store->Add(certificate.get());
+    return added;
 }
 
 // The page's text as a reader sees it: markup taken out, white space runs made one blank.
@@ -88,6 +104,13 @@ bool CSPClient::Parse(const std::vector<std::string> &arguments, std::vector<SSt
              if (!written)
                  c.m_out << "failed setup" << std::endl;
              return written;
+         }},
+        {"trust", 1, false, false,
+         [](CSPClient &c, const Args &a) {
+             const bool trusted = TrustCertificates(a[0]);
+             if (!trusted)
+                 c.m_out << "failed trust" << std::endl;
+             return trusted;
          }},
         {"login", 0, false, true, [](CSPClient &c, const Args &) { return c.Report("login", c.m_object->Login()); }},
         {"logout", 0, false, true, [](CSPClient &c, const Args &) { return c.Report("logout", c.m_object->Logout()); }},

@@ -4,6 +4,7 @@
 // advises a sink that prints every event as one line, then runs its commands in order:
 //
 //   setup HOST PORT USER   writes the user's settings (the password is the next line of stdin)
+//   trust PEMFILE          adds the file's certificates to the user's "ROOT" store
 //   login | logout | group | history | calls
 //   wait-state N           waits (30 s at most) for OnSessionStateChanged N since the last wait
 //   dial NUMBER | search TEXT | answer ID | hold ID | unhold ID | end ID

@@ -138,13 +138,26 @@ bool ServerProcessTest::WaitForLine(CPeerProcess &client, const std::string &lin
     });
 }
 
+// Waits for the child `pid` to end while serving this thread's messages (a client that stopped
+// serving them would hold the server in an event to it): its exit code, or -1 when it was killed
+// or did not end in time (it is then killed).
+static int Reap(pid_t pid)
+{
+    int status = 0;
+    bool reaped = false; // waitpid reports an end only once
+    if (!Pumping([&] { return reaped = reaped || waitpid(pid, &status, WNOHANG) == pid; })) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 int ServerProcessTest::RunPumping(std::vector<std::string> argv)
 {
     CPeerProcess process(argv);
     process.CloseInput();
-    int status = 0;
-    const bool ended = Pumping([&] { return waitpid(process.Pid(), &status, WNOHANG) == process.Pid(); });
-    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return Reap(process.Pid());
 }
 
 CPeerProcess &ServerProcessTest::StartClient(std::vector<std::string> commands)
@@ -194,15 +207,7 @@ pid_t ServerProcessTest::ServerPid() const
 
 int ServerProcessTest::WaitForExit(pid_t pid)
 {
-    int status = 0;
-    // A client that stopped serving its messages would hold the server in an event to it.
-    const bool ended = Pumping([&] { return waitpid(pid, &status, WNOHANG) == pid; });
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return Reap(pid);
 }
 
 std::vector<std::string> ServerProcessTest::FilesHolding(const std::string &secret) const

@@ -66,6 +66,22 @@ std::vector<std::string> ElementValues(const Lines &documents, const std::string
 
 class ServerProcessSessionTest : public ServerProcessTest {
 protected:
+    // The calls GetCurrentCalls lists, as "id|state|name|number".
+    Lines CurrentCalls()
+    {
+        SAFEARRAY *array = nullptr;
+        Lines calls;
+        SCallInfo *infos = nullptr;
+        if (FAILED(m_client->GetCurrentCalls(&array)) || !array ||
+            FAILED(SafeArrayAccessData(array, reinterpret_cast<void **>(&infos))))
+            return {"failed"};
+        for (ULONG i = 0; i < array->rgsabound[0].cElements; ++i)
+            calls.push_back(BstrToUtf8(infos[i].bstrCallID) + "|" + std::to_string(infos[i].eCallState) + "|" +
+                            BstrToUtf8(infos[i].bstrName) + "|" + BstrToUtf8(infos[i].bstrPhoneNumber));
+        SafeArrayUnaccessData(array);
+        SafeArrayDestroy(array);
+        return calls;
+    }
     // This process connects (COM starts the program) and logs in; the services have reached it.
     void LogIn()
     {
@@ -139,17 +155,7 @@ TEST_F(ServerProcessSessionTest, AnIncomingCallReachesTheClientsThatLiveAfterOne
     EXPECT_EQ(Starting(m_client.Events(), "TelephonyAddCall"), Lines{added});
     EXPECT_TRUE(WaitForLine(watcher, "event " + added));
 
-    SAFEARRAY *array = nullptr;
-    ASSERT_EQ(m_client->GetCurrentCalls(&array), S_OK);
-    ASSERT_NE(array, nullptr);
-    SCallInfo *calls = nullptr;
-    ASSERT_EQ(SafeArrayAccessData(array, reinterpret_cast<void **>(&calls)), S_OK);
-    ASSERT_EQ(array->rgsabound[0].cElements, 1u);
-    EXPECT_EQ(BstrToUtf8(calls[0].bstrCallID), "call-1");
-    EXPECT_EQ(calls[0].eCallState, keSPCSLocalAlerting);
-    EXPECT_EQ(BstrToUtf8(calls[0].bstrPhoneNumber), "5551234");
-    SafeArrayUnaccessData(array);
-    SafeArrayDestroy(array);
+    EXPECT_EQ(CurrentCalls(), Lines{"call-1|8|Ann Example|5551234"});
 }
 
 TEST_F(ServerProcessSessionTest, TheLastReleaseLogsOutAndEndsTheServerLeavingNoSecretBehind)

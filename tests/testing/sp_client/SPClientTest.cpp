@@ -13,7 +13,9 @@
 #include "core/SecurityManager.h"
 #include "platform/com/CoApi.h"
 #include "platform/com/LocalServer.h"
+#include "platform/tls/CertificateStore.h"
 #include "testing/support/StateRootFixture.h"
+#include "testing/support/TestCertificate.h"
 
 #include <gtest/gtest.h>
 
@@ -132,3 +134,23 @@ TEST_F(SPClientTest, SetupStoresTheSettingsWithThePasswordOnlyEncrypted)
 }
 
 } // namespace
+
+TEST_F(SPClientTest, TrustAddsTheFilesCertificatesToTheUsersRootStore)
+{
+    const std::string path = StateRootPath() + "/authority.pem";
+    platform::tls::X509Ptr authority = testing_support::MakeSelfSignedCertificate("Run Authority");
+    testing_support::WriteFileText(path, platform::tls::CertificateToPem(authority.get()));
+    auto client = Client({"trust", path});
+    EXPECT_EQ(client->Wait(), 0);
+    EXPECT_EQ(client->Lines(), Lines{});
+    const auto trusted = platform::tls::CCertificateStore::Open("ROOT")->Certificates();
+    ASSERT_FALSE(trusted.empty());
+    EXPECT_EQ(testing_support::CertificateToDer(trusted.back().get()),
+              testing_support::CertificateToDer(authority.get()));
+
+    for (const std::string &unreadable : {StateRootPath() + "/missing.pem", StateRootPath()}) {
+        auto failing = Client({"trust", unreadable});
+        EXPECT_EQ(failing->Wait(), 1) << unreadable;
+        EXPECT_EQ(failing->Lines(), Lines{"failed trust"}) << unreadable;
+    }
+}
