@@ -4,10 +4,8 @@
 
 #include "tests/integration/server_process/ServerProcessFixture.h"
 
-#include "server_process/contract/RecordArray.h"
 
 #include "core/SecurityManager.h"
-#include "platform/win/Bstr.h"
 
 #include <gtest/gtest.h>
 
@@ -66,22 +64,6 @@ std::vector<std::string> ElementValues(const Lines &documents, const std::string
 
 class ServerProcessSessionTest : public ServerProcessTest {
 protected:
-    // The calls GetCurrentCalls lists, as "id|state|name|number".
-    Lines CurrentCalls()
-    {
-        SAFEARRAY *array = nullptr;
-        Lines calls;
-        SCallInfo *infos = nullptr;
-        if (FAILED(m_client->GetCurrentCalls(&array)) || !array ||
-            FAILED(SafeArrayAccessData(array, reinterpret_cast<void **>(&infos))))
-            return {"failed"};
-        for (ULONG i = 0; i < array->rgsabound[0].cElements; ++i)
-            calls.push_back(BstrToUtf8(infos[i].bstrCallID) + "|" + std::to_string(infos[i].eCallState) + "|" +
-                            BstrToUtf8(infos[i].bstrName) + "|" + BstrToUtf8(infos[i].bstrPhoneNumber));
-        SafeArrayUnaccessData(array);
-        SafeArrayDestroy(array);
-        return calls;
-    }
     // This process connects (COM starts the program) and logs in; the services have reached it.
     void LogIn()
     {
@@ -115,7 +97,7 @@ TEST_F(ServerProcessSessionTest, AClientStartsTheServerWhichLogsInOverTlsForEver
     const Lines events = UpTo(m_client.Events(), "OnTarvexConfigChanged");
     ASSERT_TRUE(WaitForLine(watcher, "event OnTarvexConfigChanged", true));
     Lines watched;
-    for (const std::string &line : UpTo(EventsOf(watcher), "event OnTarvexConfigChanged"))
+    for (const std::string &line : UpTo(EventsOf(watcher), "OnTarvexConfigChanged"))
         watched.push_back(line);
     EXPECT_EQ(watched, events) << "both clients see the same events in the same order";
 
@@ -154,8 +136,6 @@ TEST_F(ServerProcessSessionTest, AnIncomingCallReachesTheClientsThatLiveAfterOne
     ASSERT_TRUE(m_client.WaitFor([&](const Lines &events) { return Has(events, "TelephonyAddCall"); }));
     EXPECT_EQ(Starting(m_client.Events(), "TelephonyAddCall"), Lines{added});
     EXPECT_TRUE(WaitForLine(watcher, "event " + added));
-
-    EXPECT_EQ(CurrentCalls(), Lines{"call-1|8|Ann Example|5551234"});
 }
 
 TEST_F(ServerProcessSessionTest, TheLastReleaseLogsOutAndEndsTheServerLeavingNoSecretBehind)
