@@ -3,7 +3,7 @@
 // to three client processes, in fifteen alternating rounds. Prints the medians and their ratios to
 // the plain round trips beside the goals; run it without arguments.
 
-#include "tests/platform/com/support/PrivateBus.h"
+#include "testing/bus/PrivateBus.h"
 #include "tests/platform/com/support/TestInterface.h"
 
 #include "platform/com/Apartment.h"
@@ -200,7 +200,7 @@ int Measure()
 {
     const std::string root = (std::filesystem::temp_directory_path() / "qx-com-bench-XXXXXX").string();
     std::string pattern = root;
-    if (!mkdtemp(pattern.data()) || !com_test::StartPrivateSessionBus())
+    if (!mkdtemp(pattern.data()) || !testing_bus::StartPrivateSessionBus())
         return 1;
     setenv("QX_STATE_ROOT", pattern.c_str(), 1);
     const char *script = "HKCR { NoRemove CLSID { ForceRemove {6E2C1D40-3B1A-4C4E-9F0D-2A7B5C8E1F06} = s 'Bench' "

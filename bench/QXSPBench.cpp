@@ -4,7 +4,7 @@
 // which also measures a plain sdbus-c++ method call), and the ratios to the plain call.
 // Run it without arguments.
 
-#include "tests/platform/com/support/PrivateBus.h"
+#include "testing/bus/PrivateBus.h"
 #include "tests/server_process/support/PeerProcess.h"
 
 #include "server_process/contract/QX_Vst_Ent_SPLib.h"
@@ -55,7 +55,7 @@ double RunComBench()
 int Measure()
 {
     std::string root = (std::filesystem::temp_directory_path() / "qx-qxsp-bench-XXXXXX").string();
-    if (!mkdtemp(root.data()) || !com_test::StartPrivateSessionBus())
+    if (!mkdtemp(root.data()) || !testing_bus::StartPrivateSessionBus())
         return 1;
     setenv("QX_STATE_ROOT", root.c_str(), 1);
     std::printf("COM layer (qx-com-bench):\n");

@@ -1,6 +1,7 @@
 #include "directories/ContactController.h"
 
 #include "directories/QXDirectLDAPContactDirectory.h"
+#include "directories/QXMAPIContactDirectory.h"
 
 #include "connection/SocketManager.h"
 #include "core/AppDataModelUpdated.h"
@@ -61,9 +62,9 @@ struct CContactController::SSearchRequest {
 CContactController::CContactController(DWORD waitStep) : m_waitStep(waitStep)
 {
     m_directories = {
-        new CQXZRIGroupDirectory,       new CQXZRIPersonalDirectory, new CQXZRISpeedDialDirectory, nullptr,
-        new CQXZRICallHistoryDirectory, new CQXSearchDirectory,      new CQXZRILDAPDirectory,
-        new CQXDirectLDAPContactDirectory};
+        new CQXZRIGroupDirectory,       new CQXZRIPersonalDirectory, new CQXZRISpeedDialDirectory,
+        new CQXMAPIContactDirectory,    new CQXZRICallHistoryDirectory, new CQXSearchDirectory,
+        new CQXZRILDAPDirectory,        new CQXDirectLDAPContactDirectory};
     for (IQXContactDirectory *directory : m_directories)
         if (auto *hosted = dynamic_cast<IQXServerHostedDirectory *>(directory))
             hosted->SetServerMsgSender(this);
@@ -133,16 +134,31 @@ void CContactController::ConfigureDirectories(const COptionsConfig &options, IDi
     CSingleLock lock(&m_stateLock);
     m_searchList = {kGroup, kPersonal};
     m_diallingSettings = settings;
-    // The Outlook directory and the direct LDAP directory are configured here once they are
-    // built in; until then the search skips their empty entries.
     m_outlookEnabled = options.GetOLConfig().GetOlIntegration() ? 1 : 0;
-    if (m_outlookEnabled)
+    if (m_outlookEnabled) {
         m_searchList.push_back(kOutlook);
+        ConfigureOutlook(options.GetOLConfig());
+    }
     const int ldapConnection = options.GetLDAPConfig().GetConnectionType();
     if (ldapConnection == 1 || ldapConnection == 2) {
         ConfigureDirectLDAP(options.GetLDAPConfig());
         m_searchList.push_back(kDirectLDAP);
     }
+}
+
+CQXMAPIContactDirectory *CContactController::OutlookDirectory()
+{
+    return dynamic_cast<CQXMAPIContactDirectory *>(Directory(kOutlook));
+}
+
+void CContactController::ConfigureOutlook(const COptionsOLConfig &outlook)
+{
+    auto *directory = static_cast<CQXMAPIContactDirectory *>(m_directories[kOutlook]);
+    if (!directory)
+        return; // released
+    directory->SetProcessDefaultFolderOnly(!outlook.GetRetrieveAllFolders());
+    const SOutlookOptions &options = outlook.GetOutlookOptions();
+    directory->SetNumberMatchLengths(options.GetVCardExtnLength(), options.GetVCardDiffLength());
 }
 
 void CContactController::ConfigureDirectLDAP(const COptionsLDAPConfig &ldap)
@@ -491,17 +507,36 @@ std::string CContactController::GetSpeedDialCode()
     return speedDials ? speedDials->GetPrefix() : std::string();
 }
 
-std::vector<CQXContact> CContactController::FindOutlookContactsByNumber(const std::string &) { return {}; }
+std::vector<CQXContact> CContactController::FindOutlookContactsByNumber(const std::string &number)
+{
+    CQXMAPIContactDirectory *outlook = OutlookDirectory();
+    if (!outlook || !outlook->IsLoaded())
+        return {};
+    return outlook->FindContactsByNumber(number);
+}
 
 bool CContactController::IsOutlookDirectoryLoaded()
 {
-    CSingleLock lock(&m_stateLock);
-    return m_outlookEnabled == 0;
+    {
+        CSingleLock lock(&m_stateLock);
+        if (m_outlookEnabled == 0)
+            return true;
+    }
+    CQXMAPIContactDirectory *outlook = OutlookDirectory();
+    return outlook && outlook->IsLoaded();
 }
 
-int CContactController::DisplayOutlookContact(const std::u16string &, const std::u16string &) { return 0; }
+int CContactController::DisplayOutlookContact(const std::u16string &entryId, const std::u16string &storeEntryId)
+{
+    CQXMAPIContactDirectory *outlook = OutlookDirectory();
+    return outlook ? outlook->DisplayContact(entryId, storeEntryId) : 0;
+}
 
-void CContactController::AddVCard(const std::u16string &, const std::string &) {}
+void CContactController::AddVCard(const std::u16string &fullName, const std::string &number)
+{
+    if (CQXMAPIContactDirectory *outlook = OutlookDirectory())
+        outlook->AddVCard(fullName, number);
+}
 
 IDiallingSettings *CContactController::DiallingSettings()
 {

@@ -7,9 +7,9 @@
 //   0 group   1 personal   2 speed dials   3 Outlook contacts   4 call history
 //   5 search results (the directories of the search list)   6 server LDAP   7 direct LDAP
 //
-// Directory 3 is not built into this controller yet: its entry stays empty, a search of it alone
-// reports nothing and the search list skips it. A search of 7 alone runs but reports nothing (it
-// renders no page); in a combined search its size-limit flag adds the size-limit notice.
+// A search of 3 or 7 alone runs but reports nothing (they render no page); in a combined search
+// the direct LDAP directory's size-limit flag adds the size-limit notice. An empty search also
+// has the Outlook directory, when enabled, load the Outlook contacts again.
 //
 // Threads: searches start on the user-interface thread or the reader thread; answers arrive on
 // the socket reader thread; model changes on whichever thread changed the model. One search runs
@@ -30,6 +30,8 @@
 
 class COptionsConfig;
 class COptionsLDAPConfig;
+class COptionsOLConfig;
+class CQXMAPIContactDirectory;
 class CSocketManager;
 class CZRIManager;
 class IContactNotificationSink;
@@ -77,8 +79,9 @@ public:
 
     // The speed-dial prefix of the last speed-dial answer.
     std::string GetSpeedDialCode();
-    // Outlook contacts are not built into this controller yet: empty, loaded when not enabled,
-    // nothing displayed, nothing added.
+    // The Outlook directory's operations: the contacts of a caller's number (none until loaded),
+    // whether it has loaded (always when Outlook is not enabled), opening a contact in Outlook
+    // (1 shown, 0 not) and starting a new one from a caller.
     virtual std::vector<CQXContact> FindOutlookContactsByNumber(const std::string &number);
     bool IsOutlookDirectoryLoaded();
     virtual int DisplayOutlookContact(const std::u16string &entryId, const std::u16string &storeEntryId);
@@ -97,8 +100,10 @@ public:
     int GetVCardExtnLength();
 
 private:
-    // ConfigureDirectories step for the direct LDAP directory, from the LDAP options.
+    // ConfigureDirectories steps for the Outlook and the direct LDAP directories, from their options.
+    void ConfigureOutlook(const COptionsOLConfig &outlook);
     void ConfigureDirectLDAP(const COptionsLDAPConfig &ldap);
+    CQXMAPIContactDirectory *OutlookDirectory();
     struct SSearchRequest;
     // A handle closed when its last holder lets go: a canceller may still wait on a search's
     // thread while another thread reaps it.

@@ -1,5 +1,5 @@
 #include "tests/platform/com/ComTestHelpers.h"
-#include "tests/platform/com/support/PrivateBus.h"
+#include "testing/bus/PrivateBus.h"
 
 #include "platform/com/Apartment.h"
 #include "platform/com/LocalServer.h"
@@ -57,7 +57,7 @@ class LocalServerTest : public testing_support::StateRootTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(StartPrivateSessionBus());
+        ASSERT_TRUE(testing_bus::StartPrivateSessionBus());
         RegisterTestTypes();
         EnableLocalServers();
         ASSERT_EQ(RegistrarRun(kServerScript, {{"MODULE", QX_COM_TEST_SERVER}}, true), S_OK);

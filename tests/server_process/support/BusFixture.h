@@ -2,7 +2,7 @@
 // A test whose processes meet on a private session bus: COM initialised on the test thread, the
 // contract's types registered and local servers enabled, under the test's own state root.
 
-#include "tests/platform/com/support/PrivateBus.h"
+#include "testing/bus/PrivateBus.h"
 
 #include "server_process/contract/QX_Vst_Ent_SPLib.h"
 
@@ -16,7 +16,7 @@ class BusFixture : public testing_support::StateRootTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(com_test::StartPrivateSessionBus());
+        ASSERT_TRUE(testing_bus::StartPrivateSessionBus());
         CoInitialize(nullptr);
         RegisterQXSPTypes();
         EnableLocalServers();

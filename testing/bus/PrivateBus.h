@@ -4,9 +4,9 @@
 // started once, before the process first touches the bus, and stopped when the process ends,
 // which also ends the local servers started on it.
 
-namespace com_test {
+namespace testing_bus {
 
 // False when no bus daemon could be started.
 bool StartPrivateSessionBus();
 
-} // namespace com_test
+} // namespace testing_bus

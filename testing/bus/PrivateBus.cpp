@@ -1,4 +1,4 @@
-#include "tests/platform/com/support/PrivateBus.h"
+#include "testing/bus/PrivateBus.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace com_test {
+namespace testing_bus {
 namespace {
 
 struct SDaemon {
@@ -55,4 +55,4 @@ bool StartPrivateSessionBus()
     return true;
 }
 
-} // namespace com_test
+} // namespace testing_bus

@@ -1,0 +1,374 @@
+#include "directories/QXMAPIContactDirectory.h"
+
+#include "directories/QXOutlookEventSink.h"
+#include "directories/mapi_loader/QXMapiControllerLib.h"
+
+#include "core/Logger.h"
+#include "core/ResourceLoader.h"
+#include "core/Utils.h"
+#include "platform/com/CoApi.h"
+#include "platform/outlook/OutlookObjectModel.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/win/TextConversion.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr const char *kClass = "CQXMAPIContactDirectory";
+constexpr const char *kThread = "ContactRetrievalThread";
+constexpr int kCaption = 10100;
+constexpr int kAddVCardFailedString = 257;
+// The contact's numbers tried by the number lookup, in order.
+constexpr const char *kNumberAttributes[] = {"HomePhone", "BusinessPhone", "DefaultPhone", "MobilePhone"};
+
+std::string Code(HRESULT hr) { return std::to_string(static_cast<int>(hr)); }
+
+IGlobalInterfaceTable *GlobalInterfaceTable()
+{
+    IGlobalInterfaceTable *table = nullptr;
+    CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER, IGlobalInterfaceTable::Iid,
+                     reinterpret_cast<void **>(&table));
+    return table;
+}
+
+// The interface `I` of an object that Outlook handed out as IDispatch.
+template <class I> HRESULT As(IDispatch *object, CComPtr<I> &out)
+{
+    if (!object)
+        return E_NOINTERFACE;
+    return object->QueryInterface(IidOf<I>(), reinterpret_cast<void **>(&out));
+}
+
+CComPtr<_Application> CreateOutlook(HRESULT &hr)
+{
+    CComPtr<_Application> application;
+    hr = CoCreateInstance(CLSID_OutlookApplication, nullptr, CLSCTX_LOCAL_SERVER, _Application::Iid,
+                          reinterpret_cast<void **>(&application));
+    return application;
+}
+
+CComPtr<_NameSpace> MapiNamespace(_Application *application, HRESULT &hr)
+{
+    BSTR type = Utf8ToBstr("MAPI");
+    CComPtr<IDispatch> object;
+    hr = application->GetNamespace(type, &object);
+    SysFreeString(type);
+    CComPtr<_NameSpace> nameSpace;
+    if (SUCCEEDED(hr))
+        hr = As(object, nameSpace);
+    return nameSpace;
+}
+
+// Brings up the item's inspector; false when any step fails.
+bool Activate(_ContactItem *item)
+{
+    CComPtr<IDispatch> object;
+    CComPtr<_Inspector> inspector;
+    return SUCCEEDED(item->get_GetInspector(&object)) && SUCCEEDED(As(object, inspector)) &&
+           SUCCEEDED(inspector->Activate());
+}
+
+void LogFailure(const char *text, HRESULT hr)
+{
+    LogEntry(LOG_ERROR, kClass, "AddVCard", text);
+    LogEntry(LOG_ERROR, kClass, "AddVCard", "HRESULT " + Code(hr));
+}
+
+} // namespace
+
+CQXMAPIContactDirectory::CQXMAPIContactDirectory() : m_searchEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr))
+{
+    RegisterQXMapiControllerTypes();
+    RegisterOutlookTypes();
+    LogEntry(LOG_INFO, kClass, "Constructor", "Outlook 64 bit");
+}
+
+CQXMAPIContactDirectory::~CQXMAPIContactDirectory()
+{
+    {
+        CSingleLock lock(&m_lock);
+        m_closing = true;
+    }
+    CancelScan();
+    HANDLE thread = nullptr;
+    {
+        CSingleLock lock(&m_lock);
+        thread = std::exchange(m_retrievalThread, nullptr);
+    }
+    if (thread) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    CloseHandle(m_searchEvent);
+}
+
+HANDLE CQXMAPIContactDirectory::PerformSearch(const std::u16string &text)
+{
+    HANDLE finished = nullptr;
+    {
+        CSingleLock lock(&m_lock);
+        m_pendingText = text;
+        ResetEvent(m_searchEvent);
+        if (m_loading) {
+            LogEntry(LOG_DEBUG, kClass, "IsScanInProgress? ", "strText");
+            return m_searchEvent;
+        }
+        if (!text.empty()) {
+            LogEntry(LOG_DEBUG, kClass, "CQXMAPIContactDirectory::PerformSearch strText", "");
+            Filter(text);
+            SetEvent(m_searchEvent);
+            LogEntry(LOG_DEBUG, kClass, "m_bLoaded is set to false", "");
+            return m_searchEvent;
+        }
+        // An empty search starts a fresh load and answers at once with what is held so far.
+        m_loading = true;
+        finished = std::exchange(m_retrievalThread, nullptr);
+        const unsigned generation = m_generation;
+        m_retrievalThread = StartThread([this, generation] { ContactRetrievalThread(generation); });
+        Filter(text);
+        SetEvent(m_searchEvent);
+        LogEntry(LOG_DEBUG, kClass, "CQXMAPIContactDirectory::PerformSearch done", "");
+    }
+    if (finished) { // the previous load, which has already reported its end
+        WaitForSingleObject(finished, INFINITE);
+        CloseHandle(finished);
+    }
+    return m_searchEvent;
+}
+
+std::vector<CQXContact> CQXMAPIContactDirectory::GetResults()
+{
+    CSingleLock lock(&m_lock);
+    return m_results;
+}
+
+void CQXMAPIContactDirectory::ClearResults()
+{
+    CSingleLock lock(&m_lock);
+    m_loaded = 0;
+}
+
+bool CQXMAPIContactDirectory::IsLoaded()
+{
+    CSingleLock lock(&m_lock);
+    return m_loaded == 1;
+}
+
+void CQXMAPIContactDirectory::SetProcessDefaultFolderOnly(bool defaultOnly)
+{
+    bool cancel = false;
+    {
+        CSingleLock lock(&m_lock);
+        m_defaultOnly = defaultOnly;
+        const int scanMode = defaultOnly ? 2 : 1;
+        if (scanMode == m_scanMode)
+            return;
+        cancel = m_loading;
+        m_scanMode = scanMode;
+        ++m_generation; // what a running load finds belongs to the old setting
+        m_contacts.clear();
+        m_loaded = 0;
+        LogEntry(LOG_DEBUG, "SetProcessDefaultFolderOnly", "", "");
+    }
+    if (cancel)
+        CancelScan();
+}
+
+void CQXMAPIContactDirectory::SetNumberMatchLengths(int extensionLength, int matchLength)
+{
+    CSingleLock lock(&m_lock);
+    m_extensionLength = extensionLength;
+    m_matchLength = matchLength;
+}
+
+std::vector<CQXContact> CQXMAPIContactDirectory::FindContactsByNumber(const std::string &number)
+{
+    std::vector<CQXContact> contacts;
+    unsigned matchLength = 0;
+    {
+        CSingleLock lock(&m_lock);
+        // Internal extensions are not looked up in Outlook.
+        if (static_cast<long long>(number.size()) < m_extensionLength)
+            return {};
+        contacts = m_contacts;
+        matchLength = static_cast<unsigned>(std::max(m_matchLength, 0));
+    }
+    std::vector<CQXContact> found;
+    for (const CQXContact &contact : contacts)
+        for (const char *attribute : kNumberAttributes)
+            if (MatchNumberSuffix(contact.GetAttribute(attribute), number, matchLength)) {
+                found.push_back(contact);
+                break;
+            }
+    return found;
+}
+
+int CQXMAPIContactDirectory::DisplayContact(const std::u16string &entryId, const std::u16string &storeEntryId)
+{
+    HRESULT hr = S_OK;
+    CComPtr<_Application> application = CreateOutlook(hr);
+    if (FAILED(hr))
+        return 0;
+    CComPtr<_NameSpace> nameSpace = MapiNamespace(application, hr);
+    if (FAILED(hr))
+        return 0;
+    BSTR entry = Utf16ToBstr(entryId);
+    VARIANT store;
+    store.vt = VT_BSTR;
+    store.bstrVal = Utf16ToBstr(storeEntryId);
+    CComPtr<IDispatch> item;
+    hr = nameSpace->GetItemFromID(entry, store, &item);
+    SysFreeString(entry);
+    VariantClear(&store);
+    CComPtr<_ContactItem> contact;
+    if (FAILED(hr) || FAILED(As(item, contact)))
+        return 0;
+    return Activate(contact) ? 1 : 0;
+}
+
+void CQXMAPIContactDirectory::AddVCard(const std::u16string &fullName, const std::string &number)
+{
+    LogEntry(LOG_ERROR, kClass, "AddVCard", number);
+    HRESULT hr = S_OK;
+    CComPtr<_Application> application = CreateOutlook(hr);
+    if (FAILED(hr))
+        return LogFailure("Unable to create spApplication", hr);
+    CComPtr<_NameSpace> nameSpace = MapiNamespace(application, hr);
+    if (FAILED(hr))
+        return LogFailure("Unable to create spNamespace", hr);
+    CComPtr<IDispatch> folderObject;
+    CComPtr<MAPIFolder> folder;
+    hr = nameSpace->GetDefaultFolder(olFolderContacts, &folderObject);
+    if (SUCCEEDED(hr))
+        hr = As(folderObject, folder);
+    if (FAILED(hr))
+        return LogFailure("Unable to get default folder", hr);
+
+    CComPtr<IDispatch> itemsObject;
+    CComPtr<_Items> items;
+    CComPtr<IDispatch> item;
+    if (SUCCEEDED(folder->get_Items(&itemsObject)) && SUCCEEDED(As(itemsObject, items))) {
+        VARIANT type;
+        type.vt = VT_I4;
+        type.lVal = olContactItem;
+        items->Add(type, &item);
+    }
+    CComPtr<_ContactItem> contact;
+    if (!item || FAILED(As(item, contact))) {
+        MessageBox(nullptr, ResourceLoader::GetString(kAddVCardFailedString).c_str(),
+                   ResourceLoader::GetString(kCaption).c_str(), MB_SETFOREGROUND | MB_SYSTEMMODAL);
+        return;
+    }
+    // Outlook shows the new contact unsaved: the user completes and saves it.
+    BSTR text = Utf8ToBstr(number);
+    contact->put_BusinessTelephoneNumber(text);
+    SysFreeString(text);
+    text = Utf16ToBstr(fullName);
+    contact->put_FullName(text);
+    SysFreeString(text);
+    Activate(contact);
+}
+
+void CQXMAPIContactDirectory::CancelScan()
+{
+    DWORD cookie = 0;
+    {
+        CSingleLock lock(&m_lock);
+        cookie = m_loaderCookie;
+    }
+    // The loader belongs to the retrieval thread: the proxy taken here runs the call there, so it
+    // is made without the lock, which that thread takes to withdraw the loader.
+    CComPtr<IQXMapiContactLoader> loader;
+    CComPtr<IGlobalInterfaceTable> table;
+    table.Attach(GlobalInterfaceTable());
+    if (!cookie || !table ||
+        FAILED(table->GetInterfaceFromGlobal(cookie, IID_IQXMapiContactLoader, reinterpret_cast<void **>(&loader)))) {
+        LogEntry(LOG_ERROR, kClass, "CancelScan", "m_MapiContactLoader==NULL");
+        return;
+    }
+    LogEntry(LOG_INFO, kClass, "CancelScan", "Calling cancel scan on Mapi Contact Loader");
+    loader->CancelScan();
+}
+
+bool CQXMAPIContactDirectory::PublishLoader(IQXMapiContactLoader *loader)
+{
+    CComPtr<IGlobalInterfaceTable> table;
+    table.Attach(GlobalInterfaceTable());
+    CSingleLock lock(&m_lock);
+    if (m_closing)
+        return false;
+    if (table)
+        table->RegisterInterfaceInGlobal(loader, IID_IQXMapiContactLoader, &m_loaderCookie);
+    return true;
+}
+
+void CQXMAPIContactDirectory::WithdrawLoader()
+{
+    CComPtr<IGlobalInterfaceTable> table;
+    table.Attach(GlobalInterfaceTable());
+    CSingleLock lock(&m_lock);
+    if (m_loaderCookie && table)
+        table->RevokeInterfaceFromGlobal(m_loaderCookie);
+    m_loaderCookie = 0;
+}
+
+void CQXMAPIContactDirectory::ContactRetrievalThread(unsigned generation)
+{
+    CoInitialize(nullptr);
+    // The sink outlives the thread's apartment: until the apartment ends, the loader's process
+    // may still hold a reference to it.
+    auto sink = std::make_unique<CQXOutlookEventSink>();
+    LogEntry(LOG_INFO, kClass, kThread, "Creating m_MapiContactLoader");
+    CComPtr<IQXMapiContactLoader> loader;
+    HRESULT hr = CoCreateInstance(CLSID_QXMapiContactLoader, nullptr, CLSCTX_ALL, IID_IQXMapiContactLoader,
+                                  reinterpret_cast<void **>(&loader));
+    if (FAILED(hr)) {
+        LogEntry(LOG_ERROR, kClass, kThread, "MapiContactLoader creation failed with error code: " + Code(hr));
+    } else if (PublishLoader(loader)) {
+        LogEntry(LOG_INFO, kClass, kThread, "Calling advise on mapi sink");
+        hr = sink->Advise(loader);
+        if (FAILED(hr))
+            LogEntry(LOG_ERROR, kClass, kThread, "Advise on event sink failed with error code: " + Code(hr));
+    }
+    if (loader && sink->IsAdvised()) {
+        bool defaultOnly = true;
+        {
+            CSingleLock lock(&m_lock);
+            defaultOnly = m_defaultOnly;
+        }
+        LogEntry(LOG_INFO, kClass, kThread, "Calling load contact");
+        LogEntry(LOG_DEBUG, kClass, kThread, defaultOnly ? "pThis->m_bDefaultOnly" : "else");
+        hr = loader->LoadContacts(defaultOnly ? VARIANT_TRUE : VARIANT_FALSE);
+        if (FAILED(hr)) {
+            LogEntry(LOG_ERROR, kClass, kThread, "LoadContact failed with error code: " + Code(hr));
+            sink->Unadvise(loader); // a failed load lets its loader and sink go at once
+        } else {
+            LogEntry(LOG_INFO, kClass, kThread, "Calling Event Unadvise");
+            sink->Unadvise(loader);
+            LogEntry(LOG_INFO, kClass, kThread, "Num contacts retrieved: " + std::to_string(sink->Count()) + "\n");
+            std::vector<CQXContact> contacts = sink->TakeContacts();
+            CSingleLock lock(&m_lock);
+            if (generation == m_generation) {
+                m_contacts.swap(contacts);
+                m_loaded = 1;
+            }
+            LogEntry(LOG_INFO, kClass, kThread,
+                     "Num contacts set on m_setContacts: " + std::to_string(m_contacts.size()) + "\n");
+        }
+    }
+    WithdrawLoader();
+    loader.Release();
+    {
+        CSingleLock lock(&m_lock);
+        // A search that arrived during the load gets its results from the new contacts.
+        if (!m_pendingText.empty())
+            Filter(m_pendingText);
+        m_loading = false;
+        SetEvent(m_searchEvent);
+    }
+    CoUninitialize();
+    sink.reset();
+}

@@ -1,0 +1,288 @@
+// The Outlook contacts directory against the MAPI contact loader stand-in and the Outlook
+// stand-in, each a local server in a process of its own on a private session bus.
+
+#include "tests/directories/OutlookFixture.h"
+
+#include "directories/QXMAPIContactDirectory.h"
+
+#include "../connection/Eventually.h"
+#include "platform/win/TextConversion.h"
+
+#include <memory>
+#include <thread>
+
+namespace outlook_tests {
+namespace {
+
+using connection_tests::Eventually;
+using Names = std::vector<std::string>;
+
+Names NamesOf(const std::vector<CQXContact> &contacts)
+{
+    Names names;
+    for (const CQXContact &contact : contacts)
+        names.push_back(contact.GetAttribute("FullName"));
+    return names;
+}
+
+// Ann and Bob in default Contacts folders, Cyd in another contact folder.
+std::vector<SStoredContact> ThreeContacts()
+{
+    return {Contact("Ann Archer", "01", {"", "+1 (555) 200-0001"}), Contact("Bob Baker", "02", {"5550002"}),
+            Contact("Cyd Cole", "03", {"", "", "5550003"}, false)};
+}
+
+class MAPIContactDirectoryTest : public OutlookFixture {
+protected:
+    void SetUp() override
+    {
+        OutlookFixture::SetUp();
+        m_directory = std::make_unique<CQXMAPIContactDirectory>();
+        m_directory->SetProcessDefaultFolderOnly(true);
+        m_directory->SetNumberMatchLengths(5, 8);
+    }
+    void TearDown() override
+    {
+        m_directory.reset();
+        OutlookFixture::TearDown();
+    }
+
+    // Starts a load with an empty search; the results it answered with at once.
+    std::vector<CQXContact> StartLoad()
+    {
+        const HANDLE event = m_directory->PerformSearch(u"");
+        EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+        return m_directory->GetResults();
+    }
+    // A text search, waited for (through the end of a running load).
+    std::vector<CQXContact> SearchFor(const std::u16string &text)
+    {
+        EXPECT_EQ(WaitForSingleObject(m_directory->PerformSearch(text), kLoadWait), WAIT_OBJECT_0);
+        return m_directory->GetResults();
+    }
+    // Waits for the end of a running load.
+    void WaitForLoad() { SearchFor(u"\u0001"); } // matches nothing
+    // Loads; what an empty search answers afterwards (which loads again, and is waited for too).
+    std::vector<CQXContact> Load()
+    {
+        StartLoad();
+        WaitForLoad();
+        const std::vector<CQXContact> loaded = StartLoad();
+        WaitForLoad();
+        return loaded;
+    }
+    bool LoaderCalledWith(int flag) { return Eventually([&] { return Recorded(LoaderFiles(), "LoadContacts " + std::to_string(flag)); }); }
+
+    std::unique_ptr<CQXMAPIContactDirectory> m_directory;
+};
+
+TEST_F(MAPIContactDirectoryTest, AnEmptySearchAnswersAtOnceAndLoadsTheNextOneHoldsEveryContact)
+{
+    WriteContacts(ThreeContacts());
+    EXPECT_EQ(m_directory->GetName(), "Outlook");
+    EXPECT_TRUE(StartLoad().empty());
+    EXPECT_FALSE(m_directory->IsLoaded());
+    ASSERT_TRUE(Eventually([&] { return m_directory->IsLoaded(); }, std::chrono::milliseconds(kLoadWait)));
+    EXPECT_EQ(NamesOf(StartLoad()), (Names{"Ann Archer", "Bob Baker"})); // default folders only
+    EXPECT_TRUE(LoaderCalledWith(VARIANT_TRUE));
+
+    const std::vector<CQXContact> found = SearchFor(u"ann");
+    ASSERT_EQ(found.size(), 1u);
+    const CQXContact &ann = found[0];
+    EXPECT_EQ(ann.GetFirstName(), u"Ann");
+    EXPECT_EQ(ann.GetLastName(), u"Archer");
+    EXPECT_EQ(ann.GetFullName(), u"Ann Archer");
+    EXPECT_EQ(ann.GetAttribute("BusinessPhone"), "+1 (555) 200-0001");
+    EXPECT_EQ(ann.GetAttributeBstr("EntryID"), u"01");
+    EXPECT_EQ(ann.GetAttributeBstr("StoreEntryID"), u"00AA");
+    // Every attribute is set, the empty ones too.
+    EXPECT_EQ(ann.GetAttributeNames(), (Names{"BusinessPhone", "DefaultPhone", "EntryID", "ExtensionNumber",
+                                              "FirstName", "FullName", "HomePhone", "LastName", "MobilePhone",
+                                              "StoreEntryID"}));
+    EXPECT_TRUE(Logged("Num contacts retrieved: 2"));
+}
+
+TEST_F(MAPIContactDirectoryTest, ATextSearchDuringASlowLoadWaitsForTheNewContacts)
+{
+    WriteContacts(ThreeContacts());
+    LoaderFiles().SetSwitches({"delay=300"});
+    StartLoad();
+    const HANDLE event = m_directory->PerformSearch(u"bob");
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+    ASSERT_EQ(WaitForSingleObject(event, kLoadWait), WAIT_OBJECT_0);
+    EXPECT_EQ(NamesOf(m_directory->GetResults()), (Names{"Bob Baker"})) << LogText();
+    EXPECT_TRUE(m_directory->IsLoaded());
+}
+
+TEST_F(MAPIContactDirectoryTest, DuplicateEntryIdsGiveOneContactAndAnEventWithoutAContactIsSkipped)
+{
+    std::vector<SStoredContact> contacts = ThreeContacts();
+    contacts.push_back(Contact("Ann Again", "01", {}, true, "00BB")); // the same item through another store
+    WriteContacts(contacts);
+    LoaderFiles().SetSwitches({"non-contact"});
+    EXPECT_EQ(NamesOf(Load()), (Names{"Ann Archer", "Bob Baker"}));
+    EXPECT_TRUE(Logged("Null Conntact object"));
+}
+
+struct SFailureCase {
+    const char *name;
+    std::vector<std::string> switches;
+    const char *logged;
+};
+
+TEST_F(MAPIContactDirectoryTest, AFailedLoadLogsItsErrorKeepsTheContactsAndSignals)
+{
+    const SFailureCase cases[] = {
+        {"refused advise", {"refuse-advise"}, "Advise on event sink failed with error code: "},
+        {"failing load", {"fail-load"}, "LoadContact failed with error code: "},
+    };
+    WriteContacts(ThreeContacts());
+    ASSERT_EQ(Load().size(), 2u);
+    for (const SFailureCase &failure : cases) {
+        SCOPED_TRACE(failure.name);
+        LoaderFiles().SetSwitches(failure.switches);
+        StartLoad();
+        EXPECT_EQ(SearchFor(u"").size(), 2u) << "an empty search waits for the running load too";
+        EXPECT_TRUE(Eventually([&] { return Logged(failure.logged); }));
+        EXPECT_EQ(NamesOf(SearchFor(u"Archer")), (Names{"Ann Archer"}));
+        EXPECT_TRUE(m_directory->IsLoaded()) << "a failed load leaves the loaded state as it was";
+    }
+}
+
+TEST_F(MAPIContactDirectoryTest, WithoutARegisteredLoaderTheLoadLogsItsErrorAndSignals)
+{
+    ASSERT_EQ(UnregisterLoaderStandIn(), S_OK);
+    StartLoad();
+    EXPECT_TRUE(SearchFor(u"ann").empty());
+    EXPECT_TRUE(Logged("MapiContactLoader creation failed with error code: "));
+    EXPECT_FALSE(m_directory->IsLoaded());
+}
+
+TEST_F(MAPIContactDirectoryTest, ChangingTheFolderSettingEmptiesTheContactsAndTheNextLoadUsesIt)
+{
+    WriteContacts(ThreeContacts());
+    EXPECT_EQ(Load().size(), 2u);
+    m_directory->SetProcessDefaultFolderOnly(true); // no change
+    EXPECT_TRUE(m_directory->IsLoaded());
+    m_directory->SetProcessDefaultFolderOnly(false);
+    EXPECT_FALSE(m_directory->IsLoaded());
+    EXPECT_TRUE(m_directory->FindContactsByNumber("5550002").empty());
+    EXPECT_EQ(NamesOf(Load()), (Names{"Ann Archer", "Bob Baker", "Cyd Cole"}));
+    EXPECT_TRUE(LoaderCalledWith(VARIANT_FALSE));
+}
+
+TEST_F(MAPIContactDirectoryTest, CancelScanFromAnotherThreadEndsTheLoadEarly)
+{
+    std::vector<SStoredContact> contacts;
+    for (int i = 0; i < 20; ++i)
+        contacts.push_back(Contact("Person " + std::to_string(i), std::to_string(100 + i)));
+    WriteContacts(contacts);
+    LoaderFiles().SetSwitches({"delay=200"});
+    StartLoad();
+    ASSERT_TRUE(LoaderCalledWith(VARIANT_TRUE));
+    std::thread([&] { m_directory->CancelScan(); }).join();
+    WaitForLoad();
+    EXPECT_TRUE(Logged("Calling cancel scan on Mapi Contact Loader"));
+    const std::vector<std::string> records = LoaderFiles().Records();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[1], "CancelScan");
+    EXPECT_TRUE(records[2].starts_with("LoadContacts fired ") && records[2].ends_with(" cancelled")) << records[2];
+    EXPECT_LT(SearchFor(u"Person").size(), contacts.size()); // what the load had found by then
+
+    m_directory->CancelScan();
+    EXPECT_TRUE(Logged("m_MapiContactLoader==NULL"));
+}
+
+TEST_F(MAPIContactDirectoryTest, DestroyingTheDirectoryDuringALoadCancelsItAndWaits)
+{
+    std::vector<SStoredContact> contacts;
+    for (int i = 0; i < 50; ++i)
+        contacts.push_back(Contact("Person " + std::to_string(i), std::to_string(100 + i)));
+    WriteContacts(contacts);
+    LoaderFiles().SetSwitches({"delay=500"});
+    StartLoad();
+    ASSERT_TRUE(LoaderCalledWith(VARIANT_TRUE));
+    m_directory.reset();
+    EXPECT_TRUE(Recorded(LoaderFiles(), "CancelScan"));
+}
+
+struct SNumberCase {
+    const char *name;
+    std::string number;
+    int extensionLength;
+    int matchLength;
+    Names found;
+};
+
+TEST_F(MAPIContactDirectoryTest, FindContactsByNumberComparesTheTrailingDigitsOfEachNumberInTurn)
+{
+    WriteContacts({
+        Contact("Pat Primary", "01", {"", "", "0612345678"}),               // primary only
+        Contact("Hal Home", "02", {"+1 (555) 222-3333", "", "", "5552223333"}), // home and mobile alike
+        Contact("Sid Short", "03", {"", "123456"}),                          // a six-digit number
+        Contact("Ext Four", "04", {"", "1234"}),
+        Contact("Mo Mobile", "05", {"", "", "", "0155-222 3333"}),
+    });
+    Load();
+    const SNumberCase cases[] = {
+        {"an extra leading digit, same last eight, through the primary number", "10612345678", 5, 8,
+         {"Pat Primary"}},
+        {"a short number is an extension, never looked up", "1234", 5, 8, {}},
+        {"a contact number shorter than the match length never matches", "99123456", 5, 8, {}},
+        {"several matches in list order, each contact once", "15552223333", 5, 8, {"Hal Home", "Mo Mobile"}},
+        {"a shorter match length", "00123456", 5, 6, {"Sid Short"}},
+        {"no contact", "5559999999", 5, 8, {}},
+    };
+    for (const SNumberCase &each : cases) {
+        SCOPED_TRACE(each.name);
+        m_directory->SetNumberMatchLengths(each.extensionLength, each.matchLength);
+        EXPECT_EQ(NamesOf(m_directory->FindContactsByNumber(each.number)), each.found);
+    }
+}
+
+TEST_F(MAPIContactDirectoryTest, DisplayContactActivatesTheStoredItem)
+{
+    WriteContacts(ThreeContacts());
+    EXPECT_EQ(m_directory->DisplayContact(u"02", u"00AA"), 1);
+    EXPECT_TRUE(Recorded(OutlookFiles(), "GetItemFromID 02 00AA"));
+    EXPECT_TRUE(Recorded(OutlookFiles(), "Activate 02"));
+    EXPECT_EQ(m_directory->DisplayContact(u"99", u"00AA"), 0);
+    OutlookFiles().SetSwitches({"fail GetInspector"});
+    EXPECT_EQ(m_directory->DisplayContact(u"01", u"00AA"), 0);
+    EXPECT_FALSE(Recorded(OutlookFiles(), "Activate 01"));
+    EXPECT_TRUE(m_boxes.Shown().empty());
+}
+
+TEST_F(MAPIContactDirectoryTest, AddVCardLeavesANewUnsavedContactOpen)
+{
+    m_directory->AddVCard(u"Zoë Caller", "+44 20 7946 0000");
+    EXPECT_TRUE(Recorded(OutlookFiles(), "GetDefaultFolder 10"));
+    EXPECT_TRUE(Recorded(OutlookFiles(), "Add 2"));
+    EXPECT_TRUE(Recorded(OutlookFiles(), "Activate new unsaved FullName=Zoë Caller BusinessTelephoneNumber=+44 20 7946 0000"));
+    EXPECT_TRUE(m_boxes.Shown().empty());
+}
+
+TEST_F(MAPIContactDirectoryTest, AddVCardWithoutOutlookLogsAndShowsNothing)
+{
+    ASSERT_EQ(UnregisterOutlookStandIn(), S_OK);
+    m_directory->AddVCard(u"Zoë Caller", "5550100");
+    const std::string log = LogText();
+    const std::size_t failed = log.find("Unable to create spApplication");
+    ASSERT_NE(failed, std::string::npos);
+    EXPECT_NE(log.find("HRESULT ", failed), std::string::npos);
+    EXPECT_TRUE(m_boxes.Shown().empty());
+}
+
+TEST_F(MAPIContactDirectoryTest, AddVCardTellsTheUserWhenNoContactItemCanBeMade)
+{
+    OutlookFiles().SetSwitches({"fail Add"});
+    m_directory->AddVCard(u"Zoë Caller", "5550100");
+    const std::vector<SMessageBoxRequest> shown = m_boxes.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Failed to add vCard");
+    EXPECT_EQ(shown[0].type & (MB_SETFOREGROUND | MB_SYSTEMMODAL), MB_SETFOREGROUND | MB_SYSTEMMODAL);
+    EXPECT_FALSE(Recorded(OutlookFiles(), "GetInspector"));
+}
+
+} // namespace
+} // namespace outlook_tests

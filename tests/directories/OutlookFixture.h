@@ -1,0 +1,56 @@
+#pragma once
+// The Outlook directory's tests: a private session bus on which COM starts the MAPI contact
+// loader stand-in and the Outlook stand-in, both registered in a fresh state root and reading
+// the user's contact store the test writes; a debug log and recorded message boxes.
+
+#include "core/Folders.h"
+#include "core/Logger.h"
+#include "core/ResourceLoader.h"
+#include "platform/com/CoApi.h"
+#include "platform/com/LocalServer.h"
+#include "platform/ui/ScriptedMessageBoxPresenter.h"
+#include "testing/bus/PrivateBus.h"
+#include "testing/mapi_loader/OutlookStandIns.h"
+#include "testing/support/StateRootFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace outlook_tests {
+
+using namespace testing_outlook;
+
+inline constexpr const char *kLogName = "Outlook_Log.txt";
+inline constexpr DWORD kLoadWait = 60000; // far above any load here; a hang fails instead of blocking
+
+class OutlookFixture : public testing_support::StateRootTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(testing_bus::StartPrivateSessionBus());
+        CoInitialize(nullptr);
+        EnableLocalServers();
+        ASSERT_EQ(RegisterLoaderStandIn(), S_OK);
+        ASSERT_EQ(RegisterOutlookStandIn(), S_OK);
+        SetLogOptions(LOG_DEBUG, 1 << 24);
+        OpenLogFile(kLogName);
+    }
+    void TearDown() override
+    {
+        CloseLogFile();
+        CoUninitialize();
+    }
+
+    static std::string LogText() { return testing_support::ReadFileText(GetLogFilePath(kLogName)); }
+    static bool Logged(const std::string &text) { return LogText().find(text) != std::string::npos; }
+    static bool Recorded(const standin::CStandInFiles &files, const std::string &line)
+    {
+        const std::vector<std::string> records = files.Records();
+        return std::find(records.begin(), records.end(), line) != records.end();
+    }
+
+    CScriptedMessageBoxPresenter m_boxes;
+};
+
+} // namespace outlook_tests
