@@ -801,9 +801,14 @@ HRESULT ActivateLocalServer(REFCLSID clsid, REFIID riid, void **object)
         const std::string owner = transport->NameOwner(name);
         if (!owner.empty()) {
             const HRESULT hr = CreateOnServer(*transport, owner, clsid, riid, object);
-            // A server that has just gone may still own the name for a moment.
-            if (hr != RPC_S_SERVER_UNAVAILABLE_HR || std::chrono::steady_clock::now() > deadline)
+            // A server that has just gone may still own the name for a moment, and one that is
+            // ending (its last client gone) refuses new objects: once the name is free, a new
+            // server is started.
+            const bool ending = hr == RPC_S_SERVER_UNAVAILABLE_HR || hr == CO_E_SERVER_EXEC_FAILURE ||
+                                hr == CLASS_E_CLASSNOTAVAILABLE;
+            if (!ending || std::chrono::steady_clock::now() > deadline)
                 return hr;
+            started = false;
         } else if (!started) {
             const std::string program = LocalServerProgram(clsid);
             if (program.empty())

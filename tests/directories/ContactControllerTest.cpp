@@ -25,6 +25,10 @@
 #include "testing/ldap/SlapdServer.h"
 #include "testing/login/SimulatorLogin.h"
 #include "testing/loopback/LoopbackServer.h"
+#include "testing/bus/PrivateBus.h"
+#include "testing/mapi_loader/OutlookStandIns.h"
+#include "platform/com/CoApi.h"
+#include "platform/com/LocalServer.h"
 #include "testing/support/StateRootFixture.h"
 #include "testing/telephony_server/TelephonyServer.h"
 
@@ -445,6 +449,62 @@ TEST_F(ContactControllerLDAPTest, SizeLimitOfTheLDAPSearchEndsTheDocumentWithIts
     ASSERT_NE(at, std::string::npos);
     EXPECT_GT(at, report.xml.rfind("<FullName>Bulk Person"));
     EXPECT_EQ(report.xml.find("Search timeout exceeded"), std::string::npos);
+}
+
+// The Outlook directory (olIntegration on) reading the MAPI contact loader stand-in, a local
+// server of its own on a private session bus.
+class ContactControllerOutlookTest : public ContactControllerTest {
+protected:
+    void SetUp() override
+    {
+        ContactControllerTest::SetUp();
+        ASSERT_TRUE(testing_bus::StartPrivateSessionBus());
+        CoInitialize(nullptr);
+        EnableLocalServers();
+        ASSERT_EQ(testing_outlook::RegisterLoaderStandIn(), S_OK);
+        ASSERT_EQ(testing_outlook::RegisterOutlookStandIn(), S_OK);
+        m_options.GetOLConfig().SetOLIntegration(true);
+        m_options.GetOLConfig().SetRetrieveAllFolders(false);
+    }
+    void TearDown() override
+    {
+        ContactControllerTest::TearDown();
+        CoUninitialize();
+    }
+};
+
+TEST_F(ContactControllerOutlookTest, AnEmptyRequestLoadsTheOutlookContactsWhichACombinedSearchListsAfterTheGroup)
+{
+    testing_outlook::WriteContacts({testing_outlook::Contact("Ann Outlook", "01", {"", "0791234567"}),
+                                    testing_outlook::Contact("Cy Elsewhere", "02", {}, false)});
+    Start();
+    EXPECT_FALSE(m_controller->IsOutlookDirectoryLoaded());
+    EXPECT_TRUE(m_controller->FindOutlookContactsByNumber("0791234567").empty()) << "nothing before the load";
+
+    EXPECT_EQ(Search(0).kind, 0);
+    const auto records = [] { return testing_outlook::LoaderFiles().Records(); };
+    ASSERT_TRUE(Eventually([&] { return !records().empty(); }));
+    EXPECT_EQ(records().front(), "LoadContacts -1") << "olRetrieveAllFolders off: the default folders only";
+    ASSERT_TRUE(Eventually([&] { return m_controller->IsOutlookDirectoryLoaded(); }));
+
+    const SReport report = Search(5, u"ann");
+    const std::size_t group = report.xml.find("<FullName>Ann Smith</FullName>");
+    const std::size_t outlook = report.xml.find("<FullName>Ann Outlook</FullName>");
+    ASSERT_NE(group, std::string::npos);
+    ASSERT_NE(outlook, std::string::npos);
+    EXPECT_LT(group, outlook);
+    EXPECT_EQ(report.xml.find("Cy Elsewhere"), std::string::npos);
+
+    const std::vector<CQXContact> callers = m_controller->FindOutlookContactsByNumber("0791234567");
+    ASSERT_EQ(callers.size(), 1u);
+    EXPECT_EQ(callers[0].GetAttributeBstr("EntryID"), u"01");
+    EXPECT_EQ(m_controller->DisplayOutlookContact(u"01", u"00AA"), 1);
+    m_controller->AddVCard(u"New Caller", "0790000000");
+    const std::vector<std::string> outlookRecords = testing_outlook::OutlookFiles().Records();
+    EXPECT_NE(std::find(outlookRecords.begin(), outlookRecords.end(), "Activate 01"), outlookRecords.end());
+    EXPECT_NE(std::find(outlookRecords.begin(), outlookRecords.end(),
+                        "Activate new unsaved FullName=New Caller BusinessTelephoneNumber=0790000000"),
+              outlookRecords.end());
 }
 
 } // namespace
