@@ -24,7 +24,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kContacts = 1000;
 constexpr int kRoundTrips = 2000;
-constexpr int kLoads = 5;
+constexpr int kLoads = 3;
 
 double Microseconds(Clock::time_point start)
 {

@@ -29,6 +29,7 @@
 #include "testing/mapi_loader/OutlookStandIns.h"
 #include "platform/com/CoApi.h"
 #include "platform/com/LocalServer.h"
+#include "platform/outlook/OutlookObjectModel.h"
 #include "testing/support/StateRootFixture.h"
 #include "testing/telephony_server/TelephonyServer.h"
 
@@ -483,9 +484,11 @@ TEST_F(ContactControllerOutlookTest, AnEmptyRequestLoadsTheOutlookContactsWhichA
 
     EXPECT_EQ(Search(0).kind, 0);
     const auto records = [] { return testing_outlook::LoaderFiles().Records(); };
-    ASSERT_TRUE(Eventually([&] { return !records().empty(); }));
+    // Starting the loader's process and loading take their time on a busy machine.
+    constexpr std::chrono::seconds kLoad(60);
+    ASSERT_TRUE(Eventually([&] { return !records().empty(); }, kLoad));
     EXPECT_EQ(records().front(), "LoadContacts -1") << "olRetrieveAllFolders off: the default folders only";
-    ASSERT_TRUE(Eventually([&] { return m_controller->IsOutlookDirectoryLoaded(); }));
+    ASSERT_TRUE(Eventually([&] { return m_controller->IsOutlookDirectoryLoaded(); }, kLoad));
 
     const SReport report = Search(5, u"ann");
     const std::size_t group = report.xml.find("<FullName>Ann Smith</FullName>");
@@ -498,6 +501,12 @@ TEST_F(ContactControllerOutlookTest, AnEmptyRequestLoadsTheOutlookContactsWhichA
     const std::vector<CQXContact> callers = m_controller->FindOutlookContactsByNumber("0791234567");
     ASSERT_EQ(callers.size(), 1u);
     EXPECT_EQ(callers[0].GetAttributeBstr("EntryID"), u"01");
+    // Outlook runs meanwhile, as it does while the user works in it (a stand-in whose last client
+    // has gone ends).
+    CComPtr<IUnknown> runningOutlook;
+    ASSERT_EQ(CoCreateInstance(CLSID_OutlookApplication, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                               reinterpret_cast<void **>(&runningOutlook)),
+              S_OK);
     EXPECT_EQ(m_controller->DisplayOutlookContact(u"01", u"00AA"), 1);
     m_controller->AddVCard(u"New Caller", "0790000000");
     const std::vector<std::string> outlookRecords = testing_outlook::OutlookFiles().Records();

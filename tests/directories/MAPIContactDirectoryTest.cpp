@@ -71,7 +71,11 @@ protected:
         WaitForLoad();
         return loaded;
     }
-    bool LoaderCalledWith(int flag) { return Eventually([&] { return Recorded(LoaderFiles(), "LoadContacts " + std::to_string(flag)); }); }
+    bool LoaderCalledWith(int flag)
+    {
+        return Eventually([&] { return Recorded(LoaderFiles(), "LoadContacts " + std::to_string(flag)); },
+                          std::chrono::milliseconds(kLoadWait));
+    }
 
     std::unique_ptr<CQXMAPIContactDirectory> m_directory;
 };
@@ -82,7 +86,8 @@ TEST_F(MAPIContactDirectoryTest, AnEmptySearchAnswersAtOnceAndLoadsTheNextOneHol
     EXPECT_EQ(m_directory->GetName(), "Outlook");
     EXPECT_TRUE(StartLoad().empty());
     EXPECT_FALSE(m_directory->IsLoaded());
-    ASSERT_TRUE(Eventually([&] { return m_directory->IsLoaded(); }, std::chrono::milliseconds(kLoadWait)));
+    WaitForLoad();
+    ASSERT_TRUE(m_directory->IsLoaded()) << LogText();
     EXPECT_EQ(NamesOf(StartLoad()), (Names{"Ann Archer", "Bob Baker"})); // default folders only
     EXPECT_TRUE(LoaderCalledWith(VARIANT_TRUE));
 
@@ -243,6 +248,7 @@ TEST_F(MAPIContactDirectoryTest, FindContactsByNumberComparesTheTrailingDigitsOf
 TEST_F(MAPIContactDirectoryTest, DisplayContactActivatesTheStoredItem)
 {
     WriteContacts(ThreeContacts());
+    KeepOutlookRunning();
     EXPECT_EQ(m_directory->DisplayContact(u"02", u"00AA"), 1);
     EXPECT_TRUE(Recorded(OutlookFiles(), "GetItemFromID 02 00AA"));
     EXPECT_TRUE(Recorded(OutlookFiles(), "Activate 02"));

@@ -8,6 +8,7 @@
 #include "core/ResourceLoader.h"
 #include "platform/com/CoApi.h"
 #include "platform/com/LocalServer.h"
+#include "platform/outlook/OutlookObjectModel.h"
 #include "platform/ui/ScriptedMessageBoxPresenter.h"
 #include "testing/bus/PrivateBus.h"
 #include "testing/mapi_loader/OutlookStandIns.h"
@@ -38,8 +39,18 @@ protected:
     }
     void TearDown() override
     {
+        m_outlook.Release();
         CloseLogFile();
         CoUninitialize();
+    }
+
+    // Outlook runs, as it does while the user works in it: its process stays between the calls
+    // made of it (a stand-in whose last client has gone ends).
+    void KeepOutlookRunning()
+    {
+        ASSERT_EQ(CoCreateInstance(CLSID_OutlookApplication, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                                   reinterpret_cast<void **>(&m_outlook)),
+                  S_OK);
     }
 
     static std::string LogText() { return testing_support::ReadFileText(GetLogFilePath(kLogName)); }
@@ -51,6 +62,7 @@ protected:
     }
 
     CScriptedMessageBoxPresenter m_boxes;
+    CComPtr<IUnknown> m_outlook;
 };
 
 } // namespace outlook_tests
