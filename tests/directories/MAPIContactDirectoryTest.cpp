@@ -82,6 +82,7 @@ protected:
 
 TEST_F(MAPIContactDirectoryTest, AnEmptySearchAnswersAtOnceAndLoadsTheNextOneHoldsEveryContact)
 {
+    KeepLoaderRunning();
     WriteContacts(ThreeContacts());
     EXPECT_EQ(m_directory->GetName(), "Outlook");
     EXPECT_TRUE(StartLoad().empty());
@@ -109,6 +110,7 @@ TEST_F(MAPIContactDirectoryTest, AnEmptySearchAnswersAtOnceAndLoadsTheNextOneHol
 
 TEST_F(MAPIContactDirectoryTest, ATextSearchDuringASlowLoadWaitsForTheNewContacts)
 {
+    KeepLoaderRunning();
     WriteContacts(ThreeContacts());
     LoaderFiles().SetSwitches({"delay=300"});
     StartLoad();
@@ -121,6 +123,7 @@ TEST_F(MAPIContactDirectoryTest, ATextSearchDuringASlowLoadWaitsForTheNewContact
 
 TEST_F(MAPIContactDirectoryTest, DuplicateEntryIdsGiveOneContactAndAnEventWithoutAContactIsSkipped)
 {
+    KeepLoaderRunning();
     std::vector<SStoredContact> contacts = ThreeContacts();
     contacts.push_back(Contact("Ann Again", "01", {}, true, "00BB")); // the same item through another store
     WriteContacts(contacts);
@@ -137,6 +140,7 @@ struct SFailureCase {
 
 TEST_F(MAPIContactDirectoryTest, AFailedLoadLogsItsErrorKeepsTheContactsAndSignals)
 {
+    KeepLoaderRunning();
     const SFailureCase cases[] = {
         {"refused advise", {"refuse-advise"}, "Advise on event sink failed with error code: "},
         {"failing load", {"fail-load"}, "LoadContact failed with error code: "},
@@ -165,6 +169,7 @@ TEST_F(MAPIContactDirectoryTest, WithoutARegisteredLoaderTheLoadLogsItsErrorAndS
 
 TEST_F(MAPIContactDirectoryTest, ChangingTheFolderSettingEmptiesTheContactsAndTheNextLoadUsesIt)
 {
+    KeepLoaderRunning();
     WriteContacts(ThreeContacts());
     EXPECT_EQ(Load().size(), 2u);
     m_directory->SetProcessDefaultFolderOnly(true); // no change
@@ -178,6 +183,7 @@ TEST_F(MAPIContactDirectoryTest, ChangingTheFolderSettingEmptiesTheContactsAndTh
 
 TEST_F(MAPIContactDirectoryTest, CancelScanFromAnotherThreadEndsTheLoadEarly)
 {
+    KeepLoaderRunning();
     std::vector<SStoredContact> contacts;
     for (int i = 0; i < 20; ++i)
         contacts.push_back(Contact("Person " + std::to_string(i), std::to_string(100 + i)));
@@ -221,6 +227,7 @@ struct SNumberCase {
 
 TEST_F(MAPIContactDirectoryTest, FindContactsByNumberComparesTheTrailingDigitsOfEachNumberInTurn)
 {
+    KeepLoaderRunning();
     WriteContacts({
         Contact("Pat Primary", "01", {"", "", "0612345678"}),               // primary only
         Contact("Hal Home", "02", {"+1 (555) 222-3333", "", "", "5552223333"}), // home and mobile alike

@@ -9,6 +9,7 @@
 #include "platform/com/CoApi.h"
 #include "platform/com/LocalServer.h"
 #include "platform/outlook/OutlookObjectModel.h"
+#include "directories/mapi_loader/IQXMapiContactLoader.h"
 #include "platform/ui/ScriptedMessageBoxPresenter.h"
 #include "testing/bus/PrivateBus.h"
 #include "testing/mapi_loader/OutlookStandIns.h"
@@ -40,10 +41,19 @@ protected:
     void TearDown() override
     {
         m_outlook.Release();
+        m_loader.Release();
         CloseLogFile();
         CoUninitialize();
     }
 
+    // The loader's process stays between loads: a test that loads again and again does not meet a
+    // process that is ending because its last client has gone.
+    void KeepLoaderRunning()
+    {
+        ASSERT_EQ(CoCreateInstance(CLSID_QXMapiContactLoader, nullptr, CLSCTX_ALL, IID_IUnknown,
+                                   reinterpret_cast<void **>(&m_loader)),
+                  S_OK);
+    }
     // Outlook runs, as it does while the user works in it: its process stays between the calls
     // made of it (a stand-in whose last client has gone ends).
     void KeepOutlookRunning()
@@ -63,6 +73,7 @@ protected:
 
     CScriptedMessageBoxPresenter m_boxes;
     CComPtr<IUnknown> m_outlook;
+    CComPtr<IUnknown> m_loader;
 };
 
 } // namespace outlook_tests
