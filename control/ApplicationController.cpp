@@ -7,6 +7,7 @@
 #include "control/ControllerTexts.h"
 #include "control/ErrorCallback.h"
 #include "control/ProxyPasswordCipher.h"
+#include "control/ServiceCodes.h"
 #include "control/SessionCallback.h"
 #include "control/TelephonyCallback.h"
 #include "control/TimerCallback.h"
@@ -25,7 +26,9 @@
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/RegisteredMessages.h"
+#include "platform/win/TextConversion.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -35,13 +38,15 @@ constexpr const char *kClass = "CApplicationController";
 constexpr int kOfflineTimerInterval = 1000;
 // What the session callback's version report is about: the server.
 constexpr int kServerVersionCode = 2;
-// The service id under which the call logs' availability is announced, and its two states.
-constexpr int kCallLogsService = 12;
+// The two states of the call logs' availability as the clients hear it.
 constexpr int kServiceActive = 2;
 constexpr int kServiceInactive = 3;
-// The directory that ZRI login asks for first.
-constexpr int kSpeedDialDirectory = 2;
+// The contact controller's directories that the clients ask for.
 constexpr int kGroupDirectory = 0;
+constexpr int kPersonalDirectory = 1;
+constexpr int kSpeedDialDirectory = 2;
+constexpr int kCallHistoryDirectory = 4;
+constexpr int kSearchDirectory = 5;
 // Servers before this major version offer voice messaging to every account.
 constexpr int kFirstVersionWithVoiceMessagingFlag = 12;
 
@@ -52,6 +57,52 @@ long PortNumber(const std::string &text)
     const long value = std::strtol(text.c_str(), &end, 10);
     return end == text.c_str() ? 0 : value;
 }
+
+// A service the clients switch on and off. `canToggle` (null: always) tells whether the record
+// holds what switching needs; when it does not, the services dialog opens on `page` and the
+// clients hear `serviceId` with state 0.
+struct SServiceToggle {
+    std::uint32_t bit;
+    CServiceBaseConfig &(*record)(CServiceConfig &);
+    bool (*canToggle)(CServiceConfig &);
+    int page;
+    int serviceId;
+};
+
+constexpr SServiceToggle kServiceToggles[] = {
+    {SERVICE_MODIFIED_CFA, [](CServiceConfig &c) -> CServiceBaseConfig & { return c.GetCFAConfig(); },
+     [](CServiceConfig &c) { return c.GetCFAConfig().CanToggle(); }, SERVICE_PAGE_CFA, SERVICE_ID_CFA},
+    {SERVICE_MODIFIED_CFB, [](CServiceConfig &c) -> CServiceBaseConfig & { return c.GetCFBConfig(); },
+     [](CServiceConfig &c) { return c.GetCFBConfig().CanToggle(); }, SERVICE_PAGE_CFB, SERVICE_ID_CFB},
+    {SERVICE_MODIFIED_CFNA, [](CServiceConfig &c) -> CServiceBaseConfig & { return c.GetCFNAConfig(); },
+     [](CServiceConfig &c) { return c.GetCFNAConfig().CanToggle(); }, SERVICE_PAGE_CFNA, SERVICE_ID_CFNA},
+    {SERVICE_MODIFIED_DND, [](CServiceConfig &c) -> CServiceBaseConfig & { return c.GetDNDConfig(); }, nullptr, 0, 0},
+    {SERVICE_MODIFIED_RO, [](CServiceConfig &c) -> CServiceBaseConfig & { return c.GetROConfig(); },
+     [](CServiceConfig &c) { return c.GetROConfig().CanToggle(); }, SERVICE_PAGE_RO, SERVICE_ID_RO},
+    {SERVICE_MODIFIED_SR, [](CServiceConfig &c) -> CServiceBaseConfig & { return c.GetSRConfig(); },
+     [](CServiceConfig &c) { return c.GetSRConfig().IsValid(); }, SERVICE_PAGE_SR, SERVICE_ID_SR},
+    {SERVICE_MODIFIED_CLIDB, [](CServiceConfig &c) -> CServiceBaseConfig & { return c.GetCLIDBConfig(); }, nullptr,
+     0, 0},
+};
+
+// The express profiles 1 to 4: whether the profile's settings are complete, its mask bit and its
+// page in the services dialog.
+struct SExpressProfile {
+    bool (*isValid)(const CServiceTPXConfig &);
+    std::uint32_t bit;
+    int page;
+};
+
+constexpr SExpressProfile kExpressProfiles[] = {
+    {[](const CServiceTPXConfig &c) { return c.GetInOfficeConfig().IsValid(); }, SERVICE_MODIFIED_TPX_IN_OFFICE,
+     SERVICE_PAGE_TPX_IN_OFFICE},
+    {[](const CServiceTPXConfig &c) { return c.GetOutOfOfficeConfig().IsValid(); },
+     SERVICE_MODIFIED_TPX_OUT_OF_OFFICE, SERVICE_PAGE_TPX_OUT_OF_OFFICE},
+    {[](const CServiceTPXConfig &c) { return c.GetBusyConfig().IsValid(); }, SERVICE_MODIFIED_TPX_BUSY,
+     SERVICE_PAGE_TPX_BUSY},
+    {[](const CServiceTPXConfig &c) { return c.GetUnavailableConfig().IsValid(); }, SERVICE_MODIFIED_TPX_UNAVAILABLE,
+     SERVICE_PAGE_TPX_UNAVAILABLE},
+};
 
 // Flips the flag in one step; its new value.
 bool Toggle(std::atomic<bool> &flag)
@@ -337,7 +388,7 @@ void CApplicationController::SetServicesSessionState(int state)
 void CApplicationController::AnnounceCallLogsState()
 {
     const int state = IsCallLogsEnabled() ? kServiceActive : kServiceInactive;
-    NotifyToolbar([&](IToolbarController &toolbar) { toolbar.ServiceConfigChanged(kCallLogsService, state); });
+    NotifyToolbar([&](IToolbarController &toolbar) { toolbar.ServiceConfigChanged(SERVICE_ID_CALL_HISTORY, state); });
 }
 
 void CApplicationController::SetOptionsDialogVisible(bool visible)
@@ -544,10 +595,12 @@ void CApplicationController::OnSpeedDialsUnavailable()
     ModifyUserServices();
 }
 
-void CApplicationController::OnGroupDirectoryChanged()
+void CApplicationController::OnGroupDirectoryChanged() { RequestDirectory(kGroupDirectory); }
+
+void CApplicationController::RequestDirectory(int directory, const std::u16string &text)
 {
-    m_contactController->StartSearch(std::u16string(), kGroupDirectory,
-                                     static_cast<DWORD>(GetOptionsConfig().GetGeneralConfig().GetDirectorySearchTimeout()));
+    const int timeout = GetOptionsConfig().GetGeneralConfig().GetDirectorySearchTimeout();
+    m_contactController->StartSearch(text, directory, static_cast<DWORD>(timeout));
 }
 
 // Directory pages, on the contact search thread. The page is rendered outside the automation
@@ -812,6 +865,241 @@ void CApplicationController::RequestServicesDialog()
     SetServicesDialogVisible(visible);
 }
 
+// The clients' directory, call and service operations.
+
+void CApplicationController::RequestCallHistory()
+{
+    if (IsCallLogsEnabled())
+        RequestDirectory(kCallHistoryDirectory);
+}
+
+void CApplicationController::RequestGroupDirectory() { RequestDirectory(kGroupDirectory); }
+
+void CApplicationController::RequestPersonalDirectory() { RequestDirectory(kPersonalDirectory); }
+
+void CApplicationController::RequestSpeedDials() { RequestDirectory(kSpeedDialDirectory); }
+
+void CApplicationController::RequestSearch(const std::u16string &text)
+{
+    if (text.empty())
+        return;
+    RequestDirectory(kSearchDirectory, text);
+    m_dataController.AddSearchKey(text);
+    NotifyToolbar([](IToolbarController &toolbar) { toolbar.RefreshSearchMRUList(); });
+}
+
+void CApplicationController::GetCurrentCalls(std::list<std::shared_ptr<CCallNode>> &calls)
+{
+    for (std::shared_ptr<CCallNode> &call : m_callController.GetCalls())
+        if (call)
+            calls.push_back(std::move(call));
+}
+
+void CApplicationController::ToggleCFA() { ToggleService(SERVICE_MODIFIED_CFA); }
+void CApplicationController::ToggleCFB() { ToggleService(SERVICE_MODIFIED_CFB); }
+void CApplicationController::ToggleCFNA() { ToggleService(SERVICE_MODIFIED_CFNA); }
+void CApplicationController::ToggleDND() { ToggleService(SERVICE_MODIFIED_DND); }
+void CApplicationController::ToggleRemoteOffice() { ToggleService(SERVICE_MODIFIED_RO); }
+void CApplicationController::ToggleSimRing() { ToggleService(SERVICE_MODIFIED_SR); }
+void CApplicationController::ToggleCLIDBlocking() { ToggleService(SERVICE_MODIFIED_CLIDB); }
+
+void CApplicationController::ToggleAnywhere()
+{
+    if (!m_servicesDialogVisible)
+        ShowServicePage(SERVICE_PAGE_VY);
+}
+
+void CApplicationController::ToggleService(std::uint32_t bit)
+{
+    // The dialog edits these records in place: a toggle now would be lost or sent half-edited.
+    if (m_servicesDialogVisible)
+        return;
+    const SServiceToggle *toggle = std::ranges::find(kServiceToggles, bit, &SServiceToggle::bit);
+    CServiceConfig *config = CServiceConfig::GetInstance();
+    bool switched = false;
+    {
+        CSingleLock lock(&config->GetLock());
+        switched = toggle->canToggle == nullptr || toggle->canToggle(*config);
+        if (switched) {
+            CServiceBaseConfig &record = toggle->record(*config);
+            record.SetActive(!record.IsActive());
+            config->SetModified(toggle->bit);
+        }
+    }
+    if (switched) {
+        ModifyUserServices();
+        return;
+    }
+    ShowServicePage(toggle->page);
+    NotifyToolbar([&](IToolbarController &toolbar) { toolbar.ServiceConfigChanged(toggle->serviceId, 0); });
+}
+
+void CApplicationController::ShowServicePage(int page)
+{
+    if (!m_servicesDialogVisible)
+        RequestServicesDialog();
+    if (IApplicationCallback *application = m_applicationCallback)
+        application->ShowServicePage(page);
+}
+
+void CApplicationController::ChangeTarvexProfile(int profile)
+{
+    if (m_servicesDialogVisible)
+        return;
+    CServiceConfig *config = CServiceConfig::GetInstance();
+    const SExpressProfile *incomplete = nullptr;
+    {
+        CSingleLock lock(&config->GetLock());
+        config->SetModified(SERVICE_MODIFIED_TPX);
+        CServiceTPXConfig &tpx = config->GetTPXConfig();
+        if (profile == CServiceTPXConfig::PROFILE_NONE) {
+            tpx.SetSelectedProfile(profile);
+        } else if (profile >= CServiceTPXConfig::PROFILE_IN_OFFICE && profile <= CServiceTPXConfig::PROFILE_UNAVAILABLE) {
+            const SExpressProfile &express = kExpressProfiles[profile - 1];
+            if (express.isValid(tpx)) {
+                tpx.SetSelectedProfile(profile);
+                config->SetModified(express.bit);
+            } else {
+                incomplete = &express;
+            }
+        }
+    }
+    // An incomplete profile sends nothing now; its express profile bit goes with the next change.
+    if (incomplete != nullptr)
+        ShowServicePage(incomplete->page);
+    else
+        ModifyUserServices();
+}
+
+void CApplicationController::ToggleAnywhereLocation(const std::string &phoneNumber)
+{
+    CServiceConfig *config = CServiceConfig::GetInstance();
+    {
+        CSingleLock lock(&config->GetLock());
+        config->SetModified(SERVICE_MODIFIED_VY);
+        config->GetVYConfig().ToggleLocationActive(phoneNumber);
+    }
+    ModifyUserServices();
+}
+
+void CApplicationController::GetAnywhereLocations(CServiceVYConfig::LocationMap &locations)
+{
+    CServiceConfig *config = CServiceConfig::GetInstance();
+    CSingleLock lock(&config->GetLock());
+    locations = config->GetVYConfig().GetLocations();
+}
+
+void CApplicationController::Dial(const std::string &number)
+{
+    m_dataController.AddDialedNumber(number);
+    m_telephonyAdapter.Dial(GetDialOutPrefix(), GetVCardExtnLength(), number);
+}
+
+void CApplicationController::DialNumber(const std::string &number)
+{
+    Dial(number);
+    NotifyToolbar([](IToolbarController &toolbar) { toolbar.RefreshDialMRUList(); });
+}
+
+void CApplicationController::AnswerCall(const std::string &callId) { m_telephonyAdapter.Answer(callId); }
+
+void CApplicationController::EndCall(const std::string &callId) { m_telephonyAdapter.Release(callId); }
+
+void CApplicationController::HoldCall(const std::string &callId) { m_telephonyAdapter.Hold(callId); }
+
+void CApplicationController::UnholdCall(const std::string &callId) { m_telephonyAdapter.Retrieve(callId); }
+
+void CApplicationController::XRefConsulted(const std::string &callId, const std::string &secondCallId)
+{
+    m_telephonyAdapter.TransferConsulted(callId, secondCallId);
+}
+
+void CApplicationController::TransferBlind(const std::string &callId, const std::string &number)
+{
+    m_telephonyAdapter.Transfer(GetDialOutPrefix(), GetVCardExtnLength(), callId, number);
+}
+
+void CApplicationController::TransferToVoiceMail(const std::string &callId)
+{
+    m_telephonyAdapter.TransferToVoiceMail(callId);
+}
+
+void CApplicationController::StartConference(const std::string &callId) { m_telephonyAdapter.Conference(callId); }
+
+void CApplicationController::EndConference() { m_telephonyAdapter.ReleaseConference(); }
+
+void CApplicationController::SpeedDial8(const std::string &code) { Dial(code); }
+
+void CApplicationController::SpeedDial100(const std::string &code)
+{
+    Dial(m_contactController->GetSpeedDialCode() + code);
+}
+
+void CApplicationController::GetActiveCallHistory(int position, std::u16string &callId)
+{
+    std::string id;
+    m_telephonyAdapter.GetActiveCallHistoryEntry(id, position);
+    callId = Utf8ToUtf16(id);
+}
+
+void CApplicationController::RequestFullUpdate()
+{
+    const int zriState = m_sessionController.GetSessionModel().GetZRIState();
+    bool hasVoiceMessages = false;
+    bool voiceMessagingAvailable = false;
+    bool callLogs = false;
+    CServiceConfig *config = CServiceConfig::GetInstance();
+    {
+        CSingleLock lock(&config->GetLock());
+        const CServiceTelephonyConfig &telephony = config->GetTelephonyConfig();
+        hasVoiceMessages = telephony.HasVoiceMessages();
+        voiceMessagingAvailable = telephony.GetVoiceMessagingAvailable();
+        callLogs = telephony.IsCallLogsEnabled();
+    }
+    // One hold of the lock: a client attached meanwhile gets the whole state or none of it.
+    NotifyToolbar([&](IToolbarController &toolbar) {
+        toolbar.SessionStateChanged(m_sessionState);
+        toolbar.ServicesStateChanged(zriState);
+        toolbar.OptionsDialogVisible(m_optionsDialogVisible);
+        toolbar.ServicesDialogVisible(m_servicesDialogVisible);
+        toolbar.AllServicesChanged(config);
+        toolbar.ServiceConfigChanged(SERVICE_ID_CALL_HISTORY, callLogs ? kServiceActive : kServiceInactive);
+        toolbar.VoiceMailUpdated(hasVoiceMessages, voiceMessagingAvailable);
+    });
+}
+
+void CApplicationController::RemovesCallLog(bool deleteAll, const std::string &missedIds,
+                                            const std::string &receivedIds, const std::string &placedIds)
+{
+    m_contactController->ClearCallLogs(deleteAll, missedIds, receivedIds, placedIds);
+}
+
+void CApplicationController::GetCallLogsLocalized(std::string &text) { text = GetCallLogsLocalizedText(); }
+
+void CApplicationController::GetUserName(std::u16string &userName)
+{
+    userName = Utf8ToUtf16(GetOptionsConfig().GetAccountsConfig().GetUsername());
+}
+
+void CApplicationController::GetSearchMRUList(std::list<std::u16string> &list)
+{
+    const std::vector<std::u16string> keys = m_dataController.GetSearchKeys();
+    list.assign(keys.begin(), keys.end());
+}
+
+void CApplicationController::GetDialMRUList(std::list<std::string> &list)
+{
+    const std::vector<std::string> numbers = m_dataController.GetDialedNumbers();
+    list.assign(numbers.begin(), numbers.end());
+}
+
+void CApplicationController::GetConferenceCallsIDs(std::list<std::string> &callIds)
+{
+    std::vector<std::string> ids;
+    m_callController.GetConferenceCalls(ids);
+    callIds.assign(ids.begin(), ids.end());
+}
+
 // Timers and the network.
 
 void CApplicationController::OnKeepAliveTimer() { m_sessionController.RequestServerStatus(); }
@@ -972,9 +1260,8 @@ void CApplicationController::ProcessZRISessionUpdate(CSessionModelUpdated *event
     if (event->GetState() != CSessionModel::keLinkUp)
         return;
     SetServicesSessionState(CSessionModel::keLinkUp);
+    RequestDirectory(kSpeedDialDirectory);
     const COptionsConfig options = GetOptionsConfig();
-    m_contactController->StartSearch(std::u16string(), kSpeedDialDirectory,
-                                     static_cast<DWORD>(options.GetGeneralConfig().GetDirectorySearchTimeout()));
     const std::string language = event->GetLanguageCode();
     if (!options.GetGeneralConfig().GetLangSync() || language == options.GetGeneralConfig().GetLangExt())
         return;

@@ -186,7 +186,7 @@ public:
     // INetworkEventCallback
     void OnNetworkChanged() override;
 
-    // IToolbarOperationsProvider (the rest follows with the operations of the clients).
+    // IToolbarOperationsProvider.
     // Unless an error message holds logins back: the auto-reconnect flag from the options and an
     // immediate login thread.
     void Login() override;
@@ -195,7 +195,62 @@ public:
     void Logout() override;
     void RequestOptionDialog() override;
     void RequestServicesDialog() override;
+    // Only while the call logs are enabled.
+    void RequestCallHistory() override;
+    void RequestGroupDirectory() override;
+    void RequestPersonalDirectory() override;
+    void RequestSpeedDials() override;
+    // An empty text is ignored; else the search, the text into the search history and the clients
+    // told to refresh it.
+    void RequestSearch(const std::u16string &text) override;
     void GetOptionsConfig(COptionsConfig &config) override;
+    void GetCurrentCalls(std::list<std::shared_ptr<CCallNode>> &calls) override;
+    // The service toggles do nothing while the services dialog is open (it edits the same
+    // records). A service that lacks what it needs to be switched on opens the dialog on its
+    // page instead and tells the clients, so that they reset their toggle.
+    void ToggleCFA() override;
+    void ToggleCFB() override;
+    void ToggleCFNA() override;
+    void ToggleDND() override;
+    void ToggleRemoteOffice() override;
+    void ToggleSimRing() override;
+    // Switches nothing: the services dialog on the Anywhere page.
+    void ToggleAnywhere() override;
+    void ToggleCLIDBlocking() override;
+    // An express profile whose settings are incomplete opens its page; the express profile bit
+    // then stays in the mask and goes with the next change sent.
+    void ChangeTarvexProfile(int profile) override;
+    // Dial, then the clients told to refresh the dialled-number history.
+    void DialNumber(const std::string &number) override;
+    void AnswerCall(const std::string &callId) override;
+    void EndCall(const std::string &callId) override;
+    void HoldCall(const std::string &callId) override;
+    void UnholdCall(const std::string &callId) override;
+    void XRefConsulted(const std::string &callId, const std::string &secondCallId) override;
+    // The number with the dialling rules.
+    void TransferBlind(const std::string &callId, const std::string &number) override;
+    void TransferToVoiceMail(const std::string &callId) override;
+    void StartConference(const std::string &callId) override;
+    void EndConference() override;
+    // The code is dialled as it stands.
+    void SpeedDial8(const std::string &code) override;
+    // The speed-dial prefix of the server's last speed-dial answer (none before it), then the code.
+    void SpeedDial100(const std::string &code) override;
+    void GetActiveCallHistory(int position, std::u16string &callId) override;
+    // Nothing while no automation object is attached.
+    void RequestFullUpdate() override;
+    void RemovesCallLog(bool deleteAll, const std::string &missedIds, const std::string &receivedIds,
+                        const std::string &placedIds) override;
+    void GetCallLogsLocalized(std::string &text) override;
+    void GetAnywhereLocations(CServiceVYConfig::LocationMap &locations) override;
+    // Not held back by the services dialog. An unknown number changes no location.
+    void ToggleAnywhereLocation(const std::string &phoneNumber) override;
+    void GetUserName(std::u16string &userName) override;
+    void GetSearchMRUList(std::list<std::u16string> &list) override;
+    void GetDialMRUList(std::list<std::string> &list) override;
+    void GetConferenceCallsIDs(std::list<std::string> &callIds) override;
+    // The number into the dialled-number history, then dialled with the dialling rules.
+    void Dial(const std::string &number);
     // Before destruction, once: no login starts from here on; logs out, disconnects, waits for
     // every login and disconnect thread, saves the options (without the user name or password
     // the user chose not to keep) and closes the log last, so every step above is logged.
@@ -250,6 +305,12 @@ private:
     bool IsToolbarAttached();
     // Announces a directory page written at `path`; nothing for "" (no page).
     void ShowDirectoryPage(const std::string &path);
+    // A search of the directory with the options' search time-out.
+    void RequestDirectory(int directory, const std::u16string &text = std::u16string());
+    // The toggle of the service of that mask bit (core/ServiceConfig.h).
+    void ToggleService(std::uint32_t bit);
+    // The services dialog made visible (when it is not) on that page.
+    void ShowServicePage(int page);
     // The options dialog on the page that lacks a setting, asking for credentials.
     void AskForSettings(int page);
     // Runs one login thread.
