@@ -93,6 +93,7 @@ void CSocketAdapter::BeginDisconnect()
 
 void CSocketAdapter::Disconnect()
 {
+    std::lock_guard disconnecting(m_disconnectLock);
     {
         CSingleLock lock(&m_lock);
         if (m_model.GetState() == CSocketAdapterModel::kNotConnected) {

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class CSocketManager;
@@ -45,7 +46,8 @@ public:
     // Marks a disconnect as under way before the thread that runs it starts.
     void BeginDisconnect();
     // Closes the connection and ends the disconnect under way; nothing when not connected and no
-    // disconnect was begun.
+    // disconnect was begun. Disconnects run one at a time: a second one (the shutdown's while the
+    // lost connection's is still closing) waits for the first and finds nothing left to close.
     void Disconnect();
     // The certificate error of the last attempt; 0 none.
     int GetCertificateError() const;
@@ -68,4 +70,7 @@ private:
     bool m_disconnecting = false;
     int m_certificateError = 0;
     HANDLE m_disconnected; // manual reset; signalled while no disconnect is under way
+    // Held through a whole disconnect: the socket manager's close must not run twice at once, or
+    // the second would delete the socket under the first one's reader and writer.
+    std::mutex m_disconnectLock;
 };

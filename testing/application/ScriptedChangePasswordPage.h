@@ -1,12 +1,14 @@
 #pragma once
 // The password dialog as a script: each modal run takes the next step (a result, and maybe a
-// password change it sends first, as the real dialog does on OK); every call is recorded.
+// password change it sends first, as the real dialog does on OK); every call is recorded. A run
+// can also stay open, as a user who does not answer leaves it, until a close is posted.
 
 #include "connection/SocketManager.h"
 #include "control/ChangePasswordPage.h"
 #include "dataprotocol/ZRIManager.h"
 #include "dataprotocol/ZRIPasswordModifyRequest.h"
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -56,12 +58,30 @@ public:
         std::lock_guard lock(m_lock);
         ++m_changed;
     }
+    // The next run stays open until PostClose, then ends as cancelled.
+    void HoldNextRunOpen()
+    {
+        std::lock_guard lock(m_lock);
+        m_holdNext = true;
+    }
+    bool IsOpen() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_open;
+    }
+
     int DoModal() override
     {
         SStep step{kCancelled, ""};
         {
-            std::lock_guard lock(m_lock);
+            std::unique_lock lock(m_lock);
             ++m_runs;
+            if (m_holdNext) {
+                m_holdNext = false;
+                m_open = true;
+                m_closed.wait(lock, [&] { return !m_open; });
+                return kCancelled;
+            }
             if (!m_steps.empty()) {
                 step = m_steps.front();
                 m_steps.pop_front();
@@ -76,9 +96,20 @@ public:
     }
     bool HasWindow() const override { return hasWindow; }
     void BringToTop() override { ++broughtToTop; }
-    bool IsWindowEnabled() const override { return hasWindow; }
-    void PostClose() override { ++closes; }
+    bool IsWindowEnabled() const override { return hasWindow || IsOpen(); }
+    void PostClose() override
+    {
+        std::lock_guard lock(m_lock);
+        ++closes;
+        m_open = false;
+        m_closed.notify_all();
+    }
 
+    int Closes() const
+    {
+        std::lock_guard lock(m_lock);
+        return closes;
+    }
     int Runs() const
     {
         std::lock_guard lock(m_lock);
@@ -99,7 +130,7 @@ public:
     // An open window (on another thread): runs bring it to the top, a logout closes it.
     bool hasWindow = false;
     int broughtToTop = 0;
-    int closes = 0;
+    int closes = 0; // guarded by m_lock
 
 private:
     CZRIManager &m_zri;
@@ -112,6 +143,9 @@ private:
     int m_runs = 0;
     int m_changed = 0;
     std::vector<std::string> m_errors;
+    bool m_holdNext = false;
+    bool m_open = false;
+    std::condition_variable m_closed;
 };
 
 } // namespace testing_application

@@ -14,6 +14,7 @@
 #include "testing/application/RecordingCallbacks.h"
 #include "testing/application/RecordingContactController.h"
 #include "testing/application/RecordingToolbarController.h"
+#include "testing/application/ScriptedChangePasswordPage.h"
 #include "testing/support/RegistrySeed.h"
 #include "testing/support/StateRootFixture.h"
 #include "testing/telephony_server/TelephonyServer.h"
@@ -104,6 +105,21 @@ protected:
         m_callbacks.AttachTo(*m_controller);
         m_controller->SetToolbarController(&m_toolbar);
         m_controller->Initialize();
+    }
+
+    // The controller with the scripted password page of the account's user; the page stays the
+    // controller's.
+    testing_application::CScriptedChangePasswordPage *
+    StartControllerWithPasswordPage(const testing_telephony::SAccount &account)
+    {
+        testing_application::CScriptedChangePasswordPage *page = nullptr;
+        StartController([&](CSPApplicationController &controller) {
+            auto owned = std::make_unique<testing_application::CScriptedChangePasswordPage>(
+                controller.GetZRIManager(), controller.GetSocketManager(), account.user, account.password);
+            page = owned.get();
+            controller.SetChangePasswordPage(std::move(owned));
+        });
+        return page;
     }
 
     // Server, settings and controller, then a login thread that logs in at once, up to the

@@ -226,14 +226,8 @@ TEST_F(ApplicationControllerTest, ThePasswordPageHandedOverBeforeInitializeRunsW
     account.passwordExpiresDays = "-1";
     StartServer(account);
     SeedSettings();
-    testing_application::CScriptedChangePasswordPage *page = nullptr;
-    StartController([&](CSPApplicationController &controller) {
-        auto owned = std::make_unique<testing_application::CScriptedChangePasswordPage>(
-            controller.GetZRIManager(), controller.GetSocketManager(), account.user, account.password);
-        page = owned.get();
-        page->Script({{IChangePasswordPage::kSent, "Longer-4711"}});
-        controller.SetChangePasswordPage(std::move(owned));
-    });
+    testing_application::CScriptedChangePasswordPage *page = StartControllerWithPasswordPage(account);
+    page->Script({{IChangePasswordPage::kSent, "Longer-4711"}});
     m_controller->StartLoginThread(false);
     ASSERT_TRUE(m_record.WaitFor("ServicesStateChanged(2)"));
     EXPECT_EQ(page->Runs(), 1);

@@ -3,9 +3,12 @@
 
 #include "tests/control/ApplicationControllerFixture.h"
 
+#include "platform/ui/MessageLoop.h"
+#include "testing/application/WindowThread.h"
 
 using namespace control_tests;
 using connection_tests::Eventually;
+using testing_application::CWindowThread;
 
 TEST_F(ApplicationControllerTest, ShutdownLogsOutDisconnectsAndLogsItAll)
 {
@@ -70,4 +73,74 @@ TEST_F(ApplicationControllerTest, ShutdownEndsTheLoginPausingAfterAFailedConnect
     m_controller->Shutdown();
     EXPECT_EQ(m_clock->Waiting(), 0);
     EXPECT_EQ(m_record.Count("OnServiceUnavailable"), 0u) << "a stop reports nothing";
+}
+
+TEST_F(ApplicationControllerTest, ShutdownWaitsForADisconnectThreadThatIsStillClosing)
+{
+    LogIn();
+    // The lost connection starts a disconnect thread on the reader; the reader then stays in its
+    // notification until the shutdown has begun, so that thread is still closing (it waits for
+    // the reader) while the shutdown runs.
+    m_record.Then("StopKeepAliveTimer", [&] { m_record.WaitFor("Shutdown"); });
+    m_server->DropConnections();
+    ASSERT_TRUE(m_record.WaitFor("StopKeepAliveTimer"));
+    m_controller->Shutdown();
+    EXPECT_FALSE(m_controller->GetSocketAdapter().IsConnected());
+    const std::string log = testing_support::ReadFileText(GetLogFilePath("Application_Log.txt"));
+    EXPECT_NE(log.find("DisconnectFromServer"), std::string::npos);
+}
+
+TEST_F(ApplicationControllerTest, ShutdownClosesThePasswordPageOpenOnTheReaderEvenWhenItsLogoutIsHeldBack)
+{
+    testing_telephony::SAccount account;
+    account.passwordExpiresDays = "3";
+    StartServer(account);
+    SeedSettings();
+    testing_application::CScriptedChangePasswordPage *page = StartControllerWithPasswordPage(account);
+    // Three days left, warned five days ahead: the page opens and a cancel still logs in.
+    page->warningDays = 5;
+    m_controller->StartLoginThread(false);
+    ASSERT_TRUE(m_record.WaitFor("ServicesStateChanged(2)"));
+    // A logout now holds back the next one (the login interval has not passed).
+    m_controller->Logout();
+    ASSERT_TRUE(m_record.WaitFor("OnSessionStateChanged(0)"));
+
+    page->HoldNextRunOpen();
+    m_controller->StartLoginThread(false);
+    ASSERT_TRUE(Eventually([&] { return page->IsOpen(); }));
+    m_controller->Shutdown();
+    EXPECT_EQ(page->Closes(), 1);
+    EXPECT_FALSE(page->IsOpen());
+    EXPECT_FALSE(m_controller->GetSocketAdapter().IsConnected());
+}
+
+TEST_F(ApplicationControllerTest, ShutdownOnTheWindowThreadServesALoginThreadSendingItTheOptionsDialog)
+{
+    constexpr UINT kShowOptions = WM_APP + 2;
+    CWindowThread window;
+    // No password: the login thread asks for the account page, and the main window shows the
+    // options dialog through a message sent to its own thread.
+    SeedSettings({"alice@example.com", "", "localhost", "2209"});
+    StartController();
+    std::atomic<bool> sending{false};
+    m_record.Then("ShowOptionsDialog(true)", [&] {
+        sending = true;
+        SendMessage(window.Window(), kShowOptions, 0, 0);
+    });
+    std::atomic<bool> shutDown{false};
+    HANDLE done = StartThread([&] {
+        window.Run([&] {
+            m_controller->StartLoginThread(false);
+            // A wait that serves no message: the login thread's message reaches this thread only
+            // once the shutdown waits.
+            ASSERT_TRUE(Eventually([&] { return sending.load(); }));
+            m_controller->Shutdown();
+            shutDown = true;
+        });
+    });
+    EXPECT_EQ(WaitForSingleObject(done, 20000), WAIT_OBJECT_0);
+    CloseHandle(done);
+    EXPECT_TRUE(shutDown);
+    EXPECT_EQ(window.Received(kShowOptions), 1);
+    EXPECT_EQ(m_record.Count("ShowOptionsPage(1)"), 1u);
 }
