@@ -70,14 +70,26 @@ void CRecordingCallbacks::SetCredentialsRequired(bool required)
     m_record.Add(CallText("SetCredentialsRequired", FlagText(required)));
 }
 
-void CRecordingCallbacks::OnCallAdded(std::string callId, int state, CQXContact *, int personality, SUserProfile *)
+void CRecordingCallbacks::OnCallAdded(std::string callId, int state, CQXContact *contact, int personality,
+                                      SUserProfile *)
 {
+    if (contact != nullptr) {
+        std::lock_guard lock(m_contactsLock);
+        m_contacts.insert_or_assign(callId, *contact);
+    }
     m_record.Add(CallText("OnCallAdded", callId + ", " + std::to_string(state) + ", " + std::to_string(personality)));
 }
 
 void CRecordingCallbacks::OnCallUpdated(std::string callId, int state, BSTR, std::string number)
 {
     m_record.Add(CallText("OnCallUpdated", callId + ", " + std::to_string(state) + ", " + number));
+}
+
+std::optional<CQXContact> CRecordingCallbacks::CallContact(const std::string &callId)
+{
+    std::lock_guard lock(m_contactsLock);
+    const auto found = m_contacts.find(callId);
+    return found == m_contacts.end() ? std::nullopt : std::optional<CQXContact>(found->second);
 }
 
 void CRecordingCallbacks::OnCallRemoved(std::string callId) { m_record.Add(CallText("OnCallRemoved", callId)); }

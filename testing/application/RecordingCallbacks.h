@@ -13,7 +13,12 @@
 #include "control/TimerCallback.h"
 #include "testing/application/CallRecord.h"
 
+#include "core/QXContact.h"
+
 #include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
 
 class CApplicationController;
 
@@ -74,8 +79,13 @@ public:
     void OnCallUpdated(std::string callId, int state, BSTR, std::string number) override;
     void OnCallRemoved(std::string callId) override;
 
+    // The caller's contact that OnCallAdded last gave for the call.
+    std::optional<CQXContact> CallContact(const std::string &callId);
+
 private:
     CCallRecord &m_record;
+    std::mutex m_contactsLock;
+    std::map<std::string, CQXContact> m_contacts; // guarded by m_contactsLock
 };
 
 } // namespace testing_application

@@ -4,6 +4,7 @@
 #include "control/CallNode.h"
 #include "core/OptionsOLConfig.h"
 #include "directories/ContactController.h"
+#include "testing/application/OutlookContact.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,9 @@
 
 namespace {
 
-constexpr const char *kCallId = "call-1";
+using testing_application::OutlookContact;
 
-CQXContact OutlookContact(const std::u16string &name, const std::map<std::string, std::string> &phones)
-{
-    CQXContact contact;
-    contact.SetFullName(name);
-    contact.SetAttributeBstr("FullName", name);
-    for (const auto &[attribute, number] : phones)
-        contact.SetAttribute(attribute, number);
-    return contact;
-}
+constexpr const char *kCallId = "call-1";
 
 // Answers the Outlook operations from a table of numbers and records what was asked.
 class COutlookContacts : public CContactController {
