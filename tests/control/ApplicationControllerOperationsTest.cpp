@@ -546,7 +546,10 @@ TEST_F(ApplicationControllerOperationsTest, AFullUpdateGivesTheWholeStateInOrder
 
     m_controller->SetToolbarController(&m_toolbar);
     m_controller->RequestFullUpdate();
-    EXPECT_EQ(m_record.Calls(), (std::vector<std::string>{"SessionStateChanged(2)", "ServicesStateChanged(2)",
+    // A directory page of the login's speed-dial search may be announced around them.
+    std::vector<std::string> calls = m_record.Calls();
+    std::erase_if(calls, [](const std::string &call) { return call.starts_with("ShowHTML("); });
+    EXPECT_EQ(calls, (std::vector<std::string>{"SessionStateChanged(2)", "ServicesStateChanged(2)",
                                                            "OptionsDialogVisible(false)", "ServicesDialogVisible(false)",
                                                            "AllServicesChanged", "ServiceConfigChanged(12, 3)",
                                                            "VoiceMailUpdated(false, false)"}));
