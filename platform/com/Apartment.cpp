@@ -2,14 +2,19 @@
 
 #include "platform/sync/Waitable.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/ThreadMessageQueue.h"
 #include "platform/ui/Window.h"
 
 #include <mutex>
 #include <utility>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr UINT WM_APARTMENT_WAKE = WM_APP + 0x3C0;
+constexpr UINT WM_APARTMENT_INPUT = WM_APP + 0x3C1;
 constexpr const char *kWindowClass = "QxComApartmentWindow";
 
 struct SThreadState {
@@ -25,12 +30,22 @@ struct SThreadState {
 
 thread_local SThreadState t_state;
 std::atomic<void (*)(CApartment *)> g_closeHook{nullptr};
+std::atomic<CApartment::WaitHook> g_waitHook{nullptr};
+std::atomic<bool (*)(void *, UINT)> g_watchInput{nullptr};
+std::atomic<void (*)()> g_dispatchInput{nullptr};
 
 LRESULT ApartmentWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_APARTMENT_INPUT) {
+        if (auto dispatch = g_dispatchInput.load())
+            dispatch();
+        message = WM_APARTMENT_WAKE; // what the input brought for this apartment runs now
+    }
     if (message == WM_APARTMENT_WAKE) {
-        if (t_state.apartment)
+        if (t_state.apartment) {
+            t_state.apartment->WatchInput();
             t_state.apartment->ServeQueued();
+        }
         return 0;
     }
     return DefWindowProc(hwnd, message, wParam, lParam);
@@ -85,7 +100,12 @@ CApartment::CApartment(DWORD ownerThread)
 {
 }
 
-CApartment::~CApartment() { CloseHandle(m_wakeEvent); }
+CApartment::~CApartment()
+{
+    CloseHandle(m_wakeEvent);
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
 
 std::shared_ptr<CApartment> CApartment::Current() { return t_state.apartment; }
 
@@ -115,10 +135,19 @@ bool CApartment::Post(SWork work)
         if (m_closed)
             return false;
         m_queue.push_back(std::move(work));
+        WakeHookedWaiter();
     }
     SetEvent(m_wakeEvent);
     PostWakeMessage();
     return true;
+}
+
+void CApartment::WakeHookedWaiter()
+{
+    if (!m_hookWaiting)
+        return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(m_wakeFd, &one, sizeof one);
 }
 
 void CApartment::PostWakeMessage()
@@ -175,6 +204,7 @@ void CApartment::ServeQueued()
 
 void CApartment::WaitFor(CCompletion &completion)
 {
+    const auto hook = m_wakeFd >= 0 ? g_waitHook.load() : nullptr;
     while (!completion.IsComplete()) {
         SWork work;
         {
@@ -188,13 +218,46 @@ void CApartment::WaitFor(CCompletion &completion)
             work.run();
             continue;
         }
+        if (hook && WaitInHook(hook, completion))
+            continue;
         // A wait of platform/sync: window messages that other threads send to this thread are
         // handled meanwhile, so a thread that sends to this one while it calls out never blocks.
         WaitForSingleObject(m_wakeEvent, INFINITE);
     }
 }
 
-void CApartment::Wake() { SetEvent(m_wakeEvent); }
+bool CApartment::WaitInHook(WaitHook hook, const CCompletion &completion)
+{
+    const auto messages = CThreadMessageQueue::Current();
+    // Window messages sent from other threads are handled here, as a wait of platform/sync does.
+    if (messages->HandleSentMessages())
+        return true;
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_queue.empty() || completion.IsComplete())
+            return true;
+        // Posts and completions from now on make the descriptor readable.
+        m_hookWaiting = true;
+    }
+    const bool waited = hook(m_wakeFd, messages->WakeDescriptor());
+    {
+        std::lock_guard lock(m_lock);
+        m_hookWaiting = false;
+    }
+    std::uint64_t count = 0;
+    [[maybe_unused]] auto read = ::read(m_wakeFd, &count, sizeof count);
+    messages->ClearWake();
+    return waited;
+}
+
+void CApartment::Wake()
+{
+    {
+        std::lock_guard lock(m_lock);
+        WakeHookedWaiter();
+    }
+    SetEvent(m_wakeEvent);
+}
 
 void CApartment::Close()
 {
@@ -205,6 +268,7 @@ void CApartment::Close()
             return;
         m_closed = true;
         abandoned.swap(m_queue);
+        WakeHookedWaiter();
     }
     SetEvent(m_wakeEvent);
     for (auto &work : abandoned)
@@ -213,6 +277,22 @@ void CApartment::Close()
 }
 
 void CApartment::SetCloseHook(void (*hook)(CApartment *apartment)) { g_closeHook = hook; }
+
+void CApartment::SetWaitHook(WaitHook hook) { g_waitHook = hook; }
+
+void CApartment::SetInputSource(SInputSource source)
+{
+    g_watchInput = source.watch;
+    g_dispatchInput = source.dispatch;
+}
+
+void CApartment::WatchInput()
+{
+    if (m_inputWatched || !m_window)
+        return;
+    const auto watch = g_watchInput.load();
+    m_inputWatched = watch && watch(m_window, WM_APARTMENT_INPUT);
+}
 
 HRESULT CApartment::Enter(DWORD flags)
 {
@@ -228,10 +308,13 @@ HRESULT CApartment::Enter(DWORD flags)
     } else {
         auto apartment = std::make_shared<CApartment>(GetCurrentThreadId());
         RegisterWindowClass();
-        HWND window = CreateWindowEx(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        HWND window =
+            CreateWindowEx(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         {
             std::lock_guard lock(apartment->m_lock);
             apartment->m_window = window;
+            apartment->m_wakeFd = wakeFd;
         }
         t_state.apartment = std::move(apartment);
     }

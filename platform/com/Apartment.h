@@ -83,6 +83,27 @@ public:
     // Called on the owner thread when a single-threaded apartment ends by CoUninitialize, before
     // it closes (the transport disconnects the apartment's objects there).
     static void SetCloseHook(void (*hook)(CApartment *apartment));
+    // How a single-threaded apartment's owner thread that waits for a completion blocks:
+    // `hook(wakeFd, messageFd)` returns true once either descriptor is readable (`wakeFd`: new
+    // work or a completion; `messageFd`: a message sent to the thread) or after it did input of
+    // its own, and false at once when it cannot wait (the thread then waits as it would without
+    // a hook). The bus transport reads the bus there, so that the reply to a call reaches its
+    // caller directly.
+    using WaitHook = bool (*)(int wakeFd, int messageFd);
+    static void SetWaitHook(WaitHook hook);
+    // Where calls from other processes come from (the bus transport's connection). A
+    // single-threaded apartment's message loop watches it itself, so that an incoming call
+    // reaches an idle owner thread without waking another thread first: `watch(window, message)`
+    // asks the loop to post `message` to the apartment's window when input waits (false when
+    // there is nothing to watch yet; asked again later), and `dispatch()` reads that input and
+    // hands its calls to their apartments, on the owner thread.
+    struct SInputSource {
+        bool (*watch)(void *window, UINT message);
+        void (*dispatch)();
+    };
+    static void SetInputSource(SInputSource source);
+    // On the owner thread: watches the input source once it exists.
+    void WatchInput();
 
     // CoInitialize/CoUninitialize bookkeeping of the calling thread.
     static HRESULT Enter(DWORD flags);
@@ -91,7 +112,12 @@ public:
 private:
     friend class CCompletion;
     void WaitFor(CCompletion &completion);
+    // One wait of WaitFor in the wait hook; false when the hook could not wait.
+    bool WaitInHook(WaitHook hook, const CCompletion &completion);
     void PostWakeMessage();
+    // Makes the waiting owner's wake descriptor readable when it waits in the wait hook. The
+    // caller holds m_lock.
+    void WakeHookedWaiter();
 
     const DWORD m_ownerThread;
     std::mutex m_lock;
@@ -100,4 +126,7 @@ private:
     std::atomic<bool> m_closed{false};
     bool m_wakePosted = false;
     void *m_window = nullptr;
+    int m_wakeFd = -1;           // single-threaded apartments: an eventfd for the wait hook
+    bool m_hookWaiting = false;  // the owner waits in the wait hook
+    bool m_inputWatched = false; // the owner thread's alone
 };

@@ -1,6 +1,10 @@
-// The session-bus transport of the COM layer (see LocalServer.h). One thread per process owns
-// the bus connection and does all bus input and output; calls into objects are handed to the
-// objects' apartments, and callers wait for replies while serving their own apartment.
+// The session-bus transport of the COM layer (see LocalServer.h). Requests are sent from the
+// calling thread and replies from the thread that ran the call. A bus thread per process reads
+// the bus and writes what the others could not write at once; a single-threaded apartment's
+// thread also reads the bus itself while idle in its message loop or while it waits for a
+// reply, so that neither a call nor its reply waits for another thread to wake. Calls into
+// objects are handed to the objects' apartments, and callers wait for replies while serving
+// their own apartment.
 
 #include "platform/com/LocalServer.h"
 
@@ -10,16 +14,20 @@
 #include "platform/com/RemoteConnections.h"
 #include "platform/registry/Registry.h"
 #include "platform/sync/Process.h"
+#include "platform/ui/AsyncSelect.h"
 
 #include <sdbus-c++/sdbus-c++.h>
+#include <systemd/sd-bus.h>
 
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <map>
@@ -30,7 +38,60 @@ namespace {
 
 constexpr const char *kInterface = "org.qx.Com";
 constexpr const char *kObjectPath = "/org/qx/Com";
-constexpr auto kCallTimeout = std::chrono::hours(24);
+// Set while a waiting caller dispatches bus input (CBusTransport::WaitOnBus).
+thread_local bool t_dispatching = false;
+
+constexpr std::uint64_t kCallTimeoutUs = 24ull * 3600 * 1000 * 1000;
+
+// The sd-bus message under an sdbus-c++ message. The payload, a byte array, is appended and read
+// through it in one piece, where sdbus-c++ would move it one byte at a time.
+class CRawMessage : public sdbus::Message {
+public:
+    static sd_bus_message *Of(const sdbus::Message &message)
+    {
+        return static_cast<sd_bus_message *>(message.*(&CRawMessage::msg_));
+    }
+};
+
+void AppendBytes(const sdbus::Message &message, const std::vector<std::uint8_t> &bytes)
+{
+    if (sd_bus_message_append_array(CRawMessage::Of(message), 'y', bytes.data(), bytes.size()) < 0)
+        throw sdbus::Error("org.qx.Com.Marshal", "the payload cannot be appended");
+}
+
+bool ReadBytes(sd_bus_message *message, std::vector<std::uint8_t> &bytes)
+{
+    const void *data = nullptr;
+    std::size_t size = 0;
+    if (sd_bus_message_read_array(message, 'y', &data, &size) < 0)
+        return false;
+    const auto *first = static_cast<const std::uint8_t *>(data);
+    bytes.assign(first, first + size);
+    return true;
+}
+
+// A request on its way: its reply completes `completion` and leaves its payload in `answer`.
+struct SPendingCall {
+    std::shared_ptr<CCompletion> completion = CCompletion::ForCaller();
+    std::vector<std::uint8_t> answer;
+
+    HRESULT Wait()
+    {
+        completion->Wait();
+        return completion->Result();
+    }
+};
+
+// The reply handler of a request (on the bus thread); `held` is the request's, made for it.
+int OnReply(sd_bus_message *reply, void *held, sd_bus_error *)
+{
+    const std::unique_ptr<std::shared_ptr<SPendingCall>> pending(
+        static_cast<std::shared_ptr<SPendingCall> *>(held));
+    const bool answered =
+        !sd_bus_message_is_method_error(reply, nullptr) && ReadBytes(reply, (*pending)->answer);
+    (*pending)->completion->Complete(answered ? S_OK : RPC_S_SERVER_UNAVAILABLE_HR);
+    return 0;
+}
 
 struct SExport {
     CComPtr<IUnknown> object;
@@ -42,12 +103,17 @@ struct SExport {
 class CBusTransport {
 public:
     static CBusTransport *Instance();
+    // The transport when this process has made one, else null (never makes one).
+    static CBusTransport *Existing() { return s_existing.load(); }
 
     const std::string &UniqueName() const { return m_uniqueName; }
 
+    // Sends one request from the calling thread; the bus thread receives the reply.
+    std::shared_ptr<SPendingCall> Begin(const std::string &destination, const std::string &operation,
+                                        const std::vector<std::uint8_t> &request);
     // Sends one request and waits for the reply, serving the caller's apartment meanwhile.
-    HRESULT Call(const std::string &destination, const std::string &operation, std::vector<std::uint8_t> request,
-                 std::vector<std::uint8_t> &reply);
+    HRESULT Call(const std::string &destination, const std::string &operation,
+                 const std::vector<std::uint8_t> &request, std::vector<std::uint8_t> &reply);
     // A request without a reply (reference releases).
     void Send(const std::string &destination, const std::string &operation, std::vector<std::uint8_t> request);
 
@@ -64,8 +130,18 @@ public:
 
     // Runs `task` on the bus thread; once the bus has gone, runs `abandon` instead.
     void Post(std::function<void()> task, std::function<void()> abandon = {});
+    // The wait of an apartment's thread for a reply (CApartment::SetWaitHook): it reads the bus
+    // itself, so that its reply reaches it without waking the bus thread first. Returns true when
+    // `wakeFd` or `messageFd` is readable or after it has read and dispatched bus input; false
+    // at once once the bus has gone.
+    bool WaitOnBus(int wakeFd, int messageFd);
+    // Bus input read and dispatched on the calling thread.
+    void DispatchPending();
+    int Descriptor() { return m_connection->getEventLoopPollData().fd; }
 
 private:
+    static inline std::atomic<CBusTransport *> s_existing{nullptr};
+
     CBusTransport();
     void Loop();
     void RunTasks();
@@ -73,7 +149,12 @@ private:
     void OnRequest(sdbus::MethodCall call);
     void OnNameOwnerChanged(sdbus::Signal &signal);
     sdbus::IProxy &PeerProxy(const std::string &destination);
-    void Reply(sdbus::MethodCall call, std::vector<std::uint8_t> bytes);
+    // Sends the reply to `call` from the calling thread.
+    void Reply(const sdbus::MethodCall &call, const std::vector<std::uint8_t> &bytes);
+    // Output sent from another thread that the bus could not take at once waits in the
+    // connection's queue: the bus thread is woken to write it.
+    void WakeIfOutputWaits();
+    void Wake();
 
     void HandleCreate(sdbus::MethodCall call, CBusReader &reader);
     void HandleInvoke(sdbus::MethodCall call, CBusReader &reader, const std::vector<std::uint8_t> &bytes);
@@ -82,7 +163,8 @@ private:
     std::unique_ptr<sdbus::IConnection> m_connection;
     std::unique_ptr<sdbus::IObject> m_object;
     std::unique_ptr<sdbus::IProxy> m_busProxy;
-    std::unordered_map<std::string, std::unique_ptr<sdbus::IProxy>> m_peers;
+    std::mutex m_peerLock;
+    std::unordered_map<std::string, std::unique_ptr<sdbus::IProxy>> m_peers; // never erased
     std::string m_uniqueName;
     int m_wakeFd = -1;
     std::mutex m_taskLock;
@@ -113,9 +195,14 @@ public:
 
     HRESULT Invoke(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params, VARIANT *result,
                    UINT *argError) override;
+    std::function<HRESULT()> Start(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params) override;
     HRESULT QueryInterface(REFIID iid, void **object) override;
 
 private:
+    std::vector<std::uint8_t> InvokeRequest(REFIID iid, DISPID dispid, WORD flags, const DISPPARAMS *params,
+                                            bool wantResult);
+    HRESULT InvokeResult(const std::vector<std::uint8_t> &reply, const DISPPARAMS *params, VARIANT *result,
+                         UINT *argError);
     CBusWriter Writer()
     {
         return CBusWriter([this](IUnknown *object) { return m_transport.Export(object, m_reference.busName); });
@@ -134,17 +221,32 @@ std::string HexOf(REFGUID guid)
     return hex;
 }
 
-void WriteGuid(CBusWriter &writer, REFGUID guid) { writer.Text(GuidToString(guid)); }
+// An argument the callee writes back: a BYREF one, except a reference to a VARIANT, which
+// travels as the value it holds.
+bool IsOutArgument(const VARIANT &argument)
+{
+    return (argument.vt & VT_BYREF) && argument.vt != (VT_BYREF | VT_VARIANT);
+}
+
+// Interface and class ids travel as their 16 bytes.
+static_assert(sizeof(GUID) == 4 * sizeof(std::uint32_t));
+
+void WriteGuid(CBusWriter &writer, REFGUID guid)
+{
+    std::uint32_t words[4];
+    std::memcpy(words, &guid, sizeof words);
+    for (const std::uint32_t word : words)
+        writer.U32(word);
+}
 
 bool ReadGuid(CBusReader &reader, GUID &guid)
 {
-    std::string text;
-    if (!reader.Text(text))
-        return false;
-    const auto parsed = GuidFromString(text);
-    if (parsed)
-        guid = *parsed;
-    return parsed.has_value();
+    std::uint32_t words[4];
+    for (std::uint32_t &word : words)
+        if (!reader.U32(word))
+            return false;
+    std::memcpy(&guid, words, sizeof guid);
+    return true;
 }
 
 void WriteHr(CBusWriter &writer, HRESULT hr) { writer.U32(static_cast<std::uint32_t>(hr)); }
@@ -179,7 +281,9 @@ CBusTransport *CBusTransport::Instance()
 {
     static CBusTransport *const transport = [] {
         try {
-            return new CBusTransport();
+            auto *made = new CBusTransport();
+            s_existing = made;
+            return made;
         } catch (const sdbus::Error &) {
             return static_cast<CBusTransport *>(nullptr);
         }
@@ -199,8 +303,19 @@ void CBusTransport::Post(std::function<void()> task, std::function<void()> aband
         }
         m_tasks.emplace_back(std::move(task), std::move(abandon));
     }
+    Wake();
+}
+
+void CBusTransport::Wake()
+{
     const std::uint64_t one = 1;
     [[maybe_unused]] auto written = ::write(m_wakeFd, &one, sizeof one);
+}
+
+void CBusTransport::WakeIfOutputWaits()
+{
+    if (std::this_thread::get_id() != m_busThread && (m_connection->getEventLoopPollData().events & POLLOUT))
+        Wake();
 }
 
 void CBusTransport::RunTasks()
@@ -253,6 +368,36 @@ void CBusTransport::Loop()
     }
 }
 
+void CBusTransport::DispatchPending()
+{
+    struct SDispatching {
+        SDispatching() { t_dispatching = true; }
+        ~SDispatching() { t_dispatching = false; }
+    } dispatching;
+    while (m_connection->processPendingRequest()) {
+    }
+}
+
+bool CBusTransport::WaitOnBus(int wakeFd, int messageFd)
+{
+    {
+        std::lock_guard lock(m_taskLock);
+        if (m_dead)
+            return false;
+    }
+    try {
+        // Input read before (by any thread) and not yet dispatched shows on no descriptor.
+        DispatchPending();
+        pollfd fds[3] = {{wakeFd, POLLIN, 0}, {messageFd, POLLIN, 0}, {Descriptor(), POLLIN, 0}};
+        ::poll(fds, 3, -1);
+        if (fds[2].revents & POLLIN)
+            DispatchPending();
+        return true;
+    } catch (const sdbus::Error &) {
+        return false; // the bus has gone; the bus thread fails what waits on it
+    }
+}
+
 template <class R> R CBusTransport::OnBusThread(std::function<R()> task)
 {
     if (std::this_thread::get_id() == m_busThread)
@@ -273,40 +418,46 @@ template <class R> R CBusTransport::OnBusThread(std::function<R()> task)
 
 sdbus::IProxy &CBusTransport::PeerProxy(const std::string &destination)
 {
+    std::lock_guard lock(m_peerLock);
     auto &proxy = m_peers[destination];
     if (!proxy)
         proxy = sdbus::createProxy(*m_connection, destination, kObjectPath);
     return *proxy;
 }
 
-HRESULT CBusTransport::Call(const std::string &destination, const std::string &operation,
-                            std::vector<std::uint8_t> request, std::vector<std::uint8_t> &reply)
+std::shared_ptr<SPendingCall> CBusTransport::Begin(const std::string &destination,
+                                                   const std::string &operation,
+                                                   const std::vector<std::uint8_t> &request)
 {
-    auto completion = CCompletion::ForCaller();
-    auto answer = std::make_shared<std::vector<std::uint8_t>>();
-    Post([this, destination, operation, request = std::move(request), completion, answer] {
-        try {
-            auto &proxy = PeerProxy(destination);
-            auto call = proxy.createMethodCall(kInterface, "Call");
-            call << operation << request;
-            proxy.callMethod(
-                call,
-                [completion, answer](sdbus::MethodReply &message, const sdbus::Error *error) {
-                    if (error) {
-                        completion->Complete(RPC_S_SERVER_UNAVAILABLE_HR);
-                        return;
-                    }
-                    message >> *answer;
-                    completion->Complete(S_OK);
-                },
-                kCallTimeout);
-        } catch (const sdbus::Error &) {
-            completion->Complete(RPC_S_SERVER_UNAVAILABLE_HR);
-        }
-    }, [completion] { completion->Complete(RPC_S_SERVER_UNAVAILABLE_HR); });
-    completion->Wait();
-    reply = std::move(*answer);
-    return completion->Result();
+    auto pending = std::make_shared<SPendingCall>();
+    bool dead = false;
+    {
+        std::lock_guard lock(m_taskLock);
+        dead = m_dead;
+    }
+    try {
+        if (dead)
+            throw sdbus::Error("org.qx.Com.Disconnected", "the bus connection ended");
+        auto call = PeerProxy(destination).createMethodCall(kInterface, "Call");
+        call << operation;
+        AppendBytes(call, request);
+        auto held = std::make_unique<std::shared_ptr<SPendingCall>>(pending);
+        call.send(reinterpret_cast<void *>(&OnReply), held.get(), kCallTimeoutUs, sdbus::floating_slot);
+        held.release(); // the reply handler owns it now
+        WakeIfOutputWaits();
+    } catch (const sdbus::Error &) {
+        pending->completion->Complete(RPC_S_SERVER_UNAVAILABLE_HR);
+    }
+    return pending;
+}
+
+HRESULT CBusTransport::Call(const std::string &destination, const std::string &operation,
+                            const std::vector<std::uint8_t> &request, std::vector<std::uint8_t> &reply)
+{
+    const auto pending = Begin(destination, operation, request);
+    const HRESULT hr = pending->Wait();
+    reply = std::move(pending->answer);
+    return hr;
 }
 
 void CBusTransport::Send(const std::string &destination, const std::string &operation,
@@ -315,19 +466,23 @@ void CBusTransport::Send(const std::string &destination, const std::string &oper
     Post([this, destination, operation, request = std::move(request)] {
         auto &proxy = PeerProxy(destination);
         auto call = proxy.createMethodCall(kInterface, "Call");
-        call << operation << request;
+        call << operation;
+        AppendBytes(call, request);
         call.dontExpectReply();
         proxy.callMethod(call);
     });
 }
 
-void CBusTransport::Reply(sdbus::MethodCall call, std::vector<std::uint8_t> bytes)
+void CBusTransport::Reply(const sdbus::MethodCall &call, const std::vector<std::uint8_t> &bytes)
 {
-    Post([call = std::move(call), bytes = std::move(bytes)]() mutable {
+    try {
         auto reply = call.createReply();
-        reply << bytes;
+        AppendBytes(reply, bytes);
         reply.send();
-    });
+        WakeIfOutputWaits();
+    } catch (const sdbus::Error &) {
+        // The bus has gone: the caller learns that from its own connection.
+    }
 }
 
 SObjectReference CBusTransport::Export(IUnknown *object, const std::string &peer)
@@ -378,8 +533,12 @@ void CBusTransport::ReleaseExport(const std::string &path, const std::string &pe
         m_pathOf.erase(dropped.object.p());
         m_exports.erase(found);
     }
-    // The object's last reference of this transport goes on its own thread.
-    dropped.owner->ReleaseOnOwner(dropped.object.Detach());
+    // The object's last reference of this transport goes on its own thread; a waiting caller that
+    // dispatches bus input queues it, as the release may make calls of its own.
+    IUnknown *object = dropped.object.Detach();
+    if (!t_dispatching || dropped.owner->IsMultithreaded() ||
+        !dropped.owner->Post({[object] { object->Release(); }, [object] { object->Release(); }}))
+        dropped.owner->ReleaseOnOwner(object);
     CoReleaseServerProcess();
 }
 
@@ -435,7 +594,9 @@ void CBusTransport::OnRequest(sdbus::MethodCall call)
 {
     std::string operation;
     auto bytes = std::make_shared<std::vector<std::uint8_t>>();
-    call >> operation >> *bytes;
+    call >> operation;
+    if (!ReadBytes(CRawMessage::Of(call), *bytes))
+        return;
     const std::string sender = call.getSender();
     CBusReader reader(*bytes, [this](const SObjectReference &reference, VARTYPE vt) {
         return Import(reference, vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown);
@@ -631,11 +792,9 @@ bool CarriedOnTheBus(WORD flags, const DISPPARAMS *params)
 
 } // namespace
 
-HRESULT CBusChannel::Invoke(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params, VARIANT *result,
-                            UINT *argError)
+std::vector<std::uint8_t> CBusChannel::InvokeRequest(REFIID iid, DISPID dispid, WORD flags,
+                                                     const DISPPARAMS *params, bool wantResult)
 {
-    if (!CarriedOnTheBus(flags, params))
-        return DISP_E_BADVARTYPE;
     CBusWriter writer = Writer();
     writer.Text(m_reference.path);
     WriteGuid(writer, iid);
@@ -644,17 +803,20 @@ HRESULT CBusChannel::Invoke(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *p
     const UINT count = params ? params->cArgs : 0;
     writer.U32(count);
     for (UINT i = 0; i < count; ++i) {
-        writer.U32((params->rgvarg[i].vt & VT_BYREF) && params->rgvarg[i].vt != (VT_BYREF | VT_VARIANT) ? 1 : 0);
+        writer.U32(IsOutArgument(params->rgvarg[i]) ? 1 : 0);
         writer.Variant(params->rgvarg[i]);
     }
-    writer.U32(result ? 1 : 0);
-    std::vector<std::uint8_t> reply;
-    HRESULT hr = m_transport.Call(m_reference.busName, "invoke", std::move(writer.Bytes()), reply);
-    if (FAILED(hr))
-        return hr;
+    writer.U32(wantResult ? 1 : 0);
+    return std::move(writer.Bytes());
+}
+
+HRESULT CBusChannel::InvokeResult(const std::vector<std::uint8_t> &reply, const DISPPARAMS *params,
+                                  VARIANT *result, UINT *argError)
+{
     CBusReader reader(reply, [this](const SObjectReference &reference, VARTYPE vt) {
         return m_transport.Import(reference, vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown);
     });
+    HRESULT hr = S_OK;
     VARIANT value;
     if (!ReadHr(reader, hr) || !reader.Variant(value))
         return RPC_S_SERVER_UNAVAILABLE_HR;
@@ -662,9 +824,10 @@ HRESULT CBusChannel::Invoke(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *p
         *result = value;
     else
         VariantClear(&value);
+    const UINT count = params ? params->cArgs : 0;
     for (UINT i = 0; i < count; ++i) {
         const VARIANT &argument = params->rgvarg[i];
-        if (!(argument.vt & VT_BYREF) || argument.vt == (VT_BYREF | VT_VARIANT))
+        if (!IsOutArgument(argument))
             continue;
         VARIANT out;
         if (reader.Variant(out))
@@ -674,6 +837,30 @@ HRESULT CBusChannel::Invoke(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *p
     if (reader.U32(error) && argError)
         *argError = error;
     return hr;
+}
+
+HRESULT CBusChannel::Invoke(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params, VARIANT *result,
+                            UINT *argError)
+{
+    if (!CarriedOnTheBus(flags, params))
+        return DISP_E_BADVARTYPE;
+    std::vector<std::uint8_t> reply;
+    const HRESULT hr = m_transport.Call(m_reference.busName, "invoke",
+                                        InvokeRequest(iid, dispid, flags, params, result), reply);
+    return FAILED(hr) ? hr : InvokeResult(reply, params, result, argError);
+}
+
+std::function<HRESULT()> CBusChannel::Start(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params)
+{
+    if (!CarriedOnTheBus(flags, params) ||
+        (params && std::any_of(params->rgvarg, params->rgvarg + params->cArgs, IsOutArgument)))
+        return IRpcChannel::Start(iid, dispid, flags, params);
+    auto pending =
+        m_transport.Begin(m_reference.busName, "invoke", InvokeRequest(iid, dispid, flags, params, true));
+    return [self = shared_from_this(), pending] {
+        const HRESULT hr = pending->Wait();
+        return FAILED(hr) ? hr : self->InvokeResult(pending->answer, nullptr, nullptr, nullptr);
+    };
 }
 
 HRESULT CBusChannel::QueryInterface(REFIID iid, void **object)
@@ -839,6 +1026,31 @@ void WithdrawClass(REFCLSID clsid)
 
 void EnableLocalServers()
 {
+    CApartment::SetInputSource({[](void *window, UINT message) {
+                                    CBusTransport *transport = CBusTransport::Existing();
+                                    try {
+                                        return transport &&
+                                               winsock::WSAAsyncSelect(transport->Descriptor(),
+                                                                       static_cast<HWND>(window), message,
+                                                                       FD_READ) == 0;
+                                    } catch (const sdbus::Error &) {
+                                        return false;
+                                    }
+                                },
+                                [] {
+                                    if (CBusTransport *transport = CBusTransport::Existing()) {
+                                        try {
+                                            transport->DispatchPending();
+                                            winsock::ReenableAsyncSelect(transport->Descriptor(), FD_READ);
+                                        } catch (const sdbus::Error &) {
+                                            // The bus has gone: nothing more comes from it.
+                                        }
+                                    }
+                                }});
+    CApartment::SetWaitHook([](int wakeFd, int messageFd) {
+        CBusTransport *transport = CBusTransport::Existing();
+        return transport && transport->WaitOnBus(wakeFd, messageFd);
+    });
     CApartment::SetCloseHook([](CApartment *apartment) {
         if (CBusTransport *transport = CBusTransport::Instance())
             transport->DisconnectApartment(apartment);

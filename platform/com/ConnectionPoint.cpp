@@ -1,6 +1,9 @@
 #include "platform/com/ConnectionPoint.h"
 
+#include "platform/com/Proxy.h"
+
 #include <algorithm>
+#include <functional>
 
 CConnectionPoint::~CConnectionPoint()
 {
@@ -84,22 +87,34 @@ CComPtr<IUnknown> CConnectionPoint::SinkAt(std::size_t index)
 HRESULT CConnectionPoint::FireDispatch(DISPID dispid, std::vector<CComVariant> args)
 {
     std::reverse(args.begin(), args.end());
-    HRESULT hr = S_OK;
+    // Sinks of other apartments or processes get the event at once, and their ends are waited for
+    // together, so that a slow or dead client delays the others by no more than its own time.
+    // Each sink still gets the events in the order they are fired: this returns only when every
+    // sink has handled this one.
+    std::vector<std::function<HRESULT()>> ends;
     const std::size_t count = SlotCount();
     for (std::size_t i = 0; i < count; ++i) {
         CComPtr<IUnknown> sink = SinkAt(i);
         if (!sink)
             continue;
-        // The sink was asked for the source interface, a dispinterface: its vtable is IDispatch's.
-        auto *dispatch = reinterpret_cast<IDispatch *>(sink.p());
         std::vector<CComVariant> copies(args);
         DISPPARAMS params;
         params.rgvarg = copies.empty() ? nullptr : copies.data();
         params.cArgs = static_cast<UINT>(copies.size());
+        if (const std::shared_ptr<IRpcChannel> channel = DispatchProxyChannel(sink)) {
+            ends.push_back(channel->Start(IID_IDispatch, dispid, DISPATCH_METHOD, &params));
+            continue;
+        }
+        // The sink was asked for the source interface, a dispinterface: its vtable is IDispatch's.
+        auto *dispatch = reinterpret_cast<IDispatch *>(sink.p());
         CComVariant result;
-        hr = dispatch->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, nullptr,
-                              nullptr);
+        const HRESULT hr = dispatch->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
+                                            &result, nullptr, nullptr);
+        ends.push_back([hr] { return hr; });
     }
+    HRESULT hr = S_OK;
+    for (const auto &end : ends)
+        hr = end();
     return hr;
 }
 

@@ -49,8 +49,9 @@ public:
     CComPtr<IUnknown> SinkAt(std::size_t index);
 
     // Invokes `dispid` as a method on every dispatch sink; `args` in declaration order (they are
-    // passed in reverse order, as Invoke expects). Returns the HRESULT of the last Invoke made,
-    // S_OK when none was.
+    // passed in reverse order, as Invoke expects). Sinks of other processes are called at once
+    // and waited for together. Returns the HRESULT of the last sink's Invoke (in slot order),
+    // S_OK when none was made.
     HRESULT FireDispatch(DISPID dispid, std::vector<CComVariant> args);
 
 private:

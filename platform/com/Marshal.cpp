@@ -52,6 +52,7 @@ public:
     {
         return m_channel->Invoke(IID_IDispatch, dispid, flags, params, result, argError);
     }
+    const std::shared_ptr<IRpcChannel> &Channel() const { return m_channel; }
 
 private:
     const SInterfaceTable *Table() const { return FindInterfaceTable(m_iid); }
@@ -199,6 +200,12 @@ HRESULT StubInvoke(IUnknown *object, REFIID iid, DISPID dispid, WORD flags, DISP
 void RegisterProxyFactory(REFIID iid, ProxyFactory factory)
 {
     Proxies().Add(iid, factory);
+}
+
+std::shared_ptr<IRpcChannel> DispatchProxyChannel(IUnknown *object)
+{
+    const auto *proxy = dynamic_cast<const CDispatchProxy *>(object);
+    return proxy ? proxy->Channel() : nullptr;
 }
 
 HRESULT CreateProxy(std::shared_ptr<IRpcChannel> channel, REFIID iid, void **object)

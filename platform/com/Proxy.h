@@ -8,6 +8,7 @@
 
 #include "platform/com/Dispatch.h"
 
+#include <functional>
 #include <memory>
 
 // Where a proxy's calls go.
@@ -19,7 +20,21 @@ public:
                            UINT *argError) = 0;
     // A proxy for another interface of the same object (E_NOINTERFACE when it has none).
     virtual HRESULT QueryInterface(REFIID iid, void **object) = 0;
+    // Starts a call whose result and [out] values nobody reads (an event) and returns what waits
+    // for its end and gives its result, so that a caller can have calls to several objects under
+    // way at once. A channel that cannot start calls ahead makes the call here.
+    virtual std::function<HRESULT()> Start(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params)
+    {
+        VARIANT result;
+        const HRESULT hr = Invoke(iid, dispid, flags, params, &result, nullptr);
+        VariantClear(&result);
+        return [hr] { return hr; };
+    }
 };
+
+// The channel of a generic dispatch proxy (what an event sink of another apartment or process
+// is), or null for any other object.
+std::shared_ptr<IRpcChannel> DispatchProxyChannel(IUnknown *object);
 
 // Calls a member on `object` as a stub does: through the interface table of `iid` when there is
 // one (not for IID_IDispatch or a dispinterface), else through the object's IDispatch::Invoke.

@@ -131,6 +131,12 @@ void CThreadMessageQueue::Wake()
     [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
 }
 
+void CThreadMessageQueue::ClearWake()
+{
+    std::uint64_t count;
+    [[maybe_unused]] const ssize_t read = ::read(m_wakeFd, &count, sizeof count);
+}
+
 bool CThreadMessageQueue::Post(const MSG &message)
 {
     {
@@ -349,10 +355,8 @@ void CThreadMessageQueue::WaitOnDescriptors(DWORD milliseconds, bool withSockets
         milliseconds == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(milliseconds, 0x7FFFFFFF));
     if (::poll(fds.data(), fds.size(), timeout) <= 0)
         return;
-    if (fds[0].revents) {
-        std::uint64_t count;
-        [[maybe_unused]] const ssize_t read = ::read(m_wakeFd, &count, sizeof count);
-    }
+    if (fds[0].revents)
+        ClearWake();
     if (!withSockets)
         return;
     std::vector<MSG> notifications;

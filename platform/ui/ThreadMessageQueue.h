@@ -80,6 +80,10 @@ public:
     void Close();
 
     void Wake();
+    // For an owner thread that blocks in poll(2) of its own (the COM apartment waiting for a
+    // reply): readable once a message is sent or posted to this queue, until ClearWake.
+    int WakeDescriptor() const { return m_wakeFd; }
+    void ClearWake();
 
 private:
     struct SSentMessage;
