@@ -87,8 +87,8 @@ CComPtr<IUnknown> CConnectionPoint::SinkAt(std::size_t index)
 HRESULT CConnectionPoint::FireDispatch(DISPID dispid, std::vector<CComVariant> args)
 {
     std::reverse(args.begin(), args.end());
-    // Sinks of other apartments or processes get the event at once, and their ends are waited for
-    // together, so that a slow or dead client delays the others by no more than its own time.
+    // Sinks of other processes get the event at once, and their ends are waited for together, so
+    // that a slow or dead client delays the others by no more than its own time.
     // Each sink still gets the events in the order they are fired: this returns only when every
     // sink has handled this one.
     std::vector<std::function<HRESULT()>> ends;

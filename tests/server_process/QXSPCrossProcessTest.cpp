@@ -264,5 +264,22 @@ TEST_F(QXSPCrossProcessTest, AWorkersSendMessageIsServedWhileTheUserInterfaceThr
     EXPECT_TRUE(slow.WaitForLine("released"));
 }
 
+TEST_F(QXSPCrossProcessTest, AClientStillInItsHandlerKeepsNoOtherClientFromTheEvent)
+{
+    CPeerProcess &host = StartHost();
+    CPeerProcess &slow = StartClient({"-HoldOn", "TelephonyClearSwitchboard"}); // advised first
+    CPeerProcess &quick = StartClient();
+    host.Send("notify|TelephonyClearSwitchboard");
+    ASSERT_TRUE(slow.WaitForLine("holding"));
+    EXPECT_TRUE(WaitForEvents(quick, {"TelephonyClearSwitchboard"}));
+    host.Send("notify|SessionStateChanged|2"); // fired once the first event has ended everywhere
+    slow.Send("release");
+    const Lines expected = {"TelephonyClearSwitchboard", "OnSessionStateChanged 2"};
+    for (CPeerProcess *client : {&slow, &quick}) {
+        ASSERT_TRUE(WaitForEvents(*client, expected));
+        EXPECT_EQ(client->LinesStartingWith("event "), expected);
+    }
+}
+
 } // namespace
 } // namespace qxsp_test
