@@ -157,6 +157,12 @@ IApplicationControllerAccess *CMainDialog::GetApplicationController()
     return m_controllerAccess.get();
 }
 
+bool CMainDialog::IsShuttingDown()
+{
+    CSingleLock lock(&m_shutdownLock);
+    return m_shuttingDown;
+}
+
 void CMainDialog::TakeController(std::unique_ptr<CApplicationController> controller)
 {
     m_pController = std::move(controller);

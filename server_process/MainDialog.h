@@ -80,6 +80,8 @@ public:
 
     int GetSessionState() const { return m_sessionState; }
     bool IsReconnectWaitArmed() const { return m_reconnectWaitArmed; }
+    // True once the controller's shutdown has begun.
+    bool IsShuttingDown();
 
     // Message hooks.
     virtual LRESULT OnShutdownMessage(WPARAM wParam, LPARAM lParam);

@@ -13,6 +13,7 @@
 #include "platform/ole/ControlContainer.h"
 #include "platform/sync/Waitable.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/PowerEvents.h"
 #include "platform/win/Bstr.h"
 
 #include <filesystem>
@@ -51,6 +52,8 @@ const SCallAction *FindCallAction(const std::string &text)
 } // namespace
 
 CQX_Vst_Ent_SPApp::CQX_Vst_Ent_SPApp() : m_pMainDlg(nullptr), m_gdiplusToken(0) {}
+
+CQX_Vst_Ent_SPApp::~CQX_Vst_Ent_SPApp() = default;
 
 CQX_Vst_Ent_SPApp &CQX_Vst_Ent_SPApp::Instance()
 {
@@ -150,6 +153,7 @@ BOOL CQX_Vst_Ent_SPApp::CreateMainDialog()
         return FALSE;
     }
     m_pMainDlg = dialog.release();
+    m_powerEvents = std::make_unique<CPowerEventWatch>();
     return TRUE;
 }
 
@@ -162,6 +166,7 @@ int CQX_Vst_Ent_SPApp::Run()
 
 int CQX_Vst_Ent_SPApp::ExitInstance()
 {
+    m_powerEvents.reset();
     if (m_pMainDlg) {
         m_pMainDlg->DestroyWindow();
         delete m_pMainDlg;

@@ -7,15 +7,17 @@
 #include "platform/com/ComTypes.h"
 #include "platform/win/Types.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
+class CPowerEventWatch;
 class CQX_Vst_Ent_SPDlg;
 
 class CQX_Vst_Ent_SPApp {
 public:
     CQX_Vst_Ent_SPApp();
-    virtual ~CQX_Vst_Ent_SPApp() = default;
+    virtual ~CQX_Vst_Ent_SPApp();
     CQX_Vst_Ent_SPApp(const CQX_Vst_Ent_SPApp &) = delete;
     CQX_Vst_Ent_SPApp &operator=(const CQX_Vst_Ent_SPApp &) = delete;
 
@@ -50,4 +52,6 @@ protected:
 private:
     bool m_classObjectsRegistered = false;
     int m_exitCode = 0;
+    // Tells the main window of the system's sleep and wake-up while it exists.
+    std::unique_ptr<CPowerEventWatch> m_powerEvents;
 };

@@ -56,11 +56,32 @@ public:
     CTickCountingController &Controller() { return *static_cast<CTickCountingController *>(GetController()); }
     using CMainDialog::ShowGuardedBox;
 
+    LRESULT OnShutdownMessage(WPARAM wParam, LPARAM lParam) override
+    {
+        ++shutdownMessages;
+        return CQX_Vst_Ent_SPDlg::OnShutdownMessage(wParam, lParam);
+    }
+    std::atomic<int> shutdownMessages{0};
+
 protected:
     std::unique_ptr<CApplicationController> MakeApplicationController() override
     {
         return std::make_unique<CTickCountingController>();
     }
+};
+
+// A window of the user-interface thread whose one timer marks a moment on the timer clock.
+class CSentinelWindow : public CWnd {
+public:
+    CSentinelWindow()
+    {
+        OnMessage(WM_TIMER, [this](WPARAM, LPARAM) {
+            KillTimer(1);
+            ++ticks;
+            return LRESULT(0);
+        });
+    }
+    std::atomic<int> ticks{0};
 };
 
 // The user's settings a test changes; the rest is the simulator's account.
@@ -118,10 +139,14 @@ protected:
     {
         bool created = false;
         m_thread = std::make_unique<CUiThread>([&] {
+            m_sentinel.CreateEx(0, "sentinel", 0, RECT{}, HWND_MESSAGE, 0);
             m_window = std::make_unique<CTestMainWindow>();
             created = m_window->Create();
         });
-        m_thread->m_end = [this] { m_window.reset(); };
+        m_thread->m_end = [this] {
+            m_window.reset();
+            m_sentinel.DestroyWindow();
+        };
         m_hwnd = m_window->m_hWnd;
         return created;
     }
@@ -136,6 +161,18 @@ protected:
             task(*m_window);
             return LRESULT(0);
         });
+    }
+
+    // Moves the timer clock by `milliseconds` and waits until every window timer due by then has
+    // ticked: the sentinel, due just after them, ticks last.
+    void AdvanceAndSettle(int milliseconds)
+    {
+        const int before = m_sentinel.ticks;
+        OnWindow([&](CTestMainWindow &) { m_sentinel.SetTimer(1, milliseconds + 1); });
+        m_clock.Advance(milliseconds + 1);
+        ASSERT_TRUE(connection_tests::Eventually([&] { return m_sentinel.ticks == before + 1; }));
+        // The ticks' own work is done too: it ran on this thread before the sentinel's.
+        OnWindow([](CTestMainWindow &) {});
     }
 
     std::string StateText()
@@ -162,6 +199,7 @@ protected:
     CScriptedMessageBoxPresenter m_boxes;
     testing_tls::TestCertificates m_certs;
     std::unique_ptr<testing_telephony::TelephonyServer> m_server;
+    CSentinelWindow m_sentinel;
     std::unique_ptr<CTestMainWindow> m_window;
     std::unique_ptr<CUiThread> m_thread;
     HWND m_hwnd = nullptr;
