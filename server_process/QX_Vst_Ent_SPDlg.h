@@ -31,6 +31,8 @@ public:
     static constexpr int kSocketsFailedExitCode = 1;
 
     explicit CQX_Vst_Ent_SPDlg(CWnd *parent = nullptr);
+    // Destroy the window first (DestroyWindow): its destruction stops the controller's threads,
+    // which call into this object until then.
     ~CQX_Vst_Ent_SPDlg() override;
 
     // The registered message of the event messages.

@@ -144,6 +144,9 @@ protected:
             created = m_window->Create();
         });
         m_thread->m_end = [this] {
+            // As the application does: the window goes (and with it the controller and its
+            // threads) before the object is taken apart.
+            m_window->DestroyWindow();
             m_window.reset();
             m_sentinel.DestroyWindow();
         };

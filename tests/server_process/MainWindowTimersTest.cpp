@@ -3,6 +3,8 @@
 
 #include "tests/server_process/MainWindowFixture.h"
 
+#include <algorithm>
+
 namespace main_window_test {
 namespace {
 
@@ -126,10 +128,14 @@ TEST_F(MainWindowTest, OnceLoggedInTheKeepAliveReachesTheServer)
     Seed({.autoLoginStartup = true});
     ASSERT_TRUE(Open());
     ASSERT_TRUE(WaitForState("LOGGED_IN"));
-    const std::size_t before = m_server->Received().size();
+    const auto statusRequests = [&] {
+        const std::vector<std::string> received = m_server->Received();
+        return std::count_if(received.begin(), received.end(),
+                             [](const std::string &document) { return document.find("serverStatus") != std::string::npos; });
+    };
+    EXPECT_EQ(statusRequests(), 0);
     AdvanceAndSettle(kKeepAlive);
-    ASSERT_TRUE(Eventually([&] { return m_server->Received().size() > before; }));
-    EXPECT_NE(m_server->Received()[before].find("serverStatus"), std::string::npos) << m_server->Received()[before];
+    EXPECT_TRUE(Eventually([&] { return statusRequests() == 1; }));
 }
 
 } // namespace

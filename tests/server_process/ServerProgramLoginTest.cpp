@@ -40,16 +40,20 @@ protected:
             "\"\n\"useSecureConn\"=dword:00000001\n");
     }
 
-    // Serves the events the server fires at this thread's sink until `line` has arrived.
+    // Serves the events the server fires at this thread's sink until `line` has arrived; the
+    // bound is generous, as a login in another process may be slow on a loaded machine.
     bool WaitForEvent(const std::string &line)
     {
-        return connection_tests::Eventually([&] {
-            MSG message;
-            while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessage(&message);
-            const std::vector<std::string> events = m_sink->Events();
-            return std::find(events.begin(), events.end(), line) != events.end();
-        });
+        using namespace std::chrono_literals;
+        return connection_tests::Eventually(
+            [&] {
+                MSG message;
+                while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+                    DispatchMessage(&message);
+                const std::vector<std::string> events = m_sink->Events();
+                return std::find(events.begin(), events.end(), line) != events.end();
+            },
+            60s);
     }
 
     testing_tls::TestCertificates m_certs;
