@@ -1,7 +1,7 @@
 // The system's sleep and wake-up reach the main window as power events: a stand-in for logind
 // on a private bus announces them with PrepareForSleep.
 
-#include "tests/platform/com/support/PrivateBus.h"
+#include "testing/bus/PrivateBus.h"
 #include "tests/server_process/MainWindowFixture.h"
 
 #include "platform/ui/PowerEvents.h"
@@ -40,7 +40,7 @@ private:
 
 TEST_F(MainWindowTest, LogindsSleepAndWakeUpReachTheWindowAsPowerEvents)
 {
-    ASSERT_TRUE(com_test::StartPrivateSessionBus());
+    ASSERT_TRUE(testing_bus::StartPrivateSessionBus());
     const std::string address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     CFakeLogind logind(address);
     // Without credentials a reconnect only asks for them.
