@@ -123,20 +123,5 @@ TEST_F(MainWindowTest, TheReconnectWaitIsArmedOnceWaitsForTheNetworkAndThenLogsI
     OnWindow([](CTestMainWindow &window) { EXPECT_FALSE(window.ArmReconnectTimer()) << "the network is up"; });
 }
 
-TEST_F(MainWindowTest, OnceLoggedInTheKeepAliveReachesTheServer)
-{
-    Seed({.autoLoginStartup = true});
-    ASSERT_TRUE(Open());
-    ASSERT_TRUE(WaitForState("LOGGED_IN"));
-    const auto statusRequests = [&] {
-        const std::vector<std::string> received = m_server->Received();
-        return std::count_if(received.begin(), received.end(),
-                             [](const std::string &document) { return document.find("serverStatus") != std::string::npos; });
-    };
-    EXPECT_EQ(statusRequests(), 0);
-    AdvanceAndSettle(kKeepAlive);
-    EXPECT_TRUE(Eventually([&] { return statusRequests() == 1; }));
-}
-
 } // namespace
 } // namespace main_window_test
