@@ -123,5 +123,23 @@ TEST_F(MainWindowTest, TheReconnectWaitIsArmedOnceWaitsForTheNetworkAndThenLogsI
     OnWindow([](CTestMainWindow &window) { EXPECT_FALSE(window.ArmReconnectTimer()) << "the network is up"; });
 }
 
+TEST_F(MainWindowTest, OnceLoggedInTheKeepAliveReachesTheServer)
+{
+    Seed({.autoLoginStartup = true});
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(WaitForState("LOGGED_IN"));
+    // The state shows before the login has armed the keep-alive and ended its own time-out; the
+    // services are read only after that, so the clock may move once the first read arrives.
+    ASSERT_TRUE(m_server->WaitForReceived("UserAnonymousCallRejectionGetRequest"));
+    const auto statusRequests = [&] {
+        const std::vector<std::string> received = m_server->Received();
+        return std::count_if(received.begin(), received.end(),
+                             [](const std::string &document) { return document.find("serverStatus") != std::string::npos; });
+    };
+    EXPECT_EQ(statusRequests(), 0);
+    AdvanceAndSettle(kKeepAlive);
+    EXPECT_TRUE(Eventually([&] { return statusRequests() == 1; }));
+}
+
 } // namespace
 } // namespace main_window_test
