@@ -1,5 +1,7 @@
 #include "server_process/MainDialog.h"
 
+#include "server_process/WebPopUrl.h"
+
 #include "control/ApplicationController.h"
 #include "core/FileUtils.h"
 #include "core/Folders.h"
@@ -12,7 +14,10 @@
 
 #include "connection/NetworkDetectionThread.h"
 
+#include "platform/ole/ControlContainer.h"
 #include "platform/sync/Process.h"
+#include "platform/ui/Focus.h"
+#include "platform/ui/TextMetric.h"
 #include "platform/sync/Waitable.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/MessageLoop.h"
@@ -50,6 +55,22 @@ const char *SessionStateName(int state)
         if (entry.state == state)
             return entry.name;
     return "UNKNOWN";
+}
+
+// Call states that keep a popup open: alerting (1, 7) and, for an update, held (3).
+constexpr int kAlerting = 1;
+constexpr int kRemotelyAlerting = 7;
+constexpr int kHeld = 3;
+constexpr int kOutgoing = 1;
+constexpr int kTerminating = 2; // the personality of a call that can go to voice mail
+
+bool IsRinging(int state) { return state == kAlerting || state == kRemotelyAlerting; }
+
+// The popup's buttons as the log names them, by index.
+const char *PopupButtonName(int index)
+{
+    static constexpr const char *kNames[] = {"Voice Mail", "Web Pop", "V Card", "End Call", "Close", "ButtonsNum"};
+    return index >= 0 && index < static_cast<int>(std::size(kNames)) ? kNames[index] : "None";
 }
 
 // Power events: the system goes to sleep (the dialogs are taken for hidden) or wakes up.
@@ -126,6 +147,11 @@ CMainDialog::CMainDialog(UINT templateId, CWnd *parent)
     OnMessage(ShowOptionsDialogMessage(),
               [this](WPARAM wParam, LPARAM lParam) { return OnShowOptionsDialog(wParam, lParam); });
     OnMessage(FireErrorMessage(), [this](WPARAM wParam, LPARAM lParam) { return OnFireErrorMessage(wParam, lParam); });
+    OnControlEvent(CPopupalertctl1::kControlId, CPopupalertctl1::kClickEvent,
+                   [this](const std::string &popupId, short *button, short *shift, float *x, float *y) {
+                       if (button && shift && x && y)
+                           OnPopupClick(popupId, *button, *shift, *x, *y);
+                   });
 
     using Operation = void (IToolbarOperationsProvider::*)();
     const struct {
@@ -189,9 +215,159 @@ void CMainDialog::OnWindowThread(const std::function<void()> &task)
 
 LRESULT CMainDialog::OnShutdownMessage(WPARAM, LPARAM) { return 0; }
 
-LRESULT CMainDialog::OnShowPopupMessage(WPARAM, LPARAM) { return 0; }
+LRESULT CMainDialog::OnShowPopupMessage(WPARAM serial, LPARAM lParam)
+{
+    auto *popup = reinterpret_cast<CCallPopup *>(lParam);
+    if (popup == nullptr || !m_popupManager.Contains(popup, serial))
+        return 0;
+    if (popup->Create())
+        popup->Show();
+    else
+        m_popupManager.Take(popup, serial); // a popup that cannot be shown is not kept
+    return 0;
+}
 
-LRESULT CMainDialog::OnClosePopupMessage(WPARAM, LPARAM) { return 0; }
+LRESULT CMainDialog::OnClosePopupMessage(WPARAM serial, LPARAM lParam)
+{
+    // Deleted on return, which destroys the control's window.
+    if (std::unique_ptr<CCallPopup> popup = m_popupManager.Take(reinterpret_cast<CCallPopup *>(lParam), serial))
+        popup->Close();
+    return 0;
+}
+
+void CMainDialog::OnPopupClick(const std::string &popupId, short button, short /*shift*/, float x, float y)
+{
+    constexpr short kPrimaryButton = 1;
+    if (m_popupClickLock != 0 || (button & kPrimaryButton) == 0)
+        return;
+    ::SetForegroundWindow(::GetDesktopWindow());
+    std::uint64_t serial = 0;
+    CCallPopup *popup = m_popupManager.FindByCallId(popupId, &serial);
+    if (popup == nullptr)
+        return;
+    const int index = popup->HitTest(static_cast<int>(x), static_cast<int>(y));
+    if (index != -1 && !popup->IsButtonEnabled(index)) {
+        LogEntry(LOG_DEBUG, kClass, "OnPopupClick", std::string(PopupButtonName(index)) + " button is disabled. Returning");
+        return;
+    }
+    CApplicationController *controller = m_pController.get();
+    switch (index) {
+    case CCallPopupManager::kVoiceMail:
+        if (controller != nullptr && controller->IsVoiceMessagingAvailable()) {
+            controller->TransferToVoiceMail(popupId);
+            SendClosePopup(popup, serial);
+            return;
+        }
+        break; // answered, as a click on the body
+    case CCallPopupManager::kWebPop:
+        LaunchWebPop(popup);
+        return;
+    case CCallPopupManager::kVCard: {
+        LogEntry(LOG_DEBUG, kClass, "OnPopupClick", "VCard. Calling popup->GetContact");
+        CQXContact contact = popup->GetContact();
+        LogEntry(LOG_DEBUG, kClass, "OnPopupClick", "VCard. Got oContact. Now calling OpenVCard");
+        if (controller != nullptr)
+            controller->OpenContactForNumber("", contact);
+        return;
+    }
+    case CCallPopupManager::kEndCall:
+        LogEntry(LOG_DEBUG, kClass, "OnPopupClick", "End Call Clicked");
+        if (controller != nullptr)
+            controller->EndCall(popupId);
+        SendClosePopup(popup, serial);
+        return;
+    case CCallPopupManager::kClose:
+        SendClosePopup(popup, serial);
+        return;
+    default:
+        break;
+    }
+    if (controller != nullptr)
+        controller->AnswerCall(popupId);
+    SendClosePopup(popup, serial);
+}
+
+void CMainDialog::LaunchWebPop(CCallPopup *popup)
+{
+    if (popup == nullptr || !m_pController)
+        return;
+    const COptionsConfig options = m_pController->GetOptionsConfig();
+    const CQXContact contact = popup->GetContact();
+    CWebPopUrl url(options.GetWebPopConfig().GetWebPopURL());
+    url.SetRemoteName(contact.GetAttribute("FullName"));
+    url.SetRemotePhone(contact.GetAttribute("DefaultPhone"));
+    url.SetUserProfile(popup->GetUserProfile());
+    url.SetUser(options.GetAccountsConfig().GetUsername());
+    url.SetCallType(popup->GetPersonality() == kOutgoing ? "Outgoing" : "Incoming");
+    url.Launch();
+}
+
+void CMainDialog::SendClosePopup(CCallPopup *popup, std::uint64_t serial)
+{
+    ::SendMessage(m_hWnd, WM_CLOSEPOPUP, static_cast<WPARAM>(serial), reinterpret_cast<LPARAM>(popup));
+}
+
+void CMainDialog::ClosePopupOfCall(const std::string &callId)
+{
+    std::uint64_t serial = 0;
+    if (CCallPopup *popup = m_popupManager.FindByCallId(callId, &serial))
+        SendClosePopup(popup, serial);
+}
+
+// ITelephonyCallback
+
+void CMainDialog::OnCallAdded(std::string callId, int callState, CQXContact *contact, int personality,
+                              SUserProfile *profile)
+{
+    AddCallPopup(callId, callState, contact, personality, profile, false);
+}
+
+void CMainDialog::AddCallPopup(const std::string &callId, int callState, const CQXContact *contact, int personality,
+                               const SUserProfile *profile, bool byOptions)
+{
+    if (!m_pController)
+        return;
+    const COptionsConfig options = m_pController->GetOptionsConfig();
+    if (!options.GetGeneralConfig().GetUseToast())
+        return;
+    std::uint64_t olderSerial = 0;
+    CCallPopup *older = m_popupManager.FindByCallId(callId, &olderSerial);
+    if (!IsRinging(callState)) {
+        if (older != nullptr)
+            SendClosePopup(older, olderSerial);
+        return;
+    }
+    bool voiceMail = false;
+    bool webPop = false;
+    bool vCard = false;
+    if (byOptions) {
+        const COptionsOLConfig &outlook = options.GetOLConfig();
+        voiceMail = m_pController->IsVoiceMessagingAvailable() && personality == kTerminating;
+        webPop = !options.GetWebPopConfig().GetWebPopURL().empty();
+        vCard = outlook.GetOlIntegration() && contact != nullptr && !contact->GetAttribute("DefaultPhone").empty() &&
+                outlook.GetOutlookOptions().GetPreferredCLIDLookup();
+    }
+    std::unique_ptr<CCallPopup> popup(m_popupManager.CreatePopup(personality, contact ? *contact : CQXContact(),
+                                                                 callId, voiceMail, webPop, vCard, profile));
+    // While the Outlook contacts still load, the caller may yet be found there: no popup.
+    if (byOptions && !m_pController->IsOutlookDirectoryReady())
+        return;
+    // One popup per call: a repeated ring replaces the older popup instead of stacking a second.
+    if (older != nullptr)
+        SendClosePopup(older, olderSerial);
+    const std::uint64_t serial = popup->GetSerial();
+    CCallPopup *shown = popup.release();
+    m_popupManager.Add(shown);
+    ::SendMessage(m_hWnd, WM_SHOWPOPUP, static_cast<WPARAM>(serial), reinterpret_cast<LPARAM>(shown));
+}
+
+void CMainDialog::OnCallUpdated(std::string callId, int callState, BSTR, std::string)
+{
+    if (!IsRinging(callState) && callState != kHeld)
+        ClosePopupOfCall(callId);
+}
+
+void CMainDialog::OnCallRemoved(std::string callId) { ClosePopupOfCall(callId); }
 
 LRESULT CMainDialog::OnSessionStateMessage(WPARAM state, LPARAM)
 {

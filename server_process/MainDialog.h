@@ -13,6 +13,7 @@
 // thread. Every wait of the window's thread serves the messages that other threads send it.
 
 #include "server_process/ApplicationControllerAccess.h"
+#include "server_process/CallPopupManager.h"
 
 #include "control/ApplicationCallback.h"
 #include "control/DataCallback.h"
@@ -86,15 +87,32 @@ public:
     // Message hooks.
     virtual LRESULT OnShutdownMessage(WPARAM wParam, LPARAM lParam);
     virtual void OnAppStartup() {}
+    // WM_SHOWPOPUP / WM_CLOSEPOPUP: wParam the popup's serial, lParam the popup. Only a popup
+    // still listed under that serial is shown or closed, so a late or second message does
+    // nothing. A popup whose control cannot be made is unlisted and deleted.
     virtual LRESULT OnShowPopupMessage(WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnClosePopupMessage(WPARAM wParam, LPARAM lParam);
-    virtual void OnPopupClick() {}
+    // The popup control's click (x and y in picture pixels): a button's action, or a click on
+    // the body answers the call.
+    virtual void OnPopupClick(const std::string &popupId, short button, short shift, float x, float y);
+    // Opens the web screen pop of the popup's call.
+    void LaunchWebPop(CCallPopup *popup);
+    CCallPopupManager &GetPopupManager() { return m_popupManager; }
 
     LRESULT OnSessionStateMessage(WPARAM state, LPARAM);
     LRESULT OnShowOptionsDialog(WPARAM show, LPARAM);
     LRESULT OnPowerBroadcast(WPARAM event, LPARAM);
     LRESULT OnFireErrorMessage(WPARAM, LPARAM);
     virtual void DispatchTimer(UINT_PTR id);
+
+    // ITelephonyCallback, on the controller's thread: the call's popup is prepared here and
+    // shown or closed on the window's thread. This version's popups have every optional button
+    // disabled; the concrete window enables them by the options.
+    void OnCallAdded(std::string callId, int callState, CQXContact *contact, int personality,
+                     SUserProfile *profile) override;
+    // Closes the call's popup unless it still rings (1, 7) or is held (3).
+    void OnCallUpdated(std::string callId, int callState, BSTR remoteName, std::string remoteNumber) override;
+    void OnCallRemoved(std::string callId) override;
 
     // IApplicationCallback
     void ShowOptionsDialog(bool show) override;
@@ -153,6 +171,11 @@ protected:
     // the process began to shut down meanwhile: then the shutdown is told that the box closed and
     // the caller runs no follow-up.
     std::optional<int> ShowGuardedBox(const std::string &text, UINT type, bool cancelsReconnectWait);
+    // The call-added rules of both windows: nothing with popups off; a call that no longer rings
+    // closes its popup; otherwise a new popup replaces the call's older one. `byOptions` enables
+    // the optional buttons by the options and shows nothing while Outlook contacts still load.
+    void AddCallPopup(const std::string &callId, int callState, const CQXContact *contact, int personality,
+                      const SUserProfile *profile, bool byOptions);
     // Runs `task` on the window's thread (at once when called there).
     void OnWindowThread(const std::function<void()> &task);
     // The update check once logged in, and the notice that applied options change the language;
@@ -170,11 +193,15 @@ protected:
 
 private:
     class CControllerAccess;
+    // Has the window's thread close the call's popup, if it has one.
+    void ClosePopupOfCall(const std::string &callId);
+    void SendClosePopup(CCallPopup *popup, std::uint64_t serial);
     void KillReconnectWait();
     void OnReconnectTick();
     void OnResume();
 
     std::unique_ptr<CApplicationController> m_pController;
+    CCallPopupManager m_popupManager;
     std::unique_ptr<CControllerAccess> m_controllerAccess;
     IApplicationControllerAccess *m_accessStandIn = nullptr;
     HANDLE m_shutdownEvent; // auto reset: an error box closed during the shutdown

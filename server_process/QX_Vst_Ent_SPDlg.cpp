@@ -189,6 +189,8 @@ void CQX_Vst_Ent_SPDlg::OnAppStartup()
     m_pServicesDlg = &m_servicesDialog;
     m_servicesDialog.InitPages(0);
 
+    GetPopupManager().LoadButtonImages(this);
+
     if (options.GetGeneralConfig().GetAutoLoginStartup())
         controller.StartLoginThread(false);
 }

@@ -48,8 +48,18 @@ public:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange *dx) override;
     // Winsock, the controller and its logging, the language, the Office and browser settings,
-    // the callbacks, the controller's wiring, both dialogs and the login at start-up, in order.
+    // the callbacks, the controller's wiring, both dialogs, the popup images and the login at
+    // start-up, in order.
     void OnAppStartup() override;
+
+    // The call's popup with its optional buttons enabled by the options (voice mail for a call
+    // that can go there, the web pop with an address template, the contact with Outlook lookup),
+    // and none while the Outlook contacts still load.
+    void OnCallAdded(std::string callId, int callState, CQXContact *contact, int personality,
+                     SUserProfile *profile) override
+    {
+        AddCallPopup(callId, callState, contact, personality, profile, true);
+    }
 
     // Any thread: queues `message` for `object`. FALSE, with the message deleted, when the
     // window is gone or the post fails.
