@@ -63,9 +63,14 @@ public:
     }
     std::atomic<int> shutdownMessages{0};
 
+    // Set before the window is created: makes its controller in place of a plain counting one.
+    std::function<std::unique_ptr<CTickCountingController>()> m_makeController;
+
 protected:
     std::unique_ptr<CApplicationController> MakeApplicationController() override
     {
+        if (m_makeController)
+            return m_makeController();
         return std::make_unique<CTickCountingController>();
     }
 };
@@ -141,6 +146,7 @@ protected:
         m_thread = std::make_unique<CUiThread>([&] {
             m_sentinel.CreateEx(0, "sentinel", 0, RECT{}, HWND_MESSAGE, 0);
             m_window = std::make_unique<CTestMainWindow>();
+            m_window->m_makeController = m_makeController;
             created = m_window->Create();
         });
         m_thread->m_end = [this] {
@@ -197,6 +203,8 @@ protected:
         return text;
     }
 
+    // The window's controller, when a test needs another one.
+    std::function<std::unique_ptr<CTickCountingController>()> m_makeController;
     CManualTimerClock m_clock;
     std::atomic<bool> m_networkUp{true};
     CScriptedMessageBoxPresenter m_boxes;

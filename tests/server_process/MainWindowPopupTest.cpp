@@ -8,6 +8,8 @@
 #include "tests/server_process/PopupFixture.h"
 
 #include "core/Logger.h"
+#include "core/ServiceConfig.h"
+#include "platform/win/TextConversion.h"
 #include "testing/telephony_server/KTPEvents.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/TextMetric.h"
@@ -291,13 +293,48 @@ TEST_F(MainWindowPopupTest, WithoutTheControlARingingCallIsLoggedAndCanStillBeAn
     EXPECT_TRUE(m_server->WaitForReceived(Action("Answer", "call-1")));
 }
 
-// The window's own rules, driven as the controller's thread drives them.
+// A controller whose Outlook contacts are loaded and whose contact button is recorded.
+class CContactRecordingController : public CTickCountingController {
+public:
+    bool IsOutlookDirectoryReady() override { return true; }
+    void OpenContactForNumber(const std::string &countryCode, CQXContact &contact) override
+    {
+        std::lock_guard lock(m_lock);
+        m_opened.push_back(countryCode + "|" + Utf16ToUtf8(contact.GetFullName()) + "|" +
+                           contact.GetAttribute("DefaultPhone"));
+    }
+    std::vector<std::string> Opened()
+    {
+        std::lock_guard lock(m_lock);
+        return m_opened;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_opened; // guarded by m_lock
+};
+
+// The window's own rules, driven as the controller's thread drives them, with Outlook
+// integration and the caller look-up on, a web pop address and voice messaging available.
 class MainWindowPopupRulesTest : public MainWindowPopupTest {
 protected:
     void SetUp() override
     {
         MainWindowPopupTest::SetUp();
         Seed();
+        testing_support::SeedRegistry(kUserSettings +
+                                      "\"logLevel\"=dword:00000000\n\"olIntegration\"=dword:00000001\n"
+                                      "\"olPreferredCLIDLookup\"=dword:00000001\n\"webPopURL\"=\"http://crm/\"\n");
+        CServiceConfig *config = CServiceConfig::GetInstance();
+        {
+            CSingleLock lock(&config->GetLock());
+            config->GetTelephonyConfig().SetVoiceMessagingEnabled(true);
+        }
+        m_makeController = [this] {
+            auto controller = std::make_unique<CContactRecordingController>();
+            m_controller = controller.get();
+            return controller;
+        };
         ASSERT_TRUE(OpenWithCom());
     }
 
@@ -310,7 +347,51 @@ protected:
 
     CQXContact m_contact;
     SUserProfile m_profile;
+    CContactRecordingController *m_controller = nullptr;
 };
+
+TEST_F(MainWindowPopupRulesTest, TheContactButtonOpensTheCallersContactAndThePopupStays)
+{
+    CQXContact bob;
+    bob.SetFullName(u"Bob");
+    bob.SetAttribute("DefaultPhone", "5550");
+    CQXContact withheld;
+    withheld.SetFullName(u"Number Withheld");
+    OnControllerThread([&](CTestMainWindow &window) {
+        window.OnCallAdded("call-1", 1, &bob, kTerminating, &m_profile);
+        window.OnCallAdded("call-2", 1, &withheld, kTerminating, &m_profile);
+    });
+    CComPtr<IPopupControlTest> first = PopupOf("call-1");
+    CComPtr<IPopupControlTest> second = PopupOf("call-2");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->Click("call-1", 1, 0, 75.0f, 10.0f), S_OK);
+    EXPECT_EQ(second->Click("call-2", 1, 0, 75.0f, 10.0f), S_OK) << "no number: no contact to open";
+    EXPECT_EQ(m_controller->Opened(), std::vector<std::string>{"|Bob|5550"});
+    EXPECT_EQ(PopupCount(), 2u);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("VCard. Calling popup->GetContact"), std::string::npos);
+    EXPECT_NE(log.find("VCard. Got oContact. Now calling OpenVCard"), std::string::npos);
+    EXPECT_NE(log.find("V Card button is disabled. Returning"), std::string::npos);
+}
+
+// Voice mail is offered only for a call that rings here as the terminating party; two popups
+// shown together keep their own buttons.
+TEST_F(MainWindowPopupRulesTest, TwoPopupsWithDifferentVoiceMailButtonsEachKeepTheirOwn)
+{
+    OnControllerThread([&](CTestMainWindow &window) {
+        window.OnCallAdded("call-vm", 1, &m_contact, kTerminating, &m_profile);
+        window.OnCallAdded("call-other", 1, &m_contact, 0, &m_profile);
+    });
+    CComPtr<IPopupControlTest> withVoiceMail = PopupOf("call-vm");
+    CComPtr<IPopupControlTest> without = PopupOf("call-other");
+    ASSERT_TRUE(withVoiceMail && without);
+    EXPECT_EQ(without->Click("call-other", 1, 0, 12.0f, 9.0f), S_OK);
+    EXPECT_NE(LogText().find("Voice Mail button is disabled. Returning"), std::string::npos);
+    EXPECT_TRUE(CallsOf(without, kClose).empty());
+    EXPECT_EQ(withVoiceMail->Click("call-vm", 1, 0, 12.0f, 9.0f), S_OK);
+    EXPECT_EQ(CallsOf(withVoiceMail, kClose).size(), 1u) << "transferred to voice mail and closed";
+    EXPECT_EQ(PopupCount(), 1u);
+}
 
 TEST_F(MainWindowPopupRulesTest, ASecondRingOfTheSameCallReplacesItsPopup)
 {
