@@ -102,6 +102,17 @@ protected:
         });
     }
 
+    // A call rings and shows no popup: one would have been shown on the reader thread before the
+    // next document is handled.
+    void RingWithoutPopup()
+    {
+        Push("call-1", 1);
+        ASSERT_TRUE(WaitForCall("call-1", 1));
+        Push("call-2", 2);
+        ASSERT_TRUE(WaitForCall("call-2", 2));
+        EXPECT_EQ(PopupCount(), 0u);
+    }
+
     std::size_t PopupCount()
     {
         std::size_t count = 0;
@@ -259,22 +270,13 @@ TEST_F(MainWindowPopupTest, ADisabledButtonOrTheSecondaryButtonDoesNothing)
 TEST_F(MainWindowPopupTest, NoPopupWithPopupsOff)
 {
     LogIn("\"useToast\"=dword:00000000\n");
-    Push("call-1", 1);
-    ASSERT_TRUE(WaitForCall("call-1", 1));
-    // A popup would have been shown on the reader thread before the next document is handled.
-    Push("call-2", 2);
-    ASSERT_TRUE(WaitForCall("call-2", 2));
-    EXPECT_EQ(PopupCount(), 0u);
+    RingWithoutPopup();
 }
 
 TEST_F(MainWindowPopupTest, NoPopupWhileTheOutlookContactsStillLoad)
 {
     LogIn("\"olIntegration\"=dword:00000001\n"); // no Outlook here: its contacts never load
-    Push("call-1", 1);
-    ASSERT_TRUE(WaitForCall("call-1", 1));
-    Push("call-2", 2);
-    ASSERT_TRUE(WaitForCall("call-2", 2));
-    EXPECT_EQ(PopupCount(), 0u);
+    RingWithoutPopup();
 }
 
 TEST_F(MainWindowPopupTest, WithoutTheControlARingingCallIsLoggedAndCanStillBeAnswered)
