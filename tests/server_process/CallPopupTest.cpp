@@ -6,6 +6,7 @@
 
 #include "platform/ui/BitmapPixels.h"
 #include "platform/win/TextConversion.h"
+#include "testing/support/RegistrySeed.h"
 #include "testing/support/StateRootFixture.h"
 
 #include <memory>
@@ -184,6 +185,25 @@ TEST_F(PopupTest, TheStripShowsEachButtonsOwnImageAtItsPlace)
                 EXPECT_NE(PixelOf(*shown, 4, 4), PixelOf(*other, 4, 4));
             }
         }
+    }
+}
+
+TEST_F(PopupTest, ARightToLeftUserInterfaceGivesTheControlItsRightToLeftStyle)
+{
+    const struct {
+        const char *language;
+        DWORD rtlSupport;
+        DWORD style;
+    } cases[] = {{"custom", 1, 0x50400000u}, {"custom", 0, 0x50000000u}, {"en_US", 1, 0x50000000u}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.rtlSupport));
+        testing_support::SeedRegistry("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language]\n\"langExt\"=\"" +
+                                      std::string(c.language) + "\"\n\"rtlSupport\"=dword:0000000" +
+                                      std::to_string(c.rtlSupport) + "\n");
+        std::unique_ptr<CCallPopup> popup(
+            Manager().CreatePopup(2, Contact(u"Bob", "", "5550"), "call-1", false, false, false, nullptr));
+        ASSERT_TRUE(popup->Create());
+        EXPECT_EQ(popup->GetControl()->GetStyle() & 0xFFFF0000u, c.style);
     }
 }
 
