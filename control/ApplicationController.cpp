@@ -119,7 +119,7 @@ std::string PortText(const COptionsConnectionConfig &connection)
 }
 
 // What the main window shows for each reason a registration failed with (KTP state 5).
-using ErrorMessage = void (IErrorCallback::*)();
+using ErrorMessage = CApplicationController::ErrorReport;
 struct SFailureMessage {
     int reason;
     ErrorMessage message;
@@ -748,26 +748,34 @@ void CApplicationController::Login()
 
 void CApplicationController::LoginNow()
 {
-    bool idle = false;
-    if (!m_loginInProgress.compare_exchange_strong(idle, true))
-        return;
-    struct SClear {
-        std::atomic<bool> &flag;
-        ~SClear() { flag = false; }
-    } clear{m_loginInProgress};
+    ErrorReport failure = nullptr;
+    {
+        bool idle = false;
+        if (!m_loginInProgress.compare_exchange_strong(idle, true))
+            return;
+        struct SClear {
+            std::atomic<bool> &flag;
+            ~SClear() { flag = false; }
+        } clear{m_loginInProgress};
 
-    const COptionsConfig options = GetOptionsConfig();
-    const std::string userName = options.GetAccountsConfig().GetUsername();
-    const std::string password = CSecurityManager::Decrypt(options.GetAccountsConfig().GetStoredPassword());
-    const COptionsConnectionConfig &connection = options.GetConnectionConfig();
-    const std::string portText = PortText(connection);
-    const long port = PortNumber(portText);
-    if (userName.empty() || password.empty())
-        AskForSettings(1);
-    else if (connection.GetHostAddress().empty() || portText.empty() || port < 1024 || port > 65535)
-        AskForSettings(2);
-    else
-        ConnectAndLogin(userName, password);
+        const COptionsConfig options = GetOptionsConfig();
+        const std::string userName = options.GetAccountsConfig().GetUsername();
+        const std::string password = CSecurityManager::Decrypt(options.GetAccountsConfig().GetStoredPassword());
+        const COptionsConnectionConfig &connection = options.GetConnectionConfig();
+        const std::string portText = PortText(connection);
+        const long port = PortNumber(portText);
+        if (userName.empty() || password.empty())
+            AskForSettings(1);
+        else if (connection.GetHostAddress().empty() || portText.empty() || port < 1024 || port > 65535)
+            AskForSettings(2);
+        else
+            failure = ConnectAndLogin(userName, password);
+    }
+    // The message may start the next login at once (Retry, a trusted certificate): this one has
+    // ended, so that login is not taken for a second one while this runs.
+    IErrorCallback *errors = m_errorCallback;
+    if (failure != nullptr && errors != nullptr)
+        (errors->*failure)();
 }
 
 void CApplicationController::AskForSettings(int page)
@@ -781,11 +789,12 @@ void CApplicationController::AskForSettings(int page)
     }
 }
 
-void CApplicationController::ConnectAndLogin(const std::string &userName, const std::string &password)
+CApplicationController::ErrorReport CApplicationController::ConnectAndLogin(const std::string &userName,
+                                                                           const std::string &password)
 {
     IApplicationCallback *application = m_applicationCallback;
     if (application != nullptr && application->IsDisconnectSuppressed())
-        return;
+        return nullptr;
     COptionsConfig options;
     {
         CSingleLock lock(&m_optionsLock);
@@ -821,20 +830,16 @@ void CApplicationController::ConnectAndLogin(const std::string &userName, const 
         if (seconds > 0)
             m_clock->Wait({m_stopEvent}, static_cast<DWORD>(seconds * 1000));
         if (m_stopping || m_loginsStopped)
-            return;
+            return nullptr;
         SetSessionState(SP_LOG_IN_ERROR);
-        IErrorCallback *errors = m_errorCallback;
-        if (errors == nullptr)
-            return;
         if (secure && m_socketAdapter.GetCertificateError() > 0)
-            errors->OnCertificateError();
-        else
-            errors->OnServiceUnavailable();
-        return;
+            return &IErrorCallback::OnCertificateError;
+        return &IErrorCallback::OnServiceUnavailable;
     }
     if (ITimerCallback *timers = m_timerCallback)
         timers->StartDisconnectTimer(GetConfigData().GetLoginTimeout());
     m_sessionController.Login(userName, password);
+    return nullptr;
 }
 
 void CApplicationController::Logout()

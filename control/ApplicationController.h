@@ -161,9 +161,12 @@ public:
     // at once or after the retry interval. Nothing once the controller stops.
     void StartLoginThread(bool delayed);
     // The settings check and the login attempt; on a login thread. A second login while one
-    // runs ends at once.
+    // runs ends at once. A connection that could not be made is reported once this login has
+    // ended, so that a login the user's answer starts (Retry, a trusted certificate) runs.
     void LoginNow();
-    void ConnectAndLogin(const std::string &userName, const std::string &password);
+    // The error message for a connection that could not be made; null otherwise.
+    using ErrorReport = void (IErrorCallback::*)();
+    ErrorReport ConnectAndLogin(const std::string &userName, const std::string &password);
     // Waits for every login and disconnect thread started so far.
     void WaitForWorkerThreads();
 

@@ -9,8 +9,10 @@
 #include "core/Logger.h"
 #include "core/ResourceLoader.h"
 #include "core/ServiceConfig.h"
+#include "dialogs/CustomMessageBox.h"
 #include "dialogs/OptionsVstEntDialog.h"
 #include "dialogs/ServicesVstEntDialog.h"
+#include "server_process/SSlErroInfoDialog.h"
 
 #include "connection/NetworkDetectionThread.h"
 
@@ -30,8 +32,10 @@ constexpr int kLoggedIn = CApplicationController::SP_LOGGED_IN;
 constexpr int kCaptionString = 10100;
 constexpr int kHelpMissingString = 153;
 constexpr int kHelpReinstallString = 154;
-constexpr int kSocketsFailedString = 203;
-constexpr int kContactProviderString = 10106;
+constexpr int kMoreString = 10130;
+constexpr int kLanguageChangesString = 189;
+constexpr int kAppliedAtRestartString = 191;
+constexpr int kAfterProfileSyncString = 278;
 constexpr const char *kHelpScript = "runHelp.bat";
 // The voice-messaging greeting-only service: the services dialog shows every service but this.
 constexpr std::size_t kGreetingOnlyService = 15;
@@ -568,8 +572,8 @@ void CMainDialog::Shutdown()
         m_pController->SetTelephonyCallback(nullptr);
         m_pController->SetToolbarController(nullptr);
     }
-    // The box's thread signals the event once it has closed; this wait serves what it sends.
-    if (IsDisconnectSuppressed())
+    // Each box signals the event as it closes; the waits serve what the boxes' threads send.
+    while (IsDisconnectSuppressed())
         WaitForSingleObject(m_shutdownEvent, INFINITE);
     SendMessage(WM_SHUTDOWNDONE);
 }
@@ -579,10 +583,12 @@ std::optional<int> CMainDialog::ShowGuardedBox(const std::string &text, UINT typ
     const std::string caption = ResourceLoader::GetString(kCaptionString);
     if (cancelsReconnectWait)
         KillReconnectWait();
-    m_errorBoxShowing = true;
+    // Counted, not flagged: with boxes open on two threads, the first to close must not let the
+    // login time-out act or the shutdown go on while the other is still open.
+    ++m_openErrorBoxes;
     const int answer = ::MessageBox(m_hWnd, text.c_str(), caption.c_str(), type);
-    m_errorBoxShowing = false;
     CSingleLock lock(&m_shutdownLock);
+    --m_openErrorBoxes;
     if (m_shuttingDown) {
         SetEvent(m_shutdownEvent);
         return std::nullopt;
@@ -590,14 +596,163 @@ std::optional<int> CMainDialog::ShowGuardedBox(const std::string &text, UINT typ
     return answer;
 }
 
+std::optional<int> CMainDialog::ShowErrorMessage(EErrorMessage message)
+{
+    const SErrorMessage &entry = ErrorMessageFor(message);
+    return ShowGuardedBox(ErrorMessageText(entry), entry.style, entry.cancelsReconnectWait);
+}
+
+void CMainDialog::ShowWithRetry(EErrorMessage message)
+{
+    if (ShowErrorMessage(message) == IDRETRY && m_pController)
+        m_pController->StartLoginThread(false);
+}
+
+void CMainDialog::RestartLogin(bool delayed)
+{
+    // The user edits the options meanwhile; the dialog's reconnect logs in when done.
+    if (m_pOptionsDlg != nullptr && ::IsWindowVisible(m_pOptionsDlg->m_hWnd) && m_pController->IsAutoReconnect())
+        return;
+    m_pController->StartLoginThread(delayed);
+}
+
+bool CMainDialog::AutoReconnectOption() const
+{
+    return m_pController->GetOptionsConfig().GetGeneralConfig().GetAutoReconnect();
+}
+
 // IErrorCallback
+
+void CMainDialog::OnCertificateError()
+{
+    CSSlErroInfoDialog dialog;
+    const INT_PTR answer = dialog.DoModal();
+    if (answer == -1) {
+        LogEntry(LOG_ERROR, kClass, "OnCertificateError", "Dialog box could not be created!");
+        return;
+    }
+    if (!m_pController)
+        return;
+    if (answer != IDOK) {
+        m_pController->SetSslExceptionAction(CApplicationController::kCertificateRefuse);
+        LogEntry(LOG_INFO, kClass, "OnCertificateError", "");
+        return;
+    }
+    // A trusted certificate is pinned to this server by the connection, never trusted for others.
+    if (dialog.m_bTrustPermanently) {
+        m_pController->SetSslExceptionAction(CApplicationController::kCertificateTrust);
+        LogEntry(LOG_INFO, kClass, "OnCertificateError",
+                 "User clicked Yes and Permanenty trust this site is TRUE. Adding to windows cert store");
+    } else {
+        m_pController->SetSslExceptionAction(CApplicationController::kCertificateContinueOnce);
+        LogEntry(LOG_INFO, kClass, "OnCertificateError", "User clicked Yes and Permanenty trust this site is FALSE.");
+    }
+    m_pController->StartLoginThread(false);
+}
+
+void CMainDialog::OnServiceUnavailable()
+{
+    if (!m_pController)
+        return;
+    const bool option = AutoReconnectOption();
+    if (m_pController->IsAutoReconnect()) {
+        if (option)
+            RestartLogin(true);
+        return;
+    }
+    const std::optional<int> answer = ShowErrorMessage(EErrorMessage::ServiceUnavailable);
+    if (answer == IDCANCEL)
+        ArmReconnectTimer();
+    else if (answer == IDRETRY)
+        RestartLogin(false);
+}
+
+void CMainDialog::OnUnknownError() { ShowWithRetry(EErrorMessage::UnknownError); }
+
+void CMainDialog::OnInvalidCredentials() { ShowWithRetry(EErrorMessage::InvalidCredentials); }
+
+void CMainDialog::OnNetworkFailure() { ShowErrorMessage(EErrorMessage::NetworkFailure); }
+
+void CMainDialog::OnAccountDisabled() { ShowErrorMessage(EErrorMessage::AccountDisabled); }
+
+void CMainDialog::OnConnectionLost()
+{
+    if (!m_pController)
+        return;
+    const bool option = AutoReconnectOption();
+    if (m_pController->IsAutoReconnect()) {
+        // With the network down the reconnect wait logs in once it is back.
+        if (!ArmReconnectTimer() && option)
+            m_pController->StartLoginThread(true);
+        return;
+    }
+    const std::optional<int> answer = ShowErrorMessage(EErrorMessage::ConnectionLost);
+    if (answer == IDCANCEL)
+        ArmReconnectTimer();
+    else if (answer == IDRETRY)
+        m_pController->StartLoginThread(false);
+}
+
+void CMainDialog::OnIncompatibleVersion() { ShowErrorMessage(EErrorMessage::IncompatibleVersion); }
+
+void CMainDialog::OnIncompatibleVersionAlt() { ShowErrorMessage(EErrorMessage::IncompatibleVersionAlt); }
+
+void CMainDialog::OnSignedInElsewhere() { ShowErrorMessage(EErrorMessage::SignedInElsewhere); }
+
+void CMainDialog::OnLoginTimeout()
+{
+    if (m_pController && m_pController->IsAutoReconnect()) {
+        m_pController->StartLoginThread(true);
+        return;
+    }
+    ShowWithRetry(EErrorMessage::LoginTimeout);
+}
 
 void CMainDialog::OnSocketsCreationFailed()
 {
-    const std::string text =
-        ResourceLoader::GetString(kSocketsFailedString) + "\n" + ResourceLoader::GetString(kContactProviderString);
-    ::MessageBox(m_hWnd, text.c_str(), ResourceLoader::GetString(kCaptionString).c_str(),
-                 MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL | MB_SETFOREGROUND | MB_TOPMOST);
+    // Before the controller exists: nothing to hold back, nothing follows.
+    const SErrorMessage &entry = ErrorMessageFor(EErrorMessage::SocketsCreationFailed);
+    ::MessageBox(m_hWnd, ErrorMessageText(entry).c_str(), ResourceLoader::GetString(kCaptionString).c_str(),
+                 entry.style);
+}
+
+void CMainDialog::OnLanguageChanged(std::string languageCode)
+{
+    if (languageCode.empty() || !m_pController)
+        return;
+    const COptionsGeneralConfig general = m_pController->GetOptionsConfig().GetGeneralConfig();
+    std::string name = LanguageDisplayName(languageCode, false);
+    if (name.empty() && languageCode == general.GetLangCustomExt())
+        name = general.GetLangCustomDisplayName();
+    if (name.empty())
+        return;
+    const std::string caption = ResourceLoader::GetString(kCaptionString);
+    const std::string text = ResourceLoader::GetString(kLanguageChangesString) + " " + name + " " +
+                             ResourceLoader::GetString(kAfterProfileSyncString) +
+                             ResourceLoader::GetString(kAppliedAtRestartString) + " " + caption + ".";
+    ::MessageBox(m_hWnd, text.c_str(), caption.c_str(), MB_OK | MB_SYSTEMMODAL | MB_SETFOREGROUND | MB_TOPMOST);
+}
+
+void CMainDialog::ShowLanguageNotice(const COptionsConfig &edited)
+{
+    const COptionsGeneralConfig &general = edited.GetGeneralConfig();
+    std::string name = LanguageDisplayName(general.GetLangExt(), true);
+    if (name.empty())
+        name = DecodeEscapedString(general.GetLangCustomDisplayName().c_str());
+    const std::string caption = ResourceLoader::GetString(kCaptionString);
+    const std::string text = ResourceLoader::GetString(kLanguageChangesString) + " " + name + "." +
+                             ResourceLoader::GetString(kAppliedAtRestartString) + " " + caption + ".";
+    ::MessageBox(m_pOptionsDlg != nullptr ? m_pOptionsDlg->m_hWnd : m_hWnd, text.c_str(), caption.c_str(),
+                 MB_OK | MB_SETFOREGROUND);
+}
+
+void CMainDialog::ShowMessageWithMore(std::string &text, std::string &details, int count)
+{
+    // With several failures the details would mix them up: the text says to read the log.
+    const bool more = count <= 1;
+    CCustomMessageBox box(text, ResourceLoader::GetString(kCaptionString),
+                          more ? ResourceLoader::GetString(kMoreString) : "", more ? details : "");
+    box.DoModal();
 }
 
 // IServiceConfigCallback

@@ -14,6 +14,7 @@
 
 #include "server_process/ApplicationControllerAccess.h"
 #include "server_process/CallPopupManager.h"
+#include "server_process/ErrorMessages.h"
 
 #include "control/ApplicationCallback.h"
 #include "control/DataCallback.h"
@@ -123,10 +124,28 @@ public:
     // the automation object is detached, and an open error message is waited for.
     void Shutdown() override;
     void SetCredentialsRequired(bool required) override;
-    bool IsDisconnectSuppressed() override { return m_errorBoxShowing; }
+    // True while any error message is open.
+    bool IsDisconnectSuppressed() override { return m_openErrorBoxes > 0; }
 
-    // IErrorCallback (the other messages come with their own bodies)
+    // IErrorCallback: each message shows on the calling thread. Outside auto-reconnect mode the
+    // login errors ask whether to retry; in it they show nothing and try again by themselves.
+    void OnCertificateError() override;
+    void OnServiceUnavailable() override;
+    void OnUnknownError() override;
+    void OnInvalidCredentials() override;
+    void OnNetworkFailure() override;
+    void OnAccountDisabled() override;
+    void OnConnectionLost() override;
+    void OnIncompatibleVersion() override;
+    void OnIncompatibleVersionAlt() override;
+    void OnSignedInElsewhere() override;
+    void OnLoginTimeout() override;
     void OnSocketsCreationFailed() override;
+    // The server's profile changed the user-interface language: a notice naming the language.
+    void OnLanguageChanged(std::string languageCode) override;
+    // A message with a "More" link that unfolds the details; only the text when `count` (the
+    // services that failed) is 2 or more.
+    void ShowMessageWithMore(std::string &text, std::string &details, int count) override;
 
     // ITimerCallback
     void StartKeepAliveTimer(int interval) override { SetTimer(kKeepAliveTimer, interval); }
@@ -169,7 +188,7 @@ protected:
     // Shows an error message on the calling thread while logins and the login time-out are held
     // back; `cancelsReconnectWait` first ends an armed reconnect wait. The answer, or nothing when
     // the process began to shut down meanwhile: then the shutdown is told that the box closed and
-    // the caller runs no follow-up.
+    // the caller runs no follow-up. Boxes on several threads may be open at once.
     std::optional<int> ShowGuardedBox(const std::string &text, UINT type, bool cancelsReconnectWait);
     // The call-added rules of both windows: nothing with popups off; a call that no longer rings
     // closes its popup; otherwise a new popup replaces the call's older one. `byOptions` enables
@@ -178,10 +197,8 @@ protected:
                       const SUserProfile *profile, bool byOptions);
     // Runs `task` on the window's thread (at once when called there).
     void OnWindowThread(const std::function<void()> &task);
-    // The update check once logged in, and the notice that applied options change the language;
-    // both come with their own bodies.
+    // The update check once logged in; it comes with its own body.
     virtual void CheckForUpdate() {}
-    virtual void ShowLanguageNotice(const COptionsConfig & /*edited*/) {}
 
     COptionsVstEntDialog *m_pOptionsDlg = nullptr;   // embedded in the concrete window
     CServicesVstEntDialog *m_pServicesDlg = nullptr; // embedded in the concrete window
@@ -197,6 +214,14 @@ private:
     void ClosePopupOfCall(const std::string &callId);
     void SendClosePopup(CCallPopup *popup, std::uint64_t serial);
     void KillReconnectWait();
+    std::optional<int> ShowErrorMessage(EErrorMessage message);
+    // The message; Retry logs in at once, anything else does nothing.
+    void ShowWithRetry(EErrorMessage message);
+    // A login thread, unless the user edits the options in auto-reconnect mode.
+    void RestartLogin(bool delayed);
+    bool AutoReconnectOption() const;
+    // The notice that applied options change the language, over the options dialog.
+    void ShowLanguageNotice(const COptionsConfig &edited);
     void OnReconnectTick();
     void OnResume();
 
@@ -209,6 +234,6 @@ private:
     CCriticalSection m_shutdownLock;
     std::atomic<bool> m_shutdownDone{false};
     std::atomic<int> m_sessionState{0};
-    std::atomic<bool> m_errorBoxShowing{false};
+    std::atomic<int> m_openErrorBoxes{0}; // changed under m_shutdownLock when a box closes
     std::atomic<bool> m_reconnectWaitArmed{false};
 };

@@ -8,12 +8,19 @@ void CFakeLoginClock::SetBeforeWait(std::function<void()> action)
     m_beforeWait = std::move(action);
 }
 
+std::vector<DWORD> CFakeLoginClock::WaitLengths() const
+{
+    std::lock_guard lock(m_lock);
+    return m_lengths;
+}
+
 bool CFakeLoginClock::Wait(const std::vector<HANDLE> &events, DWORD milliseconds)
 {
     std::function<void()> beforeWait;
     {
         std::lock_guard lock(m_lock);
         beforeWait = m_beforeWait;
+        m_lengths.push_back(milliseconds);
     }
     if (beforeWait)
         beforeWait();

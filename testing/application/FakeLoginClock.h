@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace testing_application {
 
@@ -21,6 +22,8 @@ public:
     // begun since the clock was made.
     int Waiting() const { return m_waiting; }
     int Begun() const { return m_begun; }
+    // The length of every wait begun so far, in the order they began.
+    std::vector<DWORD> WaitLengths() const;
     // Runs on the waiting thread before each wait begins (set it before the threads start).
     void SetBeforeWait(std::function<void()> action);
 
@@ -28,8 +31,9 @@ private:
     std::atomic<ULONGLONG> m_now{1000000};
     std::atomic<int> m_waiting{0};
     std::atomic<int> m_begun{0};
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
     std::function<void()> m_beforeWait; // guarded by m_lock
+    std::vector<DWORD> m_lengths;       // guarded by m_lock
 };
 
 } // namespace testing_application

@@ -14,6 +14,7 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ScriptedMessageBoxPresenter.h"
 #include "platform/ui/TimerClock.h"
+#include "testing/application/FakeLoginClock.h"
 #include "testing/support/RegistrySeed.h"
 #include "testing/support/StateRootFixture.h"
 #include "testing/telephony_server/TelephonyServer.h"
@@ -31,9 +32,22 @@
 
 namespace main_window_test {
 
+// The login clock of a test, lent to a controller that may go before the test looks at it.
+class CLentLoginClock : public ILoginClock {
+public:
+    explicit CLentLoginClock(ILoginClock &clock) : m_clock(clock) {}
+    ULONGLONG Now() override { return m_clock.Now(); }
+    bool Wait(const std::vector<HANDLE> &events, DWORD milliseconds) override { return m_clock.Wait(events, milliseconds); }
+
+private:
+    ILoginClock &m_clock;
+};
+
 // The server process's controller, counting the ticks the window's timers hand it.
 class CTickCountingController : public CSPApplicationController {
 public:
+    explicit CTickCountingController(std::unique_ptr<ILoginClock> clock) : CSPApplicationController(nullptr, std::move(clock)) {}
+
     void OnKeepAliveTimer() override
     {
         ++keepAliveTicks;
@@ -62,7 +76,6 @@ public:
         return CQX_Vst_Ent_SPDlg::OnShutdownMessage(wParam, lParam);
     }
     std::atomic<int> shutdownMessages{0};
-
     // Set before the window is created: makes its controller in place of a plain counting one.
     std::function<std::unique_ptr<CTickCountingController>()> m_makeController;
 
@@ -94,6 +107,7 @@ struct SUser {
     bool autoLoginStartup = false;
     bool autoReconnect = false;
     bool credentials = true;
+    std::string port = ""; // the simulator's secure port when empty
 };
 
 class MainWindowTest : public testing_support::StateRootTest {
@@ -132,7 +146,7 @@ protected:
                            "[HKCU\\" + product + "\\User Settings]\n" +
                            "\"autoLoginStartup\"=dword:" + Hex(user.autoLoginStartup) +
                            "\n\"autoReconnect\"=dword:" + Hex(user.autoReconnect) + "\n\"hostAddress\"=\"localhost\"\n" +
-                           "\"secureHostPort\"=\"" + std::to_string(m_server->SecurePort()) +
+                           "\"secureHostPort\"=\"" + (user.port.empty() ? std::to_string(m_server->SecurePort()) : user.port) +
                            "\"\n\"useSecureConn\"=dword:00000001\n";
         if (user.credentials)
             text += "\"username\"=\"alice@example.com\"\n\"password\"=\"" + CSecurityManager::Encrypt("secret") + "\"\n";
@@ -162,6 +176,14 @@ protected:
 
     // Destroys the window on its thread and ends the thread.
     void Close() { m_thread.reset(); }
+
+    // From the next Open on, the controller's login rules go by m_loginClock, which outlives it.
+    void UseLoginClock()
+    {
+        m_makeController = [this] {
+            return std::make_unique<CTickCountingController>(std::make_unique<CLentLoginClock>(m_loginClock));
+        };
+    }
 
     // Runs `task` on the window's thread.
     void OnWindow(const std::function<void(CTestMainWindow &)> &task)
@@ -206,6 +228,7 @@ protected:
     // The window's controller, when a test needs another one.
     std::function<std::unique_ptr<CTickCountingController>()> m_makeController;
     CManualTimerClock m_clock;
+    testing_application::CFakeLoginClock m_loginClock;
     std::atomic<bool> m_networkUp{true};
     CScriptedMessageBoxPresenter m_boxes;
     testing_tls::TestCertificates m_certs;

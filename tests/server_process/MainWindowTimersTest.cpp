@@ -67,6 +67,8 @@ TEST_F(MainWindowTest, TheLoginTimeOutTicksOnceAndNotAtAllWhileAnErrorMessageIsO
     WaitForSingleObject(shower, INFINITE);
     CloseHandle(shower);
     EXPECT_EQ(answer, IDRETRY);
+    // The time-out that acts now reports itself with a box of its own, answered as nobody would.
+    m_boxes.HoldBoxes(false);
     OnWindow([](CTestMainWindow &window) {
         EXPECT_FALSE(window.IsDisconnectSuppressed());
         window.StartDisconnectTimer(kInterval);
@@ -74,6 +76,8 @@ TEST_F(MainWindowTest, TheLoginTimeOutTicksOnceAndNotAtAllWhileAnErrorMessageIsO
     AdvanceAndSettle(kInterval);
     AdvanceAndSettle(kInterval);
     EXPECT_EQ(m_window->Controller().disconnectTicks, 1);
+    ASSERT_EQ(m_boxes.Shown().size(), 2u);
+    EXPECT_EQ(m_boxes.Shown()[1].text.substr(0, 23), "A timeout has occurred ");
 }
 
 TEST_F(MainWindowTest, TypedTimersTickOnceEachAndOtherTypesArmNothing)

@@ -1,0 +1,23 @@
+#pragma once
+// The question the user answers when the server's certificate could not be verified: continue
+// with this connection (Yes), optionally trusting the certificate for this server from now on
+// (the check box), or not connect (No). Modal only, on the thread that connects; without an
+// answer from anybody (unattended) it ends as No.
+
+#include "platform/ui/Dialog.h"
+
+class CSSlErroInfoDialog : public CDialog {
+public:
+    static constexpr UINT IDD = 311;
+    static constexpr int kTextId = 1113;
+    static constexpr int kTrustId = 1053;
+    static constexpr int kIconId = 1112;
+
+    CSSlErroInfoDialog();
+
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange *dx) override;
+
+    // The check box, as Yes left it.
+    BOOL m_bTrustPermanently = FALSE;
+};
