@@ -134,6 +134,25 @@ TEST_F(ApplicationControllerTest, TheEdgePortsAreTriedAndARefusedConnectionIsRep
     }
 }
 
+TEST_F(ApplicationControllerTest, ALoginStartedWhileAFailedOneIsReportedRuns)
+{
+    SeedSettings({"alice@example.com", "secret", "localhost", UnusedPort()});
+    StartController();
+    // The user answers Retry while the failed login's message is still open.
+    std::atomic<bool> retried{false};
+    m_record.Then("OnServiceUnavailable", [&] {
+        if (retried.exchange(true))
+            return;
+        m_controller->StartLoginThread(false);
+        // The new login tries the server and pauses after its own failure meanwhile.
+        EXPECT_TRUE(Eventually([&] { return m_clock->Begun() == 2; }));
+    });
+    m_controller->StartLoginThread(false);
+    EndThePauseAfterAFailedConnection();
+    ASSERT_TRUE(m_record.WaitFor("OnServiceUnavailable"));
+    EXPECT_TRUE(Eventually([&] { return m_clock->Begun() == 2; }));
+}
+
 TEST_F(ApplicationControllerTest, AStopDuringThePauseAfterAFailedConnectionReportsNothing)
 {
     SeedSettings({"alice@example.com", "secret", "localhost", UnusedPort()});
