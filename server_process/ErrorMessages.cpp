@@ -38,9 +38,9 @@ struct SLanguageName {
     bool custom; // named only where the custom language counts
 };
 constexpr SLanguageName kLanguageNames[] = {
-    {"en_US", 180, false}, {"fr_FR", 267, false}, {"de_DE", 182, false}, {"it_IT", 271, false},
-    {"es_ES", 272, false}, {"es", 185, false},    {"zh_CN", 723, false}, {"custom", 275, true},
-    {"ar_custom", 275, true},
+    {"en_US", 180, false}, {"fr_FR", 267, false}, {"de_DE", 182, false},
+    {"it_IT", 271, false}, {"es_ES", 272, false}, {"es", 185, false},
+    {"zh_CN", 723, false}, {"custom", 275, true}, {"ar_custom", 275, true},
 };
 
 } // namespace

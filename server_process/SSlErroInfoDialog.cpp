@@ -29,7 +29,10 @@ const SDialogTemplate kTemplate{
 
 } // namespace
 
-CSSlErroInfoDialog::CSSlErroInfoDialog() : CDialog(IDD) { RegisterDialogTemplate(AfxGetResourceHandle(), &kTemplate); }
+CSSlErroInfoDialog::CSSlErroInfoDialog() : CDialog(IDD)
+{
+    RegisterDialogTemplate(AfxGetResourceHandle(), &kTemplate);
+}
 
 void CSSlErroInfoDialog::DoDataExchange(CDataExchange *dx) { DDX_Check(dx, kTrustId, m_bTrustPermanently); }
 

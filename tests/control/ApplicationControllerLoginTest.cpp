@@ -5,33 +5,12 @@
 #include "tests/control/ApplicationControllerFixture.h"
 
 #include "testing/application/ScriptedChangePasswordPage.h"
+#include "testing/support/UnusedPort.h"
 #include "tests/connection/Eventually.h"
-
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <unistd.h>
 
 using namespace control_tests;
 using connection_tests::Eventually;
 using testing_telephony::SAccount;
-
-namespace {
-
-// A loopback port that nothing listens on.
-std::string UnusedPort()
-{
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(listener);
-    return std::to_string(ntohs(address.sin_port));
-}
-
-} // namespace
 
 TEST_F(ApplicationControllerTest, InitializeOffersEveryServiceAndHandsTheCredentialsOver)
 {
@@ -116,7 +95,8 @@ TEST_F(ApplicationControllerTest, SettingsThatCannotWorkNeverReachTheNetwork)
 
 TEST_F(ApplicationControllerTest, TheEdgePortsAreTriedAndARefusedConnectionIsReportedAfterTheLoginInterval)
 {
-    for (const std::string &port : {std::string("1024"), std::string("65535"), UnusedPort()}) {
+    const std::string unused = testing_support::UnusedLoopbackPort();
+    for (const std::string &port : {std::string("1024"), std::string("65535"), unused}) {
         SCOPED_TRACE(port);
         m_controller.reset();
         m_record.Clear();
@@ -136,7 +116,7 @@ TEST_F(ApplicationControllerTest, TheEdgePortsAreTriedAndARefusedConnectionIsRep
 
 TEST_F(ApplicationControllerTest, ALoginStartedWhileAFailedOneIsReportedRuns)
 {
-    SeedSettings({"alice@example.com", "secret", "localhost", UnusedPort()});
+    SeedSettings({"alice@example.com", "secret", "localhost", testing_support::UnusedLoopbackPort()});
     StartController();
     // The user answers Retry while the failed login's message is still open.
     std::atomic<bool> retried{false};
@@ -155,7 +135,7 @@ TEST_F(ApplicationControllerTest, ALoginStartedWhileAFailedOneIsReportedRuns)
 
 TEST_F(ApplicationControllerTest, AStopDuringThePauseAfterAFailedConnectionReportsNothing)
 {
-    SeedSettings({"alice@example.com", "secret", "localhost", UnusedPort()});
+    SeedSettings({"alice@example.com", "secret", "localhost", testing_support::UnusedLoopbackPort()});
     StartController();
     m_controller->StartLoginThread(false);
     ASSERT_TRUE(Eventually([&] { return m_clock->Waiting() == 1; }));

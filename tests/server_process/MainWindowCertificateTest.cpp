@@ -84,7 +84,8 @@ TEST_F(MainWindowCertificateTest, EachAnswerSetsTheExceptionActionAndOnlyYesLogs
         std::size_t exceptions;
         const char *logged;
     } cases[] = {
-        {"No", kNo, CApplicationController::kCertificateRefuse, false, 0, "MainDialog.OnCertificateError\n\n"},
+        {"No", kNo, CApplicationController::kCertificateRefuse, false, 0,
+         "MainDialog.OnCertificateError\n\n"},
         {"Yes", kYes, CApplicationController::kCertificateNotAsked, true, 0,
          "User clicked Yes and Permanenty trust this site is FALSE."},
         {"Yes, trusted", kYesAndTrust, CApplicationController::kCertificateTrust, true, 1,
@@ -114,7 +115,8 @@ TEST_F(MainWindowCertificateTest, EachAnswerSetsTheExceptionActionAndOnlyYesLogs
             EXPECT_EQ(m_loginClock.Begun(), m_begun + 1) << "no other login";
             EXPECT_TRUE(m_server->Received().empty());
         }
-        EXPECT_NE(testing_support::ReadFileText(GetLogFilePath(kServerLogFileName)).find(c.logged), std::string::npos);
+        EXPECT_NE(testing_support::ReadFileText(GetLogFilePath(kServerLogFileName)).find(c.logged),
+                  std::string::npos);
     }
     // The trusted server is no longer questioned.
     Seed();
@@ -128,8 +130,8 @@ TEST_F(MainWindowCertificateTest, AQuestionThatCannotBeAskedIsLoggedAndChangesNo
     m_driver.AnswerModal(CSSlErroInfoDialog::IDD, -1);
     LogInToTheUntrustedServer();
     ASSERT_TRUE(Eventually([&] {
-        return testing_support::ReadFileText(GetLogFilePath(kServerLogFileName)).find("Dialog box could not be created!") !=
-               std::string::npos;
+        return testing_support::ReadFileText(GetLogFilePath(kServerLogFileName))
+                   .find("Dialog box could not be created!") != std::string::npos;
     }));
     OnWindow([](CTestMainWindow &window) {
         EXPECT_EQ(window.Controller().GetSslExceptionAction(), CApplicationController::kCertificateNotAsked);

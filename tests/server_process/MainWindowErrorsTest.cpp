@@ -6,11 +6,8 @@
 #include "tests/server_process/MainWindowFixture.h"
 
 #include "dialogs/CustomMessageBox.h"
+#include "testing/support/UnusedPort.h"
 #include "testing/ui/UiDriver.h"
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace main_window_test {
 namespace {
@@ -23,26 +20,6 @@ constexpr UINT kTopmost = MB_SETFOREGROUND | MB_TOPMOST;
 constexpr UINT kSystemTopmost = MB_SYSTEMMODAL | kTopmost;
 constexpr DWORD kLoginInterval = 10000; // the least the settings allow
 
-// A loopback port that nothing listens on.
-std::string UnusedPort()
-{
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(listener);
-    return std::to_string(ntohs(address.sin_port));
-}
-
-// Runs `task` on a thread of its own, as the login thread or the socket reader reports an error.
-HANDLE StartReporter(const std::function<void()> &task, DWORD *threadId = nullptr)
-{
-    return StartThread(task, threadId);
-}
-
 void Join(HANDLE thread)
 {
     WaitForSingleObject(thread, INFINITE);
@@ -53,12 +30,13 @@ using Operation = void (CMainDialog::*)();
 
 class MainWindowErrorsTest : public MainWindowTest {
 protected:
-    // Reports the error on a thread of its own and waits until the report has ended.
+    // Reports the error on a thread of its own, as a login thread or the socket reader does, and
+    // waits until the report has ended.
     DWORD Report(Operation operation)
     {
         DWORD threadId = 0;
         CTestMainWindow *window = m_window.get();
-        Join(StartReporter([window, operation] { (window->*operation)(); }, &threadId));
+        Join(StartThread([window, operation] { (window->*operation)(); }, &threadId));
         return threadId;
     }
 };
@@ -75,16 +53,20 @@ TEST_F(MainWindowErrorsTest, EachErrorShowsItsTextAndButtonsOverTheMainWindowOnT
         {"service unavailable", &CMainDialog::OnServiceUnavailable,
          std::string("The service is unavailable.") + kRetryLine,
          MB_RETRYCANCEL | MB_DEFBUTTON2 | MB_ICONEXCLAMATION | kSystemTopmost, true},
-        {"unknown error", &CMainDialog::OnUnknownError, std::string("An unknown error has occurred.") + kRetryLine,
+        {"unknown error", &CMainDialog::OnUnknownError,
+         std::string("An unknown error has occurred.") + kRetryLine,
          MB_RETRYCANCEL | MB_DEFBUTTON2 | MB_ICONEXCLAMATION | kSystemTopmost, true},
         {"invalid credentials", &CMainDialog::OnInvalidCredentials,
          std::string("Invalid username or password.") + kRetryLine,
          MB_RETRYCANCEL | MB_DEFBUTTON2 | MB_ICONINFORMATION | kSystemTopmost, true},
-        {"network failure", &CMainDialog::OnNetworkFailure, "Network connection failure. Please try again later.",
-         MB_OK | MB_ICONEXCLAMATION | kSystemTopmost, true},
-        {"account disabled", &CMainDialog::OnAccountDisabled, std::string("The account is disabled.") + kProviderLine,
-         MB_OK | MB_ICONEXCLAMATION | kTopmost, true},
-        {"connection lost", &CMainDialog::OnConnectionLost, std::string("The service is unavailable.") + kRetryLine,
+        {"network failure", &CMainDialog::OnNetworkFailure,
+         "Network connection failure. Please try again later.", MB_OK | MB_ICONEXCLAMATION | kSystemTopmost,
+         true},
+        {"account disabled", &CMainDialog::OnAccountDisabled,
+         std::string("The account is disabled.") + kProviderLine, MB_OK | MB_ICONEXCLAMATION | kTopmost,
+         true},
+        {"connection lost", &CMainDialog::OnConnectionLost,
+         std::string("The service is unavailable.") + kRetryLine,
          MB_RETRYCANCEL | MB_DEFBUTTON2 | MB_ICONEXCLAMATION | kSystemTopmost, true},
         {"incompatible version", &CMainDialog::OnIncompatibleVersion,
          std::string("The version of the software is incompatible with the server.") + kProviderLine,
@@ -99,8 +81,8 @@ TEST_F(MainWindowErrorsTest, EachErrorShowsItsTextAndButtonsOverTheMainWindowOnT
          std::string("A timeout has occurred whilst logging in to the server.") + kRetryLine,
          MB_RETRYCANCEL | MB_DEFBUTTON2 | MB_ICONEXCLAMATION | kSystemTopmost, true},
         {"sockets", &CMainDialog::OnSocketsCreationFailed,
-         std::string("Windows sockets creation failed.") + kProviderLine, MB_OK | MB_ICONEXCLAMATION | kSystemTopmost,
-         false},
+         std::string("Windows sockets creation failed.") + kProviderLine,
+         MB_OK | MB_ICONEXCLAMATION | kSystemTopmost, false},
     };
     Seed();
     ASSERT_TRUE(Open());
@@ -110,7 +92,7 @@ TEST_F(MainWindowErrorsTest, EachErrorShowsItsTextAndButtonsOverTheMainWindowOnT
         const std::size_t before = m_boxes.Shown().size();
         DWORD threadId = 0;
         CTestMainWindow *window = m_window.get();
-        HANDLE reporter = StartReporter([window, &c] { (window->*c.operation)(); }, &threadId);
+        HANDLE reporter = StartThread([window, &c] { (window->*c.operation)(); }, &threadId);
         ASSERT_TRUE(Eventually([&] { return m_boxes.OpenCount() == 1; }));
         EXPECT_EQ(m_window->IsDisconnectSuppressed(), c.holdsLoginsBack);
         // Nobody answers: the default button, which never asks for another login.
@@ -152,8 +134,8 @@ TEST_F(MainWindowErrorsTest, EachAnswerStartsTheLoginOrTheReconnectWaitItsRuleGi
     const struct {
         const char *name;
         Operation operation;
-        bool autoMode;       // the controller's auto-reconnect mode
-        bool option;         // the autoReconnect option
+        bool autoMode; // the controller's auto-reconnect mode
+        bool option;   // the autoReconnect option
         bool networkUp;
         bool optionsVisible; // the options dialog shows
         bool armedBefore;    // the reconnect wait was armed before the error
@@ -161,53 +143,53 @@ TEST_F(MainWindowErrorsTest, EachAnswerStartsTheLoginOrTheReconnectWaitItsRuleGi
         ELogin login;
         bool armedAfter;
     } cases[] = {
-        {"unavailable: Cancel", &CMainDialog::OnServiceUnavailable, false, false, true, false, false, IDCANCEL,
-         ELogin::None, false},
-        {"unavailable: Cancel, network down", &CMainDialog::OnServiceUnavailable, false, true, false, false, false,
-         IDCANCEL, ELogin::None, true},
-        {"unavailable: Cancel, network up", &CMainDialog::OnServiceUnavailable, false, true, true, false, false,
+        {"unavailable: Cancel", &CMainDialog::OnServiceUnavailable, false, false, true, false, false,
          IDCANCEL, ELogin::None, false},
-        {"unavailable: Retry ends the wait", &CMainDialog::OnServiceUnavailable, false, true, false, false, true,
-         IDRETRY, ELogin::AtOnce, false},
-        {"unavailable: Retry, options open", &CMainDialog::OnServiceUnavailable, false, false, true, true, false,
-         IDRETRY, ELogin::AtOnce, false},
+        {"unavailable: Cancel, network down", &CMainDialog::OnServiceUnavailable, false, true, false, false,
+         false, IDCANCEL, ELogin::None, true},
+        {"unavailable: Cancel, network up", &CMainDialog::OnServiceUnavailable, false, true, true, false,
+         false, IDCANCEL, ELogin::None, false},
+        {"unavailable: Retry ends the wait", &CMainDialog::OnServiceUnavailable, false, true, false, false,
+         true, IDRETRY, ELogin::AtOnce, false},
+        {"unavailable: Retry, options open", &CMainDialog::OnServiceUnavailable, false, false, true, true,
+         false, IDRETRY, ELogin::AtOnce, false},
         {"unavailable, auto", &CMainDialog::OnServiceUnavailable, true, true, true, false, false, kNoBox,
          ELogin::Delayed, false},
-        {"unavailable, auto, option off", &CMainDialog::OnServiceUnavailable, true, false, true, false, false, kNoBox,
+        {"unavailable, auto, option off", &CMainDialog::OnServiceUnavailable, true, false, true, false, false,
+         kNoBox, ELogin::None, false},
+        {"unavailable, auto, options open", &CMainDialog::OnServiceUnavailable, true, true, true, true, false,
+         kNoBox, ELogin::None, false},
+        {"lost: Cancel, network down", &CMainDialog::OnConnectionLost, false, true, false, false, false,
+         IDCANCEL, ELogin::None, true},
+        {"lost: Cancel", &CMainDialog::OnConnectionLost, false, false, false, false, false, IDCANCEL,
          ELogin::None, false},
-        {"unavailable, auto, options open", &CMainDialog::OnServiceUnavailable, true, true, true, true, false, kNoBox,
-         ELogin::None, false},
-        {"lost: Cancel, network down", &CMainDialog::OnConnectionLost, false, true, false, false, false, IDCANCEL,
-         ELogin::None, true},
-        {"lost: Cancel", &CMainDialog::OnConnectionLost, false, false, false, false, false, IDCANCEL, ELogin::None,
-         false},
-        {"lost: Retry ends the wait", &CMainDialog::OnConnectionLost, false, true, false, false, true, IDRETRY,
-         ELogin::AtOnce, false},
+        {"lost: Retry ends the wait", &CMainDialog::OnConnectionLost, false, true, false, false, true,
+         IDRETRY, ELogin::AtOnce, false},
         {"lost, auto, network down", &CMainDialog::OnConnectionLost, true, true, false, false, false, kNoBox,
          ELogin::None, true},
         {"lost, auto, network up", &CMainDialog::OnConnectionLost, true, true, true, false, false, kNoBox,
          ELogin::Delayed, false},
         {"lost, auto, option off", &CMainDialog::OnConnectionLost, true, false, true, false, false, kNoBox,
          ELogin::None, false},
-        {"time-out: Retry keeps the wait", &CMainDialog::OnLoginTimeout, false, true, false, false, true, IDRETRY,
-         ELogin::AtOnce, true},
-        {"time-out: Cancel", &CMainDialog::OnLoginTimeout, false, false, true, false, false, IDCANCEL, ELogin::None,
-         false},
-        {"time-out, auto", &CMainDialog::OnLoginTimeout, true, false, true, false, false, kNoBox, ELogin::Delayed,
-         false},
+        {"time-out: Retry keeps the wait", &CMainDialog::OnLoginTimeout, false, true, false, false, true,
+         IDRETRY, ELogin::AtOnce, true},
+        {"time-out: Cancel", &CMainDialog::OnLoginTimeout, false, false, true, false, false, IDCANCEL,
+         ELogin::None, false},
+        {"time-out, auto", &CMainDialog::OnLoginTimeout, true, false, true, false, false, kNoBox,
+         ELogin::Delayed, false},
         {"credentials: Retry", &CMainDialog::OnInvalidCredentials, false, false, true, false, false, IDRETRY,
          ELogin::AtOnce, false},
-        {"credentials: Cancel", &CMainDialog::OnInvalidCredentials, false, false, true, false, false, IDCANCEL,
+        {"credentials: Cancel", &CMainDialog::OnInvalidCredentials, false, false, true, false, false,
+         IDCANCEL, ELogin::None, false},
+        {"unknown: Retry", &CMainDialog::OnUnknownError, false, false, true, false, false, IDRETRY,
+         ELogin::AtOnce, false},
+        {"unknown: Cancel", &CMainDialog::OnUnknownError, false, false, true, false, false, IDCANCEL,
          ELogin::None, false},
-        {"unknown: Retry", &CMainDialog::OnUnknownError, false, false, true, false, false, IDRETRY, ELogin::AtOnce,
-         false},
-        {"unknown: Cancel", &CMainDialog::OnUnknownError, false, false, true, false, false, IDCANCEL, ELogin::None,
-         false},
-        {"network failure", &CMainDialog::OnNetworkFailure, false, true, false, false, false, IDOK, ELogin::None,
-         false},
+        {"network failure", &CMainDialog::OnNetworkFailure, false, true, false, false, false, IDOK,
+         ELogin::None, false},
     };
     UseLoginClock();
-    const std::string unreachable = UnusedPort();
+    const std::string unreachable = testing_support::UnusedLoopbackPort();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::size_t boxes = m_boxes.Shown().size();
@@ -255,7 +237,7 @@ TEST_F(MainWindowErrorsTest, EachAnswerStartsTheLoginOrTheReconnectWaitItsRuleGi
 TEST_F(MainWindowErrorsTest, AFailedLoginNobodyAnswersShowsOneBoxAndTriesNoMore)
 {
     UseLoginClock();
-    Seed({.port = UnusedPort()});
+    Seed({.port = testing_support::UnusedLoopbackPort()});
     ASSERT_TRUE(Open());
     OnWindow([](CTestMainWindow &window) { window.Controller().Login(); });
     ASSERT_TRUE(Eventually([&] { return m_loginClock.Waiting() == 1; }));
@@ -270,7 +252,7 @@ TEST_F(MainWindowErrorsTest, InAutoReconnectModeTheAttemptsComeOneRetryIntervalA
 {
     UseLoginClock();
     // The option puts the controller in auto-reconnect mode and logs in at start-up.
-    Seed({.autoReconnect = true, .port = UnusedPort()});
+    Seed({.autoReconnect = true, .port = testing_support::UnusedLoopbackPort()});
     ASSERT_TRUE(Open());
     std::vector<DWORD> expected;
     for (int begun = 0; begun < 6; begun += 2) {
@@ -292,8 +274,8 @@ TEST_F(MainWindowErrorsTest, TheShutdownWaitsForEveryOpenBoxAndTheirAnswersStart
     ASSERT_TRUE(Open());
     m_boxes.HoldBoxes(true);
     CTestMainWindow *window = m_window.get();
-    HANDLE lost = StartReporter([window] { window->OnConnectionLost(); });
-    HANDLE timeout = StartReporter([window] { window->OnLoginTimeout(); });
+    HANDLE lost = StartThread([window] { window->OnConnectionLost(); });
+    HANDLE timeout = StartThread([window] { window->OnLoginTimeout(); });
     ASSERT_TRUE(Eventually([&] { return m_boxes.OpenCount() == 2; }));
 
     std::atomic<bool> closed{false};
@@ -321,9 +303,9 @@ TEST_F(MainWindowErrorsTest, TheLoginTimeOutWaitsUntilTheLastOfTwoOpenBoxesHasCl
     ASSERT_TRUE(Open());
     m_boxes.HoldBoxes(true);
     CTestMainWindow *window = m_window.get();
-    HANDLE first = StartReporter([window] { window->OnNetworkFailure(); });
+    HANDLE first = StartThread([window] { window->OnNetworkFailure(); });
     ASSERT_TRUE(Eventually([&] { return m_boxes.OpenCount() == 1; }));
-    HANDLE second = StartReporter([window] { window->OnAccountDisabled(); });
+    HANDLE second = StartThread([window] { window->OnAccountDisabled(); });
     ASSERT_TRUE(Eventually([&] { return m_boxes.OpenCount() == 2; }));
     // The oldest box closes first.
     m_boxes.CloseBox(IDOK);
@@ -353,15 +335,19 @@ void SetCustomLanguage(CTestMainWindow &window)
 
 TEST_F(MainWindowErrorsTest, AProfilesLanguageChangeNamesTheLanguageItKnows)
 {
-    const std::string restart = " This setting will be applied when you restart CalVora Vistrel - Enterprise.";
+    const std::string restart =
+        " This setting will be applied when you restart CalVora Vistrel - Enterprise.";
     const struct {
         const char *code;
         std::string text; // "" when nothing shows
     } cases[] = {
-        {"de_DE", "The language will be changed to German (Germany) after synchronizing with your profile." + restart},
-        {"zh_CN", "The language will be changed to Chinese Simplified (PRC) after synchronizing with your profile." +
-                      restart},
-        {"pt_BR", "The language will be changed to Portugu\\u00eas after synchronizing with your profile." + restart},
+        {"de_DE",
+         "The language will be changed to German (Germany) after synchronizing with your profile." + restart},
+        {"zh_CN",
+         "The language will be changed to Chinese Simplified (PRC) after synchronizing with your profile." +
+             restart},
+        {"pt_BR",
+         "The language will be changed to Portugu\\u00eas after synchronizing with your profile." + restart},
         {"custom", ""},
         {"xx_XX", ""},
         {"", ""},
@@ -374,7 +360,7 @@ TEST_F(MainWindowErrorsTest, AProfilesLanguageChangeNamesTheLanguageItKnows)
         SCOPED_TRACE(c.code);
         const std::size_t before = m_boxes.Shown().size();
         CTestMainWindow *window = m_window.get();
-        Join(StartReporter([window, &c] { window->OnLanguageChanged(c.code); }));
+        Join(StartThread([window, &c] { window->OnLanguageChanged(c.code); }));
         const std::vector<SMessageBoxRequest> shown = m_boxes.Shown();
         ASSERT_EQ(shown.size() - before, c.text.empty() ? 0u : 1u);
         if (c.text.empty())
@@ -388,13 +374,14 @@ TEST_F(MainWindowErrorsTest, AProfilesLanguageChangeNamesTheLanguageItKnows)
 
 TEST_F(MainWindowErrorsTest, ApplyingAnotherLanguageNamesItOverTheOptionsDialog)
 {
-    const std::string restart = ". This setting will be applied when you restart CalVora Vistrel - Enterprise.";
+    const std::string restart =
+        ". This setting will be applied when you restart CalVora Vistrel - Enterprise.";
     const struct {
         const char *code;
         std::string name; // "" when nothing shows
     } cases[] = {
-        {"de_DE", "German (Germany)"}, {"de_DE", ""}, {"custom", "Custom"}, {"ar_custom", "Custom"},
-        {"xx_XX", "Português"},        {"es", "Spanish (CALA)"},
+        {"de_DE", "German (Germany)"}, {"de_DE", ""},          {"custom", "Custom"},
+        {"ar_custom", "Custom"},       {"xx_XX", "Português"}, {"es", "Spanish (CALA)"},
     };
     Seed();
     ASSERT_TRUE(Open());
@@ -430,7 +417,7 @@ TEST_F(MainWindowErrorsTest, FailedServicesShowTheirDetailsBehindMoreOnlyForOneS
         SCOPED_TRACE(c.count);
         DWORD threadId = 0;
         CTestMainWindow *window = m_window.get();
-        HANDLE reporter = StartReporter(
+        HANDLE reporter = StartThread(
             [window, &c] {
                 std::string text = "There was an error configuring your Do Not Disturb service.";
                 std::string details = "refused by the server";

@@ -37,7 +37,10 @@ class CLentLoginClock : public ILoginClock {
 public:
     explicit CLentLoginClock(ILoginClock &clock) : m_clock(clock) {}
     ULONGLONG Now() override { return m_clock.Now(); }
-    bool Wait(const std::vector<HANDLE> &events, DWORD milliseconds) override { return m_clock.Wait(events, milliseconds); }
+    bool Wait(const std::vector<HANDLE> &events, DWORD milliseconds) override
+    {
+        return m_clock.Wait(events, milliseconds);
+    }
 
 private:
     ILoginClock &m_clock;
@@ -46,7 +49,10 @@ private:
 // The server process's controller, counting the ticks the window's timers hand it.
 class CTickCountingController : public CSPApplicationController {
 public:
-    explicit CTickCountingController(std::unique_ptr<ILoginClock> clock) : CSPApplicationController(nullptr, std::move(clock)) {}
+    explicit CTickCountingController(std::unique_ptr<ILoginClock> clock)
+        : CSPApplicationController(nullptr, std::move(clock))
+    {
+    }
 
     void OnKeepAliveTimer() override
     {
