@@ -49,7 +49,8 @@ private:
 // The server process's controller, counting the ticks the window's timers hand it.
 class CTickCountingController : public CSPApplicationController {
 public:
-    explicit CTickCountingController(std::unique_ptr<ILoginClock> clock)
+    // `clock`: the time of the login rules (the machine's when null).
+    explicit CTickCountingController(std::unique_ptr<ILoginClock> clock = nullptr)
         : CSPApplicationController(nullptr, std::move(clock))
     {
     }
