@@ -5,6 +5,9 @@
 
 #include "server_process/contract/QXSPTypes.h"
 
+#include "core/Folders.h"
+#include "core/LanguageAndLogSettings.h"
+
 #include "platform/com/CoApi.h"
 #include "platform/com/SafeArray.h"
 #include "platform/tls/CertificateStore.h"
@@ -18,12 +21,13 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 namespace qx_sp_client {
 namespace {
 
-constexpr unsigned kStateWaitMs = 30000;
+constexpr unsigned kWaitMs = 30000;
 
 using Args = std::vector<std::string>;
 
@@ -61,9 +65,12 @@ bool TrustCertificates(const std::string &path)
     return added;
 }
 
-// The page's text as a reader sees it: markup taken out, white space runs made one blank.
-std::string VisibleText(const std::string &html)
+// The page's text as a reader sees it: byte order mark and markup taken out, white space runs
+// made one blank.
+std::string VisibleText(std::string_view html)
 {
+    if (html.starts_with("\xEF\xBB\xBF"))
+        html.remove_prefix(3);
     std::string text;
     bool inTag = false;
     for (char c : html) {
@@ -116,6 +123,8 @@ bool CSPClient::Parse(const std::vector<std::string> &arguments, std::vector<SSt
         {"logout", 0, false, true, [](CSPClient &c, const Args &) { return c.Report("logout", c.m_object->Logout()); }},
         {"group", 0, false, true,
          [](CSPClient &c, const Args &) { return c.Report("group", c.m_object->RequestGroupDirectory(c.m_cookie)); }},
+        {"update", 0, false, true,
+         [](CSPClient &c, const Args &) { return c.Report("update", c.m_object->RequestFullUpdate()); }},
         {"history", 0, false, true,
          [](CSPClient &c, const Args &) { return c.Report("history", c.m_object->RequestCallHistory(c.m_cookie)); }},
         {"calls", 0, false, true, [](CSPClient &c, const Args &) { return c.ListCalls(); }},
@@ -145,7 +154,7 @@ bool CSPClient::Parse(const std::vector<std::string> &arguments, std::vector<SSt
         {"wait-state", 1, true, true,
          [](CSPClient &c, const Args &a) {
              const LONG wanted = std::stol(a[0]);
-             const bool seen = c.Pump(kStateWaitMs, [&] {
+             const bool seen = c.Pump(kWaitMs, [&] {
                  for (std::size_t i = c.m_statesWaited; i < c.m_states.size(); ++i) {
                      if (c.m_states[i] == wanted) {
                          c.m_statesWaited = i + 1;
@@ -157,6 +166,15 @@ bool CSPClient::Parse(const std::vector<std::string> &arguments, std::vector<SSt
              if (!seen)
                  c.m_out << "timeout wait-state " << wanted << std::endl;
              return seen;
+         }},
+        {"wait-page", 0, false, true,
+         [](CSPClient &c, const Args &) {
+             const bool shown = c.Pump(kWaitMs, [&] { return c.m_pagesWaited < c.m_pages; });
+             if (shown)
+                 ++c.m_pagesWaited;
+             else
+                 c.m_out << "timeout wait-page" << std::endl;
+             return shown;
          }},
         {"events", 1, true, true,
          [](CSPClient &c, const Args &a) {
@@ -204,6 +222,11 @@ bool CSPClient::RunStep(const SStep &step) { return step.command->run(*this, ste
 
 bool CSPClient::Connect()
 {
+    std::string installation;
+    int logCapBytes = 0, logLevel = 0;
+    bool trafficLog = false;
+    GetBaseDirectoryAndLogSettings("QX Vistrel", installation, logCapBytes, logLevel, trafficLog);
+    SetBaseDirectory(installation);
     const HRESULT hr = CoCreateInstance(CLSID_QXSPProxy, nullptr, CLSCTX_LOCAL_SERVER, IID_IQXSP,
                                         reinterpret_cast<void **>(&m_object));
     if (FAILED(hr) || !m_object) {
@@ -264,6 +287,8 @@ void CSPClient::OnEvent(DISPID dispid, const std::string &line)
     const std::string arguments = space == std::string::npos ? "" : line.substr(space + 1);
     if (dispid == DISPID_OnSessionStateChanged) {
         m_states.push_back(std::stol(arguments));
+        if (m_states.back() == SP_LOGGED_IN)
+            CreateUserProfileFolder();
     } else if (dispid == DISPID_OnShowHTML) {
         const std::size_t bar = arguments.rfind('|');
         if (bar != std::string::npos && arguments.substr(bar + 1) == std::to_string(m_cookie))
@@ -271,11 +296,23 @@ void CSPClient::OnEvent(DISPID dispid, const std::string &line)
     }
 }
 
+void CSPClient::CreateUserProfileFolder()
+{
+    // Asked while the server waits for this event: it serves the call meanwhile.
+    BSTR name = nullptr;
+    const HRESULT hr = m_object->GetUserName(&name);
+    const std::string user = SUCCEEDED(hr) ? BstrToUtf8(name) : "";
+    SysFreeString(name);
+    if (!CreateProfileFolder(user))
+        m_out << "failed profile " << Hex(hr) << std::endl;
+}
+
 void CSPClient::PrintPage(const std::string &path)
 {
     std::ifstream file(path, std::ios::binary);
     std::stringstream html;
     html << file.rdbuf();
+    ++m_pages;
     m_out << "page " << path << std::endl;
     m_out << "text " << VisibleText(html.str()) << std::endl;
 }

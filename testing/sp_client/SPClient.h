@@ -6,9 +6,17 @@
 //   setup HOST PORT USER   writes the user's settings (the password is the next line of stdin)
 //   trust PEMFILE          adds the file's certificates to the user's "ROOT" store
 //   login | logout | group | history | calls
+//   update                 asks the server to send its whole state again (as a real client does
+//                          once connected), the session state first
 //   wait-state N           waits (30 s at most) for OnSessionStateChanged N since the last wait
+//   wait-page              waits (30 s at most) for a page shown for this client's cookie since
+//                          the last wait (the server runs one directory search at a time)
 //   dial NUMBER | search TEXT | answer ID | hold ID | unhold ID | end ID
 //   events SECONDS         prints events for that long, or until standard input ends
+//
+// Like the real clients, it creates the user's profile folder (where the server writes this
+// user's directory pages) whenever the session state 2 (logged in) reaches it; the installation
+// folder, whose images the profile gets a copy of, is read from the registry as they read it.
 //
 // Output, one line each: "cookie N" (once the sink is advised), "event <name> <arguments, separated by |>", for a page
 // shown for this client's cookie "page <path>" and "text <the page's text without markup>",
@@ -51,6 +59,7 @@ private:
     template <class Done> bool Pump(unsigned milliseconds, Done done);
     void OnEvent(DISPID dispid, const std::string &line);
     void PrintPage(const std::string &path);
+    void CreateUserProfileFolder();
     bool Report(const std::string &command, HRESULT hr);
     bool ListCalls();
     bool WatchInput();
@@ -62,6 +71,8 @@ private:
     LONG m_cookie = 0;
     std::vector<LONG> m_states;      // every session state seen
     std::size_t m_statesWaited = 0;  // states that an earlier wait-state used up
+    std::size_t m_pages = 0;         // pages shown for this client's cookie
+    std::size_t m_pagesWaited = 0;   // pages that an earlier wait-page used up
     bool m_watchingInput = false;
 };
 

@@ -9,6 +9,13 @@ namespace {
 
 enum { kAlerting = 1, kActive = 2, kHeld = 3, kReleased = 5 };
 
+// The call controls the server allows in a state it reports after an action (bits: 4 hold,
+// 8 retrieve); none for the other states.
+int ControlsIn(int state)
+{
+    return state == kActive ? 4 : state == kHeld ? 8 : 0;
+}
+
 struct SAction {
     std::string type;
     std::vector<std::string> callIds;
@@ -73,6 +80,20 @@ std::vector<std::string> CallAnswers::CallIds() const
     return ids;
 }
 
+void CallAnswers::ReportControls(bool on)
+{
+    std::lock_guard lock(m_lock);
+    m_reportControls = on;
+}
+
+std::vector<std::string> CallAnswers::StateAndControls(const SCallUpdate &update, const std::string &version) const
+{
+    std::vector<std::string> documents{CallUpdateDocument(update, version)};
+    if (const int controls = ControlsIn(update.state); controls != 0 && m_reportControls)
+        documents.push_back(CallControlInfoDocument(SCallControlInfo{update.callId, controls}, version));
+    return documents;
+}
+
 std::string CallAnswers::NewCallId() { return "call-" + std::to_string(m_nextCall++); }
 
 std::vector<std::string> CallAnswers::Dial(const std::string &number, const std::string &version)
@@ -80,8 +101,10 @@ std::vector<std::string> CallAnswers::Dial(const std::string &number, const std:
     m_lastDialled = number;
     const std::string callId = NewCallId();
     m_calls[callId] = SCall{number, "", 1};
-    return {CallUpdateDocument(SCallUpdate{callId, kAlerting, 1, number, "", "", 0}, version),
-            CallUpdateDocument(SCallUpdate{callId, kActive, 1, number, "", "", 0}, version)};
+    std::vector<std::string> answers{CallUpdateDocument(SCallUpdate{callId, kAlerting, 1, number, "", "", 0}, version)};
+    for (std::string &answer : StateAndControls(SCallUpdate{callId, kActive, 1, number, "", "", 0}, version))
+        answers.push_back(std::move(answer));
+    return answers;
 }
 
 std::vector<std::string> CallAnswers::Change(const std::vector<std::string> &callIds, int state,
@@ -93,8 +116,9 @@ std::vector<std::string> CallAnswers::Change(const std::vector<std::string> &cal
         if (call == m_calls.end())
             continue;
         const SCall &known = call->second;
-        answers.push_back(CallUpdateDocument(
-            SCallUpdate{callId, state, known.personality, known.number, "", known.name, 0}, version));
+        for (std::string &answer :
+             StateAndControls(SCallUpdate{callId, state, known.personality, known.number, "", known.name, 0}, version))
+            answers.push_back(std::move(answer));
     }
     return answers;
 }

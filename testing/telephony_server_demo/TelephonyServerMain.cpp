@@ -74,6 +74,7 @@ int main(int argc, char **argv)
         }
     }
     testing_telephony::TelephonyServer server(account, authority.Issue("localhost"));
+    server.Scenario().Calls().ReportControls(true); // as a real server: what each call allows
     std::cout << "listening on 127.0.0.1:" << server.Port() << " secure " << server.SecurePort() << std::endl;
 
     std::string line;

@@ -92,6 +92,7 @@ void ServerProcessTest::SetUp()
     account.password = kPassword;
     ASSERT_TRUE(platform::tls::CCertificateStore::Open("ROOT")->Add(m_certs.Authority()));
     m_telephony = std::make_unique<testing_telephony::TelephonyServer>(account, m_certs.Issue("localhost"));
+    m_telephony->Scenario().Calls().ReportControls(true);
 
     // The installation: the product's machine settings and the page templates.
     const std::string install = StateRootPath() + "/opt/qx-vistrel";

@@ -4,8 +4,10 @@
 
 #include "tests/integration/server_process/ServerProcessFixture.h"
 
+#include "server_process/contract/RecordArray.h"
 
 #include "core/SecurityManager.h"
+#include "platform/win/Bstr.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +66,22 @@ std::vector<std::string> ElementValues(const Lines &documents, const std::string
 
 class ServerProcessSessionTest : public ServerProcessTest {
 protected:
+    // The calls GetCurrentCalls lists, as "id|state|name|number".
+    Lines CurrentCalls()
+    {
+        SAFEARRAY *array = nullptr;
+        Lines calls;
+        SCallInfo *infos = nullptr;
+        if (FAILED(m_client->GetCurrentCalls(&array)) || !array ||
+            FAILED(SafeArrayAccessData(array, reinterpret_cast<void **>(&infos))))
+            return {"failed"};
+        for (ULONG i = 0; i < array->rgsabound[0].cElements; ++i)
+            calls.push_back(BstrToUtf8(infos[i].bstrCallID) + "|" + std::to_string(infos[i].eCallState) + "|" +
+                            BstrToUtf8(infos[i].bstrName) + "|" + BstrToUtf8(infos[i].bstrPhoneNumber));
+        SafeArrayUnaccessData(array);
+        SafeArrayDestroy(array);
+        return calls;
+    }
     // This process connects (COM starts the program) and logs in; the services have reached it.
     void LogIn()
     {
@@ -136,6 +154,68 @@ TEST_F(ServerProcessSessionTest, AnIncomingCallReachesTheClientsThatLiveAfterOne
     ASSERT_TRUE(m_client.WaitFor([&](const Lines &events) { return Has(events, "TelephonyAddCall"); }));
     EXPECT_EQ(Starting(m_client.Events(), "TelephonyAddCall"), Lines{added});
     EXPECT_TRUE(WaitForLine(watcher, "event " + added));
+}
+
+TEST_F(ServerProcessSessionTest, ADialledCallReachesEveryClientFromItsFirstAlertToItsEnd)
+{
+    LogIn();
+    CPeerProcess &watcher = StartWatcher();
+    BSTR number = Utf8ToBstr("5551234");
+    ASSERT_EQ(m_client->DialNumber(number), S_OK);
+    SysFreeString(number);
+    // The far end alerts, then answers; the server then allows holding the call (answer, hold,
+    // retrieve).
+    const Lines expected{"TelephonyAddCall call-1|7||5551234|1", "OnLinesBoxSelectionChange call-1",
+                         "TelephonyUpdateCall call-1|2||5551234", "TelephonyCallControlInfo call-1|false|true|false"};
+    ASSERT_TRUE(m_client.WaitFor([&](const Lines &events) { return InOrder(events, expected); }))
+        << testing::PrintToString(m_client.Events());
+    for (const std::string &event : expected)
+        EXPECT_TRUE(WaitForLine(watcher, "event " + event)) << event;
+    EXPECT_EQ(CurrentCalls(), Lines{"call-1|2||5551234"});
+
+    BSTR call = Utf8ToBstr("call-1");
+    ASSERT_EQ(m_client->EndCall(call), S_OK);
+    SysFreeString(call);
+    ASSERT_TRUE(m_client.WaitFor([](const Lines &events) { return Has(events, "TelephonyRemoveCall call-1"); }));
+    EXPECT_TRUE(WaitForLine(watcher, "event TelephonyRemoveCall call-1"));
+    EXPECT_EQ(CurrentCalls(), Lines{});
+}
+
+TEST_F(ServerProcessSessionTest, ACallUrlRunDialsThroughTheRunningServer)
+{
+    LogIn();
+    EXPECT_EQ(RunPumping({QX_SP_PROGRAM, "TT:5551234?Dial"}), 0);
+    EXPECT_TRUE(m_telephony->WaitForReceived(
+        "<action actionType=\"Dial\"><actionParam actionParamName=\"Number\">5551234</actionParam></action>"));
+    EXPECT_TRUE(m_client.WaitFor([](const Lines &events) { return Has(events, "TelephonyAddCall call-1|"); }));
+}
+
+TEST_F(ServerProcessSessionTest, DirectoryPagesGoToTheClientThatAskedForThem)
+{
+    LogIn();
+    // Connected, it asks for the whole state as a real client does; the session state makes it
+    // create the user's profile folder, where the pages are written. The server runs one
+    // directory search at a time: it waits for each page before the next request.
+    CPeerProcess &requester = StartClient(
+        {"update", "wait-state", "2", "group", "wait-page", "search", "Ann", "wait-page", "events", "600"});
+    ASSERT_TRUE(WaitForLine(requester, "cookie 2"));
+    ASSERT_TRUE(Pumping([&] { return requester.LinesStartingWith("text ").size() == 2; }))
+        << testing::PrintToString(requester.Lines());
+    const Lines texts = requester.LinesStartingWith("text ");
+    // The group directory lists the simulator's group; the search finds its one "Ann".
+    EXPECT_NE(texts[0].find("Ann Smith"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find("Bo Jones"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[1].find("Ann Smith"), std::string::npos) << texts[1];
+    EXPECT_EQ(texts[1].find("Bo Jones"), std::string::npos) << texts[1];
+    for (const std::string &page : requester.LinesStartingWith("page "))
+        EXPECT_EQ(page.rfind(StateRootPath(), 0), 0u) << "a page in the user's own folder: " << page;
+    // This client hears of both pages, with the requester's cookie, and shows neither (the
+    // speed dials that the login fetched are announced for no client: cookie 0).
+    Lines shown;
+    for (const std::string &event : Starting(m_client.Events(), "OnShowHTML "))
+        if (event.ends_with("|2"))
+            shown.push_back(event.substr(event.rfind('/') + 1));
+    EXPECT_EQ(shown, (Lines{"GroupDirectory.html|2", "SearchResults.html|2"}));
 }
 
 TEST_F(ServerProcessSessionTest, TheLastReleaseLogsOutAndEndsTheServerLeavingNoSecretBehind)

@@ -9,11 +9,13 @@
 #include "server_process/contract/QX_Vst_Ent_SPLib.h"
 
 #include "core/ApplicationDataModel.h"
+#include "core/Folders.h"
 #include "core/OptionsConfig.h"
 #include "core/SecurityManager.h"
 #include "platform/com/CoApi.h"
 #include "platform/com/LocalServer.h"
 #include "platform/tls/CertificateStore.h"
+#include "testing/support/RegistrySeed.h"
 #include "testing/support/StateRootFixture.h"
 #include "testing/support/TestCertificate.h"
 
@@ -32,6 +34,11 @@ protected:
     void SetUp() override
     {
         BusFixture::SetUp();
+        // The installation, with one image for the users' profile folders.
+        std::filesystem::create_directories(Installation() + "/conf/images");
+        testing_support::WriteFileText(Installation() + "/conf/images/answer.png", "png");
+        testing_support::SeedRegistry("[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings]\n"
+                                      "\"baseDirectory\"=\"" + Installation() + "\"\n");
         ASSERT_EQ(CQX_Vst_Ent_SPModule::Instance().RegisterServer(QX_QXSP_TEST_PEER, true), S_OK);
         m_host = std::make_unique<CPeerProcess>(std::vector<std::string>{QX_QXSP_TEST_PEER, "-Host"});
         ASSERT_TRUE(m_host->WaitForLine("ready"));
@@ -42,6 +49,7 @@ protected:
         BusFixture::TearDown();
     }
 
+    std::string Installation() const { return StateRootPath() + "/opt/qx-vistrel"; }
     static std::unique_ptr<CPeerProcess> Client(std::vector<std::string> commands)
     {
         commands.insert(commands.begin(), QX_SP_CLIENT);
@@ -69,8 +77,11 @@ TEST_F(SPClientTest, CommandsRunInOrderAndEventsArePrintedWithTheirArguments)
               (Lines{"cookie 1", "event OnSessionStateChanged 1", "event OnSessionStateChanged 2",
                      "call call-1|2|Ann Example|5551234|0", "calls 1"}));
     EXPECT_EQ(m_host->LinesStartingWith("provider "),
-              (Lines{"SetToolbarController|attached", "Login", "DialNumber|5551234", "AnswerCall|call-1", "HoldCall|call-1", "UnholdCall|call-1",
+              (Lines{"SetToolbarController|attached", "GetUserName", "Login", "DialNumber|5551234", "AnswerCall|call-1", "HoldCall|call-1", "UnholdCall|call-1",
                      "EndCall|call-1", "RequestSearch|Ann", "RequestCallHistory", "GetCurrentCalls", "Logout"}));
+    // Logged in, it made the user's profile folder with its copy of the installation's images,
+    // as every client does; the server writes the user's pages there.
+    EXPECT_EQ(testing_support::ReadFileText(GetProfileConfFilePath("images/answer.png", "Zoë Example")), "png");
 }
 
 TEST_F(SPClientTest, APageIsPrintedOnlyByTheClientWhoseCookieItCarries)
