@@ -8,13 +8,23 @@ enum EServicePageCode {
     SERVICE_PAGE_CFA = 0,
     SERVICE_PAGE_CFNA = 1,
     SERVICE_PAGE_CFB = 2,
+    SERVICE_PAGE_DND = 3,
+    SERVICE_PAGE_TPX = 4,
     SERVICE_PAGE_TPX_IN_OFFICE = 5,
     SERVICE_PAGE_TPX_OUT_OF_OFFICE = 6,
     SERVICE_PAGE_TPX_BUSY = 7,
     SERVICE_PAGE_TPX_UNAVAILABLE = 8,
+    SERVICE_PAGE_ECLID = 9,
+    SERVICE_PAGE_ICLID = 10,
     SERVICE_PAGE_SR = 11,
+    SERVICE_PAGE_ACB = 12,
     SERVICE_PAGE_RO = 13,
+    SERVICE_PAGE_CW = 14,
+    SERVICE_PAGE_VM = 15,
     SERVICE_PAGE_VY = 18,
+    SERVICE_PAGE_VM_GREETING_ONLY = 19,
+    // Anonymous call rejection and line ID blocking have no page code: no client asks for them.
+    SERVICE_PAGE_NONE = -1,
 };
 
 // The controller's id of a service in the service-change events it raises.

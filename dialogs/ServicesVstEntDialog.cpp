@@ -1,19 +1,30 @@
 #include "dialogs/ServicesVstEntDialog.h"
 
-#include "dialogs/ToolDialog.h"
-
+#include "control/ServiceCodes.h"
+#include "core/Folders.h"
+#include "core/ResourceLoader.h"
 #include "core/ServiceConfig.h"
 
+#include "platform/image/Bitmap.h"
+#include "platform/image/Image.h"
 #include "platform/ui/Controls.h"
-#include "platform/ui/RegisteredMessages.h"
-#include "platform/ui/TreeView.h"
+
+#include <algorithm>
 
 namespace {
 
 constexpr DWORD kTab = WS_TABSTOP;
-constexpr int kLoggedIn = 2;
 // What SetServerVersion is told about the server.
 constexpr int kServerVersionCode = 2;
+constexpr int kTitleString = 10081;
+constexpr int kIconId = 148;
+constexpr const char *kIconFile = "toolbar.ico";
+// The tree's images, by image index.
+constexpr UINT kTreeBitmaps[] = {162, 237, 242, 241, 259, 246, 251, 252, 248, 255, 260, 176,
+                                 263, 160, 245, 177, 256, 234, 266, 268, 270, 264, 287};
+constexpr COLORREF kMaskColour = RGB(192, 192, 192);
+// The express profile's four sub-pages, which the profile page clears itself.
+constexpr int kProfileSubPages[] = {244, 167, 169, 250};
 
 const SDialogTemplate kTemplate{
     CServicesVstEntDialog::IDD,
@@ -24,50 +35,167 @@ const SDialogTemplate kTemplate{
     8,
     {{"Button", IDOK, "OK", kTab | BS_DEFPUSHBUTTON, {220, 259, 270, 273}},
      {"Button", IDCANCEL, "Cancel", kTab | BS_PUSHBUTTON, {275, 259, 325, 273}},
-     {"SysTreeView32", CServicesVstEntDialog::kTreeId, "", kTab | TVS_HASLINES | TVS_HASBUTTONS,
-      {7, 7, 130, 252}, WS_EX_CLIENTEDGE},
-     {"Button", CServicesVstEntDialog::kApplyId, "Apply", kTab | BS_PUSHBUTTON, {330, 259, 380, 273}},
-     {"Button", CServicesVstEntDialog::kHelpId, "Help", kTab | BS_PUSHBUTTON, {385, 259, 433, 273}}}};
+     {"SysTreeView32", CServiceDialog::kTreeId, "", kTab | TVS_HASLINES | TVS_HASBUTTONS, {7, 7, 130, 252},
+      WS_EX_CLIENTEDGE},
+     {"Button", CServiceDialog::kApplyId, "Apply", kTab | BS_PUSHBUTTON, {330, 259, 380, 273}},
+     {"Button", CServiceDialog::kHelpId, "Help", kTab | BS_PUSHBUTTON, {385, 259, 433, 273}}}};
 
-bool HasChanges(CServiceConfig &config)
+constexpr std::uint32_t Positions(std::initializer_list<std::size_t> positions)
 {
-    CSingleLock lock(&config.GetLock());
-    return config.GetModifiedMask() != 0;
+    std::uint32_t mask = 0;
+    for (std::size_t position : positions)
+        mask |= 1u << position;
+    return mask;
 }
 
 } // namespace
 
-UINT CServicesVstEntDialog::UpdateMessage()
+// One node of the tree: a group (no service code; shown when any service of `positions` is) or
+// a service's page (shown when its service is).
+struct CServicesVstEntDialog::SNode {
+    int text;
+    int parent; // the index of the group's row; -1 for a group
+    int position; // the service position of the page; -1 for a group
+    int image;
+    std::uint32_t positions;
+    HTREEITEM CServiceDialog::*item; // where a group's item is kept
+};
+
+const std::vector<CServicesVstEntDialog::SService> &CServicesVstEntDialog::Services()
 {
-    static const UINT message = RegisterWindowMessage("sm_cuiUpdateMessage");
-    return message;
+    // The page codes, the flag positions and the mask bits are three different numberings.
+    static const std::vector<SService> services = {
+        {SERVICE_PAGE_CFA, SERVICE_INDEX_CFA, SERVICE_MODIFIED_CFA,
+         [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_cfaPage; }},
+        {SERVICE_PAGE_CFNA, SERVICE_INDEX_CFNA, SERVICE_MODIFIED_CFNA,
+         [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_cfnaPage; }},
+        {SERVICE_PAGE_CFB, SERVICE_INDEX_CFB, SERVICE_MODIFIED_CFB,
+         [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_cfbPage; }},
+        {SERVICE_PAGE_DND, SERVICE_INDEX_DND, SERVICE_MODIFIED_DND,
+         [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_dndPage; }},
+        {SERVICE_PAGE_ECLID, SERVICE_INDEX_ECLID, SERVICE_MODIFIED_ECLID,
+         [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_eclidPage; }},
+        {SERVICE_PAGE_ICLID, SERVICE_INDEX_ICLID, SERVICE_MODIFIED_ICLID,
+         [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_iclidPage; }},
+        {SERVICE_PAGE_ACB, SERVICE_INDEX_ACB, SERVICE_MODIFIED_ACB,
+         [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_acbPage; }},
+        {SERVICE_PAGE_RO, SERVICE_INDEX_RO, SERVICE_MODIFIED_RO,
+         [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_roPage; }},
+        {SERVICE_PAGE_CW, SERVICE_INDEX_CALL_WAITING, SERVICE_MODIFIED_CALL_WAITING,
+         [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_cwPage; }},
+        {SERVICE_PAGE_NONE, SERVICE_INDEX_ACR, SERVICE_MODIFIED_ACR,
+         [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_acrPage; }},
+        {SERVICE_PAGE_NONE, SERVICE_INDEX_CLIDB, SERVICE_MODIFIED_CLIDB,
+         [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_clidbPage; }},
+    };
+    return services;
 }
 
-CServicesVstEntDialog::CServicesVstEntDialog() : CDialog(IDD)
+const std::vector<CServicesVstEntDialog::SNode> &CServicesVstEntDialog::Nodes()
+{
+    static const std::vector<SNode> nodes = {
+        {10069, -1, -1, 18,
+         Positions({SERVICE_INDEX_ACR, SERVICE_INDEX_CFA, SERVICE_INDEX_CFNA, SERVICE_INDEX_CFB, SERVICE_INDEX_DND,
+                    SERVICE_INDEX_TPX, SERVICE_INDEX_ECLID, SERVICE_INDEX_ICLID, SERVICE_INDEX_SR}),
+         &CServicesVstEntDialog::m_incomingItem},
+        {10087, 0, SERVICE_INDEX_ACR, 0, 0, nullptr},
+        {10070, 0, SERVICE_INDEX_CFA, 1, 0, nullptr},
+        {10072, 0, SERVICE_INDEX_CFNA, 2, 0, nullptr},
+        {10071, 0, SERVICE_INDEX_CFB, 3, 0, nullptr},
+        {10073, 0, SERVICE_INDEX_DND, 4, 0, nullptr},
+        {105, 0, SERVICE_INDEX_ECLID, 10, 0, nullptr},
+        {109, 0, SERVICE_INDEX_ICLID, 11, 0, nullptr},
+        {111, -1, -1, 19, Positions({SERVICE_INDEX_ACB, SERVICE_INDEX_CLIDB}), &CServicesVstEntDialog::m_outgoingItem},
+        {112, 8, SERVICE_INDEX_ACB, 13, 0, nullptr},
+        {10088, 8, SERVICE_INDEX_CLIDB, 14, 0, nullptr},
+        {113, -1, -1, 20, Positions({SERVICE_INDEX_CALL_WAITING, SERVICE_INDEX_RO, SERVICE_INDEX_VY}),
+         &CServicesVstEntDialog::m_callControlItem},
+        {115, 11, SERVICE_INDEX_CALL_WAITING, 16, 0, nullptr},
+        {114, 11, SERVICE_INDEX_RO, 15, 0, nullptr},
+    };
+    return nodes;
+}
+
+CServicesVstEntDialog::CServicesVstEntDialog() : CServiceDialog(IDD)
 {
     RegisterDialogTemplate(AfxGetResourceHandle(), &kTemplate);
-    OnCommand(kHelpId, [this] { OnHelp(); });
-    OnMessage(WM_HELP, [this](WPARAM, LPARAM) {
-        OnHelp();
-        return LRESULT(TRUE);
-    });
-    OnMessage(UpdateMessage(), [this](WPARAM, LPARAM) { return OnServiceConfigUpdate(); });
     OnMessage(kServerVersionMessage, [](WPARAM, LPARAM) { return LRESULT(0); });
 }
 
+CServicesVstEntDialog::~CServicesVstEntDialog() = default;
+
 BOOL CServicesVstEntDialog::Create(CWnd *parent) { return CDialog::Create(IDD, parent); }
 
-void CServicesVstEntDialog::InitPages(int /*unused*/) {}
-
-void CServicesVstEntDialog::UpdateServiceConfig(CServiceConfig *config)
+BOOL CServicesVstEntDialog::OnInitDialog()
 {
-    if (m_sessionState != kLoggedIn)
-        return;
-    m_config = config;
-    PostMessage(UpdateMessage());
+    CServiceDialog::OnInitDialog();
+    m_images.Create(16, 16, ILC_MASK | ILC_COLOR8, 22, 4);
+    for (UINT id : kTreeBitmaps) {
+        CBitmap bitmap;
+        bitmap.LoadBitmap(id);
+        m_images.Add(&bitmap, kMaskColour);
+    }
+    m_tree.SetImageList(&m_images, TVSIL_NORMAL);
+    m_tree.SetItemHeight(m_tree.GetItemHeight() + 2);
+    SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    return TRUE;
 }
 
-void CServicesVstEntDialog::SetSessionState(int state) { m_sessionState = state; }
+void CServicesVstEntDialog::InitPages(int unused)
+{
+    CServiceDialog::InitPages(unused);
+    BuildTree();
+}
+
+void CServicesVstEntDialog::BuildTree()
+{
+    std::uint32_t available = 0;
+    {
+        CServiceConfig *config = CServiceConfig::GetInstance();
+        CSingleLock lock(&config->GetLock());
+        for (std::size_t position = 0; position < SServiceFlags::SERVICE_COUNT; ++position)
+            if (config->GetServiceRecord(position).GetAvailability() != 'H')
+                available |= 1u << position;
+    }
+    const std::vector<SNode> &nodes = Nodes();
+    std::vector<HTREEITEM> items(nodes.size(), nullptr);
+    for (std::size_t row = 0; row < nodes.size(); ++row) {
+        const SNode &node = nodes[row];
+        const std::string text = ResourceLoader::GetString(node.text);
+        if (node.position < 0) {
+            if ((available & node.positions) == 0)
+                continue;
+            items[row] = AddPageNode(text, nullptr, nullptr, node.image);
+            // Without its group no later node has a place: the building ends here.
+            if (items[row] == nullptr)
+                return;
+            this->*node.item = items[row];
+            continue;
+        }
+        const auto service = std::find_if(Services().begin(), Services().end(),
+                                          [&](const SService &entry) { return static_cast<int>(entry.position) == node.position; });
+        if ((available & (1u << service->position)) == 0 || items[node.parent] == nullptr)
+            continue;
+        CServicePage &page = service->page(*this);
+        if (AddPageNode(text, &page, items[node.parent], node.image) != nullptr)
+            page.DisableControls();
+    }
+    if (m_incomingItem != nullptr)
+        m_tree.SelectItem(m_incomingItem);
+    SetWindowIcon();
+    SetWindowText(ResourceLoader::GetString(kTitleString));
+}
+
+void CServicesVstEntDialog::SetWindowIcon()
+{
+    HICON icon = static_cast<HICON>(LoadImage(nullptr, GetConfFilePath(kIconFile).c_str(), IMAGE_ICON, 0, 0,
+                                              LR_LOADFROMFILE | LR_DEFAULTSIZE));
+    if (icon == nullptr)
+        icon = LoadIcon(AfxGetInstanceHandle(), MAKEINTRESOURCE(kIconId));
+    m_icon = icon;
+    SetIcon(icon, TRUE);
+    SetIcon(icon, FALSE);
+}
 
 void CServicesVstEntDialog::SetServerVersion(int code, const std::string &version)
 {
@@ -85,38 +213,26 @@ std::string CServicesVstEntDialog::GetServerVersion() const
     return m_serverVersion;
 }
 
-void CServicesVstEntDialog::SelectService(int /*code*/) {}
-
-void CServicesVstEntDialog::ShowDialog(int command) { ShowToolDialog(*this, command); }
-
-LRESULT CServicesVstEntDialog::OnServiceConfigUpdate()
+void CServicesVstEntDialog::SelectService(int code)
 {
-    ++m_refreshes;
-    return 0;
-}
-
-void CServicesVstEntDialog::OnOK()
-{
-    if (m_callback != nullptr) {
-        if (CServiceConfig *config = m_config; config != nullptr && HasChanges(*config))
-            m_callback->ModifyUserServices(config);
-        m_callback->ApplyServiceConfig();
-        m_callback->OnServicesDialogHidden();
+    const auto service =
+        std::find_if(Services().begin(), Services().end(), [&](const SService &entry) { return entry.code == code; });
+    if (code < 0 || service == Services().end())
+        return;
+    const CServicePage *page = &service->page(*this);
+    for (HTREEITEM item = m_incomingItem; item != nullptr; item = m_tree.GetNextVisibleItem(item)) {
+        if (PageOf(item) == page) {
+            m_tree.SetItemState(item, TVIS_SELECTED, TVIS_SELECTED);
+            m_tree.SelectItem(item);
+        } else {
+            m_tree.SetItemState(item, 0, TVIS_SELECTED);
+        }
     }
-    CDialog::OnOK();
+    SendMessage(WM_SETFOCUS);
 }
 
-void CServicesVstEntDialog::OnCancel()
+bool CServicesVstEntDialog::ClearsOnSessionChange(CServicePage &page) const
 {
-    if (m_callback != nullptr) {
-        m_callback->ApplyServiceConfig();
-        m_callback->OnServicesDialogHidden();
-    }
-    CDialog::OnCancel();
-}
-
-void CServicesVstEntDialog::OnHelp()
-{
-    if (m_callback != nullptr)
-        m_callback->ShowHelp();
+    return std::find(std::begin(kProfileSubPages), std::end(kProfileSubPages), page.GetDialogId()) ==
+           std::end(kProfileSubPages);
 }

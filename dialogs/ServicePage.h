@@ -1,0 +1,82 @@
+#pragma once
+// The base of every page of the services dialog: a child dialog that shows one service record of
+// the process-wide CServiceConfig, loads it (SetConfig), checks it (ValidateDialog) and writes a
+// changed record back with its bit in the modified-services mask (SaveToConfig).
+//
+// While a page fills its controls it sets its updating flag, so that its change handlers do not
+// mark it dirty. A failed validation names the control to focus again; RestoreFocus goes there.
+// Enter and Escape on a page do nothing: only the dialog's own buttons close it.
+//
+// Threads: the dialog's thread only. A page holds the configuration's lock only while it reads or
+// writes a record, never while a box is open.
+
+#include "dialogs/ColorStatic.h"
+#include "dialogs/DlgDirtyNotification.h"
+
+#include "core/ServiceConfig.h"
+
+#include "platform/ui/Dialog.h"
+
+#include <cstdint>
+#include <string>
+
+// Writes `record` over the configuration's record `stored` unless IsEqual finds them equal: the
+// stored record keeps its state letter and `bit` joins the modified-services mask.
+template <class Record>
+void StoreServiceRecord(CServiceConfig &config, Record &stored, Record record, std::uint32_t bit)
+{
+    CSingleLock lock(&config.GetLock());
+    if (stored.IsEqual(record))
+        return;
+    record.SetState(stored.GetState());
+    stored = record;
+    config.SetModified(bit);
+}
+
+class CServicePage : public CDialog {
+public:
+    // The page's load message on the pages that load by message.
+    static constexpr UINT WM_LOADCONFIG = WM_USER + 101;
+    static constexpr int kTitleId = 1022;
+
+    explicit CServicePage(UINT templateId);
+
+    virtual void DisableControls() {}
+    virtual void EnableControls() {}
+    virtual std::string GetDefaultText() { return "DEFAULT"; }
+    // False with the error text and the control to refocus set.
+    virtual bool ValidateDialog() { return true; }
+    // The error text in a box with the error icon.
+    virtual void ShowValidationError();
+    // Clears the dirty flag without telling the dialog; a page then loads its record.
+    virtual void SetConfig(CServiceConfig *config);
+    virtual void SaveToConfig(CServiceConfig * /*config*/) {}
+    virtual void ClearAndDisable();
+    virtual void ClearControls() {}
+    virtual void RestoreFocus();
+    virtual int GetDialogId() = 0;
+
+    void OnOK() override {}
+    void OnCancel() override {}
+    void DoDataExchange(CDataExchange *dx) override;
+
+    // Tells the dialog only when the flag changes.
+    void SetDirty(int dirty);
+    int IsDirty() const { return m_dirty; }
+    void SetDirtyNotification(IDlgDirtyNotification *notification) { m_dirtyNotification = notification; }
+    const std::string &GetErrorText() const { return m_errorText; }
+
+protected:
+    // The title strip shows a blank, then the title of string `titleId`.
+    void ShowTitle(int titleId);
+    void FailValidation(int controlId, const std::string &errorText);
+    // True while the page has a window to act on.
+    bool HasWindow() const { return m_hWnd != nullptr; }
+
+    CColorStatic m_title;
+    int m_dirty = 0;
+    bool m_updating = false;
+    IDlgDirtyNotification *m_dirtyNotification = nullptr;
+    HWND m_refocus = nullptr;
+    std::string m_errorText;
+};

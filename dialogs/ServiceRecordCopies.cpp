@@ -1,0 +1,81 @@
+#include "dialogs/ServiceRecordCopies.h"
+
+#include "core/ServiceConfig.h"
+
+struct CServiceRecordCopies::SRecords {
+    CServiceCFAConfig cfa;
+    CServiceCFBConfig cfb;
+    CServiceCFNAConfig cfna;
+    CServiceDNDConfig dnd;
+    CServiceROConfig ro;
+    CServiceACRConfig acr;
+    CServiceACBConfig acb;
+    CServiceCLIDBConfig clidb;
+    CServiceECLIDConfig eclid;
+    CServiceICLIDConfig iclid;
+    CServiceCallWaitingConfig callWaiting;
+};
+
+namespace {
+
+using SRecords = CServiceRecordCopies::SRecords;
+
+// One record: its bit, where the configuration keeps it and where its copy lives.
+template <class Record, Record &(CServiceConfig::*Get)(), Record SRecords::*Copy> struct TRecord {
+    static void Take(SRecords &copies, CServiceConfig &config) { copies.*Copy = (config.*Get)(); }
+    static void Restore(const SRecords &copies, CServiceConfig &config) { (config.*Get)() = copies.*Copy; }
+};
+
+struct SRecordEntry {
+    std::uint32_t bit;
+    void (*take)(SRecords &, CServiceConfig &);
+    void (*restore)(const SRecords &, CServiceConfig &);
+};
+
+template <class Record, Record &(CServiceConfig::*Get)(), Record SRecords::*Copy>
+constexpr SRecordEntry Entry(std::uint32_t bit)
+{
+    return {bit, &TRecord<Record, Get, Copy>::Take, &TRecord<Record, Get, Copy>::Restore};
+}
+
+const SRecordEntry kRecords[] = {
+    Entry<CServiceCFAConfig, &CServiceConfig::GetCFAConfig, &SRecords::cfa>(SERVICE_MODIFIED_CFA),
+    Entry<CServiceCFBConfig, &CServiceConfig::GetCFBConfig, &SRecords::cfb>(SERVICE_MODIFIED_CFB),
+    Entry<CServiceCFNAConfig, &CServiceConfig::GetCFNAConfig, &SRecords::cfna>(SERVICE_MODIFIED_CFNA),
+    Entry<CServiceDNDConfig, &CServiceConfig::GetDNDConfig, &SRecords::dnd>(SERVICE_MODIFIED_DND),
+    Entry<CServiceROConfig, &CServiceConfig::GetROConfig, &SRecords::ro>(SERVICE_MODIFIED_RO),
+    Entry<CServiceACRConfig, &CServiceConfig::GetACRConfig, &SRecords::acr>(SERVICE_MODIFIED_ACR),
+    Entry<CServiceACBConfig, &CServiceConfig::GetACBConfig, &SRecords::acb>(SERVICE_MODIFIED_ACB),
+    Entry<CServiceCLIDBConfig, &CServiceConfig::GetCLIDBConfig, &SRecords::clidb>(SERVICE_MODIFIED_CLIDB),
+    Entry<CServiceECLIDConfig, &CServiceConfig::GetECLIDConfig, &SRecords::eclid>(SERVICE_MODIFIED_ECLID),
+    Entry<CServiceICLIDConfig, &CServiceConfig::GetICLIDConfig, &SRecords::iclid>(SERVICE_MODIFIED_ICLID),
+    Entry<CServiceCallWaitingConfig, &CServiceConfig::GetCallWaitingConfig, &SRecords::callWaiting>(
+        SERVICE_MODIFIED_CALL_WAITING),
+};
+
+} // namespace
+
+CServiceRecordCopies::CServiceRecordCopies() : m_records(std::make_unique<SRecords>()) {}
+
+CServiceRecordCopies::~CServiceRecordCopies() = default;
+
+void CServiceRecordCopies::Take(CServiceConfig &config, std::uint32_t keptBits)
+{
+    CSingleLock lock(&config.GetLock());
+    for (const SRecordEntry &record : kRecords)
+        if ((record.bit & keptBits) == 0)
+            record.take(*m_records, config);
+}
+
+void CServiceRecordCopies::Restore(CServiceConfig &config, std::uint32_t bits) const
+{
+    CSingleLock lock(&config.GetLock());
+    std::uint32_t mask = config.GetModifiedMask();
+    for (const SRecordEntry &record : kRecords) {
+        if ((record.bit & bits & mask) == 0)
+            continue;
+        record.restore(*m_records, config);
+        mask &= ~record.bit;
+    }
+    config.SetModifiedMask(mask);
+}

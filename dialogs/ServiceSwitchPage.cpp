@@ -1,0 +1,257 @@
+#include "dialogs/ServiceSwitchPage.h"
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/DataExchange.h"
+
+#include <array>
+
+namespace {
+
+constexpr int kRingReminderId = 1043;
+
+// How a page loads: by its load message, and only when the update names its service (the line
+// ID delivery pages keep their radios disabled until the service's settings were read); at once
+// under the same condition; or at once on every update (do not disturb).
+enum class ELoad { Message, MessageLineId, Direct, Always };
+
+using SShown = CServiceSwitchPage::SRecord;
+
+template <class Record, Record &(CServiceConfig::*Get)()> SShown ReadSwitch(CServiceConfig &config)
+{
+    const Record &record = (config.*Get)();
+    return {record.IsActive(), false, record.GetState()};
+}
+
+template <class Record, Record &(CServiceConfig::*Get)()>
+void WriteSwitch(CServiceConfig &config, const SShown &shown, std::uint32_t bit)
+{
+    Record record;
+    record.SetActive(shown.active);
+    StoreServiceRecord(config, (config.*Get)(), record, bit);
+}
+
+SShown ReadDoNotDisturb(CServiceConfig &config)
+{
+    const CServiceDNDConfig &record = config.GetDNDConfig();
+    return {record.IsActive(), record.GetRingSplash(), record.GetState()};
+}
+
+void WriteDoNotDisturb(CServiceConfig &config, const SShown &shown, std::uint32_t bit)
+{
+    CServiceDNDConfig record;
+    record.SetActive(shown.active);
+    record.SetRingSplash(shown.ringSplash);
+    StoreServiceRecord(config, config.GetDNDConfig(), record, bit);
+}
+
+} // namespace
+
+struct CServiceSwitchPage::SSpec {
+    UINT dialogId;
+    int titleId;
+    std::size_t flagIndex;
+    std::uint32_t bit;
+    int onId, offId;
+    ELoad load;
+    const char *name;
+    const char *label;
+    const char *description;
+    SShown (*read)(CServiceConfig &);
+    void (*write)(CServiceConfig &, const SShown &, std::uint32_t);
+    SDialogTemplate dialogTemplate;
+};
+
+namespace {
+
+using SSpec = CServiceSwitchPage::SSpec;
+
+SDialogTemplate PageTemplate(const SSpec &spec)
+{
+    SDialogTemplate page{spec.dialogId, spec.name, WS_CHILD | DS_CONTROL | DS_SETFONT, {0, 0, 300, 245}, "MS Shell Dlg",
+                         8, {}, WS_EX_CONTROLPARENT};
+    page.items = {{"Static", CServicePage::kTitleId, "", SS_LEFT, {0, 0, 300, 14}},
+                  {"Button", -1, spec.name, BS_GROUPBOX, {5, 20, 295, 100}},
+                  {"Static", -1, spec.label, SS_LEFT, {15, 35, 150, 45}},
+                  {"Button", spec.onId, "On", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, {160, 35, 200, 45}},
+                  {"Button", spec.offId, "Off", BS_AUTORADIOBUTTON, {210, 35, 250, 45}}};
+    if (spec.load == ELoad::Always)
+        page.items.push_back({"Button", kRingReminderId, "Play Ring Reminder when a call is forwarded",
+                              BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, {15, 55, 290, 65}});
+    page.items.push_back({"Static", -1, spec.description, SS_LEFT | WS_GROUP, {5, 200, 295, 240}});
+    return page;
+}
+
+const std::array<SSpec, 7> &Specs()
+{
+    static const std::array<SSpec, 7> specs = [] {
+        std::array<SSpec, 7> rows{{
+            {179, 112, SERVICE_INDEX_ACB, SERVICE_MODIFIED_ACB, 1000, 1001, ELoad::Message, "Automatic Callback",
+             "Automatic Callback",
+             "Automatic Callback: Allows you to monitor a busy party in your group and automatically establish a "
+             "call when the busy party is available.",
+             ReadSwitch<CServiceACBConfig, &CServiceConfig::GetACBConfig>,
+             WriteSwitch<CServiceACBConfig, &CServiceConfig::GetACBConfig>, {}},
+            {192, 115, SERVICE_INDEX_CALL_WAITING, SERVICE_MODIFIED_CALL_WAITING, 1008, 1009, ELoad::Message,
+             "Call Waiting", "Call Waiting", "Call Waiting: Answer a call while already on another call.",
+             ReadSwitch<CServiceCallWaitingConfig, &CServiceConfig::GetCallWaitingConfig>,
+             WriteSwitch<CServiceCallWaitingConfig, &CServiceConfig::GetCallWaitingConfig>, {}},
+            {284, 105, SERVICE_INDEX_ECLID, SERVICE_MODIFIED_ECLID, 1006, 1007, ELoad::MessageLineId,
+             "External Calling Line ID Delivery", "External Calling Line ID Delivery",
+             "External Calling Line ID Delivery: Provides Calling Line ID information of an external caller.",
+             ReadSwitch<CServiceECLIDConfig, &CServiceConfig::GetECLIDConfig>,
+             WriteSwitch<CServiceECLIDConfig, &CServiceConfig::GetECLIDConfig>, {}},
+            {214, 109, SERVICE_INDEX_ICLID, SERVICE_MODIFIED_ICLID, 1048, 1049, ELoad::MessageLineId,
+             "Internal Calling Line ID Delivery", "Internal Calling Line ID Delivery",
+             "Internal Calling Line ID Delivery: Provide Calling Line ID information of group member when called.",
+             ReadSwitch<CServiceICLIDConfig, &CServiceConfig::GetICLIDConfig>,
+             WriteSwitch<CServiceICLIDConfig, &CServiceConfig::GetICLIDConfig>, {}},
+            {183, 10088, SERVICE_INDEX_CLIDB, SERVICE_MODIFIED_CLIDB, 1039, 1040, ELoad::Direct,
+             "Calling Line ID Delivery Blocking", "Block Outgoing Calling Line ID",
+             "Calling Line ID Delivery Blocking: Block your number from being shown when calling other numbers. "
+             "Members of your group can still see your number when they are called.",
+             ReadSwitch<CServiceCLIDBConfig, &CServiceConfig::GetCLIDBConfig>,
+             WriteSwitch<CServiceCLIDBConfig, &CServiceConfig::GetCLIDBConfig>, {}},
+            {181, 10087, SERVICE_INDEX_ACR, SERVICE_MODIFIED_ACR, 1037, 1038, ELoad::Direct,
+             "Anonymous Call Rejection", "Anonymous Call Rejection",
+             "Anonymous Call Rejection: Prevent a caller from reaching you when the caller has explicitly "
+             "restricted his/her number.",
+             ReadSwitch<CServiceACRConfig, &CServiceConfig::GetACRConfig>,
+             WriteSwitch<CServiceACRConfig, &CServiceConfig::GetACRConfig>, {}},
+            {165, 10073, SERVICE_INDEX_DND, SERVICE_MODIFIED_DND, 1041, 1042, ELoad::Always, "Do Not Disturb",
+             "Do Not Disturb",
+             "Do Not Disturb: Automatically forward your calls to your voice messaging service, if configured, "
+             "otherwise the caller hears a busy tone.",
+             ReadDoNotDisturb, WriteDoNotDisturb, {}},
+        }};
+        for (SSpec &row : rows)
+            row.dialogTemplate = PageTemplate(row);
+        return rows;
+    }();
+    return specs;
+}
+
+} // namespace
+
+CServiceSwitchPage::CServiceSwitchPage(ESwitchPage kind)
+    : CServicePage(Specs()[static_cast<std::size_t>(kind)].dialogId), m_spec(Specs()[static_cast<std::size_t>(kind)])
+{
+    RegisterDialogTemplate(AfxGetResourceHandle(), &m_spec.dialogTemplate);
+    OnCommand(m_spec.onId, [this] { OnSwitch(true); });
+    OnCommand(m_spec.offId, [this] { OnSwitch(false); });
+    if (m_spec.load == ELoad::Always)
+        OnCommand(kRingReminderId, [this] {
+            if (!m_updating)
+                SetDirty(1);
+        });
+    OnMessage(WM_LOADCONFIG, [this](WPARAM, LPARAM) {
+        LoadConfig();
+        return LRESULT(0);
+    });
+}
+
+int CServiceSwitchPage::GetDialogId() { return static_cast<int>(m_spec.dialogId); }
+
+BOOL CServiceSwitchPage::OnInitDialog()
+{
+    CServicePage::OnInitDialog();
+    ShowTitle(m_spec.titleId);
+    return TRUE;
+}
+
+void CServiceSwitchPage::DoDataExchange(CDataExchange *dx)
+{
+    CServicePage::DoDataExchange(dx);
+    DDX_Radio(dx, m_spec.onId, m_radio);
+    if (m_spec.load == ELoad::Always)
+        DDX_Check(dx, kRingReminderId, m_ringReminder);
+}
+
+CServiceSwitchPage::SRecord CServiceSwitchPage::ReadRecord() const
+{
+    if (m_config == nullptr)
+        return {};
+    CSingleLock lock(&m_config->GetLock());
+    return m_spec.read(*m_config);
+}
+
+void CServiceSwitchPage::SetConfig(CServiceConfig *config)
+{
+    CServicePage::SetConfig(config);
+    m_config = config;
+    if (config == nullptr)
+        return;
+    if (m_spec.load != ELoad::Always) {
+        CSingleLock lock(&config->GetLock());
+        if (!config->GetServiceFlags()[m_spec.flagIndex])
+            return;
+    }
+    if (m_spec.load == ELoad::Message || m_spec.load == ELoad::MessageLineId)
+        SendMessage(WM_LOADCONFIG);
+    else
+        LoadConfig();
+}
+
+void CServiceSwitchPage::LoadConfig()
+{
+    m_updating = true;
+    const SRecord record = ReadRecord();
+    if (record.state == 'D') {
+        ClearAndDisable();
+    } else {
+        EnableControls();
+        if (m_spec.load == ELoad::Always)
+            CheckDlgButton(kRingReminderId, record.ringSplash ? BST_CHECKED : BST_UNCHECKED);
+        CheckRadioButton(m_spec.onId, m_spec.offId, record.active ? m_spec.onId : m_spec.offId);
+        if (m_spec.load == ELoad::Always)
+            OnSwitch(record.active);
+        if (m_spec.load == ELoad::MessageLineId)
+            for (int id : {m_spec.onId, m_spec.offId})
+                ::EnableWindow(::GetDlgItem(m_hWnd, id), record.state != 'H');
+    }
+    m_updating = false;
+}
+
+void CServiceSwitchPage::EnableAll(bool enable)
+{
+    if (!HasWindow())
+        return;
+    for (int id : {m_spec.onId, m_spec.offId})
+        ::EnableWindow(::GetDlgItem(m_hWnd, id), enable);
+    if (m_spec.load == ELoad::Always)
+        ::EnableWindow(::GetDlgItem(m_hWnd, kRingReminderId), enable);
+}
+
+void CServiceSwitchPage::OnSwitch(bool on)
+{
+    if (m_spec.load == ELoad::Always) {
+        // The ring reminder belongs to the switched-on service.
+        ::EnableWindow(::GetDlgItem(m_hWnd, kRingReminderId), on);
+        CheckDlgButton(on ? m_spec.offId : m_spec.onId, BST_UNCHECKED);
+    }
+    if (!m_updating && ReadRecord().active != on)
+        SetDirty(1);
+}
+
+void CServiceSwitchPage::ClearControls()
+{
+    if (!HasWindow())
+        return;
+    const bool updating = m_updating;
+    m_updating = true;
+    CheckDlgButton(m_spec.onId, BST_UNCHECKED);
+    CheckDlgButton(m_spec.offId, BST_UNCHECKED);
+    if (m_spec.load == ELoad::Always)
+        CheckDlgButton(kRingReminderId, BST_UNCHECKED);
+    m_updating = updating;
+}
+
+void CServiceSwitchPage::SaveToConfig(CServiceConfig *config)
+{
+    if (config == nullptr)
+        return;
+    UpdateData(TRUE);
+    SRecord shown;
+    shown.active = m_radio == 0;
+    shown.ringSplash = m_ringReminder == BST_CHECKED;
+    m_spec.write(*config, shown, m_spec.bit);
+}
