@@ -53,6 +53,7 @@ public:
     // How many refreshes the dialog has handled.
     int RefreshCount() const { return m_refreshes; }
     void ShowDialog(int command);
+    CServicePage *GetCurrentPage() const { return m_currentPage; }
 
     // Stores the state and posts the clearing of the pages.
     virtual void SetSessionState(int state);

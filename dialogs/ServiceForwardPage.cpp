@@ -69,6 +69,8 @@ SDialogTemplate PageTemplate(const SSpec &spec, const std::string &name)
             {"ComboBox", kRingsListId, "", CBS_DROPDOWNLIST | WS_VSCROLL | kTab, {160, 73, 220, 160}});
     }
     page.items.push_back({"Static", -1, spec.description, SS_LEFT, {5, 200, 295, 240}});
+    for (SDialogItem &item : page.items)
+        item.style |= WS_VISIBLE;
     return page;
 }
 

@@ -78,6 +78,8 @@ SDialogTemplate PageTemplate(const SSpec &spec)
         page.items.push_back({"Button", kRingReminderId, "Play Ring Reminder when a call is forwarded",
                               BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, {15, 55, 290, 65}});
     page.items.push_back({"Static", -1, spec.description, SS_LEFT | WS_GROUP, {5, 200, 295, 240}});
+    for (SDialogItem &item : page.items)
+        item.style |= WS_VISIBLE;
     return page;
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr DWORD kTab = WS_TABSTOP;
+constexpr DWORD kTab = WS_VISIBLE | WS_TABSTOP;
 // What SetServerVersion is told about the server.
 constexpr int kServerVersionCode = 2;
 constexpr int kTitleString = 10081;
