@@ -219,6 +219,16 @@ protected:
     }
 
     HWND Control(int id) { return m_driver.Control(m_hwnd, id); }
+    // A control of the page shown (pages share control ids).
+    HWND PageControl(int id)
+    {
+        HWND page = nullptr;
+        OnDialog([&](CServicesVstEntDialog &dialog) {
+            if (CServicePage *current = dialog.GetCurrentPage())
+                page = current->m_hWnd;
+        });
+        return page == nullptr ? nullptr : m_driver.Control(page, id);
+    }
     HWND Tree() { return Control(CServiceDialog::kTreeId); }
     bool Select(const std::vector<std::string> &path) { return m_driver.SelectTreeItem(Tree(), path); }
     std::string SelectedText()
