@@ -24,6 +24,7 @@
 #include "testing/application/FakeLoginClock.h"
 #include "testing/application/RecordingCallbacks.h"
 #include "testing/application/RecordingContactController.h"
+#include "testing/application/RecordingToolbarController.h"
 #include "testing/support/RegistrySeed.h"
 #include "testing/support/StateRootFixture.h"
 #include "testing/telephony_server/TelephonyServer.h"
@@ -137,10 +138,12 @@ protected:
         m_controller->SetSessionCallback(&m_window);
         m_controller->SetDataCallback(&m_window);
         m_controller->SetErrorCallback(&m_window);
+        m_controller->SetToolbarController(&m_toolbar);
         m_window.controller = m_controller.get();
         m_controller->Initialize();
         OpenDialog();
         m_controller->StartLoginThread(false);
+        ASSERT_TRUE(m_record.WaitFor("ServicesStateChanged(2)"));
         ASSERT_TRUE(Eventually([&] { return m_window.sessionState == 2 && ServicesRead(); }));
     }
 
@@ -162,23 +165,37 @@ protected:
     }
 
     // As the main window shows it: every service but the greeting-only mailbox flagged, the
-    // configuration handed over, the dialog shown; returns once its pages are loaded.
+    // configuration handed over, the dialog shown; returns once its pages are loaded. The
+    // controller may still be reading a service after the login and flag only that one: the
+    // showing is repeated until a refresh ran with every service flagged, as a user would open
+    // the dialog again.
     void ShowDialog()
     {
         CServiceConfig *config = CServiceConfig::GetInstance();
-        {
-            CSingleLock lock(&config->GetLock());
+        const auto everyService = [] {
             SServiceFlags flags;
             flags.flags.fill(true);
             flags[SERVICE_INDEX_VM_GREETING] = false;
-            config->SetServiceFlags(flags);
+            return flags;
+        };
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            {
+                CSingleLock lock(&config->GetLock());
+                config->SetServiceFlags(everyService());
+            }
+            const int before = m_dialog->RefreshCount();
+            OnDialog([&](CServicesVstEntDialog &dialog) {
+                dialog.UpdateServiceConfig(config);
+                dialog.ShowDialog(SW_SHOW);
+            });
+            ASSERT_TRUE(Eventually([&] { return m_dialog->RefreshCount() > before; }));
+            // The refresh has run: whatever was posted before this task has been handled.
+            OnDialog([](CServicesVstEntDialog &) {});
+            CSingleLock lock(&config->GetLock());
+            if (config->GetServiceFlags().Count() == everyService().Count())
+                return;
         }
-        const int before = m_dialog->RefreshCount();
-        OnDialog([&](CServicesVstEntDialog &dialog) {
-            dialog.UpdateServiceConfig(config);
-            dialog.ShowDialog(SW_SHOW);
-        });
-        ASSERT_TRUE(Eventually([&] { return m_dialog->RefreshCount() > before; }));
+        FAIL() << "the controller kept changing the service flags";
     }
 
     void OnDialog(const std::function<void(CServicesVstEntDialog &)> &task)
@@ -189,14 +206,16 @@ protected:
         });
     }
 
-    static bool ServicesRead()
+    // Every service of the pages read ('E'), but those the test made the server refuse.
+    bool ServicesRead() const
     {
         CServiceConfig *config = CServiceConfig::GetInstance();
         CSingleLock lock(&config->GetLock());
         for (std::size_t position : {SERVICE_INDEX_CFA, SERVICE_INDEX_CFB, SERVICE_INDEX_CFNA, SERVICE_INDEX_DND,
                                      SERVICE_INDEX_ACB, SERVICE_INDEX_ECLID, SERVICE_INDEX_ICLID, SERVICE_INDEX_ACR,
                                      SERVICE_INDEX_CLIDB, SERVICE_INDEX_RO, SERVICE_INDEX_CALL_WAITING})
-            if (config->GetServiceRecord(position).GetState() == 'H')
+            if (config->GetServiceRecord(position).GetState() != 'E' &&
+                std::find(m_refused.begin(), m_refused.end(), position) == m_refused.end())
                 return false;
         return true;
     }
@@ -251,12 +270,15 @@ protected:
             std::to_string(m_server->SecurePort()) + "\"\n\"useSecureConn\"=dword:00000001\n");
     }
 
+    // Services whose reading the test made the server refuse.
+    std::vector<std::size_t> m_refused;
     CScriptedMessageBoxPresenter m_boxes;
     CUiDriver m_driver;
     testing_tls::TestCertificates m_certs;
     std::unique_ptr<testing_telephony::TelephonyServer> m_server;
     testing_application::CCallRecord m_record;
     testing_application::CRecordingCallbacks m_callbacks{m_record};
+    testing_application::CRecordingToolbarController m_toolbar{m_record};
     CMainWindowStandIn m_window;
     std::unique_ptr<CSPApplicationController> m_controller;
     std::unique_ptr<CServicesVstEntDialog> m_dialog;
