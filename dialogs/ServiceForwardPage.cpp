@@ -213,18 +213,11 @@ void CServiceForwardPage::DoDataExchange(CDataExchange *dx)
         DDX_Control(dx, kRingsListId, m_ringsList);
 }
 
-CServiceForwardPage::SRecord CServiceForwardPage::ReadRecord() const
-{
-    if (m_config == nullptr)
-        return {};
-    CSingleLock lock(&m_config->GetLock());
-    return m_spec.read(*m_config);
-}
+CServiceForwardPage::SRecord CServiceForwardPage::ReadRecord() const { return ReadConfig<SRecord>(m_spec.read); }
 
 void CServiceForwardPage::SetConfig(CServiceConfig *config)
 {
     CServicePage::SetConfig(config);
-    m_config = config;
     if (m_spec.remoteOffice)
         SendMessage(WM_LOADCONFIG);
     else

@@ -53,7 +53,6 @@ private:
     std::string SelectedRings() const;
 
     const SSpec &m_spec;
-    CServiceConfig *m_config = nullptr;
     int m_radio = -1;
     std::string m_number;
     int m_ringReminder = 0;

@@ -17,7 +17,11 @@ void CServicePage::ShowValidationError()
     ::MessageBox(m_hWnd, m_errorText.c_str(), ResourceLoader::GetString(kCaptionString).c_str(), MB_OK | MB_ICONERROR);
 }
 
-void CServicePage::SetConfig(CServiceConfig * /*config*/) { m_dirty = 0; }
+void CServicePage::SetConfig(CServiceConfig *config)
+{
+    m_config = config;
+    m_dirty = 0;
+}
 
 void CServicePage::ClearAndDisable()
 {

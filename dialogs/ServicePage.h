@@ -48,7 +48,8 @@ public:
     virtual bool ValidateDialog() { return true; }
     // The error text in a box with the error icon.
     virtual void ShowValidationError();
-    // Clears the dirty flag without telling the dialog; a page then loads its record.
+    // Keeps the configuration and clears the dirty flag without telling the dialog; a page then
+    // loads its record.
     virtual void SetConfig(CServiceConfig *config);
     virtual void SaveToConfig(CServiceConfig * /*config*/) {}
     virtual void ClearAndDisable();
@@ -72,8 +73,17 @@ protected:
     void FailValidation(int controlId, const std::string &errorText);
     // True while the page has a window to act on.
     bool HasWindow() const { return m_hWnd != nullptr; }
+    // What `read` takes from the configuration under its lock; nothing before a configuration.
+    template <class Shown, class Read> Shown ReadConfig(Read read) const
+    {
+        if (m_config == nullptr)
+            return {};
+        CSingleLock lock(&m_config->GetLock());
+        return read(*m_config);
+    }
 
     CColorStatic m_title;
+    CServiceConfig *m_config = nullptr;
     int m_dirty = 0;
     bool m_updating = false;
     IDlgDirtyNotification *m_dirtyNotification = nullptr;

@@ -168,18 +168,11 @@ void CServiceSwitchPage::DoDataExchange(CDataExchange *dx)
         DDX_Check(dx, kRingReminderId, m_ringReminder);
 }
 
-CServiceSwitchPage::SRecord CServiceSwitchPage::ReadRecord() const
-{
-    if (m_config == nullptr)
-        return {};
-    CSingleLock lock(&m_config->GetLock());
-    return m_spec.read(*m_config);
-}
+CServiceSwitchPage::SRecord CServiceSwitchPage::ReadRecord() const { return ReadConfig<SRecord>(m_spec.read); }
 
 void CServiceSwitchPage::SetConfig(CServiceConfig *config)
 {
     CServicePage::SetConfig(config);
-    m_config = config;
     if (config == nullptr)
         return;
     if (m_spec.load != ELoad::Always) {

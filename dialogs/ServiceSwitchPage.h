@@ -49,7 +49,6 @@ private:
     void OnSwitch(bool on);
 
     const SSpec &m_spec;
-    CServiceConfig *m_config = nullptr;
     int m_radio = -1;
     int m_ringReminder = 0;
 };
