@@ -79,8 +79,9 @@ TEST_F(ServicesDialogForwardingTest, ANumberToSwitchOnMustHoldSomethingDialableA
         ASSERT_TRUE(Select(entry.page));
         ASSERT_TRUE(m_driver.Click(PageControl(entry.on)));
         ASSERT_TRUE(m_driver.ReplaceText(PageControl(entry.edit), entry.typed));
-        if (!entry.switchOn)
+        if (!entry.switchOn) {
             ASSERT_TRUE(m_driver.Click(PageControl(entry.off)));
+        }
         ASSERT_TRUE(m_driver.Click(Control(CServiceDialog::kApplyId)));
         if (entry.message == 0) {
             EXPECT_EQ(m_boxes.Shown().size(), boxes);
