@@ -2,6 +2,7 @@
 #include "platform/image/Image.h"
 #include "platform/ui/Window.h"
 #include "tests/platform/com/support/TestInterface.h"
+#include "tests/platform/image/module/TestModule.h"
 
 #include <gtest/gtest.h>
 
@@ -50,23 +51,12 @@ TEST(ResourceTest, ResourcesAreFoundByTypeAndIdInTheirModulesTable)
     EXPECT_EQ(SizeofResource(module, reinterpret_cast<HRSRC>(0x99)), 0u);
 }
 
-namespace {
-
-struct STestModuleObjects {
-    HWND window;
-    HBITMAP bitmap;
-    DWORD interfaceCookie;
-    HINSTANCE instance;
-};
-
-} // namespace
-
 TEST(ResourceTest, ALoadedLibrarySharesThePlatformButKeepsItsOwnResources)
 {
     CoInitialize(nullptr);
     void *library = dlopen(QX_IMAGE_TEST_MODULE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
-    auto create = reinterpret_cast<bool (*)(STestModuleObjects *)>(dlsym(library, "QxTestModuleCreate"));
+    auto create = reinterpret_cast<TestModuleCreate>(dlsym(library, "QxTestModuleCreate"));
     ASSERT_NE(create, nullptr);
     STestModuleObjects objects{};
     ASSERT_TRUE(create(&objects));

@@ -1,22 +1,16 @@
 // A library loaded with dlopen by the image tests: what it makes with the platform (a window, a
 // bitmap, an interface in the global interface table) the program must be able to use, while its
 // resources stay its own.
+#include "tests/platform/image/module/TestModule.h"
 #include "tests/platform/com/support/TestInterface.h"
 
 #include "platform/com/CoApi.h"
 #include "platform/image/Image.h"
 #include "platform/ui/Window.h"
 
-struct STestModuleObjects {
-    HWND window;
-    HBITMAP bitmap;
-    DWORD interfaceCookie;
-    HINSTANCE instance;
-};
-
 extern "C" __attribute__((visibility("default"))) bool QxTestModuleCreate(STestModuleObjects *objects)
 {
-    WNDCLASS windowClass;
+    WNDCLASS windowClass{};
     windowClass.lpfnWndProc = &DefWindowProc;
     windowClass.lpszClassName = "QxTestModuleWindow";
     RegisterClass(&windowClass);
