@@ -127,7 +127,8 @@ TEST_F(XMLMessageProcessorTest, KTPCommandTypesSelectTheirClasses)
     for (const Case &c : cases) {
         const std::unique_ptr<CGenericMessage> message = Create(KTPDocument(c.type, "<user/>"));
         ASSERT_NE(message, nullptr) << c.type;
-        EXPECT_EQ(typeid(*message), c.expected) << c.type;
+        const CGenericMessage &made = *message;
+        EXPECT_EQ(typeid(made), c.expected) << c.type;
         EXPECT_EQ(message->GetMessageType(), c.category) << c.type;
     }
     // The command type is compared with its letter case; other types give no message.
