@@ -569,6 +569,15 @@ TEST_F(SocketManagerTest, TheTrafficLogRecordsBothDirectionsWhenEnabled)
     EXPECT_NE(traffic.find("<nonce>ready</nonce>"), std::string::npos) << traffic;
 }
 
+// ThreadSanitizer's shadow memory, four times what the program uses, says nothing of its memory use.
+#if defined(__SANITIZE_THREAD__)
+#define QX_MEMORY_IS_MEASURABLE 0
+#elif defined(__has_feature)
+#define QX_MEMORY_IS_MEASURABLE !__has_feature(thread_sanitizer)
+#else
+#define QX_MEMORY_IS_MEASURABLE 1
+#endif
+
 // A server that sends an endless document: the reader gives up at the bound, the connection ends
 // with one report, the client's memory stays near the bound, and the next connection works.
 TEST_F(SocketManagerTest, AnEndlessDocumentEndsTheConnectionOnceWithItsMemoryBounded)
@@ -584,7 +593,7 @@ TEST_F(SocketManagerTest, AnEndlessDocumentEndsTheConnectionOnceWithItsMemoryBou
         open = server.Send(chunk);
     ASSERT_TRUE(m_observer.WaitForEvent());
     EXPECT_GE(sent, kMaxReceivedDocumentSize);
-#ifndef __SANITIZE_THREAD__ // its shadow memory, four times what the program uses, says nothing here
+#if QX_MEMORY_IS_MEASURABLE
     // The margin covers the buffer's smaller earlier copies, which AddressSanitizer keeps a while.
     constexpr std::size_t kMargin = kMaxReceivedDocumentSize * 3 / 4;
     EXPECT_LT(ProcessMemory("VmHWM") - before, kMaxReceivedDocumentSize + kMargin);
