@@ -188,7 +188,8 @@ TEST_F(ApplicationControllerTest, ALogoutOnTheWindowThreadMeetsTheReaderSendingT
     EXPECT_EQ(WaitForSingleObject(done, 20000), WAIT_OBJECT_0);
     CloseHandle(done);
     EXPECT_TRUE(loggedOut);
-    EXPECT_GE(sender.sent, 1);
+    // The reader counts its message once the window has served it, which can be after the logout.
+    EXPECT_TRUE(Eventually([&] { return sender.sent >= 1; }));
     EXPECT_TRUE(m_record.WaitFor("OnSessionStateChanged(0)"));
     m_controller->GetCallController().DetachSwitchboardObserver(&sender);
 }
