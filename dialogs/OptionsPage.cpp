@@ -90,6 +90,11 @@ void COptionsPage::EnableItem(int id, bool enable)
         item->EnableWindow(enable);
 }
 
+LRESULT COptionsPage::SendItem(int id, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ::SendMessage(::GetDlgItem(m_hWnd, id), message, wParam, lParam);
+}
+
 bool COptionsPage::FieldsRequired() const
 {
     return m_credentialsRequired || (m_pConfig != nullptr && m_pConfig->GetGeneralConfig().GetAutoReconnect());

@@ -46,6 +46,9 @@ public:
     virtual void SetFocusFirst() {}
     virtual int GetDialogId() const = 0;
     virtual void SetConfigCallback(IOptionsConfigCallback *callback) { m_pCallback = callback; }
+    // After the dialog applied the copy this page was saved into: what only an applied choice
+    // may change outside the copy.
+    virtual void OnApplied() {}
 
     // Notifies only when the flag changes.
     void SetDirty(bool dirty);
@@ -55,6 +58,8 @@ public:
     bool IsCredentialsRequired() const { return m_credentialsRequired; }
     int GetSessionState() const { return m_sessionState; }
     void EnableItem(int id, bool enable);
+    // A message to one of the page's controls.
+    LRESULT SendItem(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
     void OnOK() override {}
     void OnCancel() override {}

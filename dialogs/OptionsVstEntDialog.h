@@ -1,23 +1,23 @@
 #pragma once
-// The options dialog: a modeless dialog, created hidden by the main window at start-up, that
-// edits its own copy of the options and hands the copy back through IOptionsConfigCallback.
-// OK and Cancel hide it. The pages and their tree are filled in by the pages themselves; this
-// class holds what the main window hands it: the copy, the session state, the credentials
-// request and the page asked for.
+// The options dialog of this product: the generic options dialog with its page tree. It is
+// created hidden by the main window at start-up (InitPages builds the tree and every page) and
+// shown after SetConfig. The main window asks it for the Account or Connection page when a login
+// needs the user's settings.
 //
-// Threads: the main window calls it on the user-interface thread.
+// Threads: the user-interface thread; other threads reach it through the main window, which
+// sends what they ask to this thread.
 
-#include "control/OptionsConfigCallback.h"
-#include "core/OptionsConfig.h"
+#include "dialogs/OptionsDialog.h"
+#include "dialogs/OptionsWebPopPage.h"
 
-#include "platform/ui/Dialog.h"
+#include "platform/image/Image.h"
+#include "platform/ui/ImageList.h"
 
-class COptionsVstEntDialog : public CDialog {
+#include <string>
+
+class COptionsVstEntDialog : public COptionsDialog {
 public:
     static constexpr UINT IDD = 281;
-    static constexpr int kApplyId = 1001;
-    static constexpr int kHelpId = 1018;
-    static constexpr int kTreeId = 1019;
     // The pages a caller may ask for.
     static constexpr int kAccountPage = 1;
     static constexpr int kConnectionPage = 2;
@@ -26,36 +26,28 @@ public:
 
     // The hidden dialog window, owned by `parent`.
     BOOL Create(CWnd *parent);
-    void SetOptionsConfigCallback(IOptionsConfigCallback *callback) { m_callback = callback; }
-    // Titles the dialog; `options` is not used.
-    virtual void InitPages(const COptionsConfig &options);
-    // Replaces the dialog's copy: unsaved edits are dropped.
-    void SetConfig(COptionsConfig options);
-    const COptionsConfig &GetConfig() const { return m_config; }
-    // Nothing before the window exists.
-    void SetSessionState(int state);
-    int GetSessionState() const { return m_sessionState; }
-    void SetCredentialsRequired(bool required) { m_credentialsRequired = required; }
-    bool IsCredentialsRequired() const { return m_credentialsRequired; }
+    void InitPages(const COptionsConfig &options) override;
     // kAccountPage or kConnectionPage; any other page is ignored.
-    virtual void SelectPage(int page);
-    int GetSelectedPage() const { return m_selectedPage; }
-    void ShowDialog(int command);
+    void SelectPage(int page) override;
+    // kAccountPage or kConnectionPage when one of them is selected, else 0.
+    int GetSelectedPage() const;
+    // Where the About node's image came from: the installation's "about.bmp", else the built-in one.
+    const SImageOrigin &GetAboutImageOrigin() const { return m_aboutImageOrigin; }
 
     // The copy's Outlook integration, or its LDAP connection type (1 on, 0 off), changed by a
     // page; the pages are reloaded from the copy.
     void OnOutlookIntegrationChanged(bool on);
     void OnLDAPIntegrationChanged(bool on);
 
-    void OnOK() override;
-    void OnCancel() override;
+    BOOL OnInitDialog() override;
 
 private:
-    void OnHelp();
+    struct SNode;
+    COptionsPage *PageOf(int page);
+    void LoadWindowIcon();
 
-    IOptionsConfigCallback *m_callback = nullptr;
-    COptionsConfig m_config;
-    int m_sessionState = 0;
-    bool m_credentialsRequired = false;
-    int m_selectedPage = 0;
+    // Constructed after the base's pages, destroyed before them.
+    COptionsWebPopPage m_webPopPage;
+    CImageList m_images;
+    SImageOrigin m_aboutImageOrigin;
 };

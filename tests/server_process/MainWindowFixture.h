@@ -86,6 +86,26 @@ public:
     // Set before the window is created: makes its controller in place of a plain counting one.
     std::function<std::unique_ptr<CTickCountingController>()> m_makeController;
 
+    // What the options dialog asks of the window, counted once done.
+    void ApplyOptions(COptionsConfig *options) override
+    {
+        CQX_Vst_Ent_SPDlg::ApplyOptions(options);
+        ++appliedOptions;
+    }
+    void Reconnect() override
+    {
+        ++reconnects;
+        CQX_Vst_Ent_SPDlg::Reconnect();
+    }
+    void OnOptionsDialogHidden() override
+    {
+        ++optionsHidden;
+        CQX_Vst_Ent_SPDlg::OnOptionsDialogHidden();
+    }
+    std::atomic<int> appliedOptions{0};
+    std::atomic<int> reconnects{0};
+    std::atomic<int> optionsHidden{0};
+
 protected:
     std::unique_ptr<CApplicationController> MakeApplicationController() override
     {
