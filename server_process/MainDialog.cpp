@@ -25,6 +25,9 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/RegisteredMessages.h"
 
+#include <cstdlib>
+#include <iterator>
+
 namespace {
 
 constexpr const char *kClass = "MainDialog";
@@ -372,6 +375,42 @@ void CMainDialog::OnCallUpdated(std::string callId, int callState, BSTR, std::st
 }
 
 void CMainDialog::OnCallRemoved(std::string callId) { ClosePopupOfCall(callId); }
+
+void CMainDialog::CheckForUpdate()
+{
+    if (!m_updateCheckPending || !m_pController)
+        return;
+    const CConfigData config = m_pController->GetConfigData();
+    const std::string current = config.GetVersion() + "." + std::to_string(config.GetRevision());
+    m_updateFile.Close();
+
+    // The proxy kinds of the options, in `proxyType` order.
+    static constexpr struct {
+        int type;
+        bool authenticates;
+    } kProxyKinds[] = {{CAsyncProxySocket::kSocks4, false},
+                       {CAsyncProxySocket::kSocks4a, false},
+                       {CAsyncProxySocket::kSocks5, true},
+                       {CAsyncProxySocket::kHttp11, true}};
+    const COptionsProxyConfig proxy = m_pController->GetOptionsConfig().GetProxyConfig();
+    const int kind = proxy.GetUseProxy() ? proxy.GetProxyType() : -1;
+    if (kind >= 0 && kind < static_cast<int>(std::size(kProxyKinds))) {
+        if (proxy.GetProxyServer().empty())
+            return; // tried again at the next login
+        const int port = std::atoi(proxy.GetProxyPort().c_str());
+        if (kProxyKinds[kind].authenticates)
+            m_updateFile.SetProxy(kProxyKinds[kind].type, proxy.GetProxyServer(), port, proxy.GetProxyUsername(),
+                                  proxy.GetProxyPassword());
+        else
+            m_updateFile.SetProxy(kProxyKinds[kind].type, proxy.GetProxyServer(), port);
+    } else {
+        m_updateFile.SetProxy(CAsyncProxySocket::kNoProxy);
+    }
+    m_updateFile.SetUpdaterPath(config.GetInstallUpdaterPath());
+    m_updateFile.SetCurrentVersion(current);
+    m_updateFile.OpenFile(config.GetUpdateURL());
+    m_updateCheckPending = false;
+}
 
 LRESULT CMainDialog::OnSessionStateMessage(WPARAM state, LPARAM)
 {

@@ -15,6 +15,7 @@
 #include "server_process/ApplicationControllerAccess.h"
 #include "server_process/CallPopupManager.h"
 #include "server_process/ErrorMessages.h"
+#include "server_process/ProxyFileCompare.h"
 
 #include "control/ApplicationCallback.h"
 #include "control/DataCallback.h"
@@ -197,14 +198,17 @@ protected:
                       const SUserProfile *profile, bool byOptions);
     // Runs `task` on the window's thread (at once when called there).
     void OnWindowThread(const std::function<void()> &task);
-    // The update check once logged in; it comes with its own body.
-    virtual void CheckForUpdate() {}
+    // The silent update check, once per process at the first logged-in state that has a usable
+    // proxy configuration: fetches the published version file and starts the updater when it is
+    // newer.
+    virtual void CheckForUpdate();
 
     COptionsVstEntDialog *m_pOptionsDlg = nullptr;   // embedded in the concrete window
     CServicesVstEntDialog *m_pServicesDlg = nullptr; // embedded in the concrete window
     ITimerEventCallback *m_pTimerSink = nullptr;
     CStringTable *m_languageModule = nullptr;
     bool m_updateCheckPending = true;
+    CProxyFileCompare m_updateFile; // the update check's fetch
     // Nonzero: popup clicks are ignored.
     int m_popupClickLock = -1;
 
