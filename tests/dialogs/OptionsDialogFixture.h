@@ -35,6 +35,13 @@ protected:
         testing_support::SeedRegistry("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings]\n" + values);
     }
 
+    // The user's language code, as the installer writes it.
+    void SeedLanguage(const std::string &code)
+    {
+        testing_support::SeedRegistry("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language]\n\"langExt\"=\"" +
+                                      code + "\"\n");
+    }
+
     // Opens the main window and then the dialog, as its Options request does.
     void OpenOptions()
     {

@@ -51,6 +51,7 @@ TEST_F(OptionsDialogTest, TheConnectionIsCheckedOnApply)
     };
     Seed();
     SeedSavedCredentials();
+    SeedLanguage("en_US"); // as installed: leaving the General page then changes no language
     OpenOptions();
     ASSERT_TRUE(SelectNode("Connection"));
     for (const auto &c : cases) {
@@ -62,7 +63,7 @@ TEST_F(OptionsDialogTest, TheConnectionIsCheckedOnApply)
         const int applied = Applied();
         ASSERT_TRUE(Click(COptionsDialog::kApplyId));
         if (*c.message == '\0') {
-            EXPECT_EQ(m_boxes.Shown().size(), boxes);
+            EXPECT_EQ(m_boxes.Shown().size(), boxes) << m_boxes.Shown().back().text;
             EXPECT_EQ(Applied(), applied + 1);
             EXPECT_EQ(UserValue("secureHostPort"), c.shownPort);
         } else {
