@@ -27,6 +27,7 @@
 #include "testing/application/RecordingToolbarController.h"
 #include "testing/support/RegistrySeed.h"
 #include "testing/support/StateRootFixture.h"
+#include "testing/telephony_server/ServiceAnswers.h"
 #include "testing/telephony_server/TelephonyServer.h"
 #include "testing/tls/TestCertificates.h"
 #include "testing/ui/UiDriver.h"
@@ -58,6 +59,9 @@ public:
     std::atomic<int> modifies{0};
     std::atomic<int> applies{0};
     std::atomic<int> hidden{0};
+    // The configurations the controller handed over after a service read (not those handed
+    // back by the dialog's OK or Cancel).
+    std::atomic<int> serviceData{0};
 
     // IServiceConfigCallback
     bool ModifyUserServices(CServiceConfig *) override
@@ -68,8 +72,11 @@ public:
     void ApplyServiceConfig() override
     {
         ++applies;
-        if (controller != nullptr)
+        if (controller != nullptr) {
+            t_applying = true;
             controller->ApplyServiceConfig();
+            t_applying = false;
+        }
     }
     void OnServicesDialogHidden() override
     {
@@ -81,6 +88,8 @@ public:
     // IDataCallback: only once logged in.
     void OnServiceConfigData(CServiceConfig *config) override
     {
+        if (!t_applying)
+            ++serviceData;
         if (sessionState == 2)
             dialog->UpdateServiceConfig(config);
     }
@@ -98,6 +107,9 @@ public:
                               more ? details : "");
         box.DoModal();
     }
+
+private:
+    static inline thread_local bool t_applying = false;
 };
 
 class ServicesDialogTest : public testing_support::StateRootTest {
@@ -145,6 +157,38 @@ protected:
         m_controller->StartLoginThread(false);
         ASSERT_TRUE(m_record.WaitFor("ServicesStateChanged(2)"));
         ASSERT_TRUE(Eventually([&] { return m_window.sessionState == 2 && ServicesRead(); }));
+        ASSERT_TRUE(ServiceReadsProcessed());
+    }
+
+    // The login reads the services in more than one query, the voice messaging ones last; the
+    // answer to each replaces the service flags and refreshes the dialog. Waits until the last
+    // query has been answered and the controller has handed over the configuration once for
+    // every services query the simulator received, so no read of the login is still to come
+    // and overwrite what a test sets.
+    bool ServiceReadsProcessed()
+    {
+        return Eventually([&] {
+            if (!Read(SERVICE_INDEX_VM))
+                return false;
+            return m_window.serviceData >= ServiceQueries();
+        });
+    }
+
+    // The services queries (documents of service Get commands) the simulator received.
+    int ServiceQueries() const
+    {
+        static const std::string kType = "xsi:type=\"";
+        int queries = 0;
+        for (const std::string &document : m_server->Received()) {
+            const std::size_t start = document.find(kType);
+            if (start == std::string::npos)
+                continue;
+            const std::size_t from = start + kType.size();
+            const std::string type = document.substr(from, document.find('"', from) - from);
+            if (!testing_telephony::ServiceAnswers::ResponseType(type).empty())
+                ++queries;
+        }
+        return queries;
     }
 
     // The dialog on its own thread, made as the main window makes it.
@@ -165,10 +209,8 @@ protected:
     }
 
     // As the main window shows it: every service but the greeting-only mailbox flagged, the
-    // configuration handed over, the dialog shown; returns once its pages are loaded. The
-    // controller may still be reading a service after the login and flag only that one: the
-    // showing is repeated until a refresh ran with every service flagged, as a user would open
-    // the dialog again.
+    // configuration handed over, the dialog shown; returns once its pages are loaded. No service
+    // read may be pending (LogIn waits for the login's).
     void ShowDialog()
     {
         CServiceConfig *config = CServiceConfig::GetInstance();
@@ -178,24 +220,21 @@ protected:
             flags[SERVICE_INDEX_VM_GREETING] = false;
             return flags;
         };
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            {
-                CSingleLock lock(&config->GetLock());
-                config->SetServiceFlags(everyService());
-            }
-            const int before = m_dialog->RefreshCount();
-            OnDialog([&](CServicesVstEntDialog &dialog) {
-                dialog.UpdateServiceConfig(config);
-                dialog.ShowDialog(SW_SHOW);
-            });
-            ASSERT_TRUE(Eventually([&] { return m_dialog->RefreshCount() > before; }));
-            // The refresh has run: whatever was posted before this task has been handled.
-            OnDialog([](CServicesVstEntDialog &) {});
+        {
             CSingleLock lock(&config->GetLock());
-            if (config->GetServiceFlags().Count() == everyService().Count())
-                return;
+            config->SetServiceFlags(everyService());
         }
-        FAIL() << "the controller kept changing the service flags";
+        const int before = m_dialog->RefreshCount();
+        OnDialog([&](CServicesVstEntDialog &dialog) {
+            dialog.UpdateServiceConfig(config);
+            dialog.ShowDialog(SW_SHOW);
+        });
+        ASSERT_TRUE(Eventually([&] { return m_dialog->RefreshCount() > before; }));
+        // The refresh has run: whatever was posted before this task has been handled.
+        OnDialog([](CServicesVstEntDialog &) {});
+        CSingleLock lock(&config->GetLock());
+        ASSERT_EQ(config->GetServiceFlags().Count(), everyService().Count())
+            << "a service read changed the service flags while the dialog was shown";
     }
 
     void OnDialog(const std::function<void(CServicesVstEntDialog &)> &task)
@@ -209,15 +248,19 @@ protected:
     // Every service of the pages read ('E'), but those the test made the server refuse.
     bool ServicesRead() const
     {
-        CServiceConfig *config = CServiceConfig::GetInstance();
-        CSingleLock lock(&config->GetLock());
         for (std::size_t position : {SERVICE_INDEX_CFA, SERVICE_INDEX_CFB, SERVICE_INDEX_CFNA, SERVICE_INDEX_DND,
                                      SERVICE_INDEX_ACB, SERVICE_INDEX_ECLID, SERVICE_INDEX_ICLID, SERVICE_INDEX_ACR,
                                      SERVICE_INDEX_CLIDB, SERVICE_INDEX_RO, SERVICE_INDEX_CALL_WAITING})
-            if (config->GetServiceRecord(position).GetState() != 'E' &&
-                std::find(m_refused.begin(), m_refused.end(), position) == m_refused.end())
+            if (!Read(position) && std::find(m_refused.begin(), m_refused.end(), position) == m_refused.end())
                 return false;
         return true;
+    }
+
+    static bool Read(std::size_t position)
+    {
+        CServiceConfig *config = CServiceConfig::GetInstance();
+        CSingleLock lock(&config->GetLock());
+        return config->GetServiceRecord(position).GetState() == 'E';
     }
 
     static std::uint32_t ModifiedMask()

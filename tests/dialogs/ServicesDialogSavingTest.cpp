@@ -113,6 +113,8 @@ TEST_F(ServicesDialogSavingTest, ARefusedChangeShowsTheServersReasonAndThePageTh
 
     // The service is read back, and the page shows the server's setting again.
     ASSERT_TRUE(Eventually([&] { return !Always().IsActive(); }));
+    // The read back has been handed over too, so it cannot refresh the pages after the showing.
+    ASSERT_TRUE(ServiceReadsProcessed());
     ShowDialog();
     ASSERT_TRUE(Select(kAlways));
     EXPECT_EQ(m_driver.Check(PageControl(1031)), BST_CHECKED);
