@@ -23,7 +23,7 @@ constexpr const char *kNone = "None";
 } // namespace
 
 // One page's row: its dialog, record, texts and the ways in which it differs from the others.
-struct CServiceForwardPage::SSpec {
+struct CServiceForwardPage::SPageRow {
     UINT dialogId;
     int titleId;
     int onId, offId, numberId;
@@ -45,30 +45,30 @@ struct CServiceForwardPage::SSpec {
 
 namespace {
 
-using SSpec = CServiceForwardPage::SSpec;
+using SPageRow = CServiceForwardPage::SPageRow;
 using SShown = CServiceForwardPage::SRecord;
 
-SDialogTemplate PageTemplate(const SSpec &spec, const std::string &name)
+SDialogTemplate PageTemplate(const SPageRow &row, const std::string &name)
 {
     constexpr DWORD kTab = WS_TABSTOP;
-    SDialogTemplate page{spec.dialogId, name, WS_CHILD | DS_CONTROL | DS_SETFONT, {0, 0, 300, 245}, "MS Shell Dlg", 8,
+    SDialogTemplate page{row.dialogId, name, WS_CHILD | DS_CONTROL | DS_SETFONT, {0, 0, 300, 245}, "MS Shell Dlg", 8,
                          {}, WS_EX_CONTROLPARENT};
     page.items = {{"Static", CServicePage::kTitleId, "", SS_LEFT, {0, 0, 300, 14}},
                   {"Button", -1, name, BS_GROUPBOX, {5, 20, 295, 100}},
                   {"Static", -1, name, SS_LEFT, {15, 35, 125, 45}},
-                  {"Button", spec.onId, "On", BS_AUTORADIOBUTTON | WS_GROUP | kTab, {130, 35, 170, 45}},
-                  {"Button", spec.offId, "Off", BS_AUTORADIOBUTTON, {180, 35, 220, 45}},
-                  {"Static", -1, spec.numberLabel, SS_LEFT | WS_GROUP, {15, 55, 125, 65}},
-                  {"Edit", spec.numberId, "", ES_AUTOHSCROLL | WS_BORDER | kTab, {130, 53, 290, 65}}};
-    if (spec.extraId == kRingReminderId)
+                  {"Button", row.onId, "On", BS_AUTORADIOBUTTON | WS_GROUP | kTab, {130, 35, 170, 45}},
+                  {"Button", row.offId, "Off", BS_AUTORADIOBUTTON, {180, 35, 220, 45}},
+                  {"Static", -1, row.numberLabel, SS_LEFT | WS_GROUP, {15, 55, 125, 65}},
+                  {"Edit", row.numberId, "", ES_AUTOHSCROLL | WS_BORDER | kTab, {130, 53, 290, 65}}};
+    if (row.extraId == kRingReminderId)
         page.items.push_back({"Button", kRingReminderId, "Play Ring Reminder when a call is forwarded ",
                               BS_AUTOCHECKBOX | kTab, {15, 75, 290, 85}});
-    if (spec.extraId == kRingsListId) {
+    if (row.extraId == kRingsListId) {
         page.items.push_back({"Static", -1, "Number of rings before forwarding:", SS_LEFT, {15, 75, 150, 85}});
         page.items.push_back(
             {"ComboBox", kRingsListId, "", CBS_DROPDOWNLIST | WS_VSCROLL | kTab, {160, 73, 220, 160}});
     }
-    page.items.push_back({"Static", -1, spec.description, SS_LEFT, {5, 200, 295, 240}});
+    page.items.push_back({"Static", -1, row.description, SS_LEFT, {5, 200, 295, 240}});
     for (SDialogItem &item : page.items)
         item.style |= WS_VISIBLE;
     return page;
@@ -83,10 +83,10 @@ int RingsValue(const std::string &text)
     return value >= 2 && value <= 20 ? value : 0;
 }
 
-const std::array<SSpec, 4> &Specs()
+const std::array<SPageRow, 4> &PageRows()
 {
-    static const std::array<SSpec, 4> specs = [] {
-        std::array<SSpec, 4> rows{{
+    static const std::array<SPageRow, 4> table = [] {
+        std::array<SPageRow, 4> rows{{
             {235, 10070, 1030, 1031, 1032, kRingReminderId, 63, SERVICE_MODIFIED_CFA, 118, "* Calls Forward to:",
              "Call Forwarding Always: Automatically forward all your incoming calls to a different phone number.",
              "CServiceCFAPage", "OnActivateCFA", "OnDeactiveCFA", "Dirty flag cleared.", false,
@@ -159,66 +159,66 @@ const std::array<SSpec, 4> &Specs()
             rows[i].dialogTemplate = PageTemplate(rows[i], names[i]);
         return rows;
     }();
-    return specs;
+    return table;
 }
 
 } // namespace
 
 CServiceForwardPage::CServiceForwardPage(EForwardPage kind)
-    : CServicePage(Specs()[static_cast<std::size_t>(kind)].dialogId), m_spec(Specs()[static_cast<std::size_t>(kind)])
+    : CServicePage(PageRows()[static_cast<std::size_t>(kind)].dialogId), m_row(PageRows()[static_cast<std::size_t>(kind)])
 {
-    RegisterDialogTemplate(AfxGetResourceHandle(), &m_spec.dialogTemplate);
-    OnCommand(m_spec.onId, [this] { OnSwitch(true); });
-    OnCommand(m_spec.offId, [this] { OnSwitch(false); });
+    RegisterDialogTemplate(AfxGetResourceHandle(), &m_row.dialogTemplate);
+    OnCommand(m_row.onId, [this] { OnSwitch(true); });
+    OnCommand(m_row.offId, [this] { OnSwitch(false); });
     OnCommand(
-        m_spec.numberId,
+        m_row.numberId,
         [this] {
             if (!m_updating)
                 SetDirty(1);
         },
         EN_CHANGE);
-    if (m_spec.extraId == kRingReminderId)
+    if (m_row.extraId == kRingReminderId)
         OnCommand(kRingReminderId, [this] {
             if (!m_updating)
                 SetDirty(1);
         });
-    if (m_spec.extraId == kRingsListId)
+    if (m_row.extraId == kRingsListId)
         OnCommand(kRingsListId, [this] { OnRingsChanged(); }, CBN_SELCHANGE);
-    if (m_spec.remoteOffice)
+    if (m_row.remoteOffice)
         OnMessage(WM_LOADCONFIG, [this](WPARAM, LPARAM) {
             LoadConfig();
             return LRESULT(0);
         });
 }
 
-int CServiceForwardPage::GetDialogId() { return static_cast<int>(m_spec.dialogId); }
+int CServiceForwardPage::GetDialogId() { return static_cast<int>(m_row.dialogId); }
 
 BOOL CServiceForwardPage::OnInitDialog()
 {
     CServicePage::OnInitDialog();
-    if (m_spec.maxChars > 0)
-        ::SendMessage(::GetDlgItem(m_hWnd, m_spec.numberId), EM_LIMITTEXT, static_cast<WPARAM>(m_spec.maxChars), 0);
-    ShowTitle(m_spec.titleId);
+    if (m_row.maxChars > 0)
+        ::SendMessage(::GetDlgItem(m_hWnd, m_row.numberId), EM_LIMITTEXT, static_cast<WPARAM>(m_row.maxChars), 0);
+    ShowTitle(m_row.titleId);
     return TRUE;
 }
 
 void CServiceForwardPage::DoDataExchange(CDataExchange *dx)
 {
     CServicePage::DoDataExchange(dx);
-    DDX_Radio(dx, m_spec.onId, m_radio);
-    DDX_Text(dx, m_spec.numberId, m_number);
-    if (m_spec.extraId == kRingReminderId)
+    DDX_Radio(dx, m_row.onId, m_radio);
+    DDX_Text(dx, m_row.numberId, m_number);
+    if (m_row.extraId == kRingReminderId)
         DDX_Check(dx, kRingReminderId, m_ringReminder);
-    if (m_spec.extraId == kRingsListId)
+    if (m_row.extraId == kRingsListId)
         DDX_Control(dx, kRingsListId, m_ringsList);
 }
 
-CServiceForwardPage::SRecord CServiceForwardPage::ReadRecord() const { return ReadConfig<SRecord>(m_spec.read); }
+CServiceForwardPage::SRecord CServiceForwardPage::ReadRecord() const { return ReadConfig<SRecord>(m_row.read); }
 
 void CServiceForwardPage::SetConfig(CServiceConfig *config)
 {
     CServicePage::SetConfig(config);
-    if (m_spec.remoteOffice)
+    if (m_row.remoteOffice)
         SendMessage(WM_LOADCONFIG);
     else
         LoadConfig();
@@ -234,12 +234,12 @@ void CServiceForwardPage::LoadConfig()
         return;
     }
     EnableControls();
-    if (m_spec.extraId == kRingsListId)
+    if (m_row.extraId == kRingsListId)
         FillRings(record);
-    SetDlgItemText(m_spec.numberId, record.number);
-    CheckRadioButton(m_spec.onId, m_spec.offId, record.active ? m_spec.onId : m_spec.offId);
+    SetDlgItemText(m_row.numberId, record.number);
+    CheckRadioButton(m_row.onId, m_row.offId, record.active ? m_row.onId : m_row.offId);
     OnSwitch(record.active);
-    if (m_spec.extraId == kRingReminderId)
+    if (m_row.extraId == kRingReminderId)
         CheckDlgButton(kRingReminderId, record.ringSplash ? BST_CHECKED : BST_UNCHECKED);
     m_updating = false;
 }
@@ -248,7 +248,7 @@ void CServiceForwardPage::EnableAll(bool enable)
 {
     if (!HasWindow())
         return;
-    for (int id : {m_spec.onId, m_spec.offId, m_spec.numberId, m_spec.extraId})
+    for (int id : {m_row.onId, m_row.offId, m_row.numberId, m_row.extraId})
         if (id != 0)
             ::EnableWindow(::GetDlgItem(m_hWnd, id), enable);
 }
@@ -256,18 +256,18 @@ void CServiceForwardPage::EnableAll(bool enable)
 void CServiceForwardPage::OnSwitch(bool on)
 {
     if (HasWindow()) {
-        for (int id : {m_spec.numberId, m_spec.extraId})
+        for (int id : {m_row.numberId, m_row.extraId})
             if (id != 0)
                 ::EnableWindow(::GetDlgItem(m_hWnd, id), on);
-        CheckDlgButton(m_spec.onId, on ? BST_CHECKED : BST_UNCHECKED);
-        CheckDlgButton(m_spec.offId, on ? BST_UNCHECKED : BST_CHECKED);
+        CheckDlgButton(m_row.onId, on ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(m_row.offId, on ? BST_UNCHECKED : BST_CHECKED);
     }
     const bool dirty = !m_updating && ReadRecord().active != on;
     if (dirty)
         SetDirty(1);
-    if (m_spec.className != nullptr)
-        LogEntry(LOG_DEBUG, m_spec.className, on ? m_spec.onHandler : m_spec.offHandler,
-                 dirty ? "Dirty flag set." : (on ? "Dirty flag cleared." : m_spec.offCleanText));
+    if (m_row.className != nullptr)
+        LogEntry(LOG_DEBUG, m_row.className, on ? m_row.onHandler : m_row.offHandler,
+                 dirty ? "Dirty flag set." : (on ? "Dirty flag cleared." : m_row.offCleanText));
 }
 
 void CServiceForwardPage::FillRings(const SRecord &record)
@@ -314,12 +314,12 @@ void CServiceForwardPage::ClearControls()
         return;
     const bool updating = m_updating;
     m_updating = true;
-    CheckDlgButton(m_spec.onId, BST_UNCHECKED);
-    CheckDlgButton(m_spec.offId, BST_UNCHECKED);
-    SetDlgItemText(m_spec.numberId, "");
-    if (m_spec.extraId == kRingReminderId)
+    CheckDlgButton(m_row.onId, BST_UNCHECKED);
+    CheckDlgButton(m_row.offId, BST_UNCHECKED);
+    SetDlgItemText(m_row.numberId, "");
+    if (m_row.extraId == kRingReminderId)
         CheckDlgButton(kRingReminderId, BST_UNCHECKED);
-    if (m_spec.extraId == kRingsListId) {
+    if (m_row.extraId == kRingsListId) {
         m_ringsList.SetCurSel(-1);
         m_ringsFilled = false;
     }
@@ -330,22 +330,22 @@ bool CServiceForwardPage::ValidateDialog()
 {
     // Only a number that is to be switched on must be valid: a page with Off (or, disabled,
     // with neither radio) is saved as it shows.
-    if (IsDlgButtonChecked(m_spec.onId) != BST_CHECKED)
+    if (IsDlgButtonChecked(m_row.onId) != BST_CHECKED)
         return true;
     const bool updating = m_updating;
-    if (m_spec.remoteOffice)
+    if (m_row.remoteOffice)
         m_updating = true;
-    const std::string typed = GetDlgItemText(m_spec.numberId);
+    const std::string typed = GetDlgItemText(m_row.numberId);
     const std::string cleaned = FilterPhoneNumber(typed);
-    if (!cleaned.empty() || m_spec.remoteOffice)
-        SetDlgItemText(m_spec.numberId, cleaned);
+    if (!cleaned.empty() || m_row.remoteOffice)
+        SetDlgItemText(m_row.numberId, cleaned);
     m_updating = updating;
     if (cleaned.empty()) {
-        FailValidation(m_spec.numberId, ResourceLoader::GetString(m_spec.emptyNumberString));
+        FailValidation(m_row.numberId, ResourceLoader::GetString(m_row.emptyNumberString));
         return false;
     }
     if (cleaned.size() < typed.size()) {
-        FailValidation(m_spec.numberId, ResourceLoader::GetString(kTruncatedString));
+        FailValidation(m_row.numberId, ResourceLoader::GetString(kTruncatedString));
         return false;
     }
     return true;
@@ -359,9 +359,9 @@ void CServiceForwardPage::SaveToConfig(CServiceConfig *config)
     SRecord shown;
     {
         CSingleLock lock(&config->GetLock());
-        shown = m_spec.read(*config);
+        shown = m_row.read(*config);
     }
-    if (m_spec.extraId == kRingsListId) {
+    if (m_row.extraId == kRingsListId) {
         if (shown.state != 'E')
             return;
         // With no entry selected the stored count stays.
@@ -371,5 +371,5 @@ void CServiceForwardPage::SaveToConfig(CServiceConfig *config)
     shown.active = m_radio == 0;
     shown.number = m_number;
     shown.ringSplash = m_ringReminder == BST_CHECKED;
-    m_spec.write(*config, shown, m_spec.bit);
+    m_row.write(*config, shown, m_row.bit);
 }

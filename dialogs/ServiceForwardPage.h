@@ -40,7 +40,7 @@ public:
         char state = 'H';
     };
 
-    struct SSpec;
+    struct SPageRow;
 
 private:
     SRecord ReadRecord() const;
@@ -52,7 +52,7 @@ private:
     void OnRingsChanged();
     std::string SelectedRings() const;
 
-    const SSpec &m_spec;
+    const SPageRow &m_row;
     int m_radio = -1;
     std::string m_number;
     int m_ringReminder = 0;

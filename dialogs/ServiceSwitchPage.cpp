@@ -46,7 +46,7 @@ void WriteDoNotDisturb(CServiceConfig &config, const SShown &shown, std::uint32_
 
 } // namespace
 
-struct CServiceSwitchPage::SSpec {
+struct CServiceSwitchPage::SPageRow {
     UINT dialogId;
     int titleId;
     std::size_t flagIndex;
@@ -63,30 +63,30 @@ struct CServiceSwitchPage::SSpec {
 
 namespace {
 
-using SSpec = CServiceSwitchPage::SSpec;
+using SPageRow = CServiceSwitchPage::SPageRow;
 
-SDialogTemplate PageTemplate(const SSpec &spec)
+SDialogTemplate PageTemplate(const SPageRow &row)
 {
-    SDialogTemplate page{spec.dialogId, spec.name, WS_CHILD | DS_CONTROL | DS_SETFONT, {0, 0, 300, 245}, "MS Shell Dlg",
+    SDialogTemplate page{row.dialogId, row.name, WS_CHILD | DS_CONTROL | DS_SETFONT, {0, 0, 300, 245}, "MS Shell Dlg",
                          8, {}, WS_EX_CONTROLPARENT};
     page.items = {{"Static", CServicePage::kTitleId, "", SS_LEFT, {0, 0, 300, 14}},
-                  {"Button", -1, spec.name, BS_GROUPBOX, {5, 20, 295, 100}},
-                  {"Static", -1, spec.label, SS_LEFT, {15, 35, 150, 45}},
-                  {"Button", spec.onId, "On", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, {160, 35, 200, 45}},
-                  {"Button", spec.offId, "Off", BS_AUTORADIOBUTTON, {210, 35, 250, 45}}};
-    if (spec.load == ELoad::Always)
+                  {"Button", -1, row.name, BS_GROUPBOX, {5, 20, 295, 100}},
+                  {"Static", -1, row.label, SS_LEFT, {15, 35, 150, 45}},
+                  {"Button", row.onId, "On", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, {160, 35, 200, 45}},
+                  {"Button", row.offId, "Off", BS_AUTORADIOBUTTON, {210, 35, 250, 45}}};
+    if (row.load == ELoad::Always)
         page.items.push_back({"Button", kRingReminderId, "Play Ring Reminder when a call is forwarded",
                               BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, {15, 55, 290, 65}});
-    page.items.push_back({"Static", -1, spec.description, SS_LEFT | WS_GROUP, {5, 200, 295, 240}});
+    page.items.push_back({"Static", -1, row.description, SS_LEFT | WS_GROUP, {5, 200, 295, 240}});
     for (SDialogItem &item : page.items)
         item.style |= WS_VISIBLE;
     return page;
 }
 
-const std::array<SSpec, 7> &Specs()
+const std::array<SPageRow, 7> &PageRows()
 {
-    static const std::array<SSpec, 7> specs = [] {
-        std::array<SSpec, 7> rows{{
+    static const std::array<SPageRow, 7> table = [] {
+        std::array<SPageRow, 7> rows{{
             {179, 112, SERVICE_INDEX_ACB, SERVICE_MODIFIED_ACB, 1000, 1001, ELoad::Message, "Automatic Callback",
              "Automatic Callback",
              "Automatic Callback: Allows you to monitor a busy party in your group and automatically establish a "
@@ -125,22 +125,22 @@ const std::array<SSpec, 7> &Specs()
              "otherwise the caller hears a busy tone.",
              ReadDoNotDisturb, WriteDoNotDisturb, {}},
         }};
-        for (SSpec &row : rows)
+        for (SPageRow &row : rows)
             row.dialogTemplate = PageTemplate(row);
         return rows;
     }();
-    return specs;
+    return table;
 }
 
 } // namespace
 
 CServiceSwitchPage::CServiceSwitchPage(ESwitchPage kind)
-    : CServicePage(Specs()[static_cast<std::size_t>(kind)].dialogId), m_spec(Specs()[static_cast<std::size_t>(kind)])
+    : CServicePage(PageRows()[static_cast<std::size_t>(kind)].dialogId), m_row(PageRows()[static_cast<std::size_t>(kind)])
 {
-    RegisterDialogTemplate(AfxGetResourceHandle(), &m_spec.dialogTemplate);
-    OnCommand(m_spec.onId, [this] { OnSwitch(true); });
-    OnCommand(m_spec.offId, [this] { OnSwitch(false); });
-    if (m_spec.load == ELoad::Always)
+    RegisterDialogTemplate(AfxGetResourceHandle(), &m_row.dialogTemplate);
+    OnCommand(m_row.onId, [this] { OnSwitch(true); });
+    OnCommand(m_row.offId, [this] { OnSwitch(false); });
+    if (m_row.load == ELoad::Always)
         OnCommand(kRingReminderId, [this] {
             if (!m_updating)
                 SetDirty(1);
@@ -151,36 +151,36 @@ CServiceSwitchPage::CServiceSwitchPage(ESwitchPage kind)
     });
 }
 
-int CServiceSwitchPage::GetDialogId() { return static_cast<int>(m_spec.dialogId); }
+int CServiceSwitchPage::GetDialogId() { return static_cast<int>(m_row.dialogId); }
 
 BOOL CServiceSwitchPage::OnInitDialog()
 {
     CServicePage::OnInitDialog();
-    ShowTitle(m_spec.titleId);
+    ShowTitle(m_row.titleId);
     return TRUE;
 }
 
 void CServiceSwitchPage::DoDataExchange(CDataExchange *dx)
 {
     CServicePage::DoDataExchange(dx);
-    DDX_Radio(dx, m_spec.onId, m_radio);
-    if (m_spec.load == ELoad::Always)
+    DDX_Radio(dx, m_row.onId, m_radio);
+    if (m_row.load == ELoad::Always)
         DDX_Check(dx, kRingReminderId, m_ringReminder);
 }
 
-CServiceSwitchPage::SRecord CServiceSwitchPage::ReadRecord() const { return ReadConfig<SRecord>(m_spec.read); }
+CServiceSwitchPage::SRecord CServiceSwitchPage::ReadRecord() const { return ReadConfig<SRecord>(m_row.read); }
 
 void CServiceSwitchPage::SetConfig(CServiceConfig *config)
 {
     CServicePage::SetConfig(config);
     if (config == nullptr)
         return;
-    if (m_spec.load != ELoad::Always) {
+    if (m_row.load != ELoad::Always) {
         CSingleLock lock(&config->GetLock());
-        if (!config->GetServiceFlags()[m_spec.flagIndex])
+        if (!config->GetServiceFlags()[m_row.flagIndex])
             return;
     }
-    if (m_spec.load == ELoad::Message || m_spec.load == ELoad::MessageLineId)
+    if (m_row.load == ELoad::Message || m_row.load == ELoad::MessageLineId)
         SendMessage(WM_LOADCONFIG);
     else
         LoadConfig();
@@ -194,13 +194,13 @@ void CServiceSwitchPage::LoadConfig()
         ClearAndDisable();
     } else {
         EnableControls();
-        if (m_spec.load == ELoad::Always)
+        if (m_row.load == ELoad::Always)
             CheckDlgButton(kRingReminderId, record.ringSplash ? BST_CHECKED : BST_UNCHECKED);
-        CheckRadioButton(m_spec.onId, m_spec.offId, record.active ? m_spec.onId : m_spec.offId);
-        if (m_spec.load == ELoad::Always)
+        CheckRadioButton(m_row.onId, m_row.offId, record.active ? m_row.onId : m_row.offId);
+        if (m_row.load == ELoad::Always)
             OnSwitch(record.active);
-        if (m_spec.load == ELoad::MessageLineId)
-            for (int id : {m_spec.onId, m_spec.offId})
+        if (m_row.load == ELoad::MessageLineId)
+            for (int id : {m_row.onId, m_row.offId})
                 ::EnableWindow(::GetDlgItem(m_hWnd, id), record.state != 'H');
     }
     m_updating = false;
@@ -210,18 +210,18 @@ void CServiceSwitchPage::EnableAll(bool enable)
 {
     if (!HasWindow())
         return;
-    for (int id : {m_spec.onId, m_spec.offId})
+    for (int id : {m_row.onId, m_row.offId})
         ::EnableWindow(::GetDlgItem(m_hWnd, id), enable);
-    if (m_spec.load == ELoad::Always)
+    if (m_row.load == ELoad::Always)
         ::EnableWindow(::GetDlgItem(m_hWnd, kRingReminderId), enable);
 }
 
 void CServiceSwitchPage::OnSwitch(bool on)
 {
-    if (m_spec.load == ELoad::Always) {
+    if (m_row.load == ELoad::Always) {
         // The ring reminder belongs to the switched-on service.
         ::EnableWindow(::GetDlgItem(m_hWnd, kRingReminderId), on);
-        CheckDlgButton(on ? m_spec.offId : m_spec.onId, BST_UNCHECKED);
+        CheckDlgButton(on ? m_row.offId : m_row.onId, BST_UNCHECKED);
     }
     if (!m_updating && ReadRecord().active != on)
         SetDirty(1);
@@ -233,9 +233,9 @@ void CServiceSwitchPage::ClearControls()
         return;
     const bool updating = m_updating;
     m_updating = true;
-    CheckDlgButton(m_spec.onId, BST_UNCHECKED);
-    CheckDlgButton(m_spec.offId, BST_UNCHECKED);
-    if (m_spec.load == ELoad::Always)
+    CheckDlgButton(m_row.onId, BST_UNCHECKED);
+    CheckDlgButton(m_row.offId, BST_UNCHECKED);
+    if (m_row.load == ELoad::Always)
         CheckDlgButton(kRingReminderId, BST_UNCHECKED);
     m_updating = updating;
 }
@@ -248,5 +248,5 @@ void CServiceSwitchPage::SaveToConfig(CServiceConfig *config)
     SRecord shown;
     shown.active = m_radio == 0;
     shown.ringSplash = m_ringReminder == BST_CHECKED;
-    m_spec.write(*config, shown, m_spec.bit);
+    m_row.write(*config, shown, m_row.bit);
 }

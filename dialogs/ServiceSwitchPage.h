@@ -39,7 +39,7 @@ public:
         bool ringSplash = false;
         char state = 'H';
     };
-    struct SSpec;
+    struct SPageRow;
 
 private:
     SRecord ReadRecord() const;
@@ -48,7 +48,7 @@ private:
     // A click of the On or Off radio, also run by the do-not-disturb load.
     void OnSwitch(bool on);
 
-    const SSpec &m_spec;
+    const SPageRow &m_row;
     int m_radio = -1;
     int m_ringReminder = 0;
 };
