@@ -83,7 +83,8 @@ TEST_F(ServerProgramLoginTest, AClientsLoginReachesTheServerAndTheProgramEndsWit
 
     AtlUnadvise(object.p(), DIID__IQXSPEvents, adviseCookie);
     object.Release();
-    EXPECT_EQ(program.Wait(), 0);
+    // An event fired before the unadvise still reaches this thread's sink.
+    EXPECT_EQ(program.WaitServingMessages(), 0);
 }
 
 } // namespace

@@ -1,7 +1,12 @@
 #include "tests/server_process/support/PeerProcess.h"
 
+#include "testing/support/MessagePump.h"
+
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +16,16 @@ namespace qxsp_test {
 namespace {
 
 constexpr auto kPatience = std::chrono::seconds(20);
+
+// A process that does not end is shown as its threads' stacks on the test's error output, so a
+// hang seen once (on a loaded CI machine, say) can be understood from the log. Needs gdb.
+void PrintThreadStacks(pid_t pid)
+{
+    const std::string command = "gdb -p " + std::to_string(pid) +
+                                " -batch -nx -ex 'thread apply all bt' 1>&2 2>/dev/null </dev/null";
+    std::fprintf(stderr, "process %d did not end; its threads:\n", static_cast<int>(pid));
+    (void)!std::system(command.c_str());
+}
 
 } // namespace
 
@@ -73,6 +88,7 @@ int CPeerProcess::Wait()
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (waitpid(m_pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
+            PrintThreadStacks(m_pid);
             kill(m_pid, SIGKILL);
             waitpid(m_pid, nullptr, 0);
             m_pid = -1;
@@ -80,6 +96,20 @@ int CPeerProcess::Wait()
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    m_pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int CPeerProcess::WaitServingMessages()
+{
+    CloseInput();
+    int status = 0;
+    bool ended = false; // waitpid reports an end only once
+    testing_support::PumpMessagesUntil(
+        [&] { return ended = ended || (m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid); },
+        std::chrono::duration_cast<std::chrono::milliseconds>(kPatience).count());
+    if (!ended)
+        return Wait();
     m_pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -28,6 +28,9 @@ public:
     // Closes its input and waits for it to end: its exit code, or -1 when it did not end by
     // itself in time (it is then killed) or was killed.
     int Wait();
+    // Wait, while serving this thread's messages: a client that stops serving them would hold the
+    // process in an event call to it until that call ends.
+    int WaitServingMessages();
 
     std::vector<std::string> Lines();
     // Waits until a line equals `line` (or, with `prefix`, starts with it); false after 20 s.
