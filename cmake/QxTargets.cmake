@@ -11,6 +11,9 @@
 #   A GoogleTest executable "NAME" from every .cpp in the calling folder, its tests
 #   registered with CTest one by one. Tests labelled "threaded" also run under TSan.
 #   Run one suite with: ctest --test-dir build/address -R '^SuiteName\.' 
+#   With QX_UNITY_TESTS the suite's sources are compiled a few at a time, as one unit each: its
+#   files share heavy fixtures, so a clean build parses them once a batch instead of once a file.
+#   Names at file scope of one suite's files must then differ.
 
 include(GoogleTest)
 
@@ -44,6 +47,7 @@ function(qx_test name)
   cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(${name} ${sources})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${QX_UNITY_TESTS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE QX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   if("threaded" IN_LIST ARG_LABELS)

@@ -88,8 +88,6 @@ struct SChannel {
 };
 SChannel Channel(std::uint32_t mask) { return SChannel{mask, mask ? std::countr_zero(mask) : 0}; }
 
-constexpr std::size_t kFileHeader = 14;
-
 } // namespace
 
 std::optional<SPixels> DecodePng(std::span<const unsigned char> bytes)
@@ -115,16 +113,16 @@ std::optional<SPixels> DecodeBmp(std::span<const unsigned char> bytes)
     const auto header = ReadBmpInfo(bytes, bytes.size());
     if (!header || !FitsPixels(header->width, header->height))
         return std::nullopt;
-    const std::uint32_t infoSize = U32(bytes, kFileHeader);
-    const bool topDown = static_cast<std::int32_t>(U32(bytes, kFileHeader + 8)) < 0;
+    const std::uint32_t infoSize = U32(bytes, kBmpFileHeader);
+    const bool topDown = static_cast<std::int32_t>(U32(bytes, kBmpFileHeader + 8)) < 0;
     const std::uint32_t bits = header->bitsPixel;
-    const bool bitfields = U32(bytes, kFileHeader + 16) == 3;
+    const bool bitfields = U32(bytes, kBmpFileHeader + 16) == 3;
     const std::uint32_t pixelOffset = U32(bytes, 10);
     const std::size_t stride = ((std::size_t(header->width) * bits + 31) / 32) * 4;
 
     SChannel red = Channel(0x00FF0000), green = Channel(0x0000FF00), blue = Channel(0x000000FF), alpha;
     if (bitfields) {
-        const std::size_t masks = kFileHeader + 40; // after a 40-byte header, inside the larger ones
+        const std::size_t masks = kBmpFileHeader + 40; // after a 40-byte header, inside the larger ones
         red = Channel(U32(bytes, masks));
         green = Channel(U32(bytes, masks + 4));
         blue = Channel(U32(bytes, masks + 8));
@@ -133,8 +131,8 @@ std::optional<SPixels> DecodeBmp(std::span<const unsigned char> bytes)
         if (!red.Valid() || !green.Valid() || !blue.Valid() || !alpha.Valid())
             return std::nullopt;
     }
-    const std::size_t palette = kFileHeader + infoSize;
-    const std::uint32_t used = U32(bytes, kFileHeader + 32);
+    const std::size_t palette = kBmpFileHeader + infoSize;
+    const std::uint32_t used = U32(bytes, kBmpFileHeader + 32);
     const std::uint32_t colours = bits <= 8 ? (used ? used : 1u << bits) : 0;
 
     SPixels image(header->width, header->height, 0xFF000000u);
@@ -184,7 +182,7 @@ std::vector<unsigned char> EncodeBmp(const SPixels &pixels)
     // every pixel is transparent.
     constexpr std::size_t kInfo = 108;
     const std::size_t imageBytes = pixels.bgra.size();
-    std::vector<unsigned char> file(kFileHeader + kInfo + imageBytes, 0);
+    std::vector<unsigned char> file(kBmpFileHeader + kInfo + imageBytes, 0);
     auto put = [&file](std::size_t at, std::uint32_t value, int size) {
         for (int i = 0; i < size; ++i)
             file[at + i] = static_cast<unsigned char>(value >> (8 * i));
@@ -192,24 +190,24 @@ std::vector<unsigned char> EncodeBmp(const SPixels &pixels)
     file[0] = 'B';
     file[1] = 'M';
     put(2, static_cast<std::uint32_t>(file.size()), 4);
-    put(10, kFileHeader + kInfo, 4);
-    put(kFileHeader, kInfo, 4);
-    put(kFileHeader + 4, static_cast<std::uint32_t>(pixels.width), 4);
-    put(kFileHeader + 8, static_cast<std::uint32_t>(pixels.height), 4);
-    put(kFileHeader + 12, 1, 2);
-    put(kFileHeader + 14, 32, 2);
-    put(kFileHeader + 16, 3, 4); // BI_BITFIELDS
-    put(kFileHeader + 20, static_cast<std::uint32_t>(imageBytes), 4);
-    put(kFileHeader + 24, 3780, 4); // 96 dpi
-    put(kFileHeader + 28, 3780, 4);
-    put(kFileHeader + 40, 0x00FF0000, 4);
-    put(kFileHeader + 44, 0x0000FF00, 4);
-    put(kFileHeader + 48, 0x000000FF, 4);
-    put(kFileHeader + 52, 0xFF000000, 4);
-    put(kFileHeader + 56, 0x73524742, 4); // "sRGB"
+    put(10, kBmpFileHeader + kInfo, 4);
+    put(kBmpFileHeader, kInfo, 4);
+    put(kBmpFileHeader + 4, static_cast<std::uint32_t>(pixels.width), 4);
+    put(kBmpFileHeader + 8, static_cast<std::uint32_t>(pixels.height), 4);
+    put(kBmpFileHeader + 12, 1, 2);
+    put(kBmpFileHeader + 14, 32, 2);
+    put(kBmpFileHeader + 16, 3, 4); // BI_BITFIELDS
+    put(kBmpFileHeader + 20, static_cast<std::uint32_t>(imageBytes), 4);
+    put(kBmpFileHeader + 24, 3780, 4); // 96 dpi
+    put(kBmpFileHeader + 28, 3780, 4);
+    put(kBmpFileHeader + 40, 0x00FF0000, 4);
+    put(kBmpFileHeader + 44, 0x0000FF00, 4);
+    put(kBmpFileHeader + 48, 0x000000FF, 4);
+    put(kBmpFileHeader + 52, 0xFF000000, 4);
+    put(kBmpFileHeader + 56, 0x73524742, 4); // "sRGB"
     const std::size_t stride = std::size_t(pixels.width) * 4;
     for (LONG y = 0; y < pixels.height; ++y)
-        std::memcpy(file.data() + kFileHeader + kInfo + stride * std::size_t(pixels.height - 1 - y), pixels.At(0, y),
+        std::memcpy(file.data() + kBmpFileHeader + kInfo + stride * std::size_t(pixels.height - 1 - y), pixels.At(0, y),
                     stride);
     return file;
 }

@@ -20,7 +20,6 @@ private:
 
 constexpr std::uint32_t kBiRgb = 0;
 constexpr std::uint32_t kBiBitfields = 3;
-constexpr std::size_t kFileHeader = 14;
 
 bool ValidSide(std::int64_t side) { return side > 0 && side <= kMaxImageSide; }
 
@@ -29,18 +28,18 @@ bool ValidSide(std::int64_t side) { return side > 0 && side <= kMaxImageSide; }
 std::optional<SImageInfo> ReadBmpInfo(std::span<const unsigned char> head, std::uint64_t fileSize)
 {
     const CReader in(head);
-    if (fileSize < head.size() || !in.Has(0, kFileHeader + 4) || in.U8(0) != 'B' || in.U8(1) != 'M')
+    if (fileSize < head.size() || !in.Has(0, kBmpFileHeader + 4) || in.U8(0) != 'B' || in.U8(1) != 'M')
         return std::nullopt;
     const std::uint32_t pixelOffset = in.U32(10);
-    const std::uint32_t infoSize = in.U32(kFileHeader);
-    if ((infoSize != 40 && infoSize != 108 && infoSize != 124) || !in.Has(kFileHeader, infoSize))
+    const std::uint32_t infoSize = in.U32(kBmpFileHeader);
+    if ((infoSize != 40 && infoSize != 108 && infoSize != 124) || !in.Has(kBmpFileHeader, infoSize))
         return std::nullopt;
-    const std::int64_t width = in.S32(kFileHeader + 4);
-    const std::int64_t height = in.S32(kFileHeader + 8);
-    const std::uint32_t planes = in.U16(kFileHeader + 12);
-    const std::uint32_t bits = in.U16(kFileHeader + 14);
-    const std::uint32_t compression = in.U32(kFileHeader + 16);
-    const std::uint32_t coloursUsed = in.U32(kFileHeader + 32);
+    const std::int64_t width = in.S32(kBmpFileHeader + 4);
+    const std::int64_t height = in.S32(kBmpFileHeader + 8);
+    const std::uint32_t planes = in.U16(kBmpFileHeader + 12);
+    const std::uint32_t bits = in.U16(kBmpFileHeader + 14);
+    const std::uint32_t compression = in.U32(kBmpFileHeader + 16);
+    const std::uint32_t coloursUsed = in.U32(kBmpFileHeader + 32);
     const std::int64_t rows = height < 0 ? -height : height;
     if (!ValidSide(width) || !ValidSide(rows) || planes != 1)
         return std::nullopt;
@@ -58,7 +57,7 @@ std::optional<SImageInfo> ReadBmpInfo(std::span<const unsigned char> head, std::
         tables += 4 * (coloursUsed ? coloursUsed : maxColours);
     }
     const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bits + 31) / 32) * 4;
-    if (pixelOffset < kFileHeader + infoSize + tables || pixelOffset + stride * rows > fileSize)
+    if (pixelOffset < kBmpFileHeader + infoSize + tables || pixelOffset + stride * rows > fileSize)
         return std::nullopt;
     return SImageInfo{static_cast<std::int32_t>(width), static_cast<std::int32_t>(rows), static_cast<std::uint16_t>(bits)};
 }

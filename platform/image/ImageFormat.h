@@ -19,6 +19,8 @@ struct SImageInfo {
 constexpr std::int32_t kMaxImageSide = 16384;
 // How much of a file the readers need at most: the BMP headers, or an ICO directory.
 constexpr std::size_t kImageHeadBytes = 6 + 16 * 0xFFFF;
+// The BMP file header in front of the information header.
+constexpr std::size_t kBmpFileHeader = 14;
 
 // A BMP file: "BM", an information header of 40, 108 or 124 bytes, 1, 4, 8, 24 or 32 bits per
 // pixel, BI_RGB or BI_BITFIELDS (16 and 32 bits), rows either way up, its palette and pixel rows

@@ -7,8 +7,6 @@
 
 namespace {
 
-const xmlChar *X(const std::string &text) { return reinterpret_cast<const xmlChar *>(text.c_str()); }
-
 void CheckName(const std::string &name, bool qualified)
 {
     bool valid =

@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+// A narrow string as the unsigned text that libxml2 takes.
+inline const xmlChar *X(const std::string &text) { return reinterpret_cast<const xmlChar *>(text.c_str()); }
+
 struct XmlDocumentState {
     XmlDocumentState();
     ~XmlDocumentState();

@@ -10,8 +10,6 @@
 
 namespace {
 
-const xmlChar *X(const std::string &text) { return reinterpret_cast<const xmlChar *>(text.c_str()); }
-
 bool IsContainer(xmlNodePtr node)
 {
     return node->type == XML_ELEMENT_NODE || node->type == XML_DOCUMENT_NODE;

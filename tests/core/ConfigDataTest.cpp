@@ -5,7 +5,7 @@
 
 namespace {
 
-std::vector<std::string> FieldsOf(const CConfigData &data)
+std::vector<std::string> ConfigDataFieldsOf(const CConfigData &data)
 {
     record_fields::CFieldList list;
     list.Add("retryInterval", data.GetRetryInterval())
@@ -65,7 +65,7 @@ CConfigData MakeFilledConfigData()
 
 TEST(ConfigDataTest, CopyAndAssignmentCopyEveryField)
 {
-    record_fields::ExpectCopiesEveryField(MakeFilledConfigData(), FieldsOf);
+    record_fields::ExpectCopiesEveryField(MakeFilledConfigData(), ConfigDataFieldsOf);
 }
 
 TEST(ConfigDataTest, ConstructorLeavesTextsEmptyAndFlagsOff)

@@ -13,7 +13,7 @@ using Mappings = std::vector<COptionsLDAPConfig::AttributeMapping>;
 
 using record_fields::CFieldList;
 
-std::vector<std::string> FieldsOf(const COptionsConfig &options)
+std::vector<std::string> OptionsFieldsOf(const COptionsConfig &options)
 {
     CFieldList list;
     const auto &general = options.GetGeneralConfig();
@@ -167,7 +167,7 @@ TEST(OptionsConfigTest, ConstructorValues)
 
 TEST(OptionsConfigTest, CopyAndAssignmentCopyEveryField)
 {
-    record_fields::ExpectCopiesEveryField(MakeFilledOptions(), FieldsOf);
+    record_fields::ExpectCopiesEveryField(MakeFilledOptions(), OptionsFieldsOf);
 }
 
 TEST(OptionsLDAPConfigTest, AttributeListBuildsTheStoredText)

@@ -19,12 +19,11 @@
 using zri_test::Parse;
 using zri_test::Received;
 using zri_test::Request;
-constexpr auto Command = zri_test::EchoCommand;
+using zri_test::EchoCommand;
+using zri_test::kXsiAttribute;
 using zri_test::Wire;
 
 namespace {
-
-const std::string kXsiAttribute = std::string(" xmlns:xsi=\"") + zri_test::kXsi + "\"";
 
 // Central European time with daylight saving from the last Sunday of March to the last of October.
 constexpr const char *kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
@@ -105,13 +104,13 @@ TEST_F(ZRICallLogsTest, EnhancedFormByServerRelease)
         const std::string wire = Wire(request);
         const std::string expected =
             c.form17sp4
-                ? Command("UserEnhancedCallLogsGetListRequest17sp4") +
+                ? EchoCommand("UserEnhancedCallLogsGetListRequest17sp4") +
                       "<userId>ann</userId><dateTimeRange>"
                       "<startDateTime>2026-02-01T00:00:00+01:00"
                       "</startDateTime><endDateTime>"
                       "2026-03-10T12:00:00+01:00</endDateTime>"
                       "</dateTimeRange></command>"
-                : Command("UserEnhancedCallLogsGetListRequest16") +
+                : EchoCommand("UserEnhancedCallLogsGetListRequest16") +
                       "<userId>ann</userId><responsePagingControl><responseStartIndex>1</responseStartIndex>"
                       "<responsePageSize>20</responsePageSize></responsePagingControl></command>";
         EXPECT_EQ(wire, Request("S-1", expected)) << c.serverVersion << " " << c.softwareVersion;
@@ -162,7 +161,7 @@ TEST_F(ZRICallLogsTest, BasicAndClearRequests)
 {
     CZRIUserCallLogsRequest basic;
     basic.SetHeaderValues("ann", "14.0", "S-1");
-    EXPECT_EQ(Wire(basic), Request("S-1", Command("UserBasicCallLogsGetListRequest14sp4") +
+    EXPECT_EQ(Wire(basic), Request("S-1", EchoCommand("UserBasicCallLogsGetListRequest14sp4") +
                                               "<userId>ann</userId></command>"));
 
     const std::string clearCommand =

@@ -18,12 +18,11 @@
 #include <gtest/gtest.h>
 
 using zri_test::Request;
-constexpr auto Command = zri_test::EchoCommand;
+using zri_test::EchoCommand;
+using zri_test::kXsiAttribute;
 using zri_test::Wire;
 
 namespace {
-
-const std::string kXsiAttribute = std::string(" xmlns:xsi=\"") + zri_test::kXsi + "\"";
 
 class ZRIDirectoryRequestsTest : public testing_support::StateRootTest {
 protected:
@@ -48,21 +47,21 @@ TEST_F(ZRIDirectoryRequestsTest, GroupDirectoryForms)
         "</searchCriteriaExactUserGroup>";
     const Case cases[] = {
         {"ann", false, true,
-         Command("UserPhoneDirectoryGetListRequest") +
+         EchoCommand("UserPhoneDirectoryGetListRequest") +
              "<userId>ann</userId><includeCommonPhoneList>true</includeCommonPhoneList></command>"},
         {"", false, true, // an empty user id still gives the element
-         Command("UserPhoneDirectoryGetListRequest") +
+         EchoCommand("UserPhoneDirectoryGetListRequest") +
              "<userId/><includeCommonPhoneList>true</includeCommonPhoneList></command>"},
         {"ann", true, true,
-         Command("UserPhoneDirectoryGetListRequest") +
+         EchoCommand("UserPhoneDirectoryGetListRequest") +
              "<userId>ann</userId><includeCommonPhoneList>true</includeCommonPhoneList>" + criterion +
              "</command>"},
         {"ann", false, false,
-         Command("GroupPhoneDirectoryGetListRequest18") +
+         EchoCommand("GroupPhoneDirectoryGetListRequest18") +
              "<serviceProviderId>SP1</serviceProviderId><groupId>G1</groupId>"
              "<isExtendedInfoRequested>false</isExtendedInfoRequested></command>"},
         {"ann", true, false,
-         Command("GroupPhoneDirectoryGetListRequest18") +
+         EchoCommand("GroupPhoneDirectoryGetListRequest18") +
              "<serviceProviderId>SP1</serviceProviderId><groupId>G1</groupId>"
              "<isExtendedInfoRequested>false</isExtendedInfoRequested>" +
              criterion + "</command>"},
@@ -100,7 +99,7 @@ TEST_F(ZRIDirectoryRequestsTest, SingleCommandRequests)
 {
     CZRIPersonalDirectoryRequest personal;
     personal.SetHeaderValues("ann", "17.0", "S-1");
-    EXPECT_EQ(Wire(personal), Request("S-1", Command("UserPersonalPhoneListGetListRequest") +
+    EXPECT_EQ(Wire(personal), Request("S-1", EchoCommand("UserPersonalPhoneListGetListRequest") +
                                                  "<userId>ann</userId></command>"));
     personal.SetHeaderValues("", "17.0", "S-1"); // no user id: no element
     EXPECT_EQ(Wire(personal), Request("S-1", "<command xsi:type=\"UserPersonalPhoneListGetListRequest\" "
@@ -109,13 +108,13 @@ TEST_F(ZRIDirectoryRequestsTest, SingleCommandRequests)
 
     CZRIAnywhereGetPortalListRequest portals;
     portals.SetHeaderValues("ann", "17.0", "S-1");
-    EXPECT_EQ(Wire(portals), Request("S-1", Command("UserCalVoraAnywhereGetAvailablePortalListRequest") +
+    EXPECT_EQ(Wire(portals), Request("S-1", EchoCommand("UserCalVoraAnywhereGetAvailablePortalListRequest") +
                                                 "<userId>ann</userId></command>"));
 
     CZRIGroupVoiceMessagingGroupGetVoicePortalRequest portal;
     portal.SetHeaderValues("ann", "17.0", "S-1", "SP1", "");
     EXPECT_EQ(Wire(portal),
-              Request("S-1", Command("GroupVoiceMessagingGroupGetVoicePortalRequest17sp4") +
+              Request("S-1", EchoCommand("GroupVoiceMessagingGroupGetVoicePortalRequest17sp4") +
                                  "<serviceProviderId>SP1</serviceProviderId><groupId/></command>"));
 }
 
@@ -124,8 +123,8 @@ TEST_F(ZRIDirectoryRequestsTest, SpeedDialsAskForBothListsInOrder)
     CZRIGetSpeedDialRequest request;
     request.SetHeaderValues("ann", "17.0", "S-1");
     EXPECT_EQ(Wire(request),
-              Request("S-1", Command("UserSpeedDial8GetListRequest") + "<userId>ann</userId></command>" +
-                                 Command("UserSpeedDial100GetListRequest17sp1") +
+              Request("S-1", EchoCommand("UserSpeedDial8GetListRequest") + "<userId>ann</userId></command>" +
+                                 EchoCommand("UserSpeedDial100GetListRequest17sp1") +
                                  "<userId>ann</userId></command>"));
 }
 
@@ -146,7 +145,7 @@ TEST_F(ZRIDirectoryRequestsTest, LDAPPageElement)
     for (const Case &c : cases) {
         CZRILDAPDirectoryRequest request;
         request.SetHeaderValues("ann", "17.0", "S-1", c.searchKey, c.pageNumber, c.lastPage);
-        EXPECT_EQ(Wire(request), Request("S-1", Command("UserLDAPIntegrationGetDirectoryListRequest") +
+        EXPECT_EQ(Wire(request), Request("S-1", EchoCommand("UserLDAPIntegrationGetDirectoryListRequest") +
                                                     "<userId>ann</userId>" + c.children + "</command>"))
             << c.pageNumber;
     }
@@ -165,7 +164,7 @@ TEST_F(ZRIDirectoryRequestsTest, AnywhereLocationsOneCommandPerNumberInRecordOrd
     CZRIAnywhereGetPhoneNumberRequest request;
     request.SetHeaderValues("ann", "17.0", "S-1");
     request.SetServiceConfig(&config);
-    const std::string command = Command("UserCalVoraAnywhereGetPhoneNumberRequest") + "<userId>ann</userId>";
+    const std::string command = EchoCommand("UserCalVoraAnywhereGetPhoneNumberRequest") + "<userId>ann</userId>";
     EXPECT_EQ(Wire(request), Request("S-1", command + "<phoneNumber>5551</phoneNumber></command>" + command +
                                                 "<phoneNumber>5552</phoneNumber></command>"));
 

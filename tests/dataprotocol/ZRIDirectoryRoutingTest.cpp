@@ -23,7 +23,7 @@
 
 #include <sstream>
 
-namespace {
+namespace directory_routing_test {
 
 std::string Command(const std::string &type, const std::string &echo, const std::string &body)
 {
@@ -254,4 +254,4 @@ TEST_F(ZRIDirectoryRoutingTest, AnswersBecomeTheirMessages)
         EXPECT_EQ(Route(c.document), c.expected) << c.what;
 }
 
-} // namespace
+} // namespace directory_routing_test

@@ -19,11 +19,10 @@
 #include <functional>
 
 using zri_test::Request;
+using zri_test::kXsiAttribute;
 using zri_test::Wire;
 
 namespace {
-
-const std::string kXsiAttribute = std::string(" xmlns:xsi=\"") + zri_test::kXsi + "\"";
 
 std::string SignedPassword(const std::string &password, const std::string &nonce)
 {

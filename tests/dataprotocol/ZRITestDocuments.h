@@ -13,6 +13,8 @@
 namespace zri_test {
 
 inline constexpr const char *kXsi = "http://www.w3.org/2001/XMLSchema-instance";
+// The namespace attribute of a command, as a request writes it.
+inline const std::string kXsiAttribute = std::string(" xmlns:xsi=\"") + kXsi + "\"";
 inline constexpr const char *kDeclaration = "<?xml version='1.0' encoding='ISO-8859-1'?>\n";
 
 inline std::string Wire(CZRIXMLMessage &message)

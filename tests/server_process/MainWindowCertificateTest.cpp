@@ -16,8 +16,6 @@ namespace {
 
 using connection_tests::Eventually;
 
-constexpr DWORD kLoginInterval = 10000;
-
 class MainWindowCertificateTest : public MainWindowTest {
 protected:
     void SetUp() override

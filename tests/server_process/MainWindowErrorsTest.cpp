@@ -18,8 +18,6 @@ constexpr const char *kRetryLine = "\nPress 'Retry' to attempt to reconnect, or 
 constexpr const char *kProviderLine = "\nPlease contact your service provider.";
 constexpr UINT kTopmost = MB_SETFOREGROUND | MB_TOPMOST;
 constexpr UINT kSystemTopmost = MB_SYSTEMMODAL | kTopmost;
-constexpr DWORD kLoginInterval = 10000; // the least the settings allow
-
 void Join(HANDLE thread)
 {
     WaitForSingleObject(thread, INFINITE);

@@ -32,6 +32,9 @@
 
 namespace main_window_test {
 
+// The login timer's interval: the least the settings allow.
+constexpr DWORD kLoginInterval = 10000;
+
 // The login clock of a test, lent to a controller that may go before the test looks at it.
 class CLentLoginClock : public ILoginClock {
 public:

@@ -2,6 +2,7 @@
 #include "platform/image/ImageCodec.h"
 #include "platform/resources/Resources.h"
 
+#include "tests/platform/image/ImageTestData.h"
 #include "testing/support/StateRootFixture.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,6 @@
 namespace {
 
 using namespace Gdiplus;
-
-const std::string kData = std::string(QX_SOURCE_DIR) + "/tests/platform/image/data/";
 
 std::u16string Wide(const std::string &path) { return std::u16string(path.begin(), path.end()); }
 

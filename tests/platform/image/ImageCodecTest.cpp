@@ -1,5 +1,7 @@
 #include "platform/image/ImageCodec.h"
 
+#include "tests/platform/image/ImageTestData.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,8 +9,6 @@
 #include <iterator>
 
 namespace {
-
-const std::string kData = std::string(QX_SOURCE_DIR) + "/tests/platform/image/data/";
 
 std::vector<unsigned char> ReadData(const std::string &name)
 {

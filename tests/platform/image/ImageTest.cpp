@@ -2,6 +2,7 @@
 #include "platform/image/Image.h"
 #include "platform/ui/DC.h"
 
+#include "tests/platform/image/ImageTestData.h"
 #include "testing/support/StateRootFixture.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@
 #include <iterator>
 
 namespace {
-
-const std::string kData = std::string(QX_SOURCE_DIR) + "/tests/platform/image/data/";
 
 class ImageTest : public testing_support::StateRootTest {
 protected:
