@@ -90,6 +90,12 @@ void COptionsPage::EnableItem(int id, bool enable)
         item->EnableWindow(enable);
 }
 
+void COptionsPage::EnableItems(std::span<const int> ids, bool enable)
+{
+    for (int id : ids)
+        EnableItem(id, enable);
+}
+
 LRESULT COptionsPage::SendItem(int id, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return ::SendMessage(::GetDlgItem(m_hWnd, id), message, wParam, lParam);
