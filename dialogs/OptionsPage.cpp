@@ -69,7 +69,7 @@ void COptionsPage::SetSessionState(int state)
     m_sessionState = state;
     if (m_hWnd == nullptr)
         return;
-    if (state >= 1 && state <= 4)
+    if (IsSessionLocked())
         DisableControls();
     else
         EnableControls();
