@@ -58,15 +58,13 @@ void COptionsAccountPage::OnPageCreated()
 
 void COptionsAccountPage::DisableControls()
 {
-    for (int id : kSignInControls)
-        EnableItem(id, false);
+    EnableItems(kSignInControls, false);
     EnableItem(kChangePasswordId, true);
 }
 
 void COptionsAccountPage::EnableControls()
 {
-    for (int id : kSignInControls)
-        EnableItem(id, true);
+    EnableItems(kSignInControls, true);
     EnableItem(kChangePasswordId, false);
 }
 

@@ -58,14 +58,12 @@ BOOL COptionsConnectionPage::OnInitDialog()
 
 void COptionsConnectionPage::DisableControls()
 {
-    for (int id : kControls)
-        EnableItem(id, false);
+    EnableItems(kControls, false);
 }
 
 void COptionsConnectionPage::EnableControls()
 {
-    for (int id : kControls)
-        EnableItem(id, true);
+    EnableItems(kControls, true);
 }
 
 void COptionsConnectionPage::LoadFromConfig()

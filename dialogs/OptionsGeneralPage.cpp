@@ -94,14 +94,12 @@ BOOL COptionsGeneralPage::OnInitDialog()
 
 void COptionsGeneralPage::DisableControls()
 {
-    for (int id : kControls)
-        EnableItem(id, false);
+    EnableItems(kControls, false);
 }
 
 void COptionsGeneralPage::EnableControls()
 {
-    for (int id : kControls)
-        EnableItem(id, true);
+    EnableItems(kControls, true);
 }
 
 int COptionsGeneralPage::FindLanguage(const std::string &name)

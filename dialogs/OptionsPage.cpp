@@ -69,7 +69,7 @@ void COptionsPage::SetSessionState(int state)
     m_sessionState = state;
     if (m_hWnd == nullptr)
         return;
-    if (state >= 1 && state <= 4)
+    if (IsSessionLocked())
         DisableControls();
     else
         EnableControls();
@@ -88,6 +88,12 @@ void COptionsPage::EnableItem(int id, bool enable)
 {
     if (CWnd *item = GetDlgItem(id))
         item->EnableWindow(enable);
+}
+
+void COptionsPage::EnableItems(std::span<const int> ids, bool enable)
+{
+    for (int id : ids)
+        EnableItem(id, enable);
 }
 
 LRESULT COptionsPage::SendItem(int id, UINT message, WPARAM wParam, LPARAM lParam)

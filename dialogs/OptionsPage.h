@@ -15,6 +15,8 @@
 
 #include "platform/ui/Dialog.h"
 
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,12 @@ public:
     bool IsCredentialsRequired() const { return m_credentialsRequired; }
     int GetSessionState() const { return m_sessionState; }
     void EnableItem(int id, bool enable);
+    // EnableItem on each of the controls.
+    void EnableItems(std::span<const int> ids, bool enable);
+    void EnableItems(std::initializer_list<int> ids, bool enable)
+    {
+        EnableItems(std::span(ids.begin(), ids.size()), enable);
+    }
     // A message to one of the page's controls.
     LRESULT SendItem(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
@@ -78,6 +86,9 @@ protected:
     // Puts a cleaned text back into a field without the page becoming dirty.
     void SetTextQuietly(int id, const std::string &text);
     bool IsLoading() const { return m_loading; }
+    // A session exists or is being made or ended (states 1 to 4): the pages that follow the session
+    // are locked.
+    bool IsSessionLocked() const { return m_sessionState >= 1 && m_sessionState <= 4; }
 
     CColorStatic m_title;
     COptionsConfig *m_pConfig = nullptr;

@@ -62,8 +62,7 @@ bool COptionsUpdatePage::UseProxy() const { return IsDlgButtonChecked(kUseProxyI
 
 void COptionsUpdatePage::EnableProxyFields(bool enable)
 {
-    for (int id : kProxyFields)
-        EnableItem(id, enable);
+    EnableItems(kProxyFields, enable);
     EnableCredentialFields(enable);
 }
 
@@ -72,8 +71,7 @@ void COptionsUpdatePage::EnableCredentialFields(bool enable)
     const auto type = static_cast<int>(SendItem(kTypeId, CB_GETCURSEL));
     if (type != 0 && type != 1 && type != kHttpProxyType)
         enable = false;
-    for (int id : kCredentialFields)
-        EnableItem(id, enable);
+    EnableItems(kCredentialFields, enable);
 }
 
 void COptionsUpdatePage::DisableControls()

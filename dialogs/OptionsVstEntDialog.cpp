@@ -7,6 +7,7 @@
 #include "platform/image/Bitmap.h"
 #include "platform/ui/Controls.h"
 
+#include <initializer_list>
 #include <iterator>
 
 namespace {
@@ -97,7 +98,11 @@ void COptionsVstEntDialog::LoadWindowIcon()
 void COptionsVstEntDialog::InitPages(const COptionsConfig &options)
 {
     COptionsDialog::InitPages(options);
-    m_webPopPage.SetConfigCallback(m_pCallback);
+    // The pages that call the main window themselves.
+    const std::initializer_list<COptionsPage *> calling = {&m_olIntegrationPage, &m_olContactsPage, &m_webPopPage,
+                                                            &m_ldapIntegrationPage};
+    for (COptionsPage *page : calling)
+        page->SetConfigCallback(m_pCallback);
     SetWindowText(ResourceLoader::GetString(kTitleString));
     LoadWindowIcon();
 
@@ -106,6 +111,10 @@ void COptionsVstEntDialog::InitPages(const COptionsConfig &options)
         {10058, 0, &m_accountPage, 1},
         {10059, 0, &m_connectionPage, 2},
         {10061, 0, &m_dialingRulesPage, 3},
+        {10060, 0, &m_olIntegrationPage, 4},
+        {10085, 5, &m_olContactsPage, 4},
+        {229, 0, &m_ldapIntegrationPage, 6},
+        {232, 7, &m_ldapDirectoryPage, 6},
         {10086, 0, &m_webPopPage, 7},
         {223, 0, &m_updatePage, 5},
         {10062, 0, &m_aboutPage, 8},

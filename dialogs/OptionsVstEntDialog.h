@@ -8,6 +8,10 @@
 // sends what they ask to this thread.
 
 #include "dialogs/OptionsDialog.h"
+#include "dialogs/OptionsLDAPDirectoryPage.h"
+#include "dialogs/OptionsLDAPIntegrationPage.h"
+#include "dialogs/OptionsOLContacts.h"
+#include "dialogs/OptionsOLIntegration.h"
 #include "dialogs/OptionsWebPopPage.h"
 
 #include "platform/image/Image.h"
@@ -46,8 +50,12 @@ private:
     COptionsPage *PageOf(int page);
     void LoadWindowIcon();
 
-    // Constructed after the base's pages, destroyed before them.
+    // Constructed after the base's pages in this order, destroyed in reverse before them.
+    COptionsOLIntegration m_olIntegrationPage;
+    COptionsOLContacts m_olContactsPage;
     COptionsWebPopPage m_webPopPage;
+    COptionsLDAPIntegrationPage m_ldapIntegrationPage;
+    COptionsLDAPDirectoryPage m_ldapDirectoryPage;
     CImageList m_images;
     SImageOrigin m_aboutImageOrigin;
 };

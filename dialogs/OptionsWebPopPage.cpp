@@ -27,14 +27,12 @@ COptionsWebPopPage::COptionsWebPopPage() : COptionsPage(IDD, kTitleString)
 
 void COptionsWebPopPage::DisableControls()
 {
-    EnableItem(kUrlId, false);
-    EnableItem(kUrlLabelId, false);
+    EnableItems({kUrlId, kUrlLabelId}, false);
 }
 
 void COptionsWebPopPage::EnableControls()
 {
-    EnableItem(kUrlId, true);
-    EnableItem(kUrlLabelId, true);
+    EnableItems({kUrlId, kUrlLabelId}, true);
 }
 
 void COptionsWebPopPage::LoadFromConfig()

@@ -64,7 +64,8 @@ protected:
                     return control;
         return m_driver.Control(Dialog(), id);
     }
-    HWND Tree() { return Control(COptionsDialog::kTreeId); }
+    // The dialog's own tree, whatever control of the page shown shares its id.
+    HWND Tree() { return m_driver.Control(Dialog(), COptionsDialog::kTreeId); }
     bool SelectNode(const std::string &name) { return m_driver.SelectTreeItem(Tree(), {name}); }
     bool Click(int id) { return m_driver.Click(Control(id)); }
     bool Replace(int id, const std::string &text) { return m_driver.ReplaceText(Control(id), text); }

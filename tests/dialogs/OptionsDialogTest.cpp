@@ -22,14 +22,18 @@ TEST_F(OptionsDialogTest, OpensWithEveryNodeInOrderGeneralSelectedAndApplyDisabl
     Seed();
     OpenOptions();
     const std::vector<std::pair<std::string, int>> expected = {
-        {"General", 0}, {"Account", 1}, {"Connection", 2}, {"Dialing Rules", 3},
-        {"Web Screen Pop", 7}, {"Updates", 5}, {"About", 8}};
+        {"General", 0},          {"Account", 1},        {"Connection", 2}, {"Dialing Rules", 3},
+        {"Outlook Integration", 4}, {"Contacts", 4},     {"LDAP Integration", 6}, {"Directory", 6},
+        {"Web Screen Pop", 7},   {"Updates", 5},        {"About", 8}};
     const std::vector<CUiDriver::STreeItem> tree = m_driver.TreeSnapshot(Tree());
     ASSERT_EQ(tree.size(), expected.size());
     for (std::size_t i = 0; i < tree.size(); ++i) {
         EXPECT_EQ(tree[i].text, expected[i].first);
         EXPECT_EQ(tree[i].image, expected[i].second) << tree[i].text;
         EXPECT_EQ(tree[i].selectedImage, expected[i].second) << tree[i].text;
+        // Contacts and Directory are the children of the integration nodes before them.
+        const bool child = tree[i].text == "Contacts" || tree[i].text == "Directory";
+        EXPECT_EQ(tree[i].depth, child ? 1 : 0) << tree[i].text;
     }
     EXPECT_EQ(SelectedNode(), "General");
     EXPECT_FALSE(Enabled(COptionsDialog::kApplyId));
