@@ -1,8 +1,5 @@
 #include "dialogs/ServiceTPXExcludedNumbersPage.h"
 
-#include "core/ResourceLoader.h"
-#include "core/Utils.h"
-
 #include "platform/ui/Controls.h"
 
 #include <algorithm>
@@ -15,7 +12,6 @@ constexpr int kNumberIds[] = {1046, 1047, 1048};
 constexpr int kForwardToId = 1058;
 constexpr int kSendEmailId = 1050, kEmailId = 1028;
 constexpr int kNoAnswerGreetingId = 1065, kUnavailableGreetingId = 1066;
-constexpr int kTruncated = 265;
 
 } // namespace
 
@@ -134,15 +130,8 @@ void CServiceTPXExcludedNumbersPage::LoadFields(const CServiceTPXConfig &record)
                      profile.GetVoiceMailGreeting() == 1 ? kUnavailableGreetingId : kNoAnswerGreetingId);
 }
 
-bool CServiceTPXExcludedNumbersPage::ValidateDialog()
+CServiceTPXProfilePage::SFailure CServiceTPXExcludedNumbersPage::Validate()
 {
-    const bool updating = m_updating;
-    m_updating = true;
-    const auto fail = [&](int id, int message) {
-        m_updating = updating;
-        FailValidation(id, ResourceLoader::GetString(message));
-        return false;
-    };
     // The first control whose text lost characters to the cleaning.
     int truncated = 0;
     if (IsChecked(kExceptId)) {
@@ -150,10 +139,10 @@ bool CServiceTPXExcludedNumbersPage::ValidateDialog()
         for (std::size_t i = 0; i < numbers.size(); ++i)
             numbers[i] = CleanNumber(kNumberIds[i], false);
         if (std::all_of(numbers.begin(), numbers.end(), [](const SCleaned &number) { return number.text.empty(); }))
-            return fail(kNumberIds[0], m_numbers.noNumberMessage);
+            return {kNumberIds[0], m_numbers.noNumberMessage};
         for (std::size_t i = 0; i < numbers.size(); ++i)
             if (numbers[i].text.size() > static_cast<std::size_t>(m_numbers.numberLimit))
-                return fail(kNumberIds[i], m_numbers.tooLongMessage);
+                return {kNumberIds[i], m_numbers.tooLongMessage};
         for (std::size_t i = 0; i < numbers.size(); ++i) {
             SetDlgItemText(kNumberIds[i], numbers[i].text);
             if (numbers[i].shortened && truncated == 0)
@@ -161,43 +150,34 @@ bool CServiceTPXExcludedNumbersPage::ValidateDialog()
         }
         const SCleaned forwardTo = CleanNumber(kForwardToId, false);
         if (forwardTo.text.empty())
-            return fail(kForwardToId, m_numbers.noForwardToMessage);
+            return {kForwardToId, m_numbers.noForwardToMessage};
         SetDlgItemText(kForwardToId, forwardTo.text);
         if (m_numbers.forwardToLimit > 0 && forwardTo.text.size() > static_cast<std::size_t>(m_numbers.forwardToLimit))
-            return fail(kForwardToId, m_numbers.tooLongMessage);
+            return {kForwardToId, m_numbers.tooLongMessage};
         if (forwardTo.shortened && truncated == 0)
             truncated = kForwardToId;
     }
-    if (m_numbers.emailMessage != 0 && IsChecked(kSendEmailId)) {
-        // An address that cannot be one is emptied, also in the edit.
-        std::string address = ValidateEmailAddress(GetDlgItemText(kEmailId));
-        const bool accepted = CUtils::ValidateEmailAddress(address);
-        SetDlgItemText(kEmailId, address);
-        if (!accepted)
-            return fail(kEmailId, m_numbers.emailMessage);
-    }
+    if (m_numbers.emailMessage != 0 && IsChecked(kSendEmailId) && AddressRejected(kEmailId, true))
+        return {kEmailId, m_numbers.emailMessage};
     if (truncated != 0)
-        return fail(truncated, kTruncated);
-    m_updating = updating;
-    return true;
+        return {truncated, kTruncated};
+    return {};
 }
 
-void CServiceTPXExcludedNumbersPage::SaveToConfig(CServiceConfig *config)
+void CServiceTPXExcludedNumbersPage::Save(CServiceConfig &config)
 {
-    if (config == nullptr || !HasWindow())
-        return;
     const CServiceTPXConfig stored = ReadRecord();
     if (m_numbers.emailMessage != 0) {
         CServiceTPXBusyConfig profile = stored.GetBusyConfig();
         SaveNumbers(profile);
         profile.SetSendEmail(IsChecked(kSendEmailId));
         profile.SetEmailAddress(GetDlgItemText(kEmailId));
-        StoreProfile(*config, &CServiceTPXConfig::GetBusyConfig, profile);
+        StoreProfile(config, &CServiceTPXConfig::GetBusyConfig, profile);
         return;
     }
     CServiceTPXUnavailableConfig profile = stored.GetUnavailableConfig();
     SaveNumbers(profile);
     // Only the unavailable greeting's radio picks it; neither radio keeps the no-answer greeting.
     profile.SetVoiceMailGreeting(RadioIndex(kNoAnswerGreetingId, kUnavailableGreetingId) == 1 ? 1 : 0);
-    StoreProfile(*config, &CServiceTPXConfig::GetUnavailableConfig, profile);
+    StoreProfile(config, &CServiceTPXConfig::GetUnavailableConfig, profile);
 }

@@ -14,13 +14,12 @@ class CServiceTPXExcludedNumbersPage : public CServiceTPXProfilePage {
 public:
     explicit CServiceTPXExcludedNumbersPage(EExcludedNumbersPage kind);
 
-    bool ValidateDialog() override;
-    void SaveToConfig(CServiceConfig *config) override;
-
     struct SNumbersRow;
 
 private:
     void LoadFields(const CServiceTPXConfig &record) override;
+    SFailure Validate() override;
+    void Save(CServiceConfig &config) override;
     // The shared part of the profile: from the record, into a record.
     void LoadNumbers(const CServiceTPXExcludedNumbersConfig &profile);
     void SaveNumbers(CServiceTPXExcludedNumbersConfig &profile) const;

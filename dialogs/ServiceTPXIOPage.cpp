@@ -1,7 +1,5 @@
 #include "dialogs/ServiceTPXIOPage.h"
 
-#include "core/ResourceLoader.h"
-
 #include "platform/ui/Controls.h"
 
 namespace {
@@ -11,7 +9,6 @@ constexpr int kBusyMailId = 1052, kBusyForwardId = 1053, kBusyNumberId = 1054;
 constexpr int kNoAnswerMailId = 1020, kNoAnswerForwardId = 1021, kNoAnswerNumberId = 1055;
 constexpr int kBusyNumberMissing = 121;
 constexpr int kNoAnswerNumberMissing = 122;
-constexpr int kTruncated = 265;
 
 const CServiceTPXProfilePage::SProfileRow &Row()
 {
@@ -61,49 +58,37 @@ void CServiceTPXIOPage::LoadFields(const CServiceTPXConfig &record)
                      profile.GetNoAnswerSettingAction() == 1 ? kNoAnswerForwardId : kNoAnswerMailId);
 }
 
-bool CServiceTPXIOPage::ValidateDialog()
+CServiceTPXProfilePage::SFailure CServiceTPXIOPage::Validate()
 {
     // The profile in use must be complete; one the user only prepares may wait.
     if (!IsSelectedProfile())
-        return true;
-    const bool updating = m_updating;
-    m_updating = true;
-    const auto fail = [&](int id, int message) {
-        m_updating = updating;
-        FailValidation(id, ResourceLoader::GetString(message));
-        return false;
-    };
+        return {};
     const SCleaned alsoRing = CleanNumber(kAlsoRingId, true);
     SCleaned busy{"", false}, noAnswer{"", false};
     if (IsChecked(kBusyForwardId)) {
         busy = CleanNumber(kBusyNumberId, true);
         if (busy.text.empty())
-            return fail(kBusyNumberId, kBusyNumberMissing);
+            return {kBusyNumberId, kBusyNumberMissing};
     }
     if (IsChecked(kNoAnswerForwardId)) {
         noAnswer = CleanNumber(kNoAnswerNumberId, true);
         if (noAnswer.text.empty())
-            return fail(kNoAnswerNumberId, kNoAnswerNumberMissing);
+            return {kNoAnswerNumberId, kNoAnswerNumberMissing};
     }
-    if (alsoRing.shortened)
-        return fail(kAlsoRingId, kTruncated);
-    if (busy.shortened)
-        return fail(kBusyNumberId, kTruncated);
-    if (noAnswer.shortened)
-        return fail(kNoAnswerNumberId, kTruncated);
-    m_updating = updating;
-    return true;
+    for (const auto &[id, number] : {std::pair{kAlsoRingId, alsoRing}, std::pair{kBusyNumberId, busy},
+                                     std::pair{kNoAnswerNumberId, noAnswer}})
+        if (number.shortened)
+            return {id, kTruncated};
+    return {};
 }
 
-void CServiceTPXIOPage::SaveToConfig(CServiceConfig *config)
+void CServiceTPXIOPage::Save(CServiceConfig &config)
 {
-    if (config == nullptr || !HasWindow())
-        return;
     CServiceTPXInOfficeConfig profile;
     profile.SetAdditionalPhoneNumberToRing(GetDlgItemText(kAlsoRingId));
     profile.SetBusySettingAction(RadioIndex(kBusyMailId, kBusyForwardId));
     profile.SetBusyForwardingPhoneNumber(GetDlgItemText(kBusyNumberId));
     profile.SetNoAnswerSettingAction(RadioIndex(kNoAnswerMailId, kNoAnswerForwardId));
     profile.SetNoAnswerForwardingPhoneNumber(GetDlgItemText(kNoAnswerNumberId));
-    StoreProfile(*config, &CServiceTPXConfig::GetInOfficeConfig, profile);
+    StoreProfile(config, &CServiceTPXConfig::GetInOfficeConfig, profile);
 }

@@ -9,9 +9,8 @@ class CServiceTPXIOPage final : public CServiceTPXProfilePage {
 public:
     CServiceTPXIOPage();
 
-    bool ValidateDialog() override;
-    void SaveToConfig(CServiceConfig *config) override;
-
 private:
     void LoadFields(const CServiceTPXConfig &record) override;
+    SFailure Validate() override;
+    void Save(CServiceConfig &config) override;
 };

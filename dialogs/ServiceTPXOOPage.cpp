@@ -1,8 +1,5 @@
 #include "dialogs/ServiceTPXOOPage.h"
 
-#include "core/ResourceLoader.h"
-#include "core/Utils.h"
-
 #include "platform/ui/Controls.h"
 
 namespace {
@@ -11,7 +8,6 @@ constexpr int kMailId = 1056, kForwardId = 1057, kNumberId = 1058;
 constexpr int kSendEmailId = 1059, kEmailId = 1028;
 constexpr int kNumberMissing = 123;
 constexpr int kEmailMissing = 125;
-constexpr int kTruncated = 265;
 
 const CServiceTPXProfilePage::SProfileRow &Row()
 {
@@ -57,40 +53,26 @@ void CServiceTPXOOPage::LoadFields(const CServiceTPXConfig &record)
     Check(kSendEmailId, profile.GetSendEmail());
 }
 
-bool CServiceTPXOOPage::ValidateDialog()
+CServiceTPXProfilePage::SFailure CServiceTPXOOPage::Validate()
 {
-    const bool updating = m_updating;
-    m_updating = true;
-    const auto fail = [&](int id, int message) {
-        m_updating = updating;
-        FailValidation(id, ResourceLoader::GetString(message));
-        return false;
-    };
     const SCleaned number = CleanNumber(kNumberId, false);
     if (IsChecked(kForwardId) && number.text.empty())
-        return fail(kNumberId, kNumberMissing);
+        return {kNumberId, kNumberMissing};
     SetDlgItemText(kNumberId, number.text);
-    // An address that cannot be one is emptied, also in the edit.
-    std::string address = ValidateEmailAddress(GetDlgItemText(kEmailId));
-    const bool addressRejected = IsChecked(kSendEmailId) && !CUtils::ValidateEmailAddress(address);
-    SetDlgItemText(kEmailId, address);
-    if (addressRejected)
-        return fail(kEmailId, kEmailMissing);
+    if (AddressRejected(kEmailId, IsChecked(kSendEmailId)))
+        return {kEmailId, kEmailMissing};
     if (number.shortened)
-        return fail(kNumberId, kTruncated);
-    m_updating = updating;
-    return true;
+        return {kNumberId, kTruncated};
+    return {};
 }
 
-void CServiceTPXOOPage::SaveToConfig(CServiceConfig *config)
+void CServiceTPXOOPage::Save(CServiceConfig &config)
 {
-    if (config == nullptr || !HasWindow())
-        return;
     CServiceTPXOutOfOfficeConfig profile;
     profile.SetIncomingCallsForwardingPhoneNumber(GetDlgItemText(kNumberId));
     // Neither radio (a cleared page) is no choice, which keeps the stored action.
     profile.SetIncomingCallsAction(RadioIndex(kMailId, kForwardId));
     profile.SetSendEmail(IsChecked(kSendEmailId));
     profile.SetEmailAddress(GetDlgItemText(kEmailId));
-    StoreProfile(*config, &CServiceTPXConfig::GetOutOfOfficeConfig, profile);
+    StoreProfile(config, &CServiceTPXConfig::GetOutOfOfficeConfig, profile);
 }

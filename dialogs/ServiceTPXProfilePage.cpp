@@ -1,5 +1,6 @@
 #include "dialogs/ServiceTPXProfilePage.h"
 
+#include "core/ResourceLoader.h"
 #include "core/Utils.h"
 
 #include "platform/ui/Controls.h"
@@ -136,6 +137,32 @@ int CServiceTPXProfilePage::RadioIndex(int first, int second) const
     if (IsChecked(first))
         return 0;
     return IsChecked(second) ? 1 : -1;
+}
+
+bool CServiceTPXProfilePage::ValidateDialog()
+{
+    const bool updating = m_updating;
+    m_updating = true;
+    const SFailure failure = Validate();
+    m_updating = updating;
+    if (failure.message == 0)
+        return true;
+    FailValidation(failure.control, ResourceLoader::GetString(failure.message));
+    return false;
+}
+
+void CServiceTPXProfilePage::SaveToConfig(CServiceConfig *config)
+{
+    if (config != nullptr && HasWindow())
+        Save(*config);
+}
+
+bool CServiceTPXProfilePage::AddressRejected(int id, bool required)
+{
+    std::string address = ValidateEmailAddress(GetDlgItemText(id));
+    const bool rejected = required && !CUtils::ValidateEmailAddress(address);
+    SetDlgItemText(id, address);
+    return rejected;
 }
 
 CServiceTPXProfilePage::SCleaned CServiceTPXProfilePage::CleanNumber(int id, bool writeBack)

@@ -44,16 +44,31 @@ public:
 
     BOOL OnInitDialog() override;
     void SetConfig(CServiceConfig *config) override;
+    // Runs the page's checks with the updating flag set.
+    bool ValidateDialog() final;
+    void SaveToConfig(CServiceConfig *config) final;
     void EnableControls() override;
     void DisableControls() override;
     void ClearControls() override;
     int GetDialogId() override { return static_cast<int>(m_row.dialogId); }
 
 protected:
+    // The message of a number that lost characters to the cleaning.
+    static constexpr int kTruncated = 265;
+
     explicit CServiceTPXProfilePage(const SProfileRow &row);
 
+    // What a failed check names: the control to focus and the message; message 0 is valid.
+    struct SFailure {
+        int control = 0;
+        int message = 0;
+    };
     // Puts the profile's fields into the controls (the updating flag is set).
     virtual void LoadFields(const CServiceTPXConfig &record) = 0;
+    // The page's checks; cleaned texts are written back into their edits.
+    virtual SFailure Validate() = 0;
+    // Builds the profile from the controls and stores it when it changed.
+    virtual void Save(CServiceConfig &config) = 0;
     // The express record as stored, copied under the configuration's lock.
     CServiceTPXConfig ReadRecord() const;
     bool IsSelectedProfile() const { return ReadRecord().GetActiveProfile() == m_row.profile; }
@@ -79,6 +94,9 @@ protected:
         bool shortened;
     };
     SCleaned CleanNumber(int id, bool writeBack);
+    // Cleans the address in the edit and writes it back; true when `required` and it is no
+    // address (the edit is then emptied).
+    bool AddressRejected(int id, bool required);
 
     const SProfileRow &m_row;
 

@@ -168,111 +168,64 @@ TEST_F(ServicesDialogExpressTest, EachProfilePageValidatesAsItShouldAndKeepsTheC
     Ready();
     using R = CServiceTPXConfig;
     const std::string long21(21, '1'), long20(20, '2'), long15(15, '3'), long14(14, '4'), long30(30, '5');
-    const auto exceptions = [](R &r) {
-        r.GetBusyConfig().SetSendCallsToVoiceMailExceptExcludedNumbers(true);
-        r.GetUnavailableConfig().SetSendCallsToVoiceMailExceptExcludedNumbers(true);
+    // The stored express record of a case: the selected profile, the busy and unavailable
+    // exceptions switched on or not, and what else the case needs.
+    struct SStored {
+        int profile;
+        bool exceptions;
+        std::function<void(R &)> more;
     };
+    const auto none = [](R &) {};
     const struct {
         const char *title;
         const char *page;
-        std::function<void(R &)> stored;
+        SStored stored;
         std::vector<std::pair<int, std::string>> typed;
         int message; // 0: valid
         int focus;
         std::vector<std::pair<int, std::string>> shown;
     } cases[] = {
         {"in office, not selected, forwarding without a number", "Available-In Office",
-         [](R &r) { r.GetInOfficeConfig().SetBusySettingAction(1); }, {}, 0, 0, {}},
+         {R::PROFILE_NONE, false, [](R &r) { r.GetInOfficeConfig().SetBusySettingAction(1); }}, {}, 0, 0, {}},
         {"in office, busy forwarding without a number", "Available-In Office",
-         [](R &r) {
-             r.SetSelectedProfile(R::PROFILE_IN_OFFICE);
-             r.GetInOfficeConfig().SetBusySettingAction(1);
-         },
+         {R::PROFILE_IN_OFFICE, false, [](R &r) { r.GetInOfficeConfig().SetBusySettingAction(1); }},
          {{1054, "abc"}}, 121, 1054, {{1054, ""}}},
         {"in office, no-answer forwarding without a number", "Available-In Office",
-         [](R &r) {
-             r.SetSelectedProfile(R::PROFILE_IN_OFFICE);
-             r.GetInOfficeConfig().SetNoAnswerSettingAction(1);
-         },
-         {}, 122, 1055, {}},
+         {R::PROFILE_IN_OFFICE, false, [](R &r) { r.GetInOfficeConfig().SetNoAnswerSettingAction(1); }}, {}, 122,
+         1055, {}},
         {"in office, a number to also ring with separators", "Available-In Office",
-         [](R &r) { r.SetSelectedProfile(R::PROFILE_IN_OFFICE); }, {{1051, "(030) 1234"}}, 265, 1051,
-         {{1051, "0301234"}}},
+         {R::PROFILE_IN_OFFICE, false, none}, {{1051, "(030) 1234"}}, 265, 1051, {{1051, "0301234"}}},
         {"out of office, not selected, forwarding without a number", "Available-Out of Office",
-         [](R &r) { r.GetOutOfOfficeConfig().SetIncomingCallsAction(1); }, {}, 123, 1058, {}},
+         {R::PROFILE_NONE, false, [](R &r) { r.GetOutOfOfficeConfig().SetIncomingCallsAction(1); }}, {}, 123, 1058,
+         {}},
         {"out of office, an address without a dot after the at sign", "Available-Out of Office",
-         [](R &r) {
-             r.SetSelectedProfile(R::PROFILE_OUT_OF_OFFICE);
-             r.GetOutOfOfficeConfig().SetSendEmail(true);
-         },
+         {R::PROFILE_OUT_OF_OFFICE, false, [](R &r) { r.GetOutOfOfficeConfig().SetSendEmail(true); }},
          {{1028, "bob@example"}}, 125, 1028, {{1028, ""}}},
         {"out of office, a number with separators", "Available-Out of Office",
-         [](R &r) {
-             r.SetSelectedProfile(R::PROFILE_OUT_OF_OFFICE);
-             r.GetOutOfOfficeConfig().SetIncomingCallsAction(1);
-         },
+         {R::PROFILE_OUT_OF_OFFICE, false, [](R &r) { r.GetOutOfOfficeConfig().SetIncomingCallsAction(1); }},
          {{1058, "2000 / 1"}}, 265, 1058, {{1058, "20001"}}},
-        {"busy, no exception number", "Busy",
-         [&](R &r) {
-             exceptions(r);
-             r.GetBusyConfig().SetForwardExcludedNumbersTo("2000");
-         },
-         {}, 128, 1046, {}},
-        {"busy, an exception number of 21 characters", "Busy",
-         [&](R &r) {
-             r.SetSelectedProfile(R::PROFILE_BUSY);
-             exceptions(r);
-         },
+        {"busy, not selected, no exception number", "Busy",
+         {R::PROFILE_NONE, true, [](R &r) { r.GetBusyConfig().SetForwardExcludedNumbersTo("2000"); }}, {}, 128,
+         1046, {}},
+        {"busy, an exception number of 21 characters", "Busy", {R::PROFILE_BUSY, true, none},
          {{1047, long21}, {1058, "2000"}}, 131, 1047, {}},
-        {"busy, an exception number of 20 characters", "Busy",
-         [&](R &r) {
-             r.SetSelectedProfile(R::PROFILE_BUSY);
-             exceptions(r);
-         },
+        {"busy, an exception number of 20 characters", "Busy", {R::PROFILE_BUSY, true, none},
          {{1046, long20}, {1058, "2000"}}, 0, 0, {{1046, long20}}},
-        {"busy, a forward-to number of 21 characters", "Busy",
-         [&](R &r) {
-             r.SetSelectedProfile(R::PROFILE_BUSY);
-             exceptions(r);
-         },
+        {"busy, a forward-to number of 21 characters", "Busy", {R::PROFILE_BUSY, true, none},
          {{1046, "2001"}, {1058, long21}}, 131, 1058, {}},
-        {"busy, no forward-to number", "Busy",
-         [&](R &r) {
-             r.SetSelectedProfile(R::PROFILE_BUSY);
-             exceptions(r);
-         },
-         {{1048, "2001"}}, 127, 1058, {}},
+        {"busy, no forward-to number", "Busy", {R::PROFILE_BUSY, true, none}, {{1048, "2001"}}, 127, 1058, {}},
         {"busy, an address without an at sign", "Busy",
-         [](R &r) {
-             r.SetSelectedProfile(R::PROFILE_BUSY);
-             r.GetBusyConfig().SetSendEmail(true);
-         },
-         {{1028, "bob.example.com"}}, 126, 1028, {{1028, ""}}},
-        {"busy, an exception number with separators", "Busy",
-         [&](R &r) {
-             r.SetSelectedProfile(R::PROFILE_BUSY);
-             exceptions(r);
-         },
+         {R::PROFILE_BUSY, false, [](R &r) { r.GetBusyConfig().SetSendEmail(true); }}, {{1028, "bob.example.com"}},
+         126, 1028, {{1028, ""}}},
+        {"busy, an exception number with separators", "Busy", {R::PROFILE_BUSY, true, none},
          {{1046, "20 01"}, {1058, "2000"}}, 265, 1046, {{1046, "2001"}, {1058, "2000"}}},
-        {"unavailable, not selected, no exception number", "Unavailable",
-         [&](R &r) { exceptions(r); }, {}, 129, 1046, {}},
-        {"unavailable, an exception number of 15 digits", "Unavailable",
-         [&](R &r) {
-             r.SetSelectedProfile(R::PROFILE_UNAVAILABLE);
-             exceptions(r);
-         },
+        {"unavailable, not selected, no exception number", "Unavailable", {R::PROFILE_NONE, true, none}, {}, 129,
+         1046, {}},
+        {"unavailable, an exception number of 15 digits", "Unavailable", {R::PROFILE_UNAVAILABLE, true, none},
          {{1046, long15}, {1058, "2000"}}, 132, 1046, {}},
-        {"unavailable, 14 digits and a long forward-to number", "Unavailable",
-         [&](R &r) {
-             r.SetSelectedProfile(R::PROFILE_UNAVAILABLE);
-             exceptions(r);
-         },
+        {"unavailable, 14 digits and a long forward-to number", "Unavailable", {R::PROFILE_UNAVAILABLE, true, none},
          {{1046, long14}, {1058, long30}}, 0, 0, {{1046, long14}, {1058, long30}}},
-        {"unavailable, no forward-to number", "Unavailable",
-         [&](R &r) {
-             r.SetSelectedProfile(R::PROFILE_UNAVAILABLE);
-             exceptions(r);
-         },
+        {"unavailable, no forward-to number", "Unavailable", {R::PROFILE_UNAVAILABLE, true, none},
          {{1046, "2001"}}, 130, 1058, {}},
     };
     for (const auto &entry : cases) {
@@ -280,7 +233,12 @@ TEST_F(ServicesDialogExpressTest, EachProfilePageValidatesAsItShouldAndKeepsTheC
         // Leave the page of the case before: its settings are put back valid first.
         Store([](R &) {});
         ASSERT_TRUE(Select(kSelector));
-        Store(entry.stored);
+        Store([&](R &r) {
+            r.SetSelectedProfile(entry.stored.profile);
+            r.GetBusyConfig().SetSendCallsToVoiceMailExceptExcludedNumbers(entry.stored.exceptions);
+            r.GetUnavailableConfig().SetSendCallsToVoiceMailExceptExcludedNumbers(entry.stored.exceptions);
+            entry.stored.more(r);
+        });
         ASSERT_TRUE(Select(ProfilePage(entry.page)));
         for (const auto &[id, text] : entry.typed)
             ASSERT_TRUE(m_driver.ReplaceText(PageControl(id), text)) << id;
