@@ -118,7 +118,7 @@ CServicePage *CServiceDialog::PageOf(HTREEITEM item) const
 
 LRESULT CServiceDialog::OnServiceConfigUpdate()
 {
-    ++m_refreshes;
+    NoteChoices();
     CServiceConfig *config = m_config;
     for (CServicePage *page : m_pages) {
         page->SetConfig(config);
@@ -127,8 +127,11 @@ LRESULT CServiceDialog::OnServiceConfigUpdate()
     if (config != nullptr) {
         // Edits saved but not yet sent keep the copy from before them.
         m_savedBits &= ModifiedMask(*config);
-        m_copies.Take(*config, m_savedBits);
+        m_copies.Take(*config, m_savedBits | m_chosenBits);
     }
+    // Counted once done: a page may serve messages sent to the dialog's thread while it waits
+    // for the configuration's lock.
+    ++m_refreshes;
     return 0;
 }
 
@@ -250,6 +253,7 @@ void CServiceDialog::OnOK()
         m_copies.Take(*config);
         m_savedBits = 0;
     }
+    m_chosenBits = 0;
     if (m_callback != nullptr) {
         m_callback->ApplyServiceConfig();
         m_callback->OnServicesDialogHidden();
@@ -274,6 +278,7 @@ void CServiceDialog::OnApply()
         m_copies.Take(*config);
         m_savedBits = 0;
     }
+    m_chosenBits = 0;
 }
 
 void CServiceDialog::OnCancel()
@@ -282,6 +287,7 @@ void CServiceDialog::OnCancel()
     if (CServiceConfig *config = m_config)
         m_copies.Restore(*config, m_savedBits);
     m_savedBits = 0;
+    m_chosenBits = 0;
     if (m_callback != nullptr) {
         m_callback->ApplyServiceConfig();
         m_callback->OnServicesDialogHidden();

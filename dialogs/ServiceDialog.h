@@ -77,6 +77,8 @@ protected:
     CServicePage *PageOf(HTREEITEM item) const;
     // Whether a session change clears the page (a page may leave it to another).
     virtual bool ClearsOnSessionChange(CServicePage & /*page*/) const { return true; }
+    // Before a refresh: a dialog adds to m_chosenBits the settings its pages chose at once.
+    virtual void NoteChoices() {}
 
     CTreeCtrl m_tree;
     CImageList m_images;
@@ -86,6 +88,9 @@ protected:
     HTREEITEM m_incomingItem = nullptr;
     HTREEITEM m_outgoingItem = nullptr;
     HTREEITEM m_callControlItem = nullptr;
+    // Settings written into the configuration at once (no bit), which neither OK, Apply nor
+    // Cancel has settled yet: a refresh keeps their copies, so Cancel can put them back.
+    std::uint32_t m_chosenBits = 0;
 
     CServiceCFAPage m_cfaPage;
     CServiceCFNAPage m_cfnaPage;

@@ -170,18 +170,9 @@ CServiceForwardPage::CServiceForwardPage(EForwardPage kind)
     RegisterDialogTemplate(AfxGetResourceHandle(), &m_row.dialogTemplate);
     OnCommand(m_row.onId, [this] { OnSwitch(true); });
     OnCommand(m_row.offId, [this] { OnSwitch(false); });
-    OnCommand(
-        m_row.numberId,
-        [this] {
-            if (!m_updating)
-                SetDirty(1);
-        },
-        EN_CHANGE);
+    OnCommand(m_row.numberId, [this] { MarkChanged(); }, EN_CHANGE);
     if (m_row.extraId == kRingReminderId)
-        OnCommand(kRingReminderId, [this] {
-            if (!m_updating)
-                SetDirty(1);
-        });
+        OnCommand(kRingReminderId, [this] { MarkChanged(); });
     if (m_row.extraId == kRingsListId)
         OnCommand(kRingsListId, [this] { OnRingsChanged(); }, CBN_SELCHANGE);
     if (m_row.remoteOffice)

@@ -63,6 +63,12 @@ public:
 
     // Tells the dialog only when the flag changes.
     void SetDirty(int dirty);
+    // What a change handler does: the page becomes dirty unless it is filling its controls.
+    void MarkChanged()
+    {
+        if (!m_updating)
+            SetDirty(1);
+    }
     int IsDirty() const { return m_dirty; }
     void SetDirtyNotification(IDlgDirtyNotification *notification) { m_dirtyNotification = notification; }
     const std::string &GetErrorText() const { return m_errorText; }

@@ -14,6 +14,11 @@ struct CServiceRecordCopies::SRecords {
     CServiceECLIDConfig eclid;
     CServiceICLIDConfig iclid;
     CServiceCallWaitingConfig callWaiting;
+    int tpxProfile = CServiceTPXConfig::PROFILE_NONE;
+    CServiceTPXInOfficeConfig tpxInOffice;
+    CServiceTPXOutOfOfficeConfig tpxOutOfOffice;
+    CServiceTPXBusyConfig tpxBusy;
+    CServiceTPXUnavailableConfig tpxUnavailable;
 };
 
 namespace {
@@ -26,16 +31,30 @@ template <class Record, Record &(CServiceConfig::*Get)(), Record SRecords::*Copy
     static void Restore(const SRecords &copies, CServiceConfig &config) { (config.*Get)() = copies.*Copy; }
 };
 
+// One express profile of the express record.
+template <class Profile, Profile &(CServiceTPXConfig::*Get)(), Profile SRecords::*Copy> struct TProfile {
+    static void Take(SRecords &copies, CServiceConfig &config) { copies.*Copy = (config.GetTPXConfig().*Get)(); }
+    static void Restore(const SRecords &copies, CServiceConfig &config) { (config.GetTPXConfig().*Get)() = copies.*Copy; }
+};
+
 struct SRecordEntry {
     std::uint32_t bit;
     void (*take)(SRecords &, CServiceConfig &);
     void (*restore)(const SRecords &, CServiceConfig &);
+    // A setting that its page writes at once, without its bit: Cancel always puts it back.
+    bool writtenAtOnce = false;
 };
 
 template <class Record, Record &(CServiceConfig::*Get)(), Record SRecords::*Copy>
 constexpr SRecordEntry Entry(std::uint32_t bit)
 {
     return {bit, &TRecord<Record, Get, Copy>::Take, &TRecord<Record, Get, Copy>::Restore};
+}
+
+template <class Profile, Profile &(CServiceTPXConfig::*Get)(), Profile SRecords::*Copy>
+constexpr SRecordEntry ProfileEntry(std::uint32_t bit)
+{
+    return {bit, &TProfile<Profile, Get, Copy>::Take, &TProfile<Profile, Get, Copy>::Restore};
 }
 
 const SRecordEntry kRecords[] = {
@@ -51,6 +70,19 @@ const SRecordEntry kRecords[] = {
     Entry<CServiceICLIDConfig, &CServiceConfig::GetICLIDConfig, &SRecords::iclid>(SERVICE_MODIFIED_ICLID),
     Entry<CServiceCallWaitingConfig, &CServiceConfig::GetCallWaitingConfig, &SRecords::callWaiting>(
         SERVICE_MODIFIED_CALL_WAITING),
+    // The selected express profile: the selector and a request for a profile's page choose it at once.
+    {SERVICE_MODIFIED_TPX,
+     [](SRecords &copies, CServiceConfig &config) { copies.tpxProfile = config.GetTPXConfig().GetActiveProfile(); },
+     [](const SRecords &copies, CServiceConfig &config) { config.GetTPXConfig().SetSelectedProfile(copies.tpxProfile); },
+     true},
+    ProfileEntry<CServiceTPXInOfficeConfig, &CServiceTPXConfig::GetInOfficeConfig, &SRecords::tpxInOffice>(
+        SERVICE_MODIFIED_TPX_IN_OFFICE),
+    ProfileEntry<CServiceTPXOutOfOfficeConfig, &CServiceTPXConfig::GetOutOfOfficeConfig, &SRecords::tpxOutOfOffice>(
+        SERVICE_MODIFIED_TPX_OUT_OF_OFFICE),
+    ProfileEntry<CServiceTPXBusyConfig, &CServiceTPXConfig::GetBusyConfig, &SRecords::tpxBusy>(
+        SERVICE_MODIFIED_TPX_BUSY),
+    ProfileEntry<CServiceTPXUnavailableConfig, &CServiceTPXConfig::GetUnavailableConfig, &SRecords::tpxUnavailable>(
+        SERVICE_MODIFIED_TPX_UNAVAILABLE),
 };
 
 } // namespace
@@ -72,10 +104,10 @@ void CServiceRecordCopies::Restore(CServiceConfig &config, std::uint32_t bits) c
     CSingleLock lock(&config.GetLock());
     std::uint32_t mask = config.GetModifiedMask();
     for (const SRecordEntry &record : kRecords) {
-        if ((record.bit & bits & mask) == 0)
+        if ((record.bit & bits & mask) == 0 && !record.writtenAtOnce)
             continue;
         record.restore(*m_records, config);
-        mask &= ~record.bit;
+        mask &= ~(record.bit & bits);
     }
     config.SetModifiedMask(mask);
 }

@@ -141,10 +141,7 @@ CServiceSwitchPage::CServiceSwitchPage(ESwitchPage kind)
     OnCommand(m_row.onId, [this] { OnSwitch(true); });
     OnCommand(m_row.offId, [this] { OnSwitch(false); });
     if (m_row.load == ELoad::Always)
-        OnCommand(kRingReminderId, [this] {
-            if (!m_updating)
-                SetDirty(1);
-        });
+        OnCommand(kRingReminderId, [this] { MarkChanged(); });
     OnMessage(WM_LOADCONFIG, [this](WPARAM, LPARAM) {
         LoadConfig();
         return LRESULT(0);

@@ -59,12 +59,23 @@ struct CServicesVstEntDialog::SNode {
     int image;
     std::uint32_t positions;
     HTREEITEM CServiceDialog::*item; // where a group's item is kept
+    int code = SERVICE_PAGE_NONE; // the page code, where a service has more than one page
 };
 
 const std::vector<CServicesVstEntDialog::SService> &CServicesVstEntDialog::Services()
 {
     // The page codes, the flag positions and the mask bits are three different numberings.
     static const std::vector<SService> services = {
+        {SERVICE_PAGE_TPX, SERVICE_INDEX_TPX, SERVICE_MODIFIED_TPX,
+         [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_tpxPage; }},
+        {SERVICE_PAGE_TPX_IN_OFFICE, SERVICE_INDEX_TPX, SERVICE_MODIFIED_TPX_IN_OFFICE,
+         [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_tpxPage.InOfficePage(); }},
+        {SERVICE_PAGE_TPX_OUT_OF_OFFICE, SERVICE_INDEX_TPX, SERVICE_MODIFIED_TPX_OUT_OF_OFFICE,
+         [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_tpxPage.OutOfOfficePage(); }},
+        {SERVICE_PAGE_TPX_BUSY, SERVICE_INDEX_TPX, SERVICE_MODIFIED_TPX_BUSY,
+         [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_tpxPage.BusyPage(); }},
+        {SERVICE_PAGE_TPX_UNAVAILABLE, SERVICE_INDEX_TPX, SERVICE_MODIFIED_TPX_UNAVAILABLE,
+         [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_tpxPage.UnavailablePage(); }},
         {SERVICE_PAGE_CFA, SERVICE_INDEX_CFA, SERVICE_MODIFIED_CFA,
          [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_cfaPage; }},
         {SERVICE_PAGE_CFNA, SERVICE_INDEX_CFNA, SERVICE_MODIFIED_CFNA,
@@ -103,15 +114,20 @@ const std::vector<CServicesVstEntDialog::SNode> &CServicesVstEntDialog::Nodes()
         {10072, 0, SERVICE_INDEX_CFNA, 2, 0, nullptr},
         {10071, 0, SERVICE_INDEX_CFB, 3, 0, nullptr},
         {10073, 0, SERVICE_INDEX_DND, 4, 0, nullptr},
+        {10074, 0, SERVICE_INDEX_TPX, 5, 0, nullptr, SERVICE_PAGE_TPX},
+        {10075, 6, SERVICE_INDEX_TPX, 6, 0, nullptr, SERVICE_PAGE_TPX_IN_OFFICE},
+        {10076, 6, SERVICE_INDEX_TPX, 7, 0, nullptr, SERVICE_PAGE_TPX_OUT_OF_OFFICE},
+        {10077, 6, SERVICE_INDEX_TPX, 8, 0, nullptr, SERVICE_PAGE_TPX_BUSY},
+        {10078, 6, SERVICE_INDEX_TPX, 9, 0, nullptr, SERVICE_PAGE_TPX_UNAVAILABLE},
         {105, 0, SERVICE_INDEX_ECLID, 10, 0, nullptr},
         {109, 0, SERVICE_INDEX_ICLID, 11, 0, nullptr},
         {111, -1, -1, 19, Positions({SERVICE_INDEX_ACB, SERVICE_INDEX_CLIDB}), &CServicesVstEntDialog::m_outgoingItem},
-        {112, 8, SERVICE_INDEX_ACB, 13, 0, nullptr},
-        {10088, 8, SERVICE_INDEX_CLIDB, 14, 0, nullptr},
+        {112, 13, SERVICE_INDEX_ACB, 13, 0, nullptr},
+        {10088, 13, SERVICE_INDEX_CLIDB, 14, 0, nullptr},
         {113, -1, -1, 20, Positions({SERVICE_INDEX_CALL_WAITING, SERVICE_INDEX_RO, SERVICE_INDEX_VY}),
          &CServicesVstEntDialog::m_callControlItem},
-        {115, 11, SERVICE_INDEX_CALL_WAITING, 16, 0, nullptr},
-        {114, 11, SERVICE_INDEX_RO, 15, 0, nullptr},
+        {115, 16, SERVICE_INDEX_CALL_WAITING, 16, 0, nullptr},
+        {114, 16, SERVICE_INDEX_RO, 15, 0, nullptr},
     };
     return nodes;
 }
@@ -172,13 +188,19 @@ void CServicesVstEntDialog::BuildTree()
             this->*node.item = items[row];
             continue;
         }
-        const auto service = std::find_if(Services().begin(), Services().end(),
-                                          [&](const SService &entry) { return static_cast<int>(entry.position) == node.position; });
+        const auto service = std::find_if(Services().begin(), Services().end(), [&](const SService &entry) {
+            return static_cast<int>(entry.position) == node.position &&
+                   (node.code == SERVICE_PAGE_NONE || entry.code == node.code);
+        });
         if ((available & (1u << service->position)) == 0 || items[node.parent] == nullptr)
             continue;
         CServicePage &page = service->page(*this);
-        if (AddPageNode(text, &page, items[node.parent], node.image) != nullptr)
+        items[row] = AddPageNode(text, &page, items[node.parent], node.image);
+        if (items[row] != nullptr)
             page.DisableControls();
+        // A page under which others hang ends the building as a group does.
+        else if (std::any_of(nodes.begin(), nodes.end(), [&](const SNode &other) { return other.parent == static_cast<int>(row); }))
+            return;
     }
     if (m_incomingItem != nullptr)
         m_tree.SelectItem(m_incomingItem);
@@ -219,6 +241,17 @@ void CServicesVstEntDialog::SelectService(int code)
         std::find_if(Services().begin(), Services().end(), [&](const SService &entry) { return entry.code == code; });
     if (code < 0 || service == Services().end())
         return;
+    // A profile's page chooses that profile: the selector and the profile pages follow it.
+    if (code >= SERVICE_PAGE_TPX_IN_OFFICE && code <= SERVICE_PAGE_TPX_UNAVAILABLE) {
+        if (CServiceConfig *config = GetServiceConfig()) {
+            {
+                CSingleLock lock(&config->GetLock());
+                config->GetTPXConfig().SetSelectedProfile(code - SERVICE_PAGE_TPX);
+            }
+            m_chosenBits |= SERVICE_MODIFIED_TPX;
+            m_tpxPage.SetConfig(config);
+        }
+    }
     const CServicePage *page = &service->page(*this);
     for (HTREEITEM item = m_incomingItem; item != nullptr; item = m_tree.GetNextVisibleItem(item)) {
         if (PageOf(item) == page) {
@@ -235,4 +268,10 @@ bool CServicesVstEntDialog::ClearsOnSessionChange(CServicePage &page) const
 {
     return std::find(std::begin(kProfileSubPages), std::end(kProfileSubPages), page.GetDialogId()) ==
            std::end(kProfileSubPages);
+}
+
+void CServicesVstEntDialog::NoteChoices()
+{
+    if (m_tpxPage.IsDirty() != 0)
+        m_chosenBits |= SERVICE_MODIFIED_TPX;
 }

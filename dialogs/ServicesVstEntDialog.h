@@ -9,6 +9,7 @@
 #include "dialogs/ServiceDialog.h"
 #include "dialogs/ServiceICLIDPage.h"
 #include "dialogs/ServiceROPage.h"
+#include "dialogs/ServiceTPXPage.h"
 
 #include <mutex>
 #include <string>
@@ -44,6 +45,8 @@ public:
 
 protected:
     bool ClearsOnSessionChange(CServicePage &page) const override;
+    // A profile the user picked in the selector is chosen at once.
+    void NoteChoices() override;
 
 private:
     struct SNode;
@@ -51,6 +54,7 @@ private:
     void BuildTree();
     void SetWindowIcon();
 
+    CServiceTPXPage m_tpxPage;
     CServiceICLIDPage m_iclidPage;
     CServiceROPage m_roPage;
     mutable std::mutex m_versionLock;

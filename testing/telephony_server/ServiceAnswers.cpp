@@ -18,6 +18,23 @@ struct SGetService {
 };
 
 constexpr const char *kInactive = "<isActive>false</isActive>";
+// No profile selected; the four profiles as a new account has them: calls to voice mail, no
+// forwarding numbers, no e-mail, no exception numbers.
+constexpr const char *kExpressProfiles =
+    "<profile>None</profile>"
+    "<availableInOffice><additionalPhoneNumberToRing xsi:nil=\"true\"/>"
+    "<busySetting><action>Transfer To Voice Mail</action><forwardingPhoneNumber xsi:nil=\"true\"/></busySetting>"
+    "<noAnswerSetting><action>Transfer To Voice Mail</action><forwardingPhoneNumber xsi:nil=\"true\"/>"
+    "</noAnswerSetting></availableInOffice>"
+    "<availableOutOfOffice><incomingCalls><action>Transfer To Voice Mail</action>"
+    "<forwardingPhoneNumber xsi:nil=\"true\"/></incomingCalls>"
+    "<incomingCallNotify><sendEmail>false</sendEmail><emailAddress xsi:nil=\"true\"/></incomingCallNotify>"
+    "</availableOutOfOffice>"
+    "<busy><incomingCalls><sendCallsToVoiceMailExceptExcludedNumbers>false</sendCallsToVoiceMailExceptExcludedNumbers>"
+    "</incomingCalls><voiceMailNotify><sendEmail>false</sendEmail></voiceMailNotify></busy>"
+    "<unavailable><incomingCalls><sendCallsToVoiceMailExceptExcludedNumbers>false"
+    "</sendCallsToVoiceMailExceptExcludedNumbers></incomingCalls><voiceMailGreeting>No Answer</voiceMailGreeting>"
+    "</unavailable>";
 
 const SGetService kServices[] = {
     {"UserCallForwardingAlwaysGetRequest", "UserCallForwardingAlwaysGetResponse",
@@ -38,7 +55,7 @@ const SGetService kServices[] = {
      kInactive},
     {"UserInternalCallingLineIDDeliveryGetRequest", "UserInternalCallingLineIDDeliveryGetResponse",
      kInactive},
-    {"UserTarvexExpressGetRequest", "UserTarvexExpressGetResponse", "<profile>None</profile>"},
+    {"UserTarvexExpressGetRequest", "UserTarvexExpressGetResponse", kExpressProfiles},
     {"UserRemoteOfficeGetRequest", "UserRemoteOfficeGetResponse", kInactive},
     {"UserVoiceMessagingUserGetVoiceManagementRequest13mp8",
      "UserVoiceMessagingUserGetVoiceManagementResponse13mp8",
