@@ -14,6 +14,8 @@ struct CServiceRecordCopies::SRecords {
     CServiceECLIDConfig eclid;
     CServiceICLIDConfig iclid;
     CServiceCallWaitingConfig callWaiting;
+    CServiceSRConfig sr;
+    CServiceVYConfig vy;
 };
 
 namespace {
@@ -51,6 +53,9 @@ const SRecordEntry kRecords[] = {
     Entry<CServiceICLIDConfig, &CServiceConfig::GetICLIDConfig, &SRecords::iclid>(SERVICE_MODIFIED_ICLID),
     Entry<CServiceCallWaitingConfig, &CServiceConfig::GetCallWaitingConfig, &SRecords::callWaiting>(
         SERVICE_MODIFIED_CALL_WAITING),
+    // The ring list's own bit belongs to the same record.
+    Entry<CServiceSRConfig, &CServiceConfig::GetSRConfig, &SRecords::sr>(SERVICE_MODIFIED_SR | SERVICE_MODIFIED_SR_LIST),
+    Entry<CServiceVYConfig, &CServiceConfig::GetVYConfig, &SRecords::vy>(SERVICE_MODIFIED_VY),
 };
 
 } // namespace

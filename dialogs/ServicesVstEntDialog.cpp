@@ -87,6 +87,10 @@ const std::vector<CServicesVstEntDialog::SService> &CServicesVstEntDialog::Servi
          [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_acrPage; }},
         {SERVICE_PAGE_NONE, SERVICE_INDEX_CLIDB, SERVICE_MODIFIED_CLIDB,
          [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_clidbPage; }},
+        {SERVICE_PAGE_SR, SERVICE_INDEX_SR, SERVICE_MODIFIED_SR,
+         [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_simRingPage; }},
+        {SERVICE_PAGE_VY, SERVICE_INDEX_VY, SERVICE_MODIFIED_VY,
+         [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_anyWherePage; }},
     };
     return services;
 }
@@ -105,13 +109,15 @@ const std::vector<CServicesVstEntDialog::SNode> &CServicesVstEntDialog::Nodes()
         {10073, 0, SERVICE_INDEX_DND, 4, 0, nullptr},
         {105, 0, SERVICE_INDEX_ECLID, 10, 0, nullptr},
         {109, 0, SERVICE_INDEX_ICLID, 11, 0, nullptr},
+        {110, 0, SERVICE_INDEX_SR, 12, 0, nullptr},
         {111, -1, -1, 19, Positions({SERVICE_INDEX_ACB, SERVICE_INDEX_CLIDB}), &CServicesVstEntDialog::m_outgoingItem},
-        {112, 8, SERVICE_INDEX_ACB, 13, 0, nullptr},
-        {10088, 8, SERVICE_INDEX_CLIDB, 14, 0, nullptr},
+        {112, 9, SERVICE_INDEX_ACB, 13, 0, nullptr},
+        {10088, 9, SERVICE_INDEX_CLIDB, 14, 0, nullptr},
         {113, -1, -1, 20, Positions({SERVICE_INDEX_CALL_WAITING, SERVICE_INDEX_RO, SERVICE_INDEX_VY}),
          &CServicesVstEntDialog::m_callControlItem},
-        {115, 11, SERVICE_INDEX_CALL_WAITING, 16, 0, nullptr},
-        {114, 11, SERVICE_INDEX_RO, 15, 0, nullptr},
+        {290, 12, SERVICE_INDEX_VY, 22, 0, nullptr},
+        {115, 12, SERVICE_INDEX_CALL_WAITING, 16, 0, nullptr},
+        {114, 12, SERVICE_INDEX_RO, 15, 0, nullptr},
     };
     return nodes;
 }

@@ -9,6 +9,8 @@
 #include "dialogs/ServiceDialog.h"
 #include "dialogs/ServiceICLIDPage.h"
 #include "dialogs/ServiceROPage.h"
+#include "dialogs/ServiceAnyWherePage.h"
+#include "dialogs/ServiceSimRingPage.h"
 
 #include <mutex>
 #include <string>
@@ -52,7 +54,9 @@ private:
     void SetWindowIcon();
 
     CServiceICLIDPage m_iclidPage;
+    CServiceSimRingPage m_simRingPage;
     CServiceROPage m_roPage;
+    CServiceAnyWherePage m_anyWherePage;
     mutable std::mutex m_versionLock;
     std::string m_serverVersion; // guarded by m_versionLock
 };
