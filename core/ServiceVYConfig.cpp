@@ -26,9 +26,36 @@ CServiceVYConfig &CServiceVYConfig::operator=(const CServiceVYConfig &other)
     return *this;
 }
 
-void CServiceVYConfig::AddLocation(const std::string &phoneNumber, const SVYLocation &location)
+SVYLocation &CServiceVYConfig::AddLocation(const std::string &phoneNumber, const SVYLocation &location)
 {
-    locations.emplace(phoneNumber, location);
+    return locations.emplace(phoneNumber, location)->second;
+}
+
+CServiceVYConfig::LocationMap::iterator CServiceVYConfig::FindLocation(const SVYLocation &location)
+{
+    return std::find_if(locations.begin(), locations.end(),
+                        [&location](const auto &entry) { return &entry.second == &location; });
+}
+
+bool CServiceVYConfig::RefileLocation(const SVYLocation &location)
+{
+    const auto entry = FindLocation(location);
+    if (entry == locations.end())
+        return false;
+    // The node moves with its location, so whoever points at the location keeps it.
+    auto node = locations.extract(entry);
+    node.key() = node.mapped().phoneNumber;
+    locations.insert(std::move(node));
+    return true;
+}
+
+bool CServiceVYConfig::EraseLocation(const SVYLocation &location)
+{
+    const auto entry = FindLocation(location);
+    if (entry == locations.end())
+        return false;
+    locations.erase(entry);
+    return true;
 }
 
 void CServiceVYConfig::RemoveLocation(std::size_t position)

@@ -61,8 +61,17 @@ public:
 
     LocationMap GetLocations() const { return locations; }
     PortalList GetPortals() const { return portals; }
+    // The locations themselves, for an editor of this record: a location stays where it is (a
+    // pointer to it stays valid) until it is removed, re-filed or the record is assigned.
+    LocationMap &Locations() { return locations; }
 
-    void AddLocation(const std::string &phoneNumber, const SVYLocation &location);
+    // The location as filed.
+    SVYLocation &AddLocation(const std::string &phoneNumber, const SVYLocation &location);
+    // Files the location under its current `phoneNumber`, the number the change writer sends it
+    // under; the location itself stays where it is. False when the record does not hold it.
+    bool RefileLocation(const SVYLocation &location);
+    // Takes the location out of the record; false when the record does not hold it.
+    bool EraseLocation(const SVYLocation &location);
     // Removes the location at that position of the map's order; a position past the end does nothing.
     void RemoveLocation(std::size_t position);
     void ClearLocations() { locations.clear(); }
@@ -87,6 +96,7 @@ public:
     bool IsEqual(const CServiceVYConfig &other) const;
 
 private:
+    LocationMap::iterator FindLocation(const SVYLocation &location);
     LocationMap locations;
     PortalList portals;
 };

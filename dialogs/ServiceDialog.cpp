@@ -158,6 +158,16 @@ void CServiceDialog::SavePage(CServicePage *page)
     m_savedBits |= ModifiedMask(*config) & ~before;
 }
 
+bool CServiceDialog::ValidatePage(CServicePage *page)
+{
+    CServiceConfig *config = m_config;
+    const std::uint32_t before = config == nullptr ? 0 : ModifiedMask(*config);
+    const bool valid = page->ValidateDialog();
+    if (config != nullptr)
+        m_savedBits |= ModifiedMask(*config) & ~before;
+    return valid;
+}
+
 LRESULT CServiceDialog::OnSelChanged(NMHDR *header)
 {
     if (m_reselecting)
@@ -174,7 +184,7 @@ LRESULT CServiceDialog::OnSelChanged(NMHDR *header)
         m_tree.SelectItem(item);
         m_reselecting = false;
     };
-    if (m_sessionState == kLoggedIn && oldPage != nullptr && !oldPage->ValidateDialog()) {
+    if (m_sessionState == kLoggedIn && oldPage != nullptr && !ValidatePage(oldPage)) {
         select(oldItem);
         ShowPage(newPage, false);
         ShowPage(oldPage, true);
@@ -227,7 +237,7 @@ void CServiceDialog::OnTreeSetFocus()
 
 bool CServiceDialog::CurrentPageIsValid()
 {
-    if (m_currentPage == nullptr || m_sessionState != kLoggedIn || m_currentPage->ValidateDialog())
+    if (m_currentPage == nullptr || m_sessionState != kLoggedIn || ValidatePage(m_currentPage))
         return true;
     m_currentPage->ShowValidationError();
     m_currentPage->SetFocus();

@@ -111,6 +111,9 @@ private:
     void OnHelp();
     // False (with the page's error shown and its control focused) when the shown page is invalid.
     bool CurrentPageIsValid();
+    // The page's validation; a page that writes its record while it validates has its bits
+    // remembered as a save's are.
+    bool ValidatePage(CServicePage *page);
     // Saves the page while logged in with a configuration, remembering the bits its save set.
     void SavePage(CServicePage *page);
     // The changed services go out: true when there were none or they were handed over.

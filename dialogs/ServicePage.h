@@ -79,6 +79,13 @@ protected:
     void FailValidation(int controlId, const std::string &errorText);
     // True while the page has a window to act on.
     bool HasWindow() const { return m_hWnd != nullptr; }
+    // The width of the control's client area (the columns of a page's list share it out).
+    static int ClientWidth(const CWnd &control)
+    {
+        RECT client;
+        control.GetClientRect(&client);
+        return client.right - client.left;
+    }
     // What `read` takes from the configuration under its lock; nothing before a configuration.
     template <class Shown, class Read> Shown ReadConfig(Read read) const
     {

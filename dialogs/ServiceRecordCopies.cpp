@@ -19,6 +19,8 @@ struct CServiceRecordCopies::SRecords {
     CServiceTPXOutOfOfficeConfig tpxOutOfOffice;
     CServiceTPXBusyConfig tpxBusy;
     CServiceTPXUnavailableConfig tpxUnavailable;
+    CServiceSRConfig sr;
+    CServiceVYConfig vy;
 };
 
 namespace {
@@ -83,6 +85,9 @@ const SRecordEntry kRecords[] = {
         SERVICE_MODIFIED_TPX_BUSY),
     ProfileEntry<CServiceTPXUnavailableConfig, &CServiceTPXConfig::GetUnavailableConfig, &SRecords::tpxUnavailable>(
         SERVICE_MODIFIED_TPX_UNAVAILABLE),
+    // The ring list's own bit belongs to the same record.
+    Entry<CServiceSRConfig, &CServiceConfig::GetSRConfig, &SRecords::sr>(SERVICE_MODIFIED_SR | SERVICE_MODIFIED_SR_LIST),
+    Entry<CServiceVYConfig, &CServiceConfig::GetVYConfig, &SRecords::vy>(SERVICE_MODIFIED_VY),
 };
 
 } // namespace

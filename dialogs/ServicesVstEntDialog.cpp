@@ -10,6 +10,7 @@
 #include "platform/ui/Controls.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -54,7 +55,7 @@ constexpr std::uint32_t Positions(std::initializer_list<std::size_t> positions)
 // a service's page (shown when its service is).
 struct CServicesVstEntDialog::SNode {
     int text;
-    int parent; // the index of the group's row; -1 for a group
+    int parent; // the title of the row it hangs under; 0 for a group
     int position; // the service position of the page; -1 for a group
     int image;
     std::uint32_t positions;
@@ -98,6 +99,10 @@ const std::vector<CServicesVstEntDialog::SService> &CServicesVstEntDialog::Servi
          [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_acrPage; }},
         {SERVICE_PAGE_NONE, SERVICE_INDEX_CLIDB, SERVICE_MODIFIED_CLIDB,
          [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_clidbPage; }},
+        {SERVICE_PAGE_SR, SERVICE_INDEX_SR, SERVICE_MODIFIED_SR,
+         [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_simRingPage; }},
+        {SERVICE_PAGE_VY, SERVICE_INDEX_VY, SERVICE_MODIFIED_VY,
+         [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_anyWherePage; }},
     };
     return services;
 }
@@ -105,29 +110,31 @@ const std::vector<CServicesVstEntDialog::SService> &CServicesVstEntDialog::Servi
 const std::vector<CServicesVstEntDialog::SNode> &CServicesVstEntDialog::Nodes()
 {
     static const std::vector<SNode> nodes = {
-        {10069, -1, -1, 18,
+        {10069, 0, -1, 18,
          Positions({SERVICE_INDEX_ACR, SERVICE_INDEX_CFA, SERVICE_INDEX_CFNA, SERVICE_INDEX_CFB, SERVICE_INDEX_DND,
                     SERVICE_INDEX_TPX, SERVICE_INDEX_ECLID, SERVICE_INDEX_ICLID, SERVICE_INDEX_SR}),
          &CServicesVstEntDialog::m_incomingItem},
-        {10087, 0, SERVICE_INDEX_ACR, 0, 0, nullptr},
-        {10070, 0, SERVICE_INDEX_CFA, 1, 0, nullptr},
-        {10072, 0, SERVICE_INDEX_CFNA, 2, 0, nullptr},
-        {10071, 0, SERVICE_INDEX_CFB, 3, 0, nullptr},
-        {10073, 0, SERVICE_INDEX_DND, 4, 0, nullptr},
-        {10074, 0, SERVICE_INDEX_TPX, 5, 0, nullptr, SERVICE_PAGE_TPX},
-        {10075, 6, SERVICE_INDEX_TPX, 6, 0, nullptr, SERVICE_PAGE_TPX_IN_OFFICE},
-        {10076, 6, SERVICE_INDEX_TPX, 7, 0, nullptr, SERVICE_PAGE_TPX_OUT_OF_OFFICE},
-        {10077, 6, SERVICE_INDEX_TPX, 8, 0, nullptr, SERVICE_PAGE_TPX_BUSY},
-        {10078, 6, SERVICE_INDEX_TPX, 9, 0, nullptr, SERVICE_PAGE_TPX_UNAVAILABLE},
-        {105, 0, SERVICE_INDEX_ECLID, 10, 0, nullptr},
-        {109, 0, SERVICE_INDEX_ICLID, 11, 0, nullptr},
-        {111, -1, -1, 19, Positions({SERVICE_INDEX_ACB, SERVICE_INDEX_CLIDB}), &CServicesVstEntDialog::m_outgoingItem},
-        {112, 13, SERVICE_INDEX_ACB, 13, 0, nullptr},
-        {10088, 13, SERVICE_INDEX_CLIDB, 14, 0, nullptr},
-        {113, -1, -1, 20, Positions({SERVICE_INDEX_CALL_WAITING, SERVICE_INDEX_RO, SERVICE_INDEX_VY}),
+        {10087, 10069, SERVICE_INDEX_ACR, 0, 0, nullptr},
+        {10070, 10069, SERVICE_INDEX_CFA, 1, 0, nullptr},
+        {10072, 10069, SERVICE_INDEX_CFNA, 2, 0, nullptr},
+        {10071, 10069, SERVICE_INDEX_CFB, 3, 0, nullptr},
+        {10073, 10069, SERVICE_INDEX_DND, 4, 0, nullptr},
+        {10074, 10069, SERVICE_INDEX_TPX, 5, 0, nullptr, SERVICE_PAGE_TPX},
+        {10075, 10074, SERVICE_INDEX_TPX, 6, 0, nullptr, SERVICE_PAGE_TPX_IN_OFFICE},
+        {10076, 10074, SERVICE_INDEX_TPX, 7, 0, nullptr, SERVICE_PAGE_TPX_OUT_OF_OFFICE},
+        {10077, 10074, SERVICE_INDEX_TPX, 8, 0, nullptr, SERVICE_PAGE_TPX_BUSY},
+        {10078, 10074, SERVICE_INDEX_TPX, 9, 0, nullptr, SERVICE_PAGE_TPX_UNAVAILABLE},
+        {105, 10069, SERVICE_INDEX_ECLID, 10, 0, nullptr},
+        {109, 10069, SERVICE_INDEX_ICLID, 11, 0, nullptr},
+        {110, 10069, SERVICE_INDEX_SR, 12, 0, nullptr},
+        {111, 0, -1, 19, Positions({SERVICE_INDEX_ACB, SERVICE_INDEX_CLIDB}), &CServicesVstEntDialog::m_outgoingItem},
+        {112, 111, SERVICE_INDEX_ACB, 13, 0, nullptr},
+        {10088, 111, SERVICE_INDEX_CLIDB, 14, 0, nullptr},
+        {113, 0, -1, 20, Positions({SERVICE_INDEX_CALL_WAITING, SERVICE_INDEX_RO, SERVICE_INDEX_VY}),
          &CServicesVstEntDialog::m_callControlItem},
-        {115, 16, SERVICE_INDEX_CALL_WAITING, 16, 0, nullptr},
-        {114, 16, SERVICE_INDEX_RO, 15, 0, nullptr},
+        {290, 113, SERVICE_INDEX_VY, 22, 0, nullptr},
+        {115, 113, SERVICE_INDEX_CALL_WAITING, 16, 0, nullptr},
+        {114, 113, SERVICE_INDEX_RO, 15, 0, nullptr},
     };
     return nodes;
 }
@@ -174,32 +181,34 @@ void CServicesVstEntDialog::BuildTree()
                 available |= 1u << position;
     }
     const std::vector<SNode> &nodes = Nodes();
-    std::vector<HTREEITEM> items(nodes.size(), nullptr);
-    for (std::size_t row = 0; row < nodes.size(); ++row) {
-        const SNode &node = nodes[row];
+    std::map<int, HTREEITEM> items; // by the row's title
+    for (const SNode &node : nodes) {
         const std::string text = ResourceLoader::GetString(node.text);
         if (node.position < 0) {
             if ((available & node.positions) == 0)
                 continue;
-            items[row] = AddPageNode(text, nullptr, nullptr, node.image);
+            const HTREEITEM group = AddPageNode(text, nullptr, nullptr, node.image);
             // Without its group no later node has a place: the building ends here.
-            if (items[row] == nullptr)
+            if (group == nullptr)
                 return;
-            this->*node.item = items[row];
+            items[node.text] = this->*node.item = group;
             continue;
         }
         const auto service = std::find_if(Services().begin(), Services().end(), [&](const SService &entry) {
             return static_cast<int>(entry.position) == node.position &&
                    (node.code == SERVICE_PAGE_NONE || entry.code == node.code);
         });
-        if ((available & (1u << service->position)) == 0 || items[node.parent] == nullptr)
+        const auto parent = items.find(node.parent);
+        if ((available & (1u << service->position)) == 0 || parent == items.end())
             continue;
         CServicePage &page = service->page(*this);
-        items[row] = AddPageNode(text, &page, items[node.parent], node.image);
-        if (items[row] != nullptr)
+        const HTREEITEM item = AddPageNode(text, &page, parent->second, node.image);
+        if (item != nullptr) {
+            items[node.text] = item;
             page.DisableControls();
+        }
         // A page under which others hang ends the building as a group does.
-        else if (std::any_of(nodes.begin(), nodes.end(), [&](const SNode &other) { return other.parent == static_cast<int>(row); }))
+        else if (std::any_of(nodes.begin(), nodes.end(), [&](const SNode &other) { return other.parent == node.text; }))
             return;
     }
     if (m_incomingItem != nullptr)

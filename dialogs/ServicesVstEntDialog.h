@@ -10,6 +10,8 @@
 #include "dialogs/ServiceICLIDPage.h"
 #include "dialogs/ServiceROPage.h"
 #include "dialogs/ServiceTPXPage.h"
+#include "dialogs/ServiceAnyWherePage.h"
+#include "dialogs/ServiceSimRingPage.h"
 
 #include <mutex>
 #include <string>
@@ -56,7 +58,9 @@ private:
 
     CServiceTPXPage m_tpxPage;
     CServiceICLIDPage m_iclidPage;
+    CServiceSimRingPage m_simRingPage;
     CServiceROPage m_roPage;
+    CServiceAnyWherePage m_anyWherePage;
     mutable std::mutex m_versionLock;
     std::string m_serverVersion; // guarded by m_versionLock
 };

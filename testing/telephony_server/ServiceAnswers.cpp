@@ -98,6 +98,34 @@ std::string ServiceAnswers::ResponseType(const std::string &request)
     return service ? service->response : "";
 }
 
+namespace {
+
+std::string Flag(bool value) { return value ? "true" : "false"; }
+
+} // namespace
+
+std::string ServiceAnswers::SimRingContent(bool active, bool ringForAll,
+                                           const std::vector<std::pair<std::string, bool>> &numbers)
+{
+    std::string table = "<phoneNumberTable><colHeading>Phone Number</colHeading>"
+                        "<colHeading>Answer Confirmation Required</colHeading>";
+    for (const auto &[number, confirmation] : numbers)
+        table += "<row><col>" + EscapeXml(number) + "</col><col>" + Flag(confirmation) + "</col></row>";
+    return "<isActive>" + Flag(active) + "</isActive><incomingCalls>" +
+           (ringForAll ? "Ring for all Incoming Calls" : "Do not Ring if on a Call") + "</incomingCalls>" + table +
+           "</phoneNumberTable>";
+}
+
+std::string ServiceAnswers::AnywhereContent(bool alertAll, const std::vector<SAnywhereLocationData> &locations)
+{
+    std::string table = "<phoneNumberTable><colHeading>Phone Number</colHeading><colHeading>Description</colHeading>";
+    for (const SAnywhereLocationData &location : locations)
+        table += "<row><col>" + EscapeXml(location.phoneNumber) + "</col><col>" + EscapeXml(location.description) +
+                 "</col></row>";
+    return "<alertAllLocationsForClickToDialCalls>" + Flag(alertAll) + "</alertAllLocationsForClickToDialCalls>" +
+           table + "</phoneNumberTable>";
+}
+
 std::vector<std::string> ServiceAnswers::Answer(const TelephonyScenario &scenario,
                                                 const XmlDocument &document, const std::string &type) const
 {

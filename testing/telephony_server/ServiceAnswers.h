@@ -6,9 +6,12 @@
 // server does not know gets an error command too. Safe to change from the test's thread while
 // the server answers.
 
+#include "testing/telephony_server/DirectoryAnswers.h"
+
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class XmlDocument;
@@ -32,6 +35,14 @@ public:
 
     // The answer type of a Get request; "" when the request is not a service Get.
     static std::string ResponseType(const std::string &request);
+
+    // Settings with lists, as SetServiceAnswer takes them. Simultaneous ring: the flags and the
+    // ring list (number, answer confirmation required), for "UserSimultaneousRingPersonalGetRequest14sp4".
+    static std::string SimRingContent(bool active, bool ringForAll,
+                                      const std::vector<std::pair<std::string, bool>> &numbers);
+    // Anywhere: the alert flag and the numbers of the locations (their details are the directory
+    // data's), for "UserCalVoraAnywhereGetRequest".
+    static std::string AnywhereContent(bool alertAll, const std::vector<SAnywhereLocationData> &locations);
 
 private:
     mutable std::mutex m_lock;

@@ -184,3 +184,24 @@ TEST(AnywhereConfigTest, CopiesKeepTheirOwnAvailability)
     EXPECT_EQ(Map(record).size(), 1u) << "reset keeps the locations";
     EXPECT_EQ(record.GetPortals().size(), 1u) << "and the portals";
 }
+
+TEST(AnywhereConfigTest, AnEditedLocationIsRefiledOrErasedWhereItLies)
+{
+    CServiceVYConfig record = Make({{"100", 0, ""}, {"300", 0, ""}});
+    SVYLocation &added = record.AddLocation("200", SVYLocation("200", "new", true, false, false, false, ""));
+    const SVYLocation *kept = &record.Locations().find("300")->second;
+
+    added.phoneNumber = "400";
+    ASSERT_TRUE(record.RefileLocation(added));
+    EXPECT_EQ(Map(record), (std::vector<std::string>{"100:100:at 100::0:0", "300:300:at 300::0:0", "400:400:new::0:1"}));
+    // The location moved with its entry: whoever pointed at it still does.
+    EXPECT_EQ(&record.Locations().find("400")->second, &added);
+    EXPECT_EQ(&record.Locations().find("300")->second, kept);
+
+    ASSERT_TRUE(record.EraseLocation(added));
+    EXPECT_EQ(Map(record), (std::vector<std::string>{"100:100:at 100::0:0", "300:300:at 300::0:0"}));
+    const SVYLocation stranger;
+    EXPECT_FALSE(record.EraseLocation(stranger));
+    EXPECT_FALSE(record.RefileLocation(stranger));
+    EXPECT_EQ(&record.Locations().find("300")->second, kept);
+}

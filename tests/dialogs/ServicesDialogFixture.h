@@ -280,6 +280,30 @@ protected:
         return changes;
     }
 
+    // The commands of that type (from their type attribute on) in every document the simulator
+    // received.
+    std::vector<std::string> ReceivedCommands(const std::string &type) const
+    {
+        std::vector<std::string> commands;
+        const std::string marker = "xsi:type=\"" + type + "\"";
+        for (const std::string &document : m_server->Received())
+            for (std::size_t at = document.find(marker); at != std::string::npos; at = document.find(marker, at + 1))
+                commands.push_back(document.substr(at, document.find("</command>", at) - at));
+        return commands;
+    }
+
+    // Types over the text of the cell editor open in `list` and ends the edit with Return.
+    void TypeIntoCellEditor(HWND list, const std::string &text)
+    {
+        const HWND editor = m_driver.Control(list, 99);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(m_driver.ReplaceText(editor, text));
+        ASSERT_TRUE(m_driver.PressKey(editor, VK_RETURN));
+        // The key ends the editor's window before the list has told the page: the driver stops
+        // waiting there, so the test waits for the rest of that handling on the list's thread.
+        m_driver.OnWindowThread(list, [] { return LRESULT(0); });
+    }
+
     HWND Control(int id) { return m_driver.Control(m_hwnd, id); }
     // A control of the page shown (pages share control ids).
     HWND PageControl(int id)

@@ -54,10 +54,12 @@ TEST_F(ServicesDialogTreeTest, EveryAvailableServiceHasItsNodeInItsGroupInOrder)
         "  Unavailable",
         " External Calling Line ID Delivery",
         " Internal Calling Line ID Delivery",
+        " Simultaneous Ringing",
         "Outgoing Calls",
         " Automatic Callback",
         " Calling Line ID Delivery Blocking",
         "Call Control",
+        " Anywhere",
         " Call Waiting",
         " Remote Office",
     };
@@ -75,13 +77,13 @@ TEST_F(ServicesDialogTreeTest, AGroupShowsItsFirstServiceAndUpFromAFirstServiceR
     OpenDialog();
     OnDialog([](CServicesVstEntDialog &dialog) { dialog.ShowDialog(SW_SHOW); });
     ASSERT_TRUE(Select({"Call Control"}));
-    EXPECT_EQ(SelectedText(), "Call Waiting");
-    EXPECT_EQ(ShownPage(), 192);
+    EXPECT_EQ(SelectedText(), "Anywhere");
+    EXPECT_EQ(ShownPage(), 288);
 
     ASSERT_TRUE(Select({"Outgoing Calls", "Automatic Callback"}));
     ASSERT_TRUE(m_driver.PressKey(Tree(), VK_UP));
-    EXPECT_EQ(SelectedText(), "Internal Calling Line ID Delivery");
-    EXPECT_EQ(ShownPage(), 214);
+    EXPECT_EQ(SelectedText(), "Simultaneous Ringing");
+    EXPECT_EQ(ShownPage(), 254);
 }
 
 TEST_F(ServicesDialogTreeTest, WithoutAnIncomingServiceThereIsNoIncomingGroupAndNothingIsSelected)
@@ -91,7 +93,7 @@ TEST_F(ServicesDialogTreeTest, WithoutAnIncomingServiceThereIsNoIncomingGroupAnd
     OpenDialog();
     const std::vector<std::string> expected = {"Outgoing Calls", " Automatic Callback",
                                                " Calling Line ID Delivery Blocking", "Call Control",
-                                               " Call Waiting"};
+                                               " Anywhere", " Call Waiting"};
     EXPECT_EQ(Nodes(), expected);
     EXPECT_EQ(SelectedText(), "");
     OnDialog([](CServicesVstEntDialog &dialog) { dialog.SelectService(SERVICE_PAGE_ACB); });
@@ -114,6 +116,8 @@ TEST_F(ServicesDialogTreeTest, AServiceCodeSelectsItsPageAndCodesWithoutAPageDoN
         {-1, "Call Forwarding No Answer", 240},
         {SERVICE_PAGE_ICLID, "Internal Calling Line ID Delivery", 214},
         {SERVICE_PAGE_CW, "Call Waiting", 192},
+        {SERVICE_PAGE_SR, "Simultaneous Ringing", 254},
+        {SERVICE_PAGE_VY, "Anywhere", 288},
     };
     for (const auto &entry : cases) {
         OnDialog([&](CServicesVstEntDialog &dialog) { dialog.SelectService(entry.code); });
