@@ -14,6 +14,8 @@ struct CServiceRecordCopies::SRecords {
     CServiceECLIDConfig eclid;
     CServiceICLIDConfig iclid;
     CServiceCallWaitingConfig callWaiting;
+    CServiceVMConfig vm;
+    CServiceVMGreetingOnlyConfig vmGreetingOnly;
 };
 
 namespace {
@@ -51,6 +53,9 @@ const SRecordEntry kRecords[] = {
     Entry<CServiceICLIDConfig, &CServiceConfig::GetICLIDConfig, &SRecords::iclid>(SERVICE_MODIFIED_ICLID),
     Entry<CServiceCallWaitingConfig, &CServiceConfig::GetCallWaitingConfig, &SRecords::callWaiting>(
         SERVICE_MODIFIED_CALL_WAITING),
+    Entry<CServiceVMConfig, &CServiceConfig::GetVMConfig, &SRecords::vm>(SERVICE_MODIFIED_VM),
+    Entry<CServiceVMGreetingOnlyConfig, &CServiceConfig::GetVMGreetingOnlyConfig, &SRecords::vmGreetingOnly>(
+        SERVICE_MODIFIED_VM_GREETING_ONLY),
 };
 
 } // namespace

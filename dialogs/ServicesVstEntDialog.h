@@ -9,6 +9,8 @@
 #include "dialogs/ServiceDialog.h"
 #include "dialogs/ServiceICLIDPage.h"
 #include "dialogs/ServiceROPage.h"
+#include "dialogs/ServiceVMGreetingOnly.h"
+#include "dialogs/ServiceVMPage.h"
 
 #include <mutex>
 #include <string>
@@ -50,9 +52,17 @@ private:
     static const std::vector<SNode> &Nodes();
     void BuildTree();
     void SetWindowIcon();
+    // The greeting-only mailbox node follows the server's version (message 1224).
+    void OnServerVersion();
 
     CServiceICLIDPage m_iclidPage;
     CServiceROPage m_roPage;
+    CServiceVMPage m_vmPage;
+    CServiceVMGreetingOnly m_vmGreetingOnlyPage;
     mutable std::mutex m_versionLock;
     std::string m_serverVersion; // guarded by m_versionLock
+    HTREEITEM m_messagingItem = nullptr;
+    HTREEITEM m_greetingOnlyItem = nullptr;
+    // The voice messaging availability when the tree was built.
+    char m_vmAvailability = 'H';
 };

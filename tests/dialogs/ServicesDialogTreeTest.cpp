@@ -55,6 +55,8 @@ TEST_F(ServicesDialogTreeTest, EveryAvailableServiceHasItsNodeInItsGroupInOrder)
         "Call Control",
         " Call Waiting",
         " Remote Office",
+        "Messaging",
+        " Voice Messaging",
     };
     EXPECT_EQ(Nodes(), expected);
     EXPECT_EQ(m_driver.Text(m_hwnd), "CalVora Vistrel - Enterprise Services");
@@ -86,7 +88,7 @@ TEST_F(ServicesDialogTreeTest, WithoutAnIncomingServiceThereIsNoIncomingGroupAnd
     OpenDialog();
     const std::vector<std::string> expected = {"Outgoing Calls", " Automatic Callback",
                                                " Calling Line ID Delivery Blocking", "Call Control",
-                                               " Call Waiting"};
+                                               " Call Waiting", "Messaging", " Voice Messaging"};
     EXPECT_EQ(Nodes(), expected);
     EXPECT_EQ(SelectedText(), "");
     OnDialog([](CServicesVstEntDialog &dialog) { dialog.SelectService(SERVICE_PAGE_ACB); });
