@@ -40,7 +40,27 @@ protected:
         for (const auto &[request, content] : reads)
             m_server->Scenario().Services().SetServiceAnswer(request, content);
         LogIn();
+        ShowAndSettle();
+    }
+
+    // The dialog shown with the configuration handed over, once every message posted to it so far
+    // has been handled: ShowDialog may return on a refresh the login posted before its own.
+    void ShowAndSettle()
+    {
         ShowDialog();
+        Settle();
+    }
+
+    // Returns once the dialog's thread has handled what was posted to it before.
+    void Settle(const std::function<void(CServicesVstEntDialog &)> &post = {})
+    {
+        auto handled = std::make_shared<std::atomic<bool>>(false);
+        OnDialog([&](CServicesVstEntDialog &dialog) {
+            if (post)
+                post(dialog);
+            PostThreadTask(GetCurrentThreadId(), [handled] { *handled = true; });
+        });
+        ASSERT_TRUE(Eventually([&] { return handled->load(); }));
     }
 
     // The nodes of the "Messaging" group, the group first.
@@ -70,13 +90,7 @@ protected:
     // The server's version as the controller reports it; the dialog has acted on it on return.
     void ServerVersion(const std::string &version)
     {
-        auto handled = std::make_shared<std::atomic<bool>>(false);
-        OnDialog([&](CServicesVstEntDialog &dialog) {
-            dialog.SetServerVersion(2, version);
-            // Behind the version message in the dialog thread's queue.
-            PostThreadTask(GetCurrentThreadId(), [handled] { *handled = true; });
-        });
-        ASSERT_TRUE(Eventually([&] { return handled->load(); }));
+        Settle([&](CServicesVstEntDialog &dialog) { dialog.SetServerVersion(2, version); });
     }
 
     static CServiceVMConfig StoredVoice()
@@ -111,10 +125,17 @@ protected:
     }
 
     bool ApplyEnabled() { return m_driver.Enabled(Control(CServiceDialog::kApplyId)); }
-    std::string Only(const std::vector<std::string> &changes)
+    // Waits for the change of `request`, which must be the only voice messaging change sent,
+    // and expects `parts` in it.
+    std::string Sent(const char *request, std::initializer_list<const char *> parts)
     {
+        EXPECT_TRUE(m_server->WaitForReceived(request));
+        const std::vector<std::string> changes = VoiceChanges();
         EXPECT_EQ(changes.size(), 1u) << testing::PrintToString(changes);
-        return changes.empty() ? "" : changes.front();
+        const std::string change = changes.empty() ? "" : changes.front();
+        for (const char *part : parts)
+            EXPECT_TRUE(Holds(change, part)) << part << " in " << change;
+        return change;
     }
     static bool Holds(const std::string &document, const std::string &text)
     {
@@ -144,7 +165,7 @@ TEST_F(ServicesDialogVoiceMessagingTest, ForwardingToAnAddressSendsItWithTheRedi
         config.GetVMConfig().SetAlwaysRedirectToVoiceMail(false);
         config.GetVMConfig().SetNoAnswerRedirectToVoiceMail(false);
     });
-    ShowDialog();
+    ShowAndSettle();
     for (int box : {kAllCalls, kBusyCalls, kUnansweredCalls})
         EXPECT_EQ(m_driver.Check(PageControl(box)), BST_UNCHECKED) << box;
     EXPECT_FALSE(ApplyEnabled());
@@ -157,14 +178,11 @@ TEST_F(ServicesDialogVoiceMessagingTest, ForwardingToAnAddressSendsItWithTheRedi
     ASSERT_TRUE(m_driver.Click(PageControl(kBusyCalls)));
     ASSERT_TRUE(m_driver.Click(Control(IDOK)));
 
-    ASSERT_TRUE(m_server->WaitForReceived(kVoiceChange));
-    const std::string change = Only(VoiceChanges());
-    EXPECT_TRUE(Holds(change, "<isActive>true</isActive>")) << change;
-    EXPECT_TRUE(Holds(change, "<processing>Deliver To Email Address Only</processing>")) << change;
-    EXPECT_TRUE(Holds(change, ">bob@example.com</voiceMessageDeliveryEmailAddress>")) << change;
-    EXPECT_TRUE(Holds(change, "<alwaysRedirectToVoiceMail>false</alwaysRedirectToVoiceMail>")) << change;
-    EXPECT_TRUE(Holds(change, "<busyRedirectToVoiceMail>true</busyRedirectToVoiceMail>")) << change;
-    EXPECT_TRUE(Holds(change, "<noAnswerRedirectToVoiceMail>false</noAnswerRedirectToVoiceMail>")) << change;
+    Sent(kVoiceChange, {"<isActive>true</isActive>", "<processing>Deliver To Email Address Only</processing>",
+                        ">bob@example.com</voiceMessageDeliveryEmailAddress>",
+                        "<alwaysRedirectToVoiceMail>false</alwaysRedirectToVoiceMail>",
+                        "<busyRedirectToVoiceMail>true</busyRedirectToVoiceMail>",
+                        "<noAnswerRedirectToVoiceMail>false</noAnswerRedirectToVoiceMail>"});
     // Delivery to an address needs no mail server of the user's.
     EXPECT_TRUE(m_boxes.Shown().empty());
     EXPECT_FALSE(m_driver.Visible(m_hwnd));
@@ -278,10 +296,7 @@ TEST_F(ServicesDialogVoiceMailServerTest, UnifiedMessagingWithoutACompleteMailSe
     EXPECT_EQ(box.caption, "CalVora Vistrel - Enterprise");
     EXPECT_EQ(box.type & MB_ICONMASK, MB_ICONEXCLAMATION);
     EXPECT_NE(box.type & MB_TOPMOST, 0u);
-    ASSERT_TRUE(m_server->WaitForReceived(kVoiceChange));
-    const std::string change = Only(VoiceChanges());
-    EXPECT_TRUE(Holds(change, "<isActive>true</isActive>")) << change;
-    EXPECT_TRUE(Holds(change, "<processing>Unified Voice and Email Messaging</processing>")) << change;
+    Sent(kVoiceChange, {"<isActive>true</isActive>", "<processing>Unified Voice and Email Messaging</processing>"});
     // The flag is the server's, not the page's.
     EXPECT_FALSE(StoredVoice().GetMailServerSelection());
 }
@@ -291,8 +306,7 @@ TEST_F(ServicesDialogVoiceMailServerTest, UnifiedMessagingWithACompleteMailServe
     Ready("17.0", {{kAdvancedRead, kCompleteMailServer}});
     ASSERT_TRUE(StoredVoice().GetMailServerSelection());
     SwitchOnAndOK();
-    ASSERT_TRUE(m_server->WaitForReceived(kVoiceChange));
-    EXPECT_TRUE(Holds(Only(VoiceChanges()), "<isActive>true</isActive>"));
+    Sent(kVoiceChange, {"<isActive>true</isActive>"});
     EXPECT_TRUE(m_boxes.Shown().empty());
     EXPECT_TRUE(StoredVoice().GetMailServerSelection());
 }
@@ -369,11 +383,9 @@ TEST_F(ServicesDialogVoiceMessagingTest, ForwardingAfterTheGreetingNeedsADialabl
     EXPECT_TRUE(VoiceChanges().empty());
 
     ASSERT_TRUE(m_driver.Click(Control(IDOK)));
-    ASSERT_TRUE(m_server->WaitForReceived(kGreetingChange));
-    const std::string change = Only(VoiceChanges());
-    EXPECT_TRUE(Holds(change, "<disableMessageDeposit>true</disableMessageDeposit>")) << change;
-    EXPECT_TRUE(Holds(change, "<disableMessageDepositAction>Forward</disableMessageDepositAction>")) << change;
-    EXPECT_TRUE(Holds(change, "<greetingOnlyForwardDestination>5551234</greetingOnlyForwardDestination>")) << change;
+    Sent(kGreetingChange, {"<disableMessageDeposit>true</disableMessageDeposit>",
+                           "<disableMessageDepositAction>Forward</disableMessageDepositAction>",
+                           "<greetingOnlyForwardDestination>5551234</greetingOnlyForwardDestination>"});
 }
 
 TEST_F(ServicesDialogVoiceMessagingTest, AGreetingWithoutAnActionShowsNoRadioAndSavesNoneBack)
@@ -391,9 +403,7 @@ TEST_F(ServicesDialogVoiceMessagingTest, AGreetingWithoutAnActionShowsNoRadioAnd
     EXPECT_FALSE(m_driver.Enabled(PageControl(kDisconnect)));
     EXPECT_TRUE(ApplyEnabled());
     ASSERT_TRUE(m_driver.Click(Control(IDOK)));
-    ASSERT_TRUE(m_server->WaitForReceived(kGreetingChange));
-    const std::string change = Only(VoiceChanges());
-    EXPECT_TRUE(Holds(change, "<disableMessageDeposit>false</disableMessageDeposit>")) << change;
+    const std::string change = Sent(kGreetingChange, {"<disableMessageDeposit>false</disableMessageDeposit>"});
     EXPECT_FALSE(Holds(change, "disableMessageDepositAction")) << change;
     EXPECT_EQ(StoredGreeting().GetDisableMessageDepositAction(), CServiceVMGreetingOnlyConfig::ACTION_NONE);
 }
