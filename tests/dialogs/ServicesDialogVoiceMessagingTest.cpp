@@ -1,7 +1,10 @@
 #include "tests/dialogs/ServicesDialogFixture.h"
 
 #include "platform/sync/Waitable.h"
+#include "core/Folders.h"
 #include "platform/ui/MessageLoop.h"
+
+#include <filesystem>
 
 namespace services_dialog_test {
 namespace {
@@ -303,12 +306,24 @@ TEST_F(ServicesDialogVoiceMailServerTest, UnifiedMessagingWithoutACompleteMailSe
 
 TEST_F(ServicesDialogVoiceMailServerTest, UnifiedMessagingWithACompleteMailServerSendsWithoutAWord)
 {
-    Ready("17.0", {{kAdvancedRead, kCompleteMailServer}});
+    // The user's own mail server, password and all.
+    constexpr const char *kPassword = "Mailbox-Secret-4711";
+    Ready("17.0", {{kAdvancedRead, std::string("<mailServerSelection>Personal Mail Server</mailServerSelection>"
+                                               "<personalMailServerNetAddress>mail.example.com</personalMailServerNetAddress>"
+                                               "<personalMailServerEmailAddress>alice@example.com</personalMailServerEmailAddress>"
+                                               "<personalMailServerUserId>alice</personalMailServerUserId>"
+                                               "<personalMailServerPassword>") +
+                                       kPassword + "</personalMailServerPassword>"}});
     ASSERT_TRUE(StoredVoice().GetMailServerSelection());
     SwitchOnAndOK();
     Sent(kVoiceChange, {"<isActive>true</isActive>"});
     EXPECT_TRUE(m_boxes.Shown().empty());
     EXPECT_TRUE(StoredVoice().GetMailServerSelection());
+    // Nothing in the logs folder holds the password.
+    const std::filesystem::path logs = std::filesystem::path(GetLogFilePath("Application_Log.txt")).parent_path();
+    for (const auto &file : std::filesystem::recursive_directory_iterator(logs))
+        if (file.is_regular_file())
+            EXPECT_FALSE(Holds(testing_support::ReadFileText(file.path().string()), kPassword)) << file.path();
 }
 
 TEST_F(ServicesDialogVoiceMessagingTest, TheGreetingOnlyNodeFollowsTheServersVersion)
