@@ -71,6 +71,11 @@ protected:
     // The title strip shows a blank, then the title of string `titleId`.
     void ShowTitle(int titleId);
     void FailValidation(int controlId, const std::string &errorText);
+    // Cleans the number in the edit `editId` (FilterPhoneNumber). Nothing left fails with string
+    // `emptyString`, the edit keeping what was typed; otherwise the edit shows the cleaned number
+    // (no change of the user's) and the page fails with the truncation message when anything
+    // went. `cleaned` receives the cleaned number.
+    bool CleanPhoneNumber(int editId, int emptyString, std::string &cleaned);
     // True while the page has a window to act on.
     bool HasWindow() const { return m_hWnd != nullptr; }
     // What `read` takes from the configuration under its lock; nothing before a configuration.

@@ -1,8 +1,5 @@
 #include "dialogs/ServiceVMGreetingOnly.h"
 
-#include "core/ResourceLoader.h"
-#include "core/Utils.h"
-
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
 
@@ -15,7 +12,6 @@ constexpr int kDestinationId = 1117;
 
 constexpr int kTitleString = 157;
 constexpr int kNoDestinationString = 159;
-constexpr int kTruncatedString = 265;
 
 // The radios' index (0 disconnect, 1 forward, -1 none) as the record's action.
 int ActionOf(int index)
@@ -154,22 +150,7 @@ bool CServiceVMGreetingOnly::ValidateDialog()
     UpdateData(TRUE);
     if (m_depositDisabled != BST_CHECKED || m_action != 1)
         return true;
-    const std::string typed = m_forwardDestination;
-    m_forwardDestination = FilterPhoneNumber(typed);
-    if (m_forwardDestination.empty()) {
-        FailValidation(kDestinationId, ResourceLoader::GetString(kNoDestinationString));
-        return false;
-    }
-    // The cleaned number is shown again; that is no change of the user's.
-    const bool updating = m_updating;
-    m_updating = true;
-    SetDlgItemText(kDestinationId, m_forwardDestination);
-    m_updating = updating;
-    if (m_forwardDestination.size() < typed.size()) {
-        FailValidation(kDestinationId, ResourceLoader::GetString(kTruncatedString));
-        return false;
-    }
-    return true;
+    return CleanPhoneNumber(kDestinationId, kNoDestinationString, m_forwardDestination);
 }
 
 void CServiceVMGreetingOnly::SaveToConfig(CServiceConfig *config)

@@ -41,7 +41,6 @@ constexpr int kForwardAddressString = 133;
 constexpr int kNotifyAddressString = 134;
 constexpr int kCarbonCopyAddressString = 201;
 constexpr int kTransferNumberString = 136;
-constexpr int kTruncatedString = 265;
 constexpr int kMailServerWarningString = 155;
 constexpr int kCaptionString = 10100;
 
@@ -284,20 +283,8 @@ bool CServiceVMPage::CheckAddress(int boxId, int editId, int errorString)
 
 bool CServiceVMPage::CheckTransferNumber()
 {
-    if (!Checked(kTransferId))
-        return true;
-    const std::string typed = GetDlgItemText(kTransferNumberId);
-    const std::string cleaned = FilterPhoneNumber(typed);
-    if (cleaned.empty()) {
-        FailValidation(kTransferNumberId, ResourceLoader::GetString(kTransferNumberString));
-        return false;
-    }
-    SetDlgItemText(kTransferNumberId, cleaned);
-    if (cleaned.size() < typed.size()) {
-        FailValidation(kTransferNumberId, ResourceLoader::GetString(kTruncatedString));
-        return false;
-    }
-    return true;
+    std::string cleaned;
+    return !Checked(kTransferId) || CleanPhoneNumber(kTransferNumberId, kTransferNumberString, cleaned);
 }
 
 bool CServiceVMPage::ValidateDialog()
