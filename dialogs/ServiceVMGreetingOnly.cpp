@@ -28,18 +28,34 @@ int ActionOf(int index)
 
 const SDialogTemplate kTemplate = [] {
     constexpr DWORD kTab = WS_TABSTOP;
-    SDialogTemplate page{CServiceVMGreetingOnly::IDD, "Greeting Only Mailbox", WS_CHILD | DS_CONTROL | DS_SETFONT,
-                         {0, 0, 300, 245}, "MS Shell Dlg", 8, {}, WS_EX_CONTROLPARENT};
+    SDialogTemplate page{CServiceVMGreetingOnly::IDD,
+                         "Greeting Only Mailbox",
+                         WS_CHILD | DS_CONTROL | DS_SETFONT,
+                         {0, 0, 300, 245},
+                         "MS Shell Dlg",
+                         8,
+                         {},
+                         WS_EX_CONTROLPARENT};
     page.items = {
         {"Static", CServicePage::kTitleId, "", SS_LEFT, {0, 0, 300, 14}},
         {"Button", -1, "Greeting Only Mailbox ", BS_GROUPBOX, {5, 20, 295, 90}},
-        {"Button", kDisableDepositId, "Disable Message Deposit", BS_AUTOCHECKBOX | WS_GROUP | kTab, {15, 35, 290, 45}},
-        {"Button", kDisconnectId, "Disconnect call after greeting", BS_AUTORADIOBUTTON | WS_GROUP | kTab,
+        {"Button",
+         kDisableDepositId,
+         "Disable Message Deposit",
+         BS_AUTOCHECKBOX | WS_GROUP | kTab,
+         {15, 35, 290, 45}},
+        {"Button",
+         kDisconnectId,
+         "Disconnect call after greeting",
+         BS_AUTORADIOBUTTON | WS_GROUP | kTab,
          {25, 50, 290, 60}},
         {"Button", kForwardId, "Forward call after greeting to: ", BS_AUTORADIOBUTTON, {25, 66, 150, 76}},
         {"Edit", kDestinationId, "", ES_AUTOHSCROLL | WS_BORDER | WS_GROUP | kTab, {155, 65, 290, 77}},
-        {"Static", -1, "Greeting Only Mailbox: Allows you to disable the caller\u2019s ability to leave a message. ",
-         SS_LEFT | WS_GROUP, {5, 200, 295, 240}},
+        {"Static",
+         -1,
+         "Greeting Only Mailbox: Allows you to disable the caller\u2019s ability to leave a message. ",
+         SS_LEFT | WS_GROUP,
+         {5, 200, 295, 240}},
     };
     for (SDialogItem &item : page.items)
         item.style |= WS_VISIBLE;
@@ -51,10 +67,12 @@ const SDialogTemplate kTemplate = [] {
 CServiceVMGreetingOnly::CServiceVMGreetingOnly() : CServicePage(IDD)
 {
     RegisterDialogTemplate(AfxGetResourceHandle(), &kTemplate);
-    OnCommand(kDisableDepositId, [this] { UpdateDepositOptions(IsDlgButtonChecked(kDisableDepositId) == BST_CHECKED); });
+    OnCommand(kDisableDepositId,
+              [this] { UpdateDepositOptions(IsDlgButtonChecked(kDisableDepositId) == BST_CHECKED); });
     OnCommand(kDisconnectId, [this] { OnAction(false); });
     OnCommand(kForwardId, [this] { OnAction(true); });
-    OnCommand(kDestinationId, [this] { OnChanged(); }, EN_CHANGE);
+    OnCommand(
+        kDestinationId, [this] { OnChanged(); }, EN_CHANGE);
 }
 
 BOOL CServiceVMGreetingOnly::OnInitDialog()
@@ -93,8 +111,10 @@ void CServiceVMGreetingOnly::SetConfig(CServiceConfig *config)
     EnableControls();
     CheckDlgButton(kDisableDepositId, record.GetDisableMessageDeposit() ? BST_CHECKED : BST_UNCHECKED);
     const int action = record.GetDisableMessageDepositAction();
-    CheckDlgButton(kDisconnectId, action == CServiceVMGreetingOnlyConfig::ACTION_DISCONNECT ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(kForwardId, action == CServiceVMGreetingOnlyConfig::ACTION_FORWARD ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(kDisconnectId,
+                   action == CServiceVMGreetingOnlyConfig::ACTION_DISCONNECT ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(kForwardId,
+                   action == CServiceVMGreetingOnlyConfig::ACTION_FORWARD ? BST_CHECKED : BST_UNCHECKED);
     SetDlgItemText(kDestinationId, record.GetForwardDestination());
     UpdateDepositOptions(record.GetDisableMessageDeposit());
     m_updating = false;

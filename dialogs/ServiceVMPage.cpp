@@ -29,9 +29,10 @@ constexpr int kTransferId = 1046;
 constexpr int kTransferNumberId = 1018;
 
 // Every control the page enables and disables.
-constexpr int kControls[] = {kOnId,         kOffId,           kUnifiedId,           kForwardId,       kWaitingIndicatorId,
-                             kForwardAddressId, kNotifyId,    kCarbonCopyId,        kTransferId,      kNotifyAddressId,
-                             kCarbonCopyAddressId, kTransferNumberId, kAllCallsId,  kBusyCallsId,     kUnansweredCallsId};
+constexpr int kControls[] = {
+    kOnId,       kOffId,        kUnifiedId,        kForwardId,       kWaitingIndicatorId,  kForwardAddressId,
+    kNotifyId,   kCarbonCopyId, kTransferId,       kNotifyAddressId, kCarbonCopyAddressId, kTransferNumberId,
+    kAllCallsId, kBusyCallsId,  kUnansweredCallsId};
 // The check boxes whose edit follows them, with that edit.
 constexpr std::pair<int, int> kBoxesWithEdits[] = {
     {kNotifyId, kNotifyAddressId}, {kCarbonCopyId, kCarbonCopyAddressId}, {kTransferId, kTransferNumberId}};
@@ -50,8 +51,14 @@ const SDialogTemplate &PageTemplate()
         constexpr DWORD kTab = WS_TABSTOP;
         constexpr DWORD kEdit = ES_AUTOHSCROLL | WS_BORDER | WS_GROUP | kTab;
         constexpr DWORD kBox = BS_AUTOCHECKBOX | WS_GROUP | kTab;
-        SDialogTemplate dialog{CServiceVMPage::IDD, "Voice Messaging", WS_CHILD | DS_CONTROL | DS_SETFONT,
-                               {0, 0, 300, 250}, "MS Shell Dlg", 8, {}, WS_EX_CONTROLPARENT};
+        SDialogTemplate dialog{CServiceVMPage::IDD,
+                               "Voice Messaging",
+                               WS_CHILD | DS_CONTROL | DS_SETFONT,
+                               {0, 0, 300, 250},
+                               "MS Shell Dlg",
+                               8,
+                               {},
+                               WS_EX_CONTROLPARENT};
         // Tab order keeps each radio group together; a control with WS_GROUP ends the group before.
         dialog.items = {
             {"Static", CServicePage::kTitleId, "", SS_LEFT, {0, 0, 300, 14}},
@@ -60,22 +67,47 @@ const SDialogTemplate &PageTemplate()
             {"Button", kOnId, "On", BS_AUTORADIOBUTTON | WS_GROUP | kTab, {130, 32, 170, 42}},
             {"Button", kOffId, "Off", BS_AUTORADIOBUTTON, {180, 32, 220, 42}},
             {"Button", kAllCallsId, "Send All calls to Voice Mail", kBox, {15, 48, 290, 58}},
-            {"Button", kBusyCallsId, "Send Busy calls to Voice Mail", BS_AUTOCHECKBOX | kTab, {15, 60, 290, 70}},
-            {"Button", kUnansweredCallsId, "Send Unanswered calls to Voice Mail", BS_AUTOCHECKBOX | kTab,
+            {"Button",
+             kBusyCallsId,
+             "Send Busy calls to Voice Mail",
+             BS_AUTOCHECKBOX | kTab,
+             {15, 60, 290, 70}},
+            {"Button",
+             kUnansweredCallsId,
+             "Send Unanswered calls to Voice Mail",
+             BS_AUTOCHECKBOX | kTab,
              {15, 72, 290, 82}},
             {"Static", -1, "When a voice message arrives...", SS_LEFT | WS_GROUP, {15, 88, 290, 98}},
-            {"Button", kUnifiedId, "Use unified messaging", BS_AUTORADIOBUTTON | WS_GROUP | kTab, {25, 100, 290, 110}},
-            {"Button", kForwardId, "Forward it to this e-mail address", BS_AUTORADIOBUTTON, {25, 124, 160, 134}},
+            {"Button",
+             kUnifiedId,
+             "Use unified messaging",
+             BS_AUTORADIOBUTTON | WS_GROUP | kTab,
+             {25, 100, 290, 110}},
+            {"Button",
+             kForwardId,
+             "Forward it to this e-mail address",
+             BS_AUTORADIOBUTTON,
+             {25, 124, 160, 134}},
             {"Button", kWaitingIndicatorId, "Use Phone Message Waiting Indicator", kBox, {35, 112, 290, 122}},
             {"Edit", kForwardAddressId, "", kEdit, {165, 123, 290, 135}},
-            {"Button", kNotifyId, "Notify me by e-mail of the new voice message at this address", kBox,
+            {"Button",
+             kNotifyId,
+             "Notify me by e-mail of the new voice message at this address",
+             kBox,
              {15, 142, 290, 152}},
             {"Edit", kNotifyAddressId, "", kEdit, {25, 154, 290, 166}},
-            {"Button", kCarbonCopyId, "Email a carbon copy of the voice message to : ", kBox, {15, 172, 175, 182}},
+            {"Button",
+             kCarbonCopyId,
+             "Email a carbon copy of the voice message to : ",
+             kBox,
+             {15, 172, 175, 182}},
             {"Edit", kCarbonCopyAddressId, "", kEdit, {180, 171, 290, 183}},
             {"Button", kTransferId, "Transfer on '0' to Phone number :", kBox, {15, 192, 175, 202}},
             {"Edit", kTransferNumberId, "", kEdit, {180, 191, 290, 203}},
-            {"Static", -1, "Voice Messaging: Allows you to specify how to handle your voice messages", SS_LEFT | WS_GROUP,
+            {"Static",
+             -1,
+             "Voice Messaging: Allows you to specify how to handle your voice messages",
+             SS_LEFT | WS_GROUP,
              {5, 222, 295, 247}},
         };
         for (SDialogItem &item : dialog.items)
@@ -96,11 +128,13 @@ CServiceVMPage::CServiceVMPage() : CServicePage(IDD)
     OnCommand(kForwardId, [this] { OnProcessing(false); });
     for (const auto &[box, edit] : kBoxesWithEdits) {
         OnCommand(box, [this, box = box] { OnBoxWithEdit(box); });
-        OnCommand(edit, [this] { OnChanged(); }, EN_CHANGE);
+        OnCommand(
+            edit, [this] { OnChanged(); }, EN_CHANGE);
     }
     for (int id : {kWaitingIndicatorId, kAllCallsId, kBusyCallsId, kUnansweredCallsId})
         OnCommand(id, [this] { OnChanged(); });
-    OnCommand(kForwardAddressId, [this] { OnChanged(); }, EN_CHANGE);
+    OnCommand(
+        kForwardAddressId, [this] { OnChanged(); }, EN_CHANGE);
     OnMessage(WM_LOADCONFIG, [this](WPARAM, LPARAM) {
         OnLoadConfig();
         return LRESULT(0);
@@ -161,7 +195,8 @@ void CServiceVMPage::OnLoadConfig()
     }
     EnableControls();
     CheckRadioButton(kUnifiedId, kForwardId, record.GetUnifiedMessaging() ? kUnifiedId : kForwardId);
-    CheckDlgButton(kWaitingIndicatorId, record.GetUsePhoneMessageWaitingIndicator() ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(kWaitingIndicatorId,
+                   record.GetUsePhoneMessageWaitingIndicator() ? BST_CHECKED : BST_UNCHECKED);
     SetDlgItemText(kForwardAddressId, record.GetVoiceMessageDeliveryEmailAddress());
     RunProcessingHandler();
     const struct {
@@ -205,8 +240,8 @@ void CServiceVMPage::ClearControls()
         return;
     const bool updating = m_updating;
     m_updating = true;
-    for (int id : {kOnId, kOffId, kUnifiedId, kForwardId, kWaitingIndicatorId, kNotifyId, kCarbonCopyId, kTransferId,
-                   kAllCallsId, kBusyCallsId, kUnansweredCallsId})
+    for (int id : {kOnId, kOffId, kUnifiedId, kForwardId, kWaitingIndicatorId, kNotifyId, kCarbonCopyId,
+                   kTransferId, kAllCallsId, kBusyCallsId, kUnansweredCallsId})
         CheckDlgButton(id, BST_UNCHECKED);
     for (int id : {kForwardAddressId, kNotifyAddressId, kCarbonCopyAddressId, kTransferNumberId})
         SetDlgItemText(id, "");
@@ -335,7 +370,8 @@ void CServiceVMPage::SaveToConfig(CServiceConfig *config)
     // while the reader thread may store what the server sends: no lock is held meanwhile.
     if (!stored.GetMailServerSelection() && record.IsActive() && record.GetUnifiedMessaging())
         ::MessageBox(m_hWnd, ResourceLoader::GetString(kMailServerWarningString).c_str(),
-                     ResourceLoader::GetString(kCaptionString).c_str(), MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST);
+                     ResourceLoader::GetString(kCaptionString).c_str(),
+                     MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST);
     CSingleLock lock(&config->GetLock());
     CServiceVMConfig &current = config->GetVMConfig();
     record.SetMailServerSelection(current.GetMailServerSelection());

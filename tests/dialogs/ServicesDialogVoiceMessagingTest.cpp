@@ -1,7 +1,7 @@
 #include "tests/dialogs/ServicesDialogFixture.h"
 
-#include "platform/sync/Waitable.h"
 #include "core/Folders.h"
+#include "platform/sync/Waitable.h"
 #include "platform/ui/MessageLoop.h"
 
 #include <filesystem>
@@ -148,10 +148,11 @@ protected:
 
 TEST_F(ServicesDialogVoiceMessagingTest, ForwardingToAnAddressSendsItWithTheRedirectFlagsAsShown)
 {
-    Ready("17.0", {{kVoiceRead, "<isActive>true</isActive><processing>Unified Voice and Email Messaging</processing>"
-                                "<alwaysRedirectToVoiceMail>true</alwaysRedirectToVoiceMail>"
-                                "<busyRedirectToVoiceMail>false</busyRedirectToVoiceMail>"
-                                "<noAnswerRedirectToVoiceMail>true</noAnswerRedirectToVoiceMail>"}});
+    Ready("17.0",
+          {{kVoiceRead, "<isActive>true</isActive><processing>Unified Voice and Email Messaging</processing>"
+                        "<alwaysRedirectToVoiceMail>true</alwaysRedirectToVoiceMail>"
+                        "<busyRedirectToVoiceMail>false</busyRedirectToVoiceMail>"
+                        "<noAnswerRedirectToVoiceMail>true</noAnswerRedirectToVoiceMail>"}});
     EXPECT_EQ(MessagingNodes(), (std::vector<std::string>{"Messaging", " Voice Messaging"}));
     ASSERT_TRUE(Select(kVoice));
     EXPECT_EQ(m_driver.Text(PageControl(CServicePage::kTitleId)), " Voice Messaging");
@@ -196,7 +197,8 @@ TEST_F(ServicesDialogVoiceMessagingTest, ACheckedFieldMustHoldAnAddressOrANumber
     Ready("17.0", {{kAdvancedRead, kCompleteMailServer}});
     ASSERT_TRUE(Select(kVoice));
     // Off, as the server has it: only the two radios can be used.
-    for (int id : {kAllCalls, kUnified, kForward, kWaitingIndicator, kNotify, kCarbonCopy, kTransfer, kNotifyAddress})
+    for (int id :
+         {kAllCalls, kUnified, kForward, kWaitingIndicator, kNotify, kCarbonCopy, kTransfer, kNotifyAddress})
         EXPECT_FALSE(m_driver.Enabled(PageControl(id))) << id;
     EXPECT_TRUE(m_driver.Enabled(PageControl(kOn)));
     EXPECT_TRUE(m_driver.Enabled(PageControl(kOff)));
@@ -216,7 +218,8 @@ TEST_F(ServicesDialogVoiceMessagingTest, ACheckedFieldMustHoldAnAddressOrANumber
         {kNotify, kNotifyAddress, "bob@localhost", true, false, 134, ""},
         {kCarbonCopy, kCarbonCopyAddress, "carol", true, false, 201, ""},
         // Cleaned, not refused: what cannot be in an address goes.
-        {kCarbonCopy, kCarbonCopyAddress, "carol smith@example.com", true, false, 0, "carolsmith@example.com"},
+        {kCarbonCopy, kCarbonCopyAddress, "carol smith@example.com", true, false, 0,
+         "carolsmith@example.com"},
         // An address whose box is unchecked is not looked at.
         {kNotify, kNotifyAddress, "bob", false, false, 0, "bob"},
         {kTransfer, kTransferNumber, "555 1234", true, false, 265, "5551234"},
@@ -245,8 +248,8 @@ TEST_F(ServicesDialogVoiceMessagingTest, ACheckedFieldMustHoldAnAddressOrANumber
         if (entry.off) {
             ASSERT_TRUE(m_driver.Click(PageControl(kOff)));
             for (int id : {kAllCalls, kBusyCalls, kUnansweredCalls, kUnified, kForward, kWaitingIndicator,
-                           kForwardAddress, kNotify, kCarbonCopy, kTransfer, kNotifyAddress, kCarbonCopyAddress,
-                           kTransferNumber})
+                           kForwardAddress, kNotify, kCarbonCopy, kTransfer, kNotifyAddress,
+                           kCarbonCopyAddress, kTransferNumber})
                 EXPECT_FALSE(m_driver.Enabled(PageControl(id))) << id;
             EXPECT_TRUE(m_driver.Enabled(PageControl(kOn)));
             EXPECT_TRUE(m_driver.Enabled(PageControl(kOff)));
@@ -275,7 +278,8 @@ protected:
     }
 };
 
-TEST_F(ServicesDialogVoiceMailServerTest, UnifiedMessagingWithoutACompleteMailServerWarnsOnceWithoutALockAndStillSends)
+TEST_F(ServicesDialogVoiceMailServerTest,
+       UnifiedMessagingWithoutACompleteMailServerWarnsOnceWithoutALockAndStillSends)
 {
     // The server names its group mail server without the server's address.
     Ready("17.0", {{kAdvancedRead, "<mailServerSelection>Group Mail Server</mailServerSelection>"}});
@@ -299,7 +303,8 @@ TEST_F(ServicesDialogVoiceMailServerTest, UnifiedMessagingWithoutACompleteMailSe
     EXPECT_EQ(box.caption, "CalVora Vistrel - Enterprise");
     EXPECT_EQ(box.type & MB_ICONMASK, MB_ICONEXCLAMATION);
     EXPECT_NE(box.type & MB_TOPMOST, 0u);
-    Sent(kVoiceChange, {"<isActive>true</isActive>", "<processing>Unified Voice and Email Messaging</processing>"});
+    Sent(kVoiceChange,
+         {"<isActive>true</isActive>", "<processing>Unified Voice and Email Messaging</processing>"});
     // The flag is the server's, not the page's.
     EXPECT_FALSE(StoredVoice().GetMailServerSelection());
 }
@@ -308,22 +313,26 @@ TEST_F(ServicesDialogVoiceMailServerTest, UnifiedMessagingWithACompleteMailServe
 {
     // The user's own mail server, password and all.
     constexpr const char *kPassword = "Mailbox-Secret-4711";
-    Ready("17.0", {{kAdvancedRead, std::string("<mailServerSelection>Personal Mail Server</mailServerSelection>"
-                                               "<personalMailServerNetAddress>mail.example.com</personalMailServerNetAddress>"
-                                               "<personalMailServerEmailAddress>alice@example.com</personalMailServerEmailAddress>"
-                                               "<personalMailServerUserId>alice</personalMailServerUserId>"
-                                               "<personalMailServerPassword>") +
-                                       kPassword + "</personalMailServerPassword>"}});
+    Ready("17.0",
+          {{kAdvancedRead,
+            std::string("<mailServerSelection>Personal Mail Server</mailServerSelection>"
+                        "<personalMailServerNetAddress>mail.example.com</personalMailServerNetAddress>"
+                        "<personalMailServerEmailAddress>alice@example.com</personalMailServerEmailAddress>"
+                        "<personalMailServerUserId>alice</personalMailServerUserId>"
+                        "<personalMailServerPassword>") +
+                kPassword + "</personalMailServerPassword>"}});
     ASSERT_TRUE(StoredVoice().GetMailServerSelection());
     SwitchOnAndOK();
     Sent(kVoiceChange, {"<isActive>true</isActive>"});
     EXPECT_TRUE(m_boxes.Shown().empty());
     EXPECT_TRUE(StoredVoice().GetMailServerSelection());
     // Nothing in the logs folder holds the password.
-    const std::filesystem::path logs = std::filesystem::path(GetLogFilePath("Application_Log.txt")).parent_path();
+    const std::filesystem::path logs =
+        std::filesystem::path(GetLogFilePath("Application_Log.txt")).parent_path();
     for (const auto &file : std::filesystem::recursive_directory_iterator(logs))
         if (file.is_regular_file())
-            EXPECT_FALSE(Holds(testing_support::ReadFileText(file.path().string()), kPassword)) << file.path();
+            EXPECT_FALSE(Holds(testing_support::ReadFileText(file.path().string()), kPassword))
+                << file.path();
 }
 
 TEST_F(ServicesDialogVoiceMessagingTest, TheGreetingOnlyNodeFollowsTheServersVersion)
@@ -369,7 +378,8 @@ TEST_F(ServicesDialogVoiceMessagingTest, ForwardingAfterTheGreetingNeedsADialabl
         EXPECT_FALSE(m_driver.Enabled(PageControl(id))) << id;
 
     // The server's setting changed meanwhile to what the user now picks: nothing to apply.
-    ChangeStored([](CServiceConfig &config) { config.GetVMGreetingOnlyConfig().SetDisableMessageDeposit(true); });
+    ChangeStored(
+        [](CServiceConfig &config) { config.GetVMGreetingOnlyConfig().SetDisableMessageDeposit(true); });
     ASSERT_TRUE(m_driver.Click(PageControl(kDisableDeposit)));
     EXPECT_TRUE(m_driver.Enabled(PageControl(kDisconnect)));
     EXPECT_TRUE(m_driver.Enabled(PageControl(kForwardCall)));
@@ -418,7 +428,8 @@ TEST_F(ServicesDialogVoiceMessagingTest, AGreetingWithoutAnActionShowsNoRadioAnd
     EXPECT_FALSE(m_driver.Enabled(PageControl(kDisconnect)));
     EXPECT_TRUE(ApplyEnabled());
     ASSERT_TRUE(m_driver.Click(Control(IDOK)));
-    const std::string change = Sent(kGreetingChange, {"<disableMessageDeposit>false</disableMessageDeposit>"});
+    const std::string change =
+        Sent(kGreetingChange, {"<disableMessageDeposit>false</disableMessageDeposit>"});
     EXPECT_FALSE(Holds(change, "disableMessageDepositAction")) << change;
     EXPECT_EQ(StoredGreeting().GetDisableMessageDepositAction(), CServiceVMGreetingOnlyConfig::ACTION_NONE);
 }
