@@ -6,7 +6,8 @@
 
 #include <filesystem>
 
-namespace services_dialog_test {
+// The suite's files are compiled together: this file's names live in a namespace of its own.
+namespace services_dialog_test::voice_messaging {
 namespace {
 
 const std::vector<std::string> kVoice = {"Messaging", "Voice Messaging"};
@@ -457,4 +458,4 @@ TEST_F(ServicesDialogVoiceMessagingTest, CancelPutsBackTheVoiceMessagingRecordsT
 }
 
 } // namespace
-} // namespace services_dialog_test
+} // namespace services_dialog_test::voice_messaging
