@@ -1,12 +1,14 @@
 #include "dialogs/ServicePage.h"
 
 #include "core/ResourceLoader.h"
+#include "core/Utils.h"
 
 #include "platform/ui/DataExchange.h"
 
 namespace {
 
 constexpr int kCaptionString = 10100;
+constexpr int kTruncatedString = 265;
 
 } // namespace
 
@@ -54,4 +56,23 @@ void CServicePage::FailValidation(int controlId, const std::string &errorText)
 {
     m_refocus = ::GetDlgItem(m_hWnd, controlId);
     m_errorText = errorText;
+}
+
+bool CServicePage::CleanPhoneNumber(int editId, int emptyString, std::string &cleaned)
+{
+    const std::string typed = GetDlgItemText(editId);
+    cleaned = FilterPhoneNumber(typed);
+    if (cleaned.empty()) {
+        FailValidation(editId, ResourceLoader::GetString(emptyString));
+        return false;
+    }
+    const bool updating = m_updating;
+    m_updating = true;
+    SetDlgItemText(editId, cleaned);
+    m_updating = updating;
+    if (cleaned.size() < typed.size()) {
+        FailValidation(editId, ResourceLoader::GetString(kTruncatedString));
+        return false;
+    }
+    return true;
 }

@@ -77,6 +77,11 @@ protected:
     // The title strip shows a blank, then the title of string `titleId`.
     void ShowTitle(int titleId);
     void FailValidation(int controlId, const std::string &errorText);
+    // Cleans the number in the edit `editId` (FilterPhoneNumber). Nothing left fails with string
+    // `emptyString`, the edit keeping what was typed; otherwise the edit shows the cleaned number
+    // (no change of the user's) and the page fails with the truncation message when anything
+    // went. `cleaned` receives the cleaned number.
+    bool CleanPhoneNumber(int editId, int emptyString, std::string &cleaned);
     // True while the page has a window to act on.
     bool HasWindow() const { return m_hWnd != nullptr; }
     // The width of the control's client area (the columns of a page's list share it out).

@@ -21,6 +21,8 @@ struct CServiceRecordCopies::SRecords {
     CServiceTPXUnavailableConfig tpxUnavailable;
     CServiceSRConfig sr;
     CServiceVYConfig vy;
+    CServiceVMConfig vm;
+    CServiceVMGreetingOnlyConfig vmGreetingOnly;
 };
 
 namespace {
@@ -88,6 +90,9 @@ const SRecordEntry kRecords[] = {
     // The ring list's own bit belongs to the same record.
     Entry<CServiceSRConfig, &CServiceConfig::GetSRConfig, &SRecords::sr>(SERVICE_MODIFIED_SR | SERVICE_MODIFIED_SR_LIST),
     Entry<CServiceVYConfig, &CServiceConfig::GetVYConfig, &SRecords::vy>(SERVICE_MODIFIED_VY),
+    Entry<CServiceVMConfig, &CServiceConfig::GetVMConfig, &SRecords::vm>(SERVICE_MODIFIED_VM),
+    Entry<CServiceVMGreetingOnlyConfig, &CServiceConfig::GetVMGreetingOnlyConfig, &SRecords::vmGreetingOnly>(
+        SERVICE_MODIFIED_VM_GREETING_ONLY),
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <cstdlib>
 
 namespace {
 
@@ -18,6 +19,10 @@ constexpr DWORD kTab = WS_VISIBLE | WS_TABSTOP;
 // What SetServerVersion is told about the server.
 constexpr int kServerVersionCode = 2;
 constexpr int kTitleString = 10081;
+// The greeting-only mailbox: its node's text and image, and the first server version with it.
+constexpr int kGreetingOnlyString = 157;
+constexpr int kGreetingOnlyImage = 17;
+constexpr int kFirstGreetingOnlyVersion = 18;
 constexpr int kIconId = 148;
 constexpr const char *kIconFile = "toolbar.ico";
 // The tree's images, by image index.
@@ -59,7 +64,7 @@ struct CServicesVstEntDialog::SNode {
     int position; // the service position of the page; -1 for a group
     int image;
     std::uint32_t positions;
-    HTREEITEM CServiceDialog::*item; // where a group's item is kept
+    HTREEITEM CServicesVstEntDialog::*item; // where a group's item is kept
     int code = SERVICE_PAGE_NONE; // the page code, where a service has more than one page
 };
 
@@ -103,6 +108,10 @@ const std::vector<CServicesVstEntDialog::SService> &CServicesVstEntDialog::Servi
          [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_simRingPage; }},
         {SERVICE_PAGE_VY, SERVICE_INDEX_VY, SERVICE_MODIFIED_VY,
          [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_anyWherePage; }},
+        {SERVICE_PAGE_VM, SERVICE_INDEX_VM, SERVICE_MODIFIED_VM,
+         [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_vmPage; }},
+        {SERVICE_PAGE_VM_GREETING_ONLY, SERVICE_INDEX_VM_GREETING, SERVICE_MODIFIED_VM_GREETING_ONLY,
+         [](CServicesVstEntDialog &dialog) -> CServicePage & { return dialog.m_vmGreetingOnlyPage; }},
     };
     return services;
 }
@@ -135,6 +144,8 @@ const std::vector<CServicesVstEntDialog::SNode> &CServicesVstEntDialog::Nodes()
         {290, 113, SERVICE_INDEX_VY, 22, 0, nullptr},
         {115, 113, SERVICE_INDEX_CALL_WAITING, 16, 0, nullptr},
         {114, 113, SERVICE_INDEX_RO, 15, 0, nullptr},
+        {116, 0, -1, 21, Positions({SERVICE_INDEX_VM}), &CServicesVstEntDialog::m_messagingItem},
+        {117, 116, SERVICE_INDEX_VM, 17, 0, nullptr},
     };
     return nodes;
 }
@@ -142,7 +153,10 @@ const std::vector<CServicesVstEntDialog::SNode> &CServicesVstEntDialog::Nodes()
 CServicesVstEntDialog::CServicesVstEntDialog() : CServiceDialog(IDD)
 {
     RegisterDialogTemplate(AfxGetResourceHandle(), &kTemplate);
-    OnMessage(kServerVersionMessage, [](WPARAM, LPARAM) { return LRESULT(0); });
+    OnMessage(kServerVersionMessage, [this](WPARAM, LPARAM) {
+        OnServerVersion();
+        return LRESULT(0);
+    });
 }
 
 CServicesVstEntDialog::~CServicesVstEntDialog() = default;
@@ -179,6 +193,7 @@ void CServicesVstEntDialog::BuildTree()
         for (std::size_t position = 0; position < SServiceFlags::SERVICE_COUNT; ++position)
             if (config->GetServiceRecord(position).GetAvailability() != 'H')
                 available |= 1u << position;
+        m_vmAvailability = config->GetVMConfig().GetAvailability();
     }
     const std::vector<SNode> &nodes = Nodes();
     std::map<int, HTREEITEM> items; // by the row's title
@@ -242,6 +257,37 @@ std::string CServicesVstEntDialog::GetServerVersion() const
 {
     std::lock_guard lock(m_versionLock);
     return m_serverVersion;
+}
+
+void CServicesVstEntDialog::OnServerVersion()
+{
+    const std::string version = GetServerVersion();
+    if (m_messagingItem == nullptr || version.size() < 2)
+        return;
+    CServicePage *page = &m_vmGreetingOnlyPage;
+    if (std::atoi(version.substr(0, 2).c_str()) < kFirstGreetingOnlyVersion) {
+        if (m_greetingOnlyItem == nullptr)
+            return;
+        if (m_incomingItem != nullptr)
+            m_tree.SelectItem(m_incomingItem);
+        m_tree.DeleteItem(m_greetingOnlyItem);
+        m_greetingOnlyItem = nullptr;
+        RemovePage(page);
+        // A page that would not be left (invalid while logged in) goes with its node all the
+        // same: nothing may show, validate or save a page the tree no longer has.
+        if (m_currentPage == page) {
+            page->ShowWindow(SW_HIDE);
+            m_currentPage = nullptr;
+        }
+        OnDirtyChanged();
+        return;
+    }
+    if (m_greetingOnlyItem != nullptr || m_vmAvailability == 'H')
+        return;
+    m_greetingOnlyItem = AddPageNode(ResourceLoader::GetString(kGreetingOnlyString), page, m_messagingItem,
+                                     kGreetingOnlyImage);
+    if (m_greetingOnlyItem != nullptr)
+        page->DisableControls();
 }
 
 void CServicesVstEntDialog::SelectService(int code)

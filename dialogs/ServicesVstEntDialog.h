@@ -12,6 +12,8 @@
 #include "dialogs/ServiceTPXPage.h"
 #include "dialogs/ServiceAnyWherePage.h"
 #include "dialogs/ServiceSimRingPage.h"
+#include "dialogs/ServiceVMGreetingOnly.h"
+#include "dialogs/ServiceVMPage.h"
 
 #include <mutex>
 #include <string>
@@ -55,12 +57,20 @@ private:
     static const std::vector<SNode> &Nodes();
     void BuildTree();
     void SetWindowIcon();
+    // The greeting-only mailbox node follows the server's version (message 1224).
+    void OnServerVersion();
 
     CServiceTPXPage m_tpxPage;
     CServiceICLIDPage m_iclidPage;
     CServiceSimRingPage m_simRingPage;
     CServiceROPage m_roPage;
     CServiceAnyWherePage m_anyWherePage;
+    CServiceVMPage m_vmPage;
+    CServiceVMGreetingOnly m_vmGreetingOnlyPage;
     mutable std::mutex m_versionLock;
     std::string m_serverVersion; // guarded by m_versionLock
+    HTREEITEM m_messagingItem = nullptr;
+    HTREEITEM m_greetingOnlyItem = nullptr;
+    // The voice messaging availability when the tree was built.
+    char m_vmAvailability = 'H';
 };

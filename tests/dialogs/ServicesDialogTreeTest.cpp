@@ -62,6 +62,8 @@ TEST_F(ServicesDialogTreeTest, EveryAvailableServiceHasItsNodeInItsGroupInOrder)
         " Anywhere",
         " Call Waiting",
         " Remote Office",
+        "Messaging",
+        " Voice Messaging",
     };
     EXPECT_EQ(Nodes(), expected);
     EXPECT_EQ(m_driver.Text(m_hwnd), "CalVora Vistrel - Enterprise Services");
@@ -93,7 +95,7 @@ TEST_F(ServicesDialogTreeTest, WithoutAnIncomingServiceThereIsNoIncomingGroupAnd
     OpenDialog();
     const std::vector<std::string> expected = {"Outgoing Calls", " Automatic Callback",
                                                " Calling Line ID Delivery Blocking", "Call Control",
-                                               " Anywhere", " Call Waiting"};
+                                               " Anywhere", " Call Waiting", "Messaging", " Voice Messaging"};
     EXPECT_EQ(Nodes(), expected);
     EXPECT_EQ(SelectedText(), "");
     OnDialog([](CServicesVstEntDialog &dialog) { dialog.SelectService(SERVICE_PAGE_ACB); });
