@@ -98,6 +98,10 @@ void COptionsVstEntDialog::InitPages(const COptionsConfig &options)
 {
     COptionsDialog::InitPages(options);
     m_webPopPage.SetConfigCallback(m_pCallback);
+    if (m_pChangePasswordPage != nullptr) {
+        m_pChangePasswordPage->SetConfigCallback(m_pCallback);
+        m_accountPage.SetChangePasswordPage(m_pChangePasswordPage);
+    }
     SetWindowText(ResourceLoader::GetString(kTitleString));
     LoadWindowIcon();
 
