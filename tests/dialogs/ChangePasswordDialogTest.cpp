@@ -76,6 +76,15 @@ protected:
                 ASSERT_TRUE(m_driver.Type(Item(dialog, id), text));
         ASSERT_TRUE(m_driver.Click(Item(dialog, IDOK)));
     }
+    // The dialog the login opens shows `message`; the user cancels it.
+    void CancelAtLogin(const std::string &message)
+    {
+        const HWND dialog = WaitForPasswordDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(OnReaderThread(dialog));
+        EXPECT_EQ(Message(dialog), message);
+        ASSERT_TRUE(m_driver.Click(Item(dialog, IDCANCEL)));
+    }
     void ExpectEmptyFields(HWND dialog)
     {
         for (int id : {Page::kOldPasswordId, Page::kNewPasswordId, Page::kConfirmPasswordId})
@@ -151,33 +160,22 @@ TEST_F(ChangePasswordDialogTest, AnExpiredPasswordIsChangedAtLoginAndTheNewOneLo
     ExpectNotInLogs({kOldPassword, kNewPassword});
 }
 
-TEST_F(ChangePasswordDialogTest, WithinTheWarningTheLoginAsksAndOnlyAnExpiredPasswordLogsOutOnCancel)
+TEST_F(ChangePasswordDialogTest, WithinTheWarningTheLoginAsksAndACancelKeepsTheSession)
 {
-    const struct {
-        const char *days;
-        std::string message;
-        bool loggedOutByCancel;
-    } cases[] = {
-        {"1", ExpiresIn("1"), false},
-        {"-1", kExpired, true},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.days);
-        LogIn(c.days, "\"numberofdaystodisplaypswdchangedlgbeforeexpiry\"=dword:00000001\n");
-        const HWND dialog = WaitForPasswordDialog();
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(Message(dialog), c.message);
-        ASSERT_TRUE(m_driver.Click(Item(dialog, IDCANCEL)));
-        if (c.loggedOutByCancel) {
-            EXPECT_TRUE(m_server->WaitForReceived("unRegister"));
-            EXPECT_TRUE(WaitForState("NOT_LOGGED_IN"));
-        } else {
-            EXPECT_TRUE(WaitForServices());
-            EXPECT_EQ(StateText(), "LOGGED_IN");
-        }
-        EXPECT_TRUE(Changes().empty());
-        Close();
-    }
+    LogIn("1", "\"numberofdaystodisplaypswdchangedlgbeforeexpiry\"=dword:00000001\n");
+    ASSERT_NO_FATAL_FAILURE(CancelAtLogin(ExpiresIn("1")));
+    EXPECT_TRUE(WaitForServices());
+    EXPECT_EQ(StateText(), "LOGGED_IN");
+    EXPECT_TRUE(Changes().empty());
+}
+
+TEST_F(ChangePasswordDialogTest, AnExpiredPasswordLeftUnchangedLogsOut)
+{
+    LogIn("-1");
+    ASSERT_NO_FATAL_FAILURE(CancelAtLogin(kExpired));
+    EXPECT_TRUE(m_server->WaitForReceived("unRegister"));
+    EXPECT_TRUE(WaitForState("NOT_LOGGED_IN"));
+    EXPECT_TRUE(Changes().empty());
 }
 
 TEST_F(ChangePasswordDialogTest, BeyondTheWarningOrWithoutAnExpiryTheLoginAsksNothing)
