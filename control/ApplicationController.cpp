@@ -237,8 +237,10 @@ void CApplicationController::Initialize()
     m_credentialsController.SetPassword(options.GetAccountsConfig().GetPassword(), false);
     m_credentialsController.SetAuxiliaryCredential(kApplicationId, true);
 
-    if (m_changePasswordPage)
+    if (m_changePasswordPage) {
+        m_changePasswordPage->Initialize(&m_options, &m_optionsLock, &m_zriManager, &m_socketManager);
         m_sessionController.SetChangePasswordPage(m_changePasswordPage.get());
+    }
     m_contactController->ConfigureDirectories(options, this);
     m_callController.SetToolbarOperationsProvider(this);
     m_callController.SetAutoAnswer(GetConfigData().GetAutoAnswerLA());

@@ -1,10 +1,17 @@
 #pragma once
-// What the session controller needs of the password change dialog, which the dialogs layer
-// implements. The controller opens it modally when the login information says the password has
-// expired or will expire soon, and again after the server refused a change; the dialog sends the
-// change request itself.
+// What the session controller and the Account page need of the password change dialog, which
+// the dialogs layer implements. The controller opens it modally when the login information says
+// the password has expired or will expire soon, and again after the server refused a change; the
+// Account page opens it on the user's request. The dialog sends the change request itself.
+
+#include "platform/win/Types.h"
 
 #include <string>
+
+class COptionsConfig;
+class CCriticalSection;
+class CSocketManager;
+class CZRIManager;
 
 class IChangePasswordPage {
 public:
@@ -19,6 +26,12 @@ public:
 
     virtual ~IChangePasswordPage() = default;
 
+    // Once, by the application controller that owns the page: its working options with the lock
+    // that guards them, and the managers the change request is built with and sent through. None
+    // is owned.
+    virtual void Initialize(COptionsConfig *options, CCriticalSection *optionsLock, CZRIManager *zri,
+                            CSocketManager *socket) = 0;
+
     // Negative: expired, or the first login.
     virtual void SetDaysToExpiry(int days) = 0;
     virtual int GetDaysToExpiry() const = 0;
@@ -30,7 +43,7 @@ public:
     virtual void OnPasswordChanged() = 0;
 
     // Runs the dialog modally on the calling thread; one of EResult.
-    virtual int DoModal() = 0;
+    virtual INT_PTR DoModal() = 0;
     // The dialog's window exists (it is open, here or on another thread).
     virtual bool HasWindow() const = 0;
     // Puts the open window above all others, keeping its place and size.
@@ -40,3 +53,8 @@ public:
     // Posts the window a close request.
     virtual void PostClose() = 0;
 };
+
+// How every caller runs the dialog: an open window is brought to the top (and counts as sent);
+// otherwise the dialog runs modally, again as long as it ends with an input error. True unless
+// the last run was cancelled with no change sent before it.
+bool RunChangePasswordDialog(IChangePasswordPage &page);

@@ -122,8 +122,7 @@ void CSessionController::OnConnectionLost()
     const int state = m_model.GetKTPState();
     if (state != State::keLinkLoggingIn && state != State::keLinkUp)
         return;
-    m_servicesSessionOpen = false;
-    m_model.SetZRIState(State::keLinkFailed);
+    CloseServicesSession(State::keLinkFailed);
     m_model.SetKTPState(State::keLinkFailed, kReasonConnectionLost);
 }
 
@@ -225,8 +224,7 @@ bool CSessionController::OnUnRegister(CGenericMessage *message)
              std::string("User logged out because of : ") +
                  (name ? name : unRegister->GetLogoutReasonText()));
 
-    m_servicesSessionOpen = false;
-    m_model.SetZRIState(State::keLinkLoggedOut);
+    CloseServicesSession(State::keLinkLoggedOut);
     // An unrecognised reason text counts as "any other", whatever number it was given.
     const int reason = name ? unRegister->GetLogoutReason() : -1;
     if (reason == kForceLogoutR)
@@ -313,29 +311,29 @@ bool CSessionController::OnLoginInfo(CGenericMessage *message)
 
 void CSessionController::EndPasswordCheck(bool loggedIn)
 {
-    if (loggedIn)
-        m_model.SetZRIState(State::keLinkUp);
-    else
+    if (!loggedIn) {
         LogoutAll();
+        return;
+    }
+    // The dialog may have been open a long time: a logout or a lost connection meanwhile closed
+    // the services session, and it stays closed. Left at 2, the ZRI state would keep the next
+    // login from logging in to the services at all.
+    CSingleLock lock(&m_servicesLock);
+    if (m_servicesSessionOpen)
+        m_model.SetZRIState(State::keLinkUp);
+}
+
+void CSessionController::CloseServicesSession(int zriState)
+{
+    CSingleLock lock(&m_servicesLock);
+    m_servicesSessionOpen = false;
+    m_model.SetZRIState(zriState);
 }
 
 bool CSessionController::ShowChangePasswordDialog()
 {
     IChangePasswordPage *page = m_page;
-    if (page == nullptr)
-        return false;
-    bool ok = true;
-    int result = IChangePasswordPage::kInputError;
-    while (result == IChangePasswordPage::kInputError) {
-        if (page->HasWindow()) {
-            page->BringToTop();
-            result = IChangePasswordPage::kSent;
-        } else {
-            result = page->DoModal();
-        }
-        ok = result == IChangePasswordPage::kSent || (ok && result != IChangePasswordPage::kCancelled);
-    }
-    return ok;
+    return page != nullptr && RunChangePasswordDialog(*page);
 }
 
 bool CSessionController::OnPasswordModifyResponse(CGenericMessage *message)
@@ -362,8 +360,7 @@ bool CSessionController::OnPasswordModifyResponse(CGenericMessage *message)
 
 bool CSessionController::OnServerLogout(CGenericMessage *)
 {
-    m_servicesSessionOpen = false;
-    m_model.SetZRIState(State::keLinkLoggedOut);
+    CloseServicesSession(State::keLinkLoggedOut);
     return true;
 }
 
@@ -388,8 +385,7 @@ bool CSessionController::LogoutFromServices()
     CZRILogoutRequest request;
     if (!zri->PrepareLogoutRequest(request, m_model.GetUserId()))
         return false;
-    m_servicesSessionOpen = false;
-    m_model.SetZRIState(State::keLinkLoggedOut);
+    CloseServicesSession(State::keLinkLoggedOut);
     return Send(&request);
 }
 

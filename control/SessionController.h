@@ -100,8 +100,11 @@ private:
     // The registration cannot go on: KTP state 5 with an unknown reason.
     bool FailRegistration(const char *method, const std::string &text);
     void OnConnectionLost();
-    // ZRI state 2, or the application's logout when the password expired and was not changed.
+    // ZRI state 2 while the services session is still open, or the application's logout when
+    // the password expired and was not changed.
     void EndPasswordCheck(bool loggedIn);
+    // The services session ends (a logout, the server's, a drop): the ZRI state becomes `zriState`.
+    void CloseServicesSession(int zriState);
     bool Send(CGenericMessage *message);
     void ClearSavedText();
 
@@ -116,4 +119,7 @@ private:
     // The ZRI state reaches 2 only after the expiry check, and a logout during that check must
     // still end the server's session.
     std::atomic<bool> m_servicesSessionOpen{false};
+    // Makes the end of the expiry check and the end of the services session one after the other,
+    // never interleaved: the check never reopens a session that was closed meanwhile.
+    CCriticalSection m_servicesLock;
 };

@@ -10,8 +10,6 @@ namespace {
 constexpr int kTitleString = 10058;
 constexpr int kMissingCredentialsString = 10082;
 constexpr int kLoggedIn = 2;
-// What the password-change dialog answers when it must run again.
-constexpr INT_PTR kRunAgain = 4;
 
 const SDialogTemplate &Template()
 {
@@ -133,7 +131,7 @@ void COptionsAccountPage::SetFocusFirst()
     GotoDlgCtrl(GetDlgItem(m_focusField == EField::UserName ? kUserNameId : kPasswordId));
 }
 
-void COptionsAccountPage::SetChangePasswordPage(CDialog *page)
+void COptionsAccountPage::SetChangePasswordPage(IChangePasswordPage *page)
 {
     if (page != nullptr)
         m_pChangePasswordPage = page;
@@ -141,12 +139,6 @@ void COptionsAccountPage::SetChangePasswordPage(CDialog *page)
 
 void COptionsAccountPage::OnChangePassword()
 {
-    if (m_pChangePasswordPage == nullptr)
-        return;
-    if (m_pChangePasswordPage->m_hWnd != nullptr) {
-        m_pChangePasswordPage->SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        return;
-    }
-    while (m_pChangePasswordPage->DoModal() == kRunAgain) {
-    }
+    if (m_pChangePasswordPage != nullptr)
+        RunChangePasswordDialog(*m_pChangePasswordPage);
 }

@@ -6,6 +6,8 @@
 
 #include "dialogs/OptionsPage.h"
 
+#include "control/ChangePasswordPage.h"
+
 class COptionsAccountPage : public COptionsPage {
 public:
     static constexpr UINT IDD = 274;
@@ -25,8 +27,8 @@ public:
     void LoadFromConfig() override;
     void SetFocusFirst() override;
     int GetDialogId() const override { return IDD; }
-    // The dialog that changes the password while logged in; null is ignored.
-    void SetChangePasswordPage(CDialog *page);
+    // The dialog that changes the password while logged in (the controller's); null is ignored.
+    void SetChangePasswordPage(IChangePasswordPage *page);
 
 private:
     enum class EField { UserName, Password };
@@ -37,5 +39,5 @@ private:
     bool Fail(EField field);
 
     EField m_focusField = EField::UserName;
-    CDialog *m_pChangePasswordPage = nullptr;
+    IChangePasswordPage *m_pChangePasswordPage = nullptr;
 };

@@ -162,6 +162,12 @@ void COptionsDialog::SaveDirtyPages()
     }
     if (saved.empty() || m_pCallback == nullptr)
         return;
+    // A password changed on the server while this dialog was open is in the controller's options
+    // only: the copy still holds the old one. The Account page is locked while logged in, the
+    // only time a change can happen, so unless it was edited the controller's password is the
+    // one to keep.
+    if (m_pChangePasswordPage != nullptr && !m_accountPage.IsDirty())
+        m_config.GetAccountsConfig().SetPassword(m_pChangePasswordPage->GetAccountPassword());
     m_pCallback->ApplyOptions(&m_config);
     for (COptionsPage *page : saved)
         page->OnApplied();

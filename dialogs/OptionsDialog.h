@@ -10,6 +10,7 @@
 #include "dialogs/DlgDirtyNotification.h"
 #include "dialogs/OptionsAboutPage.h"
 #include "dialogs/OptionsAccountPage.h"
+#include "dialogs/OptionsChangePasswordPage.h"
 #include "dialogs/OptionsConnectionPage.h"
 #include "dialogs/OptionsDialingRulesPage.h"
 #include "dialogs/OptionsGeneralPage.h"
@@ -42,6 +43,9 @@ public:
     virtual void ShowPageError(COptionsPage *page);
 
     void SetOptionsConfigCallback(IOptionsConfigCallback *callback) { m_pCallback = callback; }
+    // The controller's password change dialog (not owned), before InitPages: the Account page
+    // opens it, and an apply takes the password it changed.
+    void SetChangePasswordPage(COptionsChangePasswordPage *page) { m_pChangePasswordPage = page; }
     // Replaces the copy: every page is reloaded from it and is clean again (Apply disabled).
     void SetConfig(COptionsConfig options);
     const COptionsConfig &GetConfig() const { return m_config; }
@@ -79,6 +83,7 @@ protected:
     bool m_credentialsRequired = false;
     HICON m_icon = nullptr;
     IOptionsConfigCallback *m_pCallback = nullptr;
+    COptionsChangePasswordPage *m_pChangePasswordPage = nullptr;
     COptionsConfig m_config;
     std::vector<COptionsPage *> m_pages; // in tree order
 

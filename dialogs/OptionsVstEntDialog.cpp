@@ -103,6 +103,10 @@ void COptionsVstEntDialog::InitPages(const COptionsConfig &options)
                                                             &m_ldapIntegrationPage};
     for (COptionsPage *page : calling)
         page->SetConfigCallback(m_pCallback);
+    if (m_pChangePasswordPage != nullptr) {
+        m_pChangePasswordPage->SetConfigCallback(m_pCallback);
+        m_accountPage.SetChangePasswordPage(m_pChangePasswordPage);
+    }
     SetWindowText(ResourceLoader::GetString(kTitleString));
     LoadWindowIcon();
 

@@ -176,11 +176,16 @@ void CQX_Vst_Ent_SPDlg::OnAppStartup()
     controller.SetApplicationCallback(this);
     controller.SetTelephonyCallback(this);
     controller.SetErrorCallback(this);
+    // The controller owns the password dialog and binds it in Initialize.
+    auto passwordPage = std::make_unique<COptionsChangePasswordPage>();
+    COptionsChangePasswordPage *passwordDialog = passwordPage.get();
+    controller.SetChangePasswordPage(std::move(passwordPage));
     controller.Initialize();
 
     const COptionsConfig options = controller.GetOptionsConfig();
     m_optionsDialog.Create(this);
     m_optionsDialog.SetOptionsConfigCallback(this);
+    m_optionsDialog.SetChangePasswordPage(passwordDialog);
     m_pOptionsDlg = &m_optionsDialog;
     m_optionsDialog.InitPages(options);
 

@@ -70,7 +70,9 @@ public:
         return m_open;
     }
 
-    int DoModal() override
+    void Initialize(COptionsConfig *, CCriticalSection *, CZRIManager *, CSocketManager *) override {}
+
+    INT_PTR DoModal() override
     {
         SStep step{kCancelled, ""};
         {

@@ -104,6 +104,18 @@ void TelephonyScenario::SilenceNext(const std::string &command)
     m_silenced.insert(command);
 }
 
+void TelephonyScenario::SetPasswordExpiresDays(const std::string &days)
+{
+    std::lock_guard lock(m_lock);
+    m_account.passwordExpiresDays = days;
+}
+
+std::vector<std::pair<std::string, std::string>> TelephonyScenario::PasswordChanges() const
+{
+    std::lock_guard lock(m_lock);
+    return m_passwordChanges;
+}
+
 std::string TelephonyScenario::KTPDocument(const std::string &version, const std::string &command,
                                            const std::string &data)
 {
@@ -214,6 +226,8 @@ std::vector<std::string> TelephonyScenario::AnswerZRI(const std::string &type, c
         std::lock_guard lock(m_sessionIdLock);
         m_sessionId = Text(document, "sessionId");
     }
+    if (type == "PasswordModifyRequest")
+        m_passwordChanges.emplace_back(Text(document, "oldPassword"), Text(document, "newPassword"));
     if (m_silenced.erase(type))
         return {};
     if (auto failure = m_failures.find(type); failure != m_failures.end()) {

@@ -60,6 +60,12 @@ public:
     // The next ZRI command of this xsi:type gets no answer at all.
     void SilenceNext(const std::string &command);
 
+    // What the login information says from now on ("" for no element), as after the account's
+    // password was changed.
+    void SetPasswordExpiresDays(const std::string &days);
+    // Every password change asked for, as (old password, new password), answered or not.
+    std::vector<std::pair<std::string, std::string>> PasswordChanges() const;
+
     // Every registerRequest is refused with this failure cause (as the server words it) until
     // it is set back to "".
     void RefuseRegistration(const std::string &failureCause);
@@ -105,6 +111,7 @@ private:
     bool m_ignoreRegisterAuthentication = false;
     std::map<std::string, std::string> m_failures;
     std::set<std::string> m_silenced;
+    std::vector<std::pair<std::string, std::string>> m_passwordChanges;
     ServiceAnswers m_services;
     ServiceModifyAnswers m_serviceModify;
     CallAnswers m_calls;

@@ -255,6 +255,30 @@ TEST_F(SessionTest, ARefusedPasswordChangeRunsTheDialogAgainUntilTheServerAccept
     EXPECT_EQ(m_controller.GetSessionModel().GetKTPState(), kUp);
 }
 
+TEST_F(SessionTest, ALogoutWhileTheWarningDialogIsOpenLeavesTheServicesClosedForTheNextLogin)
+{
+    SAccount account;
+    account.passwordExpiresDays = "1";
+    Connect(account);
+    CScriptedChangePasswordPage page(m_zri, m_socket, account.user, account.password);
+    m_controller.SetChangePasswordPage(&page);
+    page.HoldNextRunOpen();
+    Register();
+    ASSERT_TRUE(m_controller.LoginToServices());
+    ASSERT_TRUE(connection_tests::Eventually([&] { return page.IsOpen(); }));
+
+    // The logout closes the dialog as cancelled, which would keep a password that has not
+    // expired yet logged in; but the session is gone.
+    m_controller.LogoutAll();
+    EXPECT_TRUE(m_server->WaitForReceived("unRegister"));
+    account.passwordExpiresDays = "";
+    Reconnect(account); // the reader thread, and with it the check, has ended
+    EXPECT_EQ(m_controller.GetSessionModel().GetZRIState(), CSessionModel::keLinkLoggedOut);
+    EXPECT_EQ(page.Closes(), 1);
+    LogIn();
+    EXPECT_TRUE(m_server->Scenario().IsLoggedIn());
+}
+
 TEST(SessionControllerDialogTest, TheDialogRunsAgainAfterAnInputErrorAndAnOpenWindowIsOnlyRaised)
 {
     using Step = CScriptedChangePasswordPage::SStep;
