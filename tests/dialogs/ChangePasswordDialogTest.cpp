@@ -18,7 +18,7 @@
 #include <sstream>
 
 namespace options_test {
-namespace {
+namespace change_password_dialog_test {
 
 using connection_tests::Eventually;
 using Page = COptionsChangePasswordPage;
@@ -338,5 +338,5 @@ TEST_F(ChangePasswordDialogTest, AChangeWhileTheOptionsAreOpenSurvivesTheirOk)
     EXPECT_FALSE(Working().GetGeneralConfig().GetUseToast());
 }
 
-} // namespace
+} // namespace change_password_dialog_test
 } // namespace options_test

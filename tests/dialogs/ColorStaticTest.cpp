@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace color_static_test {
 
 constexpr UINT kStripDialog = 900;
 constexpr int kStripId = 901;
@@ -48,7 +48,6 @@ protected:
     std::unique_ptr<CUiThread> m_thread;
 };
 
-} // namespace
 
 TEST_F(ColorStaticTest, TheStripKeepsItsDialogsFontUntilAColourIsSet)
 {
@@ -86,3 +85,5 @@ TEST_F(ColorStaticTest, ANewBackgroundIsPaintedAtOnceWithTheTextColour)
     EXPECT_EQ(paint.controlBrushColour, 0x123456u);
     EXPECT_EQ(paint.state.textColour, 0x0000FFu);
 }
+
+} // namespace color_static_test

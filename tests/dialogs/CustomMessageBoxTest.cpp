@@ -11,7 +11,7 @@
 
 using connection_tests::Eventually;
 
-namespace {
+namespace custom_message_box_test {
 
 constexpr int kMessageGap = 55;
 
@@ -61,7 +61,6 @@ bool SameRect(const RECT &a, const RECT &b)
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-} // namespace
 
 TEST_F(CustomMessageBoxTest, AMessageOfAtMostAHundredCharactersIsNarrowedAndTheLinkFollowsIt)
 {
@@ -145,3 +144,5 @@ TEST_F(CustomMessageBoxTest, TheLinkIsBlueAndUnderlinedOnlyWhileHovered)
     ASSERT_TRUE(m_driver.Hover(Control(CCustomMessageBox::kMessageId)));
     EXPECT_FALSE(LinkUnderlined());
 }
+
+} // namespace custom_message_box_test

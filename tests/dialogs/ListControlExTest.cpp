@@ -9,7 +9,7 @@
 
 #include <memory>
 
-namespace {
+namespace list_control_ex_test {
 
 constexpr UINT kRingDialog = 920;
 constexpr int kListId = 921;
@@ -102,7 +102,6 @@ protected:
     HWND m_list = nullptr;
 };
 
-} // namespace
 
 TEST_F(ListControlExTest, ReturnStoresANewNumberAndTellsTheParentOnce)
 {
@@ -228,3 +227,5 @@ TEST_F(ListControlExTest, AColumnFourPixelsWideNeverEdits)
     });
     EXPECT_EQ(TakeMessages(), (std::vector<SMessage>{{"select", 2, 2}}));
 }
+
+} // namespace list_control_ex_test

@@ -11,7 +11,7 @@
 #include <thread>
 
 namespace options_test {
-namespace {
+namespace options_dialog_test {
 
 using connection_tests::Eventually;
 
@@ -194,5 +194,5 @@ TEST_F(OptionsDialogTest, APageAskedForFromAnotherThreadIsSelectedOnTheDialogsTh
     EXPECT_EQ(std::count_if(tree.begin(), tree.end(), [](const auto &item) { return item.selected; }), 1);
 }
 
-} // namespace
+} // namespace options_dialog_test
 } // namespace options_test

@@ -19,7 +19,7 @@
 #include <mutex>
 
 namespace options_test {
-namespace {
+namespace options_directory_pages_test {
 
 using connection_tests::Eventually;
 using Contacts = COptionsOLContacts;
@@ -407,5 +407,5 @@ TEST_F(OptionsDirectoryPagesTest, ADirectorySetOnThePageIsStoredAndSearchedThrou
     ExpectEnabled(kAuthenticationItems, false);
 }
 
-} // namespace
+} // namespace options_directory_pages_test
 } // namespace options_test

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-namespace {
+namespace options_page_test {
 
 constexpr UINT kHostDialog = 950;
 constexpr UINT kPageDialog = 951;
@@ -143,4 +143,4 @@ TEST_F(OptionsPageTest, AValidationErrorIsAnErrorBoxUnderTheProductCaption)
     EXPECT_EQ(m_boxes.Shown()[0].type & MB_ICONMASK, MB_ICONERROR);
 }
 
-} // namespace
+} // namespace options_page_test

@@ -9,7 +9,7 @@
 #include "core/Utils.h"
 
 namespace options_test {
-namespace {
+namespace options_pages_test {
 
 using connection_tests::Eventually;
 using Connection = COptionsConnectionPage;
@@ -214,5 +214,5 @@ TEST_F(OptionsDialogTest, TheProxyFieldsFollowTheBoxAndAnHttpProxyIsStoredAsType
     EXPECT_EQ(UserValue("proxyPort"), "8080");
 }
 
-} // namespace
+} // namespace options_pages_test
 } // namespace options_test

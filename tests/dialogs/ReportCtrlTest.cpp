@@ -9,7 +9,7 @@
 
 #include <memory>
 
-namespace {
+namespace report_ctrl_test {
 
 constexpr UINT kMapDialog = 910;
 constexpr int kMapId = 911;
@@ -84,7 +84,6 @@ protected:
     HWND m_list = nullptr;
 };
 
-} // namespace
 
 TEST_F(ReportCtrlTest, ASpecificationGivesTheColumnsAndSkipsEmptyPieces)
 {
@@ -196,3 +195,5 @@ TEST_F(ReportCtrlTest, ADisabledControlDrawsEveryCellGrey)
             EXPECT_EQ(cell.textColour, GetSysColor(COLOR_GRAYTEXT));
         }
 }
+
+} // namespace report_ctrl_test

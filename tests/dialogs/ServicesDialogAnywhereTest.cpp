@@ -5,7 +5,7 @@
 #include "platform/ui/TextMetric.h"
 
 namespace services_dialog_test {
-namespace {
+namespace services_dialog_anywhere_test {
 
 const std::vector<std::string> kAnywhere = {"Call Control", "Anywhere"};
 const std::vector<std::string> kCallWaiting = {"Call Control", "Call Waiting"};
@@ -252,5 +252,5 @@ TEST_F(ServicesDialogAnywhereTest, CancelAfterEditsOnBothPagesSendsNothingAndSho
     EXPECT_TRUE(ReceivedCommands(CZRISimRingCommands::kAddRequest).empty());
 }
 
-} // namespace
+} // namespace services_dialog_anywhere_test
 } // namespace services_dialog_test

@@ -6,7 +6,7 @@
 #include <future>
 
 namespace services_dialog_test {
-namespace {
+namespace services_dialog_express_test {
 
 const std::vector<std::string> kSelector = {"Incoming Calls", "Tarvex Express"};
 constexpr int kProfileListId = 1026;
@@ -356,5 +356,5 @@ TEST_F(ServicesDialogExpressTest, ARecordInStateDClearsAndDisablesAllFivePagesUn
     EXPECT_EQ(m_driver.Check(ControlOf(SERVICE_PAGE_TPX_IN_OFFICE, 1052)), BST_CHECKED);
 }
 
-} // namespace
+} // namespace services_dialog_express_test
 } // namespace services_dialog_test

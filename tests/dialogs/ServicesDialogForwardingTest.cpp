@@ -1,7 +1,7 @@
 #include "tests/dialogs/ServicesDialogFixture.h"
 
 namespace services_dialog_test {
-namespace {
+namespace services_dialog_forwarding_test {
 
 const std::vector<std::string> kAlways = {"Incoming Calls", "Call Forwarding Always"};
 const std::vector<std::string> kNoAnswer = {"Incoming Calls", "Call Forwarding No Answer"};
@@ -141,5 +141,5 @@ TEST_F(ServicesDialogForwardingTest, ARingCountTheListDoesNotOfferIsShownAsNoneS
     EXPECT_TRUE(Changes().empty());
 }
 
-} // namespace
+} // namespace services_dialog_forwarding_test
 } // namespace services_dialog_test

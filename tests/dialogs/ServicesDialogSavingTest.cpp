@@ -3,7 +3,7 @@
 #include "platform/sync/Waitable.h"
 
 namespace services_dialog_test {
-namespace {
+namespace services_dialog_saving_test {
 
 const std::vector<std::string> kAlways = {"Incoming Calls", "Call Forwarding Always"};
 const std::vector<std::string> kCallback = {"Outgoing Calls", "Automatic Callback"};
@@ -164,5 +164,5 @@ TEST_F(ServicesDialogSavingTest, SessionStatesFromOtherThreadsClearThePagesBefor
     EXPECT_EQ(m_driver.Text(PageControl(1032)), "");
 }
 
-} // namespace
+} // namespace services_dialog_saving_test
 } // namespace services_dialog_test

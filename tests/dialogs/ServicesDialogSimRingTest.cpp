@@ -4,7 +4,7 @@
 #include "platform/ui/TimerClock.h"
 
 namespace services_dialog_test {
-namespace {
+namespace services_dialog_sim_ring_test {
 
 const std::vector<std::string> kSimRing = {"Incoming Calls", "Simultaneous Ringing"};
 const std::vector<std::string> kAlways = {"Incoming Calls", "Call Forwarding Always"};
@@ -214,5 +214,5 @@ TEST_F(ServicesDialogSimRingTest, TheListGuardsItsLastNumberAndAnEmptyRowLastsOn
     EXPECT_EQ(Numbers(), (std::vector<std::string>{"5553"}));
 }
 
-} // namespace
+} // namespace services_dialog_sim_ring_test
 } // namespace services_dialog_test

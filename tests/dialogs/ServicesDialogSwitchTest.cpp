@@ -1,7 +1,7 @@
 #include "tests/dialogs/ServicesDialogFixture.h"
 
 namespace services_dialog_test {
-namespace {
+namespace services_dialog_switch_test {
 
 struct SSwitch {
     std::vector<std::string> page;
@@ -155,5 +155,5 @@ TEST_F(ServicesDialogSwitchTest, TheRingReminderGoesWithDoNotDisturbOnAndAloneMa
     EXPECT_EQ(ModifiedMask(), SERVICE_MODIFIED_DND);
 }
 
-} // namespace
+} // namespace services_dialog_switch_test
 } // namespace services_dialog_test

@@ -1,7 +1,7 @@
 #include "tests/dialogs/ServicesDialogFixture.h"
 
 namespace services_dialog_test {
-namespace {
+namespace services_dialog_tree_test {
 
 // The tree before any login: which services the account has decides the nodes.
 class ServicesDialogTreeTest : public ServicesDialogTest {
@@ -128,5 +128,5 @@ TEST_F(ServicesDialogTreeTest, AServiceCodeSelectsItsPageAndCodesWithoutAPageDoN
     }
 }
 
-} // namespace
+} // namespace services_dialog_tree_test
 } // namespace services_dialog_test
