@@ -33,6 +33,7 @@ struct STreeState {
     HTREEITEM caret = nullptr;
     HIMAGELIST imageList = nullptr;
     int itemHeight = -1; // -1: from the font
+    std::size_t top = 0; // the visible item shown in the first row (scrolled past the ones before)
 };
 
 STreeState *StateOf(HWND tree) { return ControlState<STreeState>(tree); }
@@ -83,7 +84,40 @@ int ItemHeight(HWND tree, const STreeState &state)
     return std::max<int>(line, imageHeight) + 2;
 }
 
-// The item's row, or only its image and text; false when it is not visible.
+// How many whole rows the client area shows (at least one).
+std::size_t RowsShown(HWND tree, const STreeState &state)
+{
+    RECT client;
+    GetClientRect(tree, &client);
+    return static_cast<std::size_t>(std::max<int>(1, (client.bottom - client.top) / ItemHeight(tree, state)));
+}
+
+// The first row's item index: never scrolled further than the last item needs, so that deleting
+// or collapsing items scrolls back as the control does.
+std::size_t FirstShown(HWND tree, const STreeState &state, std::size_t visibleCount)
+{
+    const std::size_t rows = RowsShown(tree, state);
+    return std::min(state.top, visibleCount > rows ? visibleCount - rows : 0);
+}
+
+// Scrolls the least that brings `item` (with its parents expanded) into the rows shown.
+BOOL EnsureVisible(HWND tree, STreeState &state, HTREEITEM item)
+{
+    if (!Find(state, item))
+        return FALSE;
+    for (HTREEITEM parent = state.nodes.at(item).parent; parent; parent = state.nodes.at(parent).parent)
+        state.nodes.at(parent).state |= TVIS_EXPANDED;
+    const std::vector<HTREEITEM> visible = VisibleItems(state);
+    const auto at = static_cast<std::size_t>(std::find(visible.begin(), visible.end(), item) - visible.begin());
+    const std::size_t rows = RowsShown(tree, state);
+    const std::size_t first = FirstShown(tree, state, visible.size());
+    state.top = at < first ? at : (at >= first + rows ? at + 1 - rows : first);
+    InvalidateRect(tree, nullptr, TRUE);
+    return TRUE;
+}
+
+// The item's row, or only its image and text, in client coordinates (outside the client area
+// when scrolled away); false when it is not visible.
 bool ItemRect(HWND tree, const STreeState &state, HTREEITEM item, bool textOnly, RECT &rect)
 {
     const std::vector<HTREEITEM> visible = VisibleItems(state);
@@ -91,7 +125,8 @@ bool ItemRect(HWND tree, const STreeState &state, HTREEITEM item, bool textOnly,
     if (at == visible.end())
         return false;
     const int height = ItemHeight(tree, state);
-    const int top = static_cast<int>(at - visible.begin()) * height;
+    const auto row = static_cast<int>(at - visible.begin()) - static_cast<int>(FirstShown(tree, state, visible.size()));
+    const int top = row * height;
     GetClientRect(tree, &rect);
     rect.top = top;
     rect.bottom = top + height;
@@ -114,9 +149,12 @@ TVHITTESTINFO HitTest(HWND tree, const STreeState &state, POINT point)
     hit.flags = TVHT_NOWHERE;
     const int height = ItemHeight(tree, state);
     const std::vector<HTREEITEM> visible = VisibleItems(state);
-    if (point.y < 0 || point.y / height >= static_cast<int>(visible.size()))
+    if (point.y < 0)
         return hit;
-    hit.hItem = visible[static_cast<std::size_t>(point.y / height)];
+    const std::size_t row = FirstShown(tree, state, visible.size()) + static_cast<std::size_t>(point.y / height);
+    if (row >= visible.size())
+        return hit;
+    hit.hItem = visible[row];
     RECT text;
     ItemRect(tree, state, hit.hItem, true, text);
     int imageWidth = 0;
@@ -164,8 +202,7 @@ BOOL SelectCaret(HWND tree, STreeState &state, HTREEITEM item, UINT action)
     state.caret = item;
     if (item) {
         state.nodes.at(item).state |= TVIS_SELECTED;
-        for (HTREEITEM parent = state.nodes.at(item).parent; parent; parent = state.nodes.at(parent).parent)
-            state.nodes.at(parent).state |= TVIS_EXPANDED;
+        EnsureVisible(tree, state, item);
     }
     change.itemNew = Describe(state, item);
     InvalidateRect(tree, nullptr, TRUE);
@@ -258,9 +295,13 @@ HTREEITEM Visible(STreeState &state, HTREEITEM item, int step)
     return target >= 0 && target < static_cast<std::ptrdiff_t>(visible.size()) ? visible[static_cast<std::size_t>(target)] : nullptr;
 }
 
-LRESULT NextItem(STreeState &state, UINT code, HTREEITEM item)
+LRESULT NextItem(HWND tree, STreeState &state, UINT code, HTREEITEM item)
 {
-    if (code == TVGN_ROOT || code == TVGN_FIRSTVISIBLE)
+    if (code == TVGN_FIRSTVISIBLE) {
+        const std::vector<HTREEITEM> visible = VisibleItems(state);
+        return reinterpret_cast<LRESULT>(visible.empty() ? nullptr : visible[FirstShown(tree, state, visible.size())]);
+    }
+    if (code == TVGN_ROOT)
         return reinterpret_cast<LRESULT>(state.roots.empty() ? nullptr : state.roots.front());
     if (code == TVGN_CARET)
         return reinterpret_cast<LRESULT>(state.caret);
@@ -375,7 +416,9 @@ LRESULT TreeViewWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case TVM_EXPAND:
         return Expand(hwnd, *state, static_cast<UINT>(wParam), reinterpret_cast<HTREEITEM>(lParam));
     case TVM_GETNEXTITEM:
-        return NextItem(*state, static_cast<UINT>(wParam), reinterpret_cast<HTREEITEM>(lParam));
+        return NextItem(hwnd, *state, static_cast<UINT>(wParam), reinterpret_cast<HTREEITEM>(lParam));
+    case TVM_ENSUREVISIBLE:
+        return EnsureVisible(hwnd, *state, reinterpret_cast<HTREEITEM>(lParam));
     case TVM_SELECTITEM:
         return wParam == TVGN_CARET ? SelectCaret(hwnd, *state, reinterpret_cast<HTREEITEM>(lParam), TVC_UNKNOWN) : FALSE;
     case TVM_GETITEM: {

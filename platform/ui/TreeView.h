@@ -2,6 +2,7 @@
 // Tree views ("SysTreeView32") and MFC's CTreeCtrl. Items are handles that a delete makes stale
 // (refused from then on). An item is visible when all its ancestors are expanded. Rows are a line
 // of the tree's font high plus 2 (or the image height, when taller), indented 19 pixels a level.
+// Items beyond the client area are scrolled to: selecting an item or TVM_ENSUREVISIBLE shows it.
 //
 // Every change of the caret item (a click, Up/Down/Left/Right, TVM_SELECTITEM) sends TVN_SELCHANGED
 // once the new item is the caret; none when the caret item is selected again. A handler may
@@ -40,6 +41,7 @@ constexpr UINT TVM_SELECTITEM = TV_FIRST + 11;
 constexpr UINT TVM_GETITEM = TV_FIRST + 12;
 constexpr UINT TVM_SETITEM = TV_FIRST + 13;
 constexpr UINT TVM_HITTEST = TV_FIRST + 17;
+constexpr UINT TVM_ENSUREVISIBLE = TV_FIRST + 20;
 constexpr UINT TVM_SETITEMHEIGHT = TV_FIRST + 27;
 constexpr UINT TVM_GETITEMHEIGHT = TV_FIRST + 28;
 
@@ -155,6 +157,11 @@ public:
     BOOL SelectItem(HTREEITEM item)
     {
         return static_cast<BOOL>(SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item)));
+    }
+    // Expands the item's parents and scrolls the least that shows it.
+    BOOL EnsureVisible(HTREEITEM item)
+    {
+        return static_cast<BOOL>(SendMessage(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item)));
     }
     UINT GetCount() const { return static_cast<UINT>(::SendMessage(m_hWnd, TVM_GETCOUNT, 0, 0)); }
     HIMAGELIST SetImageList(CImageList *list, int which);

@@ -428,6 +428,8 @@ bool CUiDriver::SelectTreeItem(HWND tree, const std::vector<std::string> &path)
     POINT centre{-1, -1};
     OnWindowThread(tree, [&] {
         const HTREEITEM item = FindTreeItem(tree, path);
+        // As a user scrolls the tree to an item below (or above) the rows shown.
+        SendMessage(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
         RECT label;
         std::memcpy(static_cast<void *>(&label), &item, sizeof item);
         if (item && SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label)))

@@ -120,6 +120,7 @@ TEST(AsyncSocketTest, ASendThatWouldBlockIsFollowedByOnSendOnceThePeerReads)
     while ((result = socket.Send(chunk.data(), static_cast<int>(chunk.size()))) > 0)
         sent += static_cast<std::size_t>(result);
     EXPECT_EQ(CAsyncSocket::GetLastError(), WSAEWOULDBLOCK);
+    EXPECT_GT(sent, 0u) << "the buffer took something before it filled";
     socket.events.clear();
     // The recording connection reads everything; room comes back and OnSend says so.
     ASSERT_TRUE(PumpMessagesUntil([&] { return socket.Has("send"); }));

@@ -168,3 +168,41 @@ TEST_F(TreeViewTest, KeysWalkTheVisibleItemsAndADeletedItemIsRefused)
     }
     EXPECT_EQ(OnTree([](CTreeCtrl &tree) { return reinterpret_cast<LRESULT>(tree.GetSelectedItem()); }), 0);
 }
+
+TEST_F(TreeViewTest, ItemsBeyondTheRowsShownAreScrolledToAndTheScrollFollowsDeletes)
+{
+    CTreeDialog &d = m_dialog;
+    // Far more rows than the tree shows: forty numbers under one page, expanded.
+    std::vector<HTREEITEM> numbers;
+    OnTree([&](CTreeCtrl &tree) {
+        for (int n = 0; n < 40; ++n)
+            numbers.push_back(tree.InsertItem(("Number " + std::to_string(n)).c_str(), d.m_ring));
+        return LRESULT(tree.Expand(d.m_ring, TVE_EXPAND));
+    });
+    const auto firstShown = [&] {
+        return reinterpret_cast<HTREEITEM>(OnTree([](CTreeCtrl &tree) { return reinterpret_cast<LRESULT>(tree.GetFirstVisibleItem()); }));
+    };
+    const auto selected = [&] {
+        return reinterpret_cast<HTREEITEM>(OnTree([](CTreeCtrl &tree) { return reinterpret_cast<LRESULT>(tree.GetSelectedItem()); }));
+    };
+    EXPECT_EQ(firstShown(), d.m_forwarding);
+
+    // The driver scrolls to the last number as a user does, and its click selects it.
+    ASSERT_TRUE(m_driver.SelectTreeItem(m_tree, {"Simultaneous Ring", "Number 39"}));
+    EXPECT_EQ(selected(), numbers.back());
+    EXPECT_NE(firstShown(), d.m_forwarding);
+    RECT row{}, client{};
+    OnTree([&](CTreeCtrl &tree) {
+        tree.GetClientRect(&client);
+        return LRESULT(tree.GetItemRect(numbers.back(), &row, FALSE));
+    });
+    EXPECT_GE(row.top, 0);
+    EXPECT_LE(row.bottom, client.bottom);
+
+    // Selecting the first item scrolls back up; so does deleting the rows scrolled to.
+    OnTree([&](CTreeCtrl &tree) { return LRESULT(tree.SelectItem(d.m_forwarding)); });
+    EXPECT_EQ(firstShown(), d.m_forwarding);
+    ASSERT_TRUE(m_driver.SelectTreeItem(m_tree, {"Simultaneous Ring", "Number 39"}));
+    OnTree([&](CTreeCtrl &tree) { return LRESULT(tree.DeleteItem(d.m_ring)); });
+    EXPECT_EQ(firstShown(), d.m_forwarding);
+}
