@@ -3,7 +3,6 @@
 #include "platform/ui/MessageLoop.h"
 
 #include <chrono>
-#include <future>
 
 namespace services_dialog_test {
 namespace services_dialog_express_test {
@@ -20,7 +19,7 @@ protected:
     {
         StartServer();
         LogIn();
-        Show();
+        ShowDialog();
     }
 
     // The express record as the server last sent it, but for what `change` makes of it, handed
@@ -37,24 +36,7 @@ protected:
             record.SetEnabledState('E');
             change(record);
         }
-        Show();
-    }
-
-    // ShowDialog, and its refresh done.
-    void Show()
-    {
         ShowDialog();
-        Settle();
-    }
-
-    // Waits until the dialog's thread has handled what was posted to it so far: a refresh that
-    // an earlier one counted for is done too.
-    void Settle()
-    {
-        std::promise<void> done;
-        std::future<void> handled = done.get_future();
-        ASSERT_TRUE(PostThreadTask(GetWindowThreadProcessId(m_hwnd, nullptr), [&] { done.set_value(); }));
-        ASSERT_EQ(handled.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     }
 
     static CServiceTPXConfig Stored()
@@ -154,7 +136,7 @@ TEST_F(ServicesDialogExpressTest, OKSendsTheProfileWithOnlyTheProfilesThatChange
     EXPECT_FALSE(m_driver.Visible(m_hwnd));
 
     // The selector marks the profile whenever it is saved, also unchanged.
-    Show();
+    ShowDialog();
     ASSERT_TRUE(Select(kSelector));
     ASSERT_TRUE(m_driver.Click(Control(IDOK)));
     ASSERT_TRUE(Eventually([&] { return ExpressChanges().size() == 2; }));
@@ -307,14 +289,14 @@ TEST_F(ServicesDialogExpressTest, CancelGivesBackTheProfileTheServerSentAndNothi
     };
     for (const auto &way : ways) {
         SCOPED_TRACE(way.title);
-        Show();
+        ShowDialog();
         way.choose();
         EXPECT_EQ(Stored().GetActiveProfile(), CServiceTPXConfig::PROFILE_BUSY);
         ASSERT_TRUE(m_driver.Click(Control(IDCANCEL)));
         EXPECT_EQ(Stored().GetActiveProfile(), CServiceTPXConfig::PROFILE_NONE);
         EXPECT_EQ(ModifiedMask(), 0u);
     }
-    Show();
+    ShowDialog();
     ASSERT_TRUE(Select({"Incoming Calls", "Do Not Disturb"}));
     ASSERT_TRUE(m_driver.Click(Control(IDOK)));
     EXPECT_EQ(m_window.modifies, 0);

@@ -208,6 +208,19 @@ protected:
         m_hwnd = m_dialog->m_hWnd;
     }
 
+    // Runs `first` on the dialog's thread (if given), then returns once that thread has handled
+    // every message posted to it before: a message sent to it (OnDialog) runs ahead of them.
+    void Settle(const std::function<void(CServicesVstEntDialog &)> &first = {})
+    {
+        auto handled = std::make_shared<std::atomic<bool>>(false);
+        OnDialog([&](CServicesVstEntDialog &dialog) {
+            if (first)
+                first(dialog);
+            PostThreadTask(GetCurrentThreadId(), [handled] { *handled = true; });
+        });
+        ASSERT_TRUE(Eventually([&] { return handled->load(); }));
+    }
+
     // As the main window shows it: every service but the greeting-only mailbox flagged, the
     // configuration handed over, the dialog shown; returns once its pages are loaded. No service
     // read may be pending (LogIn waits for the login's).
@@ -230,8 +243,8 @@ protected:
             dialog.ShowDialog(SW_SHOW);
         });
         ASSERT_TRUE(Eventually([&] { return m_dialog->RefreshCount() > before; }));
-        // The refresh has run: whatever was posted before this task has been handled.
-        OnDialog([](CServicesVstEntDialog &) {});
+        // The count may have come from a refresh the login posted before this one.
+        Settle();
         CSingleLock lock(&config->GetLock());
         ASSERT_EQ(config->GetServiceFlags().Count(), everyService().Count())
             << "a service read changed the service flags while the dialog was shown";

@@ -44,27 +44,7 @@ protected:
         for (const auto &[request, content] : reads)
             m_server->Scenario().Services().SetServiceAnswer(request, content);
         LogIn();
-        ShowAndSettle();
-    }
-
-    // The dialog shown with the configuration handed over, once every message posted to it so far
-    // has been handled: ShowDialog may return on a refresh the login posted before its own.
-    void ShowAndSettle()
-    {
         ShowDialog();
-        Settle();
-    }
-
-    // Returns once the dialog's thread has handled what was posted to it before.
-    void Settle(const std::function<void(CServicesVstEntDialog &)> &post = {})
-    {
-        auto handled = std::make_shared<std::atomic<bool>>(false);
-        OnDialog([&](CServicesVstEntDialog &dialog) {
-            if (post)
-                post(dialog);
-            PostThreadTask(GetCurrentThreadId(), [handled] { *handled = true; });
-        });
-        ASSERT_TRUE(Eventually([&] { return handled->load(); }));
     }
 
     // The nodes of the "Messaging" group, the group first.
@@ -170,7 +150,7 @@ TEST_F(ServicesDialogVoiceMessagingTest, ForwardingToAnAddressSendsItWithTheRedi
         config.GetVMConfig().SetAlwaysRedirectToVoiceMail(false);
         config.GetVMConfig().SetNoAnswerRedirectToVoiceMail(false);
     });
-    ShowAndSettle();
+    ShowDialog();
     for (int box : {kAllCalls, kBusyCalls, kUnansweredCalls})
         EXPECT_EQ(m_driver.Check(PageControl(box)), BST_UNCHECKED) << box;
     EXPECT_FALSE(ApplyEnabled());
