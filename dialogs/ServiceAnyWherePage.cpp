@@ -113,10 +113,7 @@ CServiceAnyWherePage::CServiceAnyWherePage() : CServicePage(IDD)
     for (int id : {kAlertAllId, kDiversionId, kConfirmationId, kCallControlId})
         OnCommand(id, [this] { SetDirty(1); });
     OnCommand(kOutboundId, [this] { OnOptionChanged(); }, EN_CHANGE);
-    OnMessage(WM_LOADCONFIG, [this](WPARAM, LPARAM) {
-        LoadConfig();
-        return LRESULT(0);
-    });
+    LoadOnMessage([this] { LoadConfig(); });
     OnMessage(WM_SHOWWINDOW, [this](WPARAM show, LPARAM lParam) { return OnShowWindow(show, lParam); });
     OnMessage(WM_CTLCOLORSTATIC, [this](WPARAM wParam, LPARAM lParam) { return OnCtlColorStatic(wParam, lParam); });
     OnMessage(WM_SETCURSOR, [this](WPARAM wParam, LPARAM lParam) { return OnSetCursor(wParam, lParam); });

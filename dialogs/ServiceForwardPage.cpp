@@ -176,10 +176,7 @@ CServiceForwardPage::CServiceForwardPage(EForwardPage kind)
     if (m_row.extraId == kRingsListId)
         OnCommand(kRingsListId, [this] { OnRingsChanged(); }, CBN_SELCHANGE);
     if (m_row.remoteOffice)
-        OnMessage(WM_LOADCONFIG, [this](WPARAM, LPARAM) {
-            LoadConfig();
-            return LRESULT(0);
-        });
+        LoadOnMessage([this] { LoadConfig(); });
 }
 
 int CServiceForwardPage::GetDialogId() { return static_cast<int>(m_row.dialogId); }

@@ -50,6 +50,14 @@ void CServicePage::SetDirty(int dirty)
         m_dirtyNotification->OnDirtyChanged();
 }
 
+void CServicePage::LoadOnMessage(std::function<void()> load)
+{
+    OnMessage(WM_LOADCONFIG, [load = std::move(load)](WPARAM, LPARAM) {
+        load();
+        return LRESULT(0);
+    });
+}
+
 void CServicePage::ShowTitle(int titleId) { m_title.SetWindowText(" " + ResourceLoader::GetString(titleId)); }
 
 void CServicePage::FailValidation(int controlId, const std::string &errorText)

@@ -18,6 +18,7 @@
 #include "platform/ui/Dialog.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Writes `record` over the configuration's record `stored` unless IsEqual finds them equal: the
@@ -74,6 +75,9 @@ public:
     const std::string &GetErrorText() const { return m_errorText; }
 
 protected:
+    // Runs `load` when the page is sent WM_LOADCONFIG: a load asked for on another thread then
+    // runs on the page's own.
+    void LoadOnMessage(std::function<void()> load);
     // The title strip shows a blank, then the title of string `titleId`.
     void ShowTitle(int titleId);
     void FailValidation(int controlId, const std::string &errorText);

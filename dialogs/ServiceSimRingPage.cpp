@@ -86,10 +86,7 @@ CServiceSimRingPage::CServiceSimRingPage() : CServicePage(IDD)
     OnCommand(kRingAlwaysId, [this] { OnSettingChanged(); });
     OnCommand(kAddId, [this] { OnAdd(); });
     OnCommand(kDeleteId, [this] { OnDelete(); });
-    OnMessage(WM_LOADCONFIG, [this](WPARAM, LPARAM) {
-        LoadConfig();
-        return LRESULT(0);
-    });
+    LoadOnMessage([this] { LoadConfig(); });
     OnMessage(CListControlEdit::DestroyedMessage(), [this](WPARAM row, LPARAM) {
         OnEditorClosed(static_cast<int>(row));
         return LRESULT(0);

@@ -142,10 +142,7 @@ CServiceSwitchPage::CServiceSwitchPage(ESwitchPage kind)
     OnCommand(m_row.offId, [this] { OnSwitch(false); });
     if (m_row.load == ELoad::Always)
         OnCommand(kRingReminderId, [this] { MarkChanged(); });
-    OnMessage(WM_LOADCONFIG, [this](WPARAM, LPARAM) {
-        LoadConfig();
-        return LRESULT(0);
-    });
+    LoadOnMessage([this] { LoadConfig(); });
 }
 
 int CServiceSwitchPage::GetDialogId() { return static_cast<int>(m_row.dialogId); }

@@ -135,10 +135,7 @@ CServiceVMPage::CServiceVMPage() : CServicePage(IDD)
         OnCommand(id, [this] { OnChanged(); });
     OnCommand(
         kForwardAddressId, [this] { OnChanged(); }, EN_CHANGE);
-    OnMessage(WM_LOADCONFIG, [this](WPARAM, LPARAM) {
-        OnLoadConfig();
-        return LRESULT(0);
-    });
+    LoadOnMessage([this] { OnLoadConfig(); });
 }
 
 BOOL CServiceVMPage::OnInitDialog()
