@@ -20,6 +20,10 @@ constexpr int kComboEditId = 1001;
 
 class CComboBox : public CWnd {
 public:
+    BOOL Create(DWORD style, const RECT &rect, CWnd *parent, UINT id)
+    {
+        return CreateEx(0, "ComboBox", "", style, rect, parent ? parent->m_hWnd : nullptr, id);
+    }
     int AddString(const std::string &text)
     {
         return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));

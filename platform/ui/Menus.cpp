@@ -18,7 +18,7 @@ struct SItem {
     UINT id = 0;
     std::string text;
     UINT type = MFT_STRING; // MFT_STRING or MFT_SEPARATOR
-    UINT state = 0;         // MFS_CHECKED, MFS_GRAYED
+    UINT state = 0;         // MF_CHECKED, MF_GRAYED, MF_DISABLED
     HBITMAP bitmap = nullptr;
     DWORD_PTR data = 0;
 };

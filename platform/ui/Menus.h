@@ -129,7 +129,7 @@ struct SShownMenuItem {
     UINT id = 0;
     std::string text;
     bool separator = false;
-    UINT state = 0; // MFS_CHECKED, MFS_GRAYED
+    UINT state = 0; // MF_CHECKED, MF_GRAYED, MF_DISABLED
     HBITMAP bitmap = nullptr;
 };
 struct SShownMenu {

@@ -218,6 +218,10 @@ bool CUiDriver::Focus(HWND control)
     if (!Ready(control))
         return false;
     OnWindowThread(control, [control] {
+        // A control that holds the focus already (in itself or its edit) keeps it where it is.
+        for (HWND focus = GetFocus(); focus; focus = GetParentWindow(focus))
+            if (focus == control)
+                return LRESULT(0);
         SetFocus(control);
         return LRESULT(0);
     });
@@ -246,6 +250,11 @@ bool CUiDriver::PickComboEntry(HWND combo, const std::string &text)
         return SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
     });
     return index != CB_ERR && PickComboEntry(combo, static_cast<int>(index));
+}
+
+void CUiDriver::FailComboMessage(HWND combo, UINT message, bool fail)
+{
+    OnWindowThread(combo, [=] { return SendMessage(combo, CB_QX_FAIL, message, fail ? TRUE : FALSE); });
 }
 
 bool CUiDriver::Hover(HWND control)
@@ -560,6 +569,8 @@ std::vector<CUiDriver::STreeItem> CUiDriver::TreeSnapshot(HWND tree)
 }
 
 bool CUiDriver::Close(HWND window) { return IsWindow(window) && Deliver(window, {Input(window, WM_CLOSE, 0, 0)}); }
+
+bool CUiDriver::WaitForPosted(HWND window) { return IsWindow(window) && Deliver(window, {}); }
 
 std::string CUiDriver::Text(HWND window)
 {

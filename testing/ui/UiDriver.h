@@ -54,10 +54,14 @@ public:
     bool ClearFocus(HWND window);
     bool PickComboEntry(HWND combo, int index);
     bool PickComboEntry(HWND combo, const std::string &text);
+    // The combo box's failure switch (CB_QX_FAIL): while on, the box refuses `message`.
+    void FailComboMessage(HWND combo, UINT message, bool fail);
     // The mouse rests on the control: WM_MOUSEMOVE, then WM_SETCURSOR.
     bool Hover(HWND control);
     // WM_CLOSE, as the window's close box.
     bool Close(HWND window);
+    // Waits until the window's thread has handled everything posted to it so far.
+    bool WaitForPosted(HWND window);
 
     // A click of `button` (WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN; double: WM_LBUTTONDBLCLK)
     // at `point` in `window`'s client coordinates: it reaches the window that holds the mouse

@@ -228,9 +228,6 @@ protected:
     std::unique_ptr<CUiThread> m_thread;
 };
 
-} // namespace toolbar_test
-
-using namespace toolbar_test;
 
 // Shaped like the services toolbar: image buttons whose captions are tooltips, a caption shown
 // beside an image, whole drop-downs, disabled placeholders of blanks, separators. The system font
@@ -620,3 +617,5 @@ TEST_F(ToolBarTest, ButtonsAndStringsAreAddedInsertedAndDeleted)
     EXPECT_FALSE(OnToolbar([](CToolBarCtrl &toolbar) { return toolbar.SetBitmapSize(SIZE{24, 24}); }))
         << "the bitmap size is fixed once images are added";
 }
+
+} // namespace toolbar_test
