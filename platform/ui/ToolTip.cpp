@@ -67,31 +67,43 @@ std::string AskText(HWND tip, const TOOLINFO &info, bool narrow)
     return DispInfoText(request);
 }
 
+// A text in the answer's own buffer, read up to the buffer's end only.
+template <class Char, std::size_t N> std::basic_string<Char> OwnBufferText(const Char (&buffer)[N], const Char *text)
+{
+    return std::basic_string<Char>(text, std::find(text, buffer + N, Char(0)));
+}
+
+template <class Char, std::size_t N> bool InBuffer(const Char (&buffer)[N], const Char *text)
+{
+    return text >= buffer && text < buffer + N;
+}
+
 } // namespace
 
 std::string DispInfoText(const NMTTDISPINFOA &answer)
 {
     if (answer.lpszText && answer.lpszText != LPSTR_TEXTCALLBACK) {
+        if (InBuffer(answer.szText, answer.lpszText))
+            return OwnBufferText(answer.szText, answer.lpszText);
         if (!IS_INTRESOURCE(answer.lpszText))
             return answer.lpszText;
         const auto id = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(answer.lpszText));
         return answer.hinst ? LoadModuleString(answer.hinst, id) : std::string();
     }
-    // Its own buffer is read up to its end only.
-    const char *text = answer.szText;
-    return std::string(text, std::find(text, text + sizeof answer.szText, '\0'));
+    return OwnBufferText(answer.szText, answer.szText);
 }
 
 std::string DispInfoText(const NMTTDISPINFOW &answer)
 {
     if (answer.lpszText && reinterpret_cast<LPSTR>(answer.lpszText) != LPSTR_TEXTCALLBACK) {
+        if (InBuffer(answer.szText, answer.lpszText))
+            return Utf16ToUtf8(OwnBufferText(answer.szText, answer.lpszText));
         if (!IS_INTRESOURCE(reinterpret_cast<LPCSTR>(answer.lpszText)))
             return Utf16ToUtf8(std::u16string(answer.lpszText));
         const auto id = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(answer.lpszText));
         return answer.hinst ? LoadModuleString(answer.hinst, id) : std::string();
     }
-    const WCHAR *text = answer.szText;
-    return Utf16ToUtf8(std::u16string(text, std::find(text, text + std::size(answer.szText), u'\0')));
+    return Utf16ToUtf8(OwnBufferText(answer.szText, answer.szText));
 }
 
 LRESULT ToolTipWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

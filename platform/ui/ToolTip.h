@@ -65,7 +65,8 @@ struct NMTTDISPINFOW {
 using NMTTDISPINFO = NMTTDISPINFOA;
 
 // The text an answer gives: lpszText (a string, or with hinst the id of a string of that module:
-// LoadString), else szText up to its end; "" for none. A string id without a module is no text.
+// LoadString), else szText; "" for none. A string id without a module is no text; the answer's own
+// buffer is read up to its end only, also through lpszText.
 std::string DispInfoText(const NMTTDISPINFOA &answer);
 std::string DispInfoText(const NMTTDISPINFOW &answer);
 

@@ -465,6 +465,11 @@ TEST_F(ToolBarTest, TooltipsAskTheToolbarThenItsParentAndFallBackToAnUnshownCapt
                 CopyWholeCharacters(longName, request->szText, sizeof request->szText);
                 return 1;
             }
+            if (header->idFrom == 2017) { // its own buffer, full, through the text pointer
+                std::fill(std::begin(request->szText), std::end(request->szText), 'y');
+                request->lpszText = request->szText;
+                return 1;
+            }
             return 0;
         }
         auto *request = reinterpret_cast<NMTTDISPINFOW *>(header);
@@ -493,6 +498,7 @@ TEST_F(ToolBarTest, TooltipsAskTheToolbarThenItsParentAndFallBackToAnUnshownCapt
         {"a full buffer is read to its end only", 2000, false, std::string(80, 'x')},
         {"narrow: a long answer cut to 79", 2000, true, std::string(79, 'n')},
         {"narrow and unanswered: the caption", 2002, true, "Answer"},
+        {"narrow: the full buffer through the text pointer", 2017, true, std::string(80, 'y')},
     };
     for (const SCase &c : cases) {
         SCOPED_TRACE(c.what);
