@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstring>
 #include <map>
-#include <set>
 #include <strings.h>
 #include <vector>
 
@@ -25,7 +24,7 @@ struct SComboState {
     int selection = -1;
     HWND edit = nullptr;       // an editable box's
     bool fillingEdit = false;  // the box itself is setting the edit's text
-    std::set<UINT> failing;    // CB_QX_FAIL's
+    CFailureSwitch failing;
 };
 
 bool IsEditable(HWND hwnd)
@@ -81,11 +80,8 @@ void ShowSelectionInEdit(SComboState &state)
 {
     if (!state.edit)
         return;
-    const std::string text = state.selection >= 0 ? state.entries[static_cast<std::size_t>(state.selection)].text : "";
-    state.fillingEdit = true;
-    SendMessage(state.edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    SendMessage(state.edit, EM_SETSEL, 0, -1);
-    state.fillingEdit = false;
+    FillEdit(state.edit, state.selection >= 0 ? state.entries[static_cast<std::size_t>(state.selection)].text : "",
+             state.fillingEdit);
 }
 
 void UserPick(HWND hwnd, SComboState &state, std::intptr_t index)
@@ -163,15 +159,12 @@ LRESULT ComboBoxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     SComboState *state = ControlState<SComboState>(hwnd);
     if (!state)
         return 0;
-    if (message == CB_QX_FAIL) {
-        if (lParam)
-            state->failing.insert(static_cast<UINT>(wParam));
-        else
-            state->failing.erase(static_cast<UINT>(wParam));
+    if (state->failing.Switch(message, wParam, lParam))
         return 0;
-    }
-    if (state->failing.count(message))
+    if (state->failing.Fails(message))
         return CB_ERR;
+    if (LRESULT result; EditSelectionMessage(state->edit, message, wParam, lParam, result))
+        return result;
     switch (message) {
     case WM_CREATE:
         if (IsEditable(hwnd))
@@ -233,19 +226,6 @@ LRESULT ComboBoxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         }
         return found;
     }
-    case CB_GETEDITSEL:
-        return state->edit ? SendMessage(state->edit, EM_GETSEL, wParam, lParam) : CB_ERR;
-    case CB_SETEDITSEL:
-        if (!state->edit)
-            return CB_ERR;
-        SendMessage(state->edit, EM_SETSEL, static_cast<WPARAM>(static_cast<short>(LOWORD(static_cast<DWORD_PTR>(lParam)))),
-                    static_cast<short>(HIWORD(static_cast<DWORD_PTR>(lParam))));
-        return TRUE;
-    case CB_LIMITTEXT:
-        if (!state->edit)
-            return CB_ERR;
-        SendMessage(state->edit, EM_LIMITTEXT, wParam, 0);
-        return TRUE;
     case CB_QX_USERPICK:
         UserPick(hwnd, *state, static_cast<std::intptr_t>(wParam));
         return 0;

@@ -7,7 +7,6 @@
 #include "platform/win/TextConversion.h"
 
 #include <algorithm>
-#include <set>
 #include <type_traits>
 
 namespace {
@@ -23,7 +22,7 @@ struct SComboExState {
     bool editing = false;
     bool changed = false;       // the edit's text changed since editing began
     bool fillingEdit = false;   // the control itself is setting the edit's text
-    std::set<UINT> failing;     // CB_QX_FAIL's
+    CFailureSwitch failing;
 };
 
 SComboExState *StateOf(HWND hwnd) { return ControlState<SComboExState>(hwnd); }
@@ -112,10 +111,7 @@ void ShowSelectionInEdit(SComboExState &state)
         text.resize(static_cast<std::size_t>(
             std::max<LRESULT>(SendMessage(state.combo, CB_GETLBTEXT, selection, reinterpret_cast<LPARAM>(text.data())), 0)));
     }
-    state.fillingEdit = true;
-    SendMessage(state.edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    SendMessage(state.edit, EM_SETSEL, 0, -1);
-    state.fillingEdit = false;
+    FillEdit(state.edit, text, state.fillingEdit);
 }
 
 void Create(HWND hwnd, SComboExState &state)
@@ -200,14 +196,11 @@ LRESULT ComboBoxExWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     SComboExState *state = StateOf(hwnd);
     if (!state)
         return 0;
-    if (message == CB_QX_FAIL) {
-        if (lParam)
-            state->failing.insert(static_cast<UINT>(wParam));
-        else
-            state->failing.erase(static_cast<UINT>(wParam));
-    }
-    if (IsInsertion(message) && state->failing.count(message))
+    state->failing.Switch(message, wParam, lParam); // and the child combo box takes it too
+    if (IsInsertion(message) && state->failing.Fails(message))
         return -1;
+    if (LRESULT result; EditSelectionMessage(state->edit, message, wParam, lParam, result))
+        return result;
     if (GoesToCombo(message)) {
         const LRESULT result = SendMessage(state->combo, message, wParam, lParam);
         if (message == CB_SETCURSEL || message == CB_SELECTSTRING)
@@ -228,14 +221,6 @@ LRESULT ComboBoxExWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         return reinterpret_cast<LRESULT>(state->edit);
     case CBEM_HASEDITCHANGED:
         return state->changed ? TRUE : FALSE;
-    case CB_GETEDITSEL:
-        return state->edit ? SendMessage(state->edit, EM_GETSEL, wParam, lParam) : CB_ERR;
-    case CB_SETEDITSEL:
-        if (!state->edit)
-            return CB_ERR;
-        SendMessage(state->edit, EM_SETSEL, static_cast<WPARAM>(static_cast<short>(LOWORD(static_cast<DWORD_PTR>(lParam)))),
-                    static_cast<short>(HIWORD(static_cast<DWORD_PTR>(lParam))));
-        return TRUE;
     case WM_COMMAND: {
         const auto from = reinterpret_cast<HWND>(lParam);
         if (from && from == state->edit)

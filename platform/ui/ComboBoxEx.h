@@ -60,11 +60,11 @@ constexpr LRESULT NFR_ANSI = 1;
 constexpr LRESULT NFR_UNICODE = 2;
 
 // iItem: the index to insert at (0 to the count; -1 for the end). Of the mask only the text and
-// the item data are kept.
-struct COMBOBOXEXITEMA {
+// the item data are kept. Char: char (A) or WCHAR (W).
+template <class Char> struct COMBOBOXEXITEMT {
     UINT mask = 0;
     INT_PTR iItem = 0;
-    LPSTR pszText = nullptr;
+    Char *pszText = nullptr;
     int cchTextMax = 0;
     int iImage = 0;
     int iSelectedImage = 0;
@@ -72,33 +72,19 @@ struct COMBOBOXEXITEMA {
     int iIndent = 0;
     LPARAM lParam = 0;
 };
-struct COMBOBOXEXITEMW {
-    UINT mask = 0;
-    INT_PTR iItem = 0;
-    LPWSTR pszText = nullptr;
-    int cchTextMax = 0;
-    int iImage = 0;
-    int iSelectedImage = 0;
-    int iOverlay = 0;
-    int iIndent = 0;
-    LPARAM lParam = 0;
-};
+using COMBOBOXEXITEMA = COMBOBOXEXITEMT<char>;
+using COMBOBOXEXITEMW = COMBOBOXEXITEMT<WCHAR>;
 using COMBOBOXEXITEM = COMBOBOXEXITEMA;
 
-struct NMCBEENDEDITA {
+template <class Char> struct NMCBEENDEDITT {
     NMHDR hdr;
     BOOL fChanged = FALSE;
     int iNewSelection = CB_ERR;
-    char szText[CBEMAXSTRLEN] = {};
+    Char szText[CBEMAXSTRLEN] = {};
     int iWhy = 0;
 };
-struct NMCBEENDEDITW {
-    NMHDR hdr;
-    BOOL fChanged = FALSE;
-    int iNewSelection = CB_ERR;
-    WCHAR szText[CBEMAXSTRLEN] = {};
-    int iWhy = 0;
-};
+using NMCBEENDEDITA = NMCBEENDEDITT<char>;
+using NMCBEENDEDITW = NMCBEENDEDITT<WCHAR>;
 using NMCBEENDEDIT = NMCBEENDEDITA;
 
 class CComboBoxEx : public CComboBox {

@@ -260,10 +260,8 @@ LRESULT ReBarWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         Layout(hwnd);
         return 0;
     case WM_COMMAND:
-    case WM_NOTIFY: {
-        const HWND parent = GetParent(hwnd);
-        return parent ? SendMessage(parent, message, wParam, lParam) : 0;
-    }
+    case WM_NOTIFY:
+        return ForwardToParent(hwnd, message, wParam, lParam);
     default:
         return DefWindowProc(hwnd, message, wParam, lParam);
     }

@@ -452,12 +452,6 @@ void Paint(HWND hwnd)
         DeleteDC(dc);
 }
 
-LRESULT ForwardToParent(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    const HWND parent = GetParent(hwnd);
-    return parent ? SendMessage(parent, message, wParam, lParam) : 0;
-}
-
 } // namespace
 
 LRESULT ToolBarWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
