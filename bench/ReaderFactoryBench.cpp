@@ -3,11 +3,11 @@
 // cut, saved to the received-document files and the XML traffic log, and turned into messages by
 // the message factory with the real answer classes, with the default logging on (level INFO, so
 // the traffic log too, as a user's default settings give). A group directory answer is also
-// handed to the group directory, which builds its contacts from it. In the same run, the same
-// bytes are parsed in memory by plain libxml2; the ratio of the two times is printed beside the
-// goal. Both are measured in five alternating rounds and their medians compared, by the wall
-// clock and by the processor time the process used (which depends far less on the machine's load;
-// it includes the TLS server's encryption).
+// handed to the group directory, which builds its contacts from it (in place of the last answer's,
+// as a new load does). In the same run, the same bytes are parsed in memory by plain libxml2; the
+// ratio of the two times is printed beside the goal. Both are measured in five alternating rounds
+// and their medians compared, by the wall clock and by the processor time the process used (which
+// depends far less on the machine's load; it includes the TLS server's encryption).
 //
 //   ReaderFactoryBench [callUpdates] [directoryAnswers]     (defaults 10000 and 200)
 //
@@ -253,7 +253,10 @@ int main(int argc, char **argv)
     CQXZRIGroupDirectory group;
     Report(peer, "callUpdate", testing_documents::CallUpdateDocument(4711), callUpdates, {30000, 0});
     Report(peer, "group directory, 500 rows, contacts built", testing_documents::GroupDirectoryDocument(500),
-           directoryAnswers, {0, 2.5}, [&](CGenericMessage *message) { group.ProcessResponse(message); });
+           directoryAnswers, {0, 2.5}, [&](CGenericMessage *message) {
+               group.ClearResults(); // as a new load of the directory does: one answer's contacts at a time
+               group.ProcessResponse(message);
+           });
     CloseLogFile();
     return 0;
 }
