@@ -1,8 +1,9 @@
 // Measures the automation object across processes on a private session bus: the round trip of
-// GetUserName, GetCurrentCalls with ten calls, and one TelephonyAddCall fanned out to three
-// client processes; beside them, in the same run, the floors in plain sdbus-c++ (bench/PlainBus.h):
-// a plain method call, and one plain call that makes three plain calls at once. No goal is set
-// for these; the COM layer's goals are qx-com-bench's. Run it without arguments.
+// GetUserName, GetCurrentCalls with ten calls, and TelephonyAddCall fanned out to three client
+// processes (notifications sent to the host back to back, so events overlap: a throughput, not a
+// latency); beside them, in the same run, a plain sdbus-c++ method call (bench/PlainBus.h) and the
+// ratios to it. No goal is set for these; the COM layer's goals, with their same-hop floors, are
+// qx-com-bench's. Run it without arguments.
 
 #include "bench/PlainBus.h"
 #include "testing/bus/PrivateBus.h"
@@ -41,7 +42,6 @@ int Measure()
     setenv("QX_STATE_ROOT", root.c_str(), 1);
     plain_bus::CPlainPeers plainPeers;
     const double plain = plainPeers.RoundTrip(kRoundTrips);
-    const double plainFan = plainPeers.FanOut(kClients, kEvents);
 
     qxsp_test::CPeerProcess host({QX_QXSP_TEST_PEER, "-Host"});
     if (!host.WaitForLine("ready")) {
@@ -103,9 +103,8 @@ int Measure()
     std::printf("%-50s %9.1f us   %5.2f x plain\n", "GetUserName round trip", userName, userName / plain);
     std::printf("%-50s %9.1f us   %5.2f x plain\n", "GetCurrentCalls with 10 calls", currentCalls,
                 currentCalls / plain);
-    std::printf("%-50s %9.1f us   (the floor)\n", "plain call + 3 parallel plain calls", plainFan);
-    std::printf("%-50s %9.1f us   %5.2f x floor\n", "TelephonyAddCall to 3 client processes", fanOut,
-                fanOut / plainFan);
+    std::printf("%-50s %9.1f us   %5.2f x plain\n", "TelephonyAddCall to 3 client processes, back to back",
+                fanOut, fanOut / plain);
     clients.clear();
     std::filesystem::remove_all(root);
     return 0;
