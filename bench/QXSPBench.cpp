@@ -103,7 +103,7 @@ int Measure()
     std::printf("%-50s %9.1f us   %5.2f x plain\n", "GetUserName round trip", userName, userName / plain);
     std::printf("%-50s %9.1f us   %5.2f x plain\n", "GetCurrentCalls with 10 calls", currentCalls,
                 currentCalls / plain);
-    std::printf("%-50s %9.1f us   %5.2f x plain\n", "TelephonyAddCall to 3 client processes, back to back",
+    std::printf("%-50s %9.1f us   %5.2f x plain\n", "TelephonyAddCall to 3 clients, back to back",
                 fanOut, fanOut / plain);
     clients.clear();
     std::filesystem::remove_all(root);
