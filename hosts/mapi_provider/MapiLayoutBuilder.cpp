@@ -8,6 +8,7 @@ namespace mapi_provider {
 namespace {
 
 using platform::outlook::EContactKind;
+using platform::outlook::SplitTabs;
 using platform::outlook::SStoredContact;
 
 constexpr const char *kDefaultProfile = "Outlook";
@@ -23,19 +24,6 @@ constexpr char kSubtreeId = 0x01;
 constexpr char kInboxId = 0x02;
 constexpr char kContactsId = 0x03;
 constexpr char kSuggestedContactsId = 0x04;
-
-std::vector<std::string> SplitTabs(const std::string &line)
-{
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab - start));
-        if (tab == std::string::npos)
-            return fields;
-        start = tab + 1;
-    }
-}
 
 std::string Quoted(const std::string &text) { return "\"" + text + "\""; }
 

@@ -10,19 +10,6 @@
 namespace platform::outlook {
 namespace {
 
-std::vector<std::string> SplitTabs(const std::string &line)
-{
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab - start));
-        if (tab == std::string::npos)
-            return fields;
-        start = tab + 1;
-    }
-}
-
 // The kinds as the file writes them; the first is the default.
 constexpr std::pair<EContactKind, const char *> kKinds[] = {{EContactKind::Contact, "contact"},
                                                            {EContactKind::DistributionList, "list"}};
@@ -36,6 +23,19 @@ const char *KindName(EContactKind kind)
 }
 
 } // namespace
+
+std::vector<std::string> SplitTabs(const std::string &line)
+{
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab - start));
+        if (tab == std::string::npos)
+            return fields;
+        start = tab + 1;
+    }
+}
 
 std::string ContactStorePath() { return UserDataFolder() + "/outlook/contacts.txt"; }
 std::string MapiLayoutPath() { return UserDataFolder() + "/outlook/mapi.txt"; }

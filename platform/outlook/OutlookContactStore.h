@@ -48,6 +48,9 @@ std::string MapiLayoutPath();
 // kind is left out, and the first such line is described in `error` ("line 4: ...") when given.
 std::vector<SStoredContact> ReadContactStore(const std::string &path = ContactStorePath(),
                                              std::string *error = nullptr);
+// The values of a line of the store's files (this one and the MAPI layout), split at each tab.
+std::vector<std::string> SplitTabs(const std::string &line);
+
 // Replaces the file (and makes its folder); false when it cannot be written.
 bool WriteContactStore(const std::vector<SStoredContact> &contacts, const std::string &path = ContactStorePath());
 
