@@ -1,4 +1,5 @@
 #include "testing/telephony_server/TelephonyServer.h"
+#include "testing/support/Deadline.h"
 
 #include "testing/tls/TlsServerSession.h"
 
@@ -207,7 +208,7 @@ std::vector<std::string> TelephonyServer::Received() const
 bool TelephonyServer::WaitForReceived(const std::string &text, std::chrono::milliseconds timeout) const
 {
     std::unique_lock lock(m_lock);
-    return m_changed.wait_for(lock, timeout, [&] {
+    return m_changed.wait_for(lock, testing_support::Scaled(timeout), [&] {
         for (const std::string &document : m_received) {
             if (document.find(text) != std::string::npos)
                 return true;
