@@ -172,6 +172,9 @@ void TelephonyServer::Serve(Stream &stream)
                 SendDocument(stream, answer);
         }
     }
+    // The client has ended its side (or the connection failed): end ours too, as a server does,
+    // so that a client closing after its last document does not wait out its close bound.
+    stream.Shut();
 }
 
 bool TelephonyServer::SendDocument(Stream &stream, const std::string &document)
