@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 
+using namespace std::chrono_literals;
 using testing_support::Eventually;
 
 namespace {

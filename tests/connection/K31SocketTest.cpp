@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+using namespace std::chrono_literals;
 using testing_support::Eventually;
 using testing_loopback::LoopbackScript;
 using testing_loopback::LoopbackServer;

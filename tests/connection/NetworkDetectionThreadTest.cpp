@@ -8,6 +8,7 @@
 #include <atomic>
 #include <future>
 
+using namespace std::chrono_literals;
 using testing_support::Eventually;
 
 namespace {

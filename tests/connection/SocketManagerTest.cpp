@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+using namespace std::chrono_literals;
 using testing_support::Eventually;
 using platform::tls::CCertificateStore;
 using testing_documents::CallUpdateDocument;

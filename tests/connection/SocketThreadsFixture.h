@@ -21,6 +21,7 @@
 
 namespace connection_tests {
 
+using namespace std::chrono_literals;
 using testing_support::Eventually;
 
 // Records every message (its command name and parse variant) and every shutdown report.
