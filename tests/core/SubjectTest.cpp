@@ -1,11 +1,11 @@
 #include "core/Subject.h"
 #include "testing/support/Deadline.h"
+#include "testing/support/TaskState.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -21,12 +21,7 @@ namespace {
 // True when the thread of this process is asleep (blocked in the kernel, as on a lock).
 bool ThreadSleeps(pid_t thread)
 {
-    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return false;
-    const auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+    return testing_support::TaskState("/proc/self/task/" + std::to_string(thread) + "/stat") == 'S';
 }
 
 constexpr int kSubjectId = 7;

@@ -1,6 +1,7 @@
 #include "tests/platform/com/ComTestHelpers.h"
 #include "testing/bus/PrivateBus.h"
 #include "testing/support/Deadline.h"
+#include "testing/support/TaskState.h"
 
 #include "platform/com/Apartment.h"
 #include "platform/com/LocalServer.h"
@@ -12,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -37,12 +37,8 @@ HKCR
 // Gone, or a zombie nobody has reaped yet.
 bool ProcessGone(LONG pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return true;
-    const auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+    const char state = testing_support::TaskState("/proc/" + std::to_string(pid) + "/stat");
+    return state == 0 || state == 'Z';
 }
 
 bool WaitUntilGone(LONG pid) { return testing_support::Eventually([pid] { return ProcessGone(pid); }); }
