@@ -7,6 +7,7 @@
 
 #include "platform/win/Bstr.h"
 
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -27,13 +28,13 @@ public:
 
     CComBSTR &operator=(const CComBSTR &other)
     {
-        if (this != &other)
+        if (this != std::addressof(other))
             Attach(other.Copy());
         return *this;
     }
     CComBSTR &operator=(CComBSTR &&other) noexcept
     {
-        if (this != &other)
+        if (this != std::addressof(other))
             Attach(std::exchange(other.m_str, nullptr));
         return *this;
     }

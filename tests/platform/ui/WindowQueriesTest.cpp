@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -83,13 +84,14 @@ TEST(WindowQueriesTest, EnumChildWindowsWalksEveryDescendantDepthFirstInZOrder)
     });
     Handler handler;
     const HWND top = CreateHandlerWindow(&handler);
-    const HWND lower = CreateHandlerWindow(&handler, top, 1);
-    const HWND upper = CreateHandlerWindow(&handler, top, 2); // created later: above `lower`
+    // A child created later lies below those before it (tab order).
+    const HWND first = CreateHandlerWindow(&handler, top, 1);
+    const HWND second = CreateHandlerWindow(&handler, top, 2);
     // The grandchild belongs to another thread, as a browser's view inside a host's window does.
     CLoopThread other(nullptr);
     HWND view = nullptr;
     RunOnWindowThread(other.Window(), [&] {
-        view = CreateWindowEx(0, "Internet Explorer_Server", "", WS_CHILD, 0, 0, 5, 5, lower, nullptr, nullptr,
+        view = CreateWindowEx(0, "Internet Explorer_Server", "", WS_CHILD, 0, 0, 5, 5, first, nullptr, nullptr,
                               nullptr);
         return 0;
     });
@@ -97,14 +99,14 @@ TEST(WindowQueriesTest, EnumChildWindowsWalksEveryDescendantDepthFirstInZOrder)
 
     std::vector<HWND> all;
     EXPECT_TRUE(EnumChildWindows(top, &CollectWindow, reinterpret_cast<LPARAM>(&all)));
-    EXPECT_EQ(all, (std::vector<HWND>{upper, lower, view}));
+    EXPECT_EQ(all, (std::vector<HWND>{first, view, second}));
 
     HWND found = nullptr;
     EXPECT_FALSE(EnumChildWindows(top, &FindHtmlView, reinterpret_cast<LPARAM>(&found))) << "stopped";
     EXPECT_EQ(found, view);
 
     std::vector<HWND> none;
-    EXPECT_TRUE(EnumChildWindows(upper, &CollectWindow, reinterpret_cast<LPARAM>(&none)));
+    EXPECT_TRUE(EnumChildWindows(second, &CollectWindow, reinterpret_cast<LPARAM>(&none)));
     EXPECT_TRUE(none.empty());
     RunOnWindowThread(other.Window(), [&] { return DestroyWindow(view); });
     DestroyWindow(top);
@@ -118,7 +120,6 @@ protected:
     SendTimeoutTest()
     {
         SetTimerClock(&m_clock);
-        m_release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
         m_thread = std::make_unique<CLoopThread>([this](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
             if (message >= WM_USER) {
                 std::lock_guard lock(m_lock);
@@ -127,8 +128,10 @@ protected:
             if (message == WM_ASK)
                 return 42;
             if (message == WM_FREEZE) {
+                // A plain wait: unlike the platform's waits it serves no sent message.
+                std::unique_lock lock(m_freezeLock);
                 m_frozen = true;
-                WaitForSingleObject(m_release, INFINITE);
+                m_released.wait(lock, [this] { return m_release; });
                 m_frozen = false;
                 return 0;
             }
@@ -139,7 +142,6 @@ protected:
     {
         Release();
         m_thread.reset();
-        CloseHandle(m_release);
         SetTimerClock(nullptr);
     }
 
@@ -148,7 +150,14 @@ protected:
         PostMessage(m_thread->Window(), WM_FREEZE, 0, 0);
         ASSERT_TRUE(Eventually([this] { return m_frozen.load(); }));
     }
-    void Release() { SetEvent(m_release); }
+    void Release()
+    {
+        {
+            std::lock_guard lock(m_freezeLock);
+            m_release = true;
+        }
+        m_released.notify_all();
+    }
     std::vector<UINT> Handled()
     {
         std::lock_guard lock(m_lock);
@@ -156,7 +165,9 @@ protected:
     }
 
     CManualTimerClock m_clock;
-    HANDLE m_release = nullptr;
+    std::mutex m_freezeLock;
+    std::condition_variable m_released;
+    bool m_release = false;
     std::atomic<bool> m_frozen{false};
     std::mutex m_lock;
     std::vector<UINT> m_handled;
