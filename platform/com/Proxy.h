@@ -159,7 +159,8 @@ private:
 template <class P> bool RegisterProxyClass()
 {
     using I = typename P::Interface;
+    const SInterfaceTable &table = I::Table(); // made before the withdrawal is armed, so it outlives it
     return RegisterModuleProxyFactory(
         RegisteringModule(), IidOf<I>(),
-        [](std::shared_ptr<IRpcChannel> channel) -> IUnknown * { return new P(std::move(channel)); }, &I::Table());
+        [](std::shared_ptr<IRpcChannel> channel) -> IUnknown * { return new P(std::move(channel)); }, &table);
 }

@@ -1,7 +1,5 @@
 #include "LoopThread.h"
 
-#include <mutex>
-
 namespace ui_testing {
 
 namespace {
@@ -32,15 +30,19 @@ bool Eventually(const std::function<bool()> &condition, DWORD milliseconds)
     return true;
 }
 
+void EnsureWindowClass(const char *name, WNDPROC proc)
+{
+    WNDCLASS windowClass;
+    windowClass.lpfnWndProc = proc;
+    windowClass.lpszClassName = name;
+    const DWORD error = GetLastError();
+    RegisterClass(&windowClass); // fails, changing nothing, when the name is taken
+    SetLastError(error);
+}
+
 HWND CreateHandlerWindow(Handler *handler, HWND parent, int id)
 {
-    static std::once_flag registered;
-    std::call_once(registered, [] {
-        WNDCLASS windowClass;
-        windowClass.lpfnWndProc = &HandlerWindowProc;
-        windowClass.lpszClassName = "TestHandlerWindow";
-        RegisterClass(&windowClass);
-    });
+    EnsureWindowClass("TestHandlerWindow", &HandlerWindowProc);
     const DWORD style = parent ? WS_CHILD : 0;
     return CreateWindowEx(0, "TestHandlerWindow", "", style, 0, 0, 10, 10, parent,
                           reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)), nullptr, handler);

@@ -52,11 +52,6 @@ TEST(WindowQueriesTest, ClassNamesAreCopiedBounded)
     EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
 }
 
-LRESULT PlainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
 BOOL CollectWindow(HWND hwnd, LPARAM lParam)
 {
     reinterpret_cast<std::vector<HWND> *>(lParam)->push_back(hwnd);
@@ -75,13 +70,7 @@ BOOL FindHtmlView(HWND hwnd, LPARAM lParam)
 
 TEST(WindowQueriesTest, EnumChildWindowsWalksEveryDescendantDepthFirstInZOrder)
 {
-    static std::once_flag registered;
-    std::call_once(registered, [] {
-        WNDCLASS windowClass;
-        windowClass.lpfnWndProc = &PlainWindowProc;
-        windowClass.lpszClassName = "Internet Explorer_Server";
-        RegisterClass(&windowClass);
-    });
+    ui_testing::EnsureWindowClass("Internet Explorer_Server");
     Handler handler;
     const HWND top = CreateHandlerWindow(&handler);
     // A child created later lies below those before it (tab order).
