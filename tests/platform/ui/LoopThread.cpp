@@ -1,8 +1,6 @@
 #include "LoopThread.h"
 #include "testing/support/Deadline.h"
 
-#include <mutex>
-
 namespace ui_testing {
 
 namespace {
@@ -27,15 +25,19 @@ bool Eventually(const std::function<bool()> &condition, DWORD milliseconds)
     return testing_support::Eventually(condition, std::chrono::milliseconds(milliseconds));
 }
 
+void EnsureWindowClass(const char *name, WNDPROC proc)
+{
+    WNDCLASS windowClass;
+    windowClass.lpfnWndProc = proc;
+    windowClass.lpszClassName = name;
+    const DWORD error = GetLastError();
+    RegisterClass(&windowClass); // fails, changing nothing, when the name is taken
+    SetLastError(error);
+}
+
 HWND CreateHandlerWindow(Handler *handler, HWND parent, int id)
 {
-    static std::once_flag registered;
-    std::call_once(registered, [] {
-        WNDCLASS windowClass;
-        windowClass.lpfnWndProc = &HandlerWindowProc;
-        windowClass.lpszClassName = "TestHandlerWindow";
-        RegisterClass(&windowClass);
-    });
+    EnsureWindowClass("TestHandlerWindow", &HandlerWindowProc);
     const DWORD style = parent ? WS_CHILD : 0;
     return CreateWindowEx(0, "TestHandlerWindow", "", style, 0, 0, 10, 10, parent,
                           reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)), nullptr, handler);
