@@ -1,0 +1,19 @@
+#pragma once
+// The test band and the test helper object: one in-process server library (qx_test_browser_band)
+// whose objects record every call they receive in the stand-in record "testband", each line
+// ending with " thread=<id>" of the calling thread. Its switches ("testband.switches"):
+//   "helper shows band"   the helper object's SetSite calls ShowBrowserBar(the band, true)
+//   "band passes keys"    the band's TranslateAcceleratorIO answers S_FALSE (else S_OK)
+//   "modes=<number>"      the band's mode flags (default DBIMF_USECHEVRON)
+// The band advises a sink on the browser's events when sited; the sink records each event.
+
+#include "platform/com/ComTypes.h"
+
+inline constexpr CLSID CLSID_TestBand = MakeGuid("3C1E2A70-5B8D-4F1A-9C2E-7D4B6A8F0E11");
+inline constexpr CLSID CLSID_TestHelper = MakeGuid("3C1E2A70-5B8D-4F1A-9C2E-7D4B6A8F0E12");
+// The band's own interface: no members; its table is the library's own registration.
+inline constexpr IID IID_ITestBandOwn = MakeGuid("3C1E2A70-5B8D-4F1A-9C2E-7D4B6A8F0E13");
+
+// What GetBandInfo answers (besides the mode flags).
+inline constexpr LONG kTestBandMinWidth = 150;
+inline constexpr LONG kTestBandIdealWidth = 300;
