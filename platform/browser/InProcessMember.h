@@ -18,72 +18,25 @@ namespace platform::browser::detail {
 // How one parameter of C++ type T travels in a VARIANT.
 template <class T> struct SInProcessArg;
 
-template <> struct SInProcessArg<LONG> {
-    static constexpr VARTYPE vt = VT_I4;
-    static VARIANT Pack(LONG value)
+// A parameter held in one field of the VARIANT, under one type.
+template <class T, VARTYPE Type, T VARIANT::*Field> struct SInField {
+    static constexpr VARTYPE vt = Type;
+    static VARIANT Pack(T value)
     {
         VARIANT packed;
         packed.vt = vt;
-        packed.lVal = value;
+        packed.*Field = value;
         return packed;
     }
-    static LONG Unpack(const VARIANT &packed) { return packed.lVal; }
+    static T Unpack(const VARIANT &packed) { return packed.*Field; }
 };
-template <> struct SInProcessArg<DWORD> {
-    static constexpr VARTYPE vt = VT_UI4;
-    static VARIANT Pack(DWORD value)
-    {
-        VARIANT packed;
-        packed.vt = vt;
-        packed.ulVal = value;
-        return packed;
-    }
-    static DWORD Unpack(const VARIANT &packed) { return packed.ulVal; }
-};
-template <> struct SInProcessArg<BSTR> {
-    static constexpr VARTYPE vt = VT_BSTR;
-    static VARIANT Pack(BSTR value)
-    {
-        VARIANT packed;
-        packed.vt = vt;
-        packed.bstrVal = value;
-        return packed;
-    }
-    static BSTR Unpack(const VARIANT &packed) { return packed.bstrVal; }
-};
-template <> struct SInProcessArg<IUnknown *> {
-    static constexpr VARTYPE vt = VT_UNKNOWN;
-    static VARIANT Pack(IUnknown *value)
-    {
-        VARIANT packed;
-        packed.vt = vt;
-        packed.punkVal = value;
-        return packed;
-    }
-    static IUnknown *Unpack(const VARIANT &packed) { return packed.punkVal; }
-};
-template <> struct SInProcessArg<IDispatch *> {
-    static constexpr VARTYPE vt = VT_DISPATCH;
-    static VARIANT Pack(IDispatch *value)
-    {
-        VARIANT packed;
-        packed.vt = vt;
-        packed.pdispVal = value;
-        return packed;
-    }
-    static IDispatch *Unpack(const VARIANT &packed) { return packed.pdispVal; }
-};
-template <> struct SInProcessArg<VARIANT *> {
-    static constexpr VARTYPE vt = VT_BYREF | VT_VARIANT;
-    static VARIANT Pack(VARIANT *value)
-    {
-        VARIANT packed;
-        packed.vt = vt;
-        packed.pvarVal = value;
-        return packed;
-    }
-    static VARIANT *Unpack(const VARIANT &packed) { return packed.pvarVal; }
-};
+
+template <> struct SInProcessArg<LONG> : SInField<LONG, VT_I4, &VARIANT::lVal> {};
+template <> struct SInProcessArg<DWORD> : SInField<ULONG, VT_UI4, &VARIANT::ulVal> {};
+template <> struct SInProcessArg<BSTR> : SInField<BSTR, VT_BSTR, &VARIANT::bstrVal> {};
+template <> struct SInProcessArg<IUnknown *> : SInField<IUnknown *, VT_UNKNOWN, &VARIANT::punkVal> {};
+template <> struct SInProcessArg<IDispatch *> : SInField<IDispatch *, VT_DISPATCH, &VARIANT::pdispVal> {};
+template <> struct SInProcessArg<VARIANT *> : SInField<VARIANT *, VT_BYREF | VT_VARIANT, &VARIANT::pvarVal> {};
 // Any other pointer: the address itself.
 template <class T> struct SInProcessArg<T *> {
     static constexpr VARTYPE vt = VT_BYREF | VT_VOID;
