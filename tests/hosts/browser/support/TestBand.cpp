@@ -10,6 +10,7 @@
 #include "platform/com/ConnectionPoint.h"
 #include "platform/sync/Waitable.h"
 #include "platform/ui/Focus.h"
+#include "platform/ui/ToolBar.h"
 #include "platform/ui/Window.h"
 
 #include <cstdio>
@@ -130,6 +131,7 @@ public:
         GetClientRect(parent, &client);
         m_window = CreateWindowEx(0, "Static", "", WS_CHILD, 0, 0, client.right, client.bottom, parent, nullptr,
                                   nullptr, nullptr);
+        MakeControls();
         CComPtr<IServiceProvider> services;
         hr = site->QueryInterface(IServiceProvider::Iid, reinterpret_cast<void **>(&services));
         if (SUCCEEDED(hr))
@@ -170,6 +172,28 @@ public:
     }
 
 private:
+    // A toolbar with one button and an edit box, for the driver; the band's window records the
+    // commands they send it.
+    void MakeControls()
+    {
+        SetWindowLongPtr(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BandWindowProc));
+        HWND toolbar = CreateWindowEx(0, TOOLBARCLASSNAME, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 22, m_window,
+                                      nullptr, nullptr, nullptr);
+        SendMessage(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+        TBBUTTON button;
+        button.idCommand = kTestBandButton;
+        button.fsState = TBSTATE_ENABLED;
+        button.fsStyle = BTNS_BUTTON;
+        SendMessage(toolbar, TB_ADDBUTTONS, 1, reinterpret_cast<LPARAM>(&button));
+        CreateWindowEx(0, "Edit", "", WS_CHILD | WS_VISIBLE, 100, 0, 100, 22, m_window, nullptr, nullptr, nullptr);
+    }
+    static LRESULT BandWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_COMMAND)
+            Note("command " + std::to_string(LOWORD(wParam)));
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+
     HWND m_window = nullptr;
     CComPtr<IInputObjectSite> m_site;
     CComPtr<IWebBrowser2> m_browser;

@@ -17,3 +17,6 @@ inline constexpr IID IID_ITestBandOwn = MakeGuid("3C1E2A70-5B8D-4F1A-9C2E-7D4B6A
 // What GetBandInfo answers (besides the mode flags).
 inline constexpr LONG kTestBandMinWidth = 150;
 inline constexpr LONG kTestBandIdealWidth = 300;
+// The band's window holds a toolbar with this one button, and an edit box; it records each
+// WM_COMMAND it gets as "command <id>".
+inline constexpr int kTestBandButton = 101;
