@@ -3,6 +3,7 @@
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/WindowQueries.h"
 
+#include <algorithm>
 #include <strings.h>
 
 HWND CBrowserDriver::BandWindow(int window, const CLSID &band) const
@@ -42,6 +43,20 @@ bool CBrowserDriver::ClickToolbarButton(int window, const CLSID &band, int id)
 {
     const HWND toolbar = Control(window, band, TOOLBARCLASSNAME);
     return toolbar && m_ui.ClickToolbarButton(toolbar, id);
+}
+
+bool CBrowserDriver::PickMenuEntry(int window, const CLSID &band, int id, const std::string &entry)
+{
+    const HWND toolbar = Control(window, band, TOOLBARCLASSNAME);
+    if (!toolbar)
+        return false;
+    // The choice is scripted only for a button that is there, so none is left for a later menu.
+    const auto buttons = m_ui.ToolbarSnapshot(toolbar);
+    if (std::none_of(buttons.begin(), buttons.end(),
+                     [&](const SToolbarButton &button) { return button.command == id && !button.hidden; }))
+        return false;
+    m_ui.ChooseMenuItem(entry);
+    return m_ui.ClickDropDown(toolbar, id);
 }
 
 bool CBrowserDriver::TypeIntoBox(int window, const CLSID &band, int box, const std::string &text)

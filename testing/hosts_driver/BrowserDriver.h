@@ -20,6 +20,9 @@ public:
 
     // A click on a button of the band's first toolbar; false when there is no such toolbar or button.
     bool ClickToolbarButton(int window, const CLSID &band, int id);
+    // Opens the drop-down of a button of the band's first toolbar and picks the menu entry of
+    // that text; false when there is no such toolbar or drop-down button.
+    bool PickMenuEntry(int window, const CLSID &band, int id, const std::string &entry);
     // Types into the band's `box`-th edit box (an extended combo box's edit counts as one).
     bool TypeIntoBox(int window, const CLSID &band, int box, const std::string &text);
     std::string BoxText(int window, const CLSID &band, int box);

@@ -10,6 +10,8 @@
 #include "platform/com/ConnectionPoint.h"
 #include "platform/sync/Waitable.h"
 #include "platform/ui/Focus.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/Wnd.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/Window.h"
 
@@ -180,17 +182,29 @@ private:
         HWND toolbar = CreateWindowEx(0, TOOLBARCLASSNAME, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 22, m_window,
                                       nullptr, nullptr, nullptr);
         SendMessage(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-        TBBUTTON button;
-        button.idCommand = kTestBandButton;
-        button.fsState = TBSTATE_ENABLED;
-        button.fsStyle = BTNS_BUTTON;
-        SendMessage(toolbar, TB_ADDBUTTONS, 1, reinterpret_cast<LPARAM>(&button));
+        TBBUTTON buttons[2];
+        buttons[0].idCommand = kTestBandButton;
+        buttons[0].fsState = TBSTATE_ENABLED;
+        buttons[0].fsStyle = BTNS_BUTTON;
+        buttons[1].idCommand = kTestBandMenuButton;
+        buttons[1].fsState = TBSTATE_ENABLED;
+        buttons[1].fsStyle = BTNS_WHOLEDROPDOWN;
+        SendMessage(toolbar, TB_ADDBUTTONS, 2, reinterpret_cast<LPARAM>(buttons));
         CreateWindowEx(0, "Edit", "", WS_CHILD | WS_VISIBLE, 100, 0, 100, 22, m_window, nullptr, nullptr, nullptr);
     }
     static LRESULT BandWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     {
         if (message == WM_COMMAND)
             Note("command " + std::to_string(LOWORD(wParam)));
+        if (message == WM_NOTIFY && reinterpret_cast<NMHDR *>(lParam)->code == TBN_DROPDOWN) {
+            HMENU menu = CreatePopupMenu();
+            AppendMenu(menu, MF_STRING, kTestBandMenuFirst, "Call");
+            AppendMenu(menu, MF_STRING, kTestBandMenuFirst + 1, "Transfer");
+            const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD, 0, 0, 0, hwnd, nullptr);
+            DestroyMenu(menu);
+            Note("menu " + std::to_string(chosen));
+            return 0;
+        }
         return DefWindowProc(hwnd, message, wParam, lParam);
     }
 

@@ -17,6 +17,9 @@ inline constexpr IID IID_ITestBandOwn = MakeGuid("3C1E2A70-5B8D-4F1A-9C2E-7D4B6A
 // What GetBandInfo answers (besides the mode flags).
 inline constexpr LONG kTestBandMinWidth = 150;
 inline constexpr LONG kTestBandIdealWidth = 300;
-// The band's window holds a toolbar with this one button, and an edit box; it records each
-// WM_COMMAND it gets as "command <id>".
+// The band's window holds a toolbar with a button and a drop-down button, and an edit box; it
+// records each WM_COMMAND it gets as "command <id>", and the choice of the drop-down's menu
+// ("Call", "Transfer") as "menu <id>" (0 when dismissed).
 inline constexpr int kTestBandButton = 101;
+inline constexpr int kTestBandMenuButton = 102;
+inline constexpr int kTestBandMenuFirst = 201;
