@@ -67,34 +67,12 @@ TEST_F(FirefoxHostProgramTest, AnExpectedEventThatDoesNotArriveFailsTheScriptNam
     EXPECT_EQ(JournalWhats().back(), "object released") << "the library was unloaded at the end";
 }
 
-TEST_F(FirefoxHostProgramTest, ALineThatCannotBeParsedEndsTheScriptBeforeAnyOfItRuns)
+TEST_F(FirefoxHostProgramTest, ALineThatCannotBeParsedEndsTheRunWithStatus2BeforeAnyOfItRuns)
 {
-    const struct {
-        const char *line;
-        const char *error;
-    } cases[] = {
-        {"call DialNumber 1 2", "DialNumber takes 1 argument"},
-        {"call RequestSearch ann", "RequestSearch takes 2 arguments"},
-        {"call LoadResString 12x", "an argument must be a number from -2147483648 to 2147483647, not \"12x\""},
-        {"call LoadResString 4294967296", "an argument must be a number from -2147483648 to 2147483647, not \"4294967296\""},
-        {"call NoSuchExport", "unknown export NoSuchExport"},
-        {"call DllGetClassObject", "DllGetClassObject cannot be called from a script"},
-        {"call OnActionCompleteCallBack 17", "a callback's window must be a number from 0 to 16, not \"17\""},
-        {"call DialNumber \"5551234", "a quoted text is not closed"},
-        {"dial 5551234", "unknown command dial"},
-        {"window two", "the number of callbacks must be a number from 0 to 16, not \"two\""},
-        {"close 0", "a window must be a number from 1 to 16, not \"0\""},
-        {"expect 1", "expect takes 2 to 3 arguments"},
-        {"wait -1", "a time in milliseconds must be a number from 0 to 2147483647, not \"-1\""},
-        {"unload now", "unload takes 0 arguments"},
-    };
-    for (const auto &c : cases) {
-        testing_support::ScopedStateRoot root;
-        const SHostRun run = RunHost(std::string("call KeepSPAlive\n") + c.line + "\ncall KeepSPAlive\n");
-        EXPECT_EQ(run.status, 2) << c.line;
-        EXPECT_EQ(run.errors, std::string("line 2: ") + c.error + ": " + c.line + "\n");
-        EXPECT_EQ(JournalWhats(), std::vector<std::string>{"KeepSPAlive"}) << c.line;
-    }
+    const SHostRun run = RunHost("call KeepSPAlive\ncall DialNumber 1 2\ncall KeepSPAlive\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors, "line 2: DialNumber takes 1 argument: call DialNumber 1 2\n");
+    EXPECT_EQ(JournalWhats(), std::vector<std::string>{"KeepSPAlive"});
 }
 
 TEST_F(FirefoxHostProgramTest, ALibraryThatCannotBeLoadedOrAWrongCommandLineEndsTheRunAtOnce)

@@ -65,13 +65,16 @@ TEST_F(FirefoxScriptHostTest, LoadingNamesTheMissingExportsAndCallsThePresentOne
 {
     CFirefoxScriptHost &host = Loaded();
     EXPECT_EQ(host.MissingExports(), ExportsTheTestLibraryLacks());
-    EXPECT_EQ(host.MissingExports().size(), 60u - 15u);
+    EXPECT_EQ(host.MissingExports().size(), 60u - 16u);
 
     EXPECT_EQ(host.Call("LoadResString", {Number(7)}).text, u"string 7");
+    EXPECT_EQ(host.Call("GetFeatureAvailability", {Number(3)}).number, 30);
+    EXPECT_EQ(host.Call("GetFeatureAvailability", {Number(-1)}).number, -1) << "nothing written";
     host.Call("RemovesCallLog", {Number(1), Text(u"m1"), Text(u"r1 r2"), Text(u"")});
     host.OpenWindow();
     host.Call("KeepSPAlive");
-    EXPECT_EQ(JournalWhats(), (std::vector<std::string>{"LoadResString 7", "RemovesCallLog 1 m1 r1 r2 ",
+    EXPECT_EQ(JournalWhats(), (std::vector<std::string>{"LoadResString 7", "GetFeatureAvailability 3",
+                                                        "GetFeatureAvailability -1", "RemovesCallLog 1 m1 r1 r2 ",
                                                         "OnActionCompleteCallBack " + Address(WindowCallback(1)),
                                                         "Initialize", "KeepSPAlive"}));
     ASSERT_NE(host.ExtensionThreadId(), GetCurrentThreadId());
@@ -80,6 +83,7 @@ TEST_F(FirefoxScriptHostTest, LoadingNamesTheMissingExportsAndCallsThePresentOne
 
     EXPECT_EQ(Lines(), (std::vector<std::string>{"DllRegisterServer = 0x00000000", std::string("loaded ") + kLibrary,
                                                  MissingLine(), "LoadResString 7 = \"string 7\"",
+                                                 "GetFeatureAvailability 3 = 30", "GetFeatureAvailability -1 = -1",
                                                  "RemovesCallLog 1 \"m1\" \"r1 r2\" \"\"", "OnActionCompleteCallBack 1",
                                                  "Initialize = 1", "window 1 toolbar 1", "KeepSPAlive"}));
     EXPECT_EQ(standin::CStandInFiles("firefox").Records(), Lines()) << "the record holds every line";

@@ -1,9 +1,15 @@
-// How script lines become steps, and the quoted texts of scripts and printed lines.
+// How script lines become steps, lines that cannot be parsed, and the quoted texts of scripts and
+// printed lines.
+
+#include "tests/hosts/firefox/FirefoxHostFixture.h"
 
 #include "hosts/firefox/FirefoxScript.h"
 #include "hosts/firefox/ScriptText.h"
+#include "testing/support/Deadline.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace firefox_host_tests {
 namespace {
@@ -69,6 +75,41 @@ TEST(FirefoxScriptTest, BlankLinesAndCommentsAreNoSteps)
         std::string error;
         EXPECT_TRUE(CFirefoxScript::Parse(line, step, error)) << line;
         EXPECT_FALSE(step) << line;
+    }
+}
+
+TEST(FirefoxScriptTest, ALineThatCannotBeParsedEndsTheScriptBeforeAnyOfItRuns)
+{
+    const struct {
+        const char *line;
+        const char *error;
+    } cases[] = {
+        {"call DialNumber 1 2", "DialNumber takes 1 argument"},
+        {"call RequestSearch ann", "RequestSearch takes 2 arguments"},
+        {"call LoadResString 12x", "an argument must be a number from -2147483648 to 2147483647, not \"12x\""},
+        {"call LoadResString 4294967296",
+         "an argument must be a number from -2147483648 to 2147483647, not \"4294967296\""},
+        {"call NoSuchExport", "unknown export NoSuchExport"},
+        {"call DllGetClassObject", "DllGetClassObject cannot be called from a script"},
+        {"call OnActionCompleteCallBack 17", "a callback's window must be a number from 0 to 16, not \"17\""},
+        {"call DialNumber \"5551234", "a quoted text is not closed"},
+        {"dial 5551234", "unknown command dial"},
+        {"window two", "the number of callbacks must be a number from 0 to 16, not \"two\""},
+        {"close 0", "a window must be a number from 1 to 16, not \"0\""},
+        {"expect 1", "expect takes 2 to 3 arguments"},
+        {"wait -1", "a time in milliseconds must be a number from 0 to 2147483647, not \"-1\""},
+        {"unload now", "unload takes 0 arguments"},
+    };
+    for (const auto &c : cases) {
+        testing_support::ScopedStateRoot root;
+        CFirefoxScriptHost host;
+        host.Load(kLibrary);
+        std::istringstream input(std::string("call KeepSPAlive\n") + c.line + "\ncall KeepSPAlive\n");
+        std::ostringstream errors;
+        EXPECT_EQ(CFirefoxScript(host, testing_support::PromptMs()).Run(input, errors), CFirefoxScript::kMalformed)
+            << c.line;
+        EXPECT_EQ(errors.str(), std::string("line 2: ") + c.error + ": " + c.line + "\n");
+        EXPECT_EQ(JournalWhats(), std::vector<std::string>{"KeepSPAlive"}) << c.line;
     }
 }
 

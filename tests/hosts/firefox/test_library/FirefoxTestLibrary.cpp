@@ -1,8 +1,9 @@
 // A library with a few of the Firefox library's exports, to test the host that loads it: the
 // callbacks and toolbar ids of the extension's windows, an event fired at once, one fired later
-// from the caller's message loop and one for a single window, a text result that is an allocated
-// BSTR and one that is an allocated empty BSTR, and an object held until the last Disconnect or
-// the unload. Each export notes its call and thread in its journal.
+// from the caller's message loop and one for a single window, an int written through a pointer,
+// a text result that is an allocated BSTR and one that is an allocated empty BSTR, and an object
+// held until the last Disconnect or the unload. Each export notes its call and thread in its
+// journal.
 
 #include "tests/hosts/firefox/test_library/FirefoxTestLibrary.h"
 
@@ -122,6 +123,14 @@ QX_TEST_EXPORT int Disconnect()
 }
 
 QX_TEST_EXPORT void KeepSPAlive() { Journal("KeepSPAlive"); }
+
+// A state for each feature that is not negative; nothing written for the others.
+QX_TEST_EXPORT void GetFeatureAvailability(int feature, int *state)
+{
+    Journal("GetFeatureAvailability " + std::to_string(feature));
+    if (feature >= 0)
+        *state = 10 * feature;
+}
 
 QX_TEST_EXPORT BSTR GetUserNameFF()
 {
