@@ -80,16 +80,18 @@ void CExtensionThread::Run(const std::function<void()> &step)
 
 bool CExtensionThread::ServeUntil(const std::function<bool()> &done, DWORD milliseconds)
 {
-    const ULONGLONG deadline = GetTickCount64() + milliseconds;
-    // A timer wakes the loop when the time is up, if nothing else does first.
+    // A timer of its own ends the wait when the time is up, unless `done` holds first.
     const UINT_PTR alarm = milliseconds > 0 ? SetTimer(nullptr, 0, milliseconds, nullptr) : 0;
+    bool timeUp = alarm == 0;
     MSG message;
-    while (!done() && GetTickCount64() < deadline) {
+    while (!timeUp && !done()) {
         if (GetMessage(&message, nullptr, 0, 0) <= 0) {
             PostQuitMessage(static_cast<int>(message.wParam)); // for the loop this one runs in
             break;
         }
-        if (!(message.message == WM_TIMER && !message.hwnd && message.wParam == alarm))
+        if (message.message == WM_TIMER && !message.hwnd && message.wParam == alarm)
+            timeUp = true;
+        else
             Dispatch(message);
     }
     if (alarm)
