@@ -7,30 +7,10 @@
 namespace browser_host {
 
 // The events' connection point while "refuse Advise" is on: it refuses every sink.
-class CWebBrowserStandIn::CRefusingPoint final : public IConnectionPoint {
+class CWebBrowserStandIn::CRefusingPoint final : public CComObjectRoot<IConnectionPoint> {
 public:
     explicit CRefusingPoint(CWebBrowserStandIn &browser) : m_browser(browser) { m_browser.AddRef(); }
-    HRESULT QueryInterface(REFIID riid, void **object) override
-    {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (riid != IID_IUnknown && riid != IConnectionPoint::Iid)
-            return E_NOINTERFACE;
-        *object = static_cast<IConnectionPoint *>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_references; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_references;
-        if (left == 0) {
-            m_browser.Release();
-            delete this;
-        }
-        return left;
-    }
+    ~CRefusingPoint() override { m_browser.Release(); }
     HRESULT GetConnectionInterface(IID *iid) override { return m_browser.m_events.GetConnectionInterface(iid); }
     HRESULT GetConnectionPointContainer(IConnectionPointContainer **container) override
     {
@@ -47,7 +27,6 @@ public:
 
 private:
     CWebBrowserStandIn &m_browser;
-    std::atomic<ULONG> m_references{1};
 };
 
 namespace {
