@@ -1,6 +1,7 @@
 #include "tests/hosts/browser/BrowserHostFixture.h"
 
 #include "platform/com/CoApi.h"
+#include "testing/support/Deadline.h"
 #include "platform/com/SafeArray.h"
 #include "platform/sync/Waitable.h"
 #include "platform/ui/Messages.h"
@@ -131,6 +132,17 @@ TEST_F(BrowserHostTest, KeysGoToTheFocusedBandFirstAndWhatItLeavesToTheHost)
     ASSERT_TRUE(Host().SendKey(window, WM_CHAR, 'c'));
     EXPECT_EQ(BandCallsOn(thread).back(), "TranslateAcceleratorIO 0x102 99");
     EXPECT_NE(Find(BrowserRecords(), "window 1: WM_CHAR 99 to host"), -1);
+}
+
+TEST_F(BrowserHostTest, TheWindowsTimersRunOnTheHostsClock)
+{
+    const int window = Host().OpenWindow();
+    const DWORD thread = Host().Window(window)->ThreadId();
+    Host().AdvanceClock(kTestBandTimerMs - 1);
+    Host().Window(window)->Run([] {}); // the loop has seen the clock move
+    EXPECT_EQ(Find(BandCallsOn(thread), "timer"), -1);
+    Host().AdvanceClock(1);
+    EXPECT_TRUE(testing_support::Eventually([&] { return Find(BandCallsOn(thread), "timer") != -1; }));
 }
 
 // What a window's opening and a worker's navigations gave, each true when it went well.

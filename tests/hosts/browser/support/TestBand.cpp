@@ -11,6 +11,7 @@
 #include "platform/sync/Waitable.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/MessageLoop.h"
 #include "platform/ui/Wnd.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/Window.h"
@@ -82,8 +83,13 @@ public:
     HRESULT ShowDW(BOOL show) override
     {
         Note(show ? "ShowDW TRUE" : "ShowDW FALSE");
-        if (m_window)
+        if (m_window) {
             ShowWindow(m_window, show ? SW_SHOW : SW_HIDE);
+            if (show)
+                SetTimer(m_window, 1, kTestBandTimerMs, nullptr);
+            else
+                KillTimer(m_window, 1);
+        }
         return S_OK;
     }
     HRESULT CloseDW(DWORD) override
@@ -196,6 +202,11 @@ private:
     {
         if (message == WM_COMMAND)
             Note("command " + std::to_string(LOWORD(wParam)));
+        if (message == WM_TIMER) {
+            KillTimer(hwnd, wParam);
+            Note("timer");
+            return 0;
+        }
         if (message == WM_NOTIFY && reinterpret_cast<NMHDR *>(lParam)->code == TBN_DROPDOWN) {
             HMENU menu = CreatePopupMenu();
             AppendMenu(menu, MF_STRING, kTestBandMenuFirst, "Call");

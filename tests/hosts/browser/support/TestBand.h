@@ -23,3 +23,5 @@ inline constexpr LONG kTestBandIdealWidth = 300;
 inline constexpr int kTestBandButton = 101;
 inline constexpr int kTestBandMenuButton = 102;
 inline constexpr int kTestBandMenuFirst = 201;
+// A shown band arms a timer of this period on its window and records "timer" when it first fires.
+inline constexpr UINT kTestBandTimerMs = 1000;
