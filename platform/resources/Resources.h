@@ -11,7 +11,6 @@
 #include <atomic>
 #include <string>
 
-using HMODULE = HINSTANCE;
 struct HRSRC__;
 using HRSRC = HRSRC__ *;
 using HGLOBAL = void *;
