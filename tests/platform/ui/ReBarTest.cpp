@@ -64,7 +64,7 @@ public:
     std::vector<WPARAM> m_commands;
 };
 
-struct SBandSpec {
+struct SBandWanted {
     UINT style;
     UINT minWidth;
     UINT ideal;
@@ -84,16 +84,16 @@ protected:
         });
         m_thread->m_end = [this] { m_frame.DestroyWindow(); };
         // Bands: a services bar, a call bar with a chevron, a dial button on a row of its own.
-        const SBandSpec specs[] = {{0, 150, 300}, {RBBS_USECHEVRON, 100, 200}, {RBBS_BREAK, 150, 400}};
+        const SBandWanted wanted[] = {{0, 150, 300}, {RBBS_USECHEVRON, 100, 200}, {RBBS_BREAK, 150, 400}};
         const HWND children[] = {m_services.m_hWnd, m_calls.m_hWnd, m_dial.m_hWnd};
         for (int i = 0; i < 3; ++i) {
             REBARBANDINFO band;
             band.fMask = RBBIM_STYLE | RBBIM_CHILD | RBBIM_CHILDSIZE | RBBIM_IDEALSIZE | RBBIM_ID;
-            band.fStyle = specs[i].style;
+            band.fStyle = wanted[i].style;
             band.hwndChild = children[i];
-            band.cxMinChild = specs[i].minWidth;
+            band.cxMinChild = wanted[i].minWidth;
             band.cyMinChild = 22;
-            band.cxIdeal = specs[i].ideal;
+            band.cxIdeal = wanted[i].ideal;
             band.wID = static_cast<UINT>(100 + i);
             EXPECT_TRUE(Send(RB_INSERTBAND, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&band)));
         }
