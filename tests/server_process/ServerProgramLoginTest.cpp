@@ -3,8 +3,8 @@
 // states, and the program shuts down and ends once its last client has gone.
 
 #include "tests/connection/Eventually.h"
-#include "tests/server_process/support/BusFixture.h"
-#include "tests/server_process/support/PeerProcess.h"
+#include "testing/bus/BusFixture.h"
+#include "testing/peer_process/PeerProcess.h"
 
 #include "testing/qxsp_events/EventSink.h"
 

@@ -3,8 +3,8 @@
 // gone, and that a "TT:" run hands its number to the running server.
 
 #include "tests/connection/Eventually.h"
-#include "tests/server_process/support/BusFixture.h"
-#include "tests/server_process/support/PeerProcess.h"
+#include "testing/bus/BusFixture.h"
+#include "testing/peer_process/PeerProcess.h"
 
 #include "server_process/QX_Vst_Ent_SPModule.h"
 #include "server_process/contract/QX_Vst_Ent_SPLib.h"
