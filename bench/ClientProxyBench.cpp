@@ -13,6 +13,7 @@
 #include "testing/support/MessagePump.h"
 
 #include "platform/com/CoApi.h"
+#include "platform/com/LocalServer.h"
 
 #include <chrono>
 #include <cstdio>
@@ -141,6 +142,7 @@ int Measure()
     }
     setenv("QX_STATE_ROOT", root.c_str(), 1);
     RegisterFakeQXSPTypes();
+    EnableLocalServers();
     if (FAILED(testing_fake_sp::RegisterFakeServerProgram())) {
         std::fprintf(stderr, "cannot register qx-fake-sp\n");
         return 1;

@@ -28,6 +28,8 @@ int Serve()
     if (FAILED(module.RegisterClassObjects(CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE)))
         return 1;
     RunMessageLoop();
+    // Objects released while the module winds down make the process idle again: nothing to end.
+    SetServerProcessIdleCallback(nullptr);
     module.RevokeClassObjects();
     module.Term();
     return 0;
