@@ -2,9 +2,9 @@
 // of run writes to the user's classes, that the embedding run serves until its last client has
 // gone, and that a "TT:" run hands its number to the running server.
 
-#include "tests/connection/Eventually.h"
 #include "testing/bus/BusFixture.h"
 #include "testing/peer_process/PeerProcess.h"
+#include "testing/support/Deadline.h"
 
 #include "server_process/QX_Vst_Ent_SPModule.h"
 #include "server_process/contract/QX_Vst_Ent_SPLib.h"
@@ -87,7 +87,7 @@ TEST_F(ServerProgramTest, TheEmbeddingRunServesRegistersNothingAndEndsWithItsLas
 {
     CPeerProcess server({QX_SP_PROGRAM, "-Embedding", "-RegServer"});
     CComPtr<IQXSP> object;
-    ASSERT_TRUE(connection_tests::Eventually([&] {
+    ASSERT_TRUE(testing_support::Eventually([&] {
         return SUCCEEDED(CoCreateInstance(CLSID_QXSPProxy, nullptr, CLSCTX_LOCAL_SERVER, IID_IQXSP,
                                           reinterpret_cast<void **>(&object)));
     })) << "the running server is found by its bus name";

@@ -1,4 +1,5 @@
 #include "LoopThread.h"
+#include "testing/support/Deadline.h"
 
 namespace ui_testing {
 
@@ -21,13 +22,7 @@ LRESULT HandlerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 bool Eventually(const std::function<bool()> &condition, DWORD milliseconds)
 {
-    const ULONGLONG deadline = GetTickCount64() + milliseconds;
-    while (!condition()) {
-        if (GetTickCount64() > deadline)
-            return false;
-        Sleep(1);
-    }
-    return true;
+    return testing_support::Eventually(condition, std::chrono::milliseconds(milliseconds));
 }
 
 void EnsureWindowClass(const char *name, WNDPROC proc)
