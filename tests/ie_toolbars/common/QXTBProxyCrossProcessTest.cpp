@@ -5,11 +5,11 @@
 #include "testing/fake_server_process/FakeServerProcess.h"
 #include "testing/peer_process/PeerProcess.h"
 #include "testing/support/MessagePump.h"
+#include "testing/support/TaskState.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
 
 namespace tbproxy_cross_process_test {
 
@@ -17,8 +17,8 @@ using testing_clients::CRecordingEventTarget;
 using testing_fake_sp::CFakeServerControl;
 using Lines = std::vector<std::string>;
 
-// Long enough for a fake's start under the sanitizers on a loaded machine.
-constexpr DWORD kPatienceMs = 60000;
+// Long enough for a fake's start on a loaded machine (scaled for the build).
+constexpr DWORD kPatienceMs = 30000;
 
 bool Pumping(const std::function<bool()> &condition)
 {
@@ -28,12 +28,8 @@ bool Pumping(const std::function<bool()> &condition)
 // Whether the process has ended (a zombie has: it only waits to be reaped).
 bool Gone(LONG pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return true;
-    const std::size_t close = line.rfind(')');
-    return close != std::string::npos && line.compare(close + 2, 1, "Z") == 0;
+    const char state = testing_support::TaskState("/proc/" + std::to_string(pid) + "/stat");
+    return state == 0 || state == 'Z';
 }
 
 struct SText {
