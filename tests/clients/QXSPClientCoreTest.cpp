@@ -1,18 +1,14 @@
 #include "clients/QXSPClientCore.h"
 
-#include "testing/bus/BusFixture.h"
 #include "testing/client_events/RecordingEventTarget.h"
-#include "testing/fake_server_process/FakeServerProcess.h"
+#include "testing/fake_server_process/InProcessFakeFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 
 namespace core_test {
 
 using testing_clients::CRecordingEventTarget;
-using testing_fake_sp::CFakeServerControl;
-using testing_fake_sp::CInProcessFake;
 using Lines = std::vector<std::string>;
 
 // The forwarding core with a record of the unadvise results its hook is told.
@@ -37,30 +33,13 @@ CQXSPClientCore::SRules OutlookRules()
 
 // The fake server process registered in the test's process: every core here reaches the one fake
 // object directly, and the test drives it through its control interface.
-class ClientCoreTest : public qxsp_test::BusFixture {
+class ClientCoreTest : public testing_fake_sp::InProcessFakeTest {
 protected:
-    void SetUp() override
-    {
-        BusFixture::SetUp();
-        m_fake = std::make_unique<CInProcessFake>();
-        ASSERT_EQ(m_fake->Result(), S_OK);
-        ASSERT_EQ(m_control.Connect(), S_OK);
-    }
-    void TearDown() override
-    {
-        m_control.Release();
-        m_fake.reset();
-        BusFixture::TearDown();
-    }
-    void Script(const std::string &script) { ASSERT_EQ(m_control.Script(script), ""); }
     // Takes the sink's advise away behind the core's back: its own unadvise then fails.
     void UnadviseBehindItsBack(CQXSPClientCore &core)
     {
         ASSERT_EQ(AtlUnadvise(m_control.operator->(), DIID__IQXSPEvents, core.Receiver().AdviseCookie()), S_OK);
     }
-
-    std::unique_ptr<CInProcessFake> m_fake;
-    CFakeServerControl m_control;
 };
 
 TEST_F(ClientCoreTest, AConnectOverALiveConnectionUnadvisesTheOldOneSoEachEventArrivesOnce)

@@ -1,8 +1,7 @@
 #include "ie_toolbars/common/QXTBProxy.h"
 
-#include "testing/bus/BusFixture.h"
 #include "testing/client_events/RecordingEventTarget.h"
-#include "testing/fake_server_process/FakeServerProcess.h"
+#include "testing/fake_server_process/InProcessFakeFixture.h"
 
 #include "platform/com/Registrar.h"
 #include "platform/registry/Registry.h"
@@ -11,13 +10,10 @@
 
 #include <algorithm>
 #include <functional>
-#include <memory>
 
 namespace tbproxy_test {
 
 using testing_clients::CRecordingEventTarget;
-using testing_fake_sp::CFakeServerControl;
-using testing_fake_sp::CInProcessFake;
 using Lines = std::vector<std::string>;
 
 // What a method leaves in its output while not connected.
@@ -155,27 +151,17 @@ CComPtr<CQXTBProxy> NewProxy()
 
 // The fake server process in the test's own process; a first client has taken cookie 1, so a
 // proxy's cookie is another number.
-class QXTBProxyTest : public qxsp_test::BusFixture {
+class QXTBProxyTest : public testing_fake_sp::InProcessFakeTest {
 protected:
     void SetUp() override
     {
-        BusFixture::SetUp();
-        m_fake = std::make_unique<CInProcessFake>();
-        ASSERT_EQ(m_fake->Result(), S_OK);
-        ASSERT_EQ(m_control.Connect(), S_OK);
+        InProcessFakeTest::SetUp();
         CComPtr<IQXSP> fake;
         ASSERT_EQ(m_control->QueryInterface(IID_IQXSP, reinterpret_cast<void **>(&fake)), S_OK);
         LONG cookie = 0;
         fake->GetHTMLDisplayCookie(&cookie);
         m_control.ClearCalls();
     }
-    void TearDown() override
-    {
-        m_control.Release();
-        m_fake.reset();
-        BusFixture::TearDown();
-    }
-    void Script(const std::string &script) { ASSERT_EQ(m_control.Script(script), ""); }
 
     // Every method answers as it must while not connected, and the fake hears of none of them.
     void ExpectEveryMethodRefused(CQXTBProxy &proxy)
@@ -207,9 +193,6 @@ protected:
         }
         EXPECT_EQ(m_control.Calls(), Lines{});
     }
-
-    std::unique_ptr<CInProcessFake> m_fake;
-    CFakeServerControl m_control;
 };
 
 TEST_F(QXTBProxyTest, NotConnectedEveryMethodAnswersWithoutCallingTheServer)

@@ -1,26 +1,19 @@
-#include "testing/bus/BusFixture.h"
-#include "testing/fake_server_process/FakeServerProcess.h"
+#include "testing/fake_server_process/InProcessFakeFixture.h"
 #include "testing/qxsp_events/EventSink.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 
 namespace fake_sp_test {
 
-using testing_fake_sp::CFakeServerControl;
-using testing_fake_sp::CInProcessFake;
 using Lines = std::vector<std::string>;
 
 // The fake in the test's process, a client's view of it (IQXSP) and a sink that writes each event.
-class FakeQXSPTest : public qxsp_test::BusFixture {
+class FakeQXSPTest : public testing_fake_sp::InProcessFakeTest {
 protected:
     void SetUp() override
     {
-        BusFixture::SetUp();
-        m_fake = std::make_unique<CInProcessFake>();
-        ASSERT_EQ(m_fake->Result(), S_OK);
-        ASSERT_EQ(m_control.Connect(), S_OK);
+        InProcessFakeTest::SetUp();
         ASSERT_EQ(m_control->QueryInterface(IID_IQXSP, reinterpret_cast<void **>(&m_server)), S_OK);
         m_sink = new qxsp_test::CEventSink;
         ASSERT_EQ(AtlAdvise(m_server, m_sink, DIID__IQXSPEvents, &m_advise), S_OK);
@@ -30,9 +23,7 @@ protected:
         AtlUnadvise(m_server, DIID__IQXSPEvents, m_advise);
         m_sink->Release();
         m_server.Release();
-        m_control.Release();
-        m_fake.reset();
-        BusFixture::TearDown();
+        InProcessFakeTest::TearDown();
     }
     LONG TakeCookie()
     {
@@ -49,8 +40,6 @@ protected:
         return text;
     }
 
-    std::unique_ptr<CInProcessFake> m_fake;
-    CFakeServerControl m_control;
     CComPtr<IQXSP> m_server;
     qxsp_test::CEventSink *m_sink = nullptr;
     DWORD m_advise = 0;
