@@ -27,6 +27,17 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QX_SANITIZED_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QX_SANITIZED_HEAP 1
+#endif
+#endif
+#if QX_SANITIZED_HEAP
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace {
 
 constexpr int kRoundTrips = 2000;
@@ -34,6 +45,16 @@ constexpr int kEvents = 1000;
 constexpr int kProxies = 200;
 
 using Clock = std::chrono::steady_clock;
+
+// The heap in use: the sanitizers keep their own allocator, which mallinfo2 does not see.
+std::size_t HeapInUse()
+{
+#if QX_SANITIZED_HEAP
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 
 double MicrosecondsPer(Clock::time_point start, int count)
 {
@@ -191,11 +212,11 @@ int Measure()
     std::vector<CComPtr<CQXTBProxy>> proxies;
     proxies.push_back(ConnectedProxy());
     malloc_trim(0);
-    const std::size_t heapBefore = mallinfo2().uordblks;
+    const std::size_t heapBefore = HeapInUse();
     const long residentBefore = StatusKiB("VmRSS:");
     for (int i = 1; i < kProxies; ++i)
         proxies.push_back(ConnectedProxy());
-    const double heapPerProxy = static_cast<double>(mallinfo2().uordblks - heapBefore) / (kProxies - 1);
+    const double heapPerProxy = static_cast<double>(HeapInUse() - heapBefore) / (kProxies - 1);
     const double residentPerProxy = static_cast<double>(StatusKiB("VmRSS:") - residentBefore) * 1024 / (kProxies - 1);
     proxies.clear();
 
