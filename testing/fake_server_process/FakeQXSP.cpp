@@ -3,7 +3,7 @@
 #include "testing/fake_server_process/FakeQXSPScript.h"
 #include "testing/qxsp_events/EventSink.h"
 
-#include "hosts/outlook/StandInFiles.h"
+#include "hosts/standin/StandInFiles.h"
 #include "server_process/contract/RecordArray.h"
 
 #include "platform/com/Apartment.h"
