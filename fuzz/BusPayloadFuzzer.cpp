@@ -18,27 +18,11 @@ namespace {
 
 // An interface reference as the reader hands it over: the object it names, which the writer
 // names again.
-class CReference final : public IDispatch {
+class CReference final : public CComObjectRoot<IDispatch> {
 public:
     explicit CReference(SObjectReference reference) : m_reference(std::move(reference)) {}
     const SObjectReference &Reference() const { return m_reference; }
 
-    HRESULT QueryInterface(REFIID iid, void **object) override
-    {
-        *object = iid == IID_IUnknown || iid == IID_IDispatch ? this : nullptr;
-        if (!*object)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_count; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_count;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT GetTypeInfoCount(UINT *) override { return E_NOTIMPL; }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
@@ -48,10 +32,7 @@ public:
     }
 
 private:
-    ~CReference() = default;
-
     SObjectReference m_reference;
-    ULONG m_count = 1;
 };
 
 struct SArgument {

@@ -86,7 +86,8 @@ TEST(WebPopUrlTest, ReplacePlaceholderReplacesEveryOccurrenceAfterTheInsertedVal
     }
 }
 
-TEST(WebPopUrlTest, TheTemplateIsFilledInOrderWithEncodedValuesTrimmedAndBlanksEncoded)
+// The user's profile as the popup hands it over.
+SUserProfile UserProfile()
 {
     SUserProfile profile;
     profile.firstName = "Al";
@@ -95,6 +96,12 @@ TEST(WebPopUrlTest, TheTemplateIsFilledInOrderWithEncodedValuesTrimmedAndBlanksE
     profile.groupName = "Sales & Co";
     profile.serviceProviderName = "SP";
     profile.phone = "+1 555";
+    return profile;
+}
+
+TEST(WebPopUrlTest, TheTemplateIsFilledInOrderWithEncodedValuesTrimmedAndBlanksEncoded)
+{
+    const SUserProfile profile = UserProfile();
     const struct {
         std::string urlTemplate;
         std::string name;
@@ -121,13 +128,7 @@ TEST(WebPopUrlTest, TheTemplateIsFilledInOrderWithEncodedValuesTrimmedAndBlanksE
 
 TEST(WebPopUrlTest, ACallerWhoseDataSpellsPlaceholdersGetsOnlyThatTextAndNoUserValue)
 {
-    SUserProfile profile;
-    profile.firstName = "Al";
-    profile.lastName = "Oz";
-    profile.email = "al@example.com";
-    profile.groupName = "Sales";
-    profile.serviceProviderName = "SP";
-    profile.phone = "+1 555";
+    const SUserProfile profile = UserProfile();
     const std::string placeholders[] = {"__REMOTE_PHONE__", "__REMOTE_NAME__", "__USER__",
                                         "__FIRST__",        "__LAST__",        "__EMAIL__",
                                         "__GROUP__",        "__SERVICE_PROVIDER__", "__PHONE__",
@@ -141,7 +142,7 @@ TEST(WebPopUrlTest, ACallerWhoseDataSpellsPlaceholdersGetsOnlyThatTextAndNoUserV
     // The user's own values where the template puts them; "_" and letters need no encoding.
     auto filled = [](const std::string &name, const std::string &phone) {
         return "http://crm/?n=" + name + "&r=" + phone +
-               "&u=alice%40example.com&f=Al&l=Oz&e=al%40example.com&g=Sales&s=SP&p=%2B1%20555&t=Incoming";
+               "&u=alice%40example.com&f=Al&l=%C3%96z&e=al%40example.com&g=Sales%20%26%20Co&s=SP&p=%2B1%20555&t=Incoming";
     };
     std::vector<std::pair<std::string, std::string>> callers; // name, phone
     for (const std::string &placeholder : placeholders)

@@ -1,7 +1,7 @@
 // Any process of the user can send the server program a bus request. Malformed ones (values in
 // one another without end, values that do not fit their storage, counts beyond the bytes, cut or
-// random bytes, a string far beyond any real one) get an error answer at once and one line in the
-// program's log naming their sender; the program survives (AddressSanitizer finds nothing, and it
+// random bytes, a string far beyond any real one, an object that is not the sender's) get an
+// error answer at once and one line in the program's log naming their sender; the program survives (AddressSanitizer finds nothing, and it
 // ends cleanly at the end of the test) and every other client's calls and events go on.
 
 #include "tests/integration/server_process/ServerProcessFixture.h"
@@ -142,6 +142,8 @@ TEST_F(ServerProcessHostileTest, MalformedRequestsAreAnsweredAtOnceAndEveryOther
         {"an unknown record", "invoke",
          DialNumberWith(CRawPayload().Type(VT_ARRAY | VT_RECORD).ArrayHead(VT_RECORD, 1).Guid(unknownRecord).Padding(16))
              .Bytes()},
+        {"an object of another process", "invoke",
+         DialNumberWith(CRawPayload().Type(VT_DISPATCH).Byte(1).Text(":1.1").Text("/o/1")).Bytes()},
         {"random bytes", "invoke", RandomBytes(4096)},
         {"an empty request", "invoke", {}},
         {"a string beyond its bound", "invoke", DialNumberWith(LongString(kMaxBusStringLength + 1)).Bytes()},
@@ -163,8 +165,8 @@ TEST_F(ServerProcessHostileTest, MalformedRequestsAreAnsweredAtOnceAndEveryOther
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         EXPECT_EQ(answer, std::optional<HRESULT>(E_INVALIDARG)) << c.name;
         // For the closing note: how fast the answer came and what the request cost the server.
-        std::cout << c.name << ": answered in " << took.count() << " ms; the server's peak went from " << peakBefore
-                  << " to " << PeakMegabytes(server) << " MB\n";
+        std::cout << c.name << (answer ? ": answered in " : ": no answer in ") << took.count()
+                  << " ms; the server's peak went from " << peakBefore << " to " << PeakMegabytes(server) << " MB\n";
     }
 
     // Each request was logged once, with its sender.

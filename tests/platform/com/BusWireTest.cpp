@@ -75,8 +75,7 @@ protected:
     bool Refused(const std::vector<std::uint8_t> &bytes)
     {
         CBusReader reader = Reader(bytes);
-        VARIANT value;
-        value.vt = VT_I4;
+        CComVariant value(LONG(1));
         return !reader.Variant(value) && value.vt == VT_EMPTY;
     }
 
@@ -211,7 +210,7 @@ TEST_F(BusWireTest, EveryCutOfAMessageIsRefused)
     CPayload whole;
     whole.Type(VT_ARRAY | VT_RECORD).ArrayHead(VT_RECORD, 1).Guid(GUID_TestPerson);
     whole.Byte(1).U32(3).Padding(6).U32(40).Byte(1).U32(1).Padding(2); // name, age, phone
-    whole.Type(VT_UNKNOWN).Byte(1).U32(5).Padding(5).U32(4).Padding(4);
+    whole.Type(VT_UNKNOWN).Byte(1).Text(":1.42").Text("/o/7");
     whole.Type(VT_ARRAY | VT_VARIANT).ArrayHead(VT_VARIANT, 2).Type(VT_R8).Padding(8).Type(VT_BOOL).Padding(2);
     auto readsThree = [this](const std::vector<std::uint8_t> &bytes) {
         CBusReader reader = Reader(bytes);
