@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
-// The bounds of what the reader accepts. The contracts' largest real message (the current calls,
-// at most 100 records) takes about 40 KB and their longest text a few hundred characters; the
-// bounds are far above that, and low enough that no message can make a process allocate more
-// than a few tens of megabytes.
+// The bounds of what the reader accepts. The contracts' largest real message (the current calls:
+// at most 100 records of names and numbers of at most 50 characters) takes about 25 KB, and their
+// longest text a few hundred characters; the bounds are far above that, and low enough that one
+// message can make a process allocate only some tens of megabytes (a VARIANT takes 24 bytes for
+// the 2 it may take on the wire).
 constexpr std::size_t kMaxBusMessageBytes = 4 * 1024 * 1024;
 // Characters (UTF-16 units) of a BSTR; bytes of a bus name or object path.
 constexpr std::uint32_t kMaxBusStringLength = 1024 * 1024;
