@@ -15,10 +15,10 @@
 namespace main_window_test {
 namespace {
 
-using connection_tests::Eventually;
 using testing_loopback::LoopbackConnection;
 using testing_loopback::LoopbackScript;
 using testing_loopback::LoopbackServer;
+using testing_support::Eventually;
 using namespace std::chrono_literals;
 
 class MainWindowUpdateCheckTest : public MainWindowTest {
