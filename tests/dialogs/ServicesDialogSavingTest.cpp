@@ -88,9 +88,14 @@ TEST_F(ServicesDialogSavingTest, AnEditKeepsThroughTheServersUpdatesAndOKSendsIt
             ASSERT_TRUE(Select(kWaiting));
         pushUpdate();
         pushUpdate();
-        if (c.leave)
-            ASSERT_TRUE(Select(kAlways));
-        EXPECT_EQ(m_driver.Text(PageControl(1032)), c.number);
+        // The page keeps the edit, shown or not; OK is pressed on the page shown now.
+        HWND number = nullptr;
+        OnDialog([&](CServicesVstEntDialog &dialog) {
+            for (const CServicesVstEntDialog::SService &service : CServicesVstEntDialog::Services())
+                if (service.code == SERVICE_PAGE_CFA)
+                    number = ::GetDlgItem(service.page(dialog).m_hWnd, 1032);
+        });
+        EXPECT_EQ(m_driver.Text(number), c.number);
         EXPECT_TRUE(m_driver.Enabled(Control(CServiceDialog::kApplyId)));
         const std::size_t before = Changes().size();
         ASSERT_TRUE(m_driver.Click(Control(IDOK)));
