@@ -4,10 +4,9 @@
 #include "core/Folders.h"
 #include "core/LanguageAndLogSettings.h"
 #include "core/Logger.h"
-#include "platform/win/Bstr.h"
+#include "platform/win/TextConversion.h"
 
 #include <filesystem>
-#include <memory>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -65,8 +64,7 @@ std::string CDirectoryPages::Render(int kind, const std::string &profile, const 
 {
     const SPage page = PageOf(kind, profile);
     return Rendered(page, [&] {
-        const std::unique_ptr<OLECHAR, decltype(&SysFreeString)> data(Utf16ToBstr(xml), &SysFreeString);
-        CFileUtils::FormHTMLPage(data.get(), page.templatePath, page.pagePath, EncodingFor("utf-8"));
+        CFileUtils::FormUtf8HTMLPage(Utf16ToUtf8(xml), page.templatePath, page.pagePath, EncodingFor("utf-8"));
     });
 }
 

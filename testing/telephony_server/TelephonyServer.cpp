@@ -3,6 +3,7 @@
 #include "testing/tls/TlsServerSession.h"
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -143,6 +144,10 @@ void TelephonyServer::Accept()
             const int socket = accept4(listeners[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (socket < 0)
                 continue;
+            // An answer of several documents leaves at once: without this the second document
+            // waits for the client's delayed acknowledgement of the first.
+            const int noDelay = 1;
+            setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
             auto stream = std::make_shared<Stream>(socket, i == 1 ? m_context : nullptr);
             m_connections.push_back(stream);
             m_servers.emplace_back([this, stream] { Serve(*stream); });
