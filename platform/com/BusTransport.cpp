@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -982,7 +983,7 @@ HRESULT ActivateLocalServer(REFCLSID clsid, REFIID riid, void **object)
     if (!transport)
         return REGDB_E_CLASSNOTREG;
     const std::string name = LocalServerBusName(clsid);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kServerStartTimeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ServerStartTimeoutMs());
     bool started = false;
     while (true) {
         const std::string owner = transport->NameOwner(name);
@@ -1061,6 +1062,18 @@ void EnableLocalServers()
 }
 
 std::string LocalServerBusName(REFCLSID clsid) { return "org.qx.com.C" + HexOf(clsid); }
+
+unsigned ServerStartTimeoutMs()
+{
+    const char *text = std::getenv(kServerStartTimeoutVariable);
+    if (!text || !*text)
+        return kServerStartTimeoutMs;
+    char *end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (*end != '\0' || value == 0 || value > 24ul * 3600 * 1000 || text[0] == '-')
+        return kServerStartTimeoutMs;
+    return static_cast<unsigned>(value);
+}
 
 bool IsEmbeddingSwitch(const char *argument)
 {

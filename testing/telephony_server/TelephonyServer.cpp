@@ -1,4 +1,5 @@
 #include "testing/telephony_server/TelephonyServer.h"
+#include "testing/support/Deadline.h"
 
 #include "testing/tls/TlsServerSession.h"
 
@@ -176,6 +177,9 @@ void TelephonyServer::Serve(Stream &stream)
                 SendDocument(stream, answer);
         }
     }
+    // The client has ended its side (or the connection failed): end ours too, as a server does,
+    // so that a client closing after its last document does not wait out its close bound.
+    stream.Shut();
 }
 
 bool TelephonyServer::SendDocument(Stream &stream, const std::string &document)
@@ -212,7 +216,7 @@ std::vector<std::string> TelephonyServer::Received() const
 bool TelephonyServer::WaitForReceived(const std::string &text, std::chrono::milliseconds timeout) const
 {
     std::unique_lock lock(m_lock);
-    return m_changed.wait_for(lock, timeout, [&] {
+    return m_changed.wait_for(lock, testing_support::Scaled(timeout), [&] {
         for (const std::string &document : m_received) {
             if (document.find(text) != std::string::npos)
                 return true;
