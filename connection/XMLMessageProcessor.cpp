@@ -236,7 +236,8 @@ std::string SelectedText(const XmlDocument &document, const char *path)
 
 void LogWarning(const std::string &text) { LogEntry(LOG_WARNING, kClass, "CreateZRIMessage", text); }
 
-// The class chosen for the command, or null after the entries the Part asks for.
+// The class chosen for the command, or null when no class takes it (an error answer or a command
+// of an unknown type is logged then).
 const ZRIMessageClass *ChooseZRIClass(ZRICommand &command, const XmlDocument &document)
 {
     static const Class kLogout = Class::LogoutRequest;

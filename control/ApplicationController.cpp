@@ -374,6 +374,11 @@ int CApplicationController::LoginInterval() const { return GetConfigData().GetLo
 void CApplicationController::SetSessionState(int state)
 {
     m_sessionState = state;
+    AnnounceSessionState(state);
+}
+
+void CApplicationController::AnnounceSessionState(int state)
+{
     if (ISessionCallback *session = m_sessionCallback)
         session->OnSessionStateChanged(state);
     NotifyToolbar([&](IToolbarController &toolbar) { toolbar.SessionStateChanged(state); });
@@ -760,6 +765,14 @@ void CApplicationController::LoginNow()
             ~SClear() { flag = false; }
         } clear{m_loginInProgress};
 
+        // A session still registered (a logout the time rule ignored, a second click) is not
+        // registered again on its own link, which the server never answers and which would end
+        // in the login time-out: the login is refused at once and the clients hear the state.
+        if (m_sessionController.GetSessionModel().GetKTPState() == CSessionModel::keLinkUp) {
+            LogEntry(LOG_INFO, kClass, "Login", "Already logged in: no login is started.");
+            AnnounceSessionState(m_sessionState);
+            return;
+        }
         const COptionsConfig options = GetOptionsConfig();
         const std::string userName = options.GetAccountsConfig().GetUsername();
         const std::string password = CSecurityManager::Decrypt(options.GetAccountsConfig().GetStoredPassword());
@@ -846,12 +859,20 @@ CApplicationController::ErrorReport CApplicationController::ConnectAndLogin(cons
 
 void CApplicationController::Logout()
 {
+    bool repeated = false;
     {
         std::lock_guard lock(m_logoutLock);
         const ULONGLONG now = m_clock->Now();
-        if (m_lastLogout && static_cast<long long>((now - *m_lastLogout) / 1000) < LoginInterval() / 1000)
-            return;
-        m_lastLogout = now;
+        repeated =
+            m_lastLogout && static_cast<long long>((now - *m_lastLogout) / 1000) < LoginInterval() / 1000;
+        if (!repeated)
+            m_lastLogout = now;
+    }
+    if (repeated) {
+        // The clients hear which state the ignored logout left them in.
+        LogEntry(LOG_INFO, kClass, "Logout", "A repeated logout within the login interval is ignored.");
+        AnnounceSessionState(m_sessionState);
+        return;
     }
     m_sessionController.LogoutAll();
 }

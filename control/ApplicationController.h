@@ -139,6 +139,9 @@ public:
     int GetSessionState() const { return m_sessionState; }
     // Stores the state and tells the main window and the automation object.
     void SetSessionState(int state);
+    // Tells them the state again, storing nothing: a request refused at once (a login while
+    // registered, a logout the time rule ignores) leaves the clients a clear state.
+    void AnnounceSessionState(int state);
     void SetServicesSessionState(int state);
     void AnnounceCallLogsState();
     // Sends the services marked in the modification mask; nothing when it is 0.

@@ -3,12 +3,17 @@
 #include "core/FileUtils.h"
 #include "core/Folders.h"
 #include "core/LanguageAndLogSettings.h"
+#include "core/Logger.h"
 #include "platform/win/TextConversion.h"
 
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace {
+
+constexpr const char *kClass = "CDirectoryPages";
 
 // The file names of each directory kind's template and page, without their extensions.
 constexpr std::pair<int, const char *> kPageNames[] = {
@@ -31,24 +36,44 @@ SPage PageOf(int kind, const std::string &profile)
     return {};
 }
 
+// The path to announce once `form` has rendered the page: only a page (or its error page) that
+// was written anew. What an earlier result left at the path goes first, so a write that fails
+// (no profile folder, a full disk) never has a stale page announced as this result's.
+template <class Form> std::string Rendered(const SPage &page, Form form)
+{
+    if (page.pagePath.empty())
+        return "";
+    std::error_code error;
+    std::filesystem::remove(page.pagePath, error);
+    if (error) {
+        LogEntry(LOG_ERROR, kClass, "Render", "Could not replace " + page.pagePath + ": " + error.message());
+        return "";
+    }
+    form();
+    if (!std::filesystem::is_regular_file(page.pagePath, error)) {
+        LogEntry(LOG_ERROR, kClass, "Render",
+                 "No page was written at " + page.pagePath + ": none is announced");
+        return "";
+    }
+    return page.pagePath;
+}
+
 } // namespace
 
 std::string CDirectoryPages::Render(int kind, const std::string &profile, const std::u16string &xml)
 {
     const SPage page = PageOf(kind, profile);
-    if (page.pagePath.empty())
-        return "";
-    CFileUtils::FormUtf8HTMLPage(Utf16ToUtf8(xml), page.templatePath, page.pagePath, EncodingFor("utf-8"));
-    return page.pagePath;
+    return Rendered(page, [&] {
+        CFileUtils::FormUtf8HTMLPage(Utf16ToUtf8(xml), page.templatePath, page.pagePath, EncodingFor("utf-8"));
+    });
 }
 
 std::string CDirectoryPages::Render(int kind, const std::string &profile, const std::string &xml)
 {
     const SPage page = PageOf(kind, profile);
-    if (page.pagePath.empty())
-        return "";
-    CFileUtils::FormHTMLPage(xml, page.templatePath, page.pagePath, EncodingFor("windows-1252"));
-    return page.pagePath;
+    return Rendered(page, [&] {
+        CFileUtils::FormHTMLPage(xml, page.templatePath, page.pagePath, EncodingFor("windows-1252"));
+    });
 }
 
 std::string CDirectoryPages::EncodingFor(const std::string &label)

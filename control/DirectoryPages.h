@@ -11,6 +11,8 @@ public:
     // Renders a wide result into a UTF-8 page. Returns the page's path, or "" when the kind has
     // no page (the Outlook contacts, unknown kinds) or the profile gives no path; then nothing
     // is written. A result that cannot be rendered leaves an error page at the path returned.
+    // A page that could not be written at all gives "" too (logged), never the path of an
+    // earlier page.
     static std::string Render(int kind, const std::string &profile, const std::u16string &xml);
     // The same from a narrow result, into a page in windows-1252 or the language's code page.
     static std::string Render(int kind, const std::string &profile, const std::string &xml);

@@ -48,53 +48,67 @@ std::string &MaxRings()
     return rings;
 }
 
-// Copies the answer's record of one service into the configuration.
+// Copies the answer's record of one service into the configuration, unless the record holds a
+// change of the user's that has not been sent yet (one of its modified-services bits is set):
+// that change is newer than the answer, and the next send carries it.
 struct SServiceCopy {
     EServiceIndex service;
     void (*copy)(CServiceConfig &, const CZRIGetServices &);
+    std::uint32_t pendingBits;
 };
 
 // In the order the records are taken.
 const SServiceCopy kServiceCopies[] = {
     {SERVICE_INDEX_CFA,
-     [](CServiceConfig &c, const CZRIGetServices &r) { c.GetCFAConfig() = r.GetCFAConfig(); }},
+     [](CServiceConfig &c, const CZRIGetServices &r) { c.GetCFAConfig() = r.GetCFAConfig(); },
+     SERVICE_MODIFIED_CFA},
     {SERVICE_INDEX_CFB,
-     [](CServiceConfig &c, const CZRIGetServices &r) { c.GetCFBConfig() = r.GetCFBConfig(); }},
+     [](CServiceConfig &c, const CZRIGetServices &r) { c.GetCFBConfig() = r.GetCFBConfig(); },
+     SERVICE_MODIFIED_CFB},
     {SERVICE_INDEX_CFNA,
      [](CServiceConfig &c, const CZRIGetServices &r) {
          c.GetCFNAConfig() = r.GetCFNAConfig();
          c.GetCFNAConfig().SetMaxNumberOfRings(CServiceController::GetMaxNumberOfRings());
-     }},
+     },
+     SERVICE_MODIFIED_CFNA},
     {SERVICE_INDEX_DND,
-     [](CServiceConfig &c, const CZRIGetServices &r) { c.GetDNDConfig() = r.GetDNDConfig(); }},
+     [](CServiceConfig &c, const CZRIGetServices &r) { c.GetDNDConfig() = r.GetDNDConfig(); },
+     SERVICE_MODIFIED_DND},
     {SERVICE_INDEX_ACR,
-     [](CServiceConfig &c, const CZRIGetServices &r) { c.GetACRConfig() = r.GetACRConfig(); }},
+     [](CServiceConfig &c, const CZRIGetServices &r) { c.GetACRConfig() = r.GetACRConfig(); },
+     SERVICE_MODIFIED_ACR},
     {SERVICE_INDEX_ACB,
-     [](CServiceConfig &c, const CZRIGetServices &r) { c.GetACBConfig() = r.GetACBConfig(); }},
-    {SERVICE_INDEX_SR,
-     [](CServiceConfig &c, const CZRIGetServices &r) { c.GetSRConfig() = r.GetSRConfig(); }},
-    {SERVICE_INDEX_RO,
-     [](CServiceConfig &c, const CZRIGetServices &r) { c.GetROConfig() = r.GetROConfig(); }},
+     [](CServiceConfig &c, const CZRIGetServices &r) { c.GetACBConfig() = r.GetACBConfig(); },
+     SERVICE_MODIFIED_ACB},
+    {SERVICE_INDEX_SR, [](CServiceConfig &c, const CZRIGetServices &r) { c.GetSRConfig() = r.GetSRConfig(); },
+     SERVICE_MODIFIED_SR | SERVICE_MODIFIED_SR_LIST},
+    {SERVICE_INDEX_RO, [](CServiceConfig &c, const CZRIGetServices &r) { c.GetROConfig() = r.GetROConfig(); },
+     SERVICE_MODIFIED_RO},
     {SERVICE_INDEX_ECLID,
-     [](CServiceConfig &c, const CZRIGetServices &r) { c.GetECLIDConfig() = r.GetECLIDConfig(); }},
+     [](CServiceConfig &c, const CZRIGetServices &r) { c.GetECLIDConfig() = r.GetECLIDConfig(); },
+     SERVICE_MODIFIED_ECLID},
     {SERVICE_INDEX_ICLID,
-     [](CServiceConfig &c, const CZRIGetServices &r) { c.GetICLIDConfig() = r.GetICLIDConfig(); }},
+     [](CServiceConfig &c, const CZRIGetServices &r) { c.GetICLIDConfig() = r.GetICLIDConfig(); },
+     SERVICE_MODIFIED_ICLID},
     {SERVICE_INDEX_CLIDB,
-     [](CServiceConfig &c, const CZRIGetServices &r) { c.GetCLIDBConfig() = r.GetCLIDBConfig(); }},
+     [](CServiceConfig &c, const CZRIGetServices &r) { c.GetCLIDBConfig() = r.GetCLIDBConfig(); },
+     SERVICE_MODIFIED_CLIDB},
     {SERVICE_INDEX_TPX,
-     [](CServiceConfig &c, const CZRIGetServices &r) { c.GetTPXConfig() = r.GetTPXConfig(); }},
-    {SERVICE_INDEX_VM,
-     [](CServiceConfig &c, const CZRIGetServices &r) { c.GetVMConfig() = r.GetVMConfig(); }},
+     [](CServiceConfig &c, const CZRIGetServices &r) { c.GetTPXConfig() = r.GetTPXConfig(); },
+     SERVICE_MODIFIED_TPX | SERVICE_MODIFIED_TPX_IN_OFFICE | SERVICE_MODIFIED_TPX_OUT_OF_OFFICE |
+         SERVICE_MODIFIED_TPX_BUSY | SERVICE_MODIFIED_TPX_UNAVAILABLE},
+    {SERVICE_INDEX_VM, [](CServiceConfig &c, const CZRIGetServices &r) { c.GetVMConfig() = r.GetVMConfig(); },
+     SERVICE_MODIFIED_VM},
     {SERVICE_INDEX_CALL_WAITING,
-     [](CServiceConfig &c, const CZRIGetServices &r) {
-         c.GetCallWaitingConfig() = r.GetCallWaitingConfig();
-     }},
+     [](CServiceConfig &c, const CZRIGetServices &r) { c.GetCallWaitingConfig() = r.GetCallWaitingConfig(); },
+     SERVICE_MODIFIED_CALL_WAITING},
     {SERVICE_INDEX_VM_GREETING,
      [](CServiceConfig &c, const CZRIGetServices &r) {
          c.GetVMGreetingOnlyConfig() = r.GetVMGreetingOnlyConfig();
-     }},
-    {SERVICE_INDEX_VY,
-     [](CServiceConfig &c, const CZRIGetServices &r) { c.GetVYConfig() = r.GetVYConfig(); }},
+     },
+     SERVICE_MODIFIED_VM_GREETING_ONLY},
+    {SERVICE_INDEX_VY, [](CServiceConfig &c, const CZRIGetServices &r) { c.GetVYConfig() = r.GetVYConfig(); },
+     SERVICE_MODIFIED_VY},
 };
 
 } // namespace
@@ -314,8 +328,9 @@ bool CServiceController::OnGetServices(CGenericMessage *message)
     {
         CSingleLock configLock(&config->GetLock());
         config->SetServiceFlags(flags);
+        const std::uint32_t pending = config->GetModifiedMask();
         for (const SServiceCopy &copy : kServiceCopies) {
-            if (flags[copy.service])
+            if (flags[copy.service] && (copy.pendingBits & pending) == 0)
                 copy.copy(*config, *answer);
         }
     }
@@ -369,7 +384,9 @@ bool CServiceController::OnAnywherePhoneNumbers(CGenericMessage *message)
         return false;
     CServiceConfig *config = CServiceConfig::GetInstance();
     CSingleLock configLock(&config->GetLock());
-    config->GetVYConfig().UpdateLocations(answer->GetLocations());
+    // The details of locations the user changed and nothing has sent yet stay the user's.
+    if (!config->IsModified(SERVICE_MODIFIED_VY))
+        config->GetVYConfig().UpdateLocations(answer->GetLocations());
     return true;
 }
 

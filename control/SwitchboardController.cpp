@@ -8,8 +8,8 @@ bool CSwitchboardController::AddCallNode(const std::shared_ptr<CCallNode> &node)
     if (answerable)
         node->AllowControl(CCallNode::kAnswer);
     const bool added = m_model.AddCallNode(node);
-    // Reported whether or not the add succeeded.
-    if (answerable)
+    // Only of a call the observers were told of: a refused one (the 101st) gets no event at all.
+    if (answerable && added)
         m_model.SetControlInfo(node->GetCallId(), node->GetControlFlags());
     return added;
 }

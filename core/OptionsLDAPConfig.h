@@ -1,6 +1,8 @@
 #pragma once
 // Options of the direct LDAP directory. The attribute list is one text of entries separated by
 // "\", each entry two names joined by "|" (the remote attribute, then the contact attribute).
+// A name's own "%", "\" and "|" are stored as "%25", "%5C" and "%7C", so that whatever was typed
+// into a name reads back as typed.
 
 #include <string>
 #include <utility>
@@ -40,12 +42,13 @@ public:
     void SetAttributes(const std::string &value) { m_attributes = value; }
 
     void ClearAttributeList();
-    // Appends "first|second" (after a "\" when the list is not empty); two empty names add nothing.
+    // Appends "first|second" (after a "\" when the list is not empty), each name escaped; two
+    // empty names add nothing.
     void AddAttributeMapping(const std::string &first, const std::string &second);
     // The pairs of the list in order, without those whose two names are empty.
     std::vector<AttributeMapping> GetAttributeMappings() const;
     // One entry: without "|" two empty names; otherwise the texts before and after the first
-    // "|", the second being a copy of the first when nothing follows the "|".
+    // "|", unescaped, the second being a copy of the first when nothing follows the "|".
     static AttributeMapping ParseAttributeMapping(const std::string &entry);
 
 private:

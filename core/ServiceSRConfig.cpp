@@ -19,7 +19,7 @@ bool CServiceSRConfig::IsEqual(const CServiceSRConfig &other) const
 }
 
 void CServiceSRConfig::SetPhoneNumberEntry(const std::string &oldNumber, const std::string &newNumber,
-                                           bool confirmation, bool edit)
+                                           bool confirmation, bool edit, EEntry kind)
 {
     const int checkState = confirmation ? 1 : 0;
     if (!edit || oldNumber.empty()) {
@@ -33,36 +33,43 @@ void CServiceSRConfig::SetPhoneNumberEntry(const std::string &oldNumber, const s
         }
         simRingPhoneNumberList.push_back(entry);
     } else if (newNumber.empty()) {
-        DeleteEntry(oldNumber);
+        DeleteEntry(oldNumber, kind);
     } else if (oldNumber == newNumber) {
-        const auto entry = FindEntry(oldNumber, simRingPhoneNumberList.begin());
+        const auto entry = FindEntry(oldNumber, kind, simRingPhoneNumberList.begin());
         if (entry != simRingPhoneNumberList.end())
             entry->SetCheckState(checkState);
     } else {
-        EditEntries(oldNumber, newNumber, checkState);
+        EditEntries(oldNumber, kind, newNumber, checkState);
     }
 }
 
-CServiceSRConfig::PhoneNumberList::iterator CServiceSRConfig::FindEntry(const std::string &number,
-                                                                        PhoneNumberList::iterator from)
+CServiceSRConfig::PhoneNumberList::iterator
+CServiceSRConfig::FindEntry(const std::string &number, EEntry kind, PhoneNumberList::iterator from)
 {
-    return std::find_if(from, simRingPhoneNumberList.end(), [&number](const SSimRingPhoneNumber &entry) {
-        return entry.IsUnsentAddition() ? entry.phoneNumber == number : entry.storedPhoneNumber == number;
+    return std::find_if(from, simRingPhoneNumberList.end(), [&](const SSimRingPhoneNumber &entry) {
+        // A deletion has no row left to edit it.
+        if (entry.IsPending() && !entry.IsPhoneNumberChanged())
+            return false;
+        const bool added = entry.IsUnsentAddition();
+        if ((kind == EEntry::Stored && added) || (kind == EEntry::Added && !added))
+            return false;
+        return added ? entry.phoneNumber == number : entry.storedPhoneNumber == number;
     });
 }
 
-void CServiceSRConfig::EditEntries(const std::string &oldNumber, const std::string &newNumber, int checkState)
+void CServiceSRConfig::EditEntries(const std::string &oldNumber, EEntry kind, const std::string &newNumber,
+                                   int checkState)
 {
-    for (auto entry = FindEntry(oldNumber, simRingPhoneNumberList.begin());
-         entry != simRingPhoneNumberList.end(); entry = FindEntry(oldNumber, entry + 1)) {
+    for (auto entry = FindEntry(oldNumber, kind, simRingPhoneNumberList.begin());
+         entry != simRingPhoneNumberList.end(); entry = FindEntry(oldNumber, kind, entry + 1)) {
         entry->EditPhoneNumber(newNumber);
         entry->SetCheckState(checkState);
     }
 }
 
-void CServiceSRConfig::DeleteEntry(const std::string &number)
+void CServiceSRConfig::DeleteEntry(const std::string &number, EEntry kind)
 {
-    const auto entry = FindEntry(number, simRingPhoneNumberList.begin());
+    const auto entry = FindEntry(number, kind, simRingPhoneNumberList.begin());
     if (entry == simRingPhoneNumberList.end())
         return;
     // A number the server does not hold yet has nothing to delete there: it just goes.

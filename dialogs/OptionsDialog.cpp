@@ -73,6 +73,21 @@ void COptionsDialog::SetConfig(COptionsConfig options)
     OnDirtyChanged();
 }
 
+void COptionsDialog::ReloadConfig(const std::function<void(COptionsConfig &)> &change)
+{
+    if (COptionsPage *shown = PageOf(m_tree.GetSelectedItem()))
+        shown->SaveToConfig(m_config);
+    change(m_config);
+    std::vector<bool> dirty;
+    for (const COptionsPage *page : m_pages)
+        dirty.push_back(page->IsDirty());
+    for (COptionsPage *page : m_pages)
+        page->SetConfig(&m_config);
+    for (std::size_t index = 0; index < m_pages.size(); ++index)
+        m_pages[index]->SetDirty(dirty[index]);
+    OnDirtyChanged();
+}
+
 void COptionsDialog::SetSessionState(int state)
 {
     if (m_hWnd == nullptr)

@@ -22,6 +22,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/TreeView.h"
 
+#include <functional>
 #include <vector>
 
 class COptionsDialog : public CDialog, public IDlgDirtyNotification {
@@ -70,6 +71,10 @@ protected:
     // The item whose data is `page`, searched depth first from `item`; null when none.
     HTREEITEM FindPageItem(HTREEITEM item, const COptionsPage *page) const;
     COptionsPage *PageOf(HTREEITEM item) const;
+    // A switch that changes which pages apply: the page shown is saved into the copy, `change`
+    // is made to it, and every page is loaded from it again, keeping its dirty flag, so that no
+    // edit of the user's is lost or left out of the next apply.
+    void ReloadConfig(const std::function<void(COptionsConfig &)> &change);
 
     CTreeCtrl m_tree;
     // Constructed in this order, destroyed in reverse.

@@ -156,6 +156,12 @@ void COptionsGeneralPage::LoadFromConfig()
 
 void COptionsGeneralPage::SelectLanguage(const std::string &code, const std::string &customName)
 {
+    // No code is the installation's language, which no entry stands for: nothing is selected
+    // until the user chooses.
+    if (code.empty()) {
+        SendItem(kLanguageId, CB_SETCURSEL, static_cast<WPARAM>(-1));
+        return;
+    }
     std::string name;
     for (const SLanguage &language : kBuiltInLanguages)
         if (code == language.code)
@@ -177,6 +183,9 @@ void COptionsGeneralPage::SaveToConfig(COptionsConfig &config)
     general.SetLangSync(IsDlgButtonChecked(kLanguageSyncId) == BST_CHECKED);
 
     m_machineLanguage = {};
+    // Nothing chosen (a user still on the installation's language) keeps the stored code.
+    if (SendItem(kLanguageId, CB_GETCURSEL) < 0)
+        return;
     const std::string shown = GetDlgItemText(kLanguageId);
     for (const SLanguage &language : kBuiltInLanguages) {
         if (shown == ResourceLoader::GetString(language.nameString)) {

@@ -176,12 +176,10 @@ int COptionsVstEntDialog::GetSelectedPage() const
 
 void COptionsVstEntDialog::OnOutlookIntegrationChanged(bool on)
 {
-    m_config.GetOLConfig().SetOLIntegration(on);
-    SetConfig(m_config);
+    ReloadConfig([on](COptionsConfig &config) { config.GetOLConfig().SetOLIntegration(on); });
 }
 
 void COptionsVstEntDialog::OnLDAPIntegrationChanged(bool on)
 {
-    m_config.GetLDAPConfig().SetConnectionType(on ? 1 : 0);
-    SetConfig(m_config);
+    ReloadConfig([on](COptionsConfig &config) { config.GetLDAPConfig().SetConnectionType(on ? 1 : 0); });
 }

@@ -39,7 +39,7 @@ public:
     const SImageOrigin &GetAboutImageOrigin() const { return m_aboutImageOrigin; }
 
     // The copy's Outlook integration, or its LDAP connection type (1 on, 0 off), changed by a
-    // page; the pages are reloaded from the copy.
+    // page; the pages are reloaded from the copy, keeping the user's edits (ReloadConfig).
     void OnOutlookIntegrationChanged(bool on);
     void OnLDAPIntegrationChanged(bool on);
 

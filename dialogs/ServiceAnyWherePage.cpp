@@ -428,8 +428,22 @@ bool CServiceAnyWherePage::CheckOf(int row)
     }
 }
 
+bool CServiceAnyWherePage::CommitSelectedOptions()
+{
+    const int row = m_selectedRow;
+    if (LocationOf(row) == nullptr || CommitLocationRow(row, 0) != -1)
+        return true;
+    ShowValidationError();
+    m_errorText.clear();
+    DeselectAll();
+    m_locationList.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+    return false;
+}
+
 LRESULT CServiceAnyWherePage::OnSelectRow(int row)
 {
+    if (row != m_selectedRow && !CommitSelectedOptions())
+        return -1;
     m_selectedRow = row;
     if (row < 0 || row >= m_locationList.GetItemCount()) {
         EnableLocationOptions(false);
@@ -445,6 +459,13 @@ LRESULT CServiceAnyWherePage::OnSelectRow(int row)
 
 LRESULT CServiceAnyWherePage::OnCellChanged(int row, int column)
 {
+    // A check box of another row: the options shown still belong to the row selected before.
+    if (row != m_selectedRow) {
+        if (!CommitSelectedOptions())
+            return -1;
+        if (const SVYLocation *location = LocationOf(row))
+            ShowOptionsOf(*location);
+    }
     if (CommitLocationRow(row, column) != -1)
         return 0;
     ShowValidationError();
@@ -559,6 +580,8 @@ int CServiceAnyWherePage::CommitLocationRow(int row, int column)
 
 void CServiceAnyWherePage::OnAdd()
 {
+    if (!CommitSelectedOptions())
+        return;
     const int rows = m_locationList.GetItemCount();
     if (rows > 0 && CellText(rows - 1, 1) == m_numberPlaceholder)
         return;

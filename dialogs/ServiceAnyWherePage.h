@@ -59,6 +59,10 @@ public:
 
 private:
     void LoadConfig();
+    // Takes the options shown into the selected row's location before the selection moves on,
+    // so that no option edit is lost. False, with the error shown and the row selected again,
+    // when they are not valid.
+    bool CommitSelectedOptions();
     LRESULT OnSelectRow(int row);
     LRESULT OnCellChanged(int row, int column);
     void OnAdd();

@@ -120,10 +120,11 @@ LRESULT CServiceDialog::OnServiceConfigUpdate()
 {
     NoteChoices();
     CServiceConfig *config = m_config;
-    for (CServicePage *page : m_pages) {
-        page->SetConfig(config);
-        page->SetDirty(0);
-    }
+    // New data reaches only the pages the user has not changed: a changed page keeps its edit
+    // and its mark until OK, Apply or Cancel settles it.
+    for (CServicePage *page : m_pages)
+        page->Refresh(config);
+    OnDirtyChanged();
     if (config != nullptr) {
         // Edits saved but not yet sent keep the copy from before them.
         m_savedBits &= ModifiedMask(*config);
@@ -137,9 +138,18 @@ LRESULT CServiceDialog::OnServiceConfigUpdate()
 
 void CServiceDialog::OnClearPages()
 {
-    for (CServicePage *page : m_pages)
+    // The session's edits end with it: the pages load afresh at the next refresh.
+    for (CServicePage *page : m_pages) {
+        page->SetDirty(0);
         if (ClearsOnSessionChange(*page))
             page->ClearAndDisable();
+    }
+}
+
+void CServiceDialog::SettlePages()
+{
+    for (CServicePage *page : m_pages)
+        page->SetDirty(0);
 }
 
 void CServiceDialog::ShowPage(CServicePage *page, bool show)
@@ -264,6 +274,8 @@ void CServiceDialog::OnOK()
         m_savedBits = 0;
     }
     m_chosenBits = 0;
+    // Every edit is settled: the configuration handed back below reloads every page.
+    SettlePages();
     if (m_callback != nullptr) {
         m_callback->ApplyServiceConfig();
         m_callback->OnServicesDialogHidden();
@@ -275,14 +287,20 @@ void CServiceDialog::OnApply()
 {
     if (!CurrentPageIsValid())
         return;
-    for (CServicePage *page : m_pages)
-        page->SetDirty(0);
+    SettlePages();
     SavePage(m_currentPage);
     CServiceConfig *config = m_config;
-    // A send that failed keeps its changes for the next one.
+    // A send that failed keeps its changes for the next one. Once they went, every page loads
+    // what was sent, so that a page keeping changes of its own (Anywhere's locations) has none
+    // pending any more and leaving it sends nothing again.
     if (SendChanges() && config != nullptr) {
-        CSingleLock lock(&config->GetLock());
-        config->SetModifiedMask(0);
+        {
+            CSingleLock lock(&config->GetLock());
+            config->SetModifiedMask(0);
+        }
+        if (m_sessionState == kLoggedIn)
+            for (CServicePage *page : m_pages)
+                page->SetConfig(config);
     }
     if (config != nullptr) {
         m_copies.Take(*config);
@@ -293,11 +311,12 @@ void CServiceDialog::OnApply()
 
 void CServiceDialog::OnCancel()
 {
-    // What the pages saved but nothing sent goes back to the settings the server gave.
+    // What the pages saved or chose but nothing sent goes back to the settings the server gave.
     if (CServiceConfig *config = m_config)
-        m_copies.Restore(*config, m_savedBits);
+        m_copies.Restore(*config, m_savedBits | m_chosenBits);
     m_savedBits = 0;
     m_chosenBits = 0;
+    SettlePages();
     if (m_callback != nullptr) {
         m_callback->ApplyServiceConfig();
         m_callback->OnServicesDialogHidden();

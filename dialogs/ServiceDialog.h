@@ -105,6 +105,8 @@ protected:
 private:
     LRESULT OnServiceConfigUpdate();
     void OnClearPages();
+    // No page is changed any more (Apply disabled): its edit was saved, sent or given up.
+    void SettlePages();
     LRESULT OnSelChanged(NMHDR *header);
     void OnTreeSetFocus();
     void OnApply();

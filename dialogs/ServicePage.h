@@ -62,6 +62,13 @@ public:
     void OnCancel() override {}
     void DoDataExchange(CDataExchange *dx) override;
 
+    // New data as a refresh hands it over: SetConfig, unless the user has changed the page,
+    // which keeps its edit and its mark.
+    void Refresh(CServiceConfig *config)
+    {
+        if (!IsDirty())
+            SetConfig(config);
+    }
     // Tells the dialog only when the flag changes.
     void SetDirty(int dirty);
     // What a change handler does: the page becomes dirty unless it is filling its controls.

@@ -305,7 +305,7 @@ void CServiceSimRingPage::OnDelete()
         m_numberList.DeleteItem(row);
         return;
     }
-    m_deletedNumbers.push_back(number->number);
+    m_deletedNumbers.push_back(*number);
     ReleaseRow(row);
     m_numberList.DeleteItem(row);
     SetDirty(1);
@@ -352,7 +352,16 @@ void CServiceSimRingPage::ReleaseAllRows()
 
 bool CServiceSimRingPage::IsDeletedNumber(const std::string &text) const
 {
-    return !text.empty() && std::find(m_deletedNumbers.begin(), m_deletedNumbers.end(), text) != m_deletedNumbers.end();
+    return !text.empty() &&
+           std::any_of(m_deletedNumbers.begin(), m_deletedNumbers.end(),
+                       [&](const SRowNumber &deleted) { return !deleted.unsent && deleted.number == text; });
+}
+
+CServiceSRConfig::EEntry CServiceSimRingPage::EntryOf(const SRowNumber &number)
+{
+    // A row is the entry it came from, whatever numbers other entries have: an addition stays
+    // an addition and never takes over a deleted entry of the same number.
+    return number.unsent ? CServiceSRConfig::EEntry::Added : CServiceSRConfig::EEntry::Stored;
 }
 
 void CServiceSimRingPage::ApplyChangesToConfig()
@@ -388,12 +397,15 @@ void CServiceSimRingPage::ApplyChangesToConfig()
         if (number.empty())
             continue;
         const SRowNumber *known = RowNumber(row);
-        record.SetPhoneNumberEntry(known != nullptr ? known->number : "", number, checked == 1, true);
+        if (known == nullptr)
+            record.SetPhoneNumberEntry("", number, checked == 1, true);
+        else
+            record.SetPhoneNumberEntry(known->number, number, checked == 1, true, EntryOf(*known));
         if (known == nullptr || known->unsent)
             m_appliedRows.emplace_back(row, number);
     }
-    for (const std::string &number : m_deletedNumbers)
-        record.SetPhoneNumberEntry(number, "", false, true);
+    for (const SRowNumber &deleted : m_deletedNumbers)
+        record.SetPhoneNumberEntry(deleted.number, "", false, true, EntryOf(deleted));
     if (record.IsEqual(before))
         return;
     config->SetModified(settingsChanged ? SERVICE_MODIFIED_SR : SERVICE_MODIFIED_SR_LIST);

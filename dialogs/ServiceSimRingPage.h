@@ -8,18 +8,19 @@
 // fails puts the record and the modified-services mask back as they were before it, while the
 // cells keep what the user typed. Each row remembers the number the record knows it by: the
 // number the server holds, or the number of an addition this page applied and nothing has sent
-// yet, so that a later validation edits that addition instead of adding it again.
+// yet, so that a later validation edits that addition instead of adding it again, and a row
+// never takes over another entry that has the same number (a deleted one).
 //
 // Threads: the dialog's thread only.
 
 #include "dialogs/ListControlEx.h"
 #include "dialogs/ServicePage.h"
 
+#include "core/ServiceSRConfig.h"
+
 #include <string>
 #include <utility>
 #include <vector>
-
-class CServiceSRConfig;
 
 class CServiceSimRingPage : public CServicePage {
 public:
@@ -42,7 +43,7 @@ public:
     // deleted numbers; the bit is 0x800 when the settings changed, else 0x100000, none when the
     // record came out equal.
     virtual void ApplyChangesToConfig();
-    // True when the text is one of the numbers deleted since the list was loaded.
+    // True when the text is one of the server's numbers deleted since the list was loaded.
     bool IsDeletedNumber(const std::string &text) const;
     void FillNumberList(const CServiceSRConfig &record);
 
@@ -64,6 +65,7 @@ private:
     void EnableAll(bool enable);
     bool IsRecordActive() const;
     SRowNumber *RowNumber(int row) const;
+    static CServiceSRConfig::EEntry EntryOf(const SRowNumber &number);
     void ReleaseRow(int row);
     void ReleaseAllRows();
     bool ShowsPlaceholder(int row) const;
@@ -71,7 +73,9 @@ private:
     int m_onOff = 0;
     int m_incomingCalls = -1;
     CListControlEx m_numberList;
-    std::vector<std::string> m_deletedNumbers;
+    // The rows deleted since the list was loaded: numbers the server holds, and additions this
+    // page applied that are to go again.
+    std::vector<SRowNumber> m_deletedNumbers;
     BYTE m_truncated = 0;
     std::string m_checkTip;
     std::string m_numberTip;

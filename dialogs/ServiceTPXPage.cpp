@@ -76,8 +76,9 @@ void CServiceTPXPage::SetConfig(CServiceConfig *config)
     } else {
         EnableControls();
         for (CServicePage *page : SubPages())
-            page->SetConfig(config);
-        m_profileList.SetCurSel(record.GetActiveProfile());
+            page->Refresh(config);
+        m_loadedProfile = record.GetActiveProfile();
+        m_profileList.SetCurSel(m_loadedProfile);
         OnSelectionChanged();
     }
     m_updating = updating;
@@ -102,7 +103,7 @@ void CServiceTPXPage::OnSelectionChanged()
     for (CServicePage *page : SubPages())
         page->DisableControls();
     for (CServicePage *page : SubPages())
-        page->SetConfig(m_config);
+        page->Refresh(m_config);
     if (selected >= CServiceTPXConfig::PROFILE_IN_OFFICE && selected <= CServiceTPXConfig::PROFILE_UNAVAILABLE)
         SubPages()[static_cast<std::size_t>(selected - 1)]->EnableControls();
 }
@@ -147,8 +148,10 @@ void CServiceTPXPage::SaveToConfig(CServiceConfig *config)
         return;
     if (m_selected >= CServiceTPXConfig::PROFILE_IN_OFFICE && m_selected <= CServiceTPXConfig::PROFILE_UNAVAILABLE)
         SubPages()[static_cast<std::size_t>(m_selected - 1)]->SaveToConfig(config);
-    // The selection goes out with every save, changed or not.
+    // Only another profile than the one loaded goes out: a selection saved again unchanged (the
+    // page left after an Apply) would send the same profile twice.
     CSingleLock lock(&config->GetLock());
-    config->SetModified(SERVICE_MODIFIED_TPX);
+    if (m_selected != m_loadedProfile)
+        config->SetModified(SERVICE_MODIFIED_TPX);
     config->GetTPXConfig().SetSelectedProfile(m_selected);
 }

@@ -50,5 +50,8 @@ private:
     CServiceTPXUnavailablePage m_unavailablePage;
     CComboBox m_profileList;
     int m_selected = -1;
+    // The profile the record held when the page last loaded: the server's, or one a page code
+    // chose (which marked itself). Saving marks the selection only when it differs.
+    int m_loadedProfile = -1;
     std::string m_offText;
 };

@@ -305,7 +305,11 @@ bool CServiceVMPage::CheckAddress(int boxId, int editId, int errorString)
 {
     if (!Checked(boxId))
         return true;
-    const std::string cleaned = ValidateEmailAddress(GetDlgItemText(editId));
+    std::string cleaned = ValidateEmailAddress(GetDlgItemText(editId));
+    // The cleaning keeps an address without "@" ("bob.example.com"): an address needs its one "@"
+    // between a name and a domain, and anything else is emptied as an invalid address is.
+    if (!cleaned.empty())
+        CUtils::ValidateEmailAddress(cleaned);
     SetDlgItemText(editId, cleaned);
     if (!cleaned.empty())
         return true;

@@ -301,7 +301,13 @@ void CServicesVstEntDialog::SelectService(int code)
         if (CServiceConfig *config = GetServiceConfig()) {
             {
                 CSingleLock lock(&config->GetLock());
-                config->GetTPXConfig().SetSelectedProfile(code - SERVICE_PAGE_TPX);
+                CServiceTPXConfig &record = config->GetTPXConfig();
+                const int profile = code - SERVICE_PAGE_TPX;
+                // Another profile than the record held is a change to send, even when its page
+                // is then left unchanged.
+                if (record.GetActiveProfile() != profile)
+                    config->SetModified(SERVICE_MODIFIED_TPX);
+                record.SetSelectedProfile(profile);
             }
             m_chosenBits |= SERVICE_MODIFIED_TPX;
             m_tpxPage.SetConfig(config);

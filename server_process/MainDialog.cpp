@@ -64,14 +64,19 @@ const char *SessionStateName(int state)
     return "UNKNOWN";
 }
 
-// Call states that keep a popup open: alerting (1, 7) and, for an update, held (3).
+// Call states that keep a popup open: alerting (1, 7, 8) and, for an update, held (3). A call of
+// personality 0 first rings here as "local alerting" (8): that first ring shows its popup too.
 constexpr int kAlerting = 1;
 constexpr int kRemotelyAlerting = 7;
+constexpr int kLocallyAlerting = 8;
 constexpr int kHeld = 3;
 constexpr int kOutgoing = 1;
 constexpr int kTerminating = 2; // the personality of a call that can go to voice mail
 
-bool IsRinging(int state) { return state == kAlerting || state == kRemotelyAlerting; }
+bool IsRinging(int state)
+{
+    return state == kAlerting || state == kRemotelyAlerting || state == kLocallyAlerting;
+}
 
 // The popup's buttons as the log names them, by index.
 const char *PopupButtonName(int index)

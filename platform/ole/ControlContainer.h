@@ -14,6 +14,11 @@
 // VT_DISPATCH an IDispatch * (both the caller's to free), VT_VARIANT a VARIANT. Failures return the
 // HRESULT; nothing throws.
 //
+// With a parameter list (MFC's form: `static const BYTE params[] = VTS_BOOL VTS_I4;` before the
+// arguments) each argument is packed as above and then converted to the type its entry names,
+// so a BOOL under VTS_BOOL is a VT_BOOL. A list whose length differs from the arguments' count
+// gives DISP_E_BADPARAMCOUNT, an argument that cannot be converted DISP_E_TYPEMISMATCH.
+//
 // Event handler parameters, by C++ type: std::string (or const std::string &) from VT_BSTR;
 // short * from VT_BYREF | VT_I2; float * from VT_BYREF | VT_R4; LONG and long from VT_I4; short
 // from VT_I2; float from VT_R4; bool from VT_BOOL; IDispatch * from VT_DISPATCH. An event whose
@@ -31,6 +36,18 @@
 #include <type_traits>
 
 void AfxEnableControlContainer();
+
+// The entries of an InvokeHelper parameter list, one VARIANT type each, written one after the
+// other into one string.
+#define VTS_I2 "\x02"
+#define VTS_I4 "\x03"
+#define VTS_R4 "\x04"
+#define VTS_R8 "\x05"
+#define VTS_BSTR "\x08"
+#define VTS_DISPATCH "\x09"
+#define VTS_BOOL "\x0B"
+#define VTS_VARIANT "\x0C"
+#define VTS_UI4 "\x13"
 
 namespace platform::ole {
 
@@ -102,6 +119,32 @@ template <class... A> struct SControlCall {
     static HRESULT Invoke(const CWnd &control, DISPID dispid, WORD flags, VARTYPE resultType, void *result,
                           const A &...args)
     {
+        return Call(control, dispid, flags, resultType, result, nullptr, args...);
+    }
+    static HRESULT InvokeAs(const CWnd &control, DISPID dispid, WORD flags, VARTYPE resultType, void *result,
+                            const BYTE *paramInfo, const A &...args)
+    {
+        std::size_t listed = 0;
+        while (paramInfo != nullptr && paramInfo[listed] != 0)
+            ++listed;
+        if (listed != sizeof...(A))
+            return DISP_E_BADPARAMCOUNT;
+        return Call(control, dispid, flags, resultType, result, paramInfo, args...);
+    }
+    template <class T> static HRESULT Get(const CWnd &control, DISPID dispid, VARTYPE type, T *value)
+    {
+        IControlContainer *container = GetControlContainer();
+        return container
+                   ? container->InvokeControl(control, dispid, DISPATCH_PROPERTYGET, type, value, nullptr, 0)
+                   : E_FAIL;
+    }
+
+private:
+    // Packs the arguments by their C++ types, converts each to its entry of `paramInfo` (when
+    // given) and calls the control.
+    static HRESULT Call(const CWnd &control, DISPID dispid, WORD flags, VARTYPE resultType, void *result,
+                        const BYTE *paramInfo, const A &...args)
+    {
         IControlContainer *container = GetControlContainer();
         if (!container)
             return E_FAIL;
@@ -115,14 +158,13 @@ template <class... A> struct SControlCall {
         } packed;
         std::size_t next = 0;
         (Pack(packed.values[next++], args), ...);
+        for (std::size_t k = 0; paramInfo != nullptr && k < sizeof...(A); ++k) {
+            VARIANT &value = packed.values[k];
+            if (value.vt != paramInfo[k] && FAILED(VariantChangeType(&value, &value, 0, paramInfo[k])))
+                return DISP_E_TYPEMISMATCH;
+        }
         return container->InvokeControl(control, dispid, flags, resultType, result, packed.values.data(),
                                         static_cast<UINT>(sizeof...(A)));
-    }
-    template <class T> static HRESULT Get(const CWnd &control, DISPID dispid, VARTYPE type, T *value)
-    {
-        IControlContainer *container = GetControlContainer();
-        return container ? container->InvokeControl(control, dispid, DISPATCH_PROPERTYGET, type, value, nullptr, 0)
-                         : E_FAIL;
     }
 };
 

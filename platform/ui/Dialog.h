@@ -33,7 +33,8 @@ constexpr UINT DM_SETDEFID = WM_USER + 1;
 constexpr WORD DC_HASDEFID = 0x534B;
 
 // Dialog keys: Enter gives the default button's command (the focused push button's, else
-// DM_GETDEFID's, else IDOK), Escape IDCANCEL, Tab and Shift+Tab move across WS_TABSTOP controls
+// DM_GETDEFID's, else IDOK), Escape IDCANCEL (to the outermost dialog when `dialog` is a page of
+// another: DS_CONTROL or WS_EX_CONTROLPARENT), Tab and Shift+Tab move across WS_TABSTOP controls
 // (into WS_EX_CONTROLPARENT child dialogs), arrows move within a radio group, F1 sends WM_HELP;
 // unless the focused control claims the key through WM_GETDLGCODE. True when the message was
 // taken.

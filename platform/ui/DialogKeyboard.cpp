@@ -35,6 +35,19 @@ HWND TabRoot(HWND dialog)
     return dialog;
 }
 
+// The dialog Escape ends: a child dialog that is part of its parent dialog (a page) leaves the
+// key to that dialog, as the dialog manager sends its commands to the outermost such dialog.
+HWND CancelTarget(HWND dialog)
+{
+    for (HWND parent = GetParentWindow(dialog);
+         parent != nullptr && (StyleOf(dialog) & WS_CHILD) &&
+         ((StyleOf(dialog) & DS_CONTROL) || (ExStyleOf(dialog) & WS_EX_CONTROLPARENT)) &&
+         DialogTemplateId(parent) != 0;
+         parent = GetParentWindow(dialog))
+        dialog = parent;
+    return dialog;
+}
+
 void MoveFocus(HWND dialog, HWND target)
 {
     SendMessage(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
@@ -109,10 +122,12 @@ BOOL IsDialogMessage(HWND dialog, MSG *message)
     case VK_RETURN:
         Enter(dialog, GetFocus());
         return TRUE;
-    case VK_ESCAPE:
-        SendMessage(dialog, WM_COMMAND, MAKELONG(static_cast<WORD>(IDCANCEL), 0),
-                    reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+    case VK_ESCAPE: {
+        const HWND ending = CancelTarget(dialog);
+        SendMessage(ending, WM_COMMAND, MAKELONG(static_cast<WORD>(IDCANCEL), 0),
+                    reinterpret_cast<LPARAM>(GetDlgItem(ending, IDCANCEL)));
         return TRUE;
+    }
     case VK_TAB:
         if (code & DLGC_WANTTAB)
             return FALSE;

@@ -154,6 +154,16 @@ public:
     {
         return platform::ole::SControlCall<A...>::Invoke(*this, dispid, flags, resultType, result, args...);
     }
+    // MFC's form: `paramInfo` gives each argument's VARIANT type in order (VTS_BOOL VTS_I4 ...,
+    // platform/ole), and each argument travels as that type. A BOOL (an int here, as LONG is)
+    // goes as VT_BOOL only this way.
+    template <class... A>
+    HRESULT InvokeHelper(DISPID dispid, WORD flags, VARTYPE resultType, void *result, const BYTE *paramInfo,
+                         const A &...args) const
+    {
+        return platform::ole::SControlCall<A...>::InvokeAs(*this, dispid, flags, resultType, result,
+                                                           paramInfo, args...);
+    }
     template <class T> HRESULT SetProperty(DISPID dispid, const T &value) const
     {
         return platform::ole::SControlCall<T>::Invoke(*this, dispid, 0x4 /* DISPATCH_PROPERTYPUT */, 0, nullptr,

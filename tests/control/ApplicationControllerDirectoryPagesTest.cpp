@@ -189,6 +189,44 @@ TEST_F(DirectoryPagesTest, AMissingTemplateStillAnnouncesItsErrorPage)
         std::string::npos);
 }
 
+TEST_F(DirectoryPagesTest, APageThatCouldNotBeWrittenIsNeverAnnounced)
+{
+    SeedSettings();
+    StartController();
+    const std::string page = Page("GroupDirectory.html");
+    const std::string folder = GetProfileConfFilePath("", kUser);
+    const struct {
+        const char *what;
+        void (*prepare)(const std::string &page, const std::string &folder);
+    } cases[] = {
+        // An earlier page, whose folder has gone since: nothing can be written.
+        {"no profile folder",
+         [](const std::string &, const std::string &folder) { std::filesystem::remove_all(folder); }},
+        // Something at the page's path that is no page and cannot be replaced by one.
+        {"a folder at the page's path",
+         [](const std::string &page, const std::string &) {
+             std::filesystem::remove(page);
+             std::filesystem::create_directory(page);
+             testing_support::WriteFileText(page + "/kept", "");
+         }},
+    };
+    for (const auto &c : cases) {
+        for (const bool wide : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (wide ? " wide" : " narrow"));
+            std::filesystem::remove_all(folder);
+            ASSERT_TRUE(CreateProfileFolder(kUser));
+            Deliver(wide, 0, kKinds[0].document("Ann"));
+            ASSERT_EQ(m_record.Count("ShowHTML(" + page + ")"), 1u);
+            m_record.Clear();
+            c.prepare(page, folder);
+            Deliver(wide, 0, kKinds[0].document("Bob"));
+            EXPECT_TRUE(m_record.Calls("ShowHTML").empty()) << testing::PrintToString(m_record.Calls());
+            EXPECT_FALSE(std::filesystem::is_regular_file(page));
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // The contact controller's searches over the simulator's answers, as a logged-in user gets them.
 TEST_F(DirectoryPagesTest, SearchesOfTheServersDirectoriesReachTheClientsAsPages)
 {

@@ -219,6 +219,47 @@ TEST_F(ApplicationControllerTest, ALogoutWithinTheLoginIntervalOfTheLastIsIgnore
     EXPECT_TRUE(m_record.WaitFor("OnSessionStateChanged(0)", 2));
 }
 
+TEST_F(ApplicationControllerTest, ALoginAfterAnIgnoredLogoutIsRefusedAtOnceAndTheClientsHearTheirState)
+{
+    // A user who clicks twice: logged out, in again, and out again within the login interval.
+    LogIn();
+    m_controller->Logout();
+    ASSERT_TRUE(m_record.WaitFor("OnSessionStateChanged(0)"));
+    m_controller->Login();
+    ASSERT_TRUE(m_record.WaitFor("ServicesStateChanged(2)", 2));
+    m_controller->WaitForWorkerThreads();
+    m_clock->Advance(3000);
+    m_record.Clear();
+    m_controller->Logout();
+    EXPECT_EQ(m_record.Calls("OnSessionStateChanged"), std::vector<std::string>{"OnSessionStateChanged(2)"});
+    EXPECT_EQ(m_record.Calls("SessionStateChanged"), std::vector<std::string>{"SessionStateChanged(2)"});
+
+    // Still logged in: the next login registers nothing again and arms no login time-out.
+    const auto registrations = [&] {
+        std::size_t count = 0;
+        for (const std::string &document : m_server->Received())
+            count += document.find("registerAuthentication") != std::string::npos;
+        return count;
+    };
+    const std::size_t before = registrations();
+    m_record.Clear();
+    m_controller->Login();
+    m_controller->WaitForWorkerThreads();
+    EXPECT_EQ(m_record.Calls("OnSessionStateChanged"), std::vector<std::string>{"OnSessionStateChanged(2)"});
+    EXPECT_EQ(m_record.Calls("SessionStateChanged"), std::vector<std::string>{"SessionStateChanged(2)"});
+    EXPECT_EQ(m_record.Count("StartDisconnectTimer(10000)"), 0u);
+    EXPECT_EQ(registrations(), before);
+    EXPECT_EQ(m_controller->GetSessionState(), CApplicationController::SP_LOGGED_IN);
+    EXPECT_EQ(m_controller->GetSessionController().GetSessionModel().GetKTPState(), CSessionModel::keLinkUp);
+
+    // Once out, a login logs in again.
+    m_clock->Advance(kLoginInterval);
+    m_controller->Logout();
+    ASSERT_TRUE(m_record.WaitFor("OnSessionStateChanged(0)"));
+    m_controller->Login();
+    EXPECT_TRUE(m_record.WaitFor("ServicesStateChanged(2)"));
+}
+
 TEST_F(ApplicationControllerTest, ThePasswordPageHandedOverBeforeInitializeRunsWhenThePasswordHasExpired)
 {
     SAccount account;

@@ -159,6 +159,19 @@ TEST_F(SwitchboardTest, ClearingTellsEachRemovalThenTheClear)
     EXPECT_EQ(m_recorder.Types(), (std::vector<int>{kRemoved}));
 }
 
+TEST_F(SwitchboardTest, TheHundredAndFirstCallGetsNoControlInformationEither)
+{
+    CSwitchboardController controller;
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(controller.AddCallNode(Call(std::to_string(i))));
+    CCallEventRecorder recorder;
+    controller.AttachObserver(&recorder);
+    // Answerable at once like every call after the first, but never added: nothing is told.
+    EXPECT_FALSE(controller.AddCallNode(Call("100", 8)));
+    EXPECT_TRUE(recorder.Events().empty());
+    controller.DetachObserver(&recorder);
+}
+
 TEST_F(SwitchboardTest, ASecondCallIsAnswerableAtOnceUnlessTheServerControlsTheEndPoint)
 {
     for (bool epControl : {false, true}) {

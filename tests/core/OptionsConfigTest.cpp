@@ -221,6 +221,26 @@ TEST(OptionsLDAPConfigTest, AttributeListRoundTrips)
     EXPECT_EQ(reloaded.GetAttributeMappings(), pairs);
 }
 
+TEST(OptionsLDAPConfigTest, NamesHoldingTheSeparatorsReadBackAsTyped)
+{
+    const Mappings pairs = {{"a|b", "c\\d"},
+                            {"\\", "|"},
+                            {"x=1%7C", "50%"},
+                            {"\xd0\x98\xd0\xbc\xd1\x8f", "\xe9\x9b\xbb\xe8\xa9\xb1|=\\"}};
+    COptionsLDAPConfig ldap;
+    for (const auto &[first, second] : pairs)
+        ldap.AddAttributeMapping(first, second);
+    EXPECT_EQ(ldap.GetAttributes().substr(0, 20), "a%7Cb|c%5Cd\\%5C|%7C\\");
+    COptionsLDAPConfig reloaded;
+    reloaded.SetAttributes(ldap.GetAttributes());
+    EXPECT_EQ(reloaded.GetAttributeMappings(), pairs);
+
+    // Lists stored before names were escaped read as they always did: a "%" that begins none of
+    // the three escapes is the name's own.
+    reloaded.SetAttributes("cn|Full%Name\\mail%20x|e%2");
+    EXPECT_EQ(reloaded.GetAttributeMappings(), (Mappings{{"cn", "Full%Name"}, {"mail%20x", "e%2"}}));
+}
+
 TEST(VersionInfoTest, BuildText)
 {
     const struct {

@@ -61,6 +61,13 @@ void PageEdit(CServiceSRConfig &record, const std::string &oldNumber, const std:
     record.SetPhoneNumberEntry(oldNumber, newNumber, confirmation, true);
 }
 
+// An edit of the page's row that names which entry the row is.
+void RowEdit(CServiceSRConfig &record, const std::string &oldNumber, const std::string &newNumber,
+             bool confirmation, CServiceSRConfig::EEntry entry)
+{
+    record.SetPhoneNumberEntry(oldNumber, newNumber, confirmation, true, entry);
+}
+
 struct LifeCycleCase {
     const char *name;
     std::function<void(CServiceSRConfig &)> steps;
@@ -155,6 +162,40 @@ const LifeCycleCase kLifeCycle[] = {
      {"100|160|0|ad"},
      {"add 160=off", "delete 100"},
      {"160|160|0|"}},
+    // A new row whose number a deleted entry had stays an addition, whichever entry comes first.
+    {"AdditionOfADeletedNumberEditedLater",
+     [](auto &r) {
+         Load(r, "100", true);
+         PageEdit(r, "100", "", false);
+         PageEdit(r, "", "100", false);
+         RowEdit(r, "100", "100", true, CServiceSRConfig::EEntry::Added);
+         RowEdit(r, "100", "101", true, CServiceSRConfig::EEntry::Added);
+     },
+     {"100|100|1|d", "|101|1|a"},
+     {"add 101=on", "delete 100"},
+     {"101|101|1|"}},
+    // Deleting an addition takes only it, not the renamed entry whose stored number it has.
+    {"AdditionDeletedBesideARenamedEntry",
+     [](auto &r) {
+         Load(r, "100", true);
+         RowEdit(r, "100", "150", true, CServiceSRConfig::EEntry::Stored);
+         PageEdit(r, "", "100", false);
+         RowEdit(r, "100", "", false, CServiceSRConfig::EEntry::Added);
+     },
+     {"100|150|1|ad"},
+     {"add 150=on", "delete 100"},
+     {"150|150|1|"}},
+    // An entry marked for deletion is found by no edit.
+    {"ADeletedEntryTakesNoEdit",
+     [](auto &r) {
+         Load(r, "100", true);
+         PageEdit(r, "100", "", false);
+         PageEdit(r, "100", "100", false);
+         RowEdit(r, "100", "120", false, CServiceSRConfig::EEntry::Stored);
+     },
+     {"100|100|1|d"},
+     {"delete 100"},
+     {}},
     {"UnknownNumbersAreIgnored",
      [](auto &r) {
          Load(r, "100", true);

@@ -188,6 +188,34 @@ TEST_F(OptionsDirectoryPagesTest, TheMainWindowsOutlookSwitchReloadsThePagesFrom
     EXPECT_TRUE(m_window->GetOptionsDialog().GetConfig().GetOLConfig().GetOlIntegration());
 }
 
+TEST_F(OptionsDirectoryPagesTest, TheIntegrationSwitchesKeepEveryEditTheUserHasNotSavedYet)
+{
+    Seed();
+    SeedSavedCredentials();
+    SeedLanguage("en_US");
+    OpenOptions();
+    // A new password typed on the Account page, then the LDAP box ticked on its own page.
+    ASSERT_TRUE(SelectNode("Account"));
+    ASSERT_TRUE(Replace(COptionsAccountPage::kPasswordId, "n3w secret"));
+    ASSERT_TRUE(SelectNode("LDAP Integration"));
+    ASSERT_TRUE(Click(COptionsLDAPIntegrationPage::kEnableId));
+    // A prefix typed on the page shown when the main window switches Outlook on.
+    ASSERT_TRUE(SelectNode("Dialing Rules"));
+    ASSERT_TRUE(Replace(COptionsDialingRulesPage::kPrefixId, "9"));
+    OnWindow([](CTestMainWindow &window) { window.OnOutlookIntegrationChanged(true); });
+    EXPECT_EQ(Text(COptionsDialingRulesPage::kPrefixId), "9");
+    EXPECT_TRUE(Enabled(COptionsDialog::kApplyId));
+
+    ASSERT_TRUE(Click(IDOK));
+    ASSERT_TRUE(m_boxes.Shown().empty()) << m_boxes.Shown().front().text;
+    EXPECT_EQ(Applied(), 1);
+    EXPECT_EQ(Working().GetAccountsConfig().GetPassword(), "n3w secret");
+    EXPECT_EQ(CSecurityManager::Decrypt(UserValue("password")), "n3w secret");
+    EXPECT_EQ(UserValue("dialOutPrefix"), "9");
+    EXPECT_EQ(UserNumber("LDAPConnectionType"), 1u);
+    EXPECT_TRUE(Working().GetOLConfig().GetOlIntegration());
+}
+
 TEST_F(OptionsDirectoryPagesTest, TheLDAPBoxSwitchesTheDirectoryPageWhichIsCheckedOnlyWhileOn)
 {
     Seed();
@@ -332,6 +360,38 @@ TEST_F(OptionsDirectoryPagesTest, TheAttributeMapKeepsAnEmptyLastRowAndSavesEver
     ShowOptions();
     ASSERT_TRUE(SelectDirectory());
     EXPECT_EQ(MapRows(), (Rows{{"cn", "FullName"}, {"", "BusinessPhone"}, {"", ""}}));
+}
+
+TEST_F(OptionsDirectoryPagesTest, EveryCharacterTypedIntoTheMapSurvivesSavingAndLoadingAgain)
+{
+    using Rows = std::vector<std::pair<std::string, std::string>>;
+    // The separators of the stored list, "=", and Cyrillic and Chinese letters.
+    const Rows typed = {{"a|b\\c", "=1|\\"}, {"\xd0\x98\xd0\xbc\xd1\x8f=x", "\xe7\x94\xb5\xe8\xaf\x9d|%7C"}};
+    Seed();
+    SeedUser("\"LDAPConnectionType\"=dword:00000001\n");
+    SeedLanguage("en_US");
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        // Each round starts a new main window, which loads the options the last one stored.
+        OpenOptions();
+        ASSERT_TRUE(SelectDirectory());
+        if (round == 1) {
+            for (std::size_t row = 0; row < typed.size(); ++row) {
+                EditCell(static_cast<int>(row), 0, typed[row].first);
+                EditCell(static_cast<int>(row), 1, typed[row].second);
+            }
+        } else {
+            EXPECT_EQ(MapRows(), (Rows{typed[0], typed[1], {"", ""}}));
+            // Another change of the page saves the map again.
+            ASSERT_TRUE(Click(Directory::kRecursiveId));
+        }
+        ASSERT_TRUE(Click(IDOK));
+        ASSERT_TRUE(m_boxes.Shown().empty()) << m_boxes.Shown().front().text;
+        COptionsLDAPConfig stored;
+        stored.SetAttributes(UserValue("LDAPAttributes"));
+        EXPECT_EQ(stored.GetAttributeMappings(), typed) << UserValue("LDAPAttributes");
+        Close();
+    }
 }
 
 TEST_F(OptionsDirectoryPagesTest, ADirectorySetOnThePageIsStoredAndSearchedThroughTheContactController)

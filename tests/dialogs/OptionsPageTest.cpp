@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 namespace options_page_test {
@@ -46,7 +47,10 @@ class CCountingDialog : public CDialog, public IDlgDirtyNotification {
 public:
     CCountingDialog() : CDialog(kHostDialog) {}
     void OnDirtyChanged() override { ++notifications; }
+    // Counts Escape, which reaches the dialog the page is part of, and stays open.
+    void OnCancel() override { ++cancels; }
     int notifications = 0;
+    std::atomic<int> cancels{0};
 };
 
 class OptionsPageTest : public ::testing::Test {
@@ -116,6 +120,7 @@ TEST_F(OptionsPageTest, EnterAndEscapeNeverHideThePage)
     m_driver.PressKey(edit, VK_RETURN);
     m_driver.PressKey(edit, VK_ESCAPE);
     EXPECT_TRUE(m_driver.Visible(m_page.m_hWnd));
+    EXPECT_EQ(m_host.cancels, 1);
 }
 
 TEST_F(OptionsPageTest, TheSessionStatesLockAndUnlockThePage)

@@ -156,6 +156,32 @@ TEST_F(OptionsDialogTest, TheLanguageCodeSelectsItsEntry)
     }
 }
 
+TEST_F(OptionsDialogTest, AUserWithoutALanguageKeepsTheInstallationsUntilChoosingOne)
+{
+    Seed();
+    SeedSavedCredentials();
+    OpenOptions();
+    EXPECT_EQ(Text(General::kLanguageId), "");
+    // Another edit makes OK apply the options; leaving the General page chose no language.
+    ASSERT_TRUE(Click(General::kHideNotificationsId));
+    ASSERT_TRUE(SelectNode("Account"));
+    ASSERT_TRUE(SelectNode("Connection"));
+    ASSERT_TRUE(Click(IDOK));
+    EXPECT_EQ(Applied(), 1);
+    EXPECT_TRUE(m_boxes.Shown().empty()) << m_boxes.Shown().front().text;
+    EXPECT_EQ(Working().GetGeneralConfig().GetLangExt(), "");
+    EXPECT_EQ(UserValue("langExt", kLanguageKey), "");
+
+    // A language the user picks is stored and announced.
+    ShowOptions();
+    ASSERT_TRUE(SelectNode("General"));
+    ASSERT_TRUE(m_driver.PickComboEntry(Control(General::kLanguageId), "French (France)"));
+    ASSERT_TRUE(Click(IDOK));
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_NE(m_boxes.Shown()[0].text.find("French (France)"), std::string::npos) << m_boxes.Shown()[0].text;
+    EXPECT_EQ(Working().GetGeneralConfig().GetLangExt(), "fr_FR");
+}
+
 TEST_F(OptionsDialogTest, TheInstallersLanguageReachesTheUsersSettingsOnlyWhenApplied)
 {
     Seed();

@@ -15,6 +15,7 @@ constexpr int kLocationListId = 1079;
 constexpr int kAddId = 1092;
 constexpr int kDeleteId = 1083;
 constexpr int kOutboundId = 1088;
+constexpr int kDiversionId = 1085;
 constexpr int kPortalListId = 1080;
 constexpr int kPortalsOKId = 1084;
 constexpr const char *kHome = "0441112222";
@@ -179,6 +180,38 @@ TEST_F(ServicesDialogAnywhereTest, InvalidNumbersAreRefusedAndAnUnchangedPageSav
     EXPECT_EQ(ModifiedMask(), 0u);
     EXPECT_EQ(m_window.modifies, 0);
     EXPECT_EQ(RecordLocations(), (std::vector<std::string>{"0441112222:0", "0791234567:0"}));
+}
+
+TEST_F(ServicesDialogAnywhereTest, ARowsOptionEditsAreKeptWhenAnotherRowIsSelected)
+{
+    Ready();
+    // Home: its diversion inhibitor switched on, then the mobile row selected.
+    ASSERT_TRUE(m_driver.ClickCell(List(), 0, 1));
+    EXPECT_EQ(m_driver.Check(PageControl(kDiversionId)), BST_UNCHECKED);
+    ASSERT_TRUE(m_driver.Click(PageControl(kDiversionId)));
+    ASSERT_TRUE(m_driver.ClickCell(List(), 1, 1));
+    EXPECT_EQ(m_driver.Check(PageControl(kDiversionId)), BST_UNCHECKED) << "the mobile's own option";
+    // Mobile: an outbound number typed, then home's check box clicked.
+    ASSERT_TRUE(m_driver.ReplaceText(PageControl(kOutboundId), "0797777777"));
+    ASSERT_TRUE(m_driver.ClickCell(List(), 0, 0));
+    EXPECT_EQ(m_driver.Text(PageControl(kOutboundId)), "") << "home's own number";
+    // An invalid outbound number keeps its row selected.
+    ASSERT_TRUE(m_driver.ReplaceText(PageControl(kOutboundId), "alice@example.com"));
+    ASSERT_TRUE(m_driver.ClickCell(List(), 1, 1));
+    EXPECT_EQ(LastBox(), ResourceLoader::GetString(265));
+    EXPECT_EQ(m_driver.Text(PageControl(kOutboundId)), "alice@example.com");
+    ASSERT_TRUE(m_driver.ReplaceText(PageControl(kOutboundId), ""));
+
+    LeaveAndComeBack();
+    EXPECT_EQ(RecordLocations(), (std::vector<std::string>{"0441112222:2", "0791234567:2"}));
+    OKAndWaitForTheChange();
+    const std::vector<std::string> modified = ReceivedCommands(CZRIAnywhereCommands::kModifyRequest);
+    ASSERT_EQ(modified.size(), 2u);
+    const std::string home = Holds(modified[0], "phoneNumber", kHome) ? modified[0] : modified[1];
+    const std::string mobile = Holds(modified[0], "phoneNumber", kHome) ? modified[1] : modified[0];
+    EXPECT_TRUE(Holds(home, "useDiversionInhibitor", "true")) << home;
+    EXPECT_TRUE(Holds(home, "isActive", "true")) << home;
+    EXPECT_TRUE(Holds(mobile, "outboundAlternateNumber", "0797777777")) << mobile;
 }
 
 TEST_F(ServicesDialogAnywhereTest, TheBlueLinkShowsThePortalsAndOKGoesBackToTheLocations)

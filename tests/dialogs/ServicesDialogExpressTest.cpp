@@ -135,14 +135,12 @@ TEST_F(ServicesDialogExpressTest, OKSendsTheProfileWithOnlyTheProfilesThatChange
         EXPECT_FALSE(Has(change, unchanged)) << change;
     EXPECT_FALSE(m_driver.Visible(m_hwnd));
 
-    // The selector marks the profile whenever it is saved, also unchanged.
+    // The selector saved again with the profile it loaded sends nothing: the profile went once.
     ShowDialog();
     ASSERT_TRUE(Select(kSelector));
     ASSERT_TRUE(m_driver.Click(Control(IDOK)));
-    ASSERT_TRUE(Eventually([&] { return ExpressChanges().size() == 2; }));
-    const std::string again = ExpressChanges()[1];
-    EXPECT_TRUE(Has(again, "<profile>Busy</profile>")) << again;
-    EXPECT_FALSE(Has(again, "<busy>")) << again;
+    EXPECT_EQ(m_window.modifies, 1);
+    EXPECT_EQ(ExpressChanges().size(), 1u);
 }
 
 TEST_F(ServicesDialogExpressTest, EachProfilePageValidatesAsItShouldAndKeepsTheCleanedTexts)
@@ -212,7 +210,10 @@ TEST_F(ServicesDialogExpressTest, EachProfilePageValidatesAsItShouldAndKeepsTheC
     };
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.title);
-        // Leave the page of the case before: its settings are put back valid first.
+        // The case before is given up (Cancel), and its page is left once its settings are put
+        // back valid.
+        if (m_driver.Visible(m_hwnd))
+            ASSERT_TRUE(m_driver.Click(Control(IDCANCEL)));
         Store([](R &) {});
         ASSERT_TRUE(Select(kSelector));
         Store([&](R &r) {
@@ -268,6 +269,25 @@ TEST_F(ServicesDialogExpressTest, AProfilesPageCodeSelectsThePageAndTheProfile)
         enabled[static_cast<std::size_t>(entry.profile - 1)] = true;
         EXPECT_EQ(EnabledProfilePages(), enabled);
     }
+}
+
+TEST_F(ServicesDialogExpressTest, AProfileChosenByItsPageCodeGoesOutWithOKWhenItIsAnotherOne)
+{
+    Ready();
+    OnDialog([](CServicesVstEntDialog &dialog) { dialog.SelectService(SERVICE_PAGE_TPX_BUSY); });
+    ASSERT_TRUE(m_driver.Click(Control(IDOK)));
+    ASSERT_TRUE(m_server->WaitForReceived("UserTarvexExpressModifyRequest"));
+    ASSERT_EQ(ExpressChanges().size(), 1u);
+    EXPECT_TRUE(Has(ExpressChanges()[0], "<profile>Busy</profile>")) << ExpressChanges()[0];
+    EXPECT_FALSE(Has(ExpressChanges()[0], "<busy>")) << "its page was not changed";
+    EXPECT_EQ(m_window.modifies, 1);
+
+    // The profile the record holds already is no change.
+    ShowDialog();
+    OnDialog([](CServicesVstEntDialog &dialog) { dialog.SelectService(SERVICE_PAGE_TPX_BUSY); });
+    ASSERT_TRUE(m_driver.Click(Control(IDOK)));
+    EXPECT_EQ(m_window.modifies, 1);
+    EXPECT_EQ(ModifiedMask(), 0u);
 }
 
 TEST_F(ServicesDialogExpressTest, CancelGivesBackTheProfileTheServerSentAndNothingGoesOutLater)

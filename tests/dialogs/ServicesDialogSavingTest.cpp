@@ -1,6 +1,7 @@
 #include "tests/dialogs/ServicesDialogFixture.h"
 
 #include "platform/sync/Waitable.h"
+#include "testing/telephony_server/KTPEvents.h"
 
 namespace services_dialog_test {
 namespace services_dialog_saving_test {
@@ -55,6 +56,56 @@ TEST_F(ServicesDialogSavingTest, ApplySendsOnceAndOKWithoutChangesOnlyHandsTheCo
     EXPECT_EQ(m_window.hidden, 1);
     EXPECT_FALSE(m_driver.Visible(m_hwnd));
     EXPECT_EQ(Changes().size(), 1u);
+}
+
+TEST_F(ServicesDialogSavingTest, AnEditKeepsThroughTheServersUpdatesAndOKSendsItOnce)
+{
+    Ready();
+    // The session's first profile update gives the user's capabilities; later ones name the
+    // services the server changed, which the controller reads again.
+    testing_telephony::SProfileUpdate profile;
+    profile.callLogs = true;
+    ASSERT_TRUE(m_server->Push(testing_telephony::ProfileUpdateDocument(profile)));
+    ASSERT_TRUE(m_record.WaitFor("VoiceMailUpdated(false, false)"));
+    profile.cfa = true;
+    const auto pushUpdate = [&] {
+        const int queries = ServiceQueries();
+        ASSERT_TRUE(m_server->Push(testing_telephony::ProfileUpdateDocument(profile)));
+        ASSERT_TRUE(Eventually([&] { return ServiceQueries() > queries; }));
+        ASSERT_TRUE(ServiceReadsProcessed());
+        Settle();
+    };
+    const struct {
+        const char *where;
+        const char *number;
+        bool leave;
+    } cases[] = {{"on the page shown", "5551", false}, {"on a page left before", "5552", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        ShowDialog();
+        ForwardAlwaysTo(c.number);
+        if (c.leave)
+            ASSERT_TRUE(Select(kWaiting));
+        pushUpdate();
+        pushUpdate();
+        // The page keeps the edit, shown or not; OK is pressed on the page shown now.
+        HWND number = nullptr;
+        OnDialog([&](CServicesVstEntDialog &dialog) {
+            for (const CServicesVstEntDialog::SService &service : CServicesVstEntDialog::Services())
+                if (service.code == SERVICE_PAGE_CFA)
+                    number = ::GetDlgItem(service.page(dialog).m_hWnd, 1032);
+        });
+        EXPECT_EQ(m_driver.Text(number), c.number);
+        EXPECT_TRUE(m_driver.Enabled(Control(CServiceDialog::kApplyId)));
+        const std::size_t before = Changes().size();
+        ASSERT_TRUE(m_driver.Click(Control(IDOK)));
+        ASSERT_TRUE(Eventually([&] { return Changes().size() == before + 1; }));
+        const std::string change = Changes().back();
+        EXPECT_NE(change.find("UserCallForwardingAlwaysModifyRequest"), std::string::npos) << change;
+        EXPECT_NE(change.find(c.number), std::string::npos) << change;
+        EXPECT_EQ(ModifiedMask(), 0u);
+    }
+    EXPECT_EQ(m_window.modifies, 2);
 }
 
 TEST_F(ServicesDialogSavingTest, CancelPutsBackWhatTheDialogSavedSoNoLaterSendCarriesIt)

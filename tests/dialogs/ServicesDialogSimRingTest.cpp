@@ -107,6 +107,47 @@ TEST_F(ServicesDialogSimRingTest, ANumberDeletedAndAddedAgainAsANewRowIsDeletedA
     EXPECT_NE(added[0].find("<phoneNumber>5551</phoneNumber>"), std::string::npos) << added[0];
 }
 
+TEST_F(ServicesDialogSimRingTest, ANewRowWithADeletedNumberStaysAnAdditionWhenItIsEditedLater)
+{
+    Ready({{"5551", false}, {"5552", false}});
+    ASSERT_TRUE(m_driver.ClickCell(List(), 0, 0));
+    ASSERT_TRUE(m_driver.Click(PageControl(kDeleteId)));
+    AddNumber("5551");
+    LeaveAndComeBack();
+    // The new row (now the second) is edited after its first validation.
+    ASSERT_TRUE(m_driver.ClickCell(List(), 1, 1));
+    EditNumber(1, "5553");
+    LeaveAndComeBack();
+    EXPECT_EQ(RecordNumbers(), (std::vector<std::string>{"5551>5551 pending", "5552>5552", ">5553 changed"}));
+    ASSERT_TRUE(m_driver.Click(Control(IDOK)));
+    ASSERT_TRUE(m_server->WaitForReceived(CZRISimRingCommands::kAddRequest));
+    const std::vector<std::string> added = ReceivedCommands(CZRISimRingCommands::kAddRequest);
+    const std::vector<std::string> deleted = ReceivedCommands(CZRISimRingCommands::kDeleteRequest);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_NE(added[0].find("<phoneNumber>5553</phoneNumber>"), std::string::npos) << added[0];
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_NE(deleted[0].find("<phoneNumber>5551</phoneNumber>"), std::string::npos) << deleted[0];
+    EXPECT_TRUE(ReceivedCommands(CZRISimRingCommands::kModifyRequest).empty());
+}
+
+TEST_F(ServicesDialogSimRingTest, DeletingANewRowTakesOutOnlyThatAdditionNotARenamedNumber)
+{
+    Ready({{"5551", false}});
+    EditNumber(0, "5552");
+    AddNumber("5551");
+    LeaveAndComeBack();
+    ASSERT_TRUE(m_driver.ClickCell(List(), 1, 0));
+    ASSERT_TRUE(m_driver.Click(PageControl(kDeleteId)));
+    LeaveAndComeBack();
+    EXPECT_EQ(RecordNumbers(), (std::vector<std::string>{"5551>5552 pending changed"}));
+    ASSERT_TRUE(m_driver.Click(Control(IDOK)));
+    ASSERT_TRUE(m_server->WaitForReceived(CZRISimRingCommands::kAddRequest));
+    const std::vector<std::string> added = ReceivedCommands(CZRISimRingCommands::kAddRequest);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_NE(added[0].find("<phoneNumber>5552</phoneNumber>"), std::string::npos) << added[0];
+    EXPECT_EQ(ReceivedCommands(CZRISimRingCommands::kDeleteRequest).size(), 1u);
+}
+
 TEST_F(ServicesDialogSimRingTest, AnAnswerConfirmationAloneChangesTheListAndOffChangesTheSettings)
 {
     Ready({{"5551", false}, {"5552", false}}, true);

@@ -148,6 +148,9 @@ TEST_F(ServicesDialogSwitchTest, TheRingReminderGoesWithDoNotDisturbOnAndAloneMa
     ASSERT_TRUE(Select(kRejection.page));
     EXPECT_EQ(ModifiedMask(), 0u);
 
+    // Apply settles the page the user touched; the server's next update then reaches it.
+    ASSERT_TRUE(m_driver.Click(Control(CServiceDialog::kApplyId)));
+    EXPECT_EQ(m_window.modifies, 0);
     Refresh({SERVICE_INDEX_DND}, [](CServiceConfig &config) { config.GetDNDConfig().SetActive(true); });
     ASSERT_TRUE(Select(kDoNotDisturb.page));
     ASSERT_TRUE(m_driver.Click(PageControl(1043)));

@@ -196,6 +196,10 @@ TEST_F(ServicesDialogVoiceMessagingTest, ACheckedFieldMustHoldAnAddressOrANumber
         {kForward, kForwardAddress, "bob.example.com@", true, false, 133, ""},
         {kForward, kForwardAddress, "bob@example", true, false, 133, ""},
         {kForward, kForwardAddress, "bob", true, false, 133, ""},
+        // A domain alone is no address, though it has a "." and enough characters.
+        {kForward, kForwardAddress, "bob.example.com", true, false, 133, ""},
+        {kNotify, kNotifyAddress, "alice.example.com", true, false, 134, ""},
+        {kCarbonCopy, kCarbonCopyAddress, "carol.smith.example", true, false, 201, ""},
         {kNotify, kNotifyAddress, "bob@localhost", true, false, 134, ""},
         {kCarbonCopy, kCarbonCopyAddress, "carol", true, false, 201, ""},
         // Cleaned, not refused: what cannot be in an address goes.
@@ -219,6 +223,7 @@ TEST_F(ServicesDialogVoiceMessagingTest, ACheckedFieldMustHoldAnAddressOrANumber
             if (m_driver.Check(PageControl(box)) == BST_CHECKED)
                 ASSERT_TRUE(m_driver.Click(PageControl(box)));
         const std::size_t boxes = m_boxes.Shown().size();
+        const int modifies = m_window.modifies;
 
         ASSERT_TRUE(m_driver.Click(PageControl(entry.box)));
         ASSERT_TRUE(m_driver.ReplaceText(PageControl(entry.edit), entry.typed));
@@ -242,6 +247,9 @@ TEST_F(ServicesDialogVoiceMessagingTest, ACheckedFieldMustHoldAnAddressOrANumber
             ASSERT_EQ(m_boxes.Shown().size(), boxes + 1);
             EXPECT_EQ(m_boxes.Shown().back().text, ResourceLoader::GetString(entry.message));
             EXPECT_EQ(m_driver.FocusOf(m_hwnd), PageControl(entry.edit));
+            // A page that does not validate sends nothing.
+            EXPECT_EQ(m_window.modifies, modifies);
+            EXPECT_EQ(ModifiedMask() & SERVICE_MODIFIED_VM, 0u);
         }
         EXPECT_EQ(m_driver.Text(PageControl(entry.edit)), entry.shown);
     }

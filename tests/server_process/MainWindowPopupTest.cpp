@@ -176,6 +176,30 @@ TEST_F(MainWindowPopupTest, ARingingCallShowsItsPopupWhichStaysWhileHeldAndClose
     EXPECT_EQ(test->OleCalls().back(), "SetClientSite null") << "the control is gone with the popup";
 }
 
+TEST_F(MainWindowPopupTest, ACallOfPersonality0ShowsItsPopupAtItsFirstRing)
+{
+    LogIn();
+    // The first ring of such a call is local alerting (8).
+    Push("call-0", 1, 0);
+    ASSERT_TRUE(WaitForCall("call-0", 8));
+    CComPtr<IPopupControlTest> test = WaitForPopup("call-0");
+    ASSERT_TRUE(test);
+    EXPECT_TRUE(CallsOf(test, kShow)[0].values[0].starts_with("Incoming Call:\nBob Smith\n"))
+        << CallsOf(test, kShow)[0].values[0];
+
+    // Its next ring (now remote alerting) keeps one popup for the call; answered, it closes. An
+    // active call pushed after it is handled only once that ring has been.
+    Push("call-0", 1, 0);
+    Push("call-9", 2);
+    ASSERT_TRUE(WaitForCall("call-9", 2));
+    EXPECT_TRUE(WaitForCall("call-0", 7));
+    EXPECT_EQ(PopupCount(), 1u);
+    EXPECT_TRUE(PopupOf("call-0"));
+    Push("call-0", 2, 0);
+    ASSERT_TRUE(WaitForCall("call-0", 2));
+    EXPECT_TRUE(Eventually([&] { return PopupCount() == 0; }));
+}
+
 TEST_F(MainWindowPopupTest, ARemovedCallClosesItsPopup)
 {
     LogIn();

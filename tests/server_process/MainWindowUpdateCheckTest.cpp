@@ -123,5 +123,30 @@ TEST_F(MainWindowUpdateCheckTest, AnUpdateServerThatTricklesIsDroppedAtTheDeadli
     ExpectDroppedAtTheDeadline(web, [&] { return sent > answer.size() && LogHas("UCF RAW File data received"); });
 }
 
+TEST_F(MainWindowUpdateCheckTest, AProxySetInTheOptionsIsUsedByTheNextCheck)
+{
+    // The proxy: it takes the request and closes.
+    LoopbackServer proxy;
+    proxy.Run(LoopbackScript().WaitForReceived("\r\n\r\n").Close());
+    Seed();
+    SeedUpdate("127.0.0.1:9/version.txt", true);
+    ASSERT_TRUE(Open());
+    LoggedIn();
+    EXPECT_EQ(Checks(), 0u);
+    // The user gives the proxy's host in the options, with no restart.
+    OnWindow([&](CTestMainWindow &window) {
+        COptionsConfig options = window.Controller().GetOptionsConfig();
+        options.GetProxyConfig().SetProxyServer("127.0.0.1");
+        options.GetProxyConfig().SetProxyPort(std::to_string(proxy.Port()));
+        window.ApplyOptions(&options);
+    });
+    LoggedIn();
+    ASSERT_TRUE(proxy.WaitForScript());
+    const auto connection = proxy.WaitForConnection();
+    ASSERT_TRUE(connection);
+    EXPECT_TRUE(connection->Received().starts_with("CONNECT 127.0.0.1:9 ")) << connection->Received();
+    EXPECT_EQ(Checks(), 1u);
+}
+
 } // namespace
 } // namespace main_window_test

@@ -29,6 +29,21 @@ struct SClick {
 
 class ControlContainerTest : public OleTest {
 protected:
+    // The calls the test control received, in order, with their argument types and values.
+    template <std::size_t N>
+    static void ExpectCalls(IPopupControlTest &test, const SExpectedCall (&expected)[N])
+    {
+        const std::vector<SPopupCall> calls = test.Calls();
+        ASSERT_EQ(calls.size(), N);
+        for (std::size_t i = 0; i < N; ++i) {
+            SCOPED_TRACE("call " + std::to_string(i));
+            EXPECT_EQ(calls[i].kind, expected[i].kind);
+            EXPECT_EQ(calls[i].dispid, expected[i].dispid);
+            EXPECT_EQ(calls[i].types, expected[i].types);
+            EXPECT_EQ(calls[i].values, expected[i].values);
+        }
+    }
+
     // Handles event 11 of control 1016 of `parent` as the main window does.
     static void HandleClicks(CParentWnd &parent, SClick &click)
     {
@@ -98,15 +113,7 @@ TEST_F(ControlContainerTest, ARegisteredControlGetsItsSiteTheCallsInOrderAndIsCl
         {DISPATCH_METHOD, 0x60030022, {VT_BSTR, VT_BSTR, VT_I4, VT_I4}, {"Incoming Call:\nAnn", "call-7", "0", "0"}},
         {DISPATCH_METHOD, 0x60030020, {}, {}},
     };
-    const std::vector<SPopupCall> calls = test->Calls();
-    ASSERT_EQ(calls.size(), std::size(expected));
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-        SCOPED_TRACE("call " + std::to_string(i));
-        EXPECT_EQ(calls[i].kind, expected[i].kind);
-        EXPECT_EQ(calls[i].dispid, expected[i].dispid);
-        EXPECT_EQ(calls[i].types, expected[i].types);
-        EXPECT_EQ(calls[i].values, expected[i].values);
-    }
+    ExpectCalls(*test, expected);
 
     ASSERT_TRUE(control.DestroyWindow());
     EXPECT_EQ(parent.GetDlgItem(kPopupId), nullptr);
@@ -114,6 +121,47 @@ TEST_F(ControlContainerTest, ARegisteredControlGetsItsSiteTheCallsInOrderAndIsCl
     EXPECT_EQ(test->OleCalls(),
               (std::vector<std::string>{"SetClientSite", "DoVerb -5", "Close", "SetClientSite null"}));
     EXPECT_EQ(control.SetProperty(0x6803001C, 0L), E_UNEXPECTED);
+}
+
+TEST_F(ControlContainerTest, AParameterListSendsEachArgumentAsTheTypeItNames)
+{
+    CParentWnd parent;
+    ASSERT_TRUE(parent.Create());
+    CWnd control;
+    CComPtr<IPopupControlTest> test = CreatePopup(control, parent);
+    ASSERT_TRUE(test);
+    // BOOL is an int here, as LONG is: only the list tells a boolean from a number.
+    static const BYTE kBool[] = VTS_BOOL;
+    static const BYTE kLong[] = VTS_I4;
+    static const BYTE kShow[] = VTS_BSTR VTS_BSTR VTS_I4 VTS_I4;
+    const BOOL on = TRUE;
+    const BOOL off = FALSE;
+    const LONG seven = 7;
+    EXPECT_EQ(control.InvokeHelper(0x68030016, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, kBool, on), S_OK);
+    EXPECT_EQ(control.InvokeHelper(0x6803001E, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, kBool, off), S_OK);
+    EXPECT_EQ(control.InvokeHelper(0x68030018, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, kLong, seven), S_OK);
+    IDispatch *shown = nullptr;
+    EXPECT_EQ(control.InvokeHelper(0x60030022, DISPATCH_METHOD, VT_DISPATCH, &shown, kShow,
+                                   u"Incoming Call:\nAnn", "call-7", 0, 0),
+              S_OK);
+    ASSERT_NE(shown, nullptr);
+    shown->Release();
+    // A list that does not match the arguments calls nothing.
+    EXPECT_EQ(control.InvokeHelper(0x68030016, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, kBool, on, on),
+              DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(control.InvokeHelper(0x68030016, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, kBool, "yes please"),
+              DISP_E_TYPEMISMATCH);
+
+    const SExpectedCall expected[] = {
+        {DISPATCH_PROPERTYPUT, 0x68030016, {VT_BOOL}, {"true"}},
+        {DISPATCH_PROPERTYPUT, 0x6803001E, {VT_BOOL}, {"false"}},
+        {DISPATCH_PROPERTYPUT, 0x68030018, {VT_I4}, {"7"}},
+        {DISPATCH_METHOD,
+         0x60030022,
+         {VT_BSTR, VT_BSTR, VT_I4, VT_I4},
+         {"Incoming Call:\nAnn", "call-7", "0", "0"}},
+    };
+    ExpectCalls(*test, expected);
 }
 
 TEST_F(ControlContainerTest, AControlThatCannotBeMadeLeavesNoWindowAndKeepsTheResult)

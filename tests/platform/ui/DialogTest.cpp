@@ -39,8 +39,15 @@ const SDialogTemplate kOptions{kOptionsDialog, "Options", kPopup, {0, 0, 300, 20
                                {{"Edit", 2001, "", kTab, {10, 10, 150, 22}},
                                 {"Button", IDOK, "OK", kTab | BS_DEFPUSHBUTTON, {10, 180, 60, 194}},
                                 {"Button", IDCANCEL, "Cancel", kTab, {70, 180, 120, 194}}}};
-const SDialogTemplate kPage{kOptionsPage, "", WS_CHILD, {100, 20, 290, 170}, "MS Shell Dlg", 8,
-                            {{"Edit", 2011, "", kTab, {5, 5, 100, 17}}}, WS_EX_CONTROLPARENT};
+const SDialogTemplate kPage{
+    kOptionsPage,
+    "",
+    WS_CHILD,
+    {100, 20, 290, 170},
+    "MS Shell Dlg",
+    8,
+    {{"Edit", 2011, "", kTab, {5, 5, 100, 17}}, {"Edit", 2012, "", WS_VISIBLE, {5, 25, 100, 37}}},
+    WS_EX_CONTROLPARENT};
 const SDialogTemplate kControls{kControlsDialog, "Controls", kPopup | WS_VISIBLE, {0, 0, 300, 200}, "MS Shell Dlg", 8,
                                 {{"Button", 3001, "Check", kTab | BS_AUTOCHECKBOX, {5, 5, 80, 15}},
                                  {"Button", 3002, "One", kTab | WS_GROUP | BS_AUTORADIOBUTTON, {5, 20, 80, 30}},
@@ -72,13 +79,28 @@ public:
     CString m_digits;
 };
 
+// An edit that takes every key itself, as an in-place cell editor does.
+class CAllKeysEdit : public CWnd {
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        return message == WM_GETDLGCODE ? DLGC_WANTALLKEYS : CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
 // A page of the options dialog: Enter and Escape handled by it change nothing but a count.
 class COptionsPage : public CDialog {
 public:
     COptionsPage() : CDialog(kOptionsPage) {}
+    BOOL OnInitDialog() override
+    {
+        m_allKeys.SubclassDlgItem(2012, this);
+        return CDialog::OnInitDialog();
+    }
     void OnOK() override { ++m_okCount; }
     void OnCancel() override {}
     std::atomic<int> m_okCount{0};
+    CAllKeysEdit m_allKeys;
 };
 
 class COptionsDialog : public CDialog {
@@ -295,6 +317,39 @@ TEST_F(DialogTest, EnterInAPageReachesThePageAndEscapeEndsTheOuterDialog)
     WaitForSingleObject(worker, INFINITE);
     CloseHandle(worker);
     EXPECT_EQ(result, IDCANCEL);
+}
+
+TEST_F(DialogTest, EscapeEndsTheOuterDialogWhereverTheFocusIsUnlessTheControlTakesTheKey)
+{
+    const struct {
+        const char *where;
+        int focus;
+        bool ends;
+    } cases[] = {
+        {"the outer dialog's edit", 2001, true},
+        // The page's own empty OnCancel only keeps the page from hiding itself.
+        {"the page's edit", 2011, true},
+        // A control that wants every key (an in-place editor) keeps Escape.
+        {"a control that wants every key", 2012, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        COptionsDialog dialog;
+        std::atomic<INT_PTR> result{0};
+        HANDLE worker = StartThread([&] { result = dialog.DoModal(); });
+        const HWND hwnd = m_driver.WaitForDialog(kOptionsDialog);
+        ASSERT_NE(hwnd, nullptr);
+        ASSERT_TRUE(m_driver.Focus(m_driver.Control(hwnd, c.focus)));
+        EXPECT_TRUE(m_driver.PressKey(hwnd, VK_ESCAPE));
+        EXPECT_EQ(m_driver.Visible(hwnd), !c.ends);
+        if (!c.ends) {
+            ASSERT_TRUE(m_driver.Focus(m_driver.Control(hwnd, 2001)));
+            EXPECT_TRUE(m_driver.PressKey(hwnd, VK_ESCAPE));
+        }
+        WaitForSingleObject(worker, INFINITE);
+        CloseHandle(worker);
+        EXPECT_EQ(result, IDCANCEL);
+    }
 }
 
 TEST_F(DialogTest, APageOfAHiddenDialogIsHiddenAndChildRectanglesAreOnTheScreen)
