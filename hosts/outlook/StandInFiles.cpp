@@ -42,6 +42,8 @@ std::string CStandInFiles::Value(const std::string &name, const std::string &fal
     return fallback;
 }
 
+std::vector<std::string> CStandInFiles::Switches() const { return Lines(m_switches); }
+
 void CStandInFiles::SetSwitches(const std::vector<std::string> &lines) const
 {
     std::ofstream file(m_switches, std::ios::trunc);

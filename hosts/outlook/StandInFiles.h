@@ -17,6 +17,8 @@ public:
     // The value of the first "name=value" line of the switches; `fallback` when there is none.
     std::string Value(const std::string &name, const std::string &fallback = "") const;
     void SetSwitches(const std::vector<std::string> &lines) const;
+    // Every line of the switches, for a stand-in that reads them once per use of its own.
+    std::vector<std::string> Switches() const;
 
     void Record(const std::string &line) const;
     std::vector<std::string> Records() const;
