@@ -36,6 +36,15 @@ std::vector<SStoredContact> ThreeContacts()
             Contact("Cyd Cole", "03", {"", "", "5550003"}, false)};
 }
 
+// "Person 0" to "Person <count - 1>" in default Contacts folders.
+std::vector<SStoredContact> People(int count)
+{
+    std::vector<SStoredContact> contacts;
+    for (int i = 0; i < count; ++i)
+        contacts.push_back(Contact("Person " + std::to_string(i), std::to_string(100 + i)));
+    return contacts;
+}
+
 // The process of this test's loader stand-in (its state root tells it apart), or 0.
 pid_t LoaderProcess(const std::string &stateRoot)
 {
@@ -205,9 +214,7 @@ TEST_F(MAPIContactDirectoryTest, ChangingTheFolderSettingEmptiesTheContactsAndTh
 TEST_F(MAPIContactDirectoryTest, CancelScanFromAnotherThreadEndsTheLoadEarly)
 {
     KeepLoaderRunning();
-    std::vector<SStoredContact> contacts;
-    for (int i = 0; i < 20; ++i)
-        contacts.push_back(Contact("Person " + std::to_string(i), std::to_string(100 + i)));
+    const std::vector<SStoredContact> contacts = People(20);
     WriteContacts(contacts);
     LoaderFiles().SetSwitches({"delay=200"});
     StartLoad();
@@ -230,9 +237,7 @@ TEST_F(MAPIContactDirectoryTest, CancelScanFromAnotherThreadEndsTheLoadEarly)
 TEST_F(MAPIContactDirectoryTest, ALoaderKilledDuringALoadEndsTheLoadAtOnce)
 {
     KeepLoaderRunning();
-    std::vector<SStoredContact> contacts;
-    for (int i = 0; i < 20; ++i)
-        contacts.push_back(Contact("Person " + std::to_string(i), std::to_string(100 + i)));
+    const std::vector<SStoredContact> contacts = People(20);
     WriteContacts(contacts);
     LoaderFiles().SetSwitches({"delay=600000"}); // the load would take hours
     StartLoad();
@@ -247,9 +252,7 @@ TEST_F(MAPIContactDirectoryTest, ALoaderKilledDuringALoadEndsTheLoadAtOnce)
 
 TEST_F(MAPIContactDirectoryTest, DestroyingTheDirectoryDuringALoadCancelsItAndWaits)
 {
-    std::vector<SStoredContact> contacts;
-    for (int i = 0; i < 50; ++i)
-        contacts.push_back(Contact("Person " + std::to_string(i), std::to_string(100 + i)));
+    const std::vector<SStoredContact> contacts = People(50);
     WriteContacts(contacts);
     LoaderFiles().SetSwitches({"delay=500"});
     StartLoad();

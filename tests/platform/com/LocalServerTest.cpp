@@ -26,12 +26,13 @@ namespace {
 
 using namespace com_test;
 
+// A local-server class (%CLSID%, in braces) whose program is %MODULE%.
 const char *const kServerScript = R"(
 HKCR
 {
     NoRemove CLSID
     {
-        ForceRemove {6E2C1D40-3B1A-4C4E-9F0D-2A7B5C8E1F06} = s 'COM test local server'
+        ForceRemove %CLSID% = s 'COM test local server'
         {
             LocalServer32 = s '%MODULE%'
         }
@@ -65,43 +66,13 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kPrompt = std::chrono::seconds(5);
 
 // A class whose registered program ends at once, without registering anything.
-const char *const kVanishingServerScript = R"(
-HKCR
-{
-    NoRemove CLSID
-    {
-        ForceRemove {6E2C1D40-3B1A-4C4E-9F0D-2A7B5C8E1F08} = s 'COM test server that exits'
-        {
-            LocalServer32 = s '/bin/true'
-        }
-    }
-}
-)";
 constexpr CLSID CLSID_VanishingServer = MakeGuid("6E2C1D40-3B1A-4C4E-9F0D-2A7B5C8E1F08");
 
 // An object of the client that the server calls back: it kills the server while the server's
 // call to it runs, so the client's own call to the server is waiting for a process that goes.
-class CKillingPeer final : public CComObjectRoot<IDispatch> {
+class CKillingPeer final : public CTestDispatch {
 public:
     explicit CKillingPeer(LONG serverPid) : m_serverPid(serverPid) {}
-    HRESULT QueryInterface(REFIID riid, void **object) override
-    {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (riid != IID_IDispatch && riid != IID_IUnknown)
-            return E_NOINTERFACE;
-        *object = static_cast<IDispatch *>(this);
-        AddRef();
-        return S_OK;
-    }
-    HRESULT GetTypeInfoCount(UINT *count) override
-    {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
     HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *result, EXCEPINFO *, UINT *) override
     {
         kill(m_serverPid, SIGKILL);
@@ -139,9 +110,13 @@ protected:
         ASSERT_TRUE(testing_bus::StartPrivateSessionBus());
         RegisterTestTypes();
         EnableLocalServers();
-        ASSERT_EQ(RegistrarRun(kServerScript, {{"MODULE", QX_COM_TEST_SERVER}}, true), S_OK);
+        ASSERT_EQ(RegisterServer(CLSID_TestLocalObject, QX_COM_TEST_SERVER), S_OK);
     }
 
+    static HRESULT RegisterServer(REFCLSID clsid, const std::string &program)
+    {
+        return RegistrarRun(kServerScript, {{"CLSID", GuidToString(clsid)}, {"MODULE", program}}, true);
+    }
     CComPtr<ITestObject> Create()
     {
         CComPtr<ITestObject> object;
@@ -347,7 +322,7 @@ TEST_F(LocalServerTest, ACallWaitingForAServerThatIsKilledFailsAtOnce)
 
 TEST_F(LocalServerTest, AServerProgramThatEndsBeforeRegisteringFailsTheActivationAtOnce)
 {
-    ASSERT_EQ(RegistrarRun(kVanishingServerScript, {}, true), S_OK);
+    ASSERT_EQ(RegisterServer(CLSID_VanishingServer, "/bin/true"), S_OK);
     const auto started = Clock::now();
     CComPtr<IUnknown> object;
     EXPECT_EQ(CoCreateInstance(CLSID_VanishingServer, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
