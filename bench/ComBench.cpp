@@ -1,8 +1,12 @@
-// Measures the COM layer across processes on a private session bus: the round trip of a call to
-// a local server, the same round trip as a plain sdbus-c++ method call, and one event fanned out
-// to three client processes, in fifteen alternating rounds. Prints the medians and their ratios to
-// the plain round trips beside the goals; run it without arguments.
+// Measures the COM layer across processes on a private session bus, each figure beside a floor of
+// plain sdbus-c++ with the same hops, measured in the same run (bench/PlainBus.h):
+//  - the round trip of a call to a local server, beside a plain method call;
+//  - one event fanned out to 1, 3 and 10 client processes (the caller's call to the server, which
+//    fires the event to every advised sink at once and returns when all have handled it), beside
+//    one plain call to a hub that makes 1, 3 or 10 plain calls at once to as many processes.
+// Each pair is measured in alternating rounds and their medians compared. Run it without arguments.
 
+#include "bench/PlainBus.h"
 #include "testing/bus/PrivateBus.h"
 #include "tests/platform/com/support/TestInterface.h"
 
@@ -12,19 +16,14 @@
 #include "platform/com/Registrar.h"
 #include "platform/ui/MessageLoop.h"
 
-#include <sdbus-c++/sdbus-c++.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -32,42 +31,48 @@ namespace {
 constexpr int kRounds = 15;
 constexpr int kRoundTrips = 150; // per round
 constexpr int kEvents = 40;      // per round
-constexpr int kSinkClients = 3;
-constexpr const char *kPlainName = "org.qx.bench.Plain";
+constexpr int kClientCounts[] = {1, 3, 10};
+constexpr const char *kStopText = "stop";
 
-using Clock = std::chrono::steady_clock;
+using plain_bus::Clock;
+using plain_bus::MicrosecondsPer;
 
-// The goals, as ratios to the plain round trips measured in the same run.
+// The goals, as ratios to the floors measured in the same run.
 constexpr double kCallGoal = 1.3;
-constexpr double kFanOutGoal = 1.5;
+constexpr double kFanOutGoal = 1.3;
 
-void ReportRatio(const char *name, double micros, double floor, const char *of, double goal)
+void ReportFloor(const std::string &name, double micros)
+{
+    std::printf("%-50s %9.1f us   (the floor)\n", name.c_str(), micros);
+}
+
+void ReportRatio(const std::string &name, double micros, double floor, double goal)
 {
     const double ratio = micros / floor;
-    std::printf("%-44s %9.1f us   %5.2f %-10s goal <= %.2f  %s\n", name, micros, ratio, of, goal,
+    std::printf("%-50s %9.1f us   %5.2f x floor   goal <= %.2f  %s\n", name.c_str(), micros, ratio, goal,
                 ratio <= goal ? "met" : "MISSED");
 }
 
-double MicrosecondsPer(Clock::time_point start, int count)
+double Median(std::vector<double> values)
 {
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
-// A plain sdbus-c++ server with one method that adds two numbers.
-int PlainServer()
+// The medians of two measures taken in turns, so that a change in the machine's load affects both alike.
+std::pair<double, double> Alternate(const std::function<double()> &floor, const std::function<double()> &measure)
 {
-    auto connection = sdbus::createSessionBusConnection(kPlainName);
-    auto object = sdbus::createObject(*connection, "/bench");
-    object->registerMethod("Add").onInterface("org.qx.Bench").implementedAs([](int a, int b) { return a + b; });
-    object->finishRegistration();
-    connection->enterEventLoop();
-    return 0;
+    std::vector<double> floors, measures;
+    for (int round = 0; round < kRounds; ++round) {
+        floors.push_back(floor());
+        measures.push_back(measure());
+    }
+    return {Median(floors), Median(measures)};
 }
 
-// A client whose sink counts events; it ends after `expected` events.
-class CCountingSink final : public CComObjectRoot<IDispatch> {
+// A client's sink: ends the client's message loop at the event "stop".
+class CSink final : public CComObjectRoot<IDispatch> {
 public:
-    explicit CCountingSink(int expected) : m_expected(expected) {}
     HRESULT QueryInterface(REFIID riid, void **object) override
     {
         if (riid != DIID_ITestEvents && riid != IID_IDispatch && riid != IID_IUnknown) {
@@ -85,25 +90,23 @@ public:
     }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *, EXCEPINFO *, UINT *) override
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *params, VARIANT *, EXCEPINFO *, UINT *) override
     {
-        if (++m_received == m_expected)
+        if (params && params->cArgs == 1 && params->rgvarg[0].vt == VT_BSTR &&
+            BstrToUtf8(params->rgvarg[0].bstrVal) == kStopText)
             PostQuitMessage(0);
         return S_OK;
     }
-
-private:
-    int m_expected;
-    int m_received = 0;
 };
 
-int SinkClient(int expected)
+// A client process: advises its sink on the shared object and serves its messages until "stop".
+int SinkClient()
 {
     CComPtr<ITestObject> object;
     if (FAILED(CoCreateInstance(CLSID_TestLocalObject, nullptr, CLSCTX_LOCAL_SERVER, ITestObject::Iid,
                                 reinterpret_cast<void **>(&object))))
         return 1;
-    CComPtr<CCountingSink> sink(new CCountingSink(expected));
+    CComPtr<CSink> sink(new CSink);
     sink->Release();
     DWORD cookie = 0;
     if (FAILED(AtlAdvise(object, sink.p(), DIID_ITestEvents, &cookie)))
@@ -115,148 +118,82 @@ int SinkClient(int expected)
     return 0;
 }
 
-// Starts this program in another mode; returns its pid and the read end of its output.
-pid_t StartSelf(const std::vector<std::string> &arguments, int *output)
+bool Fire(ITestObject *object, const char *text)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        std::vector<char *> argv{const_cast<char *>("/proc/self/exe")};
-        for (const auto &argument : arguments)
-            argv.push_back(const_cast<char *>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv("/proc/self/exe", argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    *output = fds[0];
-    return pid;
-}
-
-std::string ReadLine(int fd)
-{
-    std::string line;
-    char c = 0;
-    while (read(fd, &c, 1) == 1 && c != '\n')
-        line += c;
-    return line;
-}
-
-// The plain client: a proxy on a connection of its own to a plain server process.
-class CPlainClient {
-public:
-    CPlainClient()
-        : m_server(StartSelf({"-PlainServer"}, &m_output)), m_connection(sdbus::createSessionBusConnection()),
-          m_proxy(sdbus::createProxy(*m_connection, kPlainName, "/bench"))
-    {
-        for (int attempt = 0; attempt < 500; ++attempt) {
-            try {
-                Add(1);
-                return;
-            } catch (const sdbus::Error &) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        }
-    }
-    ~CPlainClient()
-    {
-        kill(m_server, SIGTERM);
-        waitpid(m_server, nullptr, 0);
-        close(m_output);
-    }
-    // Microseconds per round trip over `count` calls.
-    double Measure(int count)
-    {
-        const auto start = Clock::now();
-        for (int i = 0; i < count; ++i)
-            Add(i);
-        return MicrosecondsPer(start, count);
-    }
-
-private:
-    int Add(int value)
-    {
-        int sum = 0;
-        m_proxy->callMethod("Add").onInterface("org.qx.Bench").withArguments(value, 1).storeResultsTo(sum);
-        return sum;
-    }
-
-    int m_output = -1;
-    pid_t m_server;
-    std::unique_ptr<sdbus::IConnection> m_connection;
-    std::unique_ptr<sdbus::IProxy> m_proxy;
-};
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    BSTR event = Utf8ToBstr(text);
+    const HRESULT result = object->Fire(event); // returns when every sink has handled the event
+    SysFreeString(event);
+    return SUCCEEDED(result);
 }
 
 int Measure()
 {
-    const std::string root = (std::filesystem::temp_directory_path() / "qx-com-bench-XXXXXX").string();
-    std::string pattern = root;
-    if (!mkdtemp(pattern.data()) || !testing_bus::StartPrivateSessionBus())
+    std::string root = (std::filesystem::temp_directory_path() / "qx-com-bench-XXXXXX").string();
+    if (!mkdtemp(root.data())) {
+        std::fprintf(stderr, "cannot make a state root\n");
         return 1;
-    setenv("QX_STATE_ROOT", pattern.c_str(), 1);
+    }
+    if (!testing_bus::StartPrivateSessionBus()) {
+        std::fprintf(stderr, "cannot start a private session bus\n");
+        return 1;
+    }
+    setenv("QX_STATE_ROOT", root.c_str(), 1);
     const char *script = "HKCR { NoRemove CLSID { ForceRemove {6E2C1D40-3B1A-4C4E-9F0D-2A7B5C8E1F06} = s 'Bench' "
                          "{ LocalServer32 = s '%MODULE%' } } }";
-    if (FAILED(RegistrarRun(script, {{"MODULE", QX_COM_TEST_SERVER}}, true)))
+    if (FAILED(RegistrarRun(script, {{"MODULE", QX_COM_TEST_SERVER}}, true))) {
+        std::fprintf(stderr, "cannot register the COM test server\n");
         return 1;
-
-    CPlainClient plainClient;
+    }
+    plain_bus::CPlainPeers plain;
     CComPtr<ITestObject> object;
     if (FAILED(CoCreateInstance(CLSID_TestLocalObject, nullptr, CLSCTX_LOCAL_SERVER, ITestObject::Iid,
-                                reinterpret_cast<void **>(&object))))
+                                reinterpret_cast<void **>(&object)))) {
+        std::fprintf(stderr, "cannot create the COM test server's object\n");
         return 1;
+    }
     LONG sum = 0;
     object->Add(1, 2, &sum);
 
-    std::vector<pid_t> clients;
-    std::vector<int> outputs;
-    for (int i = 0; i < kSinkClients; ++i) {
-        int output = -1;
-        clients.push_back(StartSelf({"-SinkClient", std::to_string(kRounds * kEvents)}, &output));
-        outputs.push_back(output);
-    }
-    for (int output : outputs)
-        if (ReadLine(output) != "ready")
-            return 1;
+    const auto [plainCall, comCall] = Alternate([&] { return plain.RoundTrip(kRoundTrips); },
+                                                [&] {
+                                                    const auto start = Clock::now();
+                                                    for (int i = 0; i < kRoundTrips; ++i)
+                                                        object->Add(i, 1, &sum);
+                                                    return MicrosecondsPer(start, kRoundTrips);
+                                                });
+    ReportFloor("plain sdbus-c++ method-call round trip", plainCall);
+    ReportRatio("COM call round trip to a local server", comCall, plainCall, kCallGoal);
 
-    // The three are measured in turns and their medians compared, so that a change in the
-    // machine's load affects them alike.
-    std::vector<double> plainTimes, callTimes, fanOutTimes;
-    BSTR text = Utf8ToBstr("event");
-    for (int round = 0; round < kRounds; ++round) {
-        plainTimes.push_back(plainClient.Measure(kRoundTrips));
-        auto start = Clock::now();
-        for (int i = 0; i < kRoundTrips; ++i)
-            object->Add(i, 1, &sum);
-        callTimes.push_back(MicrosecondsPer(start, kRoundTrips));
-        start = Clock::now();
-        for (int i = 0; i < kEvents; ++i)
-            object->Fire(text); // returns when every sink has handled the event
-        fanOutTimes.push_back(MicrosecondsPer(start, kEvents));
+    std::vector<std::unique_ptr<plain_bus::CChildProcess>> clients;
+    bool fired = true;
+    for (const int count : kClientCounts) {
+        while (static_cast<int>(clients.size()) < count) {
+            clients.push_back(std::make_unique<plain_bus::CChildProcess>(std::vector<std::string>{"-SinkClient"}));
+            if (clients.back()->ReadLine() != "ready") {
+                std::fprintf(stderr, "a sink client did not start\n");
+                return 1;
+            }
+        }
+        const auto [floor, fanOut] = Alternate([&] { return plain.FanOut(count, kEvents); },
+                                               [&] {
+                                                   const auto start = Clock::now();
+                                                   for (int i = 0; i < kEvents; ++i)
+                                                       fired = Fire(object, "event") && fired;
+                                                   return MicrosecondsPer(start, kEvents);
+                                               });
+        const std::string clientsText = std::to_string(count) + (count == 1 ? " client process" : " client processes");
+        ReportFloor("plain call + " + std::to_string(count) + (count == 1 ? " parallel plain call" : " parallel plain calls"), floor);
+        ReportRatio("event fanned out to " + clientsText, fanOut, floor, kFanOutGoal);
     }
-    SysFreeString(text);
-    for (std::size_t i = 0; i < clients.size(); ++i) {
-        waitpid(clients[i], nullptr, 0);
-        close(outputs[i]);
-    }
-    const double plain = Median(plainTimes);
-    const double roundTrip = Median(callTimes);
-    const double fanOut = Median(fanOutTimes);
+    fired = Fire(object, kStopText) && fired;
+    for (auto &client : clients)
+        fired = client->Wait() == 0 && fired;
     object.Release();
-
-    const double threePlain = kSinkClients * plain;
-    std::printf("%-44s %9.1f us   (the floor)\n", "plain sdbus-c++ method-call round trip", plain);
-    ReportRatio("COM call round trip to a local server", roundTrip, plain, "x plain", kCallGoal);
-    ReportRatio("event fanned out to 3 client processes", fanOut, threePlain, "x 3 plain", kFanOutGoal);
-    std::filesystem::remove_all(pattern);
+    std::filesystem::remove_all(root);
+    if (!fired) {
+        std::fprintf(stderr, "an event did not reach every client\n");
+        return 1;
+    }
     return 0;
 }
 
@@ -264,12 +201,17 @@ int Measure()
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "-PlainServer") == 0)
-        return PlainServer();
+    if (const int plain = plain_bus::RunPlainMode(argc, argv); plain >= 0)
+        return plain;
     CoInitialize(nullptr);
     RegisterTestTypes();
     EnableLocalServers();
-    const int result = argc > 2 && std::strcmp(argv[1], "-SinkClient") == 0 ? SinkClient(std::atoi(argv[2])) : Measure();
+    int result = 1;
+    try {
+        result = argc > 1 && std::strcmp(argv[1], "-SinkClient") == 0 ? SinkClient() : Measure();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+    }
     CoUninitialize();
     return result;
 }

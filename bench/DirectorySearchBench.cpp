@@ -2,9 +2,13 @@
 // parsed by the message factory and loaded into the group directory; then searches that match
 // every entry, 1% of them and none, each followed by the directory document; finally the
 // document of all entries becomes the group directory's page, as the application controller
-// writes it with the shipped template. Each figure is printed with its target (release build);
-// the page is also made with plain libxml2 and libxslt from the same document (parse, compile
-// the template, transform, serialise), the floor, and the page's time is shown as a ratio of it.
+// writes it with the shipped template. Each figure is printed with its target (release build).
+//
+// The page: the same page made with plain libxml2 and libxslt from the same document (parse,
+// compile the template, transform, serialise) is the floor, measured in alternating runs with the
+// page and compared by their medians; the process's size (resident memory) before the first page,
+// after it and at its peak; and the first page of a fresh process (a process of this program
+// started for it, as the server is started for a user's first search) of a group of 500.
 //
 //   DirectorySearchBench [rows]     (default 10000)
 
@@ -31,13 +35,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr std::size_t kFirstPageRows = 500;
 
 double Milliseconds(Clock::duration elapsed)
 {
@@ -123,6 +133,60 @@ double PlainLibxsltPage(const std::string &document, const std::string &template
     return elapsed;
 }
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A number from a "Name:   value kB" line of /proc/self/status.
+long StatusKiB(const char *name)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(name, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(name));
+    return 0;
+}
+
+long ResidentKiB() { return StatusKiB("VmRSS:"); }
+long PeakResidentKiB() { return StatusKiB("VmHWM:"); }
+// The peak starts again from the present size.
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// In a process of its own: the page of the document in the file at `xmlPath` (UTF-8), as the
+// server writes its first page; prints the milliseconds it took.
+int FirstPageChild(const char *xmlPath, const char *installFolder)
+{
+    SetBaseDirectory(installFolder);
+    std::ifstream source(xmlPath, std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+    const std::u16string document = Utf8ToUtf16(xml);
+    GetLanguageCode(); // the server has its registry open long before a page is written
+    const auto start = Clock::now();
+    const std::string page = CDirectoryPages::Render(0, "bench", document);
+    const double elapsed = Milliseconds(Clock::now() - start);
+    if (page.empty() || !std::filesystem::exists(page))
+        return 1;
+    std::printf("%.3f\n", elapsed);
+    return 0;
+}
+
+// The milliseconds a fresh process of this program took for its first page; -1 when it failed.
+double FirstPageInFreshProcess(const std::string &xmlPath, const std::string &installFolder)
+{
+    const std::string command = "/proc/" + std::to_string(getpid()) + "/exe -FirstPage '" + xmlPath + "' '" +
+                                installFolder + "'";
+    std::FILE *child = popen(command.c_str(), "r");
+    if (!child)
+        return -1;
+    double elapsed = -1;
+    if (std::fscanf(child, "%lf", &elapsed) != 1)
+        elapsed = -1;
+    return pclose(child) == 0 ? elapsed : -1;
+}
+
 void Report(const char *what, double milliseconds, double target)
 {
     std::printf("%-44s %9.1f ms   target %6.0f ms   %s\n", what, milliseconds, target,
@@ -133,6 +197,8 @@ void Report(const char *what, double milliseconds, double target)
 
 int main(int argc, char **argv)
 {
+    if (argc > 3 && std::strcmp(argv[1], "-FirstPage") == 0)
+        return FirstPageChild(argv[2], argv[3]);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 10000;
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("qx-dirbench-" + std::to_string(getpid()));
@@ -183,29 +249,53 @@ int main(int argc, char **argv)
     CreateProfileFolder("bench");
     GetLanguageCode(); // the server has its registry open long before a page is written
 
+    // The first page of a fresh process, from the first 500 rows.
+    group.PerformSearch(u"");
+    std::vector<CQXContact> firstRows = group.GetResults();
+    firstRows.resize(std::min<std::size_t>(firstRows.size(), kFirstPageRows));
+    const std::string firstPath = (root / "first.xml").string();
+    std::ofstream(firstPath, std::ios::binary) << Utf16ToUtf8(group.WriteXml(firstRows));
+    const double firstPage = FirstPageInFreshProcess(firstPath, (root / "install").string());
+    if (firstPage < 0) {
+        std::fprintf(stderr, "the fresh process made no page\n");
+        return 1;
+    }
+    Report("first page of a fresh process, 500 rows", firstPage, 500);
+
     start = Clock::now();
     group.PerformSearch(u"person");
     std::vector<CQXContact> results = group.GetResults();
     const std::u16string documentText = group.WriteXml(results);
     const double written = Milliseconds(Clock::now() - start);
+    const long sizeBefore = ResidentKiB();
+    ResetPeakResident();
     const std::string page = CDirectoryPages::Render(0, "bench", documentText);
     const double paged = Milliseconds(Clock::now() - start);
+    const long sizeAfter = ResidentKiB();
+    const long sizePeak = PeakResidentKiB();
     std::printf("  (search and XML %.1f ms, page %.1f ms, %ju bytes)\n", written, paged - written,
                 static_cast<std::uintmax_t>(std::filesystem::file_size(page)));
     Report("search + XML + HTML, all matching", paged, 500);
+    std::printf("%-44s %9.1f MB   after %.1f MB, peak %.1f MB\n", "process size before the page", sizeBefore / 1024.0,
+                sizeAfter / 1024.0, sizePeak / 1024.0);
+    const double kept = (sizeAfter - sizeBefore) / 1024.0;
+    std::printf("%-44s %9.1f MB   goal <= 5 MB   %s\n", "kept after the page", kept, kept <= 5 ? "met" : "MISSED");
 
-    // Best of three each, so that the ratio compares warm runs.
-    double pageBest = paged - written, floor = 1e9;
+    // The page and its floor in turns, compared by their medians.
+    constexpr int kRuns = 5;
     const std::string documentUtf8 = Utf16ToUtf8(documentText);
-    for (int run = 0; run < 3; ++run) {
+    std::vector<double> pages, floors;
+    for (int run = 0; run < kRuns; ++run) {
         start = Clock::now();
         CDirectoryPages::Render(0, "bench", documentText);
-        pageBest = std::min(pageBest, Milliseconds(Clock::now() - start));
-        floor = std::min(floor, PlainLibxsltPage(documentUtf8, GetConfFilePath("GroupDirectory.xsl")));
+        pages.push_back(Milliseconds(Clock::now() - start));
+        floors.push_back(PlainLibxsltPage(documentUtf8, GetConfFilePath("GroupDirectory.xsl")));
     }
-    std::printf("%-44s %9.1f ms   best of 3\n", "page alone", pageBest);
-    std::printf("%-44s %9.1f ms   page %.2f x floor\n", "floor: plain libxml2 + libxslt", floor,
-                pageBest / floor);
+    const double pageTime = Median(pages), floor = Median(floors);
+    std::printf("%-44s %9.1f ms   (the floor, median of %d)\n", "plain libxml2 + libxslt page", floor, kRuns);
+    const double ratio = pageTime / floor;
+    std::printf("%-44s %9.1f ms   %5.2f x floor   goal <= 1.50  %s\n", "page of all entries", pageTime, ratio,
+                ratio <= 1.5 ? "met" : "MISSED");
 
     // Right to left: every alignment of the page swaps.
     testing_support::SeedRegistry("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language]\n"

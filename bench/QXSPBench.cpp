@@ -1,9 +1,11 @@
 // Measures the automation object across processes on a private session bus: the round trip of
-// GetUserName, GetCurrentCalls with ten calls, and one TelephonyAddCall fanned out to three
-// client processes; beside them, in the same run, the COM layer's own figures (qx-com-bench,
-// which also measures a plain sdbus-c++ method call), and the ratios to the plain call.
-// Run it without arguments.
+// GetUserName, GetCurrentCalls with ten calls, and TelephonyAddCall fanned out to three client
+// processes (notifications sent to the host back to back, so events overlap: a throughput, not a
+// latency); beside them, in the same run, a plain sdbus-c++ method call (bench/PlainBus.h) and the
+// ratios to it. No goal is set for these; the COM layer's goals, with their same-hop floors, are
+// qx-com-bench's. Run it without arguments.
 
+#include "bench/PlainBus.h"
 #include "testing/bus/PrivateBus.h"
 #include "tests/server_process/support/PeerProcess.h"
 
@@ -27,52 +29,36 @@ constexpr int kCallReads = 1000;
 constexpr int kEvents = 300;
 constexpr int kClients = 3;
 
-using Clock = std::chrono::steady_clock;
-
-double MicrosecondsPer(Clock::time_point start, int count)
-{
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count;
-}
-
-// The COM layer's figures, from a run of its benchmark; the plain sdbus-c++ round trip is read
-// from its first line.
-double RunComBench()
-{
-    std::FILE *output = popen(QX_COM_BENCH, "r");
-    if (!output)
-        return 0;
-    double plain = 0;
-    char line[256];
-    while (std::fgets(line, sizeof line, output)) {
-        std::printf("  %s", line);
-        if (plain == 0)
-            std::sscanf(line, "plain sdbus-c++ method-call round trip: %lf", &plain);
-    }
-    pclose(output);
-    return plain;
-}
+using plain_bus::Clock;
+using plain_bus::MicrosecondsPer;
 
 int Measure()
 {
     std::string root = (std::filesystem::temp_directory_path() / "qx-qxsp-bench-XXXXXX").string();
-    if (!mkdtemp(root.data()) || !testing_bus::StartPrivateSessionBus())
+    if (!mkdtemp(root.data()) || !testing_bus::StartPrivateSessionBus()) {
+        std::fprintf(stderr, "cannot make a state root or start a private session bus\n");
         return 1;
+    }
     setenv("QX_STATE_ROOT", root.c_str(), 1);
-    std::printf("COM layer (qx-com-bench):\n");
-    const double plain = RunComBench();
-    if (plain <= 0)
-        return 1;
+    plain_bus::CPlainPeers plainPeers;
+    const double plain = plainPeers.RoundTrip(kRoundTrips);
 
     qxsp_test::CPeerProcess host({QX_QXSP_TEST_PEER, "-Host"});
-    if (!host.WaitForLine("ready"))
+    if (!host.WaitForLine("ready")) {
+        std::fprintf(stderr, "the automation object's host did not start\n");
         return 1;
+    }
     host.Send("calls-ten");
-    if (!host.WaitForLine("done calls-ten"))
+    if (!host.WaitForLine("done calls-ten")) {
+        std::fprintf(stderr, "the host did not add the ten calls\n");
         return 1;
+    }
     CComPtr<IQXSP> object;
     if (FAILED(CoCreateInstance(CLSID_QXSPProxy, nullptr, CLSCTX_LOCAL_SERVER, IID_IQXSP,
-                                reinterpret_cast<void **>(&object))))
+                                reinterpret_cast<void **>(&object)))) {
+        std::fprintf(stderr, "cannot create the automation object\n");
         return 1;
+    }
 
     BSTR name = nullptr;
     object->GetUserName(&name);
@@ -96,26 +82,29 @@ int Measure()
     for (int i = 0; i < kClients; ++i) {
         clients.push_back(std::make_unique<qxsp_test::CPeerProcess>(
             std::vector<std::string>{QX_QXSP_TEST_PEER, "-Client"}));
-        if (!clients.back()->WaitForLine("ready"))
+        if (!clients.back()->WaitForLine("ready")) {
+            std::fprintf(stderr, "a client process did not start\n");
             return 1;
+        }
     }
     // The first new call is also selected: one event more.
     start = Clock::now();
     for (int i = 0; i < kEvents; ++i)
         host.Send("notify|TelephonyAddCall|call-" + std::to_string(i) + "|1|Ann|555|0");
     for (auto &client : clients)
-        if (!client->WaitForCount("event ", kEvents + 1))
+        if (!client->WaitForCount("event ", kEvents + 1)) {
+            std::fprintf(stderr, "a client did not receive every event\n");
             return 1;
+        }
     const double fanOut = MicrosecondsPer(start, kEvents);
     object.Release();
 
-    std::printf("automation object:\n");
-    std::printf("  GetUserName round trip:                   %8.1f us  (%.2f x plain)\n", userName,
-                userName / plain);
-    std::printf("  GetCurrentCalls with 10 calls:            %8.1f us  (%.2f x plain)\n", currentCalls,
+    std::printf("%-50s %9.1f us   (the floor)\n", "plain sdbus-c++ method-call round trip", plain);
+    std::printf("%-50s %9.1f us   %5.2f x plain\n", "GetUserName round trip", userName, userName / plain);
+    std::printf("%-50s %9.1f us   %5.2f x plain\n", "GetCurrentCalls with 10 calls", currentCalls,
                 currentCalls / plain);
-    std::printf("  TelephonyAddCall to %d client processes:   %8.1f us  (%.2f x plain)\n", kClients, fanOut,
-                fanOut / plain);
+    std::printf("%-50s %9.1f us   %5.2f x plain\n", "TelephonyAddCall to 3 clients, back to back",
+                fanOut, fanOut / plain);
     clients.clear();
     std::filesystem::remove_all(root);
     return 0;
@@ -123,12 +112,19 @@ int Measure()
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    if (const int plain = plain_bus::RunPlainMode(argc, argv); plain >= 0)
+        return plain;
     CoInitialize(nullptr);
     RegisterQXSPTypes();
     EnableLocalServers();
-    const int result = Measure();
+    int result = 1;
+    try {
+        result = Measure();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+    }
     CoUninitialize();
     return result;
 }

@@ -1,25 +1,34 @@
-// Throughput of the receive path: N documents sent by a loopback server are read by the socket
-// reader thread, cut, saved to the received-message file and turned into messages by the message
-// factory. In the same run, the same bytes are parsed in memory by plain libxml2; the ratio of the
-// two times is printed beside the goal. Both are measured in five alternating rounds and their
-// medians compared, by the wall clock and by the processor time the process used (which depends
-// far less on the machine's load; it includes the loopback server's sending).
+// Throughput of the receive path as the server process runs it: N documents sent by a TLS server
+// on the loopback interface are read by the socket reader thread over the product's TLS socket,
+// cut, saved to the received-document files and the XML traffic log, and turned into messages by
+// the message factory with the real answer classes, with the default logging on (level INFO, so
+// the traffic log too, as a user's default settings give). A group directory answer is also
+// handed to the group directory, which builds its contacts from it (in place of the last answer's,
+// as a new load does). In the same run, the same bytes are parsed in memory by plain libxml2; the
+// ratio of the two times is printed beside the goal. Both are measured in five alternating rounds
+// and their medians compared, by the wall clock and by the processor time the process used (which
+// depends far less on the machine's load; it includes the TLS server's encryption).
 //
-//   ReaderFactoryBench [callUpdates] [directoryAnswers]     (defaults 5000 and 200)
+//   ReaderFactoryBench [callUpdates] [directoryAnswers]     (defaults 10000 and 200)
 //
 // Workloads: a KTP callUpdate (a real call event, about 0.7 KB) and a ZRI group directory answer
-// of 500 rows (about 75 KB). The directory answer class lives in the data protocol; a stand-in
-// that parses nothing takes its place, so the figure is the reader's and the factory's work.
+// of 500 rows (about 75 KB).
 
 #include "bench/CountingHandler.h"
-#include "connection/GenericMessage.h"
-#include "connection/K31Socket.h"
 #include "connection/SocketReader.h"
-#include "connection/XMLMessageProcessor.h"
-#include "connection/ZRIXMLMessage.h"
+#include "connection/SslSocket.h"
+#include "connection/XmlTrafficLog.h"
+#include "control/ApplicationController.h"
+#include "core/Folders.h"
+#include "core/LanguageAndLogSettings.h"
+#include "core/Logger.h"
+#include "dataprotocol/ZRIMessageClasses.h"
+#include "directories/QXZRIGroupDirectory.h"
 #include "platform/files/KnownFolders.h"
+#include "platform/tls/CertificateStore.h"
 #include "testing/documents/ReceivedDocuments.h"
-#include "testing/loopback/LoopbackServer.h"
+#include "testing/support/RegistrySeed.h"
+#include "testing/tls/TlsTestServer.h"
 
 #include <libxml/parser.h>
 
@@ -28,8 +37,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <time.h>
@@ -37,12 +46,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Stands in for the group directory answer class.
-class CBenchDirectoryAnswer : public CZRIXMLMessage {
-public:
-    CBenchDirectoryAnswer() { SetMessageType(3); }
-};
 
 double Seconds(Clock::duration elapsed) { return std::chrono::duration<double>(elapsed).count(); }
 
@@ -70,37 +73,61 @@ template <class Run> SRate Rate(int count, Run run)
     return {count / Seconds(Clock::now() - start), count / (ProcessSeconds() - cpuStart)};
 }
 
-// Documents per second through the socket reader and the factory.
-SRate ReaderRate(const std::string &document, int count)
+[[noreturn]] void Fail(const char *what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::exit(1);
+}
+
+// The TLS server of the run, presenting a certificate of a CA that the user trusts.
+class CTlsPeer {
+public:
+    CTlsPeer() : m_server(m_certificates.Issue("localhost"))
+    {
+        if (!platform::tls::CCertificateStore::Open("ROOT")->Add(m_certificates.Authority()))
+            Fail("cannot trust the test CA");
+    }
+    testing_tls::TlsTestServer &Server() { return m_server; }
+
+private:
+    testing_tls::TestCertificates m_certificates;
+    testing_tls::TlsTestServer m_server;
+};
+
+// Documents per second through the TLS socket, the socket reader and the factory; each message
+// goes to `consumer` as well.
+SRate ReaderRate(CTlsPeer &peer, const std::string &document, int count, const CCountingHandler::Consumer &consumer)
 {
     std::string stream;
     stream.reserve((document.size() + 1) * count);
     for (int i = 0; i < count; ++i)
         stream += document + "\n";
 
-    testing_loopback::LoopbackServer server;
-    server.Run(testing_loopback::LoopbackScript().Send(std::move(stream)).Hold());
-    K31Socket socket;
-    if (socket.Open(server.Address().Get(), "127.0.0.1", std::to_string(server.Port())) != 0) {
-        std::fprintf(stderr, "cannot connect to the loopback server\n");
-        std::exit(1);
-    }
-    CCountingHandler handler;
+    CSslSocket socket;
+    socket.SetCertificateExceptionsFile(GetProfileConfFilePath("CertificateExceptions.conf", "bench"));
+    testing_tls::TlsTestServer &server = peer.Server();
+    if (socket.Open(server.Address().Get(), "localhost", std::to_string(server.Port())) != 0)
+        Fail("cannot connect to the TLS server");
+    const std::shared_ptr<testing_tls::TlsTestConnection> connection = server.WaitForConnection();
+    if (!connection || !connection->WaitForHandshake())
+        Fail("the TLS server accepted no connection");
+    CCountingHandler handler(consumer);
     CSocketReader reader;
+    reader.EnableTrafficLog(true);
     reader.Start(&socket, &handler);
     bool complete = false;
     const SRate rate = Rate(count, [&] {
+        std::thread sender([&] { connection->Send(stream); });
         reader.Start();
         complete = handler.WaitFor(count);
+        sender.join();
     });
     socket.Close();
     reader.Stop();
     reader.TerminateThread();
-    server.Release();
-    if (!complete) {
-        std::fprintf(stderr, "the connection ended before every message arrived\n");
-        std::exit(1);
-    }
+    connection->Close();
+    if (!complete)
+        Fail("the connection ended before every message arrived");
     return rate;
 }
 
@@ -112,10 +139,8 @@ SRate PlainParseRate(const std::string &document, int count)
         for (int i = 0; i < count; ++i) {
             xmlDocPtr parsed = xmlReadMemory(document.data(), static_cast<int>(document.size()), "memory.xml",
                                              nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
-            if (!parsed) {
-                std::fprintf(stderr, "libxml2 could not parse the document\n");
-                std::exit(1);
-            }
+            if (!parsed)
+                Fail("libxml2 could not parse the document");
             xmlFreeDoc(parsed);
         }
     });
@@ -139,7 +164,7 @@ void ReportLine(const char *measure, double reader, double plain, SGoal goal)
     const double slowdown = plain / reader;
     const bool met =
         (goal.rate == 0 || reader >= goal.rate) && (goal.slowdown == 0 || slowdown <= goal.slowdown);
-    std::printf("  %-14s reader+factory %8.0f docs/s   libxml2 in memory %8.0f docs/s   %5.2f x libxml2's time   "
+    std::printf("  %-14s receive path %8.0f docs/s   libxml2 in memory %8.0f docs/s   %5.2f x libxml2's time   "
                 "goal ",
                 measure, reader, plain, slowdown);
     if (goal.rate != 0)
@@ -151,13 +176,14 @@ void ReportLine(const char *measure, double reader, double plain, SGoal goal)
 
 // The two rates are measured in turns, a share of the documents each time, and the medians are
 // compared, so that a change in the machine's load affects both alike.
-void Report(const char *name, const std::string &document, int count, SGoal goal)
+void Report(CTlsPeer &peer, const char *name, const std::string &document, int count, SGoal goal,
+            const CCountingHandler::Consumer &consumer = {})
 {
     constexpr int kRounds = 5;
     const int share = std::max(1, count / kRounds);
     std::vector<double> readerWall, plainWall, readerCpu, plainCpu;
     for (int round = 0; round < kRounds; ++round) {
-        const SRate reader = ReaderRate(document, share);
+        const SRate reader = ReaderRate(peer, document, share, consumer);
         const SRate plain = PlainParseRate(document, share);
         readerWall.push_back(reader.wall);
         readerCpu.push_back(reader.cpu);
@@ -169,16 +195,14 @@ void Report(const char *name, const std::string &document, int count, SGoal goal
     ReportLine("processor time", Median(readerCpu), Median(plainCpu), goal);
 }
 
-// A private state root for the received files, removed at the end.
+// A private state root for the received files and the logs, removed at the end.
 class CStateRoot {
 public:
     CStateRoot()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "qx-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
+        if (!::mkdtemp(pattern.data()))
+            Fail("cannot make a state root");
         m_path = pattern;
         ::setenv(platform::kStateRootVariable, m_path.c_str(), 1);
     }
@@ -192,6 +216,24 @@ private:
     std::string m_path;
 };
 
+// The logging a user's default settings give, started as the application controller starts it.
+void StartDefaultLogging()
+{
+    testing_support::SeedRegistry(std::string("[HKCU\\SOFTWARE\\QuorVel\\") + CApplicationController::kProductKeyName +
+                                  "\\User Settings]\n\"logLevel\"=dword:00000001\n");
+    std::string baseDirectory;
+    int capBytes = 0;
+    int level = LOG_INFO;
+    bool trafficLog = false;
+    GetBaseDirectoryAndLogSettings(CApplicationController::kProductKeyName, baseDirectory, capBytes, level,
+                                   trafficLog);
+    SetLogOptions(level, capBytes);
+    OpenLogFile(kServerLogFileName);
+    SetXmlTrafficLogOptions(trafficLog, capBytes);
+    std::printf("logging: level %d, XML traffic log %s, cap %d MiB\n", level, trafficLog ? "on" : "off",
+                capBytes >> 20);
+}
+
 int Count(int argc, char **argv, int index, int fallback)
 {
     return argc > index ? std::max(1, std::atoi(argv[index])) : fallback;
@@ -201,14 +243,20 @@ int Count(int argc, char **argv, int index, int fallback)
 
 int main(int argc, char **argv)
 {
-    const int callUpdates = Count(argc, argv, 1, 5000);
+    const int callUpdates = Count(argc, argv, 1, 10000);
     const int directoryAnswers = Count(argc, argv, 2, 200);
     CStateRoot root;
     StartWinsock();
-    XMLMessageProcessor::RegisterZRIClass(ZRIMessageClass::GroupDirectoryResponse,
-                                          &NewZRIMessage<CBenchDirectoryAnswer>);
-    Report("callUpdate", testing_documents::CallUpdateDocument(4711), callUpdates, {15000, 0});
-    Report("group directory, 500 rows", testing_documents::GroupDirectoryDocument(500), directoryAnswers,
-           {0, 1.5});
+    StartDefaultLogging();
+    RegisterZRIMessageClasses();
+    CTlsPeer peer;
+    CQXZRIGroupDirectory group;
+    Report(peer, "callUpdate", testing_documents::CallUpdateDocument(4711), callUpdates, {30000, 0});
+    Report(peer, "group directory, 500 rows, contacts built", testing_documents::GroupDirectoryDocument(500),
+           directoryAnswers, {0, 2.5}, [&](CGenericMessage *message) {
+               group.ClearResults(); // as a new load of the directory does: one answer's contacts at a time
+               group.ProcessResponse(message);
+           });
+    CloseLogFile();
     return 0;
 }

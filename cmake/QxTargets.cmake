@@ -43,6 +43,23 @@ function(qx_library name)
   set_property(GLOBAL APPEND PROPERTY QX_LIBRARIES qx_${name})
 endfunction()
 
+# The seconds CTest gives one test before it ends it: 120, scaled like the tests' own bounds
+# (testing/support/Deadline.h): 2x under AddressSanitizer, 3x under ThreadSanitizer, times a whole
+# QX_TEST_TIME_SCALE in the environment of the configure step.
+function(qx_test_timeout out)
+  set(factor 1)
+  if(QX_SANITIZE STREQUAL "address")
+    set(factor 2)
+  elseif(QX_SANITIZE STREQUAL "thread")
+    set(factor 3)
+  endif()
+  if("$ENV{QX_TEST_TIME_SCALE}" MATCHES "^[1-9][0-9]*$")
+    math(EXPR factor "${factor} * $ENV{QX_TEST_TIME_SCALE}")
+  endif()
+  math(EXPR seconds "120 * ${factor}")
+  set(${out} ${seconds} PARENT_SCOPE)
+endfunction()
+
 function(qx_test name)
   cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -63,9 +80,10 @@ function(qx_test name)
   if(ARG_LABELS)
     set(label_property LABELS ${ARG_LABELS})
   endif()
+  qx_test_timeout(timeout)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ${label_property} TIMEOUT 120
+    PROPERTIES ${label_property} TIMEOUT ${timeout}
                ENVIRONMENT "QX_BUILD_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
 

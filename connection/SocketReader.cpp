@@ -8,10 +8,8 @@
 #include "core/Folders.h"
 #include "core/Logger.h"
 #include "core/Utils.h"
-#include "platform/files/PrivateFile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -36,6 +34,8 @@ void CSocketReader::Start(CSocketBase *socket, ISocketHandler *handler)
     m_state = kStarting;
     m_handler = handler;
     m_socket = socket;
+    // The files' paths are looked up once for each connection (the logs folder stays put).
+    m_receivedPath.clear();
     m_state = kRunning;
     OpenXmlTrafficLog();
 }
@@ -98,22 +98,8 @@ bool CSocketReader::NextText(std::string &text)
 int CSocketReader::ReadMessage(std::unique_ptr<CGenericMessage> &message)
 {
     message.reset();
-    std::string path = GetLogFilePathUnchecked(kReceivedFileName);
-    std::FILE *file = platform::ReplacePrivateFile(path);
-    if (!file && errno == ENOENT) {
-        path = GetLogFilePath(kReceivedFileName); // the logs folder has gone: made again
-        file = platform::ReplacePrivateFile(path);
-    }
-    if (!file) {
-        LogEntry(LOG_ERROR, kClass, "ReadMessage", "Could not create the file for receiving QX messages.");
-        // Every later pass would fail the same way: stop, so that the shutdown is reported once
-        // instead of the thread spinning.
-        Stop();
-        return -1;
-    }
     std::string text;
     if (!NextText(text)) {
-        std::fclose(file);
         LogEntry(LOG_INFO, kClass, "ReadMessage", "Null data read from socket; socket closed.");
         Stop();
         return -1;
@@ -121,22 +107,44 @@ int CSocketReader::ReadMessage(std::unique_ptr<CGenericMessage> &message)
     std::string document;
     if (!CutDocument(text, document, m_pending)) {
         // Text without a closing tag holds no document; it is dropped.
-        std::fclose(file);
         m_pending.clear();
         return 0;
     }
-    // The saved file is a record for people reading it, not the parser's input: secrets the
-    // server sent stay out of it, as they stay out of the traffic log.
+    // The saved files are a record for people reading them, not the parser's input: secrets the
+    // server sent stay out of them, as they stay out of the traffic log.
     const std::string record = MaskXmlSecrets(document);
-    const bool written = std::fwrite(record.data(), 1, record.size(), file) == record.size();
+    const platform::KeptPrivateFile::EResult saved = SaveReceived(record);
+    if (saved == platform::KeptPrivateFile::EResult::NotCreated) {
+        LogEntry(LOG_ERROR, kClass, "ReadMessage", "Could not create the file for receiving QX messages.");
+        // Every later pass would fail the same way: stop, so that the shutdown is reported once
+        // instead of the thread spinning.
+        Stop();
+        return -1;
+    }
     if (m_trafficLog)
-        LogReceivedXml(document + "\n\n");
-    if (std::fclose(file) == 0 && written)
-        message = XMLMessageProcessor::CreateReceivedMessage(path, document, GetParseVariant());
+        LogReceivedMaskedXml(record);
+    if (saved == platform::KeptPrivateFile::EResult::Written)
+        message = XMLMessageProcessor::CreateReceivedMessage(m_receivedPath, document, GetParseVariant());
+    else if (saved == platform::KeptPrivateFile::EResult::NotWritten)
+        LogEntry(LOG_ERROR, kClass, "ReadMessage", "Could not save the received QX message; the message is dropped.");
     else
-        LogEntry(LOG_ERROR, kClass, "ReadMessage",
-                 "Could not save the received QX message; the message is dropped.");
+        LogEntry(LOG_ERROR, kClass, "ReadMessage", "Could not copy the received message; the message is dropped.");
     return m_pending.empty() ? 0 : 1;
+}
+
+platform::KeptPrivateFile::EResult CSocketReader::SaveReceived(const std::string &record)
+{
+    using EResult = platform::KeptPrivateFile::EResult;
+    if (m_receivedPath.empty()) {
+        m_receivedPath = GetLogFilePathUnchecked(kReceivedFileName);
+        m_copyPath = GetLogFilePathUnchecked(kLastMessageFileName);
+    }
+    EResult saved = m_receivedFile.Rewrite(m_receivedPath, m_copyPath, record);
+    if (saved == EResult::NotCreated && errno == ENOENT) {
+        GetLogFilePath(kReceivedFileName); // the logs folder has gone: made again
+        saved = m_receivedFile.Rewrite(m_receivedPath, m_copyPath, record);
+    }
+    return saved;
 }
 
 void CSocketReader::Command()

@@ -3,10 +3,13 @@
 // on the wire: the reader reads the stream up to the closing tag of the document element
 // "</QuorvelDocument>", cuts the document (a prefixed "</c:QuorvelDocument>" ends it first when
 // the text holds one), saves it with its secrets masked to "CurrentMessageReceived.xml" in the
-// logs folder (a per-user file), has the message factory build its message from the text in memory and hands that to the
-// socket handler. A document that cannot be saved whole is dropped (logged). Text
-// after a cut stays pending and is cut before the socket is read again. When the connection
-// ends, the reader stops and reports the shutdown to the handler once.
+// logs folder (a per-user file, whose second name "LastMessageReceived.xml" is the message
+// factory's copy), has the message factory build its message from the text in memory and hands
+// that to the socket handler. The file is rewritten in place for each document (see
+// platform/files/KeptPrivateFile.h). A document that cannot be saved whole, or whose copy cannot
+// be made, is dropped (logged). Text after a cut stays pending and is cut before the socket is
+// read again. When the connection ends, the reader stops and reports the shutdown to the handler
+// once.
 //
 // Life: created once, stopped. For each connection the owner calls Start(socket, handler) and
 // then CBasicThread::Start; to end it, the owner closes the socket (which ends a read in
@@ -15,6 +18,7 @@
 #include "connection/BasicThread.h"
 #include "connection/XMLMessage.h"
 #include "core/Subject.h"
+#include "platform/files/KeptPrivateFile.h"
 
 #include <atomic>
 #include <memory>
@@ -63,11 +67,16 @@ private:
     // Reads the socket unless text is pending; false when the connection is gone.
     bool NextText(std::string &text);
     CXMLMessage::ParseVariant GetParseVariant();
+    // Makes the received file and its copy hold the masked document.
+    platform::KeptPrivateFile::EResult SaveReceived(const std::string &record);
 
     std::atomic<CSocketBase *> m_socket{nullptr};
     std::atomic<ISocketHandler *> m_handler{nullptr};
     std::atomic<int> m_state{kStopped};
-    std::string m_pending; // the reader thread's alone
+    std::string m_pending; // the reader thread's alone, as are the received files below
+    platform::KeptPrivateFile m_receivedFile;
+    std::string m_receivedPath; // "" until the first document of a connection
+    std::string m_copyPath;
     std::atomic<bool> m_trafficLog{false};
     CXMLMessage::ParseVariant m_parseVariant = &CXMLMessage::ParseXML; // guarded by m_variantLock
     CCriticalSection m_variantLock;

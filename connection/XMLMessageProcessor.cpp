@@ -25,7 +25,6 @@
 namespace {
 
 constexpr const char *kClass = "XMLMessageProcessor";
-constexpr const char *kCopyFileName = "LastMessageReceived.xml";
 constexpr const char *kSelectionNamespaces =
     "xmlns:QRVL='C' xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'";
 constexpr const char *kParsingError = "WARNING:: XML Parsing error has occurred.";
@@ -47,23 +46,12 @@ bool ReadReceivedFile(const std::string &path, std::string &bytes)
     return !source.bad();
 }
 
-// Makes the factory's copy, a per-user file, hold the received document: a second name of the
-// received file when that is private (`linkable`: the reader made it so, secrets masked), or a
-// copy of `text` with its secrets masked. False when neither works.
-bool MakeLastMessage(const std::string &path, const std::string &text, bool linkable)
+// Makes the factory's copy, a per-user file, hold the document with its secrets masked. False when
+// it cannot.
+bool MakeLastMessage(const std::string &text)
 {
-    if (linkable && platform::LinkPrivateFile(path, GetLogFilePathUnchecked(kCopyFileName)))
-        return true;
-    // The logs folder may have gone, or no link can be made there.
-    const std::string copyPath = GetLogFilePath(kCopyFileName);
-    if (linkable && platform::LinkPrivateFile(path, copyPath))
-        return true;
-    std::FILE *copy = platform::ReplacePrivateFile(copyPath);
-    if (!copy)
-        return false;
     const std::string record = MaskXmlSecrets(text);
-    const bool written = std::fwrite(record.data(), 1, record.size(), copy) == record.size();
-    return (std::fclose(copy) == 0) && written;
+    return platform::WritePrivateFile(GetLogFilePath(kLastMessageFileName), {record});
 }
 
 // Gives a created message its document and parse variant and lets it parse itself; the parse's
@@ -376,25 +364,31 @@ XMLMessageProcessor::CreateGenericMessage(const std::string &path, CXMLMessage::
                  "Could not copy the received message; the message is dropped.");
         return nullptr;
     }
-    return Create(path, text, false, parseVariant);
+    return Create(path, text, parseVariant);
 }
 
 std::unique_ptr<CGenericMessage>
 XMLMessageProcessor::CreateReceivedMessage(const std::string &path, const std::string &text,
                                            CXMLMessage::ParseVariant parseVariant)
 {
-    return Create(path, text, true, parseVariant);
+    return Parse(text, path, parseVariant);
 }
 
 std::unique_ptr<CGenericMessage> XMLMessageProcessor::Create(const std::string &path, const std::string &text,
-                                                             bool linkable,
                                                              CXMLMessage::ParseVariant parseVariant)
 {
-    constexpr const char *kMethod = "CreateGenericMessage";
-    if (!MakeLastMessage(path, text, linkable)) {
-        LogEntry(LOG_ERROR, kClass, kMethod, "Could not copy the received message; the message is dropped.");
+    if (!MakeLastMessage(text)) {
+        LogEntry(LOG_ERROR, kClass, "CreateGenericMessage",
+                 "Could not copy the received message; the message is dropped.");
         return nullptr;
     }
+    return Parse(text, path, parseVariant);
+}
+
+std::unique_ptr<CGenericMessage> XMLMessageProcessor::Parse(const std::string &text, const std::string &path,
+                                                            CXMLMessage::ParseVariant parseVariant)
+{
+    constexpr const char *kMethod = "CreateGenericMessage";
     try {
         XmlDocument document = XmlDocument::Create();
         document.setSelectionNamespaces(kSelectionNamespaces);

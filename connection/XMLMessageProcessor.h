@@ -1,6 +1,7 @@
 #pragma once
 // The message factory: turns one received document into its message object. It keeps a copy of
-// the document as "LastMessageReceived.xml" in the logs folder, parses the document, picks the
+// the document as "LastMessageReceived.xml" in the logs folder (for the socket reader's documents,
+// a second name of the received file that the reader keeps), parses the document, picks the
 // protocol half by the document element's `protocol` attribute (any letter case) and the class
 // by the first `command`'s type, creates the message, attaches the document and the parse variant
 // and runs its ReadXML. Documents that are broken, foreign or of an unhandled type give null.
@@ -20,6 +21,9 @@
 #include <string>
 
 class CZRIXMLMessage;
+
+// The factory's copy of the last received document, in the logs folder.
+inline constexpr const char *kLastMessageFileName = "LastMessageReceived.xml";
 
 // The received ZRI classes that the factory's decision tables name.
 enum class ZRIMessageClass {
@@ -57,13 +61,11 @@ template <typename Message> CZRIXMLMessage *NewZRIMessage() { return new Message
 class XMLMessageProcessor {
 public:
     // The message of the received file at `path`, or null. "LastMessageReceived.xml" is first made
-    // to hold the same document (a second name of the file, or a copy); when it cannot be, the
-    // document is dropped (logged).
+    // to hold a copy of the same document; when it cannot be, the document is dropped (logged).
     static std::unique_ptr<CGenericMessage> CreateGenericMessage(const std::string &path,
                                                                  CXMLMessage::ParseVariant parseVariant);
-    // The same for the private file the socket reader has just written at `path` with `text`:
-    // the copy is a second name of that file, and the document is parsed from `text` (the file
-    // is not read again).
+    // The message of a document whose files the socket reader has already written at `path` (the
+    // received file, whose second name is the copy): parsed from `text`, no file is read or written.
     static std::unique_ptr<CGenericMessage> CreateReceivedMessage(const std::string &path,
                                                                   const std::string &text,
                                                                   CXMLMessage::ParseVariant parseVariant);
@@ -86,5 +88,8 @@ public:
 
 private:
     static std::unique_ptr<CGenericMessage> Create(const std::string &path, const std::string &text,
-                                                   bool linkable, CXMLMessage::ParseVariant parseVariant);
+                                                   CXMLMessage::ParseVariant parseVariant);
+    // Parses `text`, the document of the file at `path`, into its message.
+    static std::unique_ptr<CGenericMessage> Parse(const std::string &text, const std::string &path,
+                                                  CXMLMessage::ParseVariant parseVariant);
 };

@@ -7,19 +7,20 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cstdio>
 #include <string_view>
 #include <strings.h>
 
 namespace {
 
+constexpr const char *kReceivedHeading = "Received XML message from ZRS:";
+
 struct TrafficLog {
     std::atomic<bool> enabled{false};
     CCriticalSection lock; // guards everything below
     long maximumSize = 0;
     std::FILE *file = nullptr;
-    long position = 0;
+    long position = 0; // where the next entry goes: the file is only ever written here
 };
 
 TrafficLog &Log()
@@ -28,59 +29,77 @@ TrafficLog &Log()
     return log;
 }
 
-void Record(const char *heading, const std::string &text)
+// Writes one entry of text whose secrets are already masked, followed by `tail`.
+void RecordMasked(const char *heading, std::string_view masked, std::string_view tail)
 {
     TrafficLog &log = Log();
-    if (text.empty() || !log.enabled.load())
+    if (masked.empty() || !log.enabled.load())
         return;
-    const std::string masked = MaskXmlSecrets(text);
-    const std::string entry = GetTimestamp() + " | DEBUG | ZRS\n\t" + heading + "\n" + masked;
+    std::string entry = GetTimestamp();
+    entry.reserve(entry.size() + 32 + masked.size() + tail.size());
+    entry.append(" | DEBUG | ZRS\n\t").append(heading).append("\n").append(masked).append(tail);
 
     CSingleLock lock(&log.lock);
     if (!log.file)
         return;
-    log.position = std::ftell(log.file);
     // The cap counts the text, not the entry's heading: the file may end a little beyond it.
-    if (log.position < 0 || log.position + static_cast<long>(masked.size()) > log.maximumSize)
+    if (log.position < 0 || log.position + static_cast<long>(masked.size() + tail.size()) > log.maximumSize)
         return;
-    std::fwrite(entry.data(), 1, entry.size(), log.file);
+    if (std::fwrite(entry.data(), 1, entry.size(), log.file) == entry.size())
+        log.position += static_cast<long>(entry.size());
+    else
+        log.position = std::ftell(log.file); // what did reach the file
     std::fflush(log.file);
+}
+
+void Record(const char *heading, const std::string &text)
+{
+    if (!text.empty() && Log().enabled.load())
+        RecordMasked(heading, MaskXmlSecrets(text), {});
 }
 
 // ---- masking ------------------------------------------------------------------------------
 
-constexpr const char *kSecretElements[] = {"password",    "signedPassword", "securePassword",
-                                           "oldPassword", "newPassword",    "personalMailServerPassword"};
-// Elements that carry their secret in an attribute: the session key of the registration.
-struct SSecretAttribute {
-    const char *element;
-    const char *attribute;
+// The elements whose content is secret, and those that carry their secret in an attribute (the
+// session key of the registration).
+struct SSecret {
+    std::string_view element;
+    const char *attribute; // null: the element's content is the secret
 };
-constexpr SSecretAttribute kSecretAttributes[] = {{"sessionKey", "key"}};
+constexpr SSecret kSecrets[] = {
+    {"password", nullptr},    {"signedPassword", nullptr}, {"securePassword", nullptr},
+    {"oldPassword", nullptr}, {"newPassword", nullptr},    {"personalMailServerPassword", nullptr},
+    {"sessionKey", "key"},
+};
 constexpr const char *kMask = "********";
 
-bool EndsName(char c) { return c == '>' || c == '/' || c == '=' || std::isspace(static_cast<unsigned char>(c)); }
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-// The name without its namespace prefix equals `wanted`, whatever the letter case.
-bool NameIs(std::string_view name, const char *wanted)
+bool EndsName(char c) { return c == '>' || c == '/' || c == '=' || IsSpace(c); }
+
+// The name without its namespace prefix.
+std::string_view LocalName(std::string_view name)
 {
     const std::size_t colon = name.rfind(':');
-    const std::string local(colon == std::string_view::npos ? name : name.substr(colon + 1));
-    return ::strcasecmp(local.c_str(), wanted) == 0;
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-bool IsSecretElement(std::string_view name)
+// The two names are equal, whatever the letter case. No allocation, and a length check first.
+bool EqualNames(std::string_view name, std::string_view wanted)
 {
-    return std::any_of(std::begin(kSecretElements), std::end(kSecretElements),
-                       [&](const char *secret) { return NameIs(name, secret); });
+    return name.size() == wanted.size() && ::strncasecmp(name.data(), wanted.data(), wanted.size()) == 0;
 }
 
-// The secret attribute of the element; null when it has none.
-const char *SecretAttributeOf(std::string_view element)
+bool NameIs(std::string_view name, std::string_view wanted) { return EqualNames(LocalName(name), wanted); }
+
+// What the element of this name keeps secret; null for all but a few. One lookup for every tag of
+// every document.
+const SSecret *SecretOf(std::string_view element)
 {
-    for (const SSecretAttribute &secret : kSecretAttributes)
-        if (NameIs(element, secret.element))
-            return secret.attribute;
+    const std::string_view local = LocalName(element);
+    for (const SSecret &secret : kSecrets)
+        if (EqualNames(local, secret.element))
+            return &secret;
     return nullptr;
 }
 
@@ -116,7 +135,7 @@ std::size_t EndTagStart(const std::string &text, std::string_view name, std::siz
         }
         const std::size_t after = at + endTag.size();
         if (text.compare(at, endTag.size(), endTag) == 0 &&
-            (after == text.size() || text[after] == '>' || std::isspace(static_cast<unsigned char>(text[after]))))
+            (after == text.size() || text[after] == '>' || IsSpace(text[after])))
             return at;
     }
     return text.size();
@@ -136,14 +155,14 @@ std::size_t MaskAttribute(const std::string &text, std::size_t from, std::size_t
         while (at < end && !EndsName(text[at]))
             ++at;
         const std::string_view name(text.data() + nameStart, at - nameStart);
-        while (at < end && std::isspace(static_cast<unsigned char>(text[at])))
+        while (at < end && IsSpace(text[at]))
             ++at;
         if (at >= end || text[at] != '=') {
             at += name.empty() ? 1 : 0;
             continue;
         }
         ++at;
-        while (at < end && std::isspace(static_cast<unsigned char>(text[at])))
+        while (at < end && IsSpace(text[at]))
             ++at;
         if (at >= end || (text[at] != '"' && text[at] != '\''))
             continue;
@@ -188,7 +207,9 @@ void CloseXmlTrafficLog()
     log.file = nullptr;
 }
 
-void LogReceivedXml(const std::string &text) { Record("Received XML message from ZRS:", text); }
+void LogReceivedXml(const std::string &text) { Record(kReceivedHeading, text); }
+
+void LogReceivedMaskedXml(const std::string &masked) { RecordMasked(kReceivedHeading, masked, "\n\n"); }
 
 void LogSentXml(const std::string &text) { Record("Sent XML message to ZRS:", text); }
 
@@ -203,12 +224,13 @@ std::string MaskXmlSecrets(const std::string &text)
             ++nameEnd;
         const std::string_view name(text.data() + open + 1, nameEnd - open - 1);
         std::size_t next = open + 1;
-        if (const char *attribute = SecretAttributeOf(name)) {
+        const SSecret *secret = name.empty() ? nullptr : SecretOf(name);
+        if (secret && secret->attribute) {
             // A start tag cut off still masks what it holds of the value.
             const std::size_t tagEnd = std::min(StartTagEnd(text, nameEnd), text.size());
-            copied = MaskAttribute(text, nameEnd, tagEnd, attribute, masked, copied);
+            copied = MaskAttribute(text, nameEnd, tagEnd, secret->attribute, masked, copied);
             next = tagEnd;
-        } else if (IsSecretElement(name)) {
+        } else if (secret) {
             const std::size_t tagEnd = StartTagEnd(text, nameEnd);
             if (tagEnd == std::string::npos)
                 break;

@@ -24,6 +24,9 @@ void OpenXmlTrafficLog();
 void CloseXmlTrafficLog();
 // Record one received or sent text; an empty text gives no entry.
 void LogReceivedXml(const std::string &text);
+// Records a received document whose secrets the caller has masked already (MaskXmlSecrets), with
+// the blank line that ends a received document's entry.
+void LogReceivedMaskedXml(const std::string &masked);
 void LogSentXml(const std::string &text);
 
 // The text with the content of every element named password, signedPassword, securePassword,

@@ -3,9 +3,8 @@
 #include "core/FileUtils.h"
 #include "core/Folders.h"
 #include "core/LanguageAndLogSettings.h"
-#include "platform/win/Bstr.h"
+#include "platform/win/TextConversion.h"
 
-#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -39,8 +38,7 @@ std::string CDirectoryPages::Render(int kind, const std::string &profile, const 
     const SPage page = PageOf(kind, profile);
     if (page.pagePath.empty())
         return "";
-    const std::unique_ptr<OLECHAR, decltype(&SysFreeString)> data(Utf16ToBstr(xml), &SysFreeString);
-    CFileUtils::FormHTMLPage(data.get(), page.templatePath, page.pagePath, EncodingFor("utf-8"));
+    CFileUtils::FormUtf8HTMLPage(Utf16ToUtf8(xml), page.templatePath, page.pagePath, EncodingFor("utf-8"));
     return page.pagePath;
 }
 

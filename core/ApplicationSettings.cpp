@@ -4,6 +4,7 @@
 #include "core/ApplicationDataModel.h"
 
 #include "core/Folders.h"
+#include "core/LanguageAndLogSettings.h"
 #include "core/Logger.h"
 #include "core/RegistryUtils.h"
 #include "core/ScopedRegistryKey.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr const char *kClassName = "CApplicationDataModel";
 constexpr const char *kCheckVersion = "CheckVersionSettings";
-constexpr const char *kDefaultBaseDirectory = "C:\\Program Files\\QuorVel\\QX Vistrel Enterprise";
 constexpr const char *kDefaultUpdaterPath =
     "C:\\Program Files\\QuorVel\\CalVora Vistrel Enterprise\\WiseUpdt.EXE";
 constexpr const char *kEmptyLink = "EMPTY";
@@ -135,7 +135,7 @@ void CApplicationDataModel::SetDefaultApplicationSettings()
     m_configData.SetSpPort("3674");
     m_configData.SetLangExt("");
     m_configData.SetBackColor(kWhite);
-    m_configData.SetBaseDirectory(kDefaultBaseDirectory);
+    m_configData.SetBaseDirectory(DefaultBaseDirectory());
     m_configData.SetKeepAlive(0);
     m_configData.SetLogoText("");
     m_configData.SetLogoToolTip("");
@@ -192,7 +192,7 @@ bool CApplicationDataModel::LoadMachineApplicationSettings()
     DWORD retryInterval = 15000;
     CUtils::GetHKLMInt(path, "retryInterval", retryInterval);
     m_configData.SetRetryInterval(InRangeOr(int(retryInterval), 5000, 300000, 15000));
-    m_configData.SetBaseDirectory(CRegistryUtils::ReadString(k, "baseDirectory", kDefaultBaseDirectory));
+    m_configData.SetBaseDirectory(CRegistryUtils::ReadString(k, "baseDirectory", DefaultBaseDirectory()));
     m_configData.SetLoginInterval(std::max(CRegistryUtils::ReadInt(k, "loginInterval", 10000), 10000));
     m_configData.SetHTMLInterval(InRangeOr(CRegistryUtils::ReadInt(k, "HTMLInterval", 500), 100, 10000, 500));
     m_configData.SetLoginTimeout(

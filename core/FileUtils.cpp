@@ -7,20 +7,22 @@
 #include "platform/files/PrivateFile.h"
 #include "platform/win/TextConversion.h"
 #include "platform/xml/XmlDocument.h"
+#include "platform/xml/XslTemplate.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <type_traits>
 #include <utility>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr const char *kClass = "CFileUtils";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // What went wrong on the way to a page: the message shown in the error page and the end of
 // the ERROR log entry. (Creating an empty DOM document cannot fail here, so the two failures
@@ -140,38 +142,29 @@ std::optional<std::string> TransformData(const std::string &xmlData, const std::
         WriteErrorPage(kTemplateMissing, xslPath + " does not exist.", htmlPath);
         return std::nullopt;
     }
-    XmlDocument stylesheet = XmlDocument::Create();
-    if (!stylesheet.load(xslPath)) {
-        WriteErrorPage(kTemplateNotLoaded, stylesheet.parseError().reason, htmlPath);
-        return std::nullopt;
-    }
-    DecodeDataReferences(data);
     try {
+        XmlParseError loadError;
+        const std::shared_ptr<XslTemplate> stylesheet = XslTemplate::FromFile(xslPath, loadError);
+        if (!stylesheet) {
+            WriteErrorPage(kTemplateNotLoaded, loadError.reason, htmlPath);
+            return std::nullopt;
+        }
+        DecodeDataReferences(data);
         // The data document is this function's own: transformed without a copy.
-        return data.transformAndDiscard(stylesheet);
+        return data.transformAndDiscard(*stylesheet);
     } catch (const XmlError &error) {
+        // The template does not compile, or the transformation failed.
         WriteErrorPage(kTransformFailed, error.what(), htmlPath);
         return std::nullopt;
     }
 }
 
-// UTF-8 literals and texts in the text type of a page variant.
-template <class Text>
-Text As(const std::string &utf8)
+// The page adapted to the user, in place: encoding label, localized words, writing direction.
+void AdaptPage(std::string &page, const std::string &encoding)
 {
-    if constexpr (std::is_same_v<Text, std::string>)
-        return utf8;
-    else
-        return Utf8ToUtf16(utf8);
-}
-
-// The page adapted to the user: encoding label, localized words, writing direction.
-template <class Text>
-void AdaptPage(Text &page, const std::string &encoding)
-{
-    ReplaceAll(page, As<Text>("utf-8"), As<Text>(encoding));
-    ReplaceAll(page, As<Text>("Unavailable"), As<Text>(ResourceLoader::GetString(kUnavailableId)));
-    ReplaceAll(page, As<Text>("Private"), As<Text>(ResourceLoader::GetString(kPrivateId)));
+    ReplaceAll(page, std::string("utf-8"), encoding);
+    ReplaceAll(page, std::string("Unavailable"), ResourceLoader::GetString(kUnavailableId));
+    ReplaceAll(page, std::string("Private"), ResourceLoader::GetString(kPrivateId));
     if (IsRtlSupported() != 1 || GetLanguageCode() != "ar_custom")
         return;
     // Left and right swap through a placeholder, so that each alignment changes once.
@@ -182,44 +175,56 @@ void AdaptPage(Text &page, const std::string &encoding)
         {"align=\"fix", "align=\"right"},
     };
     for (const auto &[found, replacement] : kRightToLeft)
-        ReplaceAll(page, As<Text>(found), As<Text>(replacement));
+        ReplaceAll(page, std::string(found), std::string(replacement));
 }
 
-// Opens a page: a new per-user file in place of whatever was at the path.
-std::FILE *OpenPage(const std::string &path) { return platform::ReplacePrivateFile(path); }
+// Writes a page: a new per-user file in place of whatever was at the path, put there whole.
+bool WritePage(const std::string &path, std::string_view prefix, const std::string &page)
+{
+    return platform::WritePrivateFile(path, {prefix, page});
+}
+
+// A page's transformation makes and frees many megabytes (documents, the result, its copies):
+// what is free goes back to the system, so that the process is as small after a page as before.
+void ReturnFreedMemory() { ::malloc_trim(0); }
 
 } // namespace
 
 bool CFileUtils::FormHTMLPage(const std::string &xmlData, const std::string &xslPath, const std::string &htmlPath,
                               const std::string &encoding)
 {
-    std::optional<std::string> page = TransformData(xmlData, xslPath, htmlPath);
-    if (!page)
-        return false;
-    AdaptPage(*page, encoding);
-    // A label iconv does not know (or "utf-8") leaves the page in UTF-8.
-    const std::optional<std::string> encoded = Utf8ToCodePage(*page, encoding, EUnmappable::CharacterReference);
-    std::FILE *file = OpenPage(htmlPath);
-    WriteText(file, encoded ? *encoded : *page);
-    FlushFile(file);
-    CloseFile(file);
+    {
+        std::optional<std::string> page = TransformData(xmlData, xslPath, htmlPath);
+        if (!page)
+            return false;
+        AdaptPage(*page, encoding);
+        // A label iconv does not know (or "utf-8") leaves the page in UTF-8.
+        const std::optional<std::string> encoded = Utf8ToCodePage(*page, encoding, EUnmappable::CharacterReference);
+        WritePage(htmlPath, {}, encoded ? *encoded : *page);
+    }
+    ReturnFreedMemory();
     return true;
 }
 
 bool CFileUtils::FormHTMLPage(BSTR xmlData, const std::string &xslPath, const std::string &htmlPath,
                               const std::string &encoding)
 {
-    std::optional<std::string> result = TransformData(BstrToUtf8(xmlData), xslPath, htmlPath);
-    if (!result)
-        return false;
-    std::u16string page = Utf8ToUtf16(*result);
-    AdaptPage(page, encoding);
-    BSTR text = Utf16ToBstr(page);
-    std::FILE *file = OpenPage(htmlPath);
-    WriteUtf8Text(file, text);
-    FlushFile(file);
-    CloseFile(file);
-    SysFreeString(text);
+    return FormUtf8HTMLPage(BstrToUtf8(xmlData), xslPath, htmlPath, encoding);
+}
+
+bool CFileUtils::FormUtf8HTMLPage(const std::string &xmlData, const std::string &xslPath,
+                                  const std::string &htmlPath, const std::string &encoding)
+{
+    {
+        // One UTF-8 text from the transformation to the file: adapted in place, written after the
+        // byte-order mark.
+        std::optional<std::string> page = TransformData(xmlData, xslPath, htmlPath);
+        if (!page)
+            return false;
+        AdaptPage(*page, encoding);
+        WritePage(htmlPath, kByteOrderMark, *page);
+    }
+    ReturnFreedMemory();
     return true;
 }
 
@@ -239,9 +244,9 @@ bool CFileUtils::WriteUtf8Text(std::FILE *file, BSTR text)
 {
     if (file == nullptr)
         return false;
-    static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
     const std::string utf8 = BstrToUtf8(text);
-    return std::fwrite(kByteOrderMark, 1, 3, file) == 3 && std::fwrite(utf8.data(), 1, utf8.size(), file) == utf8.size();
+    return std::fwrite(kByteOrderMark.data(), 1, kByteOrderMark.size(), file) == kByteOrderMark.size() &&
+           std::fwrite(utf8.data(), 1, utf8.size(), file) == utf8.size();
 }
 
 bool CFileUtils::FlushFile(std::FILE *file) { return file != nullptr && std::fflush(file) == 0; }

@@ -29,6 +29,9 @@ public:
     // The same from wide data; the page is UTF-8 with a byte-order mark.
     static bool FormHTMLPage(BSTR xmlData, const std::string &xslPath, const std::string &htmlPath,
                              const std::string &encoding);
+    // The wide variant's page from data already in UTF-8.
+    static bool FormUtf8HTMLPage(const std::string &xmlData, const std::string &xslPath,
+                                 const std::string &htmlPath, const std::string &encoding);
 
     // fopen(); null on failure.
     static std::FILE *OpenFile(const std::string &path, const std::string &mode);

@@ -1,6 +1,7 @@
 #include "core/LanguageAndLogSettings.h"
 
 #include "core/RegistryUtils.h"
+#include "platform/files/KnownFolders.h"
 
 #include <clocale>
 #include <cstring>
@@ -76,6 +77,8 @@ std::string ReadLanguageText(const char *valueName)
 
 } // namespace
 
+std::string DefaultBaseDirectory() { return platform::ProgramParentFolder(); }
+
 void GetBaseDirectoryAndLogSettings(const std::string &product, std::string &baseDirectory, int &logCapBytes,
                                     int &logLevel, bool &trafficLog)
 {
@@ -83,7 +86,7 @@ void GetBaseDirectoryAndLogSettings(const std::string &product, std::string &bas
     if (!CRegistryUtils::GetHKLMString(ProductKey(product) + settings, "baseDirectory", baseDirectory) &&
         !CRegistryUtils::GetHKLMString(ProductKey(product, "SOFTWARE\\Wow6432Node\\") + settings,
                                        "baseDirectory", baseDirectory))
-        baseDirectory = kDefaultBaseDirectory;
+        baseDirectory = DefaultBaseDirectory();
 
     logCapBytes = kDefaultLogMiB * kBytesPerMiB;
     logLevel = kDefaultLogLevel;

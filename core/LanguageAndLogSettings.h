@@ -12,8 +12,10 @@
 
 #include <string>
 
-// Installation folder used when the machine hive names none.
-inline constexpr const char *kDefaultBaseDirectory = "C:\\Program Files\\QuorVel\\QX Vistrel Enterprise";
+// Installation folder used when the machine hive names none: the folder above the running
+// program's own folder (platform::ProgramParentFolder), so a build and an installation find their
+// files beside the program, and nothing is ever made in a relative "C:\\..." folder.
+std::string DefaultBaseDirectory();
 
 // Reads the installation folder and the log settings of `product`. When the user key cannot be
 // opened the cap is 10 MiB, the level 1 and `trafficLog` keeps the caller's value; otherwise the

@@ -17,6 +17,7 @@ namespace {
 std::atomic<FILE *> g_file{nullptr};
 std::atomic<int> g_threshold{1};
 long g_capBytes = 0;
+long g_position = 0; // the open file's size, under LogLock()
 
 enum class EntryForm { Plain, Error };
 
@@ -34,19 +35,21 @@ void WriteEntry(EntryForm form, int level, int errorNumber, const std::string &c
     FILE *file = g_file.load();
     if (!file)
         return;
-    const long position = std::ftell(file);
     const bool capApplies = form == EntryForm::Error || g_threshold.load() != 0;
-    if (capApplies && position + static_cast<long>(std::strlen(text)) >= g_capBytes)
+    if (capApplies && g_position + static_cast<long>(std::strlen(text)) >= g_capBytes)
         return;
 
     const std::string &levelName = LogLevelNames()[level];
     const std::string timestamp = GetTimestamp();
+    int written;
     if (form == EntryForm::Plain)
-        std::fprintf(file, "%s | %s | %s.%s\n%s\n\n", timestamp.c_str(), levelName.c_str(), className.c_str(),
-                     methodName.c_str(), text);
+        written = std::fprintf(file, "%s | %s | %s.%s\n%s\n\n", timestamp.c_str(), levelName.c_str(),
+                               className.c_str(), methodName.c_str(), text);
     else
-        std::fprintf(file, "%s | %s | %s.%s\n%d: %s\n\n", timestamp.c_str(), levelName.c_str(),
-                     className.c_str(), methodName.c_str(), errorNumber, text);
+        written = std::fprintf(file, "%s | %s | %s.%s\n%d: %s\n\n", timestamp.c_str(), levelName.c_str(),
+                               className.c_str(), methodName.c_str(), errorNumber, text);
+    // Where the file ends, kept here: asking the stream (ftell) costs a system call per entry.
+    g_position = written >= 0 ? g_position + written : std::ftell(file);
     std::fflush(file);
 }
 
@@ -68,6 +71,7 @@ void OpenLogFile(const std::string &name)
         return;
     // Truncates an earlier run's file; only the user may read the log.
     g_file = platform::OpenPrivateFile(GetLogFilePath(name), "w");
+    g_position = 0;
 }
 
 void CloseLogFile()

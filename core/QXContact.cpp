@@ -155,7 +155,12 @@ const std::u16string &CQXContact::WriteXml()
         return none;
     if (!m_data->cachedXml.empty())
         return m_data->cachedXml;
-    std::u16string xml = u"<Entry>\n";
+    std::size_t size = 20;
+    for (const auto &[name, value] : m_data->attributes)
+        size += 2 * name.size() + 5 + ValueForXml(name, value).size();
+    std::u16string xml;
+    xml.reserve(size); // a directory of thousands builds one per contact: no regrowing
+    xml = u"<Entry>\n";
     for (const auto &[name, value] : m_data->attributes) {
         const std::u16string element = Utf8ToUtf16(CUtils::EscapeXml(name));
         xml.append(u"<").append(element).append(u">");

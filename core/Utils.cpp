@@ -65,6 +65,10 @@ template <class String> String EscapeXmlText(const String &text)
     const auto widen = [](const char *ascii) {
         return String(ascii, ascii + std::char_traits<char>::length(ascii));
     };
+    // Most texts (names, numbers) hold nothing to escape: one copy, no scan per character.
+    if (std::none_of(text.begin(), text.end(),
+                     [](Char c) { return c == Char('&') || c == Char('<') || c == Char('>'); }))
+        return text;
     String escaped = text;
     for (std::size_t at = escaped.find(widen("&nbsp;")); at != String::npos;
          at = escaped.find(widen("&nbsp;"), at))

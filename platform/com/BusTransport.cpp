@@ -29,6 +29,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -1105,7 +1106,7 @@ HRESULT ActivateLocalServer(REFCLSID clsid, REFIID riid, void **object)
     if (!transport)
         return REGDB_E_CLASSNOTREG;
     const std::string name = LocalServerBusName(clsid);
-    const auto deadline = CCompletion::Clock::now() + std::chrono::milliseconds(kServerStartTimeoutMs);
+    const auto deadline = CCompletion::Clock::now() + std::chrono::milliseconds(ServerStartTimeoutMs());
     while (true) {
         // Any change of the name's owner from now on ends the wait below, as does the end of a
         // program started here.
@@ -1190,6 +1191,18 @@ void EnableLocalServers()
 }
 
 std::string LocalServerBusName(REFCLSID clsid) { return "org.qx.com.C" + HexOf(clsid); }
+
+unsigned ServerStartTimeoutMs()
+{
+    const char *text = std::getenv(kServerStartTimeoutVariable);
+    if (!text || !*text)
+        return kServerStartTimeoutMs;
+    char *end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (*end != '\0' || value == 0 || value > 24ul * 3600 * 1000 || text[0] == '-')
+        return kServerStartTimeoutMs;
+    return static_cast<unsigned>(value);
+}
 
 bool IsEmbeddingSwitch(const char *argument)
 {

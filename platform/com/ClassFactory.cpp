@@ -60,13 +60,6 @@ IClassFactory *CreateClassFactory(ObjectCreator creator, bool singleton, SModule
     return new CClassFactory(creator, singleton, module);
 }
 
-CComModule::CComModule(std::vector<SClassEntry> classes, const STypeLibrary *typeLibrary, SModuleLockState &lock)
-    : m_classes(std::move(classes)), m_typeLibrary(typeLibrary), m_moduleLock(lock)
-{
-    if (m_typeLibrary)
-        RegisterTypeLibrary(m_typeLibrary);
-}
-
 CComModule::~CComModule() { Term(); }
 
 HRESULT CComModule::GetClassObject(REFCLSID clsid, REFIID riid, void **object)
@@ -126,7 +119,7 @@ HRESULT CComModule::RegisterClassObjects(DWORD context, DWORD flags)
         HRESULT hr = GetClassObject(entry.clsid, IID_IUnknown, reinterpret_cast<void **>(&factory));
         DWORD cookie = 0;
         if (SUCCEEDED(hr))
-            hr = CoRegisterClassObject(entry.clsid, factory, context, flags, &cookie);
+            hr = CoRegisterModuleClassObject(m_module, entry.clsid, factory, context, flags, &cookie);
         if (FAILED(hr))
             return hr;
         m_registrations.push_back(cookie);

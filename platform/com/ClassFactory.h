@@ -46,9 +46,15 @@ struct SClassEntry {
 
 class CComModule {
 public:
-    // The default lock is evaluated in the module that builds the object: its own.
+    // The default lock is evaluated in the module that builds the object: its own. So is the
+    // constructor, which registers the type library as that module's.
     CComModule(std::vector<SClassEntry> classes, const STypeLibrary *typeLibrary = nullptr,
-               SModuleLockState &lock = ComModuleLockState());
+               SModuleLockState &lock = ComModuleLockState())
+        : m_classes(std::move(classes)), m_typeLibrary(typeLibrary), m_moduleLock(lock), m_module(RegisteringModule())
+    {
+        if (m_typeLibrary)
+            RegisterTypeLibrary(m_typeLibrary);
+    }
     ~CComModule();
     CComModule(const CComModule &) = delete;
     CComModule &operator=(const CComModule &) = delete;
@@ -64,7 +70,7 @@ public:
                            bool perUser = false);
     HRESULT UnregisterServer(const std::string &modulePath, std::map<std::string, std::string> replacements = {},
                              bool perUser = false);
-    // CoRegisterClassObject for every class (local servers), and the revocation.
+    // CoRegisterClassObject for every class (local servers), as the module's, and the revocation.
     HRESULT RegisterClassObjects(DWORD context, DWORD flags);
     HRESULT RevokeClassObjects();
     // Releases the class objects made so far (a library's end).
@@ -74,6 +80,7 @@ private:
     std::vector<SClassEntry> m_classes;
     const STypeLibrary *m_typeLibrary;
     SModuleLockState &m_moduleLock;
+    const HMODULE m_module;
     std::mutex m_lock;
     std::map<std::size_t, IClassFactory *> m_factories;
     std::vector<DWORD> m_registrations;

@@ -3,8 +3,6 @@
 #include "platform/com/Apartment.h"
 #include "platform/registry/Registry.h"
 
-#include <dlfcn.h>
-
 #include "platform/win/TextConversion.h"
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include <cstring>
 #include <unordered_map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 IGlobalInterfaceTable *GlobalInterfaceTable();
@@ -24,13 +23,19 @@ struct SRegisteredClass {
     CComPtr<IUnknown> factory;
     DWORD context;
     DWORD flags;
+    HMODULE module;
 };
 
 struct SRunTime {
     std::mutex lock;
     std::vector<SRegisteredClass> classes;
     DWORD nextCookie = 0;
-    std::unordered_map<std::string, void *> libraries;
+    // The InprocServer32 libraries loaded here, by path. Loading one and asking it for a class
+    // object, or asking whether it can unload and unloading it, happen under `librariesLock`, so
+    // no creation falls between a library's "can unload" and its unloading. Recursive: a library
+    // may create objects of another while it is asked or unloaded.
+    std::recursive_mutex librariesLock;
+    std::unordered_map<std::string, HMODULE> libraries;
     LocalServerActivator activator = nullptr;
     SLocalServerHooks hooks{};
     std::atomic<ULONG> serverReferences{0};
@@ -59,23 +64,27 @@ std::string QueryDefault(const std::string &keyPath)
 }
 
 using DllGetClassObjectFunction = HRESULT (*)(REFCLSID, REFIID, void **);
+using DllCanUnloadNowFunction = HRESULT (*)();
 
 HRESULT GetInprocClassObject(REFCLSID clsid, REFIID riid, void **object)
 {
     const std::string path = QueryDefault("CLSID\\" + GuidToString(clsid) + "\\InprocServer32");
     if (path.empty())
         return REGDB_E_CLASSNOTREG;
-    void *library = nullptr;
-    {
-        std::lock_guard lock(RunTime().lock);
-        auto &loaded = RunTime().libraries[path];
-        if (!loaded)
-            loaded = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        library = loaded;
+    std::lock_guard lock(RunTime().librariesLock);
+    auto &libraries = RunTime().libraries;
+    HMODULE library = nullptr;
+    if (const auto found = libraries.find(path); found != libraries.end()) {
+        library = found->second;
+    } else {
+        // The library's initialisation may create objects of other libraries: no reference into
+        // the table is held across it.
+        library = LoadLibraryA(path.c_str());
+        if (!library)
+            return CO_E_DLLNOTFOUND;
+        libraries.emplace(path, library);
     }
-    if (!library)
-        return CO_E_DLLNOTFOUND;
-    auto getClassObject = reinterpret_cast<DllGetClassObjectFunction>(dlsym(library, "DllGetClassObject"));
+    auto getClassObject = reinterpret_cast<DllGetClassObjectFunction>(GetProcAddress(library, "DllGetClassObject"));
     if (!getClassObject)
         return CO_E_ERRORINDLL;
     return getClassObject(clsid, riid, object);
@@ -139,7 +148,34 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown *outer, DWORD context, REFIID 
     return hr;
 }
 
-HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown *factory, DWORD context, DWORD flags, DWORD *cookie)
+void CoFreeUnusedLibraries()
+{
+    std::lock_guard lock(RunTime().librariesLock);
+    auto &libraries = RunTime().libraries;
+    std::set<HMODULE> inUse;
+    // One library at a time: its unload runs its code, which may load or free libraries itself.
+    for (;;) {
+        HMODULE unused = nullptr;
+        for (auto it = libraries.begin(); it != libraries.end(); ++it) {
+            if (inUse.count(it->second))
+                continue;
+            auto canUnloadNow =
+                reinterpret_cast<DllCanUnloadNowFunction>(GetProcAddress(it->second, "DllCanUnloadNow"));
+            if (canUnloadNow && canUnloadNow() == S_OK) {
+                unused = it->second;
+                libraries.erase(it);
+                break;
+            }
+            inUse.insert(it->second);
+        }
+        if (!unused)
+            return;
+        FreeLibrary(unused); // its unload withdraws its registrations first
+    }
+}
+
+HRESULT CoRegisterModuleClassObject(HMODULE module, REFCLSID clsid, IUnknown *factory, DWORD context, DWORD flags,
+                                    DWORD *cookie)
 {
     if (!factory || !cookie)
         return E_INVALIDARG;
@@ -152,7 +188,7 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown *factory, DWORD context, 
     }
     std::lock_guard lock(RunTime().lock);
     *cookie = ++RunTime().nextCookie;
-    RunTime().classes.push_back({*cookie, clsid, factory, context, flags});
+    RunTime().classes.push_back({*cookie, clsid, factory, context, flags, module});
     return S_OK;
 }
 
@@ -171,6 +207,28 @@ HRESULT CoRevokeClassObject(DWORD cookie)
     if ((revoked.context & CLSCTX_LOCAL_SERVER) && RunTime().hooks.withdraw)
         RunTime().hooks.withdraw(revoked.clsid);
     return S_OK;
+}
+
+void WithdrawClassObjectsOf(HMODULE module)
+{
+    std::vector<SRegisteredClass> revoked;
+    {
+        std::lock_guard lock(RunTime().lock);
+        auto &classes = RunTime().classes;
+        for (auto it = classes.begin(); it != classes.end();) {
+            if (it->module != module) {
+                ++it;
+                continue;
+            }
+            revoked.push_back(std::move(*it));
+            it = classes.erase(it);
+        }
+    }
+    // Without the lock: the bus withdraws local-server classes, and releasing a factory runs
+    // the module's code.
+    for (auto &entry : revoked)
+        if ((entry.context & CLSCTX_LOCAL_SERVER) && RunTime().hooks.withdraw)
+            RunTime().hooks.withdraw(entry.clsid);
 }
 
 HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID *clsid)

@@ -13,14 +13,28 @@ HRESULT CoInitializeEx(void *reserved, DWORD flags);
 void CoUninitialize();
 
 // Finds the class object: classes registered in this process first (CoRegisterClassObject),
-// then, as `context` allows, the registry's InprocServer32 library (its DllGetClassObject).
+// then, as `context` allows, the registry's InprocServer32 library (its DllGetClassObject), which
+// is loaded on first use and stays until CoFreeUnusedLibraries finds it unused.
 // REGDB_E_CLASSNOTREG when none serves the class.
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void *serverInfo, REFIID riid, void **object);
+// Unloads each InprocServer32 library loaded here whose DllCanUnloadNow answers S_OK and forgets
+// it, so that a later creation loads it again; the library's registrations are withdrawn first
+// (ModuleRegistrations.h).
+void CoFreeUnusedLibraries();
 // Creates the object through the class object, or, for a class served by another process, has
 // the LocalServer32 program create it (see LocalServer.h).
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown *outer, DWORD context, REFIID riid, void **object);
-HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown *factory, DWORD context, DWORD flags, DWORD *cookie);
+// Class objects are registered as `module`'s (ModuleRegistrations.h): its withdrawal revokes them.
+HRESULT CoRegisterModuleClassObject(HMODULE module, REFCLSID clsid, IUnknown *factory, DWORD context, DWORD flags,
+                                    DWORD *cookie);
+[[gnu::visibility("hidden")]] inline HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown *factory, DWORD context,
+                                                                   DWORD flags, DWORD *cookie)
+{
+    return CoRegisterModuleClassObject(RegisteringModule(), clsid, factory, context, flags, cookie);
+}
 HRESULT CoRevokeClassObject(DWORD cookie);
+// Revokes every class object that `module` registered (part of its withdrawal).
+void WithdrawClassObjectsOf(HMODULE module);
 // The class id of a ProgID from HKEY_CLASSES_ROOT\<ProgID>\CLSID.
 HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID *clsid);
 

@@ -1,7 +1,9 @@
 #include "platform/com/Dispatch.h"
 
-#include "platform/com/GuidRegistry.h"
+#include "platform/com/ModuleRegistry.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -21,10 +23,15 @@ bool SameName(std::u16string_view a, const char *b)
     return true;
 }
 
-CGuidRegistry<const SInterfaceTable *> &Tables()
+bool SameTable(const SInterfaceTable *const &a, const SInterfaceTable *const &b) { return SameInterfaceTable(*a, *b); }
+
+const char *TableName(const SInterfaceTable *const &table) { return table->name; }
+
+// Never destroyed: modules withdraw their tables while the process exits.
+CModuleRegistry<const SInterfaceTable *> &Tables()
 {
-    static CGuidRegistry<const SInterfaceTable *> registry;
-    return registry;
+    static auto *registry = new CModuleRegistry<const SInterfaceTable *>("interface", &SameTable, &TableName);
+    return *registry;
 }
 
 // Brings one argument to its declared type: `owned` is set when `out` holds a converted copy
@@ -77,7 +84,20 @@ const SMethodEntry *SInterfaceTable::FindByName(std::u16string_view name) const
     return nullptr;
 }
 
-void RegisterInterfaceTable(const SInterfaceTable *table) { Tables().Add(table->iid, table); }
+bool RegisterModuleInterfaceTable(HMODULE module, const SInterfaceTable *table)
+{
+    return Tables().Add(table->iid, module, table);
+}
+
+bool SameInterfaceTable(const SInterfaceTable &a, const SInterfaceTable &b)
+{
+    auto sameMember = [](const SMethodEntry &x, const SMethodEntry &y) {
+        return std::strcmp(x.name, y.name) == 0 && x.dispid == y.dispid && x.kind == y.kind && x.params == y.params &&
+               x.retval == y.retval && !x.invoke == !y.invoke;
+    };
+    return a.iid == b.iid && std::strcmp(a.name, b.name) == 0 && a.dispatchOnly == b.dispatchOnly &&
+           std::equal(a.methods.begin(), a.methods.end(), b.methods.begin(), b.methods.end(), sameMember);
+}
 
 const SInterfaceTable *FindInterfaceTable(REFIID iid) { return Tables().Find(iid); }
 

@@ -12,6 +12,7 @@
 // The same tables let the transport carry calls between threads and processes; short, float and
 // put-by-reference members are reached in process only (the bus transport refuses them).
 
+#include "platform/com/ModuleRegistrations.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
 
@@ -64,9 +65,18 @@ struct SInterfaceTable {
     const SMethodEntry *FindByName(std::u16string_view name) const;
 };
 
-// Process-wide interface tables by IID (type libraries register theirs).
-void RegisterInterfaceTable(const SInterfaceTable *table);
+// Process-wide interface tables by IID (type libraries register theirs), registered by module
+// (ModuleRegistrations.h): false when `module` declares the interface differently from the
+// table registered.
+bool RegisterModuleInterfaceTable(HMODULE module, const SInterfaceTable *table);
+[[gnu::visibility("hidden")]] inline bool RegisterInterfaceTable(const SInterfaceTable *table)
+{
+    return RegisterModuleInterfaceTable(RegisteringModule(), table);
+}
 const SInterfaceTable *FindInterfaceTable(REFIID iid);
+// Two declarations of one interface are the same when they agree in everything but the code
+// that calls their members.
+bool SameInterfaceTable(const SInterfaceTable &a, const SInterfaceTable &b);
 
 // IDispatch::Invoke on `itf` (the interface of `table`): finds the member (DISP_E_MEMBERNOTFOUND),
 // checks named arguments (only a single DISPID_PROPERTYPUT for a put or put-by-reference member,

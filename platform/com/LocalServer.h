@@ -7,7 +7,7 @@
 // CoCreateInstance of a class that is not served in its own process asks the owner of that
 // name to create the object; when the name has no owner it starts the class's LocalServer32
 // program (HKEY_CLASSES_ROOT\CLSID\{...}\LocalServer32) with the embedding switch and waits,
-// at most kServerStartTimeoutMs, for the name to appear (CO_E_SERVER_EXEC_FAILURE otherwise).
+// at most ServerStartTimeoutMs(), for the name to appear (CO_E_SERVER_EXEC_FAILURE otherwise).
 //
 // Objects cross as references (bus name, object path); the proxy of a reference calls the
 // object's interface by the interface table, on the thread that owns the object (its
@@ -22,6 +22,13 @@
 
 constexpr const char *kEmbeddingSwitch = "-Embedding";
 constexpr unsigned kServerStartTimeoutMs = 10000;
+// The environment variable that sets another start bound, in milliseconds (tests raise it: a
+// sanitizer build's server may take longer than 10 s to start on a loaded machine).
+constexpr const char *kServerStartTimeoutVariable = "QX_COM_SERVER_START_TIMEOUT_MS";
+
+// The start bound of this process: the variable's value when it is a positive number of
+// milliseconds, else kServerStartTimeoutMs.
+unsigned ServerStartTimeoutMs();
 
 // Installs local-server activation and class-object announcement on the session bus (the
 // connection is made on first use). Idempotent.

@@ -1,6 +1,6 @@
 #include "platform/com/Apartment.h"
 #include "platform/com/CoApi.h"
-#include "platform/com/GuidRegistry.h"
+#include "platform/com/ModuleRegistry.h"
 #include "platform/com/RemoteConnections.h"
 
 #include <mutex>
@@ -8,10 +8,23 @@
 
 namespace {
 
-CGuidRegistry<ProxyFactory> &Proxies()
+struct SProxyClass {
+    ProxyFactory factory = nullptr;
+    const SInterfaceTable *table = nullptr;
+};
+
+bool SameProxyClass(const SProxyClass &a, const SProxyClass &b)
 {
-    static CGuidRegistry<ProxyFactory> registry;
-    return registry;
+    return a.table && b.table ? SameInterfaceTable(*a.table, *b.table) : a.table == b.table;
+}
+
+const char *ProxyClassName(const SProxyClass &proxy) { return proxy.table ? proxy.table->name : "(no table)"; }
+
+// Never destroyed: modules withdraw their proxy classes while the process exits.
+CModuleRegistry<SProxyClass> &Proxies()
+{
+    static auto *registry = new CModuleRegistry<SProxyClass>("proxy class of", &SameProxyClass, &ProxyClassName);
+    return *registry;
 }
 
 // The proxy of a dispinterface or of a plain IDispatch.
@@ -197,9 +210,9 @@ HRESULT StubInvoke(IUnknown *object, REFIID iid, DISPID dispid, WORD flags, DISP
     return dispatch->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, flags, params, result, nullptr, argError);
 }
 
-void RegisterProxyFactory(REFIID iid, ProxyFactory factory)
+bool RegisterModuleProxyFactory(HMODULE module, REFIID iid, ProxyFactory factory, const SInterfaceTable *table)
 {
-    Proxies().Add(iid, factory);
+    return Proxies().Add(iid, module, SProxyClass{factory, table});
 }
 
 std::shared_ptr<IRpcChannel> DispatchProxyChannel(IUnknown *object)
@@ -213,7 +226,7 @@ HRESULT CreateProxy(std::shared_ptr<IRpcChannel> channel, REFIID iid, void **obj
     if (!object)
         return E_POINTER;
     *object = nullptr;
-    const ProxyFactory factory = Proxies().Find(iid);
+    const ProxyFactory factory = Proxies().Find(iid).factory;
     IUnknown *proxy = nullptr;
     if (factory) {
         proxy = factory(std::move(channel));

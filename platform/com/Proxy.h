@@ -49,7 +49,10 @@ HRESULT StubInvoke(IUnknown *object, REFIID iid, DISPID dispid, WORD flags, DISP
                    UINT *argError);
 
 using ProxyFactory = IUnknown *(*)(std::shared_ptr<IRpcChannel> channel);
-void RegisterProxyFactory(REFIID iid, ProxyFactory factory);
+// Registers the proxy class of `iid` for `module` (ModuleRegistrations.h): proxy classes of two
+// modules are the same when their interface tables are; false when `module`'s differs from the
+// one registered.
+bool RegisterModuleProxyFactory(HMODULE module, REFIID iid, ProxyFactory factory, const SInterfaceTable *table);
 // A proxy for `iid` on the channel, asked for `iid`: the registered proxy class, or the generic
 // dispatch proxy for IID_IDispatch and dispinterfaces.
 HRESULT CreateProxy(std::shared_ptr<IRpcChannel> channel, REFIID iid, void **object);
@@ -159,9 +162,12 @@ private:
     std::shared_ptr<IRpcChannel> m_channel;
 };
 
-// Registers the proxy class `P` (derived from CProxy<I>) for I's IID.
-template <class P> void RegisterProxyClass()
+// Registers the proxy class `P` (derived from CProxy<I>) for I's IID, as the calling module's.
+template <class P> bool RegisterProxyClass()
 {
-    RegisterProxyFactory(IidOf<typename P::Interface>(),
-                         [](std::shared_ptr<IRpcChannel> channel) -> IUnknown * { return new P(std::move(channel)); });
+    using I = typename P::Interface;
+    const SInterfaceTable &table = I::Table(); // made before the withdrawal is armed, so it outlives it
+    return RegisterModuleProxyFactory(
+        RegisteringModule(), IidOf<I>(),
+        [](std::shared_ptr<IRpcChannel> channel) -> IUnknown * { return new P(std::move(channel)); }, &table);
 }

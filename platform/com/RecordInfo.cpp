@@ -1,8 +1,8 @@
 #include "platform/com/RecordInfo.h"
 
-#include "platform/com/GuidRegistry.h"
+#include "platform/com/ModuleRegistry.h"
 
-
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -147,10 +147,18 @@ private:
     const SRecordDescription &m_description;
 };
 
-CGuidRegistry<const SRecordDescription *> &Registry()
+bool SameRecord(const SRecordDescription *const &a, const SRecordDescription *const &b)
 {
-    static CGuidRegistry<const SRecordDescription *> registry;
-    return registry;
+    return SameRecordDescription(*a, *b);
+}
+
+const char *RecordName(const SRecordDescription *const &record) { return record->name; }
+
+// Never destroyed: modules withdraw their descriptions while the process exits.
+CModuleRegistry<const SRecordDescription *> &Registry()
+{
+    static auto *registry = new CModuleRegistry<const SRecordDescription *>("record", &SameRecord, &RecordName);
+    return *registry;
 }
 
 } // namespace
@@ -160,9 +168,18 @@ IRecordInfo *CreateRecordInfo(const SRecordDescription *description)
     return description ? new CRecordInfo(*description) : nullptr;
 }
 
-void RegisterRecordDescription(const SRecordDescription *description)
+bool RegisterModuleRecordDescription(HMODULE module, const SRecordDescription *description)
 {
-    Registry().Add(description->guid, description);
+    return Registry().Add(description->guid, module, description);
+}
+
+bool SameRecordDescription(const SRecordDescription &a, const SRecordDescription &b)
+{
+    auto sameField = [](const SRecordField &x, const SRecordField &y) {
+        return std::strcmp(x.name, y.name) == 0 && x.vt == y.vt && x.offset == y.offset;
+    };
+    return a.guid == b.guid && std::strcmp(a.name, b.name) == 0 && a.size == b.size &&
+           std::equal(a.fields.begin(), a.fields.end(), b.fields.begin(), b.fields.end(), sameField);
 }
 
 const SRecordDescription *FindRecordDescription(REFGUID guid) { return Registry().Find(guid); }

@@ -5,6 +5,7 @@
 // record, its GUID, name and size. Descriptions are registered process-wide by GUID (a type
 // library registers those it declares), so the transport can find them.
 
+#include "platform/com/ModuleRegistrations.h"
 #include "platform/com/Variant.h"
 
 #include <cstddef>
@@ -45,6 +46,12 @@ struct IRecordInfo : IUnknown {
 // Record information for a description (which must outlive it); null for a null description.
 IRecordInfo *CreateRecordInfo(const SRecordDescription *description);
 
-// Process-wide descriptions by record GUID.
-void RegisterRecordDescription(const SRecordDescription *description);
+// Process-wide descriptions by record GUID, registered by module (ModuleRegistrations.h): false
+// when `module` describes the record differently from the description registered.
+bool RegisterModuleRecordDescription(HMODULE module, const SRecordDescription *description);
+[[gnu::visibility("hidden")]] inline bool RegisterRecordDescription(const SRecordDescription *description)
+{
+    return RegisterModuleRecordDescription(RegisteringModule(), description);
+}
 const SRecordDescription *FindRecordDescription(REFGUID guid);
+bool SameRecordDescription(const SRecordDescription &a, const SRecordDescription &b);

@@ -1,8 +1,11 @@
 #include "platform/com/TypeLib.h"
 
-#include "platform/com/GuidRegistry.h"
+#include "platform/com/ModuleRegistry.h"
 
 #include "platform/registry/Registry.h"
+
+#include <algorithm>
+#include <cstring>
 
 
 namespace {
@@ -73,10 +76,28 @@ private:
     const STypeLibrary &m_library;
 };
 
-CGuidRegistry<const STypeLibrary *> &Libraries()
+template <class T> bool SameGuids(const std::vector<const T *> &a, const std::vector<const T *> &b, GUID T::*guid)
 {
-    static CGuidRegistry<const STypeLibrary *> registry;
-    return registry;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [guid](const T *x, const T *y) { return x->*guid == y->*guid; });
+}
+
+// The library's own entries and which types it declares; each type is compared on its own.
+bool SameLibrary(const STypeLibrary *const &a, const STypeLibrary *const &b)
+{
+    return a->libid == b->libid && a->majorVersion == b->majorVersion && a->minorVersion == b->minorVersion &&
+           std::strcmp(a->name, b->name) == 0 &&
+           std::strcmp(a->helpString ? a->helpString : "", b->helpString ? b->helpString : "") == 0 &&
+           SameGuids(a->interfaces, b->interfaces, &SInterfaceTable::iid) &&
+           SameGuids(a->records, b->records, &SRecordDescription::guid);
+}
+
+const char *LibraryName(const STypeLibrary *const &library) { return library->name; }
+
+// Never destroyed: modules withdraw their libraries while the process exits.
+CModuleRegistry<const STypeLibrary *> &Libraries()
+{
+    static auto *registry = new CModuleRegistry<const STypeLibrary *>("type library", &SameLibrary, &LibraryName);
+    return *registry;
 }
 
 LSTATUS SetDefault(HKEY key, const std::string &subKey, const std::string &value)
@@ -106,13 +127,14 @@ HRESULT GetTypeInfoOfTable(const SInterfaceTable &table, ITypeInfo **typeInfo)
     return S_OK;
 }
 
-void RegisterTypeLibrary(const STypeLibrary *library)
+bool RegisterModuleTypeLibrary(HMODULE module, const STypeLibrary *library)
 {
-    Libraries().Add(library->libid, library);
+    bool accepted = Libraries().Add(library->libid, module, library);
     for (const auto *table : library->interfaces)
-        RegisterInterfaceTable(table);
+        accepted = RegisterModuleInterfaceTable(module, table) && accepted;
     for (const auto *record : library->records)
-        RegisterRecordDescription(record);
+        accepted = RegisterModuleRecordDescription(module, record) && accepted;
+    return accepted;
 }
 
 HRESULT LoadRegTypeLib(REFGUID libid, WORD major, WORD minor, LCID, ITypeLib **library)

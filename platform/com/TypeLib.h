@@ -38,9 +38,14 @@ struct ITypeLib : IUnknown {
     virtual const STypeLibrary &Library() = 0;
 };
 
-// Makes the library's tables known to the process: LoadRegTypeLib finds it, and its interfaces
-// and records become known to the dispatch and transport code.
-void RegisterTypeLibrary(const STypeLibrary *library);
+// Makes the library's tables known to the process, as declarations of `module`
+// (ModuleRegistrations.h): LoadRegTypeLib finds it, and its interfaces and records become known
+// to the dispatch and transport code. False when any of them differs from one registered.
+bool RegisterModuleTypeLibrary(HMODULE module, const STypeLibrary *library);
+[[gnu::visibility("hidden")]] inline bool RegisterTypeLibrary(const STypeLibrary *library)
+{
+    return RegisterModuleTypeLibrary(RegisteringModule(), library);
+}
 
 // The library registered in the process with that LIBID and major version (minor version at
 // least the one asked for). TYPE_E_LIBNOTREGISTERED when there is none.

@@ -38,6 +38,15 @@ std::string XdgFolder(const char *variable, const char *homeRelative)
 
 } // namespace
 
+std::string ProgramParentFolder()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || !program.is_absolute())
+        return "";
+    return program.parent_path().parent_path().string();
+}
+
 std::string StateRoot() { return Environment(kStateRootVariable); }
 
 std::string UserDataFolder()

@@ -20,6 +20,10 @@ std::string UserConfigFolder();
 // Machine-wide state written by the installer (/var/lib/qx-vistrel; <root>/machine under a root).
 std::string MachineStateFolder();
 
+// The folder above the running program's own folder: the installation folder of a program that
+// lies in its bin/ (the layout the build and an installation share). "" when it cannot be told.
+std::string ProgramParentFolder();
+
 // Creates `path` with every missing parent (mode 0700 for new folders); true when it exists.
 bool CreateFolderTree(const std::string &path);
 bool FolderExists(const std::string &path);

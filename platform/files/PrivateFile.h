@@ -2,7 +2,9 @@
 // Files that only their user may read: logs, trust and certificate files, received documents.
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -23,5 +25,12 @@ std::FILE *ReplacePrivateFile(const std::string &path);
 // this process made private (ReplacePrivateFile): its mode is not touched. False (errno set)
 // when no link can be made, for example across file systems or where something cannot be removed.
 bool LinkPrivateFile(const std::string &existing, const std::string &path);
+
+// Writes the parts, in order, as the whole content of a new per-user file (mode 0600) and puts it
+// at `path` with one rename, in place of whatever was there (a link is replaced, never written
+// through). Whoever reads the path sees the old content or the new, never a part of it. The new
+// file is made beside `path` under a name of its own and removed again when anything fails.
+// False (errno set) when the file cannot be written or put in place.
+bool WritePrivateFile(const std::string &path, std::initializer_list<std::string_view> parts);
 
 } // namespace platform

@@ -10,7 +10,6 @@
 
 #include <atomic>
 
-using HMODULE = HINSTANCE;
 struct HRSRC__;
 using HRSRC = HRSRC__ *;
 using HGLOBAL = void *;

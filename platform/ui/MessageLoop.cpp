@@ -1,6 +1,7 @@
 #include "platform/ui/MessageLoop.h"
 
 #include "platform/sync/Waitable.h"
+#include "platform/ui/PostedMessageRecorder.h"
 #include "platform/ui/ThreadMessageQueue.h"
 #include "platform/ui/TimerClock.h"
 #include "platform/ui/WindowTable.h"
@@ -75,7 +76,11 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (!hwnd)
         return PostThreadMessage(GetCurrentThreadId(), message, wParam, lParam);
     auto queue = OwnerQueue(hwnd);
-    return queue && queue->Post(MSG{hwnd, message, wParam, lParam, 0, {}}) ? TRUE : FALSE;
+    const MSG posted{hwnd, message, wParam, lParam, 0, {}};
+    if (!queue || !queue->Post(posted))
+        return FALSE;
+    CPostedMessageRecorder::NotePosted(posted);
+    return TRUE;
 }
 
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)

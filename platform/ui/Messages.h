@@ -7,8 +7,6 @@
 
 struct HWND__;
 using HWND = HWND__ *;
-struct HINSTANCE__;
-using HINSTANCE = HINSTANCE__ *;
 struct HMENU__;
 using HMENU = HMENU__ *;
 struct HICON__;

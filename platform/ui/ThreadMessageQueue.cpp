@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -19,7 +20,8 @@ struct CThreadMessageQueue::SSentMessage {
     std::function<LRESULT()> task; // run in place of the window procedure when set
     std::shared_ptr<CThreadMessageQueue> sender;
     std::atomic<bool> done{false};
-    LRESULT result = 0; // written before `done` is set
+    bool handled = false; // written before `done` is set: false when the owner ended first
+    LRESULT result = 0;   // written before `done` is set
 };
 
 namespace {
@@ -117,7 +119,7 @@ void CThreadMessageQueue::WakeAll()
 }
 
 CThreadMessageQueue::CThreadMessageQueue(DWORD threadId)
-    : m_threadId(threadId), m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    : m_threadId(threadId), m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), m_lastLook(GetTimerClock().Now())
 {
     if (m_wakeFd < 0)
         throw std::runtime_error("cannot create the message queue's wake-up descriptor");
@@ -154,33 +156,69 @@ LRESULT CThreadMessageQueue::Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM
 {
     auto sent = std::make_shared<SSentMessage>();
     sent->message = MSG{hwnd, message, wParam, lParam, MessageTime(), {}};
-    return Deliver(sent);
+    Deliver(sent, INFINITE);
+    return sent->result;
+}
+
+CThreadMessageQueue::ESendOutcome CThreadMessageQueue::SendWithTimeout(HWND hwnd, UINT message, WPARAM wParam,
+                                                                       LPARAM lParam, DWORD milliseconds,
+                                                                       LRESULT &result)
+{
+    auto sent = std::make_shared<SSentMessage>();
+    sent->message = MSG{hwnd, message, wParam, lParam, MessageTime(), {}};
+    const ESendOutcome outcome = Deliver(sent, milliseconds);
+    // Only a handled message's result is final: after a time-out the owner may still write it.
+    result = outcome == ESendOutcome::Handled ? sent->result : 0;
+    return outcome;
 }
 
 LRESULT CThreadMessageQueue::SendTask(std::function<LRESULT()> task)
 {
     auto sent = std::make_shared<SSentMessage>();
     sent->task = std::move(task);
-    return Deliver(sent);
+    Deliver(sent, INFINITE);
+    return sent->result;
 }
 
-LRESULT CThreadMessageQueue::Deliver(const std::shared_ptr<SSentMessage> &sent)
+CThreadMessageQueue::ESendOutcome CThreadMessageQueue::Deliver(const std::shared_ptr<SSentMessage> &sent,
+                                                               DWORD milliseconds)
 {
     auto self = Current();
     sent->sender = self;
     {
         std::lock_guard lock(m_lock);
         if (m_closed)
-            return 0;
+            return ESendOutcome::OwnerEnded;
         m_sent.push_back(sent);
     }
     Wake();
     WakeWaitingThread(m_threadId); // in case the owner blocks in a platform/sync wait
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!sent->done.load(std::memory_order_acquire)) {
-        if (!self->HandleSentMessages())
-            self->WaitOnDescriptors(INFINITE, false);
+        if (self->HandleSentMessages())
+            continue;
+        DWORD wait = INFINITE;
+        if (milliseconds != INFINITE) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                    std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                // Taken back unless the owner has begun to handle it; either way the caller stops waiting.
+                std::lock_guard lock(m_lock);
+                std::erase(m_sent, sent);
+                if (!sent->done.load(std::memory_order_acquire))
+                    return ESendOutcome::TimedOut;
+                break;
+            }
+            wait = static_cast<DWORD>(left.count());
+        }
+        self->WaitOnDescriptors(wait, false);
     }
-    return sent->result;
+    return sent->handled ? ESendOutcome::Handled : ESendOutcome::OwnerEnded;
+}
+
+bool CThreadMessageQueue::IsHung() const
+{
+    return m_waitingForInput.load() == 0 && GetTimerClock().Now() - m_lastLook.load() >= kHungMilliseconds;
 }
 
 bool CThreadMessageQueue::HasSentMessages()
@@ -204,6 +242,7 @@ bool CThreadMessageQueue::HandleSentMessages()
         const MSG &message = sent->message;
         sent->result = sent->task ? sent->task()
                                   : CallWindowProcedure(message.hwnd, message.message, message.wParam, message.lParam);
+        sent->handled = true;
         sent->done.store(true, std::memory_order_release);
         sent->sender->Wake();
         served = true;
@@ -274,6 +313,7 @@ DWORD CThreadMessageQueue::MillisecondsToNextTimer(HWND filter, UINT first, UINT
 
 bool CThreadMessageQueue::Peek(MSG &out, HWND filter, UINT first, UINT last, UINT options)
 {
+    m_lastLook = GetTimerClock().Now();
     HandleSentMessages();
     bool watchesSockets;
     {
@@ -346,6 +386,12 @@ void CThreadMessageQueue::WaitForInput(DWORD milliseconds) { WaitOnDescriptors(m
 
 void CThreadMessageQueue::WaitOnDescriptors(DWORD milliseconds, bool withSockets)
 {
+    // Every wait here serves the messages sent to the thread, so the thread is not hung in it.
+    struct SWaiting {
+        std::atomic<int> &count;
+        explicit SWaiting(std::atomic<int> &c) : count(c) { ++count; }
+        ~SWaiting() { --count; }
+    } waiting(m_waitingForInput);
     std::vector<pollfd> fds{pollfd{m_wakeFd, POLLIN, 0}};
     if (withSockets) {
         std::lock_guard lock(m_lock);

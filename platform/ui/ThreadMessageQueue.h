@@ -43,6 +43,15 @@ public:
     // handled it (serving messages sent to the caller meanwhile) and returns the result; 0 when
     // the owner thread ends first.
     LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // The same, waiting at most `milliseconds`: a message that the owner has not begun to handle
+    // by then is taken back and never handled.
+    enum class ESendOutcome { Handled, TimedOut, OwnerEnded };
+    ESendOutcome SendWithTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD milliseconds,
+                                 LRESULT &result);
+    // Any thread: the owner thread is not waiting for input and has not looked for a message for
+    // kHungMilliseconds on the timer clock (it is busy, or blocked in a wait that serves nothing).
+    static constexpr ULONGLONG kHungMilliseconds = 5000;
+    bool IsHung() const;
     // The same for a task that runs on the owner thread as a sent message would.
     LRESULT SendTask(std::function<LRESULT()> task);
 
@@ -95,7 +104,8 @@ private:
         ULONGLONG due;
     };
 
-    LRESULT Deliver(const std::shared_ptr<SSentMessage> &sent);
+    // Queues `sent` and waits for it at most `milliseconds` (INFINITE: until it is handled).
+    ESendOutcome Deliver(const std::shared_ptr<SSentMessage> &sent, DWORD milliseconds);
     // Caller holds m_lock.
     bool TakePosted(MSG &out, HWND filter, UINT first, UINT last, bool remove);
     bool TakePaint(MSG &out, HWND filter, UINT first, UINT last);
@@ -116,4 +126,8 @@ private:
     std::vector<HWND> m_paint; // windows that asked for painting, in order
     UINT_PTR m_nextThreadTimerId = 1;
     CSocketWatchList m_sockets;
+    // For IsHung: when the owner last looked for a message (timer clock), and whether it waits
+    // for input now.
+    std::atomic<ULONGLONG> m_lastLook;
+    std::atomic<int> m_waitingForInput{0};
 };

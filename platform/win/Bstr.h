@@ -10,6 +10,9 @@
 
 using BSTR = OLECHAR *;
 
+// The allocation functions have C linkage: a host or a script finds them by name, and a BSTR made
+// in one module may be freed in any other (they all share this library).
+extern "C" {
 // A copy of the zero-terminated `text`; nullptr for a null `text` or when memory runs out.
 BSTR SysAllocString(const OLECHAR *text);
 // A BSTR of `length` UTF-16 units copied from `text`, or zero-filled when `text` is null.
@@ -21,6 +24,7 @@ void SysFreeString(BSTR text);
 UINT SysStringLen(BSTR text);
 // Length in bytes (0 for a null BSTR).
 UINT SysStringByteLen(BSTR text);
+}
 
 // UTF-16 text of a BSTR (empty for a null BSTR), and conversions to and from UTF-8 (the narrow
 // text of the system). The caller frees what the To... functions return.

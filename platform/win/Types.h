@@ -29,6 +29,10 @@ using LPCSTR = const char *;
 using LPSTR = char *;
 using LPCWSTR = const char16_t *;
 using LPWSTR = char16_t *;
+// A module (the program or a shared library it loaded): the address where it is mapped.
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__ *;
+using HMODULE = HINSTANCE;
 // Narrow text throughout (UTF-8), so the generic text types are the narrow ones.
 using TCHAR = char;
 using LPCTSTR = const char *;
@@ -55,6 +59,10 @@ constexpr DWORD ERROR_MORE_DATA = 234;
 constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 constexpr DWORD ERROR_BAD_PATHNAME = 161;
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
+constexpr DWORD ERROR_TIMEOUT = 1460;
 
 // HRESULT values are written as their 32-bit patterns.
 constexpr HRESULT MakeHResult(std::uint32_t bits) { return static_cast<HRESULT>(bits); }

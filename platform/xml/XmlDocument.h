@@ -38,6 +38,9 @@
 
 #include <string>
 
+class XslTemplate;
+struct _xmlDoc;
+
 // What the last load or loadXML reported; errorCode 0 when it succeeded.
 struct XmlParseError {
     long errorCode = 0;
@@ -86,11 +89,15 @@ public:
     // needs no more: its content is taken for the transformation and it is left empty (handles
     // into the old content stay valid until the document goes).
     std::string transformAndDiscard(const XmlDocument &stylesheet);
+    // The same with a compiled stylesheet (XslTemplate.h).
+    std::string transformAndDiscard(XslTemplate &stylesheet);
 
 private:
     explicit XmlDocument(std::shared_ptr<XmlDocumentState> state);
     bool parse(const std::string &bytes, const std::string &url, const char *encoding);
     XmlNode adopt(_xmlNode *node);
+    // Takes the content out for a transformation (see transformAndDiscard).
+    _xmlDoc *takeForTransform();
 
     friend class XmlNode;
 };

@@ -5,6 +5,7 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <cctype>
 #include <mutex>
 #include <unordered_map>
 
@@ -395,7 +396,63 @@ XmlNodeList XmlNode::selectNodes(const std::string &path) const
     return XmlNodeList(std::move(nodes));
 }
 
-XmlNode XmlNode::selectSingleNode(const std::string &path) const { return selectNodes(path).item(0); }
+namespace {
+
+// The name of a path "//name" with a plain ASCII name (no prefix, no step or predicate after it);
+// null for any other path.
+const char *PlainDescendantName(const std::string &path)
+{
+    if (path.size() < 3 || path[0] != '/' || path[1] != '/')
+        return nullptr;
+    const auto isStart = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
+    if (!isStart(path[2]))
+        return nullptr;
+    for (std::size_t i = 3; i < path.size(); ++i) {
+        const char c = path[i];
+        if (!isStart(c) && !std::isdigit(static_cast<unsigned char>(c)) && c != '-' && c != '.')
+            return nullptr;
+    }
+    return path.c_str() + 2;
+}
+
+// The first element of `name` in no namespace under `root`, in document order: what XPath's
+// "//name" selects first. Entity references and the DTD are not entered, as XPath does not.
+xmlNodePtr FirstElementNamed(xmlNodePtr root, const char *name)
+{
+    xmlNodePtr node = root->children;
+    while (node != nullptr) {
+        if (node->type == XML_ELEMENT_NODE) {
+            if (node->ns == nullptr && xmlStrEqual(node->name, BAD_CAST name))
+                return node;
+            if (node->children != nullptr) {
+                node = node->children;
+                continue;
+            }
+        }
+        while (node != nullptr && node->next == nullptr) {
+            node = node->parent;
+            if (node == root)
+                return nullptr;
+        }
+        if (node != nullptr)
+            node = node->next;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+XmlNode XmlNode::selectSingleNode(const std::string &path) const
+{
+    // The messages look up their fields by "//name" in every received document: walking to the
+    // first match costs a fraction of evaluating the whole node set and sorting it.
+    if (const char *name = PlainDescendantName(path)) {
+        xmlNodePtr node = checked();
+        if (node->doc != nullptr)
+            return wrap(FirstElementNamed(reinterpret_cast<xmlNodePtr>(node->doc), name));
+    }
+    return selectNodes(path).item(0);
+}
 
 XmlDocument XmlNode::ownerDocument() const
 {

@@ -117,6 +117,7 @@ protected:
 
     friend class XmlDocument;
     friend struct XmlDocumentState;
+    friend class XslTemplate;
 };
 
 class XmlNodeList {

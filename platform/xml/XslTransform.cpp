@@ -1,6 +1,7 @@
 // XSL transformations with libxslt: documents read through the safe parser, no writes, no network.
 
 #include "platform/xml/XmlDocumentState.h"
+#include "platform/xml/XslTemplate.h"
 
 #include <libxml/xmlIO.h>
 #include <libxslt/documents.h>
@@ -10,13 +11,20 @@
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string_view>
+
+#include <sys/stat.h>
 
 namespace {
 
 thread_local std::string *t_transformError = nullptr;
+// The files that a stylesheet being compiled on this thread includes or imports, when collected.
+thread_local std::vector<std::string> *t_includedFiles = nullptr;
 
 void CollectTransformError(void *, const char *format, ...)
 {
@@ -43,6 +51,8 @@ xmlDocPtr LoadSafely(const xmlChar *uri, xmlDictPtr dict, int, void *, xsltLoadT
 {
     std::string bytes;
     std::string url = reinterpret_cast<const char *>(uri);
+    if (t_includedFiles != nullptr)
+        t_includedFiles->push_back(url);
     if (!ReadLocalFile(url, bytes))
         return nullptr;
     XmlParseError error;
@@ -100,20 +110,24 @@ int AppendToText(void *text, const char *bytes, int length)
     return length;
 }
 
-// Transforms `input` with a stylesheet compiled from a copy of `styleSource`. libxslt marks the
-// elements of `input` with their document order (in their unused content field), so `input` is
-// a document that no query uses afterwards.
-std::string Transform(xmlDocPtr input, xmlDocPtr styleSource)
+// Compiles a stylesheet from a copy of `styleSource`; raises XmlError when it does not compile.
+// Run with an ErrorCapture in place.
+xsltStylesheetPtr Compile(xmlDocPtr styleSource, const std::string &reason)
 {
-    std::string reason;
-    ErrorCapture capture(reason);
-
     xmlDocPtr styleDoc = CopyForTransform(styleSource);
     xsltStylesheetPtr style = xsltParseStylesheetDoc(styleDoc);
     if (style == nullptr) {
         xmlFreeDoc(styleDoc);
         throw XmlError(E_FAIL, reason.empty() ? "The stylesheet is not valid." : reason);
     }
+    return style;
+}
+
+// Transforms `input` with a compiled stylesheet. libxslt marks the elements of `input` with their
+// document order (in their unused content field), so `input` is a document that no query uses
+// afterwards.
+std::string Apply(xmlDocPtr input, xsltStylesheetPtr style, const std::string &reason)
+{
     xsltTransformContextPtr context = xsltNewTransformContext(style, input);
     xmlDocPtr result = nullptr;
     if (context != nullptr) {
@@ -140,10 +154,19 @@ std::string Transform(xmlDocPtr input, xmlDocPtr styleSource)
         xmlFreeDoc(result);
     if (context != nullptr)
         xsltFreeTransformContext(context);
-    xsltFreeStylesheet(style);
     if (failed)
         throw XmlError(E_FAIL, reason.empty() ? "The transformation failed." : reason);
     return text;
+}
+
+// Transforms `input` with a stylesheet compiled from a copy of `styleSource` for this once.
+std::string Transform(xmlDocPtr input, xmlDocPtr styleSource)
+{
+    std::string reason;
+    ErrorCapture capture(reason);
+    const std::unique_ptr<xsltStylesheet, decltype(&xsltFreeStylesheet)> style(Compile(styleSource, reason),
+                                                                             &xsltFreeStylesheet);
+    return Apply(input, style.get(), reason);
 }
 
 } // namespace
@@ -165,11 +188,8 @@ std::string XmlDocument::transformNode(const XmlDocument &stylesheet) const
     return Transform(input.get(), stylesheet.m_state->doc);
 }
 
-std::string XmlDocument::transformAndDiscard(const XmlDocument &stylesheet)
+_xmlDoc *XmlDocument::takeForTransform()
 {
-    checked();
-    stylesheet.checked();
-    InitXmlLibraries();
     // The content leaves this document, retired so that handles into it stay valid; the
     // declaration node, which the transformation must not see, is kept apart the same way.
     xmlDocPtr input = m_state->doc;
@@ -182,5 +202,118 @@ std::string XmlDocument::transformAndDiscard(const XmlDocument &stylesheet)
         xmlUnlinkNode(first);
         m_state->Track(first);
     }
-    return Transform(input, stylesheet.m_state->doc);
+    return input;
+}
+
+std::string XmlDocument::transformAndDiscard(const XmlDocument &stylesheet)
+{
+    checked();
+    stylesheet.checked();
+    InitXmlLibraries();
+    return Transform(takeForTransform(), stylesheet.m_state->doc);
+}
+
+std::string XmlDocument::transformAndDiscard(XslTemplate &stylesheet)
+{
+    checked();
+    InitXmlLibraries();
+    xmlDocPtr input = takeForTransform();
+    std::string reason;
+    ErrorCapture capture(reason);
+    std::lock_guard lock(stylesheet.m_lock);
+    return Apply(input, stylesheet.m_style, reason);
+}
+
+// ---- compiled templates --------------------------------------------------------------------
+
+namespace {
+
+struct STemplateCache {
+    std::mutex lock;
+    std::map<std::string, std::shared_ptr<XslTemplate>> templates;
+};
+
+STemplateCache &TemplateCache()
+{
+    static STemplateCache cache;
+    return cache;
+}
+
+// A "file:" URL as the path it names.
+std::string PathOf(const std::string &pathOrUrl)
+{
+    constexpr std::string_view kScheme = "file://";
+    return pathOrUrl.starts_with(kScheme) ? pathOrUrl.substr(kScheme.size()) : pathOrUrl;
+}
+
+} // namespace
+
+XslTemplate::XslTemplate(_xsltStylesheet *style, std::vector<SFileStamp> files)
+    : m_style(style), m_files(std::move(files))
+{
+}
+
+XslTemplate::~XslTemplate() { xsltFreeStylesheet(m_style); }
+
+bool XslTemplate::Stamp(const std::string &path, SFileStamp &stamp)
+{
+    struct stat status {};
+    if (::stat(PathOf(path).c_str(), &status) != 0)
+        return false;
+    stamp = {path, status.st_mtim, static_cast<long long>(status.st_size)};
+    return true;
+}
+
+bool XslTemplate::Unchanged() const
+{
+    return std::all_of(m_files.begin(), m_files.end(), [](const SFileStamp &file) {
+        SFileStamp now;
+        return Stamp(file.path, now) && now.size == file.size && now.modified.tv_sec == file.modified.tv_sec &&
+               now.modified.tv_nsec == file.modified.tv_nsec;
+    });
+}
+
+std::shared_ptr<XslTemplate> XslTemplate::FromFile(const std::string &path, XmlParseError &error)
+{
+    STemplateCache &cache = TemplateCache();
+    std::lock_guard lock(cache.lock);
+    const auto found = cache.templates.find(path);
+    if (found != cache.templates.end() && found->second->Unchanged())
+        return found->second;
+    if (found != cache.templates.end())
+        cache.templates.erase(found);
+
+    std::vector<SFileStamp> files(1);
+    const bool stamped = Stamp(path, files[0]); // before reading: a change while compiling shows next time
+    XmlDocument source = XmlDocument::Create();
+    if (!source.load(path)) {
+        error = source.parseError();
+        return nullptr;
+    }
+    std::vector<std::string> included;
+    std::string reason;
+    xsltStylesheetPtr style = nullptr;
+    {
+        ErrorCapture capture(reason);
+        t_includedFiles = &included;
+        try {
+            style = Compile(source.m_state->doc, reason);
+        } catch (...) {
+            t_includedFiles = nullptr;
+            throw;
+        }
+        t_includedFiles = nullptr;
+    }
+    std::shared_ptr<XslTemplate> compiled(new XslTemplate(style, {}));
+    // A template whose files cannot all be stamped is used once and compiled again next time.
+    bool complete = stamped;
+    compiled->m_files = std::move(files);
+    for (const std::string &file : included) {
+        SFileStamp stamp;
+        complete = complete && Stamp(file, stamp);
+        compiled->m_files.push_back(std::move(stamp));
+    }
+    if (complete)
+        cache.templates[path] = compiled;
+    return compiled;
 }

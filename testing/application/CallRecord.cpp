@@ -1,4 +1,5 @@
 #include "testing/application/CallRecord.h"
+#include "testing/support/Deadline.h"
 
 #include "platform/sync/Waitable.h"
 
@@ -31,7 +32,7 @@ void CCallRecord::Then(const std::string &call, std::function<void()> action)
 bool CCallRecord::WaitFor(const std::string &call, std::size_t count)
 {
     std::unique_lock lock(m_lock);
-    return m_changed.wait_for(lock, std::chrono::seconds(20), [&] {
+    return m_changed.wait_for(lock, testing_support::Scaled(std::chrono::seconds(20)), [&] {
         return static_cast<std::size_t>(std::count_if(m_calls.begin(), m_calls.end(),
                                                       [&](const auto &entry) { return entry.first == call; })) >=
                count;

@@ -1,5 +1,8 @@
 #include "testing/bus/PrivateBus.h"
 
+#include "platform/com/LocalServer.h"
+#include "testing/support/Deadline.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -52,6 +55,10 @@ bool StartPrivateSessionBus()
     }
     g_daemon.pid = pid;
     setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    // A sanitizer build's server program can take longer than the product's start bound to come
+    // up on a loaded machine: the processes on this bus wait as long as any other test bound.
+    const DWORD startBound = testing_support::ScaledMs(3 * kServerStartTimeoutMs);
+    setenv(kServerStartTimeoutVariable, std::to_string(startBound).c_str(), 1);
     return true;
 }
 

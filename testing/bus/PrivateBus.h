@@ -2,7 +2,8 @@
 // A private session bus for this process and the processes it starts (as dbus-run-session
 // gives): a dbus-daemon of its own whose address goes into DBUS_SESSION_BUS_ADDRESS. It is
 // started once, before the process first touches the bus, and stopped when the process ends,
-// which also ends the local servers started on it.
+// which also ends the local servers started on it. COM's start bound for local servers is raised
+// for them all, scaled like every test bound (testing/support/Deadline.h).
 
 namespace testing_bus {
 

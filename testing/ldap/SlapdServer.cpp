@@ -1,4 +1,5 @@
 #include "testing/ldap/SlapdServer.h"
+#include "testing/support/Deadline.h"
 
 #include <ldap.h>
 #include <openssl/pem.h>
@@ -271,7 +272,7 @@ bool CSlapdServer::Start()
     if (pid < 0)
         return false;
     m_pid = pid;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::Scaled(30s);
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {

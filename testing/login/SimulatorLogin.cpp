@@ -1,4 +1,5 @@
 #include "testing/login/SimulatorLogin.h"
+#include "testing/support/Deadline.h"
 
 #include "connection/KTPManager.h"
 #include "connection/KTPRegisterAuthentication.h"
@@ -40,7 +41,7 @@ bool CAnswerCollector::ProcessResponse(CGenericMessage *message)
 SAnswer CAnswerCollector::Next()
 {
     std::unique_lock lock(m_lock);
-    if (!m_changed.wait_for(lock, testing_loopback::kDefaultTimeout, [this] { return !m_answers.empty(); }))
+    if (!m_changed.wait_for(lock, testing_support::Prompt(), [this] { return !m_answers.empty(); }))
         return {};
     SAnswer answer = m_answers.front();
     m_answers.pop_front();

@@ -1,4 +1,5 @@
 #include "testing/loopback/LoopbackServer.h"
+#include "testing/support/Deadline.h"
 
 #include <cerrno>
 #include <stdexcept>
@@ -156,7 +157,7 @@ bool LoopbackConnection::WaitForReceived(std::string_view text, std::chrono::mil
     // Only what arrived since the last look (and a match straddling its end) is searched again,
     // so that waiting for the end of megabytes costs no more than receiving them.
     std::size_t from = 0;
-    return m_changed.wait_for(lock, timeout, [&] {
+    return m_changed.wait_for(lock, testing_support::Scaled(timeout), [&] {
         if (m_received.find(text, from) != std::string::npos)
             return true;
         from = m_received.size() >= text.size() ? m_received.size() - text.size() + 1 : 0;
@@ -167,7 +168,7 @@ bool LoopbackConnection::WaitForReceived(std::string_view text, std::chrono::mil
 bool LoopbackConnection::WaitForPeerClose(std::chrono::milliseconds timeout) const
 {
     std::unique_lock lock(m_lock);
-    return m_changed.wait_for(lock, timeout, [&] { return m_ended; });
+    return m_changed.wait_for(lock, testing_support::Scaled(timeout), [&] { return m_ended; });
 }
 
 // --- LoopbackScript ---
@@ -247,7 +248,7 @@ LoopbackServer::~LoopbackServer()
 
 std::shared_ptr<LoopbackConnection> LoopbackServer::Accept(std::chrono::milliseconds timeout, bool reading)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::Scaled(timeout);
     for (;;) {
         {
             std::lock_guard lock(m_lock);
@@ -310,7 +311,7 @@ void LoopbackServer::JoinScript()
 bool LoopbackServer::WaitForScript(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(m_lock);
-    return m_changed.wait_for(lock, timeout, [this] { return m_scriptDone; });
+    return m_changed.wait_for(lock, testing_support::Scaled(timeout), [this] { return m_scriptDone; });
 }
 
 void LoopbackServer::Release()
@@ -323,7 +324,7 @@ void LoopbackServer::Release()
 std::shared_ptr<LoopbackConnection> LoopbackServer::WaitForConnection(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(m_lock);
-    m_changed.wait_for(lock, timeout, [this] { return m_current != nullptr || m_scriptDone; });
+    m_changed.wait_for(lock, testing_support::Scaled(timeout), [this] { return m_current != nullptr || m_scriptDone; });
     return m_current;
 }
 

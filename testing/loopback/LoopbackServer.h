@@ -10,6 +10,8 @@
 //
 // The server works on plain POSIX sockets, independent of the layer the tests exercise.
 
+#include "testing/support/Deadline.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -26,8 +28,9 @@ namespace testing_loopback {
 
 using namespace std::chrono_literals;
 
-// How long the fixture waits for anything a test expects to happen.
-inline constexpr std::chrono::milliseconds kDefaultTimeout = 10s;
+// How long the fixture waits for anything a test expects to happen, before the run's scaling
+// (testing/support/Deadline.h): every wait here scales the bound it is given.
+inline constexpr std::chrono::milliseconds kDefaultTimeout = testing_support::kPrompt;
 
 // A resolved stream address of the loopback interface, as the connection code takes it.
 class LoopbackAddress {

@@ -1,4 +1,5 @@
 #include "testing/proxies/ProxyServer.h"
+#include "testing/support/Deadline.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -115,7 +116,7 @@ void ProxyServer::Start(const std::string &program, const std::vector<std::strin
     m_pid = pid;
 
     using namespace std::chrono;
-    const auto deadline = steady_clock::now() + seconds(10);
+    const auto deadline = steady_clock::now() + testing_support::Scaled(seconds(10));
     while (!Accepts(m_port)) {
         int status = 0;
         if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {

@@ -15,6 +15,7 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Messages.h"
 #include "platform/win/Bstr.h"
+#include "testing/support/Deadline.h"
 
 #include <atomic>
 #include <cstdio>
@@ -154,7 +155,7 @@ bool CSPClient::Parse(const std::vector<std::string> &arguments, std::vector<SSt
         {"wait-state", 1, true, true,
          [](CSPClient &c, const Args &a) {
              const LONG wanted = std::stol(a[0]);
-             const bool seen = c.Pump(kWaitMs, [&] {
+             const bool seen = c.Pump(testing_support::ScaledMs(kWaitMs), [&] {
                  for (std::size_t i = c.m_statesWaited; i < c.m_states.size(); ++i) {
                      if (c.m_states[i] == wanted) {
                          c.m_statesWaited = i + 1;
@@ -169,7 +170,7 @@ bool CSPClient::Parse(const std::vector<std::string> &arguments, std::vector<SSt
          }},
         {"wait-page", 0, false, true,
          [](CSPClient &c, const Args &) {
-             const bool shown = c.Pump(kWaitMs, [&] { return c.m_pagesWaited < c.m_pages; });
+             const bool shown = c.Pump(testing_support::ScaledMs(kWaitMs), [&] { return c.m_pagesWaited < c.m_pages; });
              if (shown)
                  ++c.m_pagesWaited;
              else

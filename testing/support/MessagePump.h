@@ -8,7 +8,8 @@
 
 namespace testing_support {
 
-// Dispatches messages until `done` holds; false when it still does not after `milliseconds`.
+// Dispatches messages until `done` holds; false when it still does not after `milliseconds`,
+// scaled for this run (testing/support/Deadline.h).
 // Works on the running clock only (a manual timer clock would never wake it).
 bool PumpMessagesUntil(const std::function<bool()> &done, DWORD milliseconds = 10000);
 

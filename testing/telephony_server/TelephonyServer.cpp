@@ -1,8 +1,10 @@
 #include "testing/telephony_server/TelephonyServer.h"
+#include "testing/support/Deadline.h"
 
 #include "testing/tls/TlsServerSession.h"
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -143,6 +145,10 @@ void TelephonyServer::Accept()
             const int socket = accept4(listeners[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (socket < 0)
                 continue;
+            // An answer of several documents leaves at once: without this the second document
+            // waits for the client's delayed acknowledgement of the first.
+            const int noDelay = 1;
+            setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
             auto stream = std::make_shared<Stream>(socket, i == 1 ? m_context : nullptr);
             m_connections.push_back(stream);
             m_servers.emplace_back([this, stream] { Serve(*stream); });
@@ -171,6 +177,9 @@ void TelephonyServer::Serve(Stream &stream)
                 SendDocument(stream, answer);
         }
     }
+    // The client has ended its side (or the connection failed): end ours too, as a server does,
+    // so that a client closing after its last document does not wait out its close bound.
+    stream.Shut();
 }
 
 bool TelephonyServer::SendDocument(Stream &stream, const std::string &document)
@@ -207,7 +216,7 @@ std::vector<std::string> TelephonyServer::Received() const
 bool TelephonyServer::WaitForReceived(const std::string &text, std::chrono::milliseconds timeout) const
 {
     std::unique_lock lock(m_lock);
-    return m_changed.wait_for(lock, timeout, [&] {
+    return m_changed.wait_for(lock, testing_support::Scaled(timeout), [&] {
         for (const std::string &document : m_received) {
             if (document.find(text) != std::string::npos)
                 return true;

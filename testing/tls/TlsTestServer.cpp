@@ -1,4 +1,5 @@
 #include "testing/tls/TlsTestServer.h"
+#include "testing/support/Deadline.h"
 
 #include <openssl/err.h>
 
@@ -77,7 +78,7 @@ void TlsTestConnection::Record()
 bool TlsTestConnection::WaitForHandshake(std::chrono::milliseconds timeout) const
 {
     std::unique_lock guard(m_lock);
-    m_changed.wait_for(guard, timeout, [this] { return m_handshake != 0; });
+    m_changed.wait_for(guard, testing_support::Scaled(timeout), [this] { return m_handshake != 0; });
     return m_handshake == 1;
 }
 
@@ -100,13 +101,13 @@ std::string TlsTestConnection::Received() const
 bool TlsTestConnection::WaitForReceived(std::string_view text, std::chrono::milliseconds timeout) const
 {
     std::unique_lock guard(m_lock);
-    return m_changed.wait_for(guard, timeout, [&] { return m_received.find(text) != std::string::npos; });
+    return m_changed.wait_for(guard, testing_support::Scaled(timeout), [&] { return m_received.find(text) != std::string::npos; });
 }
 
 bool TlsTestConnection::WaitForPeerClose(std::chrono::milliseconds timeout) const
 {
     std::unique_lock guard(m_lock);
-    return m_changed.wait_for(guard, timeout, [this] { return m_ended; });
+    return m_changed.wait_for(guard, testing_support::Scaled(timeout), [this] { return m_ended; });
 }
 
 TlsTestServer::TlsTestServer(const TestIdentity &identity) : m_context(NewServerContext(identity))
@@ -174,7 +175,7 @@ void TlsTestServer::Accept()
 std::shared_ptr<TlsTestConnection> TlsTestServer::WaitForConnection(std::chrono::milliseconds timeout)
 {
     std::unique_lock guard(m_lock);
-    if (!m_changed.wait_for(guard, timeout, [this] { return m_connections.size() > m_handedOut; }))
+    if (!m_changed.wait_for(guard, testing_support::Scaled(timeout), [this] { return m_connections.size() > m_handedOut; }))
         return nullptr;
     return m_connections[m_handedOut++];
 }

@@ -1,4 +1,5 @@
 #include "testing/ui/UiDriver.h"
+#include "testing/support/Deadline.h"
 
 #include "platform/sync/Waitable.h"
 #include "platform/ui/ComboBox.h"
@@ -110,7 +111,7 @@ LRESULT CUiDriver::OnWindowThread(HWND window, std::function<LRESULT()> task)
 
 HWND CUiDriver::WaitFor(const std::function<bool(HWND)> &matches, DWORD milliseconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testing_support::ScaledMs(milliseconds));
     for (;;) {
         for (HWND dialog : OpenDialogs())
             if (IsWindowVisible(dialog) && matches(dialog))
@@ -158,7 +159,7 @@ bool CUiDriver::Deliver(HWND window, const std::vector<MSG> &messages)
     auto handled = std::shared_ptr<void>(CreateEvent(nullptr, TRUE, FALSE, nullptr), &CloseHandle);
     if (!PostThreadTask(thread, [handled] { SetEvent(handled.get()); }))
         return !IsWindow(window); // the thread has ended already, with the window
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeliveryTimeout);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testing_support::ScaledMs(kDeliveryTimeout));
     while (WaitForSingleObject(handled.get(), 1) != WAIT_OBJECT_0) {
         if (!IsWindow(window))
             return true;

@@ -1,4 +1,4 @@
-#include "Eventually.h"
+#include "testing/support/Deadline.h"
 
 #include "connection/BasicThread.h"
 #include "core/Folders.h"
@@ -12,7 +12,8 @@
 #include <mutex>
 #include <set>
 
-using namespace connection_tests;
+using namespace std::chrono_literals;
+using testing_support::Eventually;
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST(BasicThreadTest, TerminateWaitsForTheStepInProgressAndKillsNothing)
     EXPECT_EQ(terminated.wait_for(20ms), std::future_status::timeout) << "returned while a step was running";
     EXPECT_EQ(thread.ends, 0);
     thread.OpenGate();
-    ASSERT_EQ(terminated.wait_for(kPrompt), std::future_status::ready);
+    ASSERT_EQ(terminated.wait_for(testing_support::Prompt()), std::future_status::ready);
     EXPECT_EQ(thread.steps, 1) << "the cleared run flag ends the loop after the step";
     EXPECT_EQ(thread.ends, 1);
 }

@@ -1,27 +1,12 @@
 #pragma once
-// Waiting in tests for something another thread does.
+// Kept for merging only: the suite-wide bound and Eventually are in testing/support/Deadline.h.
 
-#include <chrono>
-#include <thread>
+#include "testing/support/Deadline.h"
 
 namespace connection_tests {
 
 using namespace std::chrono_literals;
-
-// Bound for anything expected to happen "at once": generous, so a loaded machine never fails
-// a test, yet far below the minute-long intervals the tests use to show a wait was cut short.
-inline constexpr std::chrono::milliseconds kPrompt = 10s;
-
-// Polls `condition` until it holds; false when `timeout` passed first.
-template <class Condition> bool Eventually(Condition condition, std::chrono::milliseconds timeout = kPrompt)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using testing_support::Eventually;
+using testing_support::kPrompt;
 
 } // namespace connection_tests

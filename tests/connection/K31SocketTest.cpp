@@ -1,4 +1,4 @@
-#include "Eventually.h"
+#include "testing/support/Deadline.h"
 
 #include "connection/K31Socket.h"
 #include "core/Folders.h"
@@ -15,7 +15,8 @@
 
 #include <sys/stat.h>
 
-using namespace connection_tests;
+using namespace std::chrono_literals;
+using testing_support::Eventually;
 using testing_loopback::LoopbackScript;
 using testing_loopback::LoopbackServer;
 
@@ -62,7 +63,7 @@ protected:
     std::string ReadDocument()
     {
         auto read = ReadAsync();
-        if (read.wait_for(kPrompt) != std::future_status::ready) {
+        if (read.wait_for(testing_support::Prompt()) != std::future_status::ready) {
             ADD_FAILURE() << "ReadUntil blocked";
             m_socket.Close();
             return {};
@@ -220,7 +221,7 @@ TEST_F(K31SocketTest, ACloseFromAnotherThreadWakesABlockedReadAtOnce)
     // Whether or not the reader has blocked yet, the close must end its read.
     EXPECT_EQ(read.wait_for(20ms), std::future_status::timeout) << "nothing was sent, yet the read returned";
     EXPECT_TRUE(m_socket.Close());
-    ASSERT_EQ(read.wait_for(kPrompt), std::future_status::ready) << "the blocked read was not woken";
+    ASSERT_EQ(read.wait_for(testing_support::Prompt()), std::future_status::ready) << "the blocked read was not woken";
     EXPECT_EQ(read.get().first, -1);
     EXPECT_FALSE(m_socket.IsOpen());
 }
@@ -247,12 +248,12 @@ TEST_F(K31SocketTest, ACloseWhileReaderAndWriterAreBusyEndsBoth)
     ASSERT_TRUE(peer->WaitForReceived(Document("out")));
     // The reader has taken the one document and is back in a receive that only the close ends;
     // the close does not come before it, however slowly the reader thread got going.
-    EXPECT_EQ(firstRead.get_future().wait_for(kPrompt), std::future_status::ready);
+    EXPECT_EQ(firstRead.get_future().wait_for(testing_support::Prompt()), std::future_status::ready);
     EXPECT_TRUE(m_socket.Close());
-    ASSERT_EQ(reader.wait_for(kPrompt), std::future_status::ready);
+    ASSERT_EQ(reader.wait_for(testing_support::Prompt()), std::future_status::ready);
     EXPECT_EQ(reader.get(), 1);
     stop = true;
-    ASSERT_EQ(writer.wait_for(kPrompt), std::future_status::ready);
+    ASSERT_EQ(writer.wait_for(testing_support::Prompt()), std::future_status::ready);
     EXPECT_TRUE(peer->WaitForPeerClose());
 }
 

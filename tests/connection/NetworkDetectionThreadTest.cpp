@@ -1,4 +1,4 @@
-#include "Eventually.h"
+#include "testing/support/Deadline.h"
 
 #include "connection/NetworkDetectionThread.h"
 #include "platform/net/NetworkAlive.h"
@@ -8,7 +8,8 @@
 #include <atomic>
 #include <future>
 
-using namespace connection_tests;
+using namespace std::chrono_literals;
+using testing_support::Eventually;
 
 namespace {
 
@@ -50,7 +51,7 @@ protected:
     static bool StopsPromptly(CNetworkDetectionThread &thread)
     {
         auto stopped = std::async(std::launch::async, [&] { thread.Stop(); });
-        return stopped.wait_for(kPrompt) == std::future_status::ready;
+        return stopped.wait_for(testing_support::Prompt()) == std::future_status::ready;
     }
 
     std::atomic<bool> m_networkUp{false};
@@ -121,7 +122,7 @@ TEST_F(NetworkDetectionThreadTest, StopDuringTheOwnersCallEndsWithNoFurtherCall)
     ASSERT_TRUE(Eventually([&] { return !thread.GetRunFlag(); }));
     EXPECT_EQ(stopped.wait_for(20ms), std::future_status::timeout) << "Stop returned during the owner's call";
     owner.OpenGate();
-    ASSERT_EQ(stopped.wait_for(kPrompt), std::future_status::ready)
+    ASSERT_EQ(stopped.wait_for(testing_support::Prompt()), std::future_status::ready)
         << "the wait after the call was not ended";
     EXPECT_EQ(owner.calls, 1);
     EXPECT_EQ(m_checks, 1);

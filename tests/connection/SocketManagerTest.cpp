@@ -2,7 +2,7 @@
 // the certificate out-value, dispatch to the response handlers, the shutdown report, and closes
 // while the reader is blocked and while other threads send.
 
-#include "Eventually.h"
+#include "testing/support/Deadline.h"
 
 #include "connection/CertificateExceptionStore.h"
 #include "connection/GenericMessage.h"
@@ -33,7 +33,8 @@
 #include <thread>
 #include <vector>
 
-using namespace connection_tests;
+using namespace std::chrono_literals;
+using testing_support::Eventually;
 using platform::tls::CCertificateStore;
 using testing_documents::CallUpdateDocument;
 using testing_documents::KTPDocument;
@@ -97,7 +98,7 @@ public:
     std::vector<std::string> WaitForLabels(std::size_t count)
     {
         std::unique_lock lock(m_lock);
-        m_changed.wait_for(lock, kPrompt, [&] { return m_labels.size() >= count; });
+        m_changed.wait_for(lock, testing_support::Prompt(), [&] { return m_labels.size() >= count; });
         return m_labels;
     }
     std::vector<std::string> Labels()
@@ -143,7 +144,7 @@ public:
     bool WaitForEvent()
     {
         std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, kPrompt, [this] { return !m_events.empty(); });
+        return m_changed.wait_for(lock, testing_support::Prompt(), [this] { return !m_events.empty(); });
     }
     std::vector<int> Events()
     {

@@ -198,6 +198,59 @@ TEST_F(SocketReaderTest, TheSavedFilesHoldNoSecretButTheMessageHoldsTheSentValue
     }
 }
 
+TEST_F(SocketReaderTest, TheSavedFilesAreOnePrivateFileUnderTwoNamesMadeAgainWhenTheFolderGoes)
+{
+    Connect(m_socket, LoopbackScript().Send(kCallUpdate + "\n" + kSessionUpdate + "\n" + kCallUpdate).Hold());
+    m_reader.Start(&m_socket, nullptr);
+    std::unique_ptr<CGenericMessage> message;
+    auto expectSaved = [&](const std::string &document) {
+        struct stat received {}, copy {};
+        ASSERT_EQ(::lstat(GetLogFilePathUnchecked("CurrentMessageReceived.xml").c_str(), &received), 0);
+        ASSERT_EQ(::lstat(GetLogFilePathUnchecked("LastMessageReceived.xml").c_str(), &copy), 0);
+        EXPECT_TRUE(S_ISREG(received.st_mode));
+        EXPECT_EQ(received.st_mode & 07777, 0600u);
+        EXPECT_EQ(received.st_ino, copy.st_ino) << "the copy is a second name of the received file";
+        EXPECT_EQ(ReceivedFile(), document);
+        EXPECT_EQ(CopyFile(), document);
+    };
+    EXPECT_NE(m_reader.ReadMessage(message), -1);
+    ASSERT_NE(message, nullptr);
+    expectSaved(kCallUpdate);
+
+    std::filesystem::remove_all(std::filesystem::path(GetLogFilePathUnchecked("x")).parent_path());
+    EXPECT_NE(m_reader.ReadMessage(message), -1);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->GetCommandName(), "sessionUpdate");
+    expectSaved(kSessionUpdate);
+
+    // Someone removes the copy: the next document has both names again.
+    ASSERT_EQ(::unlink(GetLogFilePathUnchecked("LastMessageReceived.xml").c_str()), 0);
+    EXPECT_NE(m_reader.ReadMessage(message), -1);
+    ASSERT_NE(message, nullptr);
+    expectSaved(kCallUpdate);
+}
+
+TEST_F(SocketReaderTest, ADocumentWhoseCopyCannotBeMadeIsDroppedAndTheReaderGoesOn)
+{
+    const std::string copy = GetLogFilePath("LastMessageReceived.xml");
+    std::filesystem::create_directory(copy);
+    Connect(m_socket, LoopbackScript().Send(kCallUpdate + "\n" + kSessionUpdate).Hold());
+    m_reader.Start(&m_socket, nullptr);
+    std::unique_ptr<CGenericMessage> message;
+    EXPECT_NE(m_reader.ReadMessage(message), -1);
+    EXPECT_EQ(message, nullptr);
+    EXPECT_EQ(ReceivedFile(), kCallUpdate);
+    EXPECT_NE(Log().find("CSocketReader.ReadMessage\nCould not copy the received message; the message is dropped.\n"),
+              std::string::npos)
+        << Log();
+
+    std::filesystem::remove(copy);
+    EXPECT_NE(m_reader.ReadMessage(message), -1);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->GetCommandName(), "sessionUpdate");
+    EXPECT_EQ(CopyFile(), kSessionUpdate);
+}
+
 TEST_F(SocketReaderTest, ReceivedDocumentsGoToTheTrafficLogUntilTheReaderStops)
 {
     SetXmlTrafficLogOptions(true, 1 << 20);

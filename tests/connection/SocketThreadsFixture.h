@@ -2,7 +2,7 @@
 // A plain socket connected to a scripted loopback server, with a handler that records what the
 // socket reader hands on, for the reader and writer suites.
 
-#include "Eventually.h"
+#include "testing/support/Deadline.h"
 
 #include "connection/GenericMessage.h"
 #include "connection/K31Socket.h"
@@ -20,6 +20,9 @@
 #include <vector>
 
 namespace connection_tests {
+
+using namespace std::chrono_literals;
+using testing_support::Eventually;
 
 // Records every message (its command name and parse variant) and every shutdown report.
 class CRecordingHandler : public ISocketHandler {

@@ -131,6 +131,11 @@ TEST_F(XmlTrafficLogTest, MasksTheValueOfEveryPasswordLikeElementAndTheSessionKe
         {"<newPassword>cut off", "<newPassword>********"},
         {"<password", "<password"},
         {"no markup at all", "no markup at all"},
+        // Names of the same length as a secret's, or with a secret's name as a part, stay.
+        {"<passwort>p</passwort><PASSWORD>q</PASSWORD><a:b:password>r</a:b:password>",
+         "<passwort>p</passwort><PASSWORD>********</PASSWORD><a:b:password>********</a:b:password>"},
+        {"<oldPasswords>1</oldPasswords><xnewPassword>2</xnewPassword><sessionKeyx key=\"3\"/>",
+         "<oldPasswords>1</oldPasswords><xnewPassword>2</xnewPassword><sessionKeyx key=\"3\"/>"},
         // The session key is the value of an attribute.
         {"<data><sessionKey key=\"1234\"/></data>", "<data><sessionKey key=\"********\"/></data>"},
         {"<k:SessionKey id='a' KEY = '99'>x</k:SessionKey>", "<k:SessionKey id='a' KEY = '********'>x</k:SessionKey>"},

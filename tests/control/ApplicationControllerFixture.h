@@ -19,7 +19,7 @@
 #include "testing/support/StateRootFixture.h"
 #include "testing/telephony_server/TelephonyServer.h"
 #include "testing/tls/TestCertificates.h"
-#include "tests/connection/Eventually.h"
+#include "testing/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +136,7 @@ protected:
     // A failed connection holds its login thread for the login interval: let that pass.
     void EndThePauseAfterAFailedConnection()
     {
-        ASSERT_TRUE(connection_tests::Eventually([&] { return m_clock->Waiting() == 1; }));
+        ASSERT_TRUE(testing_support::Eventually([&] { return m_clock->Waiting() == 1; }));
         m_clock->Advance(kLoginInterval);
     }
 

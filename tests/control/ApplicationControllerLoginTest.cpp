@@ -6,10 +6,10 @@
 
 #include "testing/application/ScriptedChangePasswordPage.h"
 #include "testing/support/UnusedPort.h"
-#include "tests/connection/Eventually.h"
+#include "testing/support/Deadline.h"
 
 using namespace control_tests;
-using connection_tests::Eventually;
+using testing_support::Eventually;
 using testing_telephony::SAccount;
 
 TEST_F(ApplicationControllerTest, InitializeOffersEveryServiceAndHandsTheCredentialsOver)

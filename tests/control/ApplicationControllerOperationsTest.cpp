@@ -14,7 +14,7 @@
 #include <list>
 
 using namespace control_tests;
-using connection_tests::Eventually;
+using testing_support::Eventually;
 using testing_telephony::CallControlInfoDocument;
 using testing_telephony::CallUpdateDocument;
 using testing_telephony::ProfileUpdateDocument;

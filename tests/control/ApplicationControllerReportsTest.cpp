@@ -13,7 +13,7 @@
 #include <algorithm>
 
 using namespace control_tests;
-using connection_tests::Eventually;
+using testing_support::Eventually;
 using testing_telephony::CallControlInfoDocument;
 using testing_telephony::CallUpdateDocument;
 using testing_telephony::SCallUpdate;

@@ -10,9 +10,10 @@
 #include "platform/ui/RegisteredMessages.h"
 #include "testing/application/WindowThread.h"
 #include "testing/telephony_server/KTPEvents.h"
+#include "testing/support/Deadline.h"
 
 using namespace control_tests;
-using connection_tests::Eventually;
+using testing_support::Eventually;
 using testing_application::CWindowThread;
 using testing_telephony::SAccount;
 using testing_telephony::TelephonyScenario;
@@ -185,7 +186,7 @@ TEST_F(ApplicationControllerTest, ALogoutOnTheWindowThreadMeetsTheReaderSendingT
         });
     });
     ASSERT_TRUE(m_server->Push(CallDocument(5)));
-    EXPECT_EQ(WaitForSingleObject(done, 20000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(done, testing_support::ScaledMs(20000)), WAIT_OBJECT_0);
     CloseHandle(done);
     EXPECT_TRUE(loggedOut);
     // The reader counts its message once the window has served it, which can be after the logout.

@@ -5,9 +5,10 @@
 
 #include "platform/ui/MessageLoop.h"
 #include "testing/application/WindowThread.h"
+#include "testing/support/Deadline.h"
 
 using namespace control_tests;
-using connection_tests::Eventually;
+using testing_support::Eventually;
 using testing_application::CWindowThread;
 
 TEST_F(ApplicationControllerTest, ShutdownLogsOutDisconnectsAndLogsItAll)
@@ -138,7 +139,7 @@ TEST_F(ApplicationControllerTest, ShutdownOnTheWindowThreadServesALoginThreadSen
             shutDown = true;
         });
     });
-    EXPECT_EQ(WaitForSingleObject(done, 20000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(done, testing_support::ScaledMs(20000)), WAIT_OBJECT_0);
     CloseHandle(done);
     EXPECT_TRUE(shutDown);
     EXPECT_EQ(window.Received(kShowOptions), 1);

@@ -7,7 +7,7 @@
 #include <thread>
 
 using namespace control_tests;
-using connection_tests::Eventually;
+using testing_support::Eventually;
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "testing/loopback/LoopbackServer.h"
 #include "testing/telephony_server/KTPEvents.h"
 #include "testing/telephony_server/TelephonyServer.h"
-#include "tests/connection/Eventually.h"
+#include "testing/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -113,12 +113,12 @@ public:
     // connection the socket manager opened: until then it has nobody to push to.
     void Send(const std::string &document)
     {
-        ASSERT_TRUE(connection_tests::Eventually([&] { return server.Push(document); }));
+        ASSERT_TRUE(testing_support::Eventually([&] { return server.Push(document); }));
     }
     // `timeout` bounds a wait for many documents on a loaded machine.
-    void WaitHandled(int target, std::chrono::milliseconds timeout = connection_tests::kPrompt)
+    void WaitHandled(int target, std::chrono::milliseconds timeout = testing_support::kPrompt)
     {
-        ASSERT_TRUE(connection_tests::Eventually([&] { return m_counter.Handled() >= target; }, timeout))
+        ASSERT_TRUE(testing_support::Eventually([&] { return m_counter.Handled() >= target; }, timeout))
             << m_counter.Handled() << " of " << target;
     }
     int Handled() const { return m_counter.Handled(); }
@@ -146,7 +146,7 @@ public:
     // Waits for the `count`th action and returns it ("" when it did not come).
     std::string WaitAction(size_t count) const
     {
-        if (!connection_tests::Eventually([&] { return Actions().size() >= count; }))
+        if (!testing_support::Eventually([&] { return Actions().size() >= count; }))
             return "";
         return Actions()[count - 1];
     }

@@ -8,14 +8,14 @@
 #include "control/ServiceController.h"
 #include "core/AppDataModelUpdated.h"
 #include "core/ServiceConfig.h"
-#include "tests/connection/Eventually.h"
+#include "testing/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 using namespace control_tests;
-using connection_tests::Eventually;
+using testing_support::Eventually;
 using testing_telephony::SAccount;
 
 namespace {

@@ -5,7 +5,7 @@
 #include "testing/application/ScriptedChangePasswordPage.h"
 #include "tests/control/SessionFixture.h"
 
-#include "tests/connection/Eventually.h"
+#include "testing/support/Deadline.h"
 
 #include "connection/XmlTrafficLog.h"
 
@@ -247,10 +247,12 @@ TEST_F(SessionTest, ARefusedPasswordChangeRunsTheDialogAgainUntilTheServerAccept
     Register();
     ASSERT_TRUE(m_controller.LoginToServices());
 
-    ASSERT_TRUE(connection_tests::Eventually([&] { return page.Changes() == 1; }));
+    ASSERT_TRUE(testing_support::Eventually([&] { return page.Changes() == 1; }));
     EXPECT_EQ(page.Runs(), 2);
     EXPECT_EQ(page.Errors(), (std::vector<std::string>{"4813 Password does not meet the rules."}));
-    // Logged in after each run that sent a change and after the accepted change.
+    // Logged in after each run that sent a change and after the accepted change: the last login
+    // may still be on its way when the accepted change is counted.
+    ASSERT_TRUE(m_events.WaitForCount(kZRI, 3));
     EXPECT_EQ(m_events.Events(kZRI).size(), 3u);
     EXPECT_EQ(m_controller.GetSessionModel().GetKTPState(), kUp);
 }
@@ -265,7 +267,7 @@ TEST_F(SessionTest, ALogoutWhileTheWarningDialogIsOpenLeavesTheServicesClosedFor
     page.HoldNextRunOpen();
     Register();
     ASSERT_TRUE(m_controller.LoginToServices());
-    ASSERT_TRUE(connection_tests::Eventually([&] { return page.IsOpen(); }));
+    ASSERT_TRUE(testing_support::Eventually([&] { return page.IsOpen(); }));
 
     // The logout closes the dialog as cancelled, which would keep a password that has not
     // expired yet logged in; but the session is gone.

@@ -6,6 +6,7 @@
 // store trusts.
 
 #include "connection/KTPManager.h"
+#include "testing/support/Deadline.h"
 #include "connection/SocketManager.h"
 #include "control/CredentialsController.h"
 #include "control/SessionController.h"
@@ -67,11 +68,22 @@ public:
     bool WaitFor(const SSessionEvent &event)
     {
         std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, testing_loopback::kDefaultTimeout, [&] {
+        return m_changed.wait_for(lock, testing_support::Prompt(), [&] {
             return std::find(m_events.begin(), m_events.end(), event) != m_events.end();
         });
     }
     bool WaitForKTP(int state, int reason) { return WaitFor({0, state, reason, "", ""}); }
+    // Waits until `count` events of one update type have arrived, so that a count is read only
+    // once the last of them could have come.
+    bool WaitForCount(int type, std::size_t count)
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, testing_support::Prompt(), [&] {
+            return static_cast<std::size_t>(std::count_if(m_events.begin(), m_events.end(),
+                                                          [&](const SSessionEvent &e) { return e.type == type; })) >=
+                   count;
+        });
+    }
 
     std::vector<SSessionEvent> Events()
     {
@@ -152,7 +164,7 @@ public:
     bool Wait()
     {
         std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, testing_loopback::kDefaultTimeout, [&] { return m_heard; });
+        return m_changed.wait_for(lock, testing_support::Prompt(), [&] { return m_heard; });
     }
 
 private:

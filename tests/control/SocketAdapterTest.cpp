@@ -12,7 +12,7 @@
 #include "testing/support/StateRootFixture.h"
 #include "testing/telephony_server/TelephonyServer.h"
 #include "testing/tls/TestCertificates.h"
-#include "tests/connection/Eventually.h"
+#include "testing/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,7 @@ protected:
         const std::size_t before = server.Received().size();
         CKTPRegisterAuthentication request;
         return m_socket.Send(&request) &&
-               connection_tests::Eventually([&] { return server.Received().size() > before; });
+               testing_support::Eventually([&] { return server.Received().size() > before; });
     }
 
     std::string Log() const { return testing_support::ReadFileText(GetLogFilePath("Adapter_Log.txt")); }

@@ -5,6 +5,7 @@
 
 #include "CallEventRecorder.h"
 #include "core/CallUpdateEvent.h"
+#include "testing/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,7 @@ TEST(SwitchboardThreadTest, AnObserverOfAClearMayWaitForAThreadReadingTheSwitchb
     CWaitingObserver observer(model);
     model.Attach(&observer);
     auto cleared = std::async(std::launch::async, [&] { model.Clear(false); });
-    ASSERT_EQ(cleared.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(cleared.wait_for(testing_support::Scaled(std::chrono::seconds(30))), std::future_status::ready);
     EXPECT_EQ(observer.counts, (std::vector<int>{0, 0}));
     model.Detach(&observer);
 }

@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 #include <libxml/HTMLparser.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -232,6 +234,68 @@ TEST_F(FileUtilsTest, PagesArePrivateAndNeverWrittenThroughALink)
     CFileUtils::ClobberFile(page);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(page)));
     EXPECT_EQ(ReadFileText(target), "keep");
+}
+
+TEST_F(FileUtilsTest, AChangedTemplateOrIncludedFileTakesEffectInTheNextPage)
+{
+    // A template that takes its title from a file it includes.
+    const std::string outer = Path("Outer.xsl"), included = Path("Title.xsl"), page = Path("Page.html");
+    auto writeTitle = [&](const std::string &title) {
+        WriteFileText(included, R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:variable name="title">)" + title + R"(</xsl:variable>
+</xsl:stylesheet>)");
+    };
+    auto writeOuter = [&](const std::string &paragraph) {
+        WriteFileText(outer, R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:include href="Title.xsl"/>
+  <xsl:output method="html" encoding="utf-8"/>
+  <xsl:template match="/"><html><body><h1><xsl:value-of select="$title"/></h1>)" + paragraph +
+                                R"(</body></html></xsl:template>
+</xsl:stylesheet>)");
+    };
+    // The page shows the title and the paragraph.
+    auto renders = [&](const std::string &title, const std::string &paragraph) {
+        EXPECT_TRUE(Render(true, Document("A"), outer, page, "utf-8"));
+        const std::string text = ReadFileText(page);
+        return text.find("<h1>" + title + "</h1>") != std::string::npos && text.find(paragraph) != std::string::npos;
+    };
+    writeTitle("First");
+    writeOuter("<p>one</p>");
+    EXPECT_TRUE(renders("First", "<p>one</p>"));
+    EXPECT_TRUE(renders("First", "<p>one</p>")) << "the kept template";
+
+    writeTitle("Second title");
+    EXPECT_TRUE(renders("Second title", "<p>one</p>")) << ReadFileText(page);
+    writeOuter("<p>two, longer</p>");
+    EXPECT_TRUE(renders("Second title", "<p>two, longer</p>")) << ReadFileText(page);
+
+    // A template that breaks, or goes, after it was kept gives its error page.
+    WriteFileText(outer, "<xsl:stylesheet");
+    EXPECT_FALSE(Render(true, Document("A"), outer, page, "utf-8"));
+    EXPECT_EQ(ReadFileText(page).rfind("The XSL file could not be loaded.", 0), 0u) << ReadFileText(page);
+    writeOuter("<p>three</p>");
+    EXPECT_TRUE(renders("Second title", "<p>three</p>"));
+    std::filesystem::remove(included);
+    EXPECT_FALSE(Render(true, Document("A"), outer, page, "utf-8"));
+    EXPECT_EQ(ReadFileText(page).rfind("The HTML file could not be generated due to an XSL transformation error.", 0),
+              0u)
+        << ReadFileText(page);
+    std::filesystem::remove(outer);
+    EXPECT_FALSE(Render(true, Document("A"), outer, page, "utf-8"));
+    EXPECT_EQ(ReadFileText(page).rfind("The XSL file could not be found.", 0), 0u) << ReadFileText(page);
+}
+
+TEST_F(FileUtilsTest, ThePageIsTheOnlyFileAPageLeaves)
+{
+    const std::string page = Path("Page.html");
+    for (bool wide : {false, true})
+        ASSERT_TRUE(Render(wide, Document("A"), m_template, page, "windows-1252"));
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(StateRootPath()))
+        if (entry.is_regular_file())
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Names.xsl", "Page.html"}));
 }
 
 TEST_F(FileUtilsTest, ShippedTemplatesShowEveryField)

@@ -5,6 +5,7 @@
 #include "testing/support/RegistrySeed.h"
 #include "testing/support/StateRootFixture.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -86,7 +87,11 @@ TEST_F(LanguageAndLogSettingsTest, AnUnopenableUserKeyGivesTheDefaultsAndKeepsTh
 
 TEST_F(LanguageAndLogSettingsTest, BaseDirectoryFallsBackToTheThirtyTwoBitKeyThenTheDefault)
 {
-    EXPECT_EQ(Read().baseDirectory, kDefaultBaseDirectory);
+    // With nothing stored, the folder above this program's own folder: never a relative "C:\\..."
+    // folder that a run would make in its working directory.
+    const std::string fallback = Read().baseDirectory;
+    EXPECT_EQ(fallback, std::filesystem::canonical("/proc/self/exe").parent_path().parent_path().string());
+    EXPECT_EQ(fallback, DefaultBaseDirectory());
     testing_support::SeedRegistry("[HKLM\\SOFTWARE\\Wow6432Node\\QuorVel\\QX Vistrel\\Application Settings]\n"
                                   "\"baseDirectory\"=\"/opt/wow\"\n"
                                   "[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings]\n"

@@ -3,6 +3,7 @@
 #include "core/ProcessGlobals.h"
 #include "platform/sync/Waitable.h"
 #include "testing/support/StateRootFixture.h"
+#include "testing/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -165,11 +166,11 @@ TEST_F(LoggerTest, EntryBelowThresholdNeverWaitsForTheLock)
     HANDLE holder = StartThread([&] {
         CSingleLock lock(&LogLock());
         SetEvent(held);
-        WaitForSingleObject(release, 10000);
+        WaitForSingleObject(release, testing_support::ScaledMs(10000));
     });
-    ASSERT_EQ(WaitForSingleObject(held, 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(held, testing_support::ScaledMs(5000)), WAIT_OBJECT_0);
     HANDLE writer = StartThread([] { LogEntry(LOG_INFO, "C", "M", "below"); });
-    EXPECT_EQ(WaitForSingleObject(writer, 5000), WAIT_OBJECT_0) << "blocked on the log lock";
+    EXPECT_EQ(WaitForSingleObject(writer, testing_support::ScaledMs(5000)), WAIT_OBJECT_0) << "blocked on the log lock";
     SetEvent(release);
     for (HANDLE handle : {writer, holder}) {
         WaitForSingleObject(handle, INFINITE);

@@ -1,4 +1,6 @@
 #include "core/Subject.h"
+#include "testing/support/Deadline.h"
+#include "testing/support/TaskState.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,16 @@
 #include <thread>
 #include <vector>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace {
+
+// True when the thread of this process is asleep (blocked in the kernel, as on a lock).
+bool ThreadSleeps(pid_t thread)
+{
+    return testing_support::TaskState("/proc/self/task/" + std::to_string(thread) + "/stat") == 'S';
+}
 
 constexpr int kSubjectId = 7;
 
@@ -182,15 +193,20 @@ TEST_F(SubjectTest, OtherThreadsWaitUntilTheNotificationEnds)
     auto late = MakeObserver("late");
     std::atomic<bool> attached{false};
     std::thread other;
+    std::atomic<pid_t> otherThread{0};
     a->action = [&](const CTestEvent &event) {
         if (event.Value() != 1)
             return;
         other = std::thread([&] {
+            otherThread = static_cast<pid_t>(::syscall(SYS_gettid));
             subject.Attach(late.get());
             attached = true;
         });
-        // The other thread must still be waiting for the lock after a while.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The other thread goes to sleep in Attach, waiting for the lock; an Attach that did not
+        // wait would have ended the thread instead.
+        ASSERT_TRUE(testing_support::Eventually([&] {
+            return attached.load() || (otherThread.load() != 0 && ThreadSleeps(otherThread.load()));
+        }));
         EXPECT_FALSE(attached.load());
     };
     subject.Attach(a.get());

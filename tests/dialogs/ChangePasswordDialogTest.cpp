@@ -22,7 +22,7 @@
 namespace options_test {
 namespace change_password_dialog_test {
 
-using connection_tests::Eventually;
+using testing_support::Eventually;
 using Page = COptionsChangePasswordPage;
 using PasswordChanges = std::vector<std::pair<std::string, std::string>>;
 

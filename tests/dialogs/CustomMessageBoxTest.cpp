@@ -3,13 +3,13 @@
 #include "platform/sync/Waitable.h"
 #include "platform/ui/TextMetric.h"
 #include "testing/ui/UiDriver.h"
-#include "tests/connection/Eventually.h"
+#include "testing/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-using connection_tests::Eventually;
+using testing_support::Eventually;
 
 namespace custom_message_box_test {
 

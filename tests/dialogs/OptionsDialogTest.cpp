@@ -13,7 +13,7 @@
 namespace options_test {
 namespace options_dialog_test {
 
-using connection_tests::Eventually;
+using testing_support::Eventually;
 
 constexpr int kPrefixId = COptionsDialingRulesPage::kPrefixId;
 

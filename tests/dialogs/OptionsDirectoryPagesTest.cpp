@@ -21,7 +21,7 @@
 namespace options_test {
 namespace options_directory_pages_test {
 
-using connection_tests::Eventually;
+using testing_support::Eventually;
 using Contacts = COptionsOLContacts;
 using Directory = COptionsLDAPDirectoryPage;
 

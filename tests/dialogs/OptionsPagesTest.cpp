@@ -11,7 +11,7 @@
 namespace options_test {
 namespace options_pages_test {
 
-using connection_tests::Eventually;
+using testing_support::Eventually;
 using Connection = COptionsConnectionPage;
 using Account = COptionsAccountPage;
 using General = COptionsGeneralPage;

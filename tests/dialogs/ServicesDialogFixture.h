@@ -32,7 +32,7 @@
 #include "testing/tls/TestCertificates.h"
 #include "testing/ui/UiDriver.h"
 #include "testing/ui/UiThread.h"
-#include "tests/connection/Eventually.h"
+#include "testing/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@
 
 namespace services_dialog_test {
 
-using connection_tests::Eventually;
+using testing_support::Eventually;
 
 // What the main window does for the services dialog and for the controller's service side.
 class CMainWindowStandIn : public IServiceConfigCallback,

@@ -121,7 +121,12 @@ TEST_F(ServicesDialogForwardingTest, NoAnswerOffersTheServersRingCountsAndNoneSe
 
 TEST_F(ServicesDialogForwardingTest, ARingCountTheListDoesNotOfferIsShownAsNoneSelectedAndKept)
 {
-    Open();
+    // The maximum number of rings is one for the process and keeps its last value across
+    // sessions: a 14.0 server with feature 34345 sets it to 20 whatever ran before in this process.
+    testing_telephony::SAccount account;
+    account.serverVersion = "14.0";
+    account.features = {{"34345", true}};
+    Open(account);
     m_server->Scenario().Services().SetServiceAnswer("UserCallForwardingNoAnswerGetRequest13mp16",
                                                      "<isActive>false</isActive><numberOfRings>25</numberOfRings>");
     Ready();

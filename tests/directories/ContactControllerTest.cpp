@@ -39,7 +39,7 @@
 #include <mutex>
 #include <thread>
 
-using connection_tests::Eventually;
+using testing_support::Eventually;
 using testing_telephony::SAccount;
 using testing_telephony::TelephonyServer;
 

@@ -4,6 +4,7 @@
 #include "DirectLDAPFixture.h"
 
 #include "testing/loopback/LoopbackServer.h"
+#include "testing/support/Deadline.h"
 
 #include <functional>
 #include <future>
@@ -222,7 +223,7 @@ TEST_F(DirectLDAPTest, DestroyingTheDirectoryEndsAWorkerBlockedOnASilentServer)
     EXPECT_EQ(WaitForSingleObject(done, 0), static_cast<DWORD>(WAIT_TIMEOUT));
     auto destroyed = std::async(std::launch::async, [&] { directory.reset(); });
     // The layer's own bound for a bind is half a minute: far beyond this wait.
-    EXPECT_EQ(destroyed.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(destroyed.wait_for(testing_support::Scaled(10s)), std::future_status::ready);
     destroyed.wait();
     EXPECT_TRUE(m_boxes.Shown().empty()); // nobody is told about a search of a directory that is gone
 }

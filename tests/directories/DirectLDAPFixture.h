@@ -12,6 +12,7 @@
 #include "platform/win/TextConversion.h"
 #include "testing/ldap/SlapdServer.h"
 #include "testing/support/StateRootFixture.h"
+#include "testing/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ protected:
     static std::vector<CQXContact> SearchFor(Directory &directory, const std::u16string &text)
     {
         const HANDLE done = directory.Search(text);
-        EXPECT_EQ(WaitForSingleObject(done, kSearchWait), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(done, testing_support::ScaledMs(kSearchWait)), WAIT_OBJECT_0);
         return directory.GetResults();
     }
 

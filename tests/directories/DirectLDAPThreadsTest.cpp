@@ -3,7 +3,7 @@
 
 #include "DirectLDAPFixture.h"
 
-#include "tests/connection/Eventually.h"
+#include "testing/support/Deadline.h"
 
 #include <atomic>
 #include <thread>
@@ -11,7 +11,7 @@
 namespace direct_ldap_tests {
 namespace {
 
-using connection_tests::Eventually;
+using testing_support::Eventually;
 
 constexpr unsigned kBulk = 10050;
 
@@ -67,7 +67,7 @@ TEST_F(DirectLDAPBulkTest, CancelEndsTheSearchWithWhatItGathered)
         return seen > 0;
     }));
     directory.CancelSearch();
-    ASSERT_EQ(WaitForSingleObject(done, kSearchWait), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(done, testing_support::ScaledMs(kSearchWait)), WAIT_OBJECT_0);
     const std::size_t gathered = directory.GetResults().size();
     EXPECT_GE(gathered, seen.load());
     EXPECT_LT(gathered, 10000u);
@@ -88,7 +88,7 @@ TEST_F(DirectLDAPBulkTest, ConfigurationAppliedDuringASearchWaitsForTheNextOne)
         Configure(directory, people); // the running search keeps its own copy
         directory.GetResults();
     }
-    ASSERT_EQ(WaitForSingleObject(done, kSearchWait), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(done, testing_support::ScaledMs(kSearchWait)), WAIT_OBJECT_0);
     EXPECT_EQ(directory.GetResults().size(), 10000u);
     EXPECT_TRUE(m_boxes.Shown().empty());
 

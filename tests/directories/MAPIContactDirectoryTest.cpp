@@ -7,6 +7,7 @@
 
 #include "../connection/Eventually.h"
 #include "platform/win/TextConversion.h"
+#include "testing/support/Deadline.h"
 
 #include <chrono>
 #include <csignal>
@@ -18,7 +19,7 @@
 namespace outlook_tests {
 namespace {
 
-using connection_tests::Eventually;
+using testing_support::Eventually;
 using Names = std::vector<std::string>;
 
 Names NamesOf(const std::vector<CQXContact> &contacts)
@@ -87,7 +88,7 @@ protected:
     // A text search, waited for (through the end of a running load).
     std::vector<CQXContact> SearchFor(const std::u16string &text)
     {
-        EXPECT_EQ(WaitForSingleObject(m_directory->PerformSearch(text), kLoadWait), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(m_directory->PerformSearch(text), testing_support::ScaledMs(kLoadWait)), WAIT_OBJECT_0);
         return m_directory->GetResults();
     }
     // Waits for the end of a running load.
@@ -146,7 +147,7 @@ TEST_F(MAPIContactDirectoryTest, ATextSearchDuringASlowLoadWaitsForTheNewContact
     StartLoad();
     const HANDLE event = m_directory->PerformSearch(u"bob");
     EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
-    ASSERT_EQ(WaitForSingleObject(event, kLoadWait), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(event, testing_support::ScaledMs(kLoadWait)), WAIT_OBJECT_0);
     EXPECT_EQ(NamesOf(m_directory->GetResults()), (Names{"Bob Baker"})) << LogText();
     EXPECT_TRUE(m_directory->IsLoaded());
 }

@@ -12,7 +12,7 @@
 namespace main_window_test {
 namespace {
 
-using connection_tests::Eventually;
+using testing_support::Eventually;
 
 TEST_F(MainWindowTest, TheSessionStateIsShownByName)
 {

@@ -17,7 +17,7 @@
 namespace main_window_test {
 namespace {
 
-using connection_tests::Eventually;
+using testing_support::Eventually;
 
 class MainWindowCertificateTest : public MainWindowTest {
 protected:

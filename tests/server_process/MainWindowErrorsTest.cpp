@@ -12,7 +12,7 @@
 namespace main_window_test {
 namespace {
 
-using connection_tests::Eventually;
+using testing_support::Eventually;
 
 constexpr const char *kRetryLine = "\nPress 'Retry' to attempt to reconnect, or try again later.";
 constexpr const char *kProviderLine = "\nPlease contact your service provider.";

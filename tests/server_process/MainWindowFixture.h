@@ -20,7 +20,7 @@
 #include "testing/telephony_server/TelephonyServer.h"
 #include "testing/tls/TestCertificates.h"
 #include "testing/ui/UiThread.h"
-#include "tests/connection/Eventually.h"
+#include "testing/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -231,7 +231,7 @@ protected:
         const int before = m_sentinel.ticks;
         OnWindow([&](CTestMainWindow &) { m_sentinel.SetTimer(1, milliseconds + 1); });
         m_clock.Advance(milliseconds + 1);
-        ASSERT_TRUE(connection_tests::Eventually([&] { return m_sentinel.ticks == before + 1; }));
+        ASSERT_TRUE(testing_support::Eventually([&] { return m_sentinel.ticks == before + 1; }));
         // The ticks' own work is done too: it ran on this thread before the sentinel's.
         OnWindow([](CTestMainWindow &) {});
     }
@@ -245,7 +245,7 @@ protected:
 
     bool WaitForState(const std::string &name)
     {
-        return connection_tests::Eventually([&] { return StateText() == name; });
+        return testing_support::Eventually([&] { return StateText() == name; });
     }
 
     static std::string Hex(int value)

@@ -20,7 +20,7 @@
 namespace main_window_test {
 namespace {
 
-using connection_tests::Eventually;
+using testing_support::Eventually;
 using namespace popup_test;
 using testing_telephony::CallControlInfoDocument;
 using testing_telephony::CallUpdateDocument;

@@ -14,7 +14,7 @@
 namespace main_window_test {
 namespace {
 
-using connection_tests::Eventually;
+using testing_support::Eventually;
 
 // Owns logind's name on the bus and announces sleep and wake-up as logind does.
 class CFakeLogind {

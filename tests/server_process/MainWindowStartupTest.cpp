@@ -12,7 +12,7 @@
 namespace main_window_test {
 namespace {
 
-using connection_tests::Eventually;
+using testing_support::Eventually;
 
 // A DWORD of the user's hive; -1 when the value or its key is missing.
 long UserDword(const std::string &path, const char *name)
@@ -32,6 +32,13 @@ TEST_F(MainWindowTest, StartupWithAutoLoginLogsInShowsTheStateAndShutdownLogsOut
     ASSERT_TRUE(Open());
     EXPECT_EQ(GetMainWindowHandle(), m_hwnd);
     ASSERT_TRUE(WaitForState("LOGGED_IN"));
+    // The window shows the state's name, then runs the update check, and only then hands the
+    // state to its dialogs; the check may wait for a lock, serving this test's messages meanwhile.
+    ASSERT_TRUE(Eventually([&] {
+        int state = -1;
+        OnWindow([&](CTestMainWindow &window) { state = window.GetOptionsDialog().GetSessionState(); });
+        return state == CApplicationController::SP_LOGGED_IN;
+    }));
     OnWindow([](CTestMainWindow &window) {
         // The dialogs exist, hidden, and the options dialog holds a copy of the options.
         EXPECT_NE(window.GetOptionsDialog().m_hWnd, nullptr);

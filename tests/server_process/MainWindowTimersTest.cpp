@@ -8,7 +8,7 @@
 namespace main_window_test {
 namespace {
 
-using connection_tests::Eventually;
+using testing_support::Eventually;
 constexpr int kInterval = 1000;
 
 // Makes auto-reconnect the working option, as the options dialog would.

@@ -15,7 +15,7 @@
 namespace main_window_test {
 namespace {
 
-using connection_tests::Eventually;
+using testing_support::Eventually;
 using testing_loopback::LoopbackScript;
 using testing_loopback::LoopbackServer;
 

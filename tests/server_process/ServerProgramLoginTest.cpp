@@ -2,7 +2,7 @@
 // controller, a client's login reaches the telephony server, the client sees the session's
 // states, and the program shuts down and ends once its last client has gone.
 
-#include "tests/connection/Eventually.h"
+#include "testing/support/Deadline.h"
 #include "tests/server_process/support/BusFixture.h"
 #include "tests/server_process/support/PeerProcess.h"
 
@@ -45,7 +45,7 @@ protected:
     bool WaitForEvent(const std::string &line)
     {
         using namespace std::chrono_literals;
-        return connection_tests::Eventually(
+        return testing_support::Eventually(
             [&] {
                 MSG message;
                 while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
@@ -65,7 +65,7 @@ TEST_F(ServerProgramLoginTest, AClientsLoginReachesTheServerAndTheProgramEndsWit
 {
     CPeerProcess program({QX_SP_PROGRAM, "-Embedding"});
     CComPtr<IQXSP> object;
-    ASSERT_TRUE(connection_tests::Eventually([&] {
+    ASSERT_TRUE(testing_support::Eventually([&] {
         return SUCCEEDED(CoCreateInstance(CLSID_QXSPProxy, nullptr, CLSCTX_LOCAL_SERVER, IID_IQXSP,
                                           reinterpret_cast<void **>(&object)));
     }));

@@ -2,7 +2,7 @@
 // of run writes to the user's classes, that the embedding run serves until its last client has
 // gone, and that a "TT:" run hands its number to the running server.
 
-#include "tests/connection/Eventually.h"
+#include "testing/support/Deadline.h"
 #include "tests/server_process/support/BusFixture.h"
 #include "tests/server_process/support/PeerProcess.h"
 
@@ -87,7 +87,7 @@ TEST_F(ServerProgramTest, TheEmbeddingRunServesRegistersNothingAndEndsWithItsLas
 {
     CPeerProcess server({QX_SP_PROGRAM, "-Embedding", "-RegServer"});
     CComPtr<IQXSP> object;
-    ASSERT_TRUE(connection_tests::Eventually([&] {
+    ASSERT_TRUE(testing_support::Eventually([&] {
         return SUCCEEDED(CoCreateInstance(CLSID_QXSPProxy, nullptr, CLSCTX_LOCAL_SERVER, IID_IQXSP,
                                           reinterpret_cast<void **>(&object)));
     })) << "the running server is found by its bus name";

@@ -6,7 +6,7 @@
 
 #include "testing/support/RegistrySeed.h"
 #include "testing/support/StateRootFixture.h"
-#include "tests/connection/Eventually.h"
+#include "testing/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 
 namespace {
 
-using connection_tests::Eventually;
+using testing_support::Eventually;
 
 // Escapes a text for a registry text value.
 std::string RegistryQuoted(const std::string &text)

@@ -1,6 +1,6 @@
 #include "tests/integration/server_process/ServerProcessFixture.h"
 
-#include "tests/connection/Eventually.h"
+#include "testing/support/Deadline.h"
 
 #include "server_process/contract/QX_Vst_Ent_SPLib.h"
 

@@ -1,5 +1,7 @@
 #include "tests/platform/com/ComTestHelpers.h"
 #include "testing/bus/PrivateBus.h"
+#include "testing/support/Deadline.h"
+#include "testing/support/TaskState.h"
 
 #include "platform/com/Apartment.h"
 #include "platform/com/LocalServer.h"
@@ -15,7 +17,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <mutex>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -43,20 +44,11 @@ HKCR
 // Gone, or a zombie nobody has reaped yet.
 bool ProcessGone(LONG pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return true;
-    const auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+    const char state = testing_support::TaskState("/proc/" + std::to_string(pid) + "/stat");
+    return state == 0 || state == 'Z';
 }
 
-bool WaitUntilGone(LONG pid)
-{
-    for (int i = 0; i < 1000 && !ProcessGone(pid); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return ProcessGone(pid);
-}
+bool WaitUntilGone(LONG pid) { return testing_support::Eventually([pid] { return ProcessGone(pid); }); }
 
 BSTR Text(const char *text) { return Utf8ToBstr(text); }
 
@@ -328,7 +320,7 @@ TEST_F(LocalServerTest, AServerProgramThatEndsBeforeRegisteringFailsTheActivatio
     EXPECT_EQ(CoCreateInstance(CLSID_VanishingServer, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
                                reinterpret_cast<void **>(&object)),
               CO_E_SERVER_EXEC_FAILURE);
-    EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(kServerStartTimeoutMs) / 2);
+    EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(ServerStartTimeoutMs()) / 2);
 }
 
 TEST_F(LocalServerTest, AnActivationServesWhatOtherThreadsSendToItsThreadWhileTheServerStarts)
@@ -364,8 +356,11 @@ TEST_F(LocalServerTest, ServerEndsWhenItsLastClientReleasesTheObject)
     CComPtr<ITestObject> another = Create();
     const LONG pid = ServerPid(object);
     object.Release();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(ProcessGone(pid)); // still held by the other reference
+    // A call through the other reference goes after the release on the same connection: once it
+    // is answered, the server has taken the release and still serves.
+    LONG sum = 0;
+    EXPECT_EQ(another->Add(1, 2, &sum), S_OK);
+    EXPECT_FALSE(ProcessGone(pid));
     another.Release();
     EXPECT_TRUE(WaitUntilGone(pid));
 }

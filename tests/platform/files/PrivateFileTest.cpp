@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +112,41 @@ TEST_F(PrivateFileTest, LinkingMakesASecondNameAndNeverWritesThroughALink)
     std::filesystem::create_directory(folder);
     EXPECT_FALSE(platform::LinkPrivateFile(path, folder));
     EXPECT_FALSE(platform::LinkPrivateFile(PathOf("missing.xml"), copy));
+}
+
+TEST_F(PrivateFileTest, WritingPutsAWholeNewPrivateFileInPlaceAndNeverWritesThroughALink)
+{
+    const std::string path = PathOf("page.html");
+    WriteFileText(path, "an older and longer page");
+    ::chmod(path.c_str(), 0644);
+    const std::string oldName = PathOf("old.html");
+    ASSERT_EQ(::link(path.c_str(), oldName.c_str()), 0);
+
+    ASSERT_TRUE(platform::WritePrivateFile(path, {"\xEF\xBB\xBF", "", "<html/>"}));
+    EXPECT_EQ(ReadFileText(path), "\xEF\xBB\xBF<html/>");
+    EXPECT_EQ(ModeOf(path), 0600u);
+    EXPECT_EQ(ReadFileText(oldName), "an older and longer page") << "the old file was replaced, not truncated";
+
+    const std::string target = PathOf("elsewhere.txt");
+    WriteFileText(target, "keep me");
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    ASSERT_TRUE(platform::WritePrivateFile(path, {"<html>2</html>"}));
+    EXPECT_EQ(ReadFileText(target), "keep me");
+    EXPECT_EQ(ReadFileText(path), "<html>2</html>");
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(ModeOf(path), 0600u);
+
+    // Nothing is left behind where the file cannot be put in place.
+    const std::string folder = PathOf("folder");
+    std::filesystem::create_directory(folder);
+    EXPECT_FALSE(platform::WritePrivateFile(folder, {"x"}));
+    EXPECT_FALSE(platform::WritePrivateFile(PathOf("missing/x.html"), {"x"}));
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(StateRootPath()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"elsewhere.txt", "folder", "old.html", "page.html"}));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/ldap/LdapSession.h"
 #include "testing/tls/TlsTestServer.h"
+#include "testing/support/Deadline.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -232,7 +233,7 @@ TEST(WinldapAbortTest, AbortEndsAPageBlockedOnASilentServer)
     calling.get_future().wait();
     LdapAbortSession(ld.get());
     // The default bound of a page is two minutes: anything near that means the abort did nothing.
-    ASSERT_EQ(page.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(page.wait_for(testing_support::Scaled(10s)), std::future_status::ready);
     EXPECT_EQ(page.get(), LDAP_USER_CANCELLED);
     EXPECT_EQ(ldap_bind_s(ld.get(), nullptr, nullptr, LDAP_AUTH_SIMPLE), LDAP_USER_CANCELLED);
     server.Resume();

@@ -1,5 +1,6 @@
 #include "platform/net/Winsock.h"
 #include "testing/loopback/LoopbackServer.h"
+#include "testing/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -170,11 +171,7 @@ TEST_F(ConnectedTest, NonBlockingModeReportsWouldBlockAndPendingBytes)
 
     ASSERT_TRUE(m_peer->Send("abc"));
     u_long pending = 0;
-    for (int i = 0; i < 500 && pending < 3; ++i) {
-        ASSERT_EQ(winsock::ioctlsocket(client, FIONREAD, &pending), 0);
-        if (pending < 3)
-            ::usleep(2000);
-    }
+    testing_support::Eventually([&] { return winsock::ioctlsocket(client, FIONREAD, &pending) != 0 || pending >= 3; });
     EXPECT_EQ(pending, 3u);
     EXPECT_EQ(winsock::recv(client, buffer, sizeof buffer, 0), 3);
 }
@@ -192,7 +189,7 @@ TEST(WinsockTest, NonBlockingConnectToARefusingPortReportsTheErrorThroughSoError
     ASSERT_EQ(result, SOCKET_ERROR);
     if (error == WSAEWOULDBLOCK) {
         pollfd done{s, POLLOUT, 0};
-        ASSERT_EQ(::poll(&done, 1, 5000), 1);
+        ASSERT_EQ(::poll(&done, 1, static_cast<int>(testing_support::ScaledMs(5000))), 1);
         int soError = 0;
         int length = sizeof soError;
         ASSERT_EQ(winsock::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&soError), &length),
@@ -209,11 +206,7 @@ TEST_F(ConnectedTest, WritingToAClosedPeerNeverRaisesSigpipe)
     m_peer->Close();
 
     int result = 0;
-    for (int i = 0; i < 200 && result != SOCKET_ERROR; ++i) {
-        result = winsock::send(m_client.Get(), "data", 4, 0);
-        if (result != SOCKET_ERROR)
-            ::usleep(1000);
-    }
+    testing_support::Eventually([&] { return (result = winsock::send(m_client.Get(), "data", 4, 0)) == SOCKET_ERROR; });
     ASSERT_EQ(result, SOCKET_ERROR) << "the reset of the closed peer never came";
     EXPECT_EQ(winsock::WSAGetLastError(), WSAECONNRESET);
 }

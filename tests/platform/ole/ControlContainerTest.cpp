@@ -2,6 +2,7 @@
 
 #include "platform/sync/Waitable.h"
 #include "platform/ui/MessageLoop.h"
+#include "testing/support/Deadline.h"
 
 #include <atomic>
 #include <thread>
@@ -206,7 +207,7 @@ TEST_F(ControlContainerTest, EventsFiredOnAnotherThreadRunOnTheWindowsThread)
         }
         CoUninitialize();
     });
-    const DWORD waited = WaitForSingleObject(ready, 10000);
+    const DWORD waited = WaitForSingleObject(ready, testing_support::ScaledMs(10000));
     CloseHandle(ready);
     ASSERT_EQ(waited, WAIT_OBJECT_0);
     ASSERT_TRUE(test);

@@ -1,4 +1,5 @@
 #include "platform/sync/Waitable.h"
+#include "testing/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ TEST(ThreadExitTest, CallbacksRunInReverseOrderBeforeTheThreadHandleIsSignalled)
         AtThreadExit(&MarkFirst);
         AtThreadExit(&MarkSecond);
     });
-    ASSERT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(thread, testing_support::ScaledMs(5000)), WAIT_OBJECT_0);
     EXPECT_TRUE(g_threadEnded.load()) << "the waiter must see the callbacks done";
     EXPECT_EQ(g_order, "second;first;");
     CloseHandle(thread);

@@ -1,4 +1,5 @@
 #include "platform/sync/Waitable.h"
+#include "testing/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,21 @@ std::vector<HANDLE> StartWaiters(HANDLE event, int count, std::atomic<int> &woke
 // Blocks until `count` threads wait on `object` (the waiters above have really started waiting).
 void AwaitWaiters(HANDLE object, DWORD count)
 {
-    for (int i = 0; i < 5000 && GetWaitingThreadCount(object) < count; ++i)
-        Sleep(1);
+    testing_support::Eventually([&] { return GetWaitingThreadCount(object) == count; });
     ASSERT_EQ(GetWaitingThreadCount(object), count);
+}
+
+// Blocks until `count` waiters have returned from their wait.
+void AwaitWoken(const std::atomic<int> &woken, int count)
+{
+    testing_support::Eventually([&] { return woken.load() >= count; });
+    ASSERT_EQ(woken.load(), count);
 }
 
 void JoinAll(const std::vector<HANDLE> &threads)
 {
     for (HANDLE thread : threads) {
-        EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(thread, testing_support::ScaledMs(5000)), WAIT_OBJECT_0);
         CloseHandle(thread);
     }
 }
@@ -56,9 +63,11 @@ TEST(EventTest, AutoResetReleasesExactlyOneWaiterPerSet)
     auto threads = StartWaiters(event, 3, woken);
     AwaitWaiters(event, 3);
     SetEvent(event);
-    AwaitWaiters(event, 2);
-    Sleep(20);
+    // Once the released waiter has counted itself, a second release by the same set would have
+    // happened already, and the set is used up.
+    AwaitWoken(woken, 1);
     EXPECT_EQ(GetWaitingThreadCount(event), 2u);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
     SetEvent(event);
     SetEvent(event);
     JoinAll(threads);
@@ -76,8 +85,7 @@ TEST(EventTest, PulseWakesOnlyCurrentWaitersAndLeavesEventReset)
         AwaitWaiters(event, 3);
         PulseEvent(event);
         const DWORD left = manual ? 0 : 2;
-        AwaitWaiters(event, left);
-        Sleep(20);
+        AwaitWoken(woken, 3 - static_cast<int>(left));
         EXPECT_EQ(GetWaitingThreadCount(event), left) << "manual=" << manual;
         EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT) << "a pulse leaves the event reset";
         for (DWORD i = 0; i < left; ++i)
@@ -105,7 +113,7 @@ TEST(EventTest, WaitAllNeedsEverySignalAtOnceAndTimesOut)
         AwaitWaiters(events[1], 1);
         SetEvent(events[1]);
     });
-    EXPECT_EQ(WaitForMultipleObjects(2, events, TRUE, 2000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForMultipleObjects(2, events, TRUE, testing_support::ScaledMs(2000)), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(events[0], 0), WAIT_TIMEOUT) << "auto-reset consumed by the wait-all";
     EXPECT_EQ(WaitForSingleObject(events[1], 0), WAIT_OBJECT_0);
     JoinAll({setter});
@@ -141,7 +149,7 @@ TEST(ThreadTest, HandleSignalsWhenTheRoutineReturnsAndKeepsItsExitCode)
     EXPECT_EQ(code, STILL_ACTIVE);
     EXPECT_EQ(WaitForSingleObject(thread, 20), WAIT_TIMEOUT);
     SetEvent(release);
-    EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(thread, testing_support::ScaledMs(5000)), WAIT_OBJECT_0);
     EXPECT_TRUE(GetExitCodeThread(thread, &code));
     EXPECT_EQ(code, 7u);
     CloseHandle(thread);
@@ -175,14 +183,16 @@ void PumpWithNestedWait()
     t_inPump = false;
 }
 
-// Wakes `threadId` until its pump has run `count` times in all; false after two seconds.
+// Wakes `threadId` until its pump has run `count` times in all; false when the test's bound
+// passed first.
 bool PumpUntil(DWORD threadId, int count)
 {
-    for (int i = 0; i < 400 && g_pumps.load() < count; ++i) {
+    return testing_support::Eventually([&] {
+        if (g_pumps.load() >= count)
+            return true;
         WakeWaitingThread(threadId);
-        Sleep(5);
-    }
-    return g_pumps.load() >= count;
+        return false;
+    });
 }
 
 } // namespace
@@ -195,7 +205,7 @@ TEST(WaitTest, WakeStillReachesAWaitWhosePumpWaitedItself)
     HANDLE thread = StartThread(
         [done] {
             SetThreadWaitPumpHook(PumpWithNestedWait);
-            WaitForSingleObject(done, 10000);
+            WaitForSingleObject(done, testing_support::ScaledMs(10000));
         },
         &id);
     EXPECT_TRUE(PumpUntil(id, 2)) << "the first wake pumps";

@@ -1,6 +1,5 @@
 #include "LoopThread.h"
-
-#include <mutex>
+#include "testing/support/Deadline.h"
 
 namespace ui_testing {
 
@@ -23,24 +22,22 @@ LRESULT HandlerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 bool Eventually(const std::function<bool()> &condition, DWORD milliseconds)
 {
-    const ULONGLONG deadline = GetTickCount64() + milliseconds;
-    while (!condition()) {
-        if (GetTickCount64() > deadline)
-            return false;
-        Sleep(1);
-    }
-    return true;
+    return testing_support::Eventually(condition, std::chrono::milliseconds(milliseconds));
+}
+
+void EnsureWindowClass(const char *name, WNDPROC proc)
+{
+    WNDCLASS windowClass;
+    windowClass.lpfnWndProc = proc;
+    windowClass.lpszClassName = name;
+    const DWORD error = GetLastError();
+    RegisterClass(&windowClass); // fails, changing nothing, when the name is taken
+    SetLastError(error);
 }
 
 HWND CreateHandlerWindow(Handler *handler, HWND parent, int id)
 {
-    static std::once_flag registered;
-    std::call_once(registered, [] {
-        WNDCLASS windowClass;
-        windowClass.lpfnWndProc = &HandlerWindowProc;
-        windowClass.lpszClassName = "TestHandlerWindow";
-        RegisterClass(&windowClass);
-    });
+    EnsureWindowClass("TestHandlerWindow", &HandlerWindowProc);
     const DWORD style = parent ? WS_CHILD : 0;
     return CreateWindowEx(0, "TestHandlerWindow", "", style, 0, 0, 10, 10, parent,
                           reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)), nullptr, handler);

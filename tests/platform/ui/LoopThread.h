@@ -15,8 +15,12 @@ namespace ui_testing {
 using Handler = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
 
 // Polls `condition` (on the calling thread, without serving its messages) until it holds; false
-// when `milliseconds` passed first. Orders two threads by what one really did, not by a pause.
+// when `milliseconds` (scaled for this run, testing/support/Deadline.h) passed first. Orders two
+// threads by what one really did, not by a pause.
 bool Eventually(const std::function<bool()> &condition, DWORD milliseconds = 10000);
+
+// Registers the window class `name` unless it is registered already.
+void EnsureWindowClass(const char *name, WNDPROC proc = &DefWindowProc);
 
 // A window of the calling thread whose messages go to `handler` (kept alive by the caller).
 HWND CreateHandlerWindow(Handler *handler, HWND parent = nullptr, int id = 0);

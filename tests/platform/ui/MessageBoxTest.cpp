@@ -1,6 +1,7 @@
 #include "LoopThread.h"
 
 #include "platform/ui/ScriptedMessageBoxPresenter.h"
+#include "testing/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -80,8 +81,8 @@ TEST(MessageBoxTest, AHeldBoxBlocksItsThreadUntilClosedAndItsThreadServesSentMes
                         MB_RETRYCANCEL);
     EXPECT_EQ(answer.load(), IDRETRY);
     EXPECT_EQ(served.load(), 1);
-    EXPECT_EQ(WaitForSingleObject(boxThread, 5000), WAIT_OBJECT_0);
-    WaitForSingleObject(sender, 5000);
+    EXPECT_EQ(WaitForSingleObject(boxThread, testing_support::ScaledMs(5000)), WAIT_OBJECT_0);
+    WaitForSingleObject(sender, testing_support::ScaledMs(5000));
     CloseHandle(sender);
     CloseHandle(boxThread);
     EXPECT_EQ(presenter.OpenCount(), 0u);

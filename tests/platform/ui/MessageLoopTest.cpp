@@ -2,6 +2,7 @@
 #include "platform/sync/CriticalSection.h"
 
 #include "platform/ui/ThreadMessageQueue.h"
+#include "testing/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ bool Sleeping(DWORD threadId)
 void JoinAll(const std::vector<HANDLE> &threads)
 {
     for (HANDLE thread : threads) {
-        EXPECT_EQ(WaitForSingleObject(thread, kPatience), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(thread, testing_support::ScaledMs(kPatience)), WAIT_OBJECT_0);
         CloseHandle(thread);
     }
 }
@@ -165,10 +166,11 @@ TEST(MessageLoopTest, CrossThreadSendBlocksUntilTheOwnerThreadHasHandledIt)
         if (message != WM_TEST)
             return std::nullopt;
         handlingThread = GetCurrentThreadId();
-        Sleep(30); // the sender must still be blocked now
         handled = true;
         return static_cast<LRESULT>(wParam * 2);
     });
+    // The result is the handler's own: a send that returned before the handler ended could not
+    // carry it.
     EXPECT_EQ(SendMessage(owner.Window(), WM_TEST, 21, 0), 42);
     EXPECT_TRUE(handled.load()) << "SendMessage returned before the handler ended";
     EXPECT_EQ(handlingThread.load(), owner.ThreadId());
@@ -211,12 +213,12 @@ TEST(MessageLoopTest, SendToAThreadBlockedInAWaitIsHandledWithoutDeadlock)
         result = SendMessage(window, WM_TEST, 0, 0);
         SetEvent(done);
     });
-    EXPECT_EQ(WaitForSingleObject(done, kPatience), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(done, testing_support::ScaledMs(kPatience)), WAIT_OBJECT_0);
     EXPECT_EQ(result.load(), 5);
     EXPECT_EQ(handlingThread.load(), GetCurrentThreadId());
 
     HANDLE objects[2] = {worker, done};
-    EXPECT_EQ(WaitForMultipleObjects(2, objects, TRUE, kPatience), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForMultipleObjects(2, objects, TRUE, testing_support::ScaledMs(kPatience)), WAIT_OBJECT_0);
     CloseHandle(worker);
     CloseHandle(done);
     DestroyWindow(window);
@@ -244,14 +246,14 @@ TEST(MessageLoopTest, SendToAThreadWaitingForACriticalSectionIsHandledWithoutDea
         EXPECT_TRUE(Eventually([&] { return locking.load(); }));
         result = SendMessage(window, WM_TEST, 0, 0);
     });
-    EXPECT_EQ(WaitForSingleObject(locked, kPatience), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(locked, testing_support::ScaledMs(kPatience)), WAIT_OBJECT_0);
     locking = true;
     {
         CSingleLock lock(&section);
         EXPECT_EQ(result.load(), 7);
         EXPECT_EQ(handlingThread.load(), GetCurrentThreadId());
     }
-    EXPECT_EQ(WaitForSingleObject(worker, kPatience), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(worker, testing_support::ScaledMs(kPatience)), WAIT_OBJECT_0);
     CloseHandle(worker);
     CloseHandle(locked);
     DestroyWindow(window);
@@ -306,7 +308,7 @@ TEST(MessageLoopTest, NestedWaitsKeepServingSentMessages)
         if (wParam == 1) {
             // Waits inside a handler; a second sender's message releases the wait.
             helpers.push_back(StartThread([&] { SendMessage(window, WM_TEST, 2, 0); }));
-            EXPECT_EQ(WaitForSingleObject(innerDone, kPatience), WAIT_OBJECT_0);
+            EXPECT_EQ(WaitForSingleObject(innerDone, testing_support::ScaledMs(kPatience)), WAIT_OBJECT_0);
         } else if (wParam == 2) {
             SetEvent(innerDone);
         }
@@ -318,7 +320,7 @@ TEST(MessageLoopTest, NestedWaitsKeepServingSentMessages)
         SendMessage(window, WM_TEST, 3, 0); // reaches the outer wait again
         SetEvent(outerDone);
     });
-    const DWORD waited = WaitForSingleObject(outerDone, kPatience);
+    const DWORD waited = WaitForSingleObject(outerDone, testing_support::ScaledMs(kPatience));
     MSG message;
     PeekMessage(&message, nullptr, 0, 0, PM_NOREMOVE); // releases a stuck sender if the test fails
     EXPECT_EQ(waited, WAIT_OBJECT_0);
@@ -375,7 +377,7 @@ TEST(MessageLoopTest, ASenderIsReleasedWhenTheOwnerThreadEnds)
         return queue && queue->HasSentMessages();
     })) << "the send waits in the owner's queue";
     release = true;
-    EXPECT_EQ(WaitForSingleObject(sender, kPatience), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(sender, testing_support::ScaledMs(kPatience)), WAIT_OBJECT_0);
     WaitForSingleObject(owner, INFINITE);
     EXPECT_FALSE(IsWindow(window)) << "a thread's windows end with it";
     CloseHandle(sender);

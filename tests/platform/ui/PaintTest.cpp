@@ -1,6 +1,6 @@
 #include "LoopThread.h"
 
-#include "tests/connection/Eventually.h"
+#include "testing/support/Deadline.h"
 
 #include "platform/ui/DC.h"
 #include "platform/ui/Paint.h"
@@ -189,7 +189,7 @@ TEST(PaintDefaultTest, APaintOfAWindowOnAnotherThreadHappensInItsLoop)
     });
     ShowWindow(thread.Window(), SW_SHOW);
     SPaintRecord paint;
-    ASSERT_TRUE(connection_tests::Eventually([&] { return GetLastPaint(thread.Window(), &paint) != FALSE; }));
+    ASSERT_TRUE(testing_support::Eventually([&] { return GetLastPaint(thread.Window(), &paint) != FALSE; }));
     ASSERT_EQ(paint.calls.size(), 1u);
     EXPECT_EQ(paint.calls[0].text, "painted");
     EXPECT_EQ(paint.calls[0].rect.left, 1);

@@ -1,6 +1,7 @@
 #include "LoopThread.h"
 
 #include "platform/ui/TimerClock.h"
+#include "testing/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -144,32 +145,46 @@ TEST_F(TimerTest, ATimerProcedureGetsTheTickInsteadOfTheWindow)
 }
 
 // A timer armed from a worker thread ticks on the window's own thread, and a loop blocked in
-// GetMessage wakes when the clock moves.
+// GetMessage wakes when the clock moves. A marker timer due earlier shows that the long timer
+// did not tick before its time: it would have come first.
 TEST(TimerThreadTest, AnotherThreadsTimerTicksOnTheOwnerThreadWhenTheClockMoves)
 {
+    constexpr UINT_PTR kLong = 1001, kMarker = 1002;
     CManualTimerClock clock;
     SetTimerClock(&clock);
     HANDLE ticked = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE marked = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     std::atomic<DWORD> tickThread = 0;
-    std::atomic<UINT_PTR> tickId = 0;
+    std::mutex lock;
+    std::vector<UINT_PTR> order;
     {
         CLoopThread owner([&](HWND hwnd, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
             if (message != WM_TIMER)
                 return std::nullopt;
-            tickThread = GetCurrentThreadId();
-            tickId = wParam;
             KillTimer(hwnd, wParam);
-            SetEvent(ticked);
+            {
+                std::lock_guard guard(lock);
+                order.push_back(wParam);
+            }
+            if (wParam == kLong) {
+                tickThread = GetCurrentThreadId();
+                SetEvent(ticked);
+            } else {
+                SetEvent(marked);
+            }
             return 0;
         });
-        EXPECT_EQ(SetTimer(owner.Window(), 1001, 30000, nullptr), 1001u);
-        Sleep(20);
-        EXPECT_EQ(WaitForSingleObject(ticked, 0), WAIT_TIMEOUT);
-        clock.Advance(30000);
-        EXPECT_EQ(WaitForSingleObject(ticked, 5000), WAIT_OBJECT_0);
+        EXPECT_EQ(SetTimer(owner.Window(), kLong, 30000, nullptr), kLong);
+        EXPECT_EQ(SetTimer(owner.Window(), kMarker, 10, nullptr), kMarker);
+        clock.Advance(10);
+        ASSERT_EQ(WaitForSingleObject(marked, testing_support::PromptMs()), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(ticked, 0), WAIT_TIMEOUT) << "ticked 29990 ms early";
+        clock.Advance(29990);
+        EXPECT_EQ(WaitForSingleObject(ticked, testing_support::ScaledMs(5000)), WAIT_OBJECT_0);
         EXPECT_EQ(tickThread.load(), owner.ThreadId());
-        EXPECT_EQ(tickId.load(), 1001u);
     }
+    EXPECT_EQ(order, (std::vector<UINT_PTR>{kMarker, kLong}));
+    CloseHandle(marked);
     CloseHandle(ticked);
     SetTimerClock(nullptr);
 }

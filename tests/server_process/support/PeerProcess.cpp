@@ -1,5 +1,6 @@
 #include "tests/server_process/support/PeerProcess.h"
 
+#include "testing/support/Deadline.h"
 #include "testing/support/MessagePump.h"
 
 #include <chrono>
@@ -85,7 +86,7 @@ int CPeerProcess::Wait()
         return -1;
     // Given time to end on its own, then ended.
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::Scaled(kPatience);
     while (waitpid(m_pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             PrintThreadStacks(m_pid);
@@ -146,7 +147,7 @@ std::vector<std::string> CPeerProcess::Lines()
 bool CPeerProcess::WaitFor(const std::function<bool(const std::vector<std::string> &)> &condition)
 {
     std::unique_lock lock(m_lock);
-    return m_changed.wait_for(lock, kPatience, [&] { return condition(m_lines); });
+    return m_changed.wait_for(lock, testing_support::Scaled(kPatience), [&] { return condition(m_lines); });
 }
 
 bool CPeerProcess::WaitForLine(const std::string &wanted, bool prefix)

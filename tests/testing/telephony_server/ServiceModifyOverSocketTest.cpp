@@ -11,6 +11,7 @@
 #include "testing/support/StateRootFixture.h"
 #include "testing/telephony_server/TelephonyServer.h"
 #include "tests/dataprotocol/ZRITestDocuments.h"
+#include "testing/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ public:
     bool WaitForAnswer(std::size_t index, SServiceFlags &flags, std::string &name)
     {
         std::unique_lock lock(m_lock);
-        if (!m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_answers.size() > index; }))
+        if (!m_changed.wait_for(lock, testing_support::Prompt(), [&] { return m_answers.size() > index; }))
             return false;
         flags = m_answers[index];
         name = m_names[index];

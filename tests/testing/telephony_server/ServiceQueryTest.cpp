@@ -18,6 +18,7 @@
 #include "testing/loopback/LoopbackServer.h"
 #include "testing/support/StateRootFixture.h"
 #include "testing/telephony_server/TelephonyServer.h"
+#include "testing/support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -177,7 +178,7 @@ public:
     bool WaitForAnswer()
     {
         std::unique_lock lock(m_lock);
-        return m_stored.wait_for(lock, std::chrono::seconds(30), [&] { return m_answers > 0; });
+        return m_stored.wait_for(lock, testing_support::Scaled(std::chrono::seconds(30)), [&] { return m_answers > 0; });
     }
 
 private:
