@@ -1,7 +1,8 @@
 #pragma once
 // The interfaces of the MAPI contact loader, a local server of its own: the loader
 // (IQXMapiContactLoader), the event dispinterface it fires at its clients' sinks
-// (_IQXMapiContactLoaderEvents) and the contact object each event carries (IQXOutlookContact).
+// (_IQXMapiContactLoaderEvents), the contact object each event carries (IQXOutlookContact) and the
+// processor (IQXMapiProcessor, which has no members of its own).
 // The order of declaration is the vtable order; the dispatch ids are fixed. Neither may change.
 
 #include "platform/com/Dispatch.h"
@@ -9,9 +10,11 @@
 inline constexpr GUID LIBID_QXMapiControllerLib = MakeGuid("5665036C-5BDC-4938-B7DF-76BFE6882296");
 inline constexpr CLSID CLSID_QXMapiContactLoader = MakeGuid("AB230C6E-7923-41A6-BA79-CF84F7A9642E");
 inline constexpr CLSID CLSID_QXOutlookContact = MakeGuid("B3A60B8E-3DF8-430F-BB29-16FC4C796ED6");
+inline constexpr CLSID CLSID_QXMapiProcessor = MakeGuid("CA28DD86-5FA7-4754-93DB-14E79D42AB3F");
 inline constexpr IID IID_IQXMapiContactLoader = MakeGuid("B8F83DBA-C338-4C73-8CE8-501432485341");
 inline constexpr IID DIID__IQXMapiContactLoaderEvents = MakeGuid("476FF3DF-5758-42AC-AE8F-B56A3BD36208");
 inline constexpr IID IID_IQXOutlookContact = MakeGuid("A062E0ED-FF0C-4196-B667-7A29C30ECF31");
+inline constexpr IID IID_IQXMapiProcessor = MakeGuid("3C18BAF5-4EA1-43A3-9AA8-2EAD30A34F2B");
 
 struct IQXMapiContactLoader : IDispatch {
     static constexpr IID Iid = IID_IQXMapiContactLoader;
@@ -63,3 +66,9 @@ struct IQXOutlookContact : IDispatch {
 inline constexpr const char *kOutlookContactProperties[] = {
     "DisplayName", "GivenName", "LastName", "HomePhone", "BusinessPhone",
     "Extension",   "PrimaryPhone", "MobilePhone", "EntryId", "StoreEntryId"};
+
+struct IQXMapiProcessor : IDispatch {
+    static constexpr IID Iid = IID_IQXMapiProcessor;
+    using Bases = std::tuple<IDispatch>;
+    static const SInterfaceTable &Table();
+};

@@ -42,6 +42,11 @@ private:
     HRESULT Put(DISPID dispid, BSTR value) { return CallAs(dispid, DISPATCH_PROPERTYPUT, value); }
 };
 
+class CIQXMapiProcessorProxy final : public CProxy<IQXMapiProcessor> {
+public:
+    using CProxy::CProxy;
+};
+
 // One get and one put entry per property, in dispatch-id order.
 template <HRESULT (IQXOutlookContact::*Get)(BSTR *), HRESULT (IQXOutlookContact::*Put)(BSTR)>
 void AddProperty(std::vector<SMethodEntry> &methods, DISPID dispid)
@@ -67,6 +72,31 @@ std::vector<SMethodEntry> OutlookContactMembers()
     AddProperty<&I::get_StoreEntryId, &I::put_StoreEntryId>(methods, 10);
     return methods;
 }
+
+const char *const kAppIdScript = R"(
+HKCR
+{
+}
+)";
+
+const char *const kProcessorScript = R"(
+HKCR
+{
+    NoRemove CLSID
+    {
+        ForceRemove {CA28DD86-5FA7-4754-93DB-14E79D42AB3F} = s 'QXMapiProcessor Class'
+        {
+            Programmable
+            LocalServer32 = s '"%MODULE%"'
+            {
+                val ServerExecutable = s '%MODULE%'
+            }
+            TypeLib = s '{5665036C-5BDC-4938-B7DF-76BFE6882296}'
+            Version = s '1.0'
+        }
+    }
+}
+)";
 
 const char *const kLoaderScript = R"(
 HKCR
@@ -145,6 +175,31 @@ const SInterfaceTable &IQXOutlookContact::Table()
     return table;
 }
 
+const SInterfaceTable &IQXMapiProcessor::Table()
+{
+    static const SInterfaceTable table{Iid, "IQXMapiProcessor", false, {}};
+    return table;
+}
+
+const SRecordDescription &QXOutlookContact1Description()
+{
+    using R = QXOutlookContact1;
+    static const SRecordDescription description{GUID_QXOutlookContact1,
+                                                "QXOutlookContact1",
+                                                sizeof(R),
+                                                {QX_RECORD_FIELD(R, bstrDisplayName, VT_BSTR),
+                                                 QX_RECORD_FIELD(R, bstrGivenName, VT_BSTR),
+                                                 QX_RECORD_FIELD(R, bstrLastName, VT_BSTR),
+                                                 QX_RECORD_FIELD(R, bstrHomePhone, VT_BSTR),
+                                                 QX_RECORD_FIELD(R, bstrBusinessPhone, VT_BSTR),
+                                                 QX_RECORD_FIELD(R, bstrExtension, VT_BSTR),
+                                                 QX_RECORD_FIELD(R, bstrPrimaryPhone, VT_BSTR),
+                                                 QX_RECORD_FIELD(R, bstrMobilePhone, VT_BSTR),
+                                                 QX_RECORD_FIELD(R, bstrEntryId, VT_BSTR),
+                                                 QX_RECORD_FIELD(R, bstrStoreEntryId, VT_BSTR)}};
+    return description;
+}
+
 const STypeLibrary &QXMapiControllerLib()
 {
     static const STypeLibrary library{LIBID_QXMapiControllerLib,
@@ -152,9 +207,9 @@ const STypeLibrary &QXMapiControllerLib()
                                       0,
                                       "QXMapiControllerLib",
                                       "QXMapiController 1.0 Type Library",
-                                      {&IQXMapiContactLoader::Table(), &QXMapiContactLoaderEventsTable(),
-                                       &IQXOutlookContact::Table()},
-                                      {}};
+                                      {&IQXMapiProcessor::Table(), &QXMapiContactLoaderEventsTable(),
+                                       &IQXMapiContactLoader::Table(), &IQXOutlookContact::Table()},
+                                      {&QXOutlookContact1Description()}};
     return library;
 }
 
@@ -165,8 +220,22 @@ void RegisterQXMapiControllerTypes()
         RegisterTypeLibrary(&QXMapiControllerLib());
         RegisterProxyClass<CIQXMapiContactLoaderProxy>();
         RegisterProxyClass<CIQXOutlookContactProxy>();
+        RegisterProxyClass<CIQXMapiProcessorProxy>();
     });
 }
 
-const char *QXMapiContactLoaderRegistrarScript() { return kLoaderScript; }
-const char *QXOutlookContactRegistrarScript() { return kContactScript; }
+const char *QXMapiControllerRegistrarScript(UINT resourceId)
+{
+    switch (resourceId) {
+    case IDR_QXMAPICONTROLLER:
+        return kAppIdScript;
+    case IDR_QXMAPIPROCESSOR:
+        return kProcessorScript;
+    case IDR_QXMAPICONTACTLOADER:
+        return kLoaderScript;
+    case IDR_QXOUTLOOKCONTACT:
+        return kContactScript;
+    default:
+        return nullptr;
+    }
+}

@@ -29,6 +29,7 @@ struct SSystemModule {
 constexpr SSystemModule kSystemModules[] = {
     {"kernel32", "libqx_platform_win.so"},
     {"oleacc", "libqx_platform_ole.so"},
+    {"oleaut32", "libqx_platform_win.so"},
 };
 constexpr std::size_t kSystemModuleCount = std::size(kSystemModules);
 

@@ -23,8 +23,9 @@ HKCR
 long LoaderRegistration(bool registering)
 {
     const std::map<std::string, std::string> module{{"MODULE", QX_MAPI_LOADER_STANDIN}};
-    const HRESULT hr = RegistrarRun(QXMapiContactLoaderRegistrarScript(), module, registering, true);
-    return FAILED(hr) ? hr : RegistrarRun(QXOutlookContactRegistrarScript(), module, registering, true);
+    const HRESULT hr =
+        RegistrarRun(QXMapiControllerRegistrarScript(IDR_QXMAPICONTACTLOADER), module, registering, true);
+    return FAILED(hr) ? hr : RegistrarRun(QXMapiControllerRegistrarScript(IDR_QXOUTLOOKCONTACT), module, registering, true);
 }
 
 long OutlookRegistration(bool registering)

@@ -1,9 +1,9 @@
 #include "testing/mapi_loader/StandInContactLoader.h"
 
-#include "testing/mapi_loader/StandInOutlookContact.h"
+#include "testing/mapi_loader/OutlookContactValues.h"
 
 #include "directories/mapi_loader/IQXMapiContactLoader.h"
-#include "hosts/outlook/StandInFiles.h"
+#include "hosts/standin/StandInFiles.h"
 
 #include "platform/com/ClassFactory.h"
 #include "platform/com/CoApi.h"
@@ -50,7 +50,7 @@ public:
                 cancelled = true;
                 break;
             }
-            if (CComPtr<IQXOutlookContact> contact = MakeStandInOutlookContact(stored.values)) {
+            if (CComPtr<IQXOutlookContact> contact = MakeOutlookContact(stored.values)) {
                 m_events.FireDispatch(DISPID_OnOutlookContact, {CComVariant(static_cast<IDispatch *>(contact.p()))});
                 ++fired;
             }

@@ -3,7 +3,8 @@
 // (so a CancelScan is served while LoadContacts runs) and ends when its last client is gone.
 
 #include "testing/mapi_loader/StandInContactLoader.h"
-#include "testing/mapi_loader/StandInOutlookContact.h"
+
+#include "mapi_loader/QXOutlookContact.h"
 
 #include "directories/mapi_loader/QXMapiControllerLib.h"
 
@@ -21,7 +22,7 @@ int Serve()
 {
     g_idle = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     CComModule module({{CLSID_QXMapiContactLoader, &CreateStandInContactLoader, false, nullptr},
-                       {CLSID_QXOutlookContact, &CreateStandInOutlookContact, false, nullptr}},
+                       {CLSID_QXOutlookContact, &CreateObject<CQXOutlookContact>, false, nullptr}},
                       &QXMapiControllerLib());
     SetServerProcessIdleCallback(&Idle);
     if (FAILED(module.RegisterClassObjects(CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE)))

@@ -4,10 +4,9 @@
 #include "platform/outlook/OutlookContactStore.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryText.h"
+#include "platform/win/Environment.h"
+#include "platform/win/Library.h"
 
-#include <dlfcn.h>
-
-#include <cstdlib>
 #include <fstream>
 
 namespace testing_mapi {
@@ -15,39 +14,14 @@ namespace {
 
 constexpr const char *kMailClients = "SOFTWARE\\Clients\\Mail\\";
 
-// How a loader loads a library, takes its functions and expands a path. This is the one place
-// for it here, until the platform offers LoadLibraryW, GetProcAddress, FreeLibrary and
-// ExpandEnvironmentStringsW.
-void *LoadModule(const std::string &path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
-void *ModuleFunction(void *module, const char *name) { return module ? dlsym(module, name) : nullptr; }
-void FreeModule(void *module)
-{
-    if (module)
-        dlclose(module);
-}
-bool IsModuleLoaded(const std::string &path)
-{
-    void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    FreeModule(module);
-    return module != nullptr;
-}
-// %NAME% becomes the variable's value; an unknown name stays as it is written.
+// %NAME% becomes the variable's value, as a loader expands a REG_EXPAND_SZ path.
 std::string ExpandEnvironment(const std::string &text)
 {
-    std::string expanded;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t open = text.find('%', at);
-        const std::size_t close = open == std::string::npos ? open : text.find('%', open + 1);
-        if (close == std::string::npos) {
-            expanded += text.substr(at);
-            break;
-        }
-        const std::string name = text.substr(open + 1, close - open - 1);
-        const char *value = name.empty() ? nullptr : std::getenv(name.c_str());
-        expanded += text.substr(at, open - at) + (value ? std::string(value) : text.substr(open, close - open + 1));
-        at = close + 1;
-    }
+    const DWORD size = ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
+    std::string expanded(size, '\0');
+    if (size == 0 || ExpandEnvironmentStringsA(text.c_str(), expanded.data(), size) != size)
+        return text;
+    expanded.resize(size - 1);
     return expanded;
 }
 
@@ -100,7 +74,7 @@ std::string RegisteredLibraryPath(const std::string &client)
     return type == REG_EXPAND_SZ ? ExpandEnvironment(path) : path;
 }
 
-CProviderLibrary::CProviderLibrary(const std::string &path) : m_module(LoadModule(path))
+CProviderLibrary::CProviderLibrary(const std::string &path) : m_module(LoadLibraryA(path.c_str()))
 {
     Initialize = reinterpret_cast<LPMAPIINITIALIZE>(Function("MAPIInitialize"));
     Uninitialize = reinterpret_cast<LPMAPIUNINITIALIZE>(Function("MAPIUninitialize"));
@@ -109,11 +83,18 @@ CProviderLibrary::CProviderLibrary(const std::string &path) : m_module(LoadModul
     FreeBuffer = reinterpret_cast<LPMAPIFREEBUFFER>(Function("MAPIFreeBuffer"));
 }
 
-CProviderLibrary::~CProviderLibrary() { FreeModule(m_module); }
+CProviderLibrary::~CProviderLibrary()
+{
+    if (m_module)
+        FreeLibrary(m_module);
+}
 
 bool CProviderLibrary::Usable() const { return Initialize && Uninitialize && AdminProfiles && LogonEx && FreeBuffer; }
 
-void *CProviderLibrary::Function(const char *name) const { return ModuleFunction(m_module, name); }
+void *CProviderLibrary::Function(const char *name) const
+{
+    return m_module ? reinterpret_cast<void *>(GetProcAddress(m_module, name)) : nullptr;
+}
 
 mapi_provider::SMapiAccounting CProviderLibrary::Accounting() const
 {
@@ -124,7 +105,7 @@ mapi_provider::SMapiAccounting CProviderLibrary::Accounting() const
     return mapi_provider::ParseMapiAccounting(accounting()).value_or(mapi_provider::SMapiAccounting{});
 }
 
-bool IsLibraryLoaded(const std::string &path) { return IsModuleLoaded(path); }
+bool IsLibraryLoaded(const std::string &path) { return GetModuleHandleA(path.c_str()) != nullptr; }
 
 standin::CStandInFiles ProviderFiles() { return standin::CStandInFiles("mapi"); }
 

@@ -4,9 +4,10 @@
 // from there, and the library loaded by that path with its five functions.
 
 #include "hosts/mapi_provider/MapiAccounting.h"
-#include "hosts/outlook/StandInFiles.h"
+#include "hosts/standin/StandInFiles.h"
 
 #include "platform/mapi/MapiInterfaces.h"
+#include "platform/win/Types.h"
 
 #include <string>
 #include <vector>
@@ -48,7 +49,7 @@ public:
     LPMAPIFREEBUFFER FreeBuffer = nullptr;
 
 private:
-    void *m_module = nullptr;
+    HMODULE m_module = nullptr;
 };
 
 // Whether the library of that path is loaded in this process (a freed library is not).

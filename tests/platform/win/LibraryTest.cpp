@@ -120,7 +120,7 @@ TEST_F(LibraryTest, SystemModulesAreThePlatformLibrariesInAnyCase)
         const char *name;
         HMODULE module;
     } cases[] = {{"kernel32", win}, {"KERNEL32.DLL", win}, {"Kernel32.dll", win},
-                 {"OLEACC.DLL", ole}, {"oleacc", ole}};
+                 {"OLEACC.DLL", ole}, {"oleacc", ole}, {"OLEAUT32.DLL", win}, {"oleaut32", win}};
     for (const auto &c : cases) {
         EXPECT_EQ(LoadLibraryA(c.name), c.module) << c.name;
         EXPECT_EQ(GetModuleHandleA(c.name), c.module) << c.name;
@@ -130,6 +130,7 @@ TEST_F(LibraryTest, SystemModulesAreThePlatformLibrariesInAnyCase)
     EXPECT_TRUE(FreeLibrary(kernel32));
     EXPECT_TRUE(FreeLibrary(kernel32));
     EXPECT_EQ(GetModuleHandleA("kernel32"), win) << "FreeLibrary of a system module does nothing";
+    EXPECT_EQ(GetProcAddress(LoadLibraryA("OLEAUT32.DLL"), "SysFreeString"), reinterpret_cast<FARPROC>(&SysFreeString));
 }
 
 TEST_F(LibraryTest, AnInjectedFailureMakesTheNamedModuleFailToLoad)

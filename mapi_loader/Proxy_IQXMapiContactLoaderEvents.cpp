@@ -1,0 +1,6 @@
+#include "mapi_loader/Proxy_IQXMapiContactLoaderEvents.h"
+
+HRESULT CProxy_IQXMapiContactLoaderEvents::Fire_OnOutlookContact(IDispatch *contact)
+{
+    return m_point.FireDispatch(DISPID_OnOutlookContact, {CComVariant(contact)});
+}

@@ -1,0 +1,78 @@
+#include "mapi_loader/QXMapiContactLoader.h"
+
+#include "platform/sync/Waitable.h"
+#include "platform/win/DebugOutput.h"
+
+#include <algorithm>
+
+CQXMapiContactLoader::CQXMapiContactLoader() : CQXMapiContactLoader(MakeContactScan()) {}
+
+CQXMapiContactLoader::CQXMapiContactLoader(std::unique_ptr<IContactScan> scan)
+    : m_events(AddConnectionPoint(DIID__IQXMapiContactLoaderEvents)), m_scan(std::move(scan)),
+      // Signalled: no scan runs, so a CancelScan before the first LoadContacts changes nothing.
+      m_scanEvent(CreateEvent(nullptr, TRUE, TRUE, nullptr))
+{
+}
+
+CQXMapiContactLoader::~CQXMapiContactLoader() { CloseHandle(m_scanEvent); }
+
+HRESULT CQXMapiContactLoader::LoadContacts(VARIANT_BOOL defaultFolder)
+{
+    WriteStep("1");
+    if (m_scanMode != keScanModeNone)
+        WriteStep("2"); // the earlier scan's event serves this one, reset
+    WriteStep("3");
+    ResetEvent(m_scanEvent);
+    WriteStep("4");
+    m_scanMode = defaultFolder != 0 ? keScanDefaultFolders : keScanAllFolders;
+    try {
+        WriteStep("5");
+        m_visitedStores.clear();
+        WriteStep("6");
+        ScanContacts();
+        WriteStep("6.1");
+        SetEvent(m_scanEvent);
+        WriteStep("6.2");
+    } catch (...) {
+        // A cancelled scan ends here too; the caller learns only from the events it received.
+        WriteStep("6.3");
+        SetEvent(m_scanEvent);
+    }
+    return S_OK;
+}
+
+HRESULT CQXMapiContactLoader::CancelScan()
+{
+    if (!IsScanCancelled())
+        SetEvent(m_scanEvent);
+    return S_OK;
+}
+
+bool CQXMapiContactLoader::IsScanCancelled() const { return WaitForSingleObject(m_scanEvent, 0) == WAIT_OBJECT_0; }
+
+void CQXMapiContactLoader::CheckCancelScan() const
+{
+    if (IsScanCancelled())
+        throw CCancelScan();
+}
+
+bool CQXMapiContactLoader::IsStoreVisited(const std::string &storeEntryId) const
+{
+    return std::find(m_visitedStores.begin(), m_visitedStores.end(), storeEntryId) != m_visitedStores.end();
+}
+
+void CQXMapiContactLoader::AddVisitedStore(std::string storeEntryId)
+{
+    m_visitedStores.push_back(std::move(storeEntryId));
+}
+
+void CQXMapiContactLoader::WriteStep(const char *step)
+{
+    OutputDebugStringA(("CQXMapiContactLoader - " + std::string(step) + "\n").c_str());
+}
+
+void CQXMapiContactLoader::ScanContacts()
+{
+    if (m_scan)
+        m_scan->ScanContacts(*this);
+}

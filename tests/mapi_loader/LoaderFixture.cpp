@@ -1,0 +1,219 @@
+#include "tests/mapi_loader/LoaderFixture.h"
+
+#include "platform/com/ConnectionPoint.h"
+#include "platform/com/LocalServer.h"
+#include "platform/sync/Waitable.h"
+#include "platform/ui/MessageLoop.h"
+#include "testing/bus/PrivateBus.h"
+#include "testing/support/MessagePump.h"
+#include "testing/support/RunProgram.h"
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <cstdlib>
+#include <signal.h>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+namespace mapi_loader_tests {
+
+namespace {
+
+constexpr const char *kStepPrefix = "CQXMapiContactLoader - ";
+
+using Getter = HRESULT (IQXOutlookContact::*)(BSTR *);
+constexpr Getter kGetters[] = {&IQXOutlookContact::get_DisplayName,  &IQXOutlookContact::get_GivenName,
+                               &IQXOutlookContact::get_LastName,     &IQXOutlookContact::get_HomePhone,
+                               &IQXOutlookContact::get_BusinessPhone, &IQXOutlookContact::get_Extension,
+                               &IQXOutlookContact::get_PrimaryPhone, &IQXOutlookContact::get_MobilePhone,
+                               &IQXOutlookContact::get_EntryId,      &IQXOutlookContact::get_StoreEntryId};
+
+Values ReadValues(IDispatch *event)
+{
+    Values values;
+    CComPtr<IQXOutlookContact> contact;
+    if (!event || FAILED(event->QueryInterface(IID_IQXOutlookContact, reinterpret_cast<void **>(&contact))))
+        return {"(no contact)"};
+    for (std::size_t at = 0; at < values.size(); ++at) {
+        BSTR value = nullptr;
+        const HRESULT hr = (contact->*kGetters[at])(&value);
+        values[at] = FAILED(hr) ? "(failed)" : BstrToUtf8(value);
+        SysFreeString(value);
+    }
+    return values;
+}
+
+} // namespace
+
+HRESULT CContactSink::Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS *params, VARIANT *, EXCEPINFO *, UINT *)
+{
+    if (dispid != DISPID_OnOutlookContact || !params || params->cArgs != 1 || params->rgvarg[0].vt != VT_DISPATCH)
+        return DISP_E_MEMBERNOTFOUND;
+    const Values values = m_readProperties ? ReadValues(params->rgvarg[0].pdispVal) : Values{};
+    std::size_t count = 0;
+    {
+        std::lock_guard lock(m_lock);
+        m_contacts.push_back(values);
+        count = m_contacts.size();
+    }
+    if (m_handler)
+        m_handler(count);
+    return S_OK;
+}
+
+std::vector<Values> CContactSink::Contacts()
+{
+    std::lock_guard lock(m_lock);
+    return m_contacts;
+}
+
+std::size_t CContactSink::Count()
+{
+    std::lock_guard lock(m_lock);
+    return m_contacts.size();
+}
+
+HRESULT CContactSink::Advise(IUnknown *loader)
+{
+    return AtlAdvise(loader, static_cast<IDispatch *>(this), DIID__IQXMapiContactLoaderEvents, &m_cookie);
+}
+
+HRESULT CContactSink::Unadvise(IUnknown *loader)
+{
+    return AtlUnadvise(loader, DIID__IQXMapiContactLoaderEvents, m_cookie);
+}
+
+void *CContactSink::FindInterface(REFIID riid)
+{
+    if (riid == DIID__IQXMapiContactLoaderEvents)
+        return static_cast<IDispatch *>(this);
+    return CComObjectRoot::FindInterface(riid);
+}
+
+CComPtr<CContactSink> NewSink(bool readProperties)
+{
+    CComPtr<CContactSink> sink;
+    sink.Attach(new CContactSink(readProperties));
+    return sink;
+}
+
+CClientThread::CClientThread()
+{
+    HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    m_thread = StartThread(
+        [ready] {
+            CoInitialize(nullptr);
+            SetEvent(ready);
+            RunMessageLoop();
+            CoUninitialize();
+        },
+        &m_id);
+    WaitForSingleObject(ready, INFINITE);
+    CloseHandle(ready);
+}
+
+CClientThread::~CClientThread()
+{
+    Post([] { PostQuitMessage(0); });
+    WaitForSingleObject(m_thread, INFINITE);
+    CloseHandle(m_thread);
+}
+
+void CClientThread::Post(std::function<void()> task) { PostThreadTask(m_id, std::move(task)); }
+
+bool Pumping(const std::function<bool()> &condition)
+{
+    return testing_support::PumpMessagesUntil(condition, kWaitMs);
+}
+
+void LoaderTest::SetUp()
+{
+    ASSERT_TRUE(testing_bus::StartPrivateSessionBus());
+    // The programs COM starts are orphaned by their starter: adopt them.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    m_debugOutput = StateRootPath() + "/debug-output.txt";
+    ASSERT_EQ(setenv("QX_DEBUG_OUTPUT", m_debugOutput.c_str(), 1), 0);
+    CoInitialize(nullptr);
+    RegisterQXMapiControllerTypes();
+    EnableLocalServers();
+    Register(QX_MAPI_CONTROLLER_SCRIPTED);
+}
+
+void LoaderTest::TearDown()
+{
+    CoUninitialize();
+    unsetenv("QX_DEBUG_OUTPUT");
+}
+
+void LoaderTest::Register(const char *program)
+{
+    const testing_support::SProgramRun run = testing_support::RunProgram({program, "-RegServer"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+}
+
+CComPtr<IQXMapiContactLoader> LoaderTest::CreateLoader()
+{
+    CComPtr<IQXMapiContactLoader> loader;
+    EXPECT_EQ(CoCreateInstance(CLSID_QXMapiContactLoader, nullptr, CLSCTX_ALL, IID_IQXMapiContactLoader,
+                               reinterpret_cast<void **>(&loader)),
+              S_OK);
+    return loader;
+}
+
+void LoaderTest::WriteContacts(std::size_t count)
+{
+    std::vector<SStoredContact> contacts(count);
+    for (std::size_t n = 0; n < count; ++n) {
+        const std::string number = std::to_string(n);
+        contacts[n].defaultFolder = n % 2 == 0;
+        contacts[n].values = {"Contact " + number, "Contact", number, "", "555 " + number, "", "", "",
+                              "E" + number, "00AA"};
+    }
+    WriteContacts(contacts);
+}
+
+void LoaderTest::WriteContacts(const std::vector<SStoredContact> &contacts)
+{
+    ASSERT_TRUE(platform::outlook::WriteContactStore(contacts));
+}
+
+std::vector<std::string> LoaderTest::Steps() const
+{
+    std::vector<std::string> steps;
+    std::istringstream lines(testing_support::ReadFileText(m_debugOutput));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(kStepPrefix, 0) == 0)
+            steps.push_back(line.substr(std::string(kStepPrefix).size()));
+    return steps;
+}
+
+pid_t LoaderTest::ServerPid()
+{
+    try {
+        auto connection = sdbus::createSessionBusConnection();
+        auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+        std::uint32_t pid = 0;
+        bus->callMethod("GetConnectionUnixProcessID")
+            .onInterface("org.freedesktop.DBus")
+            .withArguments(LocalServerBusName(CLSID_QXMapiContactLoader))
+            .storeResultsTo(pid);
+        return static_cast<pid_t>(pid);
+    } catch (const sdbus::Error &) {
+        return 0; // no owner
+    }
+}
+
+int LoaderTest::WaitForExit(pid_t pid)
+{
+    int status = 0;
+    bool ended = false; // waitpid reports an end only once
+    if (!Pumping([&] { return ended = ended || waitpid(pid, &status, WNOHANG) == pid; })) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace mapi_loader_tests
