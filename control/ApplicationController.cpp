@@ -301,7 +301,7 @@ void CApplicationController::Shutdown()
     Logout();
     // A password page open on the reader thread holds it, and the disconnect waits for the
     // reader: close it even when the login interval held the logout back.
-    if (m_changePasswordPage && m_changePasswordPage->IsWindowEnabled())
+    if (m_changePasswordPage)
         m_changePasswordPage->PostClose();
     HANDLE closed = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     // Platform waits: the user-interface thread keeps serving what a login thread sends it.
@@ -859,6 +859,9 @@ CApplicationController::ErrorReport CApplicationController::ConnectAndLogin(cons
 
 void CApplicationController::Logout()
 {
+    // The login that asks the question would otherwise wait for a person.
+    if (IErrorCallback *errors = m_errorCallback)
+        errors->EndCertificateQuestion();
     bool repeated = false;
     {
         std::lock_guard lock(m_logoutLock);

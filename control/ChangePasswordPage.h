@@ -50,7 +50,9 @@ public:
     virtual void BringToTop() = 0;
     // The window is open and takes input.
     virtual bool IsWindowEnabled() const = 0;
-    // Posts the window a close request.
+    // Ends the run on its way as Cancel does: posts its window a close request while the window
+    // takes input, or, when the run has not made its window yet, ends it as soon as it has.
+    // Nothing when no run is on.
     virtual void PostClose() = 0;
 };
 

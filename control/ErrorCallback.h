@@ -9,6 +9,9 @@ public:
     virtual ~IErrorCallback() = default;
 
     virtual void OnCertificateError() {}
+    // Any thread: a logout or the shutdown has begun, so a certificate question still open ends
+    // as No, the answer of a question nobody answers.
+    virtual void EndCertificateQuestion() {}
     virtual void OnServiceUnavailable() {}
     virtual void OnUnknownError() {}
     virtual void OnInvalidCredentials() {}

@@ -407,7 +407,7 @@ bool CSessionController::Logout()
 void CSessionController::LogoutAll()
 {
     IChangePasswordPage *page = m_page;
-    if (page != nullptr && page->IsWindowEnabled())
+    if (page != nullptr)
         page->PostClose();
     if (m_model.GetKTPState() != State::keLinkUp)
         return;

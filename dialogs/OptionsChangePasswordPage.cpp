@@ -124,41 +124,77 @@ std::string COptionsChangePasswordPage::GetAccountPassword() const
 
 INT_PTR COptionsChangePasswordPage::DoModal()
 {
-    // Whoever comes second while a run is on only raises its window.
-    if (m_running.exchange(true)) {
-        BringToTop();
-        return kSent;
-    }
+    if (!m_run.Claim())
+        return RaiseTheRunningDialog();
+    Notify(ERunStage::Claimed);
     m_change.reset();
     const INT_PTR result = COptionsPage::DoModal();
-    m_window = nullptr;
     std::optional<SChange> change = std::move(m_change);
     m_change.reset();
     m_oldPassword.clear();
     m_newPassword.clear();
     m_confirmPassword.clear();
-    m_running = false;
+    {
+        std::lock_guard lock(m_lock);
+        m_lastResult = result;
+    }
+    m_run.Release();
     if (result == kSent && change)
         SendChange(*change);
     return result;
 }
 
+INT_PTR COptionsChangePasswordPage::RaiseTheRunningDialog()
+{
+    // Whoever comes second while a run is on only raises its window. Before the window exists it
+    // waits for it; a run that ends first answers for both. The thread of the run itself cannot
+    // wait for its own window.
+    if (m_run.OwnerThread() != GetCurrentThreadId()) {
+        Notify(ERunStage::SecondCallerWaits);
+        if (!m_run.WaitForWindow()) {
+            std::lock_guard lock(m_lock);
+            return m_lastResult;
+        }
+    }
+    BringToTop();
+    return kSent;
+}
+
+void COptionsChangePasswordPage::Notify(ERunStage stage)
+{
+    std::function<void(ERunStage)> hook;
+    {
+        std::lock_guard lock(m_lock);
+        hook = m_runHook;
+    }
+    if (hook)
+        hook(stage);
+}
+
+void COptionsChangePasswordPage::SetRunHook(std::function<void(ERunStage)> hook)
+{
+    std::lock_guard lock(m_lock);
+    m_runHook = std::move(hook);
+}
+
 void COptionsChangePasswordPage::BringToTop()
 {
-    if (HWND window = m_window.load())
+    if (HWND window = m_run.Window())
         ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 bool COptionsChangePasswordPage::IsWindowEnabled() const
 {
-    const HWND window = m_window.load();
+    const HWND window = m_run.Window();
     return window != nullptr && ::IsWindowEnabled(window);
 }
 
 void COptionsChangePasswordPage::PostClose()
 {
-    if (HWND window = m_window.load())
-        ::PostMessage(window, WM_CLOSE, 0, 0);
+    // An open window takes the close only while it takes input (its own message box is not open).
+    if (const HWND window = m_run.Window(); window && !::IsWindowEnabled(window))
+        return;
+    m_run.End();
 }
 
 BOOL COptionsChangePasswordPage::OnInitDialog()
@@ -175,7 +211,9 @@ BOOL COptionsChangePasswordPage::OnInitDialog()
         SendItem(id, EM_SETPASSWORDCHAR, '*');
         SendItem(id, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
     }
-    m_window = m_hWnd;
+    // A logout's close that came before the window existed ends the run now.
+    if (m_run.WindowMade(m_hWnd))
+        PostMessage(WM_CLOSE);
     return TRUE;
 }
 

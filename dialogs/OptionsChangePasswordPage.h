@@ -7,18 +7,21 @@
 // server's refusal of the last change.
 //
 // Threads: a run belongs to the thread that claimed it; a second caller meanwhile only brings
-// the open window to the top, so the one object never runs two modal loops. The days, the
-// error and the password sent are guarded by the page's lock; the controller's options by the
-// controller's lock. The change request goes out only once the window is gone, so a refusal
-// that comes back at once finds the page free to run again.
+// the open window to the top (waiting for it when the run has not made it yet), so the one object
+// never runs two modal loops. A close (a logout's) that comes after a run was claimed but before
+// its window exists ends the run as soon as the window is made. The days, the error and the
+// password sent are guarded by the page's lock; the controller's options by the controller's
+// lock. The change request goes out only once the window is gone, so a refusal that comes back
+// at once finds the page free to run again.
 
 #include "dialogs/OptionsPage.h"
 
 #include "control/ChangePasswordPage.h"
 
 #include "platform/ui/Gdi.h"
+#include "platform/ui/ModalRun.h"
 
-#include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -45,13 +48,19 @@ public:
     // (encrypted) through the callback the options dialog handed over.
     void OnPasswordChanged() override;
     INT_PTR DoModal() override;
-    bool HasWindow() const override { return m_window.load() != nullptr; }
+    bool HasWindow() const override { return m_run.Window() != nullptr; }
     void BringToTop() override;
     bool IsWindowEnabled() const override;
     void PostClose() override;
 
     // The account password of the controller's options, as a server change leaves it.
     std::string GetAccountPassword() const;
+
+    // For tests, which order the threads of a run by it: called on the claiming thread once a run
+    // is claimed (before its window is made), and on a second caller's thread before it waits
+    // for that window.
+    enum class ERunStage { Claimed, SecondCallerWaits };
+    void SetRunHook(std::function<void(ERunStage)> hook);
 
     int GetDialogId() const override { return IDD; }
     BOOL OnInitDialog() override;
@@ -66,6 +75,8 @@ private:
         std::string newPassword;
     };
 
+    INT_PTR RaiseTheRunningDialog();
+    void Notify(ERunStage stage);
     // The message line for the stored error, else for the days to expiry.
     std::string MessageText() const;
     bool LangSync() const;
@@ -84,6 +95,8 @@ private:
     int m_daysToExpiry = kNeverExpires; // guarded by m_lock
     std::string m_serverText;          // guarded by m_lock
     std::string m_sentPassword;        // guarded by m_lock: the new password of the change in flight
+    INT_PTR m_lastResult = kCancelled; // guarded by m_lock: how the last run ended
+    std::function<void(ERunStage)> m_runHook; // guarded by m_lock
 
     // The running dialog's thread only.
     std::string m_oldPassword;
@@ -91,6 +104,5 @@ private:
     std::string m_confirmPassword;
     std::optional<SChange> m_change;
 
-    std::atomic<bool> m_running{false};
-    std::atomic<HWND> m_window{nullptr};
+    CModalRun m_run;
 };

@@ -47,6 +47,7 @@ public:
     // The controller's password change dialog (not owned), before InitPages: the Account page
     // opens it, and an apply takes the password it changed.
     void SetChangePasswordPage(COptionsChangePasswordPage *page) { m_pChangePasswordPage = page; }
+    COptionsChangePasswordPage *GetChangePasswordPage() const { return m_pChangePasswordPage; }
     // Replaces the copy: every page is reloaded from it and is clean again (Apply disabled).
     void SetConfig(COptionsConfig options);
     const COptionsConfig &GetConfig() const { return m_config; }

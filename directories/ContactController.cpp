@@ -57,9 +57,11 @@ struct CContactController::SSearchRequest {
     int directory;
     DWORD timeout;
     SharedHandle cancel;
+    SharedHandle lost;
 };
 
-CContactController::CContactController(DWORD waitStep) : m_waitStep(waitStep)
+CContactController::CContactController(DWORD waitStep)
+    : m_waitStep(waitStep), m_dataLoggedIn(CreateEvent(nullptr, TRUE, FALSE, nullptr))
 {
     m_directories = {
         new CQXZRIGroupDirectory,       new CQXZRIPersonalDirectory, new CQXZRISpeedDialDirectory,
@@ -71,7 +73,11 @@ CContactController::CContactController(DWORD waitStep) : m_waitStep(waitStep)
     static_cast<IQXServerHostedDirectory *>(m_directories[kCallHistory])->SetContactController(this);
 }
 
-CContactController::~CContactController() { ReleaseDirectories(); }
+CContactController::~CContactController()
+{
+    ReleaseDirectories();
+    CloseHandle(m_dataLoggedIn);
+}
 
 bool CContactController::SetSocketManager(CSocketManager *socketManager)
 {
@@ -184,12 +190,13 @@ bool CContactController::StartSearch(const std::u16string &text, int directory, 
 {
     ReapSearches();
     const SharedHandle cancel(CreateEvent(nullptr, TRUE, FALSE, nullptr), CloseHandle);
-    auto *request = new SSearchRequest{text, directory, timeout, cancel};
+    const SharedHandle lost(CreateEvent(nullptr, TRUE, FALSE, nullptr), CloseHandle);
+    auto *request = new SSearchRequest{text, directory, timeout, cancel, lost};
     CSingleLock lock(&m_stateLock); // the thread is listed before anyone can cancel it
     DWORD threadId = 0;
     const SharedHandle thread(StartThread([this, request] { SearchThread(request); }, &threadId),
                               CloseHandle);
-    m_searches.push_back({thread, cancel, threadId});
+    m_searches.push_back({thread, cancel, lost, threadId});
     return true;
 }
 
@@ -199,6 +206,13 @@ void CContactController::ReapSearches()
     std::erase_if(m_searches, [](const SSearch &search) {
         return WaitForSingleObject(search.thread.get(), 0) == WAIT_OBJECT_0;
     });
+}
+
+void CContactController::AnswersLost()
+{
+    CSingleLock lock(&m_stateLock);
+    for (const SSearch &search : m_searches)
+        SetEvent(search.lost.get());
 }
 
 void CContactController::CancelSearches()
@@ -234,7 +248,9 @@ void CContactController::SearchThread(SSearchRequest *request)
     const int number = request->directory;
     const DWORD timeout = request->timeout;
     const SharedHandle cancelEvent = request->cancel;
+    const SharedHandle lostEvent = request->lost;
     const HANDLE cancel = cancelEvent.get();
+    const HANDLE lost = lostEvent.get();
     delete request;
     std::vector<int> searchList;
     bool outlookEnabled = false;
@@ -263,11 +279,25 @@ void CContactController::SearchThread(SSearchRequest *request)
     for (int each : number == kSearch ? searchList : std::vector<int>{number})
         if (IQXContactDirectory *directory = Directory(each))
             searched.emplace_back(each, directory);
+    const bool asksTheServer = std::any_of(searched.begin(), searched.end(), [](const auto &entry) {
+        return dynamic_cast<IQXServerHostedDirectory *>(entry.second) != nullptr;
+    });
+    if (asksTheServer && !WaitForDataLogin(cancel, lost, timeout))
+        return;
+    const bool canAsk = CanAskTheServer();
     std::vector<HANDLE> events;
-    for (const auto &[each, directory] : searched)
-        events.push_back(directory->PerformSearch(text));
+    std::vector<HANDLE> awaited;
+    for (const auto &[each, directory] : searched) {
+        const HANDLE event = directory->PerformSearch(text);
+        events.push_back(event);
+        // Without the data session the request was never sent, so no answer will come.
+        const bool unanswerable = !canAsk && dynamic_cast<IQXServerHostedDirectory *>(directory) &&
+                                  WaitForSingleObject(event, 0) != WAIT_OBJECT_0;
+        if (!unanswerable)
+            awaited.push_back(event);
+    }
 
-    if (!WaitForDirectories(events, cancel, timeout))
+    if (!WaitForDirectories(awaited, cancel, lost, timeout))
         return;
 
     std::vector<CQXContact> results;
@@ -305,7 +335,29 @@ void CContactController::SearchThread(SSearchRequest *request)
     MergeSearchResults(text, results, number, partial, sizeLimit);
 }
 
-bool CContactController::WaitForDirectories(const std::vector<HANDLE> &events, HANDLE cancel, DWORD timeout)
+bool CContactController::CanAskTheServer()
+{
+    CSingleLock lock(&m_stateLock);
+    return m_loginState == kLoggedIn && m_zriManager != nullptr;
+}
+
+bool CContactController::WaitForDataLogin(HANDLE cancel, HANDLE lost, DWORD timeout)
+{
+    {
+        CSingleLock lock(&m_stateLock);
+        if (m_loginState == kLoggedIn || m_sessionDown)
+            return true; // logged in, or nothing is on its way
+    }
+    LogEntry(LOG_DEBUG, kClass, "SearchThread", "Waiting for the data login");
+    const HANDLE waits[] = {cancel, lost, m_dataLoggedIn};
+    if (WaitForMultipleObjects(3, waits, FALSE, timeout) != WAIT_OBJECT_0)
+        return true;
+    LogEntry(LOG_DEBUG, kClass, "SearchThread", "Search cancelled");
+    return false;
+}
+
+bool CContactController::WaitForDirectories(const std::vector<HANDLE> &events, HANDLE cancel, HANDLE lost,
+                                            DWORD timeout)
 {
     std::size_t next = 0; // the events before it are signalled (manual reset: they stay so)
     for (ULONGLONG elapsed = 0;;) {
@@ -316,11 +368,11 @@ bool CContactController::WaitForDirectories(const std::vector<HANDLE> &events, H
             const ULONGLONG now = GetTickCount64();
             if (now >= deadline)
                 break;
-            const HANDLE pair[] = {cancel, events[next]};
-            const DWORD waited = WaitForMultipleObjects(2, pair, FALSE, static_cast<DWORD>(deadline - now));
-            if (waited == WAIT_OBJECT_0)
+            const HANDLE waits[] = {cancel, lost, events[next]};
+            const DWORD waited = WaitForMultipleObjects(3, waits, FALSE, static_cast<DWORD>(deadline - now));
+            if (waited == WAIT_OBJECT_0 || waited == WAIT_OBJECT_0 + 1)
                 break; // seen below
-            if (waited == WAIT_OBJECT_0 + 1)
+            if (waited == WAIT_OBJECT_0 + 2)
                 ++next;
             else if (waited != WAIT_TIMEOUT) {
                 failed = true;
@@ -331,7 +383,8 @@ bool CContactController::WaitForDirectories(const std::vector<HANDLE> &events, H
             LogEntry(LOG_DEBUG, kClass, "SearchThread", "Search cancelled");
             return false;
         }
-        if (next == events.size() || failed)
+        // The connection went: what is still missing will not come.
+        if (next == events.size() || failed || WaitForSingleObject(lost, 0) == WAIT_OBJECT_0)
             return true;
         elapsed += m_waitStep;
         if (elapsed > timeout)
@@ -483,11 +536,23 @@ void CContactController::Update(int subjectId, IStateChangedEvent *event)
             for (int number : kClearedOnLogout)
                 if (IQXContactDirectory *directory = Directory(number))
                     directory->ClearResults();
+            {
+                CSingleLock lock(&m_stateLock);
+                m_loginState = 0;
+                m_sessionDown = true;
+            }
+            ResetEvent(m_dataLoggedIn);
+            AnswersLost();
+        } else if (session->GetUpdateType() == 0) {
             CSingleLock lock(&m_stateLock);
-            m_loginState = 0;
+            m_sessionDown = false; // logging in (or up): the data login follows
         } else if (session->GetUpdateType() == 1 && session->GetState() == kLoggedIn) {
-            CSingleLock lock(&m_stateLock);
-            m_loginState = kLoggedIn;
+            {
+                CSingleLock lock(&m_stateLock);
+                m_loginState = kLoggedIn;
+                m_sessionDown = false;
+            }
+            SetEvent(m_dataLoggedIn);
         }
     } else if (subjectId == kCredentialsModel) {
         if (auto *credentials = dynamic_cast<CCredentialsModelUpdated *>(event)) {

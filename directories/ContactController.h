@@ -11,10 +11,17 @@
 // the direct LDAP directory's size-limit flag adds the size-limit notice. An empty search also
 // has the Outlook directory, when enabled, load the Outlook contacts again.
 //
+// A search of server-hosted directories started while the call-control session is up but the
+// data login has not ended yet waits for the data login (at most its time-out); without the data
+// session a request is never sent, so its directory is not waited for and the search reports the
+// partial-results notice at once. When the session ends (its connection dropped, or a logout)
+// the waiting searches stop waiting and report what they have, with that notice.
+//
 // Threads: searches start on the user-interface thread or the reader thread; answers arrive on
 // the socket reader thread; model changes on whichever thread changed the model. One search runs
-// at a time (a second is dropped as busy). Each search has its own cancel event, and a search
-// waits for its directories together with it, so cancelling never waits for a wait step to end.
+// at a time (a second is dropped as busy). Each search has its own cancel and lost-answers
+// events, and a search waits for its directories together with them, so neither waits for a
+// wait step to end.
 
 #include "connection/ResponseHandler.h"
 #include "core/Observer.h"
@@ -111,16 +118,24 @@ private:
     struct SSearch {
         SharedHandle thread;
         SharedHandle cancel;
+        SharedHandle lost; // the session ended: the answers still missing will not come
         DWORD threadId;
     };
 
     void SearchThread(SSearchRequest *request);
-    // Waits for every event together with the cancel event, in steps; false when cancelled.
-    bool WaitForDirectories(const std::vector<HANDLE> &events, HANDLE cancel, DWORD timeout);
+    // Waits, while the session is up, for its data login, at most `timeout`; false when cancelled.
+    bool WaitForDataLogin(HANDLE cancel, HANDLE lost, DWORD timeout);
+    // Whether a server-hosted directory's request can go out now.
+    bool CanAskTheServer();
+    // Waits for every event together with the cancel and lost events, in steps; false when
+    // cancelled.
+    bool WaitForDirectories(const std::vector<HANDLE> &events, HANDLE cancel, HANDLE lost, DWORD timeout);
     void MergeSearchResults(const std::u16string &text, std::vector<CQXContact> &results, int directory,
                             bool partial, bool sizeLimit);
     // Signals every search's cancel event and waits for their threads (not the caller's own).
     void CancelSearches();
+    // Signals every search's lost-answers event.
+    void AnswersLost();
     // Closes the handles of searches that have ended.
     void ReapSearches();
     // The request is filled and sent; false when there is no ZRI manager (logged as `method`).
@@ -137,6 +152,7 @@ private:
     CZRIManager *m_zriManager = nullptr;
     std::string m_userId;
     int m_loginState = 0;
+    bool m_sessionDown = true; // the call-control session has ended (or never begun)
     std::array<IQXContactDirectory *, kDirectoryCount> m_directories{};
     std::vector<int> m_searchList;
     std::vector<IContactNotificationSink *> m_sinks;
@@ -146,4 +162,5 @@ private:
     std::vector<SSearch> m_searches; // every search thread not yet reaped
 
     CCriticalSection m_searchLock; // held by the one running search
+    HANDLE m_dataLoggedIn;         // manual reset: the data login has ended (m_loginState)
 };

@@ -611,6 +611,8 @@ void CMainDialog::Shutdown()
         CSingleLock lock(&m_shutdownLock);
         m_shuttingDown = true;
     }
+    // The shutdown waits for the login threads: none may wait for a person.
+    m_certificateQuestion.Close();
     if (m_pController) {
         m_pController->SetSessionCallback(nullptr);
         m_pController->SetTelephonyCallback(nullptr);
@@ -667,10 +669,17 @@ bool CMainDialog::AutoReconnectOption() const
 
 // IErrorCallback
 
+void CMainDialog::EndCertificateQuestion() { m_certificateQuestion.End(); }
+
 void CMainDialog::OnCertificateError()
 {
-    CSSlErroInfoDialog dialog;
-    const INT_PTR answer = dialog.DoModal();
+    CSSlErroInfoDialog dialog(&m_certificateQuestion);
+    // After the shutdown has begun the question is not asked: it ends as No at once.
+    INT_PTR answer = IDCANCEL;
+    if (m_certificateQuestion.Claim()) {
+        answer = dialog.DoModal();
+        m_certificateQuestion.Release();
+    }
     if (answer == -1) {
         LogEntry(LOG_ERROR, kClass, "OnCertificateError", "Dialog box could not be created!");
         return;

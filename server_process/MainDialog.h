@@ -28,6 +28,7 @@
 
 #include "platform/sync/CriticalSection.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/ModalRun.h"
 
 #include <atomic>
 #include <functional>
@@ -131,6 +132,7 @@ public:
     // IErrorCallback: each message shows on the calling thread. Outside auto-reconnect mode the
     // login errors ask whether to retry; in it they show nothing and try again by themselves.
     void OnCertificateError() override;
+    void EndCertificateQuestion() override;
     void OnServiceUnavailable() override;
     void OnUnknownError() override;
     void OnInvalidCredentials() override;
@@ -236,6 +238,7 @@ private:
     HANDLE m_shutdownEvent; // auto reset: an error box closed during the shutdown
     bool m_shuttingDown = false; // guarded by m_shutdownLock
     CCriticalSection m_shutdownLock;
+    CModalRun m_certificateQuestion; // the question open on a login thread
     std::atomic<bool> m_shutdownDone{false};
     std::atomic<int> m_sessionState{0};
     std::atomic<int> m_openErrorBoxes{0}; // changed under m_shutdownLock when a box closes

@@ -33,6 +33,14 @@ public:
     HRESULT Fire_OnLinesBoxSelectionChange(BSTR callId);
     HRESULT Fire_UpdateVoiceMail(VARIANT_BOOL hasVoiceMail, VARIANT_BOOL voiceMailActive);
 
+protected:
+    // Each event call to a client ends within the bound; a client that does not return in time,
+    // or whose process has gone, stops receiving events (CConnectionPoint::SetSinkCallBound).
+    void BoundSinkCalls(DWORD milliseconds, CConnectionPoint::DropReport dropped)
+    {
+        m_point.SetSinkCallBound(milliseconds, std::move(dropped));
+    }
+
 private:
     CConnectionPoint &m_point;
 };

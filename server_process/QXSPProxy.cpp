@@ -7,9 +7,11 @@
 
 #include "control/CallNode.h"
 #include "control/ToolbarOperationsProvider.h"
+#include "core/ApplicationDataModel.h"
 #include "core/Folders.h"
 #include "core/LanguageAndLogSettings.h"
 #include "core/Logger.h"
+#include "core/RegistryUtils.h"
 #include "core/ResourceLoader.h"
 #include "platform/win/TextConversion.h"
 
@@ -20,6 +22,9 @@ namespace {
 
 constexpr const char *kClassName = "CQXSPProxy";
 constexpr std::size_t kClientTextLimit = 50;
+// The machine setting that bounds each event call to one client, in milliseconds.
+constexpr const char *kEventTimeoutValue = "clientEventTimeout";
+constexpr DWORD kDefaultEventTimeoutMs = 5000;
 
 // The process's display-cookie counter.
 std::atomic<LONG> g_cookieCounter{0};
@@ -91,6 +96,16 @@ std::optional<ESPModifyServices> ClientServiceOf(int serviceId)
     return found == services.end() ? std::nullopt : std::optional(found->second);
 }
 
+DWORD EventCallBound()
+{
+    HKEY key = nullptr;
+    if (!CRegistryUtils::OpenHKLMKey(key, CApplicationDataModel::kFixedApplicationSettingsKey))
+        return kDefaultEventTimeoutMs;
+    const int bound = CRegistryUtils::ReadInt(key, kEventTimeoutValue, static_cast<int>(kDefaultEventTimeoutMs));
+    CRegistryUtils::CloseKey(key);
+    return bound > 0 ? static_cast<DWORD>(bound) : kDefaultEventTimeoutMs;
+}
+
 ESPServiceState EnabledIf(bool enabled) { return enabled ? keSPSSActive : keSPSSDisabled; }
 
 // A switchable service: enabled for the account ('E'), then on or off.
@@ -105,10 +120,28 @@ ESPServiceState SwitchState(const CServiceBaseConfig &record)
 
 CQXSPProxy::CQXSPProxy() : CProxy_IQXSPEvents(AddConnectionPoint(DIID__IQXSPEvents))
 {
-    m_pMainDlg = CQX_Vst_Ent_SPApp::Instance().m_pMainDlg;
-    if (m_pMainDlg)
-        if (IApplicationControllerAccess *controller = m_pMainDlg->GetApplicationController())
-            m_pProvider = controller->GetToolbarOperationsProvider();
+    // A client that stops answering would hold the user-interface thread, and every other
+    // client with it, in each event.
+    BoundSinkCalls(EventCallBound(), [](DWORD cookie, HRESULT result) {
+        LogEntry(LOG_WARNING, kClassName, "FireEvent",
+                 "Client " + std::to_string(cookie) +
+                     (result == RPC_E_TIMEOUT ? " did not return from an event in time" : " has gone") +
+                     ": its events are stopped.");
+    });
+}
+
+CQX_Vst_Ent_SPDlg *CQXSPProxy::MainDialog() { return CQX_Vst_Ent_SPApp::Instance().m_pMainDlg; }
+
+IApplicationControllerAccess *CQXSPProxy::ControllerAccess()
+{
+    CQX_Vst_Ent_SPDlg *dialog = MainDialog();
+    return dialog ? dialog->GetApplicationController() : nullptr;
+}
+
+IToolbarOperationsProvider *CQXSPProxy::Provider()
+{
+    IApplicationControllerAccess *controller = ControllerAccess();
+    return controller ? controller->GetToolbarOperationsProvider() : nullptr;
 }
 
 CQXSPProxy::~CQXSPProxy() = default;
@@ -167,8 +200,8 @@ HRESULT CQXSPProxy::Logout() { return Forward(&IToolbarOperationsProvider::Logou
 HRESULT CQXSPProxy::GetUserName(BSTR *pbstrUserName)
 {
     std::u16string name;
-    if (m_pProvider)
-        m_pProvider->GetUserName(name);
+    if (IToolbarOperationsProvider *provider = Provider())
+        provider->GetUserName(name);
     if (pbstrUserName)
         *pbstrUserName = Utf16ToBstr(name);
     return S_OK;
@@ -193,47 +226,48 @@ HRESULT CQXSPProxy::RequestCallHistory(LONG lCookie)
         std::lock_guard lock(m_lock);
         m_callHistoryCookie = lCookie;
     }
-    if (m_pProvider)
-        m_pProvider->RequestCallHistory();
+    if (IToolbarOperationsProvider *provider = Provider())
+        provider->RequestCallHistory();
     return S_OK;
 }
 
 HRESULT CQXSPProxy::RequestGroupDirectory(LONG lCookie)
 {
     SetPendingCookie(kGroupDirectoryPage, lCookie);
-    if (m_pProvider)
-        m_pProvider->RequestGroupDirectory();
+    if (IToolbarOperationsProvider *provider = Provider())
+        provider->RequestGroupDirectory();
     return S_OK;
 }
 
 HRESULT CQXSPProxy::RequestPersonalDirectory(LONG lCookie)
 {
     SetPendingCookie(kPersonalDirectoryPage, lCookie);
-    if (m_pProvider)
-        m_pProvider->RequestPersonalDirectory();
+    if (IToolbarOperationsProvider *provider = Provider())
+        provider->RequestPersonalDirectory();
     return S_OK;
 }
 
 HRESULT CQXSPProxy::RequestSpeedDials(LONG lCookie)
 {
     SetPendingCookie(kSpeedDialsPage, lCookie);
-    if (m_pProvider)
-        m_pProvider->RequestSpeedDials();
+    if (IToolbarOperationsProvider *provider = Provider())
+        provider->RequestSpeedDials();
     return S_OK;
 }
 
 HRESULT CQXSPProxy::RequestSearch(BSTR bstrSearchText, LONG lCookie)
 {
     SetPendingCookie(kSearchResultsPage, lCookie);
-    if (m_pProvider)
-        m_pProvider->RequestSearch(std::u16string(BstrView(bstrSearchText)));
+    if (IToolbarOperationsProvider *provider = Provider())
+        provider->RequestSearch(std::u16string(BstrView(bstrSearchText)));
     return S_OK;
 }
 
 HRESULT CQXSPProxy::ToggleService(ESPModifyServices eService)
 {
-    if (const ProviderToggle toggle = ToggleOf(eService); toggle && m_pProvider)
-        (m_pProvider->*toggle)();
+    if (const ProviderToggle toggle = ToggleOf(eService))
+        if (IToolbarOperationsProvider *provider = Provider())
+            (provider->*toggle)();
     return S_OK;
 }
 
@@ -301,8 +335,8 @@ HRESULT CQXSPProxy::GetFeatureAvailability(ESPFeatureAvailability eFeature, ESPF
 HRESULT CQXSPProxy::GetSearchMRUList(SAFEARRAY **psaSearchMRU)
 {
     std::list<std::u16string> list;
-    if (m_pProvider)
-        m_pProvider->GetSearchMRUList(list);
+    if (IToolbarOperationsProvider *provider = Provider())
+        provider->GetSearchMRUList(list);
     if (psaSearchMRU)
         *psaSearchMRU = StringArray(list, [](const std::u16string &text) { return Utf16ToBstr(text); });
     return S_OK;
@@ -311,8 +345,8 @@ HRESULT CQXSPProxy::GetSearchMRUList(SAFEARRAY **psaSearchMRU)
 HRESULT CQXSPProxy::GetDialMRUList(SAFEARRAY **psaDialMRUList)
 {
     std::list<std::string> list;
-    if (m_pProvider)
-        m_pProvider->GetDialMRUList(list);
+    if (IToolbarOperationsProvider *provider = Provider())
+        provider->GetDialMRUList(list);
     if (psaDialMRUList)
         *psaDialMRUList = StringArray(list, [](const std::string &text) { return CutBstr(text); });
     return S_OK;
@@ -330,9 +364,8 @@ HRESULT CQXSPProxy::SpeedDial100(BSTR bstrSP100Key)
 
 HRESULT CQXSPProxy::GetHTMLDisplayCookie(LONG *lCookie)
 {
-    if (m_pMainDlg)
-        if (IApplicationControllerAccess *controller = m_pMainDlg->GetApplicationController())
-            controller->SetToolbarController(this);
+    if (IApplicationControllerAccess *controller = ControllerAccess())
+        controller->SetToolbarController(this);
     const LONG cookie = ++g_cookieCounter;
     if (lCookie)
         *lCookie = cookie;
@@ -342,8 +375,8 @@ HRESULT CQXSPProxy::GetHTMLDisplayCookie(LONG *lCookie)
 HRESULT CQXSPProxy::GetCurrentCalls(SAFEARRAY **ppsaCalls)
 {
     std::list<std::shared_ptr<CCallNode>> calls;
-    if (m_pProvider)
-        m_pProvider->GetCurrentCalls(calls);
+    if (IToolbarOperationsProvider *provider = Provider())
+        provider->GetCurrentCalls(calls);
     if (FAILED(PrepareRecordArray(ppsaCalls, GUID_SCallInfo, static_cast<ULONG>(calls.size()))))
         return S_OK;
     SCallInfo *infos = nullptr;
@@ -367,8 +400,8 @@ HRESULT CQXSPProxy::GetCurrentCalls(SAFEARRAY **ppsaCalls)
 HRESULT CQXSPProxy::GetConferenceCallsIDs(SAFEARRAY **psaConferenceCallIDs)
 {
     std::list<std::string> ids;
-    if (m_pProvider)
-        m_pProvider->GetConferenceCallsIDs(ids);
+    if (IToolbarOperationsProvider *provider = Provider())
+        provider->GetConferenceCallsIDs(ids);
     if (psaConferenceCallIDs)
         *psaConferenceCallIDs = StringArray(ids, [](const std::string &id) { return Utf8ToBstr(id); });
     return S_OK;
@@ -377,8 +410,8 @@ HRESULT CQXSPProxy::GetConferenceCallsIDs(SAFEARRAY **psaConferenceCallIDs)
 HRESULT CQXSPProxy::GetActiveCallHistory(LONG iPosition, BSTR *bstrCallID)
 {
     std::u16string callId;
-    if (m_pProvider)
-        m_pProvider->GetActiveCallHistory(iPosition, callId);
+    if (IToolbarOperationsProvider *provider = Provider())
+        provider->GetActiveCallHistory(iPosition, callId);
     if (bstrCallID)
         *bstrCallID = Utf16ToBstr(callId);
     return S_OK;
@@ -405,8 +438,8 @@ HRESULT CQXSPProxy::LinesBoxGetSel(BSTR *bstrCallID)
 HRESULT CQXSPProxy::RemovesCallLog(LONG deleteAllLogs, BSTR missedCallIds, BSTR receivedCallId,
                                    BSTR placedCallId)
 {
-    if (m_pProvider)
-        m_pProvider->RemovesCallLog(deleteAllLogs != 0, Narrow(missedCallIds), Narrow(receivedCallId),
+    if (IToolbarOperationsProvider *provider = Provider())
+        provider->RemovesCallLog(deleteAllLogs != 0, Narrow(missedCallIds), Narrow(receivedCallId),
                                     Narrow(placedCallId));
     // The refreshed history goes to the client that last asked for it.
     LONG cookie = 0;
@@ -422,8 +455,8 @@ HRESULT CQXSPProxy::RemovesCallLog(LONG deleteAllLogs, BSTR missedCallIds, BSTR 
 HRESULT CQXSPProxy::GetCallLogsLocalized(BSTR *bstrCallLocalized)
 {
     std::string text;
-    if (m_pProvider)
-        m_pProvider->GetCallLogsLocalized(text);
+    if (IToolbarOperationsProvider *provider = Provider())
+        provider->GetCallLogsLocalized(text);
     if (bstrCallLocalized)
         *bstrCallLocalized = Utf8ToBstr(text);
     return S_OK;
@@ -432,8 +465,8 @@ HRESULT CQXSPProxy::GetCallLogsLocalized(BSTR *bstrCallLocalized)
 HRESULT CQXSPProxy::GetAnywhereLocations(SAFEARRAY **ppsaLocations)
 {
     CServiceVYConfig::LocationMap locations;
-    if (m_pProvider)
-        m_pProvider->GetAnywhereLocations(locations);
+    if (IToolbarOperationsProvider *provider = Provider())
+        provider->GetAnywhereLocations(locations);
     if (FAILED(PrepareRecordArray(ppsaLocations, GUID_AnywhereLocationItem,
                                   static_cast<ULONG>(locations.size()))))
         return S_OK;
@@ -595,8 +628,8 @@ void CQXSPProxy::SelectCall(std::optional<std::u16string> callId)
 
 void CQXSPProxy::Post(IFireEventsMsg *message)
 {
-    if (m_pMainDlg)
-        m_pMainDlg->PostFireEvent(this, message);
+    if (CQX_Vst_Ent_SPDlg *dialog = MainDialog())
+        dialog->PostFireEvent(this, message);
     else
         delete message;
 }

@@ -6,8 +6,15 @@
 // Each IQXSP method converts its arguments (BSTR to UTF-8, a null BSTR as "") and calls one
 // operation of the controller's IToolbarOperationsProvider; methods return S_OK whatever the
 // controller does (GetLocalizedString alone fails), and without a main dialog or controller
-// they do nothing. COM calls arrive on the user-interface thread; the notifications come from
-// the controller's threads and only post event messages to the main dialog.
+// they do nothing. The object finds the main dialog through the application at each use, and
+// the controller through the dialog, so a client that calls after the dialog has gone reaches
+// nothing. COM calls arrive on the user-interface thread; the notifications come from the
+// controller's threads and only post event messages to the main dialog.
+//
+// Each event call to one client is bounded by the machine setting "clientEventTimeout"
+// (milliseconds, default 5000): a client that has not returned by then, or whose process has
+// gone, is dropped from the connection point as if it had unadvised, and the drop is logged
+// with its cookie.
 //
 // The object keeps the lines-box selection shared by all clients and, per page kind, the cookie
 // of the client whose directory request is pending, so that a page reaches the client that asked
@@ -30,6 +37,7 @@
 
 class CQX_Vst_Ent_SPDlg;
 class CStringTable;
+class IApplicationControllerAccess;
 
 class CQXSPProxy final : public CComObjectRoot<IDispatchImpl<IQXSP>, CConnectionPointContainerImpl>,
                          public CProxy_IQXSPEvents,
@@ -112,18 +120,21 @@ private:
     template <class... P, class... A>
     HRESULT Forward(void (IToolbarOperationsProvider::*operation)(P...), A &&...args)
     {
-        if (m_pProvider)
-            (m_pProvider->*operation)(std::forward<A>(args)...);
+        if (IToolbarOperationsProvider *provider = Provider())
+            (provider->*operation)(std::forward<A>(args)...);
         return S_OK;
     }
+    // The application's main dialog (null before it is made and once it has gone), its controller
+    // and the controller's operations.
+    static CQX_Vst_Ent_SPDlg *MainDialog();
+    static IApplicationControllerAccess *ControllerAccess();
+    static IToolbarOperationsProvider *Provider();
     // A directory request: the page kind's pending cookie is the requester's.
     void SetPendingCookie(const char *pageFile, LONG cookie);
     // Stores the selection (null: none) and tells the clients.
     void SelectCall(std::optional<std::u16string> callId);
     void Post(class IFireEventsMsg *message);
 
-    IToolbarOperationsProvider *m_pProvider = nullptr;
-    CQX_Vst_Ent_SPDlg *m_pMainDlg = nullptr;
     std::mutex m_lock; // the selection and the cookies, touched by the controller's threads too
     std::map<std::string, LONG> m_pendingCookies; // by the page's file name
     LONG m_callHistoryCookie = 0;                 // of the last call-history request

@@ -5,6 +5,7 @@
 #include "platform/image/Image.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
+#include "platform/ui/ModalRun.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ const SDialogTemplate kTemplate{
 
 } // namespace
 
-CSSlErroInfoDialog::CSSlErroInfoDialog() : CDialog(IDD)
+CSSlErroInfoDialog::CSSlErroInfoDialog(CModalRun *run) : CDialog(IDD), m_run(run)
 {
     RegisterDialogTemplate(AfxGetResourceHandle(), &kTemplate);
 }
@@ -43,5 +44,7 @@ BOOL CSSlErroInfoDialog::OnInitDialog()
     SetDlgItemText(kTrustId, ResourceLoader::GetString(kTrustString));
     ::SendMessage(::GetDlgItem(m_hWnd, kIconId), STM_SETICON,
                   reinterpret_cast<WPARAM>(LoadIcon(nullptr, IDI_WARNING)), 0);
+    if (m_run && m_run->WindowMade(m_hWnd))
+        PostMessage(WM_CLOSE);
     return TRUE;
 }

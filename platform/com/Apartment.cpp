@@ -5,6 +5,8 @@
 #include "platform/ui/ThreadMessageQueue.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -51,6 +53,16 @@ LRESULT ApartmentWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
+// What is left until `deadline`, rounded up to whole milliseconds: -1 for no deadline, 0 once it
+// has come.
+int MillisecondsUntil(CCompletion::Clock::time_point deadline)
+{
+    if (deadline == CCompletion::Clock::time_point::max())
+        return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - CCompletion::Clock::now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, std::numeric_limits<int>::max() - 1));
+}
+
 void RegisterWindowClass()
 {
     static std::once_flag once;
@@ -77,6 +89,8 @@ void CCompletion::Complete(HRESULT result)
 {
     {
         std::lock_guard lock(m_lock);
+        if (m_complete)
+            return;
         m_result = result;
         m_complete = true;
     }
@@ -85,14 +99,17 @@ void CCompletion::Complete(HRESULT result)
         m_waiter->Wake();
 }
 
-void CCompletion::Wait()
+bool CCompletion::WaitUntil(Clock::time_point deadline)
 {
-    if (m_waiter && m_waiter->IsCurrent()) {
-        m_waiter->WaitFor(*this);
-        return;
-    }
+    if (m_waiter && m_waiter->IsCurrent())
+        return m_waiter->WaitFor(*this, deadline);
     std::unique_lock lock(m_lock);
-    m_signal.wait(lock, [this] { return m_complete.load(); });
+    const auto complete = [this] { return m_complete.load(); };
+    if (deadline == Clock::time_point::max()) {
+        m_signal.wait(lock, complete);
+        return true;
+    }
+    return m_signal.wait_until(lock, deadline, complete);
 }
 
 CApartment::CApartment(DWORD ownerThread)
@@ -202,7 +219,7 @@ void CApartment::ServeQueued()
     }
 }
 
-void CApartment::WaitFor(CCompletion &completion)
+bool CApartment::WaitFor(CCompletion &completion, CCompletion::Clock::time_point deadline)
 {
     const auto hook = m_wakeFd >= 0 ? g_waitHook.load() : nullptr;
     while (!completion.IsComplete()) {
@@ -218,15 +235,19 @@ void CApartment::WaitFor(CCompletion &completion)
             work.run();
             continue;
         }
-        if (hook && WaitInHook(hook, completion))
+        const int timeoutMs = MillisecondsUntil(deadline);
+        if (timeoutMs == 0)
+            return false;
+        if (hook && WaitInHook(hook, completion, timeoutMs))
             continue;
         // A wait of platform/sync: window messages that other threads send to this thread are
         // handled meanwhile, so a thread that sends to this one while it calls out never blocks.
-        WaitForSingleObject(m_wakeEvent, INFINITE);
+        WaitForSingleObject(m_wakeEvent, timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs));
     }
+    return true;
 }
 
-bool CApartment::WaitInHook(WaitHook hook, const CCompletion &completion)
+bool CApartment::WaitInHook(WaitHook hook, const CCompletion &completion, int timeoutMs)
 {
     const auto messages = CThreadMessageQueue::Current();
     // Window messages sent from other threads are handled here, as a wait of platform/sync does.
@@ -239,7 +260,7 @@ bool CApartment::WaitInHook(WaitHook hook, const CCompletion &completion)
         // Posts and completions from now on make the descriptor readable.
         m_hookWaiting = true;
     }
-    const bool waited = hook(m_wakeFd, messages->WakeDescriptor());
+    const bool waited = hook(m_wakeFd, messages->WakeDescriptor(), timeoutMs);
     {
         std::lock_guard lock(m_lock);
         m_hookWaiting = false;

@@ -12,6 +12,7 @@
 #include "platform/sync/Waitable.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -24,13 +25,18 @@ class CApartment;
 // apartment's incoming calls until it is complete.
 class CCompletion {
 public:
+    using Clock = std::chrono::steady_clock;
+
     // A completion the calling thread will wait for.
     static std::shared_ptr<CCompletion> ForCaller();
+    // The first result given counts: later ones change nothing.
     void Complete(HRESULT result);
     bool IsComplete() const { return m_complete; }
     HRESULT Result() const { return m_result; }
     // Blocks the calling thread until Complete, serving its apartment meanwhile.
-    void Wait();
+    void Wait() { WaitUntil(Clock::time_point::max()); }
+    // The same, at most until `deadline`; false when the deadline came first.
+    bool WaitUntil(Clock::time_point deadline);
 
 private:
     friend class CApartment;
@@ -84,12 +90,12 @@ public:
     // it closes (the transport disconnects the apartment's objects there).
     static void SetCloseHook(void (*hook)(CApartment *apartment));
     // How a single-threaded apartment's owner thread that waits for a completion blocks:
-    // `hook(wakeFd, messageFd)` returns true once either descriptor is readable (`wakeFd`: new
-    // work or a completion; `messageFd`: a message sent to the thread) or after it did input of
-    // its own, and false at once when it cannot wait (the thread then waits as it would without
-    // a hook). The bus transport reads the bus there, so that the reply to a call reaches its
-    // caller directly.
-    using WaitHook = bool (*)(int wakeFd, int messageFd);
+    // `hook(wakeFd, messageFd, timeoutMs)` returns true once either descriptor is readable
+    // (`wakeFd`: new work or a completion; `messageFd`: a message sent to the thread), after it
+    // did input of its own or once `timeoutMs` passed (-1: no limit), and false at once when it
+    // cannot wait (the thread then waits as it would without a hook). The bus transport reads
+    // the bus there, so that the reply to a call reaches its caller directly.
+    using WaitHook = bool (*)(int wakeFd, int messageFd, int timeoutMs);
     static void SetWaitHook(WaitHook hook);
     // Where calls from other processes come from (the bus transport's connection). A
     // single-threaded apartment's message loop watches it itself, so that an incoming call
@@ -111,9 +117,10 @@ public:
 
 private:
     friend class CCompletion;
-    void WaitFor(CCompletion &completion);
+    // False when `deadline` came first.
+    bool WaitFor(CCompletion &completion, CCompletion::Clock::time_point deadline);
     // One wait of WaitFor in the wait hook; false when the hook could not wait.
-    bool WaitInHook(WaitHook hook, const CCompletion &completion);
+    bool WaitInHook(WaitHook hook, const CCompletion &completion, int timeoutMs);
     void PostWakeMessage();
     // Makes the waiting owner's wake descriptor readable when it waits in the wait hook. The
     // caller holds m_lock.

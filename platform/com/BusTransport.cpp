@@ -26,13 +26,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <future>
 #include <map>
+#include <memory>
 #include <thread>
 #include <unordered_map>
 
@@ -74,28 +77,24 @@ bool ReadBytes(sd_bus_message *message, std::vector<std::uint8_t> &bytes)
     return true;
 }
 
-// A request on its way: its reply completes `completion` and leaves its payload in `answer`.
+// A request on its way to `peer` (a unique bus name): its reply completes `completion` and leaves
+// its payload in `answer`, unless the peer's leaving the bus settled it first.
 struct SPendingCall {
+    explicit SPendingCall(std::string to) : peer(std::move(to)) {}
+
+    const std::string peer;
     std::shared_ptr<CCompletion> completion = CCompletion::ForCaller();
     std::vector<std::uint8_t> answer;
+    std::atomic<bool> settled{false};
 
+    // True for the first of the reply and the peer's end, which alone may touch `answer`.
+    bool Settle() { return !settled.exchange(true); }
     HRESULT Wait()
     {
         completion->Wait();
         return completion->Result();
     }
 };
-
-// The reply handler of a request (on the bus thread); `held` is the request's, made for it.
-int OnReply(sd_bus_message *reply, void *held, sd_bus_error *)
-{
-    const std::unique_ptr<std::shared_ptr<SPendingCall>> pending(
-        static_cast<std::shared_ptr<SPendingCall> *>(held));
-    const bool answered =
-        !sd_bus_message_is_method_error(reply, nullptr) && ReadBytes(reply, (*pending)->answer);
-    (*pending)->completion->Complete(answered ? S_OK : RPC_S_SERVER_UNAVAILABLE_HR);
-    return 0;
-}
 
 struct SExport {
     CComPtr<IUnknown> object;
@@ -112,7 +111,8 @@ public:
 
     const std::string &UniqueName() const { return m_uniqueName; }
 
-    // Sends one request from the calling thread; the bus thread receives the reply.
+    // Sends one request from the calling thread; the bus thread receives the reply. The call
+    // fails with RPC_S_SERVER_UNAVAILABLE_HR as soon as its destination leaves the bus.
     std::shared_ptr<SPendingCall> Begin(const std::string &destination, const std::string &operation,
                                         const std::vector<std::uint8_t> &request);
     // Sends one request and waits for the reply, serving the caller's apartment meanwhile.
@@ -131,6 +131,11 @@ public:
     void Withdraw(REFCLSID clsid);
     // The unique name that owns `name` ("" when none).
     std::string NameOwner(const std::string &name);
+    // Completes `completion` at the next change of the owner of `name` (on whichever thread
+    // dispatches the bus's signal).
+    void WatchName(const std::string &name, const std::shared_ptr<CCompletion> &completion);
+    // The reply handler of a request (on the thread that reads the bus); `held` is the request's.
+    static int OnReply(sd_bus_message *reply, void *held, sd_bus_error *error);
 
     // Runs `task` on the bus thread; once the bus has gone, runs `abandon` instead.
     void Post(std::function<void()> task, std::function<void()> abandon = {});
@@ -138,7 +143,7 @@ public:
     // itself, so that its reply reaches it without waking the bus thread first. Returns true when
     // `wakeFd` or `messageFd` is readable or after it has read and dispatched bus input; false
     // at once once the bus has gone.
-    bool WaitOnBus(int wakeFd, int messageFd);
+    bool WaitOnBus(int wakeFd, int messageFd, int timeoutMs);
     // Bus input read and dispatched on the calling thread.
     void DispatchPending();
     int Descriptor() { return m_connection->getEventLoopPollData().fd; }
@@ -152,6 +157,9 @@ private:
     template <class R> R OnBusThread(std::function<R()> task);
     void OnRequest(sdbus::MethodCall call);
     void OnNameOwnerChanged(sdbus::Signal &signal);
+    // `peer` left the bus: every call waiting for its reply fails now.
+    void FailCallsTo(const std::string &peer);
+    void Forget(const SPendingCall *pending);
     sdbus::IProxy &PeerProxy(const std::string &destination);
     // Sends the reply to `call` from the calling thread.
     void Reply(const sdbus::MethodCall &call, const std::vector<std::uint8_t> &bytes);
@@ -180,6 +188,10 @@ private:
     bool m_dead = false;
     std::thread::id m_busThread;
 
+    std::mutex m_waitLock; // the two below
+    std::unordered_map<const SPendingCall *, std::weak_ptr<SPendingCall>> m_pending;
+    std::multimap<std::string, std::weak_ptr<CCompletion>> m_nameWatches;
+
     std::mutex m_exportLock;
     std::map<std::string, SExport> m_exports;
     std::unordered_map<IUnknown *, std::string> m_pathOf;
@@ -203,7 +215,7 @@ public:
 
     HRESULT Invoke(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params, VARIANT *result,
                    UINT *argError) override;
-    std::function<HRESULT()> Start(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params) override;
+    CallEnd Start(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params) override;
     HRESULT QueryInterface(REFIID iid, void **object) override;
 
 private:
@@ -386,7 +398,7 @@ void CBusTransport::DispatchPending()
     }
 }
 
-bool CBusTransport::WaitOnBus(int wakeFd, int messageFd)
+bool CBusTransport::WaitOnBus(int wakeFd, int messageFd, int timeoutMs)
 {
     {
         std::lock_guard lock(m_taskLock);
@@ -397,7 +409,7 @@ bool CBusTransport::WaitOnBus(int wakeFd, int messageFd)
         // Input read before (by any thread) and not yet dispatched shows on no descriptor.
         DispatchPending();
         pollfd fds[3] = {{wakeFd, POLLIN, 0}, {messageFd, POLLIN, 0}, {Descriptor(), POLLIN, 0}};
-        ::poll(fds, 3, -1);
+        ::poll(fds, 3, timeoutMs);
         if (fds[2].revents & POLLIN)
             DispatchPending();
         return true;
@@ -437,11 +449,17 @@ std::shared_ptr<SPendingCall> CBusTransport::Begin(const std::string &destinatio
                                                    const std::string &operation,
                                                    const std::vector<std::uint8_t> &request)
 {
-    auto pending = std::make_shared<SPendingCall>();
+    auto pending = std::make_shared<SPendingCall>(destination);
     bool dead = false;
     {
         std::lock_guard lock(m_taskLock);
         dead = m_dead;
+    }
+    // Listed before it is sent: a peer that ends from then on fails it through FailCallsTo, and
+    // the bus refuses a call to a peer that has already gone.
+    {
+        std::lock_guard lock(m_waitLock);
+        m_pending.emplace(pending.get(), pending);
     }
     try {
         if (dead)
@@ -454,9 +472,61 @@ std::shared_ptr<SPendingCall> CBusTransport::Begin(const std::string &destinatio
         held.release(); // the reply handler owns it now
         WakeIfOutputWaits();
     } catch (const sdbus::Error &) {
-        pending->completion->Complete(RPC_S_SERVER_UNAVAILABLE_HR);
+        Forget(pending.get());
+        if (pending->Settle())
+            pending->completion->Complete(RPC_S_SERVER_UNAVAILABLE_HR);
     }
     return pending;
+}
+
+int CBusTransport::OnReply(sd_bus_message *reply, void *held, sd_bus_error *)
+{
+    const std::unique_ptr<std::shared_ptr<SPendingCall>> owned(static_cast<std::shared_ptr<SPendingCall> *>(held));
+    SPendingCall &pending = **owned;
+    if (CBusTransport *transport = Existing())
+        transport->Forget(&pending);
+    if (!pending.Settle())
+        return 0; // its peer's end failed it already
+    const bool answered = !sd_bus_message_is_method_error(reply, nullptr) && ReadBytes(reply, pending.answer);
+    pending.completion->Complete(answered ? S_OK : RPC_S_SERVER_UNAVAILABLE_HR);
+    return 0;
+}
+
+void CBusTransport::Forget(const SPendingCall *pending)
+{
+    std::lock_guard lock(m_waitLock);
+    m_pending.erase(pending);
+}
+
+void CBusTransport::FailCallsTo(const std::string &peer)
+{
+    std::vector<std::shared_ptr<SPendingCall>> failed;
+    {
+        std::lock_guard lock(m_waitLock);
+        for (auto entry = m_pending.begin(); entry != m_pending.end();) {
+            std::shared_ptr<SPendingCall> pending = entry->second.lock();
+            if (pending && pending->peer != peer) {
+                ++entry;
+                continue;
+            }
+            if (pending)
+                failed.push_back(std::move(pending));
+            entry = m_pending.erase(entry);
+        }
+    }
+    for (const auto &pending : failed)
+        if (pending->Settle())
+            pending->completion->Complete(RPC_S_SERVER_UNAVAILABLE_HR);
+}
+
+void CBusTransport::WatchName(const std::string &name, const std::shared_ptr<CCompletion> &completion)
+{
+    std::lock_guard lock(m_waitLock);
+    // Watches whose waiter has gone by (an activation that ended otherwise) go here.
+    const auto [first, last] = m_nameWatches.equal_range(name);
+    for (auto watch = first; watch != last;)
+        watch = watch->second.expired() ? m_nameWatches.erase(watch) : std::next(watch);
+    m_nameWatches.emplace(name, completion);
 }
 
 HRESULT CBusTransport::Call(const std::string &destination, const std::string &operation,
@@ -584,9 +654,22 @@ void CBusTransport::OnNameOwnerChanged(sdbus::Signal &signal)
 {
     std::string name, oldOwner, newOwner;
     signal >> name >> oldOwner >> newOwner;
+    std::vector<std::shared_ptr<CCompletion>> watching;
+    {
+        std::lock_guard lock(m_waitLock);
+        const auto [first, last] = m_nameWatches.equal_range(name);
+        for (auto watch = first; watch != last; ++watch)
+            if (auto completion = watch->second.lock())
+                watching.push_back(std::move(completion));
+        m_nameWatches.erase(first, last);
+    }
+    for (const auto &completion : watching)
+        completion->Complete(S_OK);
     if (!newOwner.empty() || name.empty() || name[0] != ':')
         return;
-    // A client's connection ended: every reference it held goes.
+    // A peer's connection ended: what waits for its replies fails, and every reference it held
+    // goes.
+    FailCallsTo(name);
     std::vector<std::string> paths;
     {
         std::lock_guard lock(m_exportLock);
@@ -884,15 +967,17 @@ HRESULT CBusChannel::Invoke(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *p
     return FAILED(hr) ? hr : InvokeResult(reply, params, result, argError);
 }
 
-std::function<HRESULT()> CBusChannel::Start(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params)
+IRpcChannel::CallEnd CBusChannel::Start(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params)
 {
     if (!CarriedOnTheBus(flags, params) ||
         (params && std::any_of(params->rgvarg, params->rgvarg + params->cArgs, IsOutArgument)))
         return IRpcChannel::Start(iid, dispid, flags, params);
     auto pending =
         m_transport.Begin(m_reference.busName, "invoke", InvokeRequest(iid, dispid, flags, params, true));
-    return [self = shared_from_this(), pending] {
-        const HRESULT hr = pending->Wait();
+    return [self = shared_from_this(), pending](Clock::time_point deadline) {
+        if (!pending->completion->WaitUntil(deadline))
+            return RPC_E_TIMEOUT;
+        const HRESULT hr = pending->completion->Result();
         return FAILED(hr) ? hr : self->InvokeResult(pending->answer, nullptr, nullptr, nullptr);
     };
 }
@@ -977,12 +1062,50 @@ std::string LocalServerProgram(REFCLSID clsid)
     return program;
 }
 
-// Starts the program detached from this process (it outlives its starter), with the embedding
-// switch as its only argument; no shell is involved.
-bool StartServerProgram(const std::string &program)
-{
-    return platform::StartDetachedProcess({program, kEmbeddingSwitch});
-}
+// A server program started for an activation: detached from this process (it outlives its
+// starter), with the embedding switch as its only argument, no shell involved. Until this object
+// goes, a thread of its own watches for the program's end and completes `wake` then.
+class CStartedProgram {
+public:
+    CStartedProgram(const std::string &program, std::shared_ptr<CCompletion> wake)
+    {
+        int endWatch = -1;
+        m_started = platform::StartDetachedProcess({program, kEmbeddingSwitch}, "", &endWatch);
+        if (endWatch < 0)
+            return; // its end is not seen: the activation waits for its bound
+        m_stop = eventfd(0, EFD_CLOEXEC);
+        m_watch = std::thread([this, endWatch, wake = std::move(wake)] {
+            pollfd fds[2] = {{endWatch, POLLIN, 0}, {m_stop, POLLIN, 0}};
+            while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
+            }
+            if (fds[0].revents) {
+                m_ended = true;
+                wake->Complete(S_OK);
+            }
+            ::close(endWatch);
+        });
+    }
+    ~CStartedProgram()
+    {
+        if (!m_watch.joinable())
+            return;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto written = ::write(m_stop, &one, sizeof one);
+        m_watch.join();
+        ::close(m_stop);
+    }
+    CStartedProgram(const CStartedProgram &) = delete;
+    CStartedProgram &operator=(const CStartedProgram &) = delete;
+
+    bool Started() const { return m_started; }
+    bool Ended() const { return m_ended; }
+
+private:
+    bool m_started = false;
+    std::atomic<bool> m_ended{false};
+    int m_stop = -1;
+    std::thread m_watch;
+};
 
 // Asks the server (by its unique name, so that the object stays with that process) to create.
 HRESULT CreateOnServer(CBusTransport &transport, const std::string &owner, REFCLSID clsid, REFIID riid, void **object)
@@ -1016,31 +1139,37 @@ HRESULT ActivateLocalServer(REFCLSID clsid, REFIID riid, void **object)
     if (!transport)
         return REGDB_E_CLASSNOTREG;
     const std::string name = LocalServerBusName(clsid);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ServerStartTimeoutMs());
-    bool started = false;
+    const auto deadline = CCompletion::Clock::now() + std::chrono::milliseconds(ServerStartTimeoutMs());
     while (true) {
-        const std::string owner = transport->NameOwner(name);
-        if (!owner.empty()) {
-            const HRESULT hr = CreateOnServer(*transport, owner, clsid, riid, object);
+        // Any change of the name's owner from now on ends the wait below, as does the end of a
+        // program started here.
+        const auto change = CCompletion::ForCaller();
+        transport->WatchName(name, change);
+        std::unique_ptr<CStartedProgram> started;
+        HRESULT refused = CO_E_SERVER_EXEC_FAILURE;
+        if (const std::string owner = transport->NameOwner(name); !owner.empty()) {
+            refused = CreateOnServer(*transport, owner, clsid, riid, object);
             // A server that has just gone may still own the name for a moment, and one that is
             // ending (its last client gone) refuses new objects: once the name is free, a new
             // server is started.
-            const bool ending = hr == RPC_S_SERVER_UNAVAILABLE_HR || hr == CO_E_SERVER_EXEC_FAILURE ||
-                                hr == CLASS_E_CLASSNOTAVAILABLE;
-            if (!ending || std::chrono::steady_clock::now() > deadline)
-                return hr;
-            started = false;
-        } else if (!started) {
+            const bool ending = refused == RPC_S_SERVER_UNAVAILABLE_HR || refused == CO_E_SERVER_EXEC_FAILURE ||
+                                refused == CLASS_E_CLASSNOTAVAILABLE;
+            if (!ending)
+                return refused;
+        } else {
             const std::string program = LocalServerProgram(clsid);
             if (program.empty())
                 return REGDB_E_CLASSNOTREG;
-            if (!StartServerProgram(program))
+            started = std::make_unique<CStartedProgram>(program, change);
+            if (!started->Started())
                 return CO_E_SERVER_EXEC_FAILURE;
-            started = true;
         }
-        if (std::chrono::steady_clock::now() > deadline)
-            return CO_E_SERVER_EXEC_FAILURE;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Like every outgoing call's, this wait serves the thread's apartment and the messages
+        // other threads send to it.
+        if (!change->WaitUntil(deadline))
+            return refused;
+        if (started && started->Ended() && transport->NameOwner(name).empty())
+            return CO_E_SERVER_EXEC_FAILURE; // it ended without registering
     }
 }
 
@@ -1081,9 +1210,9 @@ void EnableLocalServers()
                                         }
                                     }
                                 }});
-    CApartment::SetWaitHook([](int wakeFd, int messageFd) {
+    CApartment::SetWaitHook([](int wakeFd, int messageFd, int timeoutMs) {
         CBusTransport *transport = CBusTransport::Existing();
-        return transport && transport->WaitOnBus(wakeFd, messageFd);
+        return transport && transport->WaitOnBus(wakeFd, messageFd, timeoutMs);
     });
     CApartment::SetCloseHook([](CApartment *apartment) {
         if (CBusTransport *transport = CBusTransport::Instance())

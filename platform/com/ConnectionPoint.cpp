@@ -3,13 +3,14 @@
 #include "platform/com/Proxy.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 CConnectionPoint::~CConnectionPoint()
 {
-    for (IUnknown *sink : m_slots)
-        if (sink)
-            sink->Release();
+    for (const SSlot &slot : m_slots)
+        if (slot.sink)
+            slot.sink->Release();
 }
 
 HRESULT CConnectionPoint::QueryInterface(REFIID riid, void **object)
@@ -51,11 +52,12 @@ HRESULT CConnectionPoint::Advise(IUnknown *sink, DWORD *cookie)
     if (FAILED(sink->QueryInterface(m_iid, reinterpret_cast<void **>(&interface))) || !interface)
         return CONNECT_E_CANNOTCONNECT;
     std::lock_guard lock(m_lock);
-    auto empty = std::find(m_slots.begin(), m_slots.end(), nullptr);
-    if (empty == m_slots.end())
-        empty = m_slots.insert(m_slots.end(), nullptr);
-    *empty = interface;
-    *cookie = static_cast<DWORD>(empty - m_slots.begin()) + 1;
+    auto unused = std::find_if(m_slots.begin(), m_slots.end(),
+                               [](const SSlot &slot) { return !slot.sink && !slot.dropped; });
+    if (unused == m_slots.end())
+        unused = m_slots.insert(m_slots.end(), SSlot());
+    unused->sink = interface;
+    *cookie = static_cast<DWORD>(unused - m_slots.begin()) + 1;
     return S_OK;
 }
 
@@ -64,12 +66,24 @@ HRESULT CConnectionPoint::Unadvise(DWORD cookie)
     IUnknown *sink = nullptr;
     {
         std::lock_guard lock(m_lock);
-        if (cookie == 0 || cookie > m_slots.size() || !m_slots[cookie - 1])
+        if (cookie == 0 || cookie > m_slots.size())
             return CONNECT_E_NOCONNECTION;
-        sink = std::exchange(m_slots[cookie - 1], nullptr);
+        SSlot &slot = m_slots[cookie - 1];
+        if (std::exchange(slot.dropped, false))
+            return S_OK; // its sink went already; the slot is free from now on
+        if (!slot.sink)
+            return CONNECT_E_NOCONNECTION;
+        sink = std::exchange(slot.sink, nullptr);
     }
     sink->Release();
     return S_OK;
+}
+
+void CConnectionPoint::SetSinkCallBound(DWORD milliseconds, DropReport dropped)
+{
+    std::lock_guard lock(m_lock);
+    m_boundMs = milliseconds;
+    m_dropped = std::move(dropped);
 }
 
 std::size_t CConnectionPoint::SlotCount()
@@ -81,17 +95,45 @@ std::size_t CConnectionPoint::SlotCount()
 CComPtr<IUnknown> CConnectionPoint::SinkAt(std::size_t index)
 {
     std::lock_guard lock(m_lock);
-    return index < m_slots.size() ? CComPtr<IUnknown>(m_slots[index]) : CComPtr<IUnknown>();
+    return index < m_slots.size() ? CComPtr<IUnknown>(m_slots[index].sink) : CComPtr<IUnknown>();
+}
+
+void CConnectionPoint::Drop(std::size_t index, IUnknown *sink, HRESULT result)
+{
+    DropReport report;
+    {
+        std::lock_guard lock(m_lock);
+        // Unadvised (and perhaps advised again) while the event was on its way: not this sink's slot.
+        if (index >= m_slots.size() || m_slots[index].sink != sink)
+            return;
+        m_slots[index] = {nullptr, true};
+        report = m_dropped;
+    }
+    sink->Release();
+    if (report)
+        report(static_cast<DWORD>(index) + 1, result);
 }
 
 HRESULT CConnectionPoint::FireDispatch(DISPID dispid, std::vector<CComVariant> args)
 {
     std::reverse(args.begin(), args.end());
+    DWORD boundMs = 0;
+    {
+        std::lock_guard lock(m_lock);
+        boundMs = m_boundMs;
+    }
     // Sinks of other processes get the event at once, and their ends are waited for together, so
-    // that a slow or dead client delays the others by no more than its own time.
+    // that a slow or dead client delays the others by no more than its own time, and by no more
+    // than the bound when there is one.
     // Each sink still gets the events in the order they are fired: this returns only when every
-    // sink has handled this one.
-    std::vector<std::function<HRESULT()>> ends;
+    // sink has handled this one (or been dropped).
+    struct SCall {
+        std::size_t slot;
+        CComPtr<IUnknown> sink;
+        IRpcChannel::CallEnd end;
+        IRpcChannel::Clock::time_point deadline;
+    };
+    std::vector<SCall> calls;
     const std::size_t count = SlotCount();
     for (std::size_t i = 0; i < count; ++i) {
         CComPtr<IUnknown> sink = SinkAt(i);
@@ -102,7 +144,9 @@ HRESULT CConnectionPoint::FireDispatch(DISPID dispid, std::vector<CComVariant> a
         params.rgvarg = copies.empty() ? nullptr : copies.data();
         params.cArgs = static_cast<UINT>(copies.size());
         if (const std::shared_ptr<IRpcChannel> channel = DispatchProxyChannel(sink)) {
-            ends.push_back(channel->Start(IID_IDispatch, dispid, DISPATCH_METHOD, &params));
+            const auto deadline = boundMs ? IRpcChannel::Clock::now() + std::chrono::milliseconds(boundMs)
+                                          : IRpcChannel::Clock::time_point::max();
+            calls.push_back({i, sink, channel->Start(IID_IDispatch, dispid, DISPATCH_METHOD, &params), deadline});
             continue;
         }
         // The sink was asked for the source interface, a dispinterface: its vtable is IDispatch's.
@@ -110,11 +154,14 @@ HRESULT CConnectionPoint::FireDispatch(DISPID dispid, std::vector<CComVariant> a
         CComVariant result;
         const HRESULT hr = dispatch->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
                                             &result, nullptr, nullptr);
-        ends.push_back([hr] { return hr; });
+        calls.push_back({i, nullptr, [hr](IRpcChannel::Clock::time_point) { return hr; }, {}});
     }
     HRESULT hr = S_OK;
-    for (const auto &end : ends)
-        hr = end();
+    for (const SCall &call : calls) {
+        hr = call.end(call.deadline);
+        if (boundMs && call.sink && (hr == RPC_E_TIMEOUT || hr == RPC_S_SERVER_UNAVAILABLE_HR))
+            Drop(call.slot, call.sink.p(), hr);
+    }
     return hr;
 }
 

@@ -1,12 +1,18 @@
 #pragma once
 // Connection points: a container object offers one connection point per source interface; each
 // keeps a growable array of sink slots. Advise puts the sink (asked for the source interface)
-// into the first empty slot and returns the slot number + 1 as the cookie; Unadvise empties the
+// into the first free slot and returns the slot number + 1 as the cookie; Unadvise empties the
 // slot. Firing calls every sink in slot order, each with a reference of its own taken under the
 // lock, skipping empty slots, and returns the HRESULT of the last call.
+//
+// A point may bound the event calls to sinks of other processes (SetSinkCallBound): a sink that
+// does not return in time, or whose process has gone, is dropped from its slot as if it had
+// unadvised. Its slot is not handed to another sink until its owner unadvises it, so a cookie
+// never comes to name somebody else's sink.
 
 #include "platform/com/Dispatch.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -43,6 +49,12 @@ public:
     HRESULT Unadvise(DWORD cookie) override;
 
     REFIID Iid() const { return m_iid; }
+    // Each event call to a sink of another process ends within `milliseconds`: a sink that has
+    // not returned by then, or whose process has gone (RPC_S_SERVER_UNAVAILABLE_HR), is dropped,
+    // and `dropped` is told its cookie and the call's result, on the firing thread. Until this
+    // is called nothing is bounded or dropped.
+    using DropReport = std::function<void(DWORD cookie, HRESULT result)>;
+    void SetSinkCallBound(DWORD milliseconds, DropReport dropped);
     // The number of slots, empty ones included.
     std::size_t SlotCount();
     // The sink in slot `index` with a reference of its own; null for an empty slot.
@@ -50,15 +62,24 @@ public:
 
     // Invokes `dispid` as a method on every dispatch sink; `args` in declaration order (they are
     // passed in reverse order, as Invoke expects). Sinks of other processes are called at once
-    // and waited for together. Returns the HRESULT of the last sink's Invoke (in slot order),
-    // S_OK when none was made.
+    // and waited for together, each for at most the bound. Returns the HRESULT of the last
+    // sink's Invoke (in slot order), S_OK when none was made.
     HRESULT FireDispatch(DISPID dispid, std::vector<CComVariant> args);
 
 private:
+    struct SSlot {
+        IUnknown *sink = nullptr;
+        bool dropped = false; // its sink was dropped and its owner has not unadvised yet
+    };
+    // Empties the slot when it still holds `sink` and tells the drop report.
+    void Drop(std::size_t index, IUnknown *sink, HRESULT result);
+
     IConnectionPointContainer &m_container;
     const IID m_iid;
     std::mutex m_lock;
-    std::vector<IUnknown *> m_slots;
+    std::vector<SSlot> m_slots;
+    DWORD m_boundMs = 0; // 0: unbounded
+    DropReport m_dropped;
 };
 
 // Base of a connection-point container: the derived object adds its points in its constructor.

@@ -8,12 +8,19 @@
 
 #include "platform/com/Dispatch.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 // Where a proxy's calls go.
 class IRpcChannel {
 public:
+    using Clock = std::chrono::steady_clock;
+    // Waits for the end of a started call, at most until the deadline it is given, and returns
+    // the call's result (RPC_E_TIMEOUT when the deadline came first; the call is then left to
+    // end on its own).
+    using CallEnd = std::function<HRESULT(Clock::time_point deadline)>;
+
     virtual ~IRpcChannel() = default;
     // Calls `dispid` of interface `iid` on the object; IID_IDispatch calls its IDispatch::Invoke.
     virtual HRESULT Invoke(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params, VARIANT *result,
@@ -21,14 +28,14 @@ public:
     // A proxy for another interface of the same object (E_NOINTERFACE when it has none).
     virtual HRESULT QueryInterface(REFIID iid, void **object) = 0;
     // Starts a call whose result and [out] values nobody reads (an event) and returns what waits
-    // for its end and gives its result, so that a caller can have calls to several objects under
-    // way at once. A channel that cannot start calls ahead makes the call here.
-    virtual std::function<HRESULT()> Start(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params)
+    // for its end, so that a caller can have calls to several objects under way at once. A
+    // channel that cannot start calls ahead makes the call here (its end is then never late).
+    virtual CallEnd Start(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params)
     {
         VARIANT result;
         const HRESULT hr = Invoke(iid, dispid, flags, params, &result, nullptr);
         VariantClear(&result);
-        return [hr] { return hr; };
+        return [hr](Clock::time_point) { return hr; };
     }
 };
 

@@ -2,22 +2,37 @@
 // Recursive critical section (observers re-enter the subject that notifies them) and a
 // scoped lock over it. A thread with a message queue keeps handling the messages sent to it
 // while it waits for the section, as it does in the platform's waits: a worker that holds a
-// section and sends to the user-interface thread never deadlocks with it.
+// section and sends to the user-interface thread never deadlocks with it. Such a thread sleeps
+// until the section is released or a message is sent to it; it never polls.
 
 #include "platform/sync/Waitable.h"
 
+#include <atomic>
 #include <mutex>
 
 class CCriticalSection {
 public:
+    CCriticalSection() = default;
+    ~CCriticalSection();
+    CCriticalSection(const CCriticalSection &) = delete;
+    CCriticalSection &operator=(const CCriticalSection &) = delete;
+
     void Lock()
     {
         if (!ThreadHasWaitPump())
             m_mutex.lock();
         else if (!m_mutex.try_lock())
-            AcquireServingSentMessages([this] { return m_mutex.try_lock(); });
+            LockServingSentMessages();
     }
-    void Unlock() { m_mutex.unlock(); }
+    void Unlock()
+    {
+        m_mutex.unlock();
+        // Ordered against a waiter's count-then-try (see LockServingSentMessages): either the
+        // waiter's try sees the section free or this sees the waiter.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (m_queueWaiters.load() > 0)
+            WakeQueueWaiter();
+    }
     bool TryLock() { return m_mutex.try_lock(); }
 
     // Lockable names, so std::lock_guard and std::unique_lock work on it too.
@@ -26,7 +41,14 @@ public:
     bool try_lock() { return TryLock(); }
 
 private:
+    // A thread with a message queue: waits (serving sent messages) on the release event.
+    void LockServingSentMessages();
+    void WakeQueueWaiter();
+    HANDLE ReleaseEvent();
+
     std::recursive_mutex m_mutex;
+    std::atomic<int> m_queueWaiters{0};      // threads with a queue that wait for the section
+    std::atomic<HANDLE> m_released{nullptr}; // auto-reset, made by the first of them
 };
 
 // Holds a critical section for its scope; Unlock/Lock release and retake it early.

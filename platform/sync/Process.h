@@ -12,5 +12,9 @@ namespace platform {
 // `arguments` starts with the program's path. `workingFolder` "" keeps the caller's. False when
 // no process could be made; a program that cannot be run ends its own process with code 127.
 bool StartDetachedProcess(const std::vector<std::string> &arguments, const std::string &workingFolder = "");
+// The same; `*endWatch` becomes a descriptor that is readable once the program has ended (the
+// caller closes it), or -1 when its end cannot be watched.
+bool StartDetachedProcess(const std::vector<std::string> &arguments, const std::string &workingFolder,
+                          int *endWatch);
 
 } // namespace platform

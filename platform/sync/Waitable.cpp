@@ -381,23 +381,4 @@ void WakeWaitingThread(DWORD threadId)
 
 bool ThreadHasWaitPump() { return t_pumpHook != nullptr; }
 
-void AcquireServingSentMessages(const std::function<bool()> &tryAcquire)
-{
-    const WaitPumpHook pump = t_pumpHook;
-    const DWORD self = CurrentThreadId();
-    Waiter waiter; // waits for no object: it only takes the wake-ups of sent messages
-    std::unique_lock lock(g_lock);
-    Waiter *const outer = std::exchange(g_waitingThreads[self], &waiter);
-    waiter.pumpRequested = pump != nullptr;
-    for (;;) {
-        if (ServePumpRequest(waiter, lock, pump))
-            continue;
-        if (tryAcquire())
-            break;
-        // A lock gives no wake-up when it is released: look again shortly.
-        waiter.wake.wait_for(lock, std::chrono::milliseconds(1));
-    }
-    RestoreWaitingThread(self, outer);
-}
-
 void AtThreadExit(void (*callback)()) { t_exitCallbacks.push_back(callback); }

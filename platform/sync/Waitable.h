@@ -57,10 +57,6 @@ void SetThreadWaitPumpHook(WaitPumpHook hook);
 void WakeWaitingThread(DWORD threadId);
 // True when the calling thread has a pump hook (it owns a message queue).
 bool ThreadHasWaitPump();
-// Calls `tryAcquire` (which must not block) until it returns true, running the calling thread's
-// pump hook for the messages sent to it meanwhile, as the waits above do: a user-interface
-// thread that waits for a lock held by a worker that sends to it does not deadlock.
-void AcquireServingSentMessages(const std::function<bool()> &tryAcquire);
 
 // Registers `callback` to run on the calling thread when a thread started by CreateThread or
 // StartThread ends: after its function has returned and before its handle becomes signalled, so

@@ -102,6 +102,8 @@ public:
     void PostClose() override
     {
         std::lock_guard lock(m_lock);
+        if (!m_open && !hasWindow)
+            return; // no run is on: nothing to close
         ++closes;
         m_open = false;
         m_closed.notify_all();

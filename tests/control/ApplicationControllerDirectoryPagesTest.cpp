@@ -249,3 +249,20 @@ TEST_F(DirectoryPagesTest, SearchesOfTheServersDirectoriesReachTheClientsAsPages
     EXPECT_EQ(text.find("<script"), std::string::npos) << text;
     EXPECT_EQ(text.find("onmouseover=\"alert(1)\""), std::string::npos) << "never an attribute:\n" << text;
 }
+
+// A connection that drops while a search waits for the server's answer: the session hears of it at
+// once, and the search ends at once with the partial-results notice (it would otherwise wait out a
+// whole search step).
+TEST_F(DirectoryPagesTest, ASearchWaitingWhenTheConnectionDropsEndsAtOnceWithThePartialResultsNotice)
+{
+    LogIn();
+    ASSERT_TRUE(m_record.WaitFor("ShowHTML(" + Page("SpeedDials.html") + ")")); // the login's own search
+    m_server->Scenario().SilenceNext("UserPhoneDirectoryGetListRequest");
+    ASSERT_TRUE(m_controller->GetContactController().StartSearch(u"", 0, 10000));
+    ASSERT_TRUE(m_server->WaitForReceived("UserPhoneDirectoryGetListRequest"));
+    m_server->DropConnections();
+    ASSERT_TRUE(m_record.WaitFor("OnConnectionLost"));
+    ASSERT_TRUE(m_record.WaitFor("ShowHTML(" + Page("GroupDirectory.html") + ")"));
+    const std::string text = ReadFileText(Page("GroupDirectory.html"));
+    EXPECT_NE(text.find("Search timeout exceeded"), std::string::npos) << text;
+}

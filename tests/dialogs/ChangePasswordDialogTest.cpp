@@ -13,9 +13,11 @@
 #include "core/SecurityManager.h"
 #include "platform/ui/Gdi.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace options_test {
 namespace change_password_dialog_test {
@@ -44,6 +46,11 @@ protected:
     // with saved credentials and a traffic log, and the window; the login is started.
     void LogIn(const std::string &days, const std::string &userValues = "")
     {
+        OpenFor(days, userValues);
+        StartLogin();
+    }
+    void OpenFor(const std::string &days, const std::string &userValues = "")
+    {
         testing_telephony::SAccount account;
         account.passwordExpiresDays = days;
         m_server = std::make_unique<testing_telephony::TelephonyServer>(account, m_certs.Issue("localhost"));
@@ -51,8 +58,9 @@ protected:
         SeedSavedCredentials();
         SeedUser("\"logLevel\"=dword:00000000\n" + userValues);
         ASSERT_TRUE(Open());
-        StartLogin();
     }
+    // The controller's password dialog.
+    Page &Dialog() { return *m_window->GetOptionsDialog().GetChangePasswordPage(); }
     void StartLogin()
     {
         OnWindow([](CTestMainWindow &window) { window.Controller().StartLoginThread(false); });
@@ -336,6 +344,59 @@ TEST_F(ChangePasswordDialogTest, AChangeWhileTheOptionsAreOpenSurvivesTheirOk)
     EXPECT_EQ(StoredPassword(), kNewPassword);
     EXPECT_EQ(Working().GetAccountsConfig().GetPassword(), kNewPassword);
     EXPECT_FALSE(Working().GetGeneralConfig().GetUseToast());
+}
+
+// A logout's close that comes after a run was claimed but before its window exists is kept: the
+// run ends as soon as its window is made, and nobody has to answer it.
+TEST_F(ChangePasswordDialogTest, ALogoutBetweenARunsClaimAndItsWindowEndsTheRunOnceTheWindowExists)
+{
+    OpenFor("-1");
+    std::atomic<bool> loggedOut = false;
+    Dialog().SetRunHook([&](Page::ERunStage stage) {
+        if (stage == Page::ERunStage::Claimed && !loggedOut.exchange(true))
+            OnWindow([](CTestMainWindow &window) { window.Controller().Logout(); });
+    });
+    StartLogin();
+    ASSERT_TRUE(Eventually([&] { return loggedOut.load(); }));
+    EXPECT_TRUE(m_server->WaitForReceived("unRegister"));
+    EXPECT_TRUE(WaitForState("NOT_LOGGED_IN"));
+    EXPECT_TRUE(Eventually([&] { return !Dialog().HasWindow() && m_driver.WaitForDialog(Page::IDD, 0) == nullptr; }));
+    EXPECT_TRUE(Changes().empty());
+    Dialog().SetRunHook(nullptr);
+}
+
+// A second caller while a run is claimed but its window not made yet waits for the window and
+// raises it, as it does an open one; it never raises nothing and goes on as if it had.
+TEST_F(ChangePasswordDialogTest, ASecondCallerBeforeTheRunsWindowExistsWaitsForItAndRaisesIt)
+{
+    OpenFor("1");
+    HANDLE waiting = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> started = false;
+    std::atomic<bool> secondWaited = false;
+    std::atomic<INT_PTR> secondResult = 0;
+    std::thread second;
+    Dialog().SetRunHook([&](Page::ERunStage stage) {
+        if (stage == Page::ERunStage::SecondCallerWaits) {
+            SetEvent(waiting);
+        } else if (!started.exchange(true)) {
+            // On the login's thread, its run claimed: another caller comes now.
+            second = std::thread([&] { secondResult = Dialog().DoModal(); });
+            secondWaited = WaitForSingleObject(waiting, 10000) == WAIT_OBJECT_0;
+        }
+    });
+    StartLogin();
+    const HWND dialog = WaitForPasswordDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(Eventually([&] { return started.load(); }));
+    if (second.joinable())
+        second.join();
+    EXPECT_TRUE(secondWaited);
+    EXPECT_EQ(secondResult.load(), Page::kSent);
+    EXPECT_TRUE(m_driver.Topmost(dialog));
+    ASSERT_TRUE(m_driver.Click(Item(dialog, IDCANCEL)));
+    EXPECT_TRUE(WaitForServices());
+    Dialog().SetRunHook(nullptr);
+    CloseHandle(waiting);
 }
 
 } // namespace change_password_dialog_test

@@ -369,6 +369,50 @@ TEST_F(ContactControllerTest, WithoutAZRIManagerNothingIsSentAndTheSearchReports
     EXPECT_EQ(Requests("UserPersonalPhoneListGetListRequest"), 0u);
 }
 
+// Right after the call-control login shows LOGGED_IN the data login may still be on its way: a
+// search of a server directory waits for it, then asks the server.
+TEST_F(ContactControllerTest, ASearchStartedBeforeTheDataLoginEndsWaitsForItThenAsksTheServer)
+{
+    Start(CContactController::kDefaultWaitStep);
+    SessionChange(0, 0); // a new session: logged out, logging in, LOGGED_IN
+    SessionChange(0, 1);
+    SessionChange(0, 2);
+    const std::size_t before = m_sink.Reports().size();
+    ASSERT_TRUE(m_controller->StartSearch(u"", 0, 30000));
+    ASSERT_TRUE(Eventually([&] { return Log().find("Waiting for the data login") != std::string::npos; }));
+    EXPECT_EQ(Requests("UserPhoneDirectoryGetListRequest"), 0u);
+    SessionChange(1, 2);
+    ASSERT_TRUE(Eventually([&] { return m_sink.Reports().size() > before; }));
+    const std::string xml = m_sink.Reports()[before].xml;
+    EXPECT_EQ(Count(xml, "<FullName>"), 2u) << xml;
+    EXPECT_EQ(xml.find("Search timeout exceeded"), std::string::npos) << xml;
+    EXPECT_EQ(Requests("UserPhoneDirectoryGetListRequest"), 1u);
+}
+
+// A server directory's request needs the data session; without it nothing is sent and the search
+// reports the partial-results notice as soon as there is nothing left to wait for, never after a
+// whole wait step.
+TEST_F(ContactControllerTest, WithoutTheDataSessionASearchReportsPartialResultsAtOnce)
+{
+    const struct {
+        const char *name;
+        std::vector<int> ktpStates; // the call-control session's states before the search
+        DWORD timeout;
+    } cases[] = {
+        {"the data login does not come within the search's time-out", {0, 1, 2}, 200},
+        {"the session has ended", {5}, 30000},
+    };
+    Start(CContactController::kDefaultWaitStep);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int state : c.ktpStates)
+            SessionChange(0, state);
+        const SReport report = Search(0, u"", c.timeout);
+        EXPECT_NE(report.xml.find("Search timeout exceeded"), std::string::npos) << report.xml;
+        EXPECT_EQ(Requests("UserPhoneDirectoryGetListRequest"), 0u);
+    }
+}
+
 TEST_F(ContactControllerTest, ServerLDAPDirectoryIsReadPageByPage)
 {
     Start();

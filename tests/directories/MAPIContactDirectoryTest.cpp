@@ -9,6 +9,10 @@
 #include "platform/win/TextConversion.h"
 #include "testing/support/Deadline.h"
 
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -31,6 +35,32 @@ std::vector<SStoredContact> ThreeContacts()
 {
     return {Contact("Ann Archer", "01", {"", "+1 (555) 200-0001"}), Contact("Bob Baker", "02", {"5550002"}),
             Contact("Cyd Cole", "03", {"", "", "5550003"}, false)};
+}
+
+// "Person 0" to "Person <count - 1>" in default Contacts folders.
+std::vector<SStoredContact> People(int count)
+{
+    std::vector<SStoredContact> contacts;
+    for (int i = 0; i < count; ++i)
+        contacts.push_back(Contact("Person " + std::to_string(i), std::to_string(100 + i)));
+    return contacts;
+}
+
+// The process of this test's loader stand-in (its state root tells it apart), or 0.
+pid_t LoaderProcess(const std::string &stateRoot)
+{
+    const std::string mark = "QX_STATE_ROOT=" + stateRoot;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+        std::error_code error;
+        const auto program = std::filesystem::read_symlink(entry.path() / "exe", error);
+        if (error || program.filename() != "qx-mapi-loader-standin")
+            continue;
+        std::ifstream file(entry.path() / "environ");
+        for (std::string variable; std::getline(file, variable, '\0');)
+            if (variable == mark)
+                return static_cast<pid_t>(std::stoi(entry.path().filename().string()));
+    }
+    return 0;
 }
 
 class MAPIContactDirectoryTest : public OutlookFixture {
@@ -185,9 +215,7 @@ TEST_F(MAPIContactDirectoryTest, ChangingTheFolderSettingEmptiesTheContactsAndTh
 TEST_F(MAPIContactDirectoryTest, CancelScanFromAnotherThreadEndsTheLoadEarly)
 {
     KeepLoaderRunning();
-    std::vector<SStoredContact> contacts;
-    for (int i = 0; i < 20; ++i)
-        contacts.push_back(Contact("Person " + std::to_string(i), std::to_string(100 + i)));
+    const std::vector<SStoredContact> contacts = People(20);
     WriteContacts(contacts);
     LoaderFiles().SetSwitches({"delay=200"});
     StartLoad();
@@ -205,11 +233,27 @@ TEST_F(MAPIContactDirectoryTest, CancelScanFromAnotherThreadEndsTheLoadEarly)
     EXPECT_TRUE(Logged("m_MapiContactLoader==NULL"));
 }
 
+// The loader's process is killed while the load waits in LoadContacts: the call fails at once
+// (its process has gone), the failure is logged and a search waiting for the load goes on.
+TEST_F(MAPIContactDirectoryTest, ALoaderKilledDuringALoadEndsTheLoadAtOnce)
+{
+    KeepLoaderRunning();
+    const std::vector<SStoredContact> contacts = People(20);
+    WriteContacts(contacts);
+    LoaderFiles().SetSwitches({"delay=600000"}); // the load would take hours
+    StartLoad();
+    ASSERT_TRUE(LoaderCalledWith(VARIANT_TRUE));
+    const pid_t loader = LoaderProcess(StateRootPath());
+    ASSERT_GT(loader, 0);
+    const HANDLE loaded = m_directory->PerformSearch(u"Person");
+    ASSERT_EQ(kill(loader, SIGKILL), 0);
+    EXPECT_EQ(WaitForSingleObject(loaded, 5000), WAIT_OBJECT_0) << "a load waits for a process that has gone";
+    EXPECT_TRUE(Eventually([&] { return Logged("LoadContact failed with error code: -2147023174"); })) << LogText();
+}
+
 TEST_F(MAPIContactDirectoryTest, DestroyingTheDirectoryDuringALoadCancelsItAndWaits)
 {
-    std::vector<SStoredContact> contacts;
-    for (int i = 0; i < 50; ++i)
-        contacts.push_back(Contact("Person " + std::to_string(i), std::to_string(100 + i)));
+    const std::vector<SStoredContact> contacts = People(50);
     WriteContacts(contacts);
     LoaderFiles().SetSwitches({"delay=500"});
     StartLoad();

@@ -11,6 +11,9 @@
 #include "server_process/SSlErroInfoDialog.h"
 #include "testing/ui/UiDriver.h"
 
+#include <atomic>
+#include <thread>
+
 namespace main_window_test {
 namespace {
 
@@ -138,6 +141,45 @@ TEST_F(MainWindowCertificateTest, AQuestionThatCannotBeAskedIsLoggedAndChangesNo
     Close();
     EXPECT_EQ(m_loginClock.Begun(), 1) << "no other login";
     EXPECT_TRUE(m_boxes.Shown().empty());
+}
+
+// A logout or the shutdown that begins while the question is open ends it as No, the answer of a
+// question nobody answers: the shutdown, which waits for the login thread, never waits for a
+// person.
+TEST_F(MainWindowCertificateTest, ALogoutOrTheShutdownEndsAnOpenQuestionAsNo)
+{
+    for (const bool shutdown : {false, true}) {
+        SCOPED_TRACE(shutdown ? "shutdown" : "logout");
+        LogInToTheUntrustedServer();
+        const HWND dialog = m_driver.WaitForDialog(CSSlErroInfoDialog::IDD);
+        ASSERT_NE(dialog, nullptr);
+        std::atomic<bool> closed = false;
+        std::thread closer;
+        if (shutdown)
+            closer = std::thread([&] {
+                Close();
+                closed = true;
+            });
+        else
+            OnWindow([](CTestMainWindow &window) { window.Controller().Logout(); });
+        const bool endedAlone = Eventually([&] { return shutdown ? closed.load() : !IsWindow(dialog); });
+        if (!endedAlone)
+            m_driver.Click(m_driver.Control(dialog, IDCANCEL)); // somebody answers, so the test can end
+        if (closer.joinable())
+            closer.join();
+        EXPECT_TRUE(endedAlone);
+        if (!shutdown) {
+            CTickCountingController *controller = &m_window->Controller();
+            EXPECT_TRUE(Eventually([&] {
+                return controller->GetSslExceptionAction() == CApplicationController::kCertificateRefuse;
+            }));
+            Close();
+        }
+        EXPECT_EQ(m_loginClock.Begun(), m_begun + 1) << "no other login";
+        EXPECT_NE(testing_support::ReadFileText(GetLogFilePath(kServerLogFileName))
+                      .find("MainDialog.OnCertificateError\n\n"),
+                  std::string::npos);
+    }
 }
 
 } // namespace

@@ -11,18 +11,29 @@
 #include "server_process/contract/QX_Vst_Ent_SPLib.h"
 #include "server_process/contract/RecordArray.h"
 
+#include "core/Folders.h"
 #include "platform/com/CoApi.h"
 #include "platform/com/LocalServer.h"
+#include "testing/support/RegistrySeed.h"
 #include "testing/support/StateRootFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
+#include <thread>
 
 namespace qxsp_test {
 namespace {
 
 using Lines = std::vector<std::string>;
+using Clock = std::chrono::steady_clock;
+
+// The bound of each event call to one client, as the machine setting gives it to the host.
+constexpr std::chrono::milliseconds kEventBound{1000};
+// What a loaded machine may add to a wait that should end at once (or at the bound).
+constexpr std::chrono::seconds kMargin{5};
 
 class QXSPCrossProcessTest : public BusFixture {
 protected:
@@ -71,6 +82,19 @@ protected:
     {
         return client.WaitForCount("event ", expected.size());
     }
+    static void SeedEventBound()
+    {
+        testing_support::SeedRegistry("[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings]\n"
+                                      "\"clientEventTimeout\"=dword:" +
+                                      Hex8(static_cast<unsigned>(kEventBound.count())) + "\n");
+    }
+    static std::string Hex8(unsigned value)
+    {
+        char text[9];
+        std::snprintf(text, sizeof text, "%08x", value);
+        return text;
+    }
+    static std::string HostLog() { return testing_support::ReadFileText(GetLogFilePath("QXSP_Host_Log.txt")); }
 
     std::unique_ptr<CPeerProcess> m_host;
     std::vector<std::unique_ptr<CPeerProcess>> m_clients;
@@ -279,6 +303,83 @@ TEST_F(QXSPCrossProcessTest, AClientStillInItsHandlerKeepsNoOtherClientFromTheEv
         ASSERT_TRUE(WaitForEvents(*client, expected));
         EXPECT_EQ(client->LinesStartingWith("event "), expected);
     }
+}
+
+TEST_F(QXSPCrossProcessTest, AClientThatStopsAnsweringIsDroppedAfterOneBoundAndTheOthersGetEveryEvent)
+{
+    // A sink whose handler never returns, and a client that serves nothing any more.
+    const std::vector<std::string> stuckCases[] = {{"-HoldOn", "AddVCard"}, {"-StopLoop"}};
+    for (const auto &stuckOptions : stuckCases) {
+        SCOPED_TRACE(stuckOptions[0]);
+        std::remove(GetLogFilePath("QXSP_Host_Log.txt").c_str());
+        SeedEventBound();
+        StartHost();
+        CPeerProcess &stuck = StartClient(stuckOptions); // advised first: fired to before the others
+        const std::string stuckCookie = stuck.LinesStartingWith("advised ").at(0);
+        CPeerProcess *others[] = {&StartClient(), &StartClient(), &StartClient()};
+        Lines expected;
+        for (int i = 0; i < 100; ++i) {
+            const std::string number = std::to_string(5550000 + i);
+            m_host->Send("notify|AddVCard|44|" + number + "|Zoë");
+            expected.push_back("AddVCard 44|" + number + "|Zoë");
+        }
+        // The user-interface thread waits for the stuck client in the first event meanwhile.
+        const auto asked = Clock::now();
+        BSTR name = nullptr;
+        EXPECT_EQ(Object()->GetUserName(&name), S_OK);
+        EXPECT_LT(Clock::now() - asked, kEventBound + kMargin);
+        SysFreeString(name);
+        for (CPeerProcess *client : others) {
+            ASSERT_TRUE(WaitForEvents(*client, expected));
+            EXPECT_EQ(client->LinesStartingWith("event "), expected);
+        }
+        EXPECT_LE(stuck.LinesStartingWith("event ").size(), 1u);
+        const std::string dropped = "Client " + stuckCookie + " did not return from an event in time";
+        EXPECT_NE(HostLog().find(dropped), std::string::npos) << HostLog();
+        EXPECT_EQ(HostLog().find("has gone"), std::string::npos);
+        m_object.Release();
+        m_clients.clear();
+        EXPECT_EQ(m_host->Wait(), 0) << "the host ends cleanly, leaking nothing";
+        m_host.reset();
+    }
+}
+
+TEST_F(QXSPCrossProcessTest, AClientWhoseProcessHasGoneIsDroppedAtOnce)
+{
+    StartHost();
+    CPeerProcess &doomed = StartClient();
+    const std::string doomedCookie = doomed.LinesStartingWith("advised ").at(0);
+    CPeerProcess &survivor = StartClient();
+    doomed.Kill();
+    Host("notify|SessionStateChanged|2");
+    Host("notify|SessionStateChanged|3");
+    const Lines expected = {"OnSessionStateChanged 2", "OnSessionStateChanged 3"};
+    ASSERT_TRUE(WaitForEvents(survivor, expected));
+    EXPECT_EQ(survivor.LinesStartingWith("event "), expected);
+    const std::string log = HostLog();
+    const std::string dropped = "Client " + doomedCookie + " has gone";
+    ASSERT_NE(log.find(dropped), std::string::npos) << log;
+    EXPECT_EQ(log.find(dropped), log.rfind(dropped)) << "dropped once, not called again";
+}
+
+TEST_F(QXSPCrossProcessTest, ACallWaitingForAServerThatIsKilledFailsAtOnce)
+{
+    StartHost();
+    Host("hold-calls");
+    Clock::time_point killed;
+    std::thread killer([&] {
+        if (m_host->WaitForLine("holding calls")) {
+            killed = Clock::now();
+            m_host->Kill();
+        }
+    });
+    SAFEARRAY *calls = nullptr;
+    const HRESULT hr = Object()->GetCurrentCalls(&calls);
+    const auto returned = Clock::now();
+    killer.join();
+    EXPECT_EQ(hr, RPC_S_SERVER_UNAVAILABLE_HR);
+    EXPECT_LT(returned - killed, kMargin);
+    SafeArrayDestroy(calls);
 }
 
 } // namespace

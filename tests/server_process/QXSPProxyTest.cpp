@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace qxsp_test {
@@ -46,6 +47,29 @@ TEST_F(QXSPProxyTest, WithoutAControllerMethodsSucceedAndDoNothing)
     LONG cookie = 0;
     EXPECT_EQ(lonely->GetHTMLDisplayCookie(&cookie), S_OK);
     EXPECT_TRUE(m_controller.Records().empty());
+}
+
+// A client may still hold the object when the application ends: once the main dialog has been
+// destroyed and deleted, the object's calls succeed and reach nothing.
+TEST_F(QXSPProxyTest, CallsAfterTheMainDialogHasGoneSucceedAndReachNothing)
+{
+    auto dialog = std::make_unique<CBareMainDialog>();
+    ASSERT_TRUE(dialog->Create());
+    dialog->SetApplicationController(&m_controller);
+    CQX_Vst_Ent_SPApp::Instance().m_pMainDlg = dialog.get();
+    CComPtr<CQXSPProxy> held(new CQXSPProxy);
+    held->Release();
+    // As the application's exit takes the dialog apart.
+    dialog->DestroyWindow();
+    dialog.reset();
+    CQX_Vst_Ent_SPApp::Instance().m_pMainDlg = nullptr;
+    m_controller.ClearRecords(); // the dialog's own detach
+
+    CallEveryMethodThroughTheVtable(held);
+    LONG cookie = 0;
+    EXPECT_EQ(held->GetHTMLDisplayCookie(&cookie), S_OK);
+    EXPECT_TRUE(m_controller.Records().empty());
+    EXPECT_EQ(m_controller.Attached(), nullptr);
 }
 
 TEST_F(QXSPProxyTest, CookiesCountFromOneAndTheFirstAttachesTheObject)

@@ -30,7 +30,7 @@ HRESULT InvokeByName(IDispatch *target, const char *name, std::vector<CComVarian
     return InvokeByDispid(target, dispid, DISPATCH_METHOD, std::move(args), result);
 }
 
-HRESULT CRecordingSink::QueryInterface(REFIID riid, void **object)
+HRESULT CTestDispatch::QueryInterface(REFIID riid, void **object)
 {
     if (!object)
         return E_POINTER;
@@ -43,7 +43,7 @@ HRESULT CRecordingSink::QueryInterface(REFIID riid, void **object)
     return E_NOINTERFACE;
 }
 
-HRESULT CRecordingSink::GetTypeInfoCount(UINT *count)
+HRESULT CTestDispatch::GetTypeInfoCount(UINT *count)
 {
     *count = 0;
     return S_OK;

@@ -17,14 +17,20 @@ HRESULT InvokeByDispid(IDispatch *target, DISPID dispid, WORD flags, std::vector
                        VARIANT *result = nullptr, UINT *argError = nullptr);
 HRESULT InvokeByName(IDispatch *target, const char *name, std::vector<CComVariant> args, VARIANT *result);
 
-// A sink of the test events: records "text:<text>" and, for an object event, "object:<its name,
-// read back through the object during the event>".
-class CRecordingSink final : public CComObjectRoot<IDispatch> {
+// An object of the test's own that is called through IDispatch alone (an event sink, a peer the
+// server calls back); it answers for IUnknown, IDispatch and the test events.
+class CTestDispatch : public CComObjectRoot<IDispatch> {
 public:
     HRESULT QueryInterface(REFIID riid, void **object) override;
     HRESULT GetTypeInfoCount(UINT *count) override;
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
+};
+
+// A sink of the test events: records "text:<text>" and, for an object event, "object:<its name,
+// read back through the object during the event>".
+class CRecordingSink final : public CTestDispatch {
+public:
     HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS *params, VARIANT *, EXCEPINFO *, UINT *) override;
 
     std::vector<std::string> Events();

@@ -2,9 +2,70 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+#include <utility>
+
 namespace {
 
 using namespace com_test;
+using Clock = IRpcChannel::Clock;
+using Drops = std::vector<std::pair<DWORD, HRESULT>>;
+
+// An object with the test events' connection point and nothing else.
+class CEventSource final : public CComObjectRoot<CConnectionPointContainerImpl> {
+public:
+    CEventSource() : events(AddConnectionPoint(DIID_ITestEvents)) {}
+    CConnectionPoint &events;
+};
+
+// The way to a sink of another process that does not answer in time (RPC_E_TIMEOUT: its wait ran
+// out) or whose process has gone: the end of each call started gives that result at once and
+// keeps the deadline it was given.
+class CUnansweringChannel final : public IRpcChannel {
+public:
+    explicit CUnansweringChannel(HRESULT result) : m_result(result) {}
+    HRESULT Invoke(REFIID, DISPID, WORD, DISPPARAMS *, VARIANT *, UINT *) override { return m_result; }
+    HRESULT QueryInterface(REFIID, void **object) override
+    {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    CallEnd Start(REFIID, DISPID, WORD, DISPPARAMS *) override
+    {
+        return [this](Clock::time_point deadline) {
+            deadlines.push_back(deadline);
+            return m_result;
+        };
+    }
+    std::vector<Clock::time_point> deadlines;
+
+private:
+    const HRESULT m_result;
+};
+
+CComPtr<IUnknown> ProxyOn(const std::shared_ptr<IRpcChannel> &channel)
+{
+    CComPtr<IUnknown> proxy;
+    EXPECT_EQ(CreateProxy(channel, DIID_ITestEvents, reinterpret_cast<void **>(&proxy)), S_OK);
+    return proxy;
+}
+
+CComPtr<CRecordingSink> NewSink()
+{
+    CComPtr<CRecordingSink> sink(new CRecordingSink);
+    sink->Release();
+    return sink;
+}
+
+DWORD Advise(CConnectionPoint &point, IUnknown *sink)
+{
+    DWORD cookie = 0;
+    EXPECT_EQ(point.Advise(sink, &cookie), S_OK);
+    return cookie;
+}
+
+void Fire(CConnectionPoint &point, const char *text) { point.FireDispatch(DISPID_OnText, {CComVariant(text)}); }
 
 TEST(ConnectionPointTest, AdviseUnadviseAndFiringSkipsTheEmptySlot)
 {
@@ -42,6 +103,57 @@ TEST(ConnectionPointTest, AdviseUnadviseAndFiringSkipsTheEmptySlot)
     EXPECT_EQ(AtlAdvise(source, first.p(), ITestObject::Iid, &cookie), CONNECT_E_NOCONNECTION);
     AtlUnadvise(source, DIID_ITestEvents, cookie1);
     AtlUnadvise(source, DIID_ITestEvents, cookie3);
+}
+
+TEST(ConnectionPointTest, ABoundDropsASinkThatIsLateOrGoneOnceAndKeepsItsCookieUntilItUnadvises)
+{
+    RegisterTestTypes();
+    CComPtr<CEventSource> source(new CEventSource);
+    source->Release();
+    CConnectionPoint &point = source->events;
+    Drops drops;
+    point.SetSinkCallBound(250, [&](DWORD cookie, HRESULT result) { drops.emplace_back(cookie, result); });
+    const auto late = std::make_shared<CUnansweringChannel>(RPC_E_TIMEOUT);
+    const auto gone = std::make_shared<CUnansweringChannel>(RPC_S_SERVER_UNAVAILABLE_HR);
+    CComPtr<CRecordingSink> first = NewSink(), last = NewSink();
+    const DWORD firstCookie = Advise(point, first.p());
+    const DWORD lateCookie = Advise(point, ProxyOn(late));
+    const DWORD goneCookie = Advise(point, ProxyOn(gone));
+    const DWORD lastCookie = Advise(point, last.p());
+
+    const auto fired = Clock::now();
+    Fire(point, "one");
+    Fire(point, "two");
+    const std::vector<std::string> both{"text:one", "text:two"};
+    EXPECT_EQ(first->Events(), both);
+    EXPECT_EQ(last->Events(), both);
+    EXPECT_EQ(drops, (Drops{{lateCookie, RPC_E_TIMEOUT}, {goneCookie, RPC_S_SERVER_UNAVAILABLE_HR}}));
+    ASSERT_EQ(late->deadlines.size(), 1u) << "not called again once dropped";
+    EXPECT_GE(late->deadlines[0], fired + std::chrono::milliseconds(250));
+    EXPECT_LE(late->deadlines[0], Clock::now() + std::chrono::milliseconds(250));
+
+    // A dropped sink's cookie names no other sink until its owner lets it go.
+    CComPtr<CRecordingSink> newcomer = NewSink();
+    const DWORD newCookie = Advise(point, newcomer.p());
+    EXPECT_GT(newCookie, lastCookie);
+    EXPECT_EQ(point.Unadvise(lateCookie), S_OK);
+    EXPECT_EQ(point.Unadvise(lateCookie), CONNECT_E_NOCONNECTION);
+    EXPECT_EQ(Advise(point, NewSink().p()), lateCookie);
+    EXPECT_EQ(point.Unadvise(firstCookie), S_OK);
+}
+
+TEST(ConnectionPointTest, WithoutABoundEverySinkIsWaitedForAndNoneIsDropped)
+{
+    RegisterTestTypes();
+    CComPtr<CEventSource> source(new CEventSource);
+    source->Release();
+    CConnectionPoint &point = source->events;
+    const auto gone = std::make_shared<CUnansweringChannel>(RPC_S_SERVER_UNAVAILABLE_HR);
+    const DWORD goneCookie = Advise(point, ProxyOn(gone));
+    Fire(point, "one");
+    Fire(point, "two");
+    EXPECT_EQ(gone->deadlines, std::vector<Clock::time_point>(2, Clock::time_point::max()));
+    EXPECT_EQ(point.Unadvise(goneCookie), S_OK);
 }
 
 } // namespace

@@ -8,11 +8,17 @@
 #include "platform/com/Registrar.h"
 #include "platform/sync/Waitable.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/Window.h"
 #include "testing/support/StateRootFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -21,12 +27,13 @@ namespace {
 
 using namespace com_test;
 
+// A local-server class (%CLSID%, in braces) whose program is %MODULE%.
 const char *const kServerScript = R"(
 HKCR
 {
     NoRemove CLSID
     {
-        ForceRemove {6E2C1D40-3B1A-4C4E-9F0D-2A7B5C8E1F06} = s 'COM test local server'
+        ForceRemove %CLSID% = s 'COM test local server'
         {
             LocalServer32 = s '%MODULE%'
         }
@@ -45,6 +52,49 @@ bool WaitUntilGone(LONG pid) { return testing_support::Eventually([pid] { return
 
 BSTR Text(const char *text) { return Utf8ToBstr(text); }
 
+using Clock = std::chrono::steady_clock;
+// Far below the waits the faults caused (a call that waited for its time-out, an activation that
+// waited out its start bound), far above what a loaded machine needs to see a peer go.
+constexpr auto kPrompt = std::chrono::seconds(5);
+
+// A class whose registered program ends at once, without registering anything.
+constexpr CLSID CLSID_VanishingServer = MakeGuid("6E2C1D40-3B1A-4C4E-9F0D-2A7B5C8E1F08");
+
+// An object of the client that the server calls back: it kills the server while the server's
+// call to it runs, so the client's own call to the server is waiting for a process that goes.
+class CKillingPeer final : public CTestDispatch {
+public:
+    explicit CKillingPeer(LONG serverPid) : m_serverPid(serverPid) {}
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *result, EXCEPINFO *, UINT *) override
+    {
+        kill(m_serverPid, SIGKILL);
+        m_killedAt = Clock::now();
+        if (result) {
+            result->vt = VT_BSTR;
+            result->bstrVal = Text("ping");
+        }
+        return S_OK;
+    }
+    Clock::time_point KilledAt() const { return m_killedAt; }
+
+private:
+    const LONG m_serverPid;
+    Clock::time_point m_killedAt;
+};
+
+// A message-only window of the calling thread, for other threads' sends.
+HWND MakeThreadWindow()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        WNDCLASS windowClass;
+        windowClass.lpfnWndProc = &DefWindowProc;
+        windowClass.lpszClassName = "ComTestThreadWindow";
+        RegisterClass(&windowClass);
+    });
+    return CreateWindowEx(0, "ComTestThreadWindow", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+}
+
 class LocalServerTest : public testing_support::StateRootTest {
 protected:
     void SetUp() override
@@ -52,9 +102,13 @@ protected:
         ASSERT_TRUE(testing_bus::StartPrivateSessionBus());
         RegisterTestTypes();
         EnableLocalServers();
-        ASSERT_EQ(RegistrarRun(kServerScript, {{"MODULE", QX_COM_TEST_SERVER}}, true), S_OK);
+        ASSERT_EQ(RegisterServer(CLSID_TestLocalObject, QX_COM_TEST_SERVER), S_OK);
     }
 
+    static HRESULT RegisterServer(REFCLSID clsid, const std::string &program)
+    {
+        return RegistrarRun(kServerScript, {{"CLSID", GuidToString(clsid)}, {"MODULE", program}}, true);
+    }
     CComPtr<ITestObject> Create()
     {
         CComPtr<ITestObject> object;
@@ -241,6 +295,58 @@ TEST_F(LocalServerTest, KilledServerAnswersRpcUnavailableAndANewOneStarts)
     ASSERT_TRUE(again);
     EXPECT_NE(ServerPid(again), pid);
     EXPECT_EQ(again->Add(1, 2, &sum), S_OK);
+}
+
+TEST_F(LocalServerTest, ACallWaitingForAServerThatIsKilledFailsAtOnce)
+{
+    CComPtr<ITestObject> object = Create();
+    ASSERT_TRUE(object);
+    const LONG pid = ServerPid(object);
+    CComPtr<CKillingPeer> peer(new CKillingPeer(pid));
+    peer->Release();
+    // The server waits in its call to the peer when the peer kills it.
+    BSTR answer = nullptr;
+    EXPECT_EQ(object->Relay(peer, &answer), RPC_S_SERVER_UNAVAILABLE_HR);
+    EXPECT_LT(Clock::now() - peer->KilledAt(), kPrompt);
+    EXPECT_EQ(answer, nullptr);
+    EXPECT_TRUE(WaitUntilGone(pid));
+}
+
+TEST_F(LocalServerTest, AServerProgramThatEndsBeforeRegisteringFailsTheActivationAtOnce)
+{
+    ASSERT_EQ(RegisterServer(CLSID_VanishingServer, "/bin/true"), S_OK);
+    const auto started = Clock::now();
+    CComPtr<IUnknown> object;
+    EXPECT_EQ(CoCreateInstance(CLSID_VanishingServer, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                               reinterpret_cast<void **>(&object)),
+              CO_E_SERVER_EXEC_FAILURE);
+    EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(ServerStartTimeoutMs()) / 2);
+}
+
+TEST_F(LocalServerTest, AnActivationServesWhatOtherThreadsSendToItsThreadWhileTheServerStarts)
+{
+    // The started server registers only once the message sent to this thread was handled.
+    const std::string fifo = StateRootPath() + "/hold";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    setenv("QX_COM_TEST_HOLD_FIFO", fifo.c_str(), 1);
+    const HWND window = MakeThreadWindow();
+    std::atomic<DWORD> handledOn = 0;
+    HANDLE sender = StartThread([&] {
+        RunOnWindowThread(window, [&] {
+            handledOn = GetCurrentThreadId();
+            const int fd = open(fifo.c_str(), O_WRONLY);
+            [[maybe_unused]] const auto written = write(fd, "x", 1);
+            close(fd);
+            return LRESULT(1);
+        });
+    });
+    CComPtr<ITestObject> object = Create();
+    unsetenv("QX_COM_TEST_HOLD_FIFO");
+    EXPECT_TRUE(object);
+    EXPECT_EQ(handledOn.load(), GetCurrentThreadId());
+    EXPECT_EQ(WaitForSingleObject(sender, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(sender);
+    DestroyWindow(window);
 }
 
 TEST_F(LocalServerTest, ServerEndsWhenItsLastClientReleasesTheObject)

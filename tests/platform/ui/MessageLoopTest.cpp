@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 using ui_testing::CLoopThread;
@@ -28,6 +32,29 @@ std::vector<HANDLE> StartThreads(int count, const std::function<void(int)> &body
     for (int i = 0; i < count; ++i)
         threads.push_back(StartThread([body, i] { body(i); }));
     return threads;
+}
+
+// A file of the kernel's view of one of this process's threads.
+std::string TaskFile(DWORD threadId, const char *file)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(threadId) + "/" + file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// How often the thread has gone to sleep: each wake-up of a sleeping thread counts one.
+long VoluntarySwitches(DWORD threadId)
+{
+    const std::string status = TaskFile(threadId, "status");
+    const std::string name = "\nvoluntary_ctxt_switches:";
+    const auto at = status.find(name);
+    return at == std::string::npos ? -1 : std::stol(status.substr(at + name.size()));
+}
+
+bool Sleeping(DWORD threadId)
+{
+    const std::string stat = TaskFile(threadId, "stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
 }
 
 void JoinAll(const std::vector<HANDLE> &threads)
@@ -227,6 +254,39 @@ TEST(MessageLoopTest, SendToAThreadWaitingForACriticalSectionIsHandledWithoutDea
         EXPECT_EQ(handlingThread.load(), GetCurrentThreadId());
     }
     EXPECT_EQ(WaitForSingleObject(worker, testing_support::ScaledMs(kPatience)), WAIT_OBJECT_0);
+    CloseHandle(worker);
+    CloseHandle(locked);
+    DestroyWindow(window);
+}
+
+// A thread with a message queue that waits for a critical section sleeps until the section is
+// released; it does not wake up again and again to look. The worker holds the section a while
+// and counts the waiter's wake-ups meanwhile (a loaded machine can only lower that count).
+TEST(MessageLoopTest, AThreadWaitingForACriticalSectionSleepsUntilItIsReleased)
+{
+    Handler handler = [](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> { return std::nullopt; };
+    HWND window = CreateHandlerWindow(&handler); // the thread's queue
+    CCriticalSection section;
+    const DWORD waiter = GetCurrentThreadId();
+    HANDLE locked = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> locking = false;
+    std::atomic<long> wakeUps = -1;
+    HANDLE worker = StartThread([&] {
+        CSingleLock lock(&section);
+        SetEvent(locked);
+        ASSERT_TRUE(Eventually([&] { return locking.load() && Sleeping(waiter); }));
+        const long before = VoluntarySwitches(waiter);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        wakeUps = VoluntarySwitches(waiter) - before;
+    });
+    EXPECT_EQ(WaitForSingleObject(locked, kPatience), WAIT_OBJECT_0);
+    locking = true;
+    {
+        CSingleLock lock(&section);
+        EXPECT_GE(wakeUps.load(), 0);
+        EXPECT_LT(wakeUps.load(), 5); // looking every millisecond would have made hundreds
+    }
+    EXPECT_EQ(WaitForSingleObject(worker, kPatience), WAIT_OBJECT_0);
     CloseHandle(worker);
     CloseHandle(locked);
     DestroyWindow(window);

@@ -2,18 +2,21 @@
 // output, one line each; commands come on standard input, fields separated by "|".
 //
 //   -Host        the server: the real automation object (QXSPProxy's class object on the bus)
-//                over a recording controller. Prints "provider <record>" for each provider
-//                call. Commands: "call|id|state|personality|controls|number|name" adds a call,
-//                "calls-clear", "calls-ten", "search-history|a|b", "notify|<operation>|args"
-//                (an IToolbarController notification made on this worker thread; "detached"
-//                while the object is not attached), "send" (a SendMessage to the user-interface
-//                thread; "sent" once it was handled). Every command ends with "done <command>".
+//                over a recording controller, logging to "QXSP_Host_Log.txt". Prints "provider
+//                <record>" for each provider call. Commands: "call|id|state|personality|controls|
+//                number|name" adds a call, "calls-clear", "calls-ten", "search-history|a|b",
+//                "notify|<operation>|args" (an IToolbarController notification made on this
+//                worker thread; "detached" while the object is not attached), "send" (a
+//                SendMessage to the user-interface thread; "sent" once it was handled),
+//                "hold-calls" (the next GetCurrentCalls never returns). Every command ends with
+//                "done <command>".
 //   -Embedding   the same server started by COM; it ends when its last client has gone.
 //   -Client      a client: creates the object, prints "cookie <n>", advises a sink that prints
-//                "event <line>" (see EventSink.h), prints "ready". Options: -CallInHandler (the
-//                sink calls GetCurrentCalls during TelephonyAddCall and prints "calls <n>"),
-//                -UnadviseInHandler (the first event unadvises the sink), -HoldOn <event> (the
-//                sink prints "holding" and waits for the command "release").
+//                "event <line>" (see EventSink.h), prints "advised <cookie>" and "ready".
+//                Options: -CallInHandler (the sink calls GetCurrentCalls during
+//                TelephonyAddCall and prints "calls <n>"), -UnadviseInHandler (the first event
+//                unadvises the sink), -HoldOn <event> (the sink prints "holding" and waits for
+//                the command "release"), -StopLoop (the client serves nothing after "ready").
 //                Ends when its standard input ends.
 
 #include "testing/qxsp_events/EventSink.h"
@@ -25,6 +28,7 @@
 #include "server_process/QX_Vst_Ent_SPModule.h"
 #include "server_process/contract/QX_Vst_Ent_SPLib.h"
 
+#include "core/Logger.h"
 #include "core/ServiceConfig.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/CoApi.h"
@@ -33,6 +37,7 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/win/TextConversion.h"
 
+#include <atomic>
 #include <cstring>
 #include <iostream>
 #include <mutex>
@@ -156,13 +161,24 @@ public:
         } else if (f[0] == "send") {
             ::SendMessage(m_dialog.GetSafeHwnd(), WM_USER + 77, 0, 0);
             Print("sent");
+        } else if (f[0] == "hold-calls") {
+            m_holdCalls = true;
         }
         Print("done " + line);
     }
 
     int Run(bool embedded)
     {
-        m_controller.onRecord = [](const std::string &record) { Print("provider " + record); };
+        SetLogOptions(LOG_DEBUG, 1 << 24);
+        OpenLogFile("QXSP_Host_Log.txt");
+        m_controller.onRecord = [this](const std::string &record) {
+            Print("provider " + record);
+            if (record == "GetCurrentCalls" && m_holdCalls) {
+                Print("holding calls");
+                HANDLE never = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+                WaitForSingleObject(never, INFINITE);
+            }
+        };
         if (!m_dialog.Create())
             return 1;
         m_dialog.SetApplicationController(&m_controller);
@@ -184,10 +200,12 @@ public:
             WaitForSingleObject(reader, INFINITE);
             CloseHandle(reader);
         }
+        CloseLogFile();
         return 0;
     }
 
 private:
+    std::atomic<bool> m_holdCalls = false;
     qxsp_test::CRecordingController m_controller;
     qxsp_test::CBareMainDialog m_dialog;
     std::list<std::shared_ptr<CCallNode>> m_calls;
@@ -196,6 +214,7 @@ private:
 struct SClientOptions {
     bool callInHandler = false;
     bool unadviseInHandler = false;
+    bool stopLoop = false;
     std::string holdOn;
 };
 
@@ -240,16 +259,26 @@ int RunClient(const SClientOptions &options)
         return 1;
     }
     advised = true;
-    HANDLE reader = ReadCommands([release](const std::string &line) {
-        if (line == "release")
-            SetEvent(release);
+    Print("advised " + std::to_string(adviseCookie));
+    HANDLE ended = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE reader = StartThread([release, ended] {
+        std::string line;
+        while (std::getline(std::cin, line))
+            if (line == "release")
+                SetEvent(release);
+        SetEvent(release); // a sink still holding lets go
+        SetEvent(ended);
+        EndLoop();
     });
     Print("ready");
+    if (options.stopLoop)
+        WaitForSingleObject(ended, INFINITE); // serves no call meanwhile
     RunMessageLoop();
     if (advised)
         AtlUnadvise(object, DIID__IQXSPEvents, adviseCookie);
     WaitForSingleObject(reader, INFINITE);
     CloseHandle(reader);
+    CloseHandle(ended);
     CloseHandle(release);
     return 0;
 }
@@ -273,6 +302,8 @@ int main(int argc, char **argv)
                 options.callInHandler = true;
             else if (std::strcmp(argv[i], "-UnadviseInHandler") == 0)
                 options.unadviseInHandler = true;
+            else if (std::strcmp(argv[i], "-StopLoop") == 0)
+                options.stopLoop = true;
             else if (std::strcmp(argv[i], "-HoldOn") == 0 && i + 1 < argc)
                 options.holdOn = argv[++i];
         }

@@ -1,7 +1,9 @@
 // A local server of the COM layer's test object (a singleton: every client shares one object),
-// started by COM with the embedding switch; it ends when its last client is gone. Started with
-// -HoldClient it is a client instead: it creates the object, writes the server's process id on
-// its standard output and keeps the object until it is killed.
+// started by COM with the embedding switch; it ends when its last client is gone. When the
+// environment names a FIFO in QX_COM_TEST_HOLD_FIFO, it registers only once a byte arrives
+// through it, so a test decides when the activation can end. Started with -HoldClient it is a
+// client instead: it creates the object, writes the server's process id on its standard output
+// and keeps the object until it is killed.
 
 #include "tests/platform/com/support/TestInterface.h"
 
@@ -11,7 +13,9 @@
 #include "platform/ui/MessageLoop.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -23,8 +27,23 @@ void EndLoop()
     g_mainApartment->Post({[] { PostQuitMessage(0); }, {}});
 }
 
+// Waits for the test's byte when it asked for it.
+void WaitForTheTest()
+{
+    const char *fifo = std::getenv("QX_COM_TEST_HOLD_FIFO");
+    if (!fifo)
+        return;
+    const int fd = open(fifo, O_RDONLY);
+    if (fd < 0)
+        return;
+    char byte = 0;
+    [[maybe_unused]] const auto got = read(fd, &byte, 1);
+    close(fd);
+}
+
 int Serve()
 {
+    WaitForTheTest();
     CComModule module({{CLSID_TestLocalObject, &CreateTestObject, true, nullptr}}, &TestTypeLibrary());
     SetServerProcessIdleCallback(&EndLoop);
     if (FAILED(module.RegisterClassObjects(CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE)))
