@@ -4,7 +4,7 @@
 // error answer at once and one line in the program's log naming their sender; the program survives (AddressSanitizer finds nothing, and it
 // ends cleanly at the end of the test) and every other client's calls and events go on.
 
-#include "tests/integration/server_process/ServerProcessFixture.h"
+#include "testing/server_program/ServerProcessFixture.h"
 
 #include "core/Folders.h"
 #include "core/Logger.h"
