@@ -7,7 +7,7 @@
 
 #include "bench/PlainBus.h"
 #include "testing/bus/PrivateBus.h"
-#include "tests/server_process/support/PeerProcess.h"
+#include "testing/peer_process/PeerProcess.h"
 
 #include "server_process/contract/QX_Vst_Ent_SPLib.h"
 

@@ -29,7 +29,13 @@ struct SLoaderState {
     bool owned = true;
     std::string buffer; // the result of the last GetString
 
-    SLoaderState() { builtIn.Parse(kServerStringTable); }
+    // The built-in table is the module's own strings: LoadString with the module's handle reads it.
+    SLoaderState()
+    {
+        builtIn.Parse(kServerStringTable);
+        SetModuleStrings(AfxGetInstanceHandle(), &builtIn);
+    }
+    ~SLoaderState() { SetModuleStrings(AfxGetInstanceHandle(), nullptr); }
 };
 
 SLoaderState &State()

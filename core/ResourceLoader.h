@@ -9,7 +9,9 @@
 // must consist of letters, digits and "_" to become part of a file name; any other loads
 // nothing. The texts of id 666999 are the file's own version.
 //
-// A module handle is a loaded table. Loaded tables stay in memory until FreeModule frees the
+// A module handle is a loaded table; its `Handle()` is the module handle that LoadString and
+// tooltips take. The built-in table is the strings of the calling module's own handle
+// (AfxGetInstanceHandle). Loaded tables stay in memory until FreeModule frees the
 // installed one (as a library stays mapped). Every function may be called from any thread;
 // one lock guards the loader's state. Log entries use the class name "ResourceLoader".
 

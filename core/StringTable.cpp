@@ -98,6 +98,12 @@ bool CStringTable::LoadFile(const std::string &path, std::string *error)
     return Parse(text.str(), error);
 }
 
+HINSTANCE CStringTable::Handle() const
+{
+    std::call_once(m_registered, [this] { m_registration = std::make_unique<CResourceModuleRegistration>(nullptr, this); });
+    return m_registration->Handle();
+}
+
 const std::string *CStringTable::Find(int id) const
 {
     const auto found = m_strings.find(id);

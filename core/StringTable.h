@@ -11,12 +11,23 @@
 // "\\". A line that is not of this form, an unknown escape or an id given twice makes the whole
 // table invalid. Lines may end in "\r\n".
 
+#include "platform/resources/Resources.h"
+
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
-class CStringTable {
+// A table is also a module of strings (platform/resources): Handle gives it a module handle of
+// its own, so LoadString and a tooltip's string id with that handle read it, as they read a
+// language library loaded as a module.
+class CStringTable : public IModuleStrings {
 public:
+    CStringTable() = default;
+    CStringTable(const CStringTable &) = delete;
+    CStringTable &operator=(const CStringTable &) = delete;
+
     // Fills the table from its text; false (and the reason in `error`) when the text is not a
     // valid table, which then stays empty.
     bool Parse(std::string_view text, std::string *error = nullptr);
@@ -27,6 +38,12 @@ public:
     const std::string *Find(int id) const;
     std::size_t Size() const { return m_strings.size(); }
 
+    const std::string *FindString(UINT id) const override { return Find(static_cast<int>(id)); }
+    // The table's module handle, made on first use; it goes with the table.
+    HINSTANCE Handle() const;
+
 private:
     std::map<int, std::string> m_strings;
+    mutable std::once_flag m_registered;
+    mutable std::unique_ptr<CResourceModuleRegistration> m_registration;
 };

@@ -1,9 +1,11 @@
 #include "server_process/HttpProxyFile.h"
 
 #include "core/Logger.h"
+#include "platform/ui/MessageLoop.h"
 
 #include <cstdio>
 #include <optional>
+#include <unordered_map>
 
 #include <strings.h>
 
@@ -49,7 +51,62 @@ std::optional<SHttpUrl> ParseHttpUrl(const std::string &url)
     return parsed;
 }
 
+// The running fetches of this thread by their deadline timers.
+std::unordered_map<UINT_PTR, CHttpProxyFile *> &FetchesByDeadline()
+{
+    static thread_local std::unordered_map<UINT_PTR, CHttpProxyFile *> fetches;
+    return fetches;
+}
+
 } // namespace
+
+CHttpProxyFile::~CHttpProxyFile() { StopDeadline(); }
+
+void CHttpProxyFile::Close()
+{
+    StopDeadline();
+    CAsyncProxySocket::Close();
+}
+
+void CHttpProxyFile::StartDeadline()
+{
+    StopDeadline();
+    m_deadlineTimer = SetTimer(nullptr, 0, kFetchDeadlineMs, &CHttpProxyFile::OnDeadlineTimer);
+    if (m_deadlineTimer)
+        FetchesByDeadline()[m_deadlineTimer] = this;
+}
+
+void CHttpProxyFile::StopDeadline()
+{
+    if (!m_deadlineTimer)
+        return;
+    KillTimer(nullptr, m_deadlineTimer);
+    FetchesByDeadline().erase(m_deadlineTimer);
+    m_deadlineTimer = 0;
+}
+
+void CHttpProxyFile::OnDeadlineTimer(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    const auto found = FetchesByDeadline().find(timer);
+    if (found != FetchesByDeadline().end())
+        found->second->OnDeadline();
+}
+
+void CHttpProxyFile::OnDeadline()
+{
+    // Whatever arrived so far is dropped with the connection: nothing is read from it.
+    m_receiving = false;
+    Close();
+    char text[96];
+    std::snprintf(text, sizeof text, "No complete answer within %u seconds.", kFetchDeadlineMs / 1000);
+    OnErrorEvent(text);
+}
+
+void CHttpProxyFile::Fail(const std::string &text)
+{
+    StopDeadline();
+    OnErrorEvent(text);
+}
 
 bool CHttpProxyFile::OpenFile(const std::string &url)
 {
@@ -74,6 +131,7 @@ bool CHttpProxyFile::OpenFile(const std::string &url)
     m_receiving = false;
 
     LogEntry(LOG_INFO, kClass, "OpenFile", "Connecting to URL: " + m_server);
+    StartDeadline();
     if (Connect(m_server.c_str(), m_port)) {
         LogEntry(LOG_INFO, kClass, "OpenFile", "URL connection occurred (blocking):");
         return true;
@@ -83,7 +141,7 @@ bool CHttpProxyFile::OpenFile(const std::string &url)
         LogEntry(LOG_INFO, kClass, "OpenFile", "URL connection is delayed (non-block):");
         return true;
     }
-    OnErrorEvent("Connecting.");
+    Fail("Connecting.");
     char text[512];
     std::snprintf(text, sizeof text, "Error number %d occured connecting to server %s.", error, address.c_str());
     LogEntry(LOG_INFO, kClass, "OpenFile", text);
@@ -96,7 +154,7 @@ void CHttpProxyFile::OnConnect(int error)
     if (error != 0) {
         char text[64];
         std::snprintf(text, sizeof text, "On connect (code %d)", error);
-        OnErrorEvent(text);
+        Fail(text);
         return;
     }
     LogEntry(LOG_INFO, kClass, "OnConnect", "URL connection occurred:");
@@ -113,7 +171,7 @@ void CHttpProxyFile::RequestFile(const std::string &path)
     LogEntry(LOG_INFO, kClass, "RequestFile", "Sending HTTP: " + request);
     // The request's bytes only: a byte after it would start another request at the server.
     if (Send(request.data(), static_cast<int>(request.size())) < 1) {
-        OnErrorEvent("Sending HTTP Request.");
+        Fail("Sending HTTP Request.");
         return;
     }
     m_receiving = true;
@@ -153,7 +211,7 @@ void CHttpProxyFile::CollectAnswer()
             if (GetLastError() == WSAEWOULDBLOCK)
                 return; // more comes with the next notification
             m_receiving = false;
-            OnErrorEvent("Receiving HTTP File.");
+            Fail("Receiving HTTP File.");
             Close();
             return;
         }
@@ -170,6 +228,7 @@ void CHttpProxyFile::CollectAnswer()
 
 void CHttpProxyFile::FinishAnswer()
 {
+    StopDeadline();
     m_receiving = false;
     LogEntry(LOG_INFO, kClass, "OnReceive", ":- End of UCF RAW data.");
     m_readPosition = 0;
@@ -196,5 +255,5 @@ void CHttpProxyFile::OnListenFinished()
 void CHttpProxyFile::OnProxyOperationFailed(int)
 {
     m_receiving = false;
-    OnErrorEvent("Proxy operation failed");
+    Fail("Proxy operation failed");
 }

@@ -41,6 +41,15 @@ bool IsRunnableProgram(const std::string &path)
            access(path.c_str(), X_OK) == 0;
 }
 
+// Whether `published` stands for the answer rather than `chosen`, found before it: a version
+// understood replaces one that is not, and a newer one an older one.
+bool IsNewerAnnouncement(const std::string &published, const std::string &chosen)
+{
+    if (!VersionNumbers(chosen))
+        return VersionNumbers(published).has_value();
+    return CProxyFileCompare::IsNewerVersion(published, chosen).value_or(false);
+}
+
 } // namespace
 
 std::optional<bool> CProxyFileCompare::IsNewerVersion(const std::string &published, const std::string &current)
@@ -80,6 +89,9 @@ void CProxyFileCompare::CompareTextVersions(const std::string &published, const 
 void CProxyFileCompare::OnFileRead()
 {
     LogEntry(LOG_INFO, kClass, "OnFileRead", "UCF File received: " + m_receivedText);
+    // Every line is read before anything starts: the updater is started at most once, for the
+    // newest version the answer announces, however many lines announce one.
+    std::optional<std::string> newest;
     std::string line;
     while (ReadLine(line)) {
         std::string folded;
@@ -87,9 +99,14 @@ void CProxyFileCompare::OnFileRead()
             if (c != ' ')
                 folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         const std::size_t key = folded.find(kVersionKey);
-        if (key != std::string::npos)
-            CompareTextVersions(folded.substr(key + std::string(kVersionKey).size()), m_currentVersion, m_updaterPath);
+        if (key == std::string::npos)
+            continue;
+        const std::string published = folded.substr(key + std::string(kVersionKey).size());
+        if (!newest || IsNewerAnnouncement(published, *newest))
+            newest = published;
     }
+    if (newest)
+        CompareTextVersions(*newest, m_currentVersion, m_updaterPath);
 }
 
 void CProxyFileCompare::OnErrorEvent(const std::string &text)

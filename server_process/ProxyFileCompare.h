@@ -1,8 +1,8 @@
 #pragma once
 // The silent update check's fetch: scans the fetched file for "version=" lines and starts the
-// local update program when a published version is newer than the running one. Only a version
-// text is read from the answer; the program started is the one the machine settings name, with
-// no arguments, never a command line.
+// local update program once when the newest version announced is newer than the running one.
+// Only a version text is read from the answer; the program started is the one the machine
+// settings name, with no arguments, never a command line.
 
 #include "server_process/HttpProxyFile.h"
 

@@ -7,6 +7,8 @@
 #include "server_process/contract/QX_Vst_Ent_SPLib.h"
 #include "server_process/contract/QXSPTypes.h"
 
+#include "core/Logger.h"
+#include "platform/com/BusFaultLog.h"
 #include "platform/com/CoApi.h"
 #include "platform/com/LocalServer.h"
 #include "platform/image/Gdiplus.h"
@@ -40,6 +42,9 @@ constexpr SCallAction kCallActions[] = {
     {"SpeedDial8", [](IQXSP *object, BSTR number) { return object->SpeedDial8(number); }},
     {"SpeedDial100", [](IQXSP *object, BSTR number) { return object->SpeedDial100(number); }},
 };
+
+// A request that another process sent malformed, refused by the bus layer, goes to the log.
+void LogBusFault(const std::string &line) { LogEntry(LOG_ERROR, "CQX_Vst_Ent_SPApp", "OnBusRequest", line); }
 
 const SCallAction *FindCallAction(const std::string &text)
 {
@@ -108,6 +113,7 @@ BOOL CQX_Vst_Ent_SPApp::InitInstance()
     CoInitialize(nullptr);
     RegisterQXSPTypes(); // a "TT:" run calls the object through its proxy
     EnableLocalServers();
+    SetBusFaultLog(&LogBusFault);
     AfxEnableControlContainer(); // the main dialog hosts the popup control
     // A failed start is not looked at: the popups' images then simply fail to load.
     const Gdiplus::GdiplusStartupInput gdiplusInput;

@@ -92,7 +92,7 @@ bool CWebPopUrl::ReplacePlaceholder(const std::string &placeholder, const std::s
 
 std::string CWebPopUrl::FillTemplate()
 {
-    // In their order of replacement.
+    // No placeholder begins another, so at most one matches at any position.
     const std::pair<const char *, std::string> values[] = {
         {"__REMOTE_PHONE__", m_remotePhone},
         {"__REMOTE_NAME__", m_remoteName},
@@ -105,9 +105,21 @@ std::string CWebPopUrl::FillTemplate()
         {"__PHONE__", m_profile.phone},
         {"__CALL_TYPE__", m_callType},
     };
-    for (const auto &[placeholder, value] : values)
-        ReplacePlaceholder(placeholder, PercentEncode(value), true);
-    m_url = Trim(m_url);
+    // One pass over the template: a value is never read again, so a caller whose name spells a
+    // placeholder gets that text in the address, not the user's data that it names.
+    std::string filled;
+    for (std::size_t at = 0; at < m_url.size();) {
+        const auto found = std::find_if(std::begin(values), std::end(values), [&](const auto &entry) {
+            return m_url.compare(at, std::strlen(entry.first), entry.first) == 0;
+        });
+        if (found == std::end(values)) {
+            filled.push_back(m_url[at++]);
+            continue;
+        }
+        filled += PercentEncode(found->second);
+        at += std::strlen(found->first);
+    }
+    m_url = Trim(filled);
     for (std::size_t at = m_url.find(' '); at != std::string::npos; at = m_url.find(' ', at + 3))
         m_url.replace(at, 1, "%20");
     return m_url;

@@ -21,8 +21,8 @@ public:
     // Fills the template and opens the address in the browser. False when nothing was started:
     // no browser is known, the address would read as an option ("-" first), or the start failed.
     bool Launch();
-    // The filled address: each placeholder replaced by its encoded value, trimmed, blanks as
-    // "%20".
+    // The filled address: each placeholder of the template replaced by its encoded value in one
+    // pass (no value is read as template), trimmed, blanks as "%20".
     std::string FillTemplate();
 
     // Replaces each occurrence of `placeholder` by `value` as it stands, continuing after the

@@ -16,7 +16,7 @@
 #include "hosts/firefox/ExtensionThread.h"
 #include "hosts/firefox/FirefoxLibrary.h"
 #include "hosts/firefox/ToolbarEventCallback.h"
-#include "hosts/outlook/StandInFiles.h"
+#include "hosts/standin/StandInFiles.h"
 
 #include <array>
 #include <functional>

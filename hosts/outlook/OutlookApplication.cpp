@@ -1,6 +1,6 @@
 #include "hosts/outlook/OutlookApplication.h"
 
-#include "hosts/outlook/StandInFiles.h"
+#include "hosts/standin/StandInFiles.h"
 
 #include "platform/com/ClassFactory.h"
 #include "platform/outlook/OutlookContactStore.h"

@@ -9,6 +9,7 @@
 #include "platform/com/LocalServer.h"
 
 #include "platform/com/Apartment.h"
+#include "platform/com/BusFaultLog.h"
 #include "platform/com/BusWire.h"
 #include "platform/com/CoApi.h"
 #include "platform/com/RemoteConnections.h"
@@ -60,11 +61,13 @@ void AppendBytes(const sdbus::Message &message, const std::vector<std::uint8_t> 
         throw sdbus::Error("org.qx.Com.Marshal", "the payload cannot be appended");
 }
 
+// False when the payload is missing or larger than any message of the wire may be (it is then
+// not copied).
 bool ReadBytes(sd_bus_message *message, std::vector<std::uint8_t> &bytes)
 {
     const void *data = nullptr;
     std::size_t size = 0;
-    if (sd_bus_message_read_array(message, 'y', &data, &size) < 0)
+    if (sd_bus_message_read_array(message, 'y', &data, &size) < 0 || size > kMaxBusMessageBytes)
         return false;
     const auto *first = static_cast<const std::uint8_t *>(data);
     bytes.assign(first, first + size);
@@ -157,9 +160,13 @@ private:
     void WakeIfOutputWaits();
     void Wake();
 
-    void HandleCreate(sdbus::MethodCall call, CBusReader &reader);
-    void HandleInvoke(sdbus::MethodCall call, CBusReader &reader, const std::vector<std::uint8_t> &bytes);
-    void HandleQueryInterface(sdbus::MethodCall call, CBusReader &reader);
+    // Each answers the request and returns true, or returns false, having answered nothing, when
+    // the request is malformed.
+    bool HandleCreate(sdbus::MethodCall call, CBusReader &reader);
+    bool HandleInvoke(sdbus::MethodCall call, CBusReader &reader, const std::vector<std::uint8_t> &bytes);
+    bool HandleQueryInterface(sdbus::MethodCall call, CBusReader &reader);
+    // Answers a malformed request at once with E_INVALIDARG and logs it with its sender.
+    void RefuseMalformed(const sdbus::MethodCall &call, const std::string &operation);
 
     std::unique_ptr<sdbus::IConnection> m_connection;
     std::unique_ptr<sdbus::IObject> m_object;
@@ -597,30 +604,53 @@ void CBusTransport::OnRequest(sdbus::MethodCall call)
     auto bytes = std::make_shared<std::vector<std::uint8_t>>();
     call >> operation;
     if (!ReadBytes(CRawMessage::Of(call), *bytes))
-        return;
+        return RefuseMalformed(call, operation);
     const std::string sender = call.getSender();
-    CBusReader reader(*bytes, [this](const SObjectReference &reference, VARTYPE vt) {
+    CBusReader reader(*bytes, [this, &sender](const SObjectReference &reference, VARTYPE vt) -> IUnknown * {
+        // A process passes only objects of its own (a proxy it holds is passed as one of its own):
+        // a reference to another bus name is malformed, and would leave a way to it here for good.
+        if (reference.busName != sender)
+            return nullptr;
         return Import(reference, vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown);
     });
+    bool wellFormed = false;
     if (operation == "invoke")
-        HandleInvoke(call, reader, *bytes);
+        wellFormed = HandleInvoke(call, reader, *bytes);
     else if (operation == "create")
-        HandleCreate(call, reader);
+        wellFormed = HandleCreate(call, reader);
     else if (operation == "qi")
-        HandleQueryInterface(call, reader);
+        wellFormed = HandleQueryInterface(call, reader);
     else if (operation == "release") {
         std::string path;
-        if (reader.Text(path))
+        wellFormed = reader.Text(path);
+        if (wellFormed)
             ReleaseExport(path, sender, false);
     }
+    if (!wellFormed)
+        RefuseMalformed(call, operation);
 }
 
-void CBusTransport::HandleCreate(sdbus::MethodCall call, CBusReader &reader)
+void CBusTransport::RefuseMalformed(const sdbus::MethodCall &call, const std::string &operation)
+{
+    // The operation is the sender's text: only a known one is named.
+    const bool known = operation == "invoke" || operation == "create" || operation == "qi" || operation == "release";
+    ReportBusFault("A malformed " + (known ? "\"" + operation + "\" request" : std::string("request")) + " from " +
+                   call.getSender() + " was refused.");
+    if (call.doesntExpectReply())
+        return;
+    // Every caller reads this answer alike: the result, then an empty value where one is expected.
+    CBusWriter writer({});
+    WriteHr(writer, E_INVALIDARG);
+    writer.Variant(VARIANT());
+    Reply(call, std::move(writer.Bytes()));
+}
+
+bool CBusTransport::HandleCreate(sdbus::MethodCall call, CBusReader &reader)
 {
     CLSID clsid;
     IID iid;
     if (!ReadGuid(reader, clsid) || !ReadGuid(reader, iid))
-        return;
+        return false;
     std::shared_ptr<CApartment> apartment;
     {
         std::lock_guard lock(m_exportLock);
@@ -651,14 +681,15 @@ void CBusTransport::HandleCreate(sdbus::MethodCall call, CBusReader &reader)
     };
     if (!apartment || !apartment->Post({create, refuse}))
         refuse();
+    return true;
 }
 
-void CBusTransport::HandleQueryInterface(sdbus::MethodCall call, CBusReader &reader)
+bool CBusTransport::HandleQueryInterface(sdbus::MethodCall call, CBusReader &reader)
 {
     std::string path;
     IID iid;
     if (!reader.Text(path) || !ReadGuid(reader, iid))
-        return;
+        return false;
     SExport entry;
     {
         std::lock_guard lock(m_exportLock);
@@ -684,6 +715,7 @@ void CBusTransport::HandleQueryInterface(sdbus::MethodCall call, CBusReader &rea
     };
     if (!entry.owner || !entry.owner->Post({answer, refuse}))
         refuse();
+    return true;
 }
 
 // One incoming call: its arguments, with storage for the [out] ones.
@@ -704,14 +736,14 @@ struct SIncomingCall {
     }
 };
 
-void CBusTransport::HandleInvoke(sdbus::MethodCall call, CBusReader &reader, const std::vector<std::uint8_t> &)
+bool CBusTransport::HandleInvoke(sdbus::MethodCall call, CBusReader &reader, const std::vector<std::uint8_t> &)
 {
     auto incoming = std::make_shared<SIncomingCall>();
     std::string path;
     std::uint32_t dispid = 0, flags = 0, count = 0, wantResult = 0;
     if (!reader.Text(path) || !ReadGuid(reader, incoming->iid) || !reader.U32(dispid) || !reader.U32(flags) ||
         !reader.U32(count) || count > 64)
-        return;
+        return false;
     incoming->dispid = static_cast<DISPID>(dispid);
     incoming->flags = static_cast<WORD>(flags);
     incoming->arguments.resize(count);
@@ -721,7 +753,7 @@ void CBusTransport::HandleInvoke(sdbus::MethodCall call, CBusReader &reader, con
         std::uint32_t isByRef = 0;
         VARIANT value;
         if (!reader.U32(isByRef) || !reader.Variant(value))
-            return;
+            return false;
         incoming->byRef[i] = isByRef != 0;
         if (isByRef) {
             // The argument points at storage of its own type, which the callee may replace.
@@ -735,7 +767,7 @@ void CBusTransport::HandleInvoke(sdbus::MethodCall call, CBusReader &reader, con
         }
     }
     if (!reader.U32(wantResult))
-        return;
+        return false;
     incoming->wantResult = wantResult != 0;
     std::shared_ptr<CApartment> owner;
     {
@@ -773,6 +805,7 @@ void CBusTransport::HandleInvoke(sdbus::MethodCall call, CBusReader &reader, con
     };
     if (!owner || !owner->Post({run, refuse}))
         refuse();
+    return true;
 }
 
 namespace {

@@ -3,12 +3,42 @@
 #include "platform/com/RecordInfo.h"
 #include "platform/com/SafeArray.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 // Where a VARIANT keeps a value of `vt` (not an array).
 void *Storage(VARIANT &value) { return &value.llVal; }
+
+bool CanBeArrayElement(VARTYPE vt)
+{
+    return PlainValueSize(vt) != 0 || vt == VT_BSTR || vt == VT_UNKNOWN || vt == VT_DISPATCH || vt == VT_VARIANT ||
+           vt == VT_RECORD;
+}
+
+// The fewest bytes one element of `vt` (of `record`) takes on the wire, at least 1: a BSTR or an
+// interface its presence byte, a VARIANT its type, a record its fields together.
+std::size_t SmallestOnWire(VARTYPE vt, const SRecordDescription *record)
+{
+    std::size_t size = 0;
+    if (record) {
+        for (const auto &field : record->fields)
+            size += SmallestOnWire(field.vt, nullptr);
+    } else if (vt == VT_VARIANT) {
+        size = sizeof(VARTYPE);
+    } else {
+        size = PlainValueSize(vt);
+    }
+    return std::max<std::size_t>(size, 1);
+}
+
+VARTYPE ArrayElementType(SAFEARRAY *array)
+{
+    VARTYPE element = VT_EMPTY;
+    SafeArrayGetVartype(array, &element);
+    return element;
+}
 
 } // namespace
 
@@ -107,9 +137,22 @@ void CBusWriter::Variant(const VARIANT &value)
     Value(vt, Storage(copy));
 }
 
+// One level of VARIANT, array or record being read, for as long as it is read.
+class CBusReader::CLevel {
+public:
+    explicit CLevel(CBusReader &reader) : m_reader(reader) { ++m_reader.m_depth; }
+    ~CLevel() { --m_reader.m_depth; }
+    CLevel(const CLevel &) = delete;
+    CLevel &operator=(const CLevel &) = delete;
+    bool Allowed() const { return m_reader.m_depth <= kMaxBusNesting; }
+
+private:
+    CBusReader &m_reader;
+};
+
 bool CBusReader::Raw(void *data, std::size_t size)
 {
-    if (m_bytes.size() - m_next < size)
+    if (m_tooLarge || Left() < size)
         return false;
     std::memcpy(data, m_bytes.data() + m_next, size);
     m_next += size;
@@ -119,7 +162,7 @@ bool CBusReader::Raw(void *data, std::size_t size)
 bool CBusReader::Text(std::string &text)
 {
     std::uint32_t size = 0;
-    if (!U32(size) || m_bytes.size() - m_next < size)
+    if (!U32(size) || size > kMaxBusStringLength || Left() < size)
         return false;
     text.assign(reinterpret_cast<const char *>(m_bytes.data() + m_next), size);
     m_next += size;
@@ -138,7 +181,7 @@ bool CBusReader::Interface(VARTYPE vt, IUnknown *&object)
     if (!Text(reference.busName) || !Text(reference.path))
         return false;
     object = m_import(reference, vt);
-    return true;
+    return object != nullptr;
 }
 
 bool CBusReader::Value(VARTYPE vt, void *data)
@@ -158,7 +201,7 @@ bool CBusReader::Value(VARTYPE vt, void *data)
             *static_cast<BSTR *>(data) = nullptr;
             return true;
         }
-        if (!U32(length) || (m_bytes.size() - m_next) / sizeof(OLECHAR) < length)
+        if (!U32(length) || length > kMaxBusStringLength || Left() / sizeof(OLECHAR) < length)
             return false;
         BSTR text = SysAllocStringLen(nullptr, length);
         if (!text)
@@ -177,19 +220,23 @@ bool CBusReader::Value(VARTYPE vt, void *data)
     }
 }
 
-bool CBusReader::Array(VARTYPE, SAFEARRAY *&array)
+bool CBusReader::Array(VARTYPE declared, SAFEARRAY *&array)
 {
     array = nullptr;
+    const CLevel level(*this);
     VARTYPE element = VT_EMPTY;
     std::uint8_t present = 0;
-    if (!Raw(&element, sizeof element) || !Raw(&present, 1))
+    if (!level.Allowed() || !Raw(&element, sizeof element) || !Raw(&present, 1))
         return false;
     if (!present)
         return true;
+    // Elements of another type than their VARIANT says would be read by its holder as that type.
+    if ((declared != VT_EMPTY && element != declared) || !CanBeArrayElement(element))
+        return false;
     LONG lowerBound = 0;
     std::uint32_t count = 0;
-    if (!Raw(&lowerBound, sizeof lowerBound) || !U32(count) || count > m_bytes.size() - m_next)
-        return false; // every element takes at least one byte
+    if (!Raw(&lowerBound, sizeof lowerBound) || !U32(count))
+        return false;
     const SRecordDescription *record = nullptr;
     CComPtr<IRecordInfo> info;
     if (element == VT_RECORD) {
@@ -198,6 +245,9 @@ bool CBusReader::Array(VARTYPE, SAFEARRAY *&array)
             return false;
         info.Attach(CreateRecordInfo(record));
     }
+    // Before anything is allocated: the elements must fit in what is left of the message.
+    if (count > Left() / SmallestOnWire(element, record))
+        return false;
     array = SafeArrayCreateVectorEx(element, lowerBound, count, info.p());
     if (!array)
         return false;
@@ -206,6 +256,8 @@ bool CBusReader::Array(VARTYPE, SAFEARRAY *&array)
         std::uint8_t *item = data + std::size_t(i) * array->cbElements;
         bool ok = true;
         if (record) {
+            const CLevel fields(*this);
+            ok = fields.Allowed();
             for (const auto &field : record->fields)
                 ok = ok && Value(field.vt, item + field.offset);
         } else {
@@ -223,23 +275,25 @@ bool CBusReader::Array(VARTYPE, SAFEARRAY *&array)
 bool CBusReader::Variant(VARIANT &value)
 {
     VariantInit(&value);
+    const CLevel level(*this);
     VARTYPE vt = VT_EMPTY;
-    if (!Raw(&vt, sizeof vt))
+    if (!level.Allowed() || !Raw(&vt, sizeof vt))
         return false;
     VARIANT read;
     read.vt = vt;
     bool ok = false;
     if (vt & VT_ARRAY) {
-        ok = Array(vt & VT_TYPEMASK, read.parray);
-        if (ok && !read.parray)
-            read.vt = VT_EMPTY;
+        // An array by value only: a reference (or any other flag) means storage the sender does not own.
+        ok = (vt & ~(VT_ARRAY | VT_TYPEMASK)) == 0 && Array(vt & VT_TYPEMASK, read.parray);
+        if (ok)
+            read.vt = read.parray ? VARTYPE(VT_ARRAY | ArrayElementType(read.parray)) : VARTYPE(VT_EMPTY);
     } else {
-        ok = Value(vt, Storage(read));
+        // A VARIANT holds another only by reference, which never crosses: by value it would not
+        // fit where the value goes.
+        ok = vt != VT_VARIANT && Value(vt, Storage(read));
     }
-    if (!ok) {
-        read.vt = VT_EMPTY;
+    if (!ok)
         return false;
-    }
     value = read;
     return true;
 }

@@ -3,6 +3,10 @@
 // (numbers, BSTRs, arrays of any element type including records, which travel field by field as
 // their registered description says), and interface pointers as references (bus name, object
 // path) that the receiver turns into proxies.
+//
+// Any process of the user can send a message, so the reader trusts nothing it reads: a message,
+// a string and the nesting of values have bounds, an element count is checked against the bytes
+// left before anything is allocated, and every value goes only into storage of its own type.
 
 #include "platform/com/Variant.h"
 
@@ -10,6 +14,17 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+// The bounds of what the reader accepts. The contracts' largest real message (the current calls:
+// at most 100 records of names and numbers of at most 50 characters) takes about 25 KB, and their
+// longest text a few hundred characters; the bounds are far above that, and low enough that one
+// message can make a process allocate only some tens of megabytes (a VARIANT takes 24 bytes for
+// the 2 it may take on the wire).
+constexpr std::size_t kMaxBusMessageBytes = 4 * 1024 * 1024;
+// Characters (UTF-16 units) of a BSTR; bytes of a bus name or object path.
+constexpr std::uint32_t kMaxBusStringLength = 1024 * 1024;
+// VARIANTs, arrays and records inside one another.
+constexpr int kMaxBusNesting = 32;
 
 struct SObjectReference {
     std::string busName;
@@ -40,26 +55,34 @@ private:
 
 class CBusReader {
 public:
-    // `importObject` turns a reference into a proxy (with a reference) for the interface.
+    // `importObject` turns a reference into a proxy (with a reference) for the interface; null
+    // refuses the reference, and with it the bytes.
     CBusReader(const std::vector<std::uint8_t> &bytes,
                std::function<IUnknown *(const SObjectReference &, VARTYPE)> importObject)
-        : m_bytes(bytes), m_import(std::move(importObject))
+        : m_bytes(bytes), m_tooLarge(bytes.size() > kMaxBusMessageBytes), m_import(std::move(importObject))
     {
     }
-    // False when the bytes are malformed (the value is then left empty).
+    // False when the bytes are malformed or beyond a bound (the value is then left empty).
     bool Variant(VARIANT &value);
     bool U32(std::uint32_t &value) { return Raw(&value, sizeof value); }
     bool Text(std::string &text);
     bool AtEnd() const { return m_next == m_bytes.size(); }
 
 private:
+    class CLevel;
+
     bool Raw(void *data, std::size_t size);
+    std::size_t Left() const { return m_bytes.size() - m_next; }
+    // Reads a value of `vt` into `data`, storage of that type (a VARIANT only where one fits).
     bool Value(VARTYPE vt, void *data);
-    bool Array(VARTYPE elementVt, SAFEARRAY *&array);
+    // An array whose VARIANT declares elements of `declared` (VT_EMPTY: any type).
+    bool Array(VARTYPE declared, SAFEARRAY *&array);
     bool Interface(VARTYPE vt, IUnknown *&object);
 
     const std::vector<std::uint8_t> &m_bytes;
+    const bool m_tooLarge;
     std::size_t m_next = 0;
+    int m_depth = 0; // VARIANTs, arrays and records being read
     std::function<IUnknown *(const SObjectReference &, VARTYPE)> m_import;
 };
 

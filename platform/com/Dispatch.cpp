@@ -124,7 +124,7 @@ SMethodEntry DispEvent(const char *name, DISPID dispid, std::vector<VARTYPE> par
 }
 
 HRESULT InvokeFromTable(const SInterfaceTable &table, void *itf, DISPID dispid, WORD flags, DISPPARAMS *params,
-                        VARIANT *result, UINT *argError)
+                        VARIANT *result, UINT *argError, ENamedPut namedPut)
 {
     const SMethodEntry *method = table.Find(dispid, flags);
     if (!method || !method->invoke)
@@ -134,7 +134,7 @@ HRESULT InvokeFromTable(const SInterfaceTable &table, void *itf, DISPID dispid, 
     if (params->cNamedArgs > 0 &&
         !(params->cNamedArgs == 1 && params->rgdispidNamedArgs &&
           params->rgdispidNamedArgs[0] == DISPID_PROPERTYPUT &&
-          (method->kind & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))))
+          (namedPut == ENamedPut::AnyMember || (method->kind & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)))))
         return DISP_E_NONAMEDARGS;
     const UINT count = static_cast<UINT>(method->params.size());
     if (params->cArgs != count)

@@ -53,6 +53,7 @@ struct SMethodEntry {
     std::vector<VARTYPE> params; // without the retval; VT_BYREF | type for an [out]
     VARTYPE retval;              // VT_EMPTY when there is none
     DispInvoker invoke;          // null for the members of a dispatch-only interface
+    const char *helpString = nullptr; // the type information's documentation of the member
 };
 
 struct SInterfaceTable {
@@ -60,6 +61,7 @@ struct SInterfaceTable {
     const char *name;
     bool dispatchOnly; // a dispinterface (event sinks): reached only through IDispatch::Invoke
     std::vector<SMethodEntry> methods;
+    const char *helpString = nullptr; // the type information's documentation of the interface
 
     const SMethodEntry *Find(DISPID dispid, WORD flags) const;
     const SMethodEntry *FindByName(std::u16string_view name) const;
@@ -78,13 +80,17 @@ const SInterfaceTable *FindInterfaceTable(REFIID iid);
 // that calls their members.
 bool SameInterfaceTable(const SInterfaceTable &a, const SInterfaceTable &b);
 
+// Which named argument Invoke accepts: a single DISPID_PROPERTYPUT for a put or put-by-reference
+// member only, or (as hand-written dispatch and event sinks of the class library do) for any member.
+enum class ENamedPut { PutMembersOnly, AnyMember };
+
 // IDispatch::Invoke on `itf` (the interface of `table`): finds the member (DISP_E_MEMBERNOTFOUND),
-// checks named arguments (only a single DISPID_PROPERTYPUT for a put or put-by-reference member,
-// else DISP_E_NONAMEDARGS) and the
-// argument count (DISP_E_BADPARAMCOUNT), converts each argument to its declared type
-// (DISP_E_TYPEMISMATCH with its position in *argError), calls the member and returns its result.
+// checks named arguments (only a single DISPID_PROPERTYPUT, as `namedPut` says, else
+// DISP_E_NONAMEDARGS) and the argument count (DISP_E_BADPARAMCOUNT), converts each argument to its
+// declared type (DISP_E_TYPEMISMATCH with its position in *argError), calls the member and returns
+// its result.
 HRESULT InvokeFromTable(const SInterfaceTable &table, void *itf, DISPID dispid, WORD flags, DISPPARAMS *params,
-                        VARIANT *result, UINT *argError);
+                        VARIANT *result, UINT *argError, ENamedPut namedPut = ENamedPut::PutMembersOnly);
 // IDispatch::GetIDsOfNames from the table: DISP_E_UNKNOWNNAME (with DISPID_UNKNOWN) for a name
 // that matches no member; names after the first are parameter names, which tables do not keep.
 HRESULT GetIDsOfNamesFromTable(const SInterfaceTable &table, LPOLESTR *names, UINT count, DISPID *dispids);
@@ -219,6 +225,12 @@ template <auto Member>
 SMethodEntry DispMember(const char *name, DISPID dispid, WORD kind, std::vector<VARTYPE> params, VARTYPE retval)
 {
     return DispMember(DispMember<Member>(name, dispid, kind), std::move(params), retval);
+}
+// The entry with its help string.
+inline SMethodEntry Documented(SMethodEntry entry, const char *helpString)
+{
+    entry.helpString = helpString;
+    return entry;
 }
 // The type information of an interface table (TypeLib.h).
 HRESULT GetTypeInfoOfTable(const SInterfaceTable &table, ITypeInfo **typeInfo);

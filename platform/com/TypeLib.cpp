@@ -41,6 +41,32 @@ public:
             return E_INVALIDARG;
         return InvokeFromTable(*m_table, instance, dispid, flags, params, result, argError);
     }
+    HRESULT GetDocumentation(MEMBERID dispid, BSTR *name, BSTR *docString, DWORD *helpContext,
+                             BSTR *helpFile) override
+    {
+        const char *nameText = m_table ? m_table->name : m_record->name;
+        const char *help = m_table ? m_table->helpString : nullptr;
+        if (dispid != MEMBERID_NIL) {
+            const SMethodEntry *method = nullptr;
+            if (m_table)
+                for (const auto &candidate : m_table->methods)
+                    if (candidate.dispid == dispid && !method)
+                        method = &candidate;
+            if (!method)
+                return TYPE_E_ELEMENTNOTFOUND;
+            nameText = method->name;
+            help = method->helpString;
+        }
+        if (name)
+            *name = Utf8ToBstr(nameText);
+        if (docString)
+            *docString = help ? Utf8ToBstr(help) : nullptr;
+        if (helpContext)
+            *helpContext = 0;
+        if (helpFile)
+            *helpFile = nullptr;
+        return S_OK;
+    }
     const SInterfaceTable *InterfaceTable() override { return m_table; }
     const SRecordDescription *RecordDescription() override { return m_record; }
 

@@ -18,6 +18,8 @@ struct STypeLibrary {
     std::vector<const SRecordDescription *> records;
 };
 
+inline constexpr MEMBERID MEMBERID_NIL = -1;
+
 struct ITypeInfo : IUnknown {
     static constexpr IID Iid = MakeGuid("00020401-0000-0000-C000-000000000046");
     virtual HRESULT GetGuid(GUID *guid) = 0;
@@ -26,6 +28,10 @@ struct ITypeInfo : IUnknown {
     // Calls a member on `instance`, an interface pointer of this type.
     virtual HRESULT Invoke(void *instance, MEMBERID dispid, WORD flags, DISPPARAMS *params, VARIANT *result,
                            EXCEPINFO *exception, UINT *argError) = 0;
+    // The name and help string of a member, or of the type itself for MEMBERID_NIL; each output
+    // may be null. There is no help file or context (0 and null).
+    virtual HRESULT GetDocumentation(MEMBERID dispid, BSTR *name, BSTR *docString, DWORD *helpContext,
+                                     BSTR *helpFile) = 0;
     // The interface table or the record description behind this type (one of them is null).
     virtual const SInterfaceTable *InterfaceTable() = 0;
     virtual const SRecordDescription *RecordDescription() = 0;

@@ -94,6 +94,27 @@ void AttachPixels(const SImageSource &source, SImageRecord &record)
     record.pixels->pixels = std::move(*pixels);
 }
 
+// The bitmap's three greys become the system's colours of three-dimensional elements.
+void MapThreeDColours(SImageRecord &record)
+{
+    if (!record.pixels)
+        return;
+    const std::pair<COLORREF, int> kGreys[] = {
+        {RGB(128, 128, 128), COLOR_3DSHADOW}, {RGB(192, 192, 192), COLOR_3DFACE}, {RGB(223, 223, 223), COLOR_3DLIGHT}};
+    SPixels &pixels = record.pixels->pixels;
+    for (std::size_t at = 0; at + 3 < pixels.bgra.size(); at += 4) {
+        const COLORREF colour = RGB(pixels.bgra[at + 2], pixels.bgra[at + 1], pixels.bgra[at]);
+        for (const auto &[grey, index] : kGreys) {
+            if (colour != grey)
+                continue;
+            const COLORREF system = GetSysColor(index);
+            pixels.bgra[at] = GetBValue(system);
+            pixels.bgra[at + 1] = GetGValue(system);
+            pixels.bgra[at + 2] = GetRValue(system);
+        }
+    }
+}
+
 // The system's size for an icon or cursor asked with LR_DEFAULTSIZE and no size of its own.
 void DefaultSize(UINT type, UINT flags, int &width, int &height)
 {
@@ -153,6 +174,8 @@ HANDLE LoadImage(HINSTANCE module, LPCSTR name, UINT type, int width, int height
         record.height = height ? height : info->height;
         record.bitsPixel = info->bitsPixel;
         AttachPixels(source, record);
+        if (flags & LR_LOADMAP3DCOLORS)
+            MapThreeDColours(record);
     } else {
         const auto info = ReadIconInfo(source.head, source.size);
         if (!info || info->cursor != (type == IMAGE_CURSOR)) {

@@ -20,6 +20,7 @@ constexpr UINT LR_MONOCHROME = 0x0001;
 constexpr UINT LR_LOADFROMFILE = 0x0010;
 constexpr UINT LR_LOADTRANSPARENT = 0x0020;
 constexpr UINT LR_DEFAULTSIZE = 0x0040;
+constexpr UINT LR_LOADMAP3DCOLORS = 0x1000;
 constexpr UINT LR_CREATEDIBSECTION = 0x2000;
 constexpr UINT LR_SHARED = 0x8000;
 
@@ -44,7 +45,9 @@ inline LPCSTR const IDC_HAND = MAKEINTRESOURCE(32649);
 
 // `module` null with LR_LOADFROMFILE: `name` is a file path. Otherwise `name` is a resource id of
 // `module` (BITMAP, ICON or CURSOR resources). `width`/`height` 0 keep the image's own size, or
-// with LR_DEFAULTSIZE take the system's icon or cursor size.
+// with LR_DEFAULTSIZE take the system's icon or cursor size. LR_LOADMAP3DCOLORS turns the pixels of
+// a bitmap's three greys into the system's colours: 128 grey into COLOR_3DSHADOW, 192 grey into
+// COLOR_3DFACE, 223 grey into COLOR_3DLIGHT.
 HANDLE LoadImage(HINSTANCE module, LPCSTR name, UINT type, int width, int height, UINT flags);
 // Null module: a system icon or cursor (one shared handle each); else the module's resource at
 // the system's icon or cursor size.

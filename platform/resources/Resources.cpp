@@ -1,5 +1,7 @@
 #include "platform/resources/Resources.h"
 
+#include "platform/win/TextConversion.h"
+
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -8,9 +10,14 @@
 
 namespace {
 
+struct SModule {
+    const SResourceTable *table = nullptr;
+    const IModuleStrings *strings = nullptr;
+};
+
 struct SModules {
     std::mutex lock;
-    std::map<std::uintptr_t, const SResourceTable *> tables; // handle -> table (null: none)
+    std::map<std::uintptr_t, SModule> modules; // by handle
     std::uintptr_t nextHandle = 0x400000;
 };
 
@@ -44,9 +51,20 @@ bool TypeMatches(const SResourceEntry &entry, LPCSTR type)
 const SResourceTable *TableOf(HMODULE module, bool &known)
 {
     std::lock_guard lock(Modules().lock);
-    auto it = Modules().tables.find(reinterpret_cast<std::uintptr_t>(module));
-    known = it != Modules().tables.end();
-    return known ? it->second : nullptr;
+    auto it = Modules().modules.find(reinterpret_cast<std::uintptr_t>(module));
+    known = it != Modules().modules.end();
+    return known ? it->second.table : nullptr;
+}
+
+// Runs `copy` on the text of string `id` of `module` under the lock, so that a module that goes
+// meanwhile is never read; 0 when there is no such text.
+template <class Copy> int WithString(HMODULE module, UINT id, Copy copy)
+{
+    std::lock_guard lock(Modules().lock);
+    auto it = Modules().modules.find(reinterpret_cast<std::uintptr_t>(module));
+    const std::string *text = it == Modules().modules.end() || !it->second.strings ? nullptr
+                                                                                     : it->second.strings->FindString(id);
+    return text ? copy(*text) : 0;
 }
 
 // The entry `resource` names in `module`'s table, or null.
@@ -64,18 +82,60 @@ const SResourceEntry *EntryOf(HMODULE module, HRSRC resource)
 
 } // namespace
 
-CResourceModuleRegistration::CResourceModuleRegistration(const SResourceTable *table)
+CResourceModuleRegistration::CResourceModuleRegistration(const SResourceTable *table, const IModuleStrings *strings)
 {
     std::lock_guard lock(Modules().lock);
     Modules().nextHandle += 0x10000;
-    Modules().tables[Modules().nextHandle] = table;
+    Modules().modules[Modules().nextHandle] = SModule{table, strings};
     m_handle = reinterpret_cast<HINSTANCE>(Modules().nextHandle);
 }
 
 CResourceModuleRegistration::~CResourceModuleRegistration()
 {
     std::lock_guard lock(Modules().lock);
-    Modules().tables.erase(reinterpret_cast<std::uintptr_t>(m_handle));
+    Modules().modules.erase(reinterpret_cast<std::uintptr_t>(m_handle));
+}
+
+BOOL SetModuleStrings(HMODULE module, const IModuleStrings *strings)
+{
+    std::lock_guard lock(Modules().lock);
+    auto it = Modules().modules.find(reinterpret_cast<std::uintptr_t>(module));
+    if (it == Modules().modules.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    it->second.strings = strings;
+    return TRUE;
+}
+
+int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    buffer[0] = '\0';
+    return WithString(module, id, [&](const std::string &text) {
+        return static_cast<int>(CopyWholeCharacters(text, buffer, static_cast<std::size_t>(size)));
+    });
+}
+
+int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    buffer[0] = u'\0';
+    return WithString(module, id, [&](const std::string &text) {
+        return static_cast<int>(CopyWholeCharacters(Utf8ToUtf16(text), buffer, static_cast<std::size_t>(size)));
+    });
+}
+
+std::string LoadModuleString(HINSTANCE module, UINT id)
+{
+    std::string result;
+    WithString(module, id, [&](const std::string &text) {
+        result = text;
+        return 1;
+    });
+    return result;
 }
 
 HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type)

@@ -1,6 +1,6 @@
 #pragma once
 // Built-in resources. A module (the program, each shared library) has one resource table, and its
-// HINSTANCE names that table: AfxGetInstanceHandle gives the calling module's own, whatever
+// HINSTANCE names that table and the module's strings: AfxGetInstanceHandle gives the calling module's own, whatever
 // library the call goes through, because platform/ is shared by the whole process but these
 // functions are compiled into each module (hidden). A module's handle stays valid until it is
 // unloaded; a stale handle finds nothing.
@@ -9,6 +9,7 @@
 #include "platform/ui/Gdi.h"
 
 #include <atomic>
+#include <string>
 
 struct HRSRC__;
 using HRSRC = HRSRC__ *;
@@ -37,11 +38,20 @@ DWORD SizeofResource(HMODULE module, HRSRC resource);
 // Built-in resources are never freed: FALSE, as on the platform.
 BOOL FreeResource(HGLOBAL data);
 
-// A module's table joins the process (made once per module, on first use); the handle goes when
-// the registration does.
+// The strings of a module by id, which LoadString reads: a deliverable's built-in string table, or
+// a language file loaded as a module of its own (core/StringTable.h implements it).
+class IModuleStrings {
+public:
+    virtual ~IModuleStrings() = default;
+    // The UTF-8 text of the id, or null when the module has none.
+    virtual const std::string *FindString(UINT id) const = 0;
+};
+
+// A module's table and strings join the process (made once per module, on first use; a language
+// file has strings only); the handle goes when the registration does.
 class CResourceModuleRegistration {
 public:
-    explicit CResourceModuleRegistration(const SResourceTable *table);
+    explicit CResourceModuleRegistration(const SResourceTable *table, const IModuleStrings *strings = nullptr);
     ~CResourceModuleRegistration();
     CResourceModuleRegistration(const CResourceModuleRegistration &) = delete;
     CResourceModuleRegistration &operator=(const CResourceModuleRegistration &) = delete;
@@ -50,6 +60,18 @@ public:
 private:
     HINSTANCE m_handle;
 };
+
+// Gives a registered module its strings (null: none); FALSE for an unknown handle. The strings
+// must stay alive while the module has them.
+BOOL SetModuleStrings(HMODULE module, const IModuleStrings *strings);
+// Copies the text of string `id` of `module` into the buffer of `size` characters (UTF-8 bytes,
+// or UTF-16 units), cut before a character that does not fit whole and ended by a zero; returns
+// the characters copied, 0 for an unknown module or id, a null buffer or a size of 0.
+int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size);
+int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int size);
+inline int LoadString(HINSTANCE module, UINT id, LPSTR buffer, int size) { return LoadStringA(module, id, buffer, size); }
+// The text of string `id` of `module`, whole; empty when there is none.
+std::string LoadModuleString(HINSTANCE module, UINT id);
 
 // The calling module's table, defined by the module's qx_resources call (none: no resources).
 extern "C" [[gnu::weak, gnu::visibility("hidden")]] const SResourceTable *QxModuleResourceTable();

@@ -1,11 +1,14 @@
 #include "platform/ui/ComboBox.h"
 
 #include "platform/ui/ControlSupport.h"
+#include "platform/ui/Edit.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/MessageLoop.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <map>
 #include <strings.h>
 #include <vector>
 
@@ -19,7 +22,16 @@ struct SEntry {
 struct SComboState {
     std::vector<SEntry> entries;
     int selection = -1;
+    HWND edit = nullptr;       // an editable box's
+    bool fillingEdit = false;  // the box itself is setting the edit's text
+    CFailureSwitch failing;
 };
+
+bool IsEditable(HWND hwnd)
+{
+    const DWORD type = StyleOf(hwnd) & CBS_TYPEMASK;
+    return type == CBS_DROPDOWN || type == CBS_SIMPLE;
+}
 
 bool ValidIndex(const SComboState &state, WPARAM index)
 {
@@ -63,13 +75,69 @@ LRESULT Insert(HWND hwnd, SComboState &state, std::intptr_t index, LPCSTR text)
     return static_cast<LRESULT>(at);
 }
 
+// An editable box shows its selected entry in its edit, selected whole (nothing for no selection).
+void ShowSelectionInEdit(SComboState &state)
+{
+    if (!state.edit)
+        return;
+    FillEdit(state.edit, state.selection >= 0 ? state.entries[static_cast<std::size_t>(state.selection)].text : "",
+             state.fillingEdit);
+}
+
 void UserPick(HWND hwnd, SComboState &state, std::intptr_t index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= state.entries.size() || !IsWindowEnabled(hwnd))
         return;
     state.selection = static_cast<int>(index);
+    ShowSelectionInEdit(state);
     InvalidateRect(hwnd, nullptr, TRUE);
     NotifyParent(hwnd, CBN_SELCHANGE);
+}
+
+// The edit of an editable box: Up and Down pick the box's entries.
+LRESULT ComboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN))
+        return SendMessage(GetParent(edit), message, wParam, lParam);
+    return EditWindowProc(edit, message, wParam, lParam);
+}
+
+void CreateEdit(HWND hwnd, SComboState &state)
+{
+    RECT client;
+    GetClientRect(hwnd, &client);
+    const DWORD style = WS_CHILD | WS_VISIBLE | ((StyleOf(hwnd) & CBS_AUTOHSCROLL) ? ES_AUTOHSCROLL : 0);
+    state.edit = CreateWindowEx(0, "Edit", "", style, 0, 0, client.right, client.bottom, hwnd,
+                                reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(kComboEditId)), nullptr, nullptr);
+    if (state.edit)
+        SetWindowLongPtr(state.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ComboEditProc));
+}
+
+// A drop-down list's text is its selected entry's (WM_SETTEXT is kept as any window's).
+LRESULT SelectionText(HWND hwnd, const SComboState &state, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const std::string selected = state.selection >= 0 ? state.entries[static_cast<std::size_t>(state.selection)].text : "";
+    switch (message) {
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(selected.size());
+    case WM_GETTEXT:
+        if (!lParam || wParam == 0)
+            return 0;
+        CopyTextTo(selected, reinterpret_cast<LPSTR>(lParam), static_cast<int>(std::min<WPARAM>(wParam, INT_MAX)));
+        return static_cast<LRESULT>(std::min<std::size_t>(selected.size(), wParam - 1));
+    default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+}
+
+// What the edit tells its parent, the box tells its own.
+LRESULT EditNotification(HWND hwnd, const SComboState &state, WORD code)
+{
+    static const std::map<WORD, WORD> kCodes{{EN_SETFOCUS, CBN_SETFOCUS}, {EN_KILLFOCUS, CBN_KILLFOCUS}, {EN_CHANGE, CBN_EDITCHANGE}};
+    const auto it = kCodes.find(code);
+    if (it != kCodes.end() && !(code == EN_CHANGE && state.fillingEdit))
+        NotifyParent(hwnd, it->second);
+    return 0;
 }
 
 } // namespace
@@ -91,8 +159,17 @@ LRESULT ComboBoxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     SComboState *state = ControlState<SComboState>(hwnd);
     if (!state)
         return 0;
-    const std::string selected = state->selection >= 0 ? state->entries[state->selection].text : "";
+    if (state->failing.Switch(message, wParam, lParam))
+        return 0;
+    if (state->failing.Fails(message))
+        return CB_ERR;
+    if (LRESULT result; EditSelectionMessage(state->edit, message, wParam, lParam, result))
+        return result;
     switch (message) {
+    case WM_CREATE:
+        if (IsEditable(hwnd))
+            CreateEdit(hwnd, *state);
+        return 0;
     case CB_ADDSTRING:
         return Insert(hwnd, *state, -1, reinterpret_cast<LPCSTR>(lParam));
     case CB_INSERTSTRING:
@@ -111,6 +188,7 @@ LRESULT ComboBoxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case CB_RESETCONTENT:
         state->entries.clear();
         state->selection = -1;
+        ShowSelectionInEdit(*state);
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
     case CB_GETCOUNT:
@@ -119,6 +197,7 @@ LRESULT ComboBoxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         return state->selection;
     case CB_SETCURSEL:
         state->selection = ValidIndex(*state, wParam) ? static_cast<int>(wParam) : -1;
+        ShowSelectionInEdit(*state);
         InvalidateRect(hwnd, nullptr, TRUE);
         return state->selection >= 0 ? state->selection : CB_ERR;
     case CB_GETLBTEXTLEN:
@@ -141,8 +220,10 @@ LRESULT ComboBoxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         return Find(*state, wParam, reinterpret_cast<LPCSTR>(lParam), true);
     case CB_SELECTSTRING: {
         const LRESULT found = Find(*state, wParam, reinterpret_cast<LPCSTR>(lParam), false);
-        if (found != CB_ERR)
+        if (found != CB_ERR) {
             state->selection = static_cast<int>(found);
+            ShowSelectionInEdit(*state);
+        }
         return found;
     }
     case CB_QX_USERPICK:
@@ -152,23 +233,33 @@ LRESULT ComboBoxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         if (wParam == VK_DOWN || wParam == VK_UP)
             UserPick(hwnd, *state, state->selection + (wParam == VK_DOWN ? 1 : -1));
         return 0;
+    case WM_COMMAND:
+        return state->edit && reinterpret_cast<HWND>(lParam) == state->edit ? EditNotification(hwnd, *state, HIWORD(wParam)) : 0;
+    case WM_SETFOCUS:
+        if (state->edit)
+            SetFocus(state->edit);
+        return 0;
     case WM_LBUTTONDOWN:
         SetFocus(hwnd);
         return 0;
+    case WM_ENABLE:
+        if (state->edit)
+            EnableWindow(state->edit, static_cast<BOOL>(wParam));
+        return 0;
+    case WM_SETFONT:
+        if (state->edit)
+            SendMessage(state->edit, WM_SETFONT, wParam, lParam);
+        return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETTEXT:
     case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(selected.size());
-    case WM_GETTEXT: {
-        if (!lParam || wParam == 0)
-            return 0;
-        const std::size_t count = std::min<std::size_t>(selected.size(), wParam - 1);
-        std::memcpy(reinterpret_cast<char *>(lParam), selected.data(), count);
-        reinterpret_cast<char *>(lParam)[count] = '\0';
-        return static_cast<LRESULT>(count);
-    }
+    case WM_GETTEXT:
+        if (state->edit)
+            return SendMessage(state->edit, message, wParam, lParam);
+        return SelectionText(hwnd, *state, message, wParam, lParam);
     case WM_PAINT:
-        PaintControl(hwnd, WM_CTLCOLOREDIT, selected);
+        PaintControl(hwnd, WM_CTLCOLOREDIT, state->edit || state->selection < 0 ? "" : state->entries[static_cast<std::size_t>(state->selection)].text);
         return 0;
     default:
         return DefWindowProc(hwnd, message, wParam, lParam);

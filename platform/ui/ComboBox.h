@@ -1,15 +1,29 @@
 #pragma once
-// Drop-down list combo boxes ("ComboBox") and MFC's CComboBox. Only a user's pick (the driver's
-// CB_QX_USERPICK, or Up and Down) sends CBN_SELCHANGE; CB_SETCURSEL out of range clears the
-// selection. WM_GETTEXT gives the selected entry's text. Texts compare without case.
+// Combo boxes ("ComboBox") and MFC's CComboBox. Only a user's pick (the driver's CB_QX_USERPICK,
+// or Up and Down) sends CBN_SELCHANGE; CB_SETCURSEL out of range clears the selection. Texts
+// compare without case.
+//
+// A drop-down list (CBS_DROPDOWNLIST) shows its selected entry: WM_GETTEXT gives that entry's text.
+// An editable box (CBS_DROPDOWN or CBS_SIMPLE) has a child "Edit" (id 1001, ES_AUTOHSCROLL with
+// CBS_AUTOHSCROLL) that holds its text: the box's WM_GETTEXT and WM_SETTEXT are the edit's, the
+// focus goes on to it, Up and Down in it pick entries, and a pick or CB_SETCURSEL puts the entry's
+// text into it (before CBN_SELCHANGE), selected whole; CB_RESETCONTENT empties it. The edit's focus
+// and changes reach the parent as CBN_SETFOCUS, CBN_KILLFOCUS and CBN_EDITCHANGE. WS_HSCROLL is
+// kept as a style. CB_QX_FAIL (Controls.h) is the failure switch.
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Wnd.h"
 
 LRESULT ComboBoxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+constexpr int kComboEditId = 1001;
+
 class CComboBox : public CWnd {
 public:
+    BOOL Create(DWORD style, const RECT &rect, CWnd *parent, UINT id)
+    {
+        return CreateEx(0, "ComboBox", "", style, rect, parent ? parent->m_hWnd : nullptr, id);
+    }
     int AddString(const std::string &text)
     {
         return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));

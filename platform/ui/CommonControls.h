@@ -1,8 +1,19 @@
 #pragma once
-// What the common controls (list view, tree view, header, tooltips) share: the notifications they
-// send their parent and the custom-draw stages.
+// What the common controls (list view, tree view, header, tooltips, toolbar, rebar, extended combo
+// box) share: the notifications they send their parent and the custom-draw stages.
 
 #include "platform/ui/Wnd.h"
+
+// What a common control's parent gets while it paints (NM_CUSTOMDRAW).
+struct NMCUSTOMDRAW {
+    NMHDR hdr;
+    DWORD dwDrawStage = 0;
+    HDC hdc = nullptr;
+    RECT rc;
+    DWORD_PTR dwItemSpec = 0;
+    UINT uItemState = 0;
+    LPARAM lItemlParam = 0;
+};
 
 // Common notifications (WM_NOTIFY codes).
 constexpr UINT NM_CLICK = static_cast<UINT>(-2);

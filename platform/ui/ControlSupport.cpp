@@ -1,6 +1,7 @@
 #include "platform/ui/ControlSupport.h"
 
 #include "platform/ui/CommonControls.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/Window.h"
@@ -67,4 +68,50 @@ std::string WindowTextOf(HWND hwnd)
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     text.resize(static_cast<std::size_t>(GetWindowText(hwnd, text.data(), length + 1)));
     return text;
+}
+
+LRESULT ForwardToParent(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const HWND parent = GetParent(hwnd);
+    return parent ? SendMessage(parent, message, wParam, lParam) : 0;
+}
+
+bool EditSelectionMessage(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result)
+{
+    if (message != CB_GETEDITSEL && message != CB_SETEDITSEL && message != CB_LIMITTEXT)
+        return false;
+    result = CB_ERR;
+    if (!edit)
+        return true;
+    if (message == CB_GETEDITSEL) {
+        result = SendMessage(edit, EM_GETSEL, wParam, lParam);
+    } else if (message == CB_SETEDITSEL) {
+        // LOWORD the start, HIWORD the end, each -1 for none or the end.
+        const auto range = static_cast<DWORD_PTR>(lParam);
+        SendMessage(edit, EM_SETSEL, static_cast<WPARAM>(static_cast<short>(LOWORD(range))), static_cast<short>(HIWORD(range)));
+        result = TRUE;
+    } else {
+        SendMessage(edit, EM_LIMITTEXT, wParam, 0);
+        result = TRUE;
+    }
+    return true;
+}
+
+void FillEdit(HWND edit, const std::string &text, bool &filling)
+{
+    filling = true;
+    SendMessage(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessage(edit, EM_SETSEL, 0, -1);
+    filling = false;
+}
+
+bool CFailureSwitch::Switch(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != CB_QX_FAIL)
+        return false;
+    if (lParam)
+        m_failing.insert(static_cast<UINT>(wParam));
+    else
+        m_failing.erase(static_cast<UINT>(wParam));
+    return true;
 }

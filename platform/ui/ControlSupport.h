@@ -6,6 +6,7 @@
 #include "platform/ui/WindowTable.h"
 
 #include <memory>
+#include <set>
 #include <string>
 
 // The control's state, made on first use; null when the window has gone. Used on the control's
@@ -36,3 +37,23 @@ DWORD StyleOf(HWND hwnd);
 // the client area with the brush, draws the icon (if any) and the text (if any).
 void PaintControl(HWND hwnd, UINT ctlColorMessage, const std::string &text, HICON icon = nullptr);
 std::string WindowTextOf(HWND hwnd);
+// WM_COMMAND and WM_NOTIFY from a control's child windows, passed on to the control's parent.
+LRESULT ForwardToParent(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A combo box's edit: CB_GETEDITSEL, CB_SETEDITSEL and CB_LIMITTEXT as its edit messages (CB_ERR
+// without an edit); false for any other message.
+bool EditSelectionMessage(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result);
+// Puts `text` into a combo box's edit, selected whole, with `filling` set meanwhile (the box's own
+// change, not the user's).
+void FillEdit(HWND edit, const std::string &text, bool &filling);
+
+// The combo boxes' failure switch (CB_QX_FAIL): the messages switched on.
+class CFailureSwitch {
+public:
+    // Takes CB_QX_FAIL; true when `message` is it.
+    bool Switch(UINT message, WPARAM wParam, LPARAM lParam);
+    bool Fails(UINT message) const { return m_failing.count(message) != 0; }
+
+private:
+    std::set<UINT> m_failing;
+};

@@ -2,10 +2,13 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/ComboBoxEx.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/Header.h"
 #include "platform/ui/ListView.h"
+#include "platform/ui/ReBar.h"
 #include "platform/ui/Static.h"
+#include "platform/ui/ToolBar.h"
 #include "platform/ui/ToolTip.h"
 #include "platform/ui/TreeView.h"
 
@@ -22,7 +25,10 @@ void RegisterControlClasses()
                                                             {"SysListView32", &ListViewWindowProc},
                                                             {"SysHeader32", &HeaderWindowProc},
                                                             {"SysTreeView32", &TreeViewWindowProc},
-                                                            {"tooltips_class32", &ToolTipWindowProc}};
+                                                            {"tooltips_class32", &ToolTipWindowProc},
+                                                            {TOOLBARCLASSNAME, &ToolBarWindowProc},
+                                                            {WC_COMBOBOXEX, &ComboBoxExWindowProc},
+                                                            {REBARCLASSNAME, &ReBarWindowProc}};
         for (auto [name, proc] : classes) {
             WNDCLASS windowClass;
             windowClass.lpszClassName = name;

@@ -2,7 +2,8 @@
 // The standard controls' messages, styles and notifications, and the class procedures behind the
 // "Button", "Edit", "Static" and "ComboBox" window classes, registered on first use of any window
 // class together with the common controls' ("SysListView32", "SysHeader32", "SysTreeView32",
-// "tooltips_class32": ListView.h, Header.h, TreeView.h, ToolTip.h).
+// "tooltips_class32", "ToolbarWindow32", "ComboBoxEx32", "ReBarWindow32": ListView.h, Header.h,
+// TreeView.h, ToolTip.h, ToolBar.h, ComboBoxEx.h, ReBar.h).
 // Each control keeps its state with its window and paints as the platform's would: it asks its
 // parent for colours (WM_CTLCOLORSTATIC for statics, check boxes, radio buttons, group boxes and
 // read-only or disabled edits; EDIT, BTN otherwise) and records its text.
@@ -22,6 +23,9 @@ constexpr WORD EN_KILLFOCUS = 0x0200;
 constexpr WORD EN_CHANGE = 0x0300;
 constexpr WORD EN_MAXTEXT = 0x0501;
 constexpr WORD CBN_SELCHANGE = 1;
+constexpr WORD CBN_SETFOCUS = 3;
+constexpr WORD CBN_KILLFOCUS = 4;
+constexpr WORD CBN_EDITCHANGE = 5;
 
 // WM_GETDLGCODE answers.
 constexpr LRESULT DLGC_WANTARROWS = 0x0001;
@@ -84,6 +88,7 @@ constexpr DWORD ES_WANTRETURN = 0x1000;
 constexpr DWORD ES_NUMBER = 0x2000;
 constexpr UINT EM_GETSEL = 0x00B0;
 constexpr UINT EM_SETSEL = 0x00B1;
+constexpr UINT EM_SCROLLCARET = 0x00B7;
 constexpr UINT EM_REPLACESEL = 0x00C2;
 constexpr UINT EM_LIMITTEXT = 0x00C5;
 constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
@@ -96,9 +101,16 @@ constexpr UINT EM_GETLIMITTEXT = 0x00D5;
 constexpr WPARAM EC_LEFTMARGIN = 0x1;
 constexpr WPARAM EC_RIGHTMARGIN = 0x2;
 
-// Drop-down list combo boxes.
+// Combo boxes.
+constexpr DWORD CBS_SIMPLE = 0x1;
+constexpr DWORD CBS_DROPDOWN = 0x2;
 constexpr DWORD CBS_DROPDOWNLIST = 0x3;
+constexpr DWORD CBS_TYPEMASK = 0x3;
+constexpr DWORD CBS_AUTOHSCROLL = 0x40;
 constexpr DWORD CBS_SORT = 0x100;
+constexpr UINT CB_GETEDITSEL = 0x0140;
+constexpr UINT CB_LIMITTEXT = 0x0141;
+constexpr UINT CB_SETEDITSEL = 0x0142;
 constexpr UINT CB_ADDSTRING = 0x0143;
 constexpr UINT CB_DELETESTRING = 0x0144;
 constexpr UINT CB_GETCOUNT = 0x0146;
@@ -115,6 +127,10 @@ constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
 constexpr LRESULT CB_ERR = -1;
 // A user's pick of entry wParam (what clicking it in the open list does); the test driver's.
 constexpr UINT CB_QX_USERPICK = 0x01FE;
+// The failure switch of the combo boxes (plain and extended): while message wParam is switched on
+// (lParam TRUE; FALSE switches it off), the box refuses it (CB_ERR, -1 for an insertion) and does
+// nothing. For tests of what callers do when a box refuses.
+constexpr UINT CB_QX_FAIL = 0x01FD;
 
 // The text an edit shows: its text, or one password character per character.
 std::string EditShownText(HWND edit);

@@ -57,6 +57,7 @@ public:
     SIZE GetTextExtent(const std::string &text) const;
     BOOL GetTextMetrics(TEXTMETRIC *metric) const { return ::GetTextMetrics(m_hDC, metric); }
     int GetDeviceCaps(int index) const { return ::GetDeviceCaps(m_hDC, index); }
+    int GetClipBox(RECT *rect) const { return ::GetClipBox(m_hDC, rect); }
 
     HDC m_hDC = nullptr;
 

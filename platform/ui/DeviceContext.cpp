@@ -103,6 +103,23 @@ HDC CreateCompatibleDC(HDC dc)
 
 BOOL DeleteDC(HDC dc) { return Table().Remove(dc, EGdiKind::DeviceContext) ? TRUE : FALSE; }
 
+int GetClipBox(HDC dc, RECT *rect)
+{
+    auto context = FindDeviceContext(dc);
+    if (!context || !rect)
+        return 0;
+    BITMAP bitmap;
+    if (context->painting)
+        *rect = context->paintRect;
+    else if (context->hwnd)
+        GetClientRect(context->hwnd, rect);
+    else if (context->memory && GetObject(context->state.bitmap, sizeof bitmap, &bitmap) == sizeof bitmap)
+        *rect = RECT{0, 0, bitmap.bmWidth, bitmap.bmHeight};
+    else
+        *rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return rect->right > rect->left && rect->bottom > rect->top ? SIMPLEREGION : NULLREGION;
+}
+
 int SaveDC(HDC dc)
 {
     return WithContext(dc, 0, [](SDeviceContext &context) {

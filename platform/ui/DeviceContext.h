@@ -39,6 +39,8 @@ struct SDrawCall {
 struct SDeviceContext {
     HWND hwnd = nullptr;  // null for a memory context and the screen's
     bool memory = false;  // made by CreateCompatibleDC: draws on its selected bitmap
+    bool painting = false; // BeginPaint's: it may draw only on `paintRect`
+    RECT paintRect;
     SDcState state;
     std::vector<SDcState> saved;
     std::vector<SDrawCall> calls;
@@ -85,6 +87,13 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 // Records the drawing of image `image` of an image list at `rect` (the image lists' own call).
 BOOL RecordImageDraw(HDC dc, const void *imageList, int image, const RECT &rect);
+
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+// The rectangle the context may draw on, in its own coordinates: a paint's update rectangle, else
+// the window's client area, the selected bitmap (a memory context) or the screen. Returns
+// SIMPLEREGION, NULLREGION when it is empty, 0 for a stale context or a null rectangle.
+int GetClipBox(HDC dc, RECT *rect);
 
 BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int count, SIZE *size);
 struct TEXTMETRIC;

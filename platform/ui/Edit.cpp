@@ -144,7 +144,13 @@ LRESULT EditWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case EM_GETSEL:
+        if (auto *start = reinterpret_cast<DWORD *>(wParam))
+            *start = static_cast<DWORD>(state->selStart);
+        if (auto *end = reinterpret_cast<DWORD *>(lParam))
+            *end = static_cast<DWORD>(state->selEnd);
         return MAKELONG(static_cast<WORD>(state->selStart), static_cast<WORD>(state->selEnd));
+    case EM_SCROLLCARET:
+        return TRUE; // the whole text is always in view
     case EM_SETPASSWORDCHAR:
         state->passwordChar = static_cast<char16_t>(wParam);
         InvalidateRect(hwnd, nullptr, TRUE);

@@ -41,6 +41,7 @@ constexpr int COLOR_INFOTEXT = 23;
 constexpr int COLOR_INFOBK = 24;
 constexpr int COLOR_HOTLIGHT = 26;
 constexpr int COLOR_3DFACE = COLOR_BTNFACE;
+constexpr int COLOR_3DSHADOW = COLOR_BTNSHADOW;
 
 // 0 for an index outside the table.
 COLORREF GetSysColor(int index);

@@ -142,16 +142,6 @@ struct NMITEMACTIVATE {
     UINT uKeyFlags = 0;
 };
 
-struct NMCUSTOMDRAW {
-    NMHDR hdr;
-    DWORD dwDrawStage = 0;
-    HDC hdc = nullptr;
-    RECT rc;
-    DWORD_PTR dwItemSpec = 0;
-    UINT uItemState = 0;
-    LPARAM lItemlParam = 0;
-};
-
 struct NMLVCUSTOMDRAW {
     NMCUSTOMDRAW nmcd;
     COLORREF clrText = 0;

@@ -138,6 +138,10 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT *paint)
     if (record->queue)
         record->queue->CancelPaint(hwnd);
     paint->hdc = CreateDeviceContext(hwnd);
+    if (auto context = FindDeviceContext(paint->hdc)) {
+        context->painting = true;
+        context->paintRect = paint->rcPaint;
+    }
     paint->fErase = erase && !SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0);
     return paint->hdc;
 }

@@ -1,5 +1,6 @@
 #include "platform/ui/ToolTip.h"
 
+#include "platform/resources/Resources.h"
 #include "platform/ui/ControlSupport.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/win/TextConversion.h"
@@ -44,7 +45,7 @@ const STool *ToolAt(const SToolTipState &state)
     return nullptr;
 }
 
-// The text the tool's window gives on request; its own buffers are read up to their end only.
+// The text the tool's window gives on request.
 std::string AskText(HWND tip, const TOOLINFO &info, bool narrow)
 {
     NMHDR header;
@@ -56,24 +57,54 @@ std::string AskText(HWND tip, const TOOLINFO &info, bool narrow)
         request.hdr.code = TTN_GETDISPINFOA;
         request.lParam = info.lParam;
         SendMessage(info.hwnd, WM_NOTIFY, info.uId, reinterpret_cast<LPARAM>(&request));
-        if (request.lpszText && request.lpszText != LPSTR_TEXTCALLBACK)
-            return request.lpszText;
-        const char *text = request.szText;
-        return std::string(text, std::find(text, text + sizeof request.szText, '\0'));
+        return DispInfoText(request);
     }
     NMTTDISPINFOW request;
     request.hdr = header;
     request.hdr.code = TTN_GETDISPINFOW;
     request.lParam = info.lParam;
     SendMessage(info.hwnd, WM_NOTIFY, info.uId, reinterpret_cast<LPARAM>(&request));
-    if (request.lpszText)
-        return Utf16ToUtf8(std::u16string(request.lpszText));
-    const WCHAR *text = request.szText;
-    const WCHAR *end = std::find(text, text + std::size(request.szText), u'\0');
-    return Utf16ToUtf8(std::u16string(text, end));
+    return DispInfoText(request);
+}
+
+// A text in the answer's own buffer, read up to the buffer's end only.
+template <class Char, std::size_t N> std::basic_string<Char> OwnBufferText(const Char (&buffer)[N], const Char *text)
+{
+    return std::basic_string<Char>(text, std::find(text, buffer + N, Char(0)));
+}
+
+template <class Char, std::size_t N> bool InBuffer(const Char (&buffer)[N], const Char *text)
+{
+    return text >= buffer && text < buffer + N;
 }
 
 } // namespace
+
+std::string DispInfoText(const NMTTDISPINFOA &answer)
+{
+    if (answer.lpszText && answer.lpszText != LPSTR_TEXTCALLBACK) {
+        if (InBuffer(answer.szText, answer.lpszText))
+            return OwnBufferText(answer.szText, answer.lpszText);
+        if (!IS_INTRESOURCE(answer.lpszText))
+            return answer.lpszText;
+        const auto id = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(answer.lpszText));
+        return answer.hinst ? LoadModuleString(answer.hinst, id) : std::string();
+    }
+    return OwnBufferText(answer.szText, answer.szText);
+}
+
+std::string DispInfoText(const NMTTDISPINFOW &answer)
+{
+    if (answer.lpszText && reinterpret_cast<LPSTR>(answer.lpszText) != LPSTR_TEXTCALLBACK) {
+        if (InBuffer(answer.szText, answer.lpszText))
+            return Utf16ToUtf8(OwnBufferText(answer.szText, answer.lpszText));
+        if (!IS_INTRESOURCE(reinterpret_cast<LPCSTR>(answer.lpszText)))
+            return Utf16ToUtf8(std::u16string(answer.lpszText));
+        const auto id = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(answer.lpszText));
+        return answer.hinst ? LoadModuleString(answer.hinst, id) : std::string();
+    }
+    return Utf16ToUtf8(OwnBufferText(answer.szText, answer.szText));
+}
 
 LRESULT ToolTipWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {

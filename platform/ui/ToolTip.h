@@ -3,8 +3,9 @@
 // or rectangles of a window; the owner relays the mouse messages (TTM_RELAYEVENT). When the
 // pointer rests on a tool of an active tooltip (TTM_QX_REST, what the test driver's hover sends),
 // the tip shows the tool's text; a tool with LPSTR_TEXTCALLBACK asks its window for it with
-// TTN_GETDISPINFOW (TTN_GETDISPINFOA when the rest is asked narrow). The shown text is the
-// tooltip window's text (empty when nothing shows).
+// TTN_GETDISPINFOW (TTN_GETDISPINFOA when the rest is asked narrow), which may answer with a text,
+// its own buffer, or a string id with the module to load it from. The shown text is the tooltip
+// window's text (empty when nothing shows).
 
 #include "platform/ui/Wnd.h"
 
@@ -26,6 +27,9 @@ constexpr UINT TTM_QX_REST = WM_USER + 0x1FE;
 
 constexpr UINT TTN_GETDISPINFOA = static_cast<UINT>(-520);
 constexpr UINT TTN_GETDISPINFOW = static_cast<UINT>(-530);
+constexpr UINT TTN_NEEDTEXTA = TTN_GETDISPINFOA;
+constexpr UINT TTN_NEEDTEXTW = TTN_GETDISPINFOW;
+constexpr UINT TTN_NEEDTEXT = TTN_NEEDTEXTA;
 
 inline LPSTR const LPSTR_TEXTCALLBACK = reinterpret_cast<LPSTR>(static_cast<std::intptr_t>(-1));
 
@@ -57,6 +61,14 @@ struct NMTTDISPINFOW {
     UINT uFlags = 0;
     LPARAM lParam = 0;
 };
+
+using NMTTDISPINFO = NMTTDISPINFOA;
+
+// The text an answer gives: lpszText (a string, or with hinst the id of a string of that module:
+// LoadString), else szText; "" for none. A string id without a module is no text; the answer's own
+// buffer is read up to its end only, also through lpszText.
+std::string DispInfoText(const NMTTDISPINFOA &answer);
+std::string DispInfoText(const NMTTDISPINFOW &answer);
 
 class CToolTipCtrl : public CWnd {
 public:

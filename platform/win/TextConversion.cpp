@@ -195,6 +195,31 @@ char32_t DecodeUtf8(std::string_view text, std::size_t &at)
     return code;
 }
 
+std::size_t CopyWholeCharacters(std::string_view text, char *buffer, std::size_t size)
+{
+    if (!buffer || size == 0)
+        return 0;
+    std::size_t count = std::min(text.size(), size - 1);
+    // Back off to the start of the character that does not fit whole.
+    while (count > 0 && count < text.size() && (static_cast<unsigned char>(text[count]) & 0xC0) == 0x80)
+        --count;
+    std::copy_n(text.data(), count, buffer);
+    buffer[count] = '\0';
+    return count;
+}
+
+std::size_t CopyWholeCharacters(std::u16string_view text, char16_t *buffer, std::size_t size)
+{
+    if (!buffer || size == 0)
+        return 0;
+    std::size_t count = std::min(text.size(), size - 1);
+    if (count > 0 && count < text.size() && text[count] >= 0xDC00 && text[count] <= 0xDFFF)
+        --count;
+    std::copy_n(text.data(), count, buffer);
+    buffer[count] = u'\0';
+    return count;
+}
+
 void AppendUtf8(std::string &out, char32_t code)
 {
     if (code < 0x80) {

@@ -25,6 +25,12 @@ char32_t DecodeUtf8(std::string_view text, std::size_t &at);
 // Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogate).
 void AppendUtf8(std::string &out, char32_t code);
 
+// Copies as much of `text` as fits into a buffer of `size` units with its terminating zero, never
+// splitting a character (a UTF-8 sequence, a UTF-16 surrogate pair); returns the units copied.
+// Nothing is written for a null buffer or a size of 0.
+std::size_t CopyWholeCharacters(std::string_view text, char *buffer, std::size_t size);
+std::size_t CopyWholeCharacters(std::u16string_view text, char16_t *buffer, std::size_t size);
+
 // ISO-8859-1: every byte is the character of the same number, so decoding never fails.
 std::u16string Latin1ToUtf16(std::string_view text);
 std::string Latin1ToUtf8(std::string_view text);

@@ -3,7 +3,7 @@
 // stand-in registered as the local servers of their classes in the test's state root, the user's
 // contact store they both read, and the switches and records of each.
 
-#include "hosts/outlook/StandInFiles.h"
+#include "hosts/standin/StandInFiles.h"
 #include "platform/outlook/OutlookContactStore.h"
 
 #include <string>

@@ -3,7 +3,7 @@
 #include "testing/mapi_loader/OutlookContactValues.h"
 
 #include "directories/mapi_loader/IQXMapiContactLoader.h"
-#include "hosts/outlook/StandInFiles.h"
+#include "hosts/standin/StandInFiles.h"
 
 #include "platform/com/ClassFactory.h"
 #include "platform/com/CoApi.h"

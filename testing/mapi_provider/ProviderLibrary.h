@@ -4,7 +4,7 @@
 // from there, and the library loaded by that path with its five functions.
 
 #include "hosts/mapi_provider/MapiAccounting.h"
-#include "hosts/outlook/StandInFiles.h"
+#include "hosts/standin/StandInFiles.h"
 
 #include "platform/mapi/MapiInterfaces.h"
 #include "platform/win/Types.h"

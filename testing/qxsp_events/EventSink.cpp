@@ -1,6 +1,71 @@
 #include "testing/qxsp_events/EventSink.h"
 
+#include <charconv>
+
 namespace qxsp_test {
+namespace {
+
+std::vector<std::string> Split(const std::string &text, char separator)
+{
+    std::vector<std::string> parts{""};
+    for (char c : text) {
+        if (c == separator)
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+bool ParseNumber(const std::string &text, LONG &value)
+{
+    const char *end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return !text.empty() && error == std::errc() && stop == end;
+}
+
+CComVariant Text(const std::string &text)
+{
+    CComVariant value;
+    value.vt = VT_BSTR;
+    value.bstrVal = Utf8ToBstr(text);
+    return value;
+}
+
+// One argument of its declared type; false when the text is none.
+bool ParseArgument(const std::string &text, VARTYPE type, CComVariant &value)
+{
+    LONG number = 0;
+    switch (type) {
+    case VT_BSTR:
+        value = Text(text);
+        return true;
+    case VT_I4:
+        if (!ParseNumber(text, number))
+            return false;
+        value = CComVariant(number);
+        return true;
+    case VT_BOOL:
+        if (text != "true" && text != "false" && (!ParseNumber(text, number) || number < -32768 || number > 32767))
+            return false;
+        value.vt = VT_BOOL;
+        value.boolVal = text == "true" ? VARIANT_TRUE : text == "false" ? VARIANT_FALSE : VARIANT_BOOL(number);
+        return true;
+    case VT_ARRAY | VT_BSTR: {
+        if (text.size() < 2 || text.front() != '[' || text.back() != ']')
+            return false;
+        const std::string inner = text.substr(1, text.size() - 2);
+        value.Clear();
+        value.vt = VT_ARRAY | VT_BSTR;
+        value.parray = TextArray(inner.empty() ? std::vector<std::string>{} : Split(inner, ','));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 std::string VariantText(const VARIANT &value)
 {
@@ -41,6 +106,48 @@ std::string EventLine(DISPID dispid, const DISPPARAMS *params)
     for (UINT i = count; i-- > 0;)
         line += (i == count - 1 ? " " : "|") + VariantText(params->rgvarg[i]);
     return line;
+}
+
+SAFEARRAY *TextArray(const std::vector<std::string> &texts)
+{
+    SAFEARRAY *array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(texts.size()));
+    for (LONG i = 0; i < static_cast<LONG>(texts.size()); ++i) {
+        BSTR text = Utf8ToBstr(texts[i]);
+        SafeArrayPutElement(array, &i, text);
+        SysFreeString(text);
+    }
+    return array;
+}
+
+bool ParseEventLine(const std::string &line, DISPID &dispid, std::vector<CComVariant> &args, std::string &error)
+{
+    const std::size_t blank = line.find(' ');
+    const std::string name = line.substr(0, blank);
+    const std::string rest = blank == std::string::npos ? "" : line.substr(blank + 1);
+    const SMethodEntry *event = nullptr;
+    for (const SMethodEntry &candidate : QXSPEventsTable().methods)
+        if (name == candidate.name)
+            event = &candidate;
+    if (!event) {
+        error = "no event '" + name + "'";
+        return false;
+    }
+    const std::vector<std::string> fields =
+        event->params.empty() && blank == std::string::npos ? std::vector<std::string>{} : Split(rest, '|');
+    if (fields.size() != event->params.size()) {
+        error = name + " takes " + std::to_string(event->params.size()) + " arguments, not " +
+                std::to_string(fields.size());
+        return false;
+    }
+    std::vector<CComVariant> parsed(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (!ParseArgument(fields[i], event->params[i], parsed[i])) {
+            error = name + " argument " + std::to_string(i + 1) + " '" + fields[i] + "' is not of its type";
+            return false;
+        }
+    dispid = event->dispid;
+    args = std::move(parsed);
+    return true;
 }
 
 HRESULT CEventSink::QueryInterface(REFIID riid, void **object)

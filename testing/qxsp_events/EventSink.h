@@ -1,9 +1,12 @@
 #pragma once
-// A client's sink of _IQXSPEvents that turns each event into one line of text:
+// Events of _IQXSPEvents as lines of text, both ways, and a client's sink that writes each event it
+// receives as one line:
 //   "TelephonyAddCall call-1|2|Ann|555|0"
-// texts as they are, numbers in decimal, VARIANT_BOOLs as true/false (any other value as its
-// number), arrays of texts as [a,b], nothing as "-". The handler runs on the sink's thread while
-// the event is being delivered.
+// the event's name, then its arguments in declaration order separated by "|": texts as they are,
+// numbers in decimal, VARIANT_BOOLs as true/false (any other value as its number), arrays of texts
+// as [a,b], nothing as "-". The fake server process fires such lines (ParseEventLine), so a text
+// cannot hold "|" (nor "," inside an array). The sink's handler runs on the sink's thread while the
+// event is being delivered.
 
 #include "server_process/contract/IQXSP.h"
 
@@ -18,8 +21,14 @@ namespace qxsp_test {
 
 // One value as text, as in the event lines; record arrays as "records <count>".
 std::string VariantText(const VARIANT &value);
+// A new array of the texts, lower bound 0.
+SAFEARRAY *TextArray(const std::vector<std::string> &texts);
 // The line of one event invocation (arguments as Invoke receives them: last first).
 std::string EventLine(DISPID dispid, const DISPPARAMS *params);
+// The event of a line: its DISPID and its arguments in declaration order, each of its declared
+// type ("true" and "false" or a number for a VARIANT_BOOL). False, with `error` naming what is
+// wrong, for a line that is no event of _IQXSPEvents with the right arguments.
+bool ParseEventLine(const std::string &line, DISPID &dispid, std::vector<CComVariant> &args, std::string &error);
 
 class CEventSink final : public CComObjectRoot<IDispatch> {
 public:

@@ -194,19 +194,23 @@ bool CUiDriver::Type(HWND control, const std::string &text)
 {
     if (!Focus(control))
         return false;
+    const HWND focus = FocusOf(control);
+    const HWND target = focus ? focus : control;
     std::vector<MSG> characters;
     for (std::size_t at = 0; at < text.size();)
-        characters.push_back(Input(control, WM_CHAR, DecodeUtf8(text, at), 1));
-    return Deliver(control, characters);
+        characters.push_back(Input(target, WM_CHAR, DecodeUtf8(text, at), 1));
+    return Deliver(target, characters);
 }
 
 bool CUiDriver::ReplaceText(HWND control, const std::string &text)
 {
     if (!Focus(control))
         return false;
-    OnWindowThread(control, [control] { return SendMessage(control, EM_SETSEL, 0, -1); });
+    const HWND focus = FocusOf(control);
+    const HWND target = focus ? focus : control;
+    OnWindowThread(target, [target] { return SendMessage(target, EM_SETSEL, 0, -1); });
     if (text.empty())
-        return Deliver(control, {Input(control, WM_CHAR, VK_BACK, 1)});
+        return Deliver(target, {Input(target, WM_CHAR, VK_BACK, 1)});
     return Type(control, text);
 }
 
@@ -215,7 +219,22 @@ bool CUiDriver::Focus(HWND control)
     if (!Ready(control))
         return false;
     OnWindowThread(control, [control] {
+        // A control that holds the focus already (in itself or its edit) keeps it where it is.
+        for (HWND focus = GetFocus(); focus; focus = GetParentWindow(focus))
+            if (focus == control)
+                return LRESULT(0);
         SetFocus(control);
+        return LRESULT(0);
+    });
+    return true;
+}
+
+bool CUiDriver::ClearFocus(HWND window)
+{
+    if (!IsWindow(window))
+        return false;
+    OnWindowThread(window, [] {
+        SetFocus(nullptr);
         return LRESULT(0);
     });
     return true;
@@ -232,6 +251,11 @@ bool CUiDriver::PickComboEntry(HWND combo, const std::string &text)
         return SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
     });
     return index != CB_ERR && PickComboEntry(combo, static_cast<int>(index));
+}
+
+void CUiDriver::FailComboMessage(HWND combo, UINT message, bool fail)
+{
+    OnWindowThread(combo, [=] { return SendMessage(combo, CB_QX_FAIL, message, fail ? TRUE : FALSE); });
 }
 
 bool CUiDriver::Hover(HWND control)
@@ -276,6 +300,86 @@ bool CUiDriver::ClickAt(HWND window, POINT point, UINT button)
     ScreenToClient(target, &local);
     const LPARAM at = PointParam(local);
     return Deliver(target, {Input(target, button, button == WM_RBUTTONDOWN ? 2 : 1, at), Input(target, ReleaseOf(button), 0, at)});
+}
+
+namespace {
+
+POINT Centre(const RECT &rect) { return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}; }
+
+bool IsEmpty(const RECT &rect) { return rect.right <= rect.left || rect.bottom <= rect.top; }
+
+} // namespace
+
+std::vector<SToolbarButton> CUiDriver::ToolbarSnapshot(HWND toolbar)
+{
+    std::vector<SToolbarButton> buttons;
+    OnWindowThread(toolbar, [&] {
+        buttons = ToolbarButtons(toolbar);
+        return LRESULT(0);
+    });
+    return buttons;
+}
+
+bool CUiDriver::ClickToolbarPart(HWND toolbar, int id, bool dropDown)
+{
+    for (const SToolbarButton &button : ToolbarSnapshot(toolbar)) {
+        if (button.command != id)
+            continue;
+        if (button.hidden)
+            return false;
+        const bool whole = (button.style & BTNS_WHOLEDROPDOWN) || ((button.style & BTNS_DROPDOWN) && IsEmpty(button.arrow));
+        if (dropDown && !whole && IsEmpty(button.arrow))
+            return false;
+        RECT part = button.rect;
+        if (dropDown && !whole)
+            part = button.arrow;
+        else if (!IsEmpty(button.arrow))
+            part.right = button.arrow.left;
+        return ClickAt(toolbar, Centre(part));
+    }
+    return false;
+}
+
+bool CUiDriver::ClickToolbarButton(HWND toolbar, int id) { return ClickToolbarPart(toolbar, id, false); }
+
+bool CUiDriver::ClickDropDown(HWND toolbar, int id) { return ClickToolbarPart(toolbar, id, true); }
+
+std::string CUiDriver::HoverToolbarButton(HWND toolbar, int id, bool narrow)
+{
+    RECT rect{};
+    for (const SToolbarButton &button : ToolbarSnapshot(toolbar))
+        if (button.command == id && !button.hidden) {
+            rect = button.rect;
+            break;
+        }
+    if (IsEmpty(rect) || !Ready(toolbar) || !Deliver(toolbar, {Input(toolbar, WM_MOUSEMOVE, 0, PointParam(Centre(rect)))}))
+        return {};
+    std::string shown;
+    OnWindowThread(toolbar, [&] {
+        if (SendMessage(toolbar, TB_QX_REST, narrow ? TRUE : FALSE, 0))
+            shown = WindowTextOf(reinterpret_cast<HWND>(SendMessage(toolbar, TB_GETTOOLTIPS, 0, 0)));
+        return LRESULT(0);
+    });
+    return shown;
+}
+
+void CUiDriver::ChooseMenuItem(UINT id) { m_menus.ChooseId(id); }
+
+void CUiDriver::ChooseMenuItem(const std::string &text) { m_menus.ChooseText(text); }
+
+void CUiDriver::DismissMenu() { m_menus.Dismiss(); }
+
+std::vector<SShownMenu> CUiDriver::ShownMenus() const { return m_menus.Shown(); }
+
+void CUiDriver::BroadcastSettingChange()
+{
+    std::function<void(HWND)> tell = [&](HWND parent) {
+        for (HWND window : CWindowTable::Instance().Children(parent)) {
+            SendMessage(window, WM_SETTINGCHANGE, 0, 0);
+            tell(window);
+        }
+    };
+    tell(nullptr);
 }
 
 namespace {
@@ -466,6 +570,8 @@ std::vector<CUiDriver::STreeItem> CUiDriver::TreeSnapshot(HWND tree)
 }
 
 bool CUiDriver::Close(HWND window) { return IsWindow(window) && Deliver(window, {Input(window, WM_CLOSE, 0, 0)}); }
+
+bool CUiDriver::WaitForPosted(HWND window) { return IsWindow(window) && Deliver(window, {}); }
 
 std::string CUiDriver::Text(HWND window)
 {

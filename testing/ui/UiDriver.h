@@ -6,10 +6,14 @@
 // under a disabled parent) does nothing and returns false.
 //
 // While it lives, the driver is the dialog presenter: modal dialogs are shown and wait for the
-// test, unless a script answers them (AnswerModal) or acts on them and answers (ScriptModal).
+// test, unless a script answers them (AnswerModal) or acts on them and answers (ScriptModal). It is
+// the menu presenter too: a tracked popup menu takes the next scripted choice (ChooseMenuItem,
+// DismissMenu), and is dismissed when there is none.
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ListView.h"
+#include "platform/ui/ScriptedMenuPresenter.h"
+#include "platform/ui/ToolBar.h"
 #include "platform/ui/TreeView.h"
 #include "platform/ui/Paint.h"
 
@@ -40,22 +44,49 @@ public:
     bool Click(HWND control);
     // Enter, Escape, Tab, arrows, F1, space... to the focused window of `window`'s thread.
     bool PressKey(HWND window, UINT key, bool shift = false);
-    // Focuses the control and types the text at its selection.
+    // Focuses the control and types the text at the selection of what then has the focus (the
+    // control, or the edit of a combo box).
     bool Type(HWND control, const std::string &text);
     // Focuses the control, selects all of its text and types `text` over it.
     bool ReplaceText(HWND control, const std::string &text);
     bool Focus(HWND control);
+    // The focus leaves every window of `window`'s thread (as when the user clicks elsewhere).
+    bool ClearFocus(HWND window);
     bool PickComboEntry(HWND combo, int index);
     bool PickComboEntry(HWND combo, const std::string &text);
+    // The combo box's failure switch (CB_QX_FAIL): while on, the box refuses `message`.
+    void FailComboMessage(HWND combo, UINT message, bool fail);
     // The mouse rests on the control: WM_MOUSEMOVE, then WM_SETCURSOR.
     bool Hover(HWND control);
     // WM_CLOSE, as the window's close box.
     bool Close(HWND window);
+    // Waits until the window's thread has handled everything posted to it so far.
+    bool WaitForPosted(HWND window);
 
     // A click of `button` (WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN; double: WM_LBUTTONDBLCLK)
     // at `point` in `window`'s client coordinates: it reaches the window that holds the mouse
     // capture, else the deepest visible window there, in that window's client coordinates.
     bool ClickAt(HWND window, POINT point, UINT button = WM_LBUTTONDOWN);
+
+    // Toolbars: a click on the button (on its main part when its arrow is a part of its own), a
+    // click on its drop-down (its arrow part, or the whole button); false for a hidden or unknown
+    // button, or one without a drop-down. The tooltip text shown while the mouse rests on the
+    // button ("" for none; asked narrow when `narrow`).
+    bool ClickToolbarButton(HWND toolbar, int id);
+    bool ClickDropDown(HWND toolbar, int id);
+    std::string HoverToolbarButton(HWND toolbar, int id, bool narrow = false);
+    std::vector<SToolbarButton> ToolbarSnapshot(HWND toolbar);
+
+    // Menus: the next tracked menus get these answers, in order.
+    void ChooseMenuItem(UINT id);
+    void ChooseMenuItem(const std::string &text);
+    void DismissMenu();
+    // Every menu tracked while the driver lives.
+    std::vector<SShownMenu> ShownMenus() const;
+
+    // WM_SETTINGCHANGE to every window, each on its own thread, parents before their children (as
+    // the system tells the top-level windows and frames tell their descendants).
+    void BroadcastSettingChange();
 
     // Report lists: a click on the cell's label, the cell's last paint, the tooltip text shown
     // while the mouse rests on the cell ("" for none; asked narrow when `narrow`).
@@ -134,6 +165,9 @@ private:
     bool Ready(HWND control);
     HWND WaitFor(const std::function<bool(HWND)> &matches, DWORD milliseconds);
 
+    bool ClickToolbarPart(HWND toolbar, int id, bool dropDown);
+
+    CScriptedMenuPresenter m_menus;
     std::mutex m_lock;
     std::map<UINT, int> m_answers;
     std::map<UINT, std::pair<std::function<void(HWND)>, int>> m_scripts;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,6 +188,35 @@ TEST_F(ResourceLoaderTest, FreeModuleAfterSetModuleKeepsTheAdoptedTable)
     ResourceLoader::SetModule(ResourceLoader::GetBuiltInModule());
     ResourceLoader::FreeModule();
     EXPECT_EQ(ResourceLoader::GetString(kPrivateId), "Private");
+}
+
+// A toolbar hands its language file to the toolbar control as a module: a tooltip's string id
+// with that handle is loaded from the file; the library's own handle gives its built-in texts.
+TEST_F(ResourceLoaderTest, ALanguageFileIsAModuleWhoseTextsLoadStringReads)
+{
+    Install({"de_DE"});
+    CStringTable *german = ResourceLoader::LoadLanguage(m_modulePath, "de_DE");
+    ASSERT_NE(german, nullptr);
+    const HINSTANCE handle = german->Handle();
+    EXPECT_EQ(german->Handle(), handle) << "made once";
+    EXPECT_NE(handle, AfxGetInstanceHandle());
+    char narrow[64];
+    EXPECT_EQ(LoadString(handle, kPrivateId, narrow, sizeof narrow), 14);
+    EXPECT_STREQ(narrow, "Privat (de_DE)");
+    WCHAR wide[8];
+    EXPECT_EQ(LoadStringW(handle, kPrivateId, wide, 8), 7);
+    EXPECT_EQ(std::u16string(wide), u"Privat ") << "cut to the buffer";
+    EXPECT_EQ(LoadModuleString(handle, 10100), "") << "a text the file lacks";
+    EXPECT_EQ(LoadModuleString(AfxGetInstanceHandle(), kPrivateId), "Private");
+    EXPECT_EQ(LoadModuleString(AfxGetInstanceHandle(), 10100), "CalVora Vistrel - Enterprise");
+
+    auto french = std::make_unique<CStringTable>();
+    ASSERT_TRUE(french->LoadFile((kFixtures / "QX_Vistrel_SP_fr_FR.dll").string()));
+    const HINSTANCE gone = french->Handle();
+    EXPECT_NE(gone, handle);
+    EXPECT_NE(LoadModuleString(gone, kPrivateId), "");
+    french.reset();
+    EXPECT_EQ(LoadModuleString(gone, kPrivateId), "") << "a table's handle goes with it";
 }
 
 TEST(ResourceLoaderBuiltInTest, BuiltInTableIsValidAndReplaceable)

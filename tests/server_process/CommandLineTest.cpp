@@ -1,9 +1,9 @@
 // The server program's command line: what each argument vector asks for, and what a "TT:"
 // argument makes the automation object of a running server (a host process) do.
 
-#include "tests/server_process/support/PeerProcess.h"
+#include "testing/peer_process/PeerProcess.h"
 
-#include "tests/server_process/support/BusFixture.h"
+#include "testing/bus/BusFixture.h"
 
 #include "server_process/QXSPCommandLineInfo.h"
 #include "server_process/QX_Vst_Ent_SPApp.h"

@@ -1,6 +1,6 @@
 // The main window's silent update check: once per process, at a logged-in state, from the
 // machine's update address to its local updater; a proxy setting without a host leaves it for a
-// later login.
+// later login; an update server that answers too slowly is dropped at the fetch's deadline.
 
 #include "tests/server_process/MainWindowFixture.h"
 
@@ -15,9 +15,11 @@
 namespace main_window_test {
 namespace {
 
-using testing_support::Eventually;
+using testing_loopback::LoopbackConnection;
 using testing_loopback::LoopbackScript;
 using testing_loopback::LoopbackServer;
+using testing_support::Eventually;
+using namespace std::chrono_literals;
 
 class MainWindowUpdateCheckTest : public MainWindowTest {
 protected:
@@ -47,6 +49,31 @@ protected:
     }
     std::string Updater() const { return StateRootPath() + "/updater.sh"; }
     std::string Marker() const { return StateRootPath() + "/updater-ran"; }
+    bool LogHas(const std::string &text) const
+    {
+        return testing_support::ReadFileText(GetLogFilePath(kServerLogFileName)).find(text) != std::string::npos;
+    }
+
+    // Checks against `web`, which has taken the request and then answers too slowly or not at
+    // all: the check runs until its deadline, then drops the connection and starts nothing.
+    void ExpectDroppedAtTheDeadline(LoopbackServer &web, const std::function<bool()> &underWay)
+    {
+        Seed();
+        SeedUpdate("127.0.0.1:" + std::to_string(web.Port()) + "/version.txt", false);
+        ASSERT_TRUE(Open());
+        LoggedIn();
+        const auto connection = web.WaitForConnection();
+        ASSERT_TRUE(connection && connection->WaitForReceived("\r\n\r\n"));
+        ASSERT_TRUE(Eventually(underWay));
+        const std::string dropped = "ERROR occurred with silent update: No complete answer within 60 seconds.";
+        AdvanceAndSettle(CHttpProxyFile::kFetchDeadlineMs / 2);
+        EXPECT_FALSE(LogHas(dropped)) << "half the deadline has passed";
+        AdvanceAndSettle(CHttpProxyFile::kFetchDeadlineMs / 2);
+        EXPECT_TRUE(LogHas(dropped));
+        EXPECT_TRUE(connection->WaitForPeerClose());
+        EXPECT_FALSE(LogHas("Published version")) << "nothing of the answer is read";
+        EXPECT_FALSE(std::filesystem::exists(Marker()));
+    }
 };
 
 TEST_F(MainWindowUpdateCheckTest, TheFirstLoggedInStateChecksOnceAndANewerVersionStartsTheUpdater)
@@ -73,6 +100,27 @@ TEST_F(MainWindowUpdateCheckTest, AProxySettingWithoutAHostFetchesNothing)
     LoggedIn();
     LoggedIn();
     EXPECT_EQ(Checks(), 0u);
+}
+
+TEST_F(MainWindowUpdateCheckTest, ASilentUpdateServerIsDroppedAtTheDeadline)
+{
+    LoopbackServer web;
+    web.Run(LoopbackScript().WaitForReceived("\r\n\r\n").Hold());
+    ExpectDroppedAtTheDeadline(web, [] { return true; });
+}
+
+TEST_F(MainWindowUpdateCheckTest, AnUpdateServerThatTricklesIsDroppedAtTheDeadline)
+{
+    // A newer version in full, then a byte now and then for as long as the connection stands.
+    const std::string answer = "HTTP/1.0 200 OK\r\n\r\nversion=20.0.30\r\n";
+    std::atomic<std::size_t> sent{0};
+    LoopbackServer web;
+    web.Run(LoopbackScript().WaitForReceived("\r\n\r\n").Do([&](LoopbackServer &server, LoopbackConnection &connection) {
+        for (;; ++sent)
+            if (!connection.Send(sent < answer.size() ? answer.substr(sent, 1) : "x") || !server.Sleep(20ms))
+                return false;
+    }));
+    ExpectDroppedAtTheDeadline(web, [&] { return sent > answer.size() && LogHas("UCF RAW File data received"); });
 }
 
 } // namespace

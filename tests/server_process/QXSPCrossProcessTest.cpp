@@ -3,9 +3,9 @@
 // events.
 
 #include "tests/server_process/support/MethodCases.h"
-#include "tests/server_process/support/PeerProcess.h"
+#include "testing/peer_process/PeerProcess.h"
 
-#include "tests/server_process/support/BusFixture.h"
+#include "testing/bus/BusFixture.h"
 
 #include "server_process/QX_Vst_Ent_SPModule.h"
 #include "server_process/contract/QX_Vst_Ent_SPLib.h"

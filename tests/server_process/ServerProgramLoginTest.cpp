@@ -2,9 +2,9 @@
 // controller, a client's login reaches the telephony server, the client sees the session's
 // states, and the program shuts down and ends once its last client has gone.
 
+#include "testing/bus/BusFixture.h"
+#include "testing/peer_process/PeerProcess.h"
 #include "testing/support/Deadline.h"
-#include "tests/server_process/support/BusFixture.h"
-#include "tests/server_process/support/PeerProcess.h"
 
 #include "testing/qxsp_events/EventSink.h"
 

@@ -2,9 +2,9 @@
 // of run writes to the user's classes, that the embedding run serves until its last client has
 // gone, and that a "TT:" run hands its number to the running server.
 
+#include "testing/bus/BusFixture.h"
+#include "testing/peer_process/PeerProcess.h"
 #include "testing/support/Deadline.h"
-#include "tests/server_process/support/BusFixture.h"
-#include "tests/server_process/support/PeerProcess.h"
 
 #include "server_process/QX_Vst_Ent_SPModule.h"
 #include "server_process/contract/QX_Vst_Ent_SPLib.h"

@@ -1,6 +1,7 @@
 // The silent update check's fetch against a loopback web server, directly and through real
 // proxies: the request it sends, how it reads an answer that comes in pieces or is too long, the
-// version comparison and the start of the local updater, and its failures as logged.
+// version comparison and the start of the local updater (once, whatever the answer announces),
+// and its failures as logged.
 
 #include "server_process/ProxyFileCompare.h"
 
@@ -17,7 +18,9 @@
 #include <functional>
 #include <memory>
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -120,6 +123,29 @@ TEST_F(UpdateCheckTest, ANewerVersionSplitOverSeveralChunksStartsTheUpdater)
     ASSERT_TRUE(Fetch("HTTP://" + Url(server))) << Log();
     EXPECT_TRUE(UpdaterRan()) << Log();
     EXPECT_FALSE(LogHas("Append http://")) << "the scheme is matched in any case";
+}
+
+TEST_F(UpdateCheckTest, ManyNewerVersionLinesStartTheUpdaterOnceForTheNewest)
+{
+    // The updater runs detached: this process adopts it, so it can wait for every run to end.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const std::string runs = StateRootPath() + "/updater-runs";
+    testing_support::WriteFileText(m_updater, "#!/bin/sh\necho ran >> '" + runs + "'\n");
+    chmod(m_updater.c_str(), 0755);
+    std::string answer = kVersionFile;
+    for (int line = 0; line < 200; ++line) {
+        answer += "version=20.0." + std::to_string(30 + line % 50) + "\r\n";
+        if (line == 100)
+            answer += "version = 20.1.5\r\nversion=twenty\r\nversion=20.1.4\r\n";
+    }
+    LoopbackServer server;
+    server.Run(LoopbackScript().WaitForReceived("\r\n\r\n").Send(answer).Close());
+    ASSERT_TRUE(Fetch(Url(server))) << Log();
+    // Every start was made during the fetch; each run ends by itself.
+    while (waitpid(-1, nullptr, 0) > 0) {
+    }
+    EXPECT_EQ(testing_support::ReadFileText(runs), "ran\n");
+    EXPECT_TRUE(LogHas("Published version: 20.1.5\n")) << Log();
 }
 
 TEST_F(UpdateCheckTest, VersionsCompareNumberByNumberFromTheLeft)

@@ -86,7 +86,8 @@ TEST(WebPopUrlTest, ReplacePlaceholderReplacesEveryOccurrenceAfterTheInsertedVal
     }
 }
 
-TEST(WebPopUrlTest, TheTemplateIsFilledInOrderWithEncodedValuesTrimmedAndBlanksEncoded)
+// The user's profile as the popup hands it over.
+SUserProfile UserProfile()
 {
     SUserProfile profile;
     profile.firstName = "Al";
@@ -95,6 +96,12 @@ TEST(WebPopUrlTest, TheTemplateIsFilledInOrderWithEncodedValuesTrimmedAndBlanksE
     profile.groupName = "Sales & Co";
     profile.serviceProviderName = "SP";
     profile.phone = "+1 555";
+    return profile;
+}
+
+TEST(WebPopUrlTest, TheTemplateIsFilledInOrderWithEncodedValuesTrimmedAndBlanksEncoded)
+{
+    const SUserProfile profile = UserProfile();
     const struct {
         std::string urlTemplate;
         std::string name;
@@ -117,6 +124,44 @@ TEST(WebPopUrlTest, TheTemplateIsFilledInOrderWithEncodedValuesTrimmedAndBlanksE
         url.SetUserProfile(profile);
         EXPECT_EQ(url.FillTemplate(), c.filled) << c.urlTemplate;
     }
+}
+
+TEST(WebPopUrlTest, ACallerWhoseDataSpellsPlaceholdersGetsOnlyThatTextAndNoUserValue)
+{
+    const SUserProfile profile = UserProfile();
+    const std::string placeholders[] = {"__REMOTE_PHONE__", "__REMOTE_NAME__", "__USER__",
+                                        "__FIRST__",        "__LAST__",        "__EMAIL__",
+                                        "__GROUP__",        "__SERVICE_PROVIDER__", "__PHONE__",
+                                        "__CALL_TYPE__"};
+    std::string every;
+    for (const std::string &placeholder : placeholders)
+        every += placeholder;
+    const std::string urlTemplate = "http://crm/?n=__REMOTE_NAME__&r=__REMOTE_PHONE__&u=__USER__&f=__FIRST__"
+                                    "&l=__LAST__&e=__EMAIL__&g=__GROUP__&s=__SERVICE_PROVIDER__&p=__PHONE__"
+                                    "&t=__CALL_TYPE__";
+    // The user's own values where the template puts them; "_" and letters need no encoding.
+    auto filled = [](const std::string &name, const std::string &phone) {
+        return "http://crm/?n=" + name + "&r=" + phone +
+               "&u=alice%40example.com&f=Al&l=%C3%96z&e=al%40example.com&g=Sales%20%26%20Co&s=SP&p=%2B1%20555&t=Incoming";
+    };
+    std::vector<std::pair<std::string, std::string>> callers; // name, phone
+    for (const std::string &placeholder : placeholders)
+        callers.emplace_back("x" + placeholder + "y", "5550");
+    callers.emplace_back(every, every);
+    for (const auto &[name, phone] : callers) {
+        CWebPopUrl url(urlTemplate);
+        url.SetRemoteName(name);
+        url.SetRemotePhone(phone);
+        url.SetUser("alice@example.com");
+        url.SetCallType("Incoming");
+        url.SetUserProfile(profile);
+        EXPECT_EQ(url.FillTemplate(), filled(name, phone)) << name;
+    }
+    CWebPopUrl spaced("http://crm/?n=__REMOTE_NAME__");
+    spaced.SetRemoteName("__EMAIL__ & __USER__");
+    spaced.SetUser("alice@example.com");
+    spaced.SetUserProfile(profile);
+    EXPECT_EQ(spaced.FillTemplate(), "http://crm/?n=__EMAIL__%20%26%20__USER__");
 }
 
 TEST_F(WebPopTest, TheDefaultBrowserIsTheProgramOfTheRegisteredCommand)

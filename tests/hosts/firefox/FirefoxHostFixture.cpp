@@ -1,6 +1,6 @@
 #include "tests/hosts/firefox/FirefoxHostFixture.h"
 
-#include "hosts/outlook/StandInFiles.h"
+#include "hosts/standin/StandInFiles.h"
 #include "platform/com/ComTypes.h"
 #include "platform/registry/Registry.h"
 #include "testing/support/Deadline.h"

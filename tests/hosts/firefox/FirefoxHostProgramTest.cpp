@@ -3,7 +3,7 @@
 
 #include "tests/hosts/firefox/FirefoxHostFixture.h"
 
-#include "hosts/outlook/StandInFiles.h"
+#include "hosts/standin/StandInFiles.h"
 #include "testing/support/Deadline.h"
 
 #include <gtest/gtest.h>

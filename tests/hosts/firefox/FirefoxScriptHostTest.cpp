@@ -5,7 +5,7 @@
 #include "tests/hosts/firefox/FirefoxHostFixture.h"
 
 #include "hosts/firefox/FirefoxScriptHost.h"
-#include "hosts/outlook/StandInFiles.h"
+#include "hosts/standin/StandInFiles.h"
 #include "platform/com/TypeLib.h"
 #include "testing/support/Deadline.h"
 #include "testing/support/Exports.h"

@@ -2,7 +2,7 @@
 // over TLS to the telephony server simulator, and every client sees the session, the services,
 // the calls and its own directory pages; it logs out and ends when its last client has gone.
 
-#include "tests/integration/server_process/ServerProcessFixture.h"
+#include "testing/server_program/ServerProcessFixture.h"
 
 #include "server_process/contract/RecordArray.h"
 

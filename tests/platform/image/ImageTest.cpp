@@ -1,5 +1,6 @@
 #include "platform/image/Bitmap.h"
 #include "platform/image/Image.h"
+#include "platform/image/ImageCodec.h"
 #include "platform/ui/DC.h"
 
 #include "tests/platform/image/ImageTestData.h"
@@ -47,6 +48,41 @@ TEST_F(ImageTest, ABitmapFileGivesItsSizeDepthAndOrigin)
     EXPECT_TRUE(DeleteObject(bitmap));
     EXPECT_FALSE(DeleteObject(bitmap));
     EXPECT_EQ(GetObject(bitmap, sizeof info, &info), 0);
+}
+
+// A toolbar's button bitmap: its three greys take the system's colours of three-dimensional
+// elements, and every other colour stays.
+TEST_F(ImageTest, MappingTheThreeDimensionalColoursReplacesTheThreeGreysOnly)
+{
+    const COLORREF kRed = RGB(200, 0, 0);
+    const COLORREF painted[] = {RGB(128, 128, 128), RGB(192, 192, 192), RGB(223, 223, 223), kRed, RGB(191, 192, 192)};
+    const COLORREF mapped[] = {GetSysColor(COLOR_3DSHADOW), GetSysColor(COLOR_3DFACE), GetSysColor(COLOR_3DLIGHT), kRed,
+                               RGB(191, 192, 192)};
+    SPixels pixels(5, 1);
+    for (LONG x = 0; x < 5; ++x) {
+        std::uint8_t *p = pixels.At(x, 0);
+        p[0] = GetBValue(painted[x]);
+        p[1] = GetGValue(painted[x]);
+        p[2] = GetRValue(painted[x]);
+        p[3] = 255;
+    }
+    const std::vector<unsigned char> bytes = EncodeBmp(pixels);
+    const std::string path = StateRootPath() + "/button.bmp";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    for (const bool map : {false, true}) {
+        SCOPED_TRACE(map);
+        const auto bitmap = static_cast<HBITMAP>(
+            LoadImage(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | (map ? LR_LOADMAP3DCOLORS : 0)));
+        ASSERT_NE(bitmap, nullptr);
+        SPixels read;
+        ASSERT_TRUE(GetBitmapPixels(bitmap, &read));
+        for (LONG x = 0; x < 5; ++x) {
+            const std::uint32_t argb = read.Argb(x, 0);
+            EXPECT_EQ(RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF), map ? mapped[x] : painted[x]) << x;
+            EXPECT_EQ(argb >> 24, 0xFFu) << "alpha stays";
+        }
+        DeleteObject(bitmap);
+    }
 }
 
 TEST_F(ImageTest, FilesThatCannotBeImagesGiveNullAndALastError)

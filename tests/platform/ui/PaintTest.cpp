@@ -2,6 +2,7 @@
 
 #include "testing/support/Deadline.h"
 
+#include "platform/ui/BitmapPixels.h"
 #include "platform/ui/DC.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/Wnd.h"
@@ -124,6 +125,38 @@ TEST_F(PaintTest, EraseComesFirstOnlyWhenAskedAndPaintsJoinTheirRectangles)
     m_childMessages.clear();
     RedrawWindow(m_child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     EXPECT_EQ(m_childMessages, (std::vector<UINT>{WM_PAINT, WM_ERASEBKGND}));
+}
+
+TEST_F(PaintTest, TheClipBoxIsWhatTheContextMayDrawOn)
+{
+    auto clipBox = [](HDC dc) {
+        RECT rect{-1, -1, -1, -1};
+        const int kind = GetClipBox(dc, &rect);
+        return std::make_pair(kind, std::vector<LONG>{rect.left, rect.top, rect.right, rect.bottom});
+    };
+    RECT client;
+    GetClientRect(m_child, &client);
+    const RECT part{2, 1, 7, 5};
+    InvalidateRect(m_child, &part, FALSE);
+    PAINTSTRUCT paint;
+    const HDC painting = BeginPaint(m_child, &paint);
+    EXPECT_EQ(clipBox(painting), std::make_pair(SIMPLEREGION, std::vector<LONG>{2, 1, 7, 5})) << "a paint: its update rectangle";
+    EndPaint(m_child, &paint);
+    const HDC window = GetDC(m_child);
+    EXPECT_EQ(clipBox(window), std::make_pair(SIMPLEREGION, std::vector<LONG>{0, 0, client.right, client.bottom}));
+    ReleaseDC(m_child, window);
+    const HDC screen = GetDC(nullptr);
+    EXPECT_EQ(clipBox(screen), std::make_pair(SIMPLEREGION, std::vector<LONG>{0, 0, 1920, 1080}));
+    const HDC memory = CreateCompatibleDC(screen);
+    EXPECT_EQ(clipBox(memory), std::make_pair(SIMPLEREGION, std::vector<LONG>{0, 0, 1, 1})) << "its first one-pixel bitmap";
+    const HBITMAP bitmap = CreateCompatibleBitmap(memory, 30, 20);
+    const HGDIOBJ before = SelectObject(memory, bitmap);
+    EXPECT_EQ(clipBox(memory), std::make_pair(SIMPLEREGION, std::vector<LONG>{0, 0, 30, 20}));
+    SelectObject(memory, before);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(clipBox(memory).first, 0) << "a stale context";
 }
 
 TEST_F(PaintTest, HiddenWindowsAndWindowsWithoutRedrawAreNotPainted)

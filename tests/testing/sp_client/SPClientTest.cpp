@@ -2,8 +2,8 @@
 // real automation object over a recording controller, so what each command asks for and each
 // event the client prints can be checked.
 
-#include "tests/server_process/support/BusFixture.h"
-#include "tests/server_process/support/PeerProcess.h"
+#include "testing/bus/BusFixture.h"
+#include "testing/peer_process/PeerProcess.h"
 
 #include "server_process/QX_Vst_Ent_SPModule.h"
 #include "server_process/contract/QX_Vst_Ent_SPLib.h"

@@ -4,7 +4,7 @@
 
 #include "tests/testing/telephony_server/TlsClient.h"
 
-#include "tests/server_process/support/PeerProcess.h"
+#include "testing/peer_process/PeerProcess.h"
 
 #include "testing/support/StateRootFixture.h"
 

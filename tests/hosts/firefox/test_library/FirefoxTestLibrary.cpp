@@ -7,7 +7,7 @@
 
 #include "tests/hosts/firefox/test_library/FirefoxTestLibrary.h"
 
-#include "hosts/outlook/StandInFiles.h"
+#include "hosts/standin/StandInFiles.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/sync/Waitable.h"
 #include "platform/ui/MessageLoop.h"

@@ -8,8 +8,8 @@
 // The test process adopts the orphaned server program (a child subreaper), so it can wait for
 // the program's exit code and kill it.
 
-#include "tests/server_process/support/BusFixture.h"
-#include "tests/server_process/support/PeerProcess.h"
+#include "testing/bus/BusFixture.h"
+#include "testing/peer_process/PeerProcess.h"
 
 #include "server_process/contract/IQXSP.h"
 #include "testing/qxsp_events/EventSink.h"

@@ -1,4 +1,4 @@
-#include "tests/server_process/support/PeerProcess.h"
+#include "testing/peer_process/PeerProcess.h"
 
 #include "testing/support/Deadline.h"
 #include "testing/support/MessagePump.h"

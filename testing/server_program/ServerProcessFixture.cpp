@@ -1,4 +1,4 @@
-#include "tests/integration/server_process/ServerProcessFixture.h"
+#include "testing/server_program/ServerProcessFixture.h"
 
 #include "testing/support/Deadline.h"
 

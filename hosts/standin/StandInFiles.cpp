@@ -1,4 +1,4 @@
-#include "hosts/outlook/StandInFiles.h"
+#include "hosts/standin/StandInFiles.h"
 
 #include "platform/files/KnownFolders.h"
 

@@ -1,0 +1,154 @@
+#include "clients/QXSPClientCore.h"
+
+#include "server_process/contract/QX_Vst_Ent_SPLib.h"
+
+#include "platform/com/CoApi.h"
+#include "platform/com/LocalServer.h"
+
+CQXSPClientCore::CQXSPClientCore() : CQXSPClientCore(SRules{}) {}
+
+CQXSPClientCore::CQXSPClientCore(SRules rules)
+    : m_rules(rules), m_receiver(new CQXSPEventReceiver(rules.receiverNames))
+{
+    m_receiver->Release(); // the CComPtr holds the one reference
+    // The server process is a local server on the session bus; its contract is known to the
+    // process once. Both calls are idempotent.
+    EnableLocalServers();
+    RegisterQXSPTypes();
+}
+
+CQXSPClientCore::~CQXSPClientCore()
+{
+    m_receiver->SetTarget(nullptr);
+    Disconnect();
+    // A server that refused the unadvise may still call the receiver: it lives on as its own
+    // object and routes nothing.
+    m_receiver->DispEventAbandon();
+}
+
+HRESULT CQXSPClientCore::Connect()
+{
+    CSingleLock lock(&m_lock);
+    if (m_connected)
+        Disconnect(); // its result does not matter: the old connection goes either way
+    Drop();
+
+    CComPtr<IQXSP> server;
+    HRESULT hr = CoCreateInstance(CLSID_QXSPProxy, nullptr, CLSCTX_ALL, IID_IQXSP, reinterpret_cast<void **>(&server));
+    if (FAILED(hr))
+        return hr;
+    // The first cookie of any client is also what lets the server start firing events.
+    LONG cookie = m_cookie;
+    hr = server->GetHTMLDisplayCookie(&cookie);
+    if (m_rules.connectNeedsEveryStep && FAILED(hr))
+        return hr;
+    m_cookie = cookie;
+    m_receiver->SetDisplayCookie(cookie);
+    hr = m_receiver->DispEventAdvise(server);
+    if (!m_rules.connectNeedsEveryStep)
+        hr = S_OK;
+    if (hr != S_OK)
+        return hr;
+    m_server = server;
+    m_connected = true;
+    return S_OK;
+}
+
+HRESULT CQXSPClientCore::Disconnect()
+{
+    CSingleLock lock(&m_lock);
+    if (!m_connected && m_rules.failedUnadviseKeepsConnection)
+        return S_OK;
+    HRESULT hr = S_OK;
+    if (m_receiver->IsAdvised()) {
+        hr = m_receiver->DispEventUnadvise();
+        OnUnadvised(hr);
+    }
+    if (FAILED(hr) && m_rules.failedUnadviseKeepsConnection)
+        return hr;
+    Drop();
+    return m_rules.failedUnadviseKeepsConnection ? hr : S_OK;
+}
+
+HRESULT CQXSPClientCore::KeepSPAlive()
+{
+    CSingleLock lock(&m_lock);
+    if (!m_connected || !m_server)
+        return S_FALSE;
+    BSTR name = nullptr;
+    HRESULT hr = CComPtr<IQXSP>(m_server)->GetUserName(&name);
+    SysFreeString(name);
+    if (hr != RPC_S_SERVER_UNAVAILABLE_HR)
+        return hr;
+    // The server process has gone: nothing of the old connection is called again.
+    Drop();
+    hr = Connect();
+    if (SUCCEEDED(hr) && m_server)
+        CComPtr<IQXSP>(m_server)->RequestFullUpdate(); // the new process sends its whole state
+    return hr;
+}
+
+void CQXSPClientCore::Drop()
+{
+    m_connected = false;
+    m_receiver->DispEventAbandon();
+    m_server.Release();
+}
+
+HRESULT CQXSPClientCore::ForwardWithCookie(HRESULT (IQXSP::*method)(LONG))
+{
+    return CallServer([&](IQXSP *server) { return (server->*method)(m_cookie); }, [] {});
+}
+
+HRESULT CQXSPClientCore::ForwardWithCookie(HRESULT (IQXSP::*method)(BSTR, LONG), BSTR text)
+{
+    return CallServer([&](IQXSP *server) { return (server->*method)(text, m_cookie); }, [] {});
+}
+
+HRESULT CQXSPClientCore::AskConferenceList(SConferenceList &list)
+{
+    return CallServer(
+        [&](IQXSP *server) {
+            SAFEARRAY *ids = nullptr;
+            const HRESULT hr = server->GetConferenceCallsIDs(&ids);
+            list.asked = true;
+            // Only a whole answer is read; an array of anything but texts, or none, lists no call.
+            if (hr == S_OK || (SUCCEEDED(hr) && !m_rules.conferenceQueriesGiveServerResult))
+                list.read = list.ids.Attach(ids);
+            if (FAILED(list.read))
+                SafeArrayDestroy(ids);
+            return hr;
+        },
+        [] {});
+}
+
+HRESULT CQXSPClientCore::ConferenceResult(HRESULT serverResult, const SConferenceList &list) const
+{
+    if (!list.asked || m_rules.conferenceQueriesGiveServerResult || FAILED(serverResult))
+        return serverResult;
+    return list.read;
+}
+
+HRESULT CQXSPClientCore::GetConferenceCalls(LONG *count)
+{
+    *count = 0;
+    SConferenceList list;
+    const HRESULT hr = AskConferenceList(list);
+    if (SUCCEEDED(list.read))
+        *count = static_cast<LONG>(list.ids.GetCount());
+    return ConferenceResult(hr, list);
+}
+
+HRESULT CQXSPClientCore::IsCallInConference(BSTR callId, VARIANT_BOOL *inConference)
+{
+    *inConference = VARIANT_FALSE;
+    SConferenceList list;
+    const HRESULT hr = AskConferenceList(list);
+    if (SUCCEEDED(list.read))
+        for (LONG i = list.ids.GetLowerBound(); i <= list.ids.GetUpperBound(); ++i)
+            if (VarBstrCmp(list.ids.GetAt(i), callId, LOCALE_USER_DEFAULT, 0) == VARCMP_EQ) {
+                *inConference = VARIANT_TRUE;
+                break;
+            }
+    return ConferenceResult(hr, list);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// CQXSPEventReceiver: the sink that a client proxy advises on the server's _IQXSPEvents. It turns
+// each event into the call of its IQX_SP_Events operation on the proxy's event target, as one
+// routing table (QXSPEventReceiver.cpp): the dialog and call-control flags become bool, the
+// voice-mail flags pass unchanged, a page announcement (OnShowHTML) reaches the target only with
+// the proxy's current display cookie and without it. DISPID 11 and every DISPID outside 1-18 are
+// DISP_E_MEMBERNOTFOUND. With no target the event is dropped. Every handler answers S_OK.
+//
+// The receiver is a counted object of its own: the source holds it while advised, and the proxy
+// detaches it (no target, nothing routed) before it goes, so an event or release still on its way
+// reaches a living object that calls nothing.
+
+#include "clients/IQX_SP_Events.h"
+
+#include "server_process/contract/IQXSP.h"
+
+#include "platform/com/DispEventSimpleImpl.h"
+
+class CQXSPEventReceiver final
+    : public CComObjectRoot<IDispEventSimpleImpl<1, CQXSPEventReceiver, &DIID__IQXSPEvents>> {
+public:
+    // What GetTypeInfoCount, GetTypeInfo and GetIDsOfNames answer: the event interface's type
+    // information and its 17 event names (any case), or E_NOTIMPL for all three.
+    enum class ENames { Answered, NotImplemented };
+    explicit CQXSPEventReceiver(ENames names = ENames::Answered) : m_names(names) {}
+
+    static const std::vector<SSinkEntry> &SinkMap();
+
+    HRESULT GetTypeInfoCount(UINT *count) override;
+    HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo **typeInfo) override;
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR *names, UINT count, LCID locale, DISPID *dispids) override;
+
+    // The event target (not owned); null drops every event.
+    void SetTarget(IQX_SP_Events *target) { m_target = target; }
+    // The cookie that a page announcement must carry to reach the target.
+    void SetDisplayCookie(LONG cookie) { m_cookie = cookie; }
+
+    // The routing table's handlers.
+    HRESULT OnOptionsDialogVisible(VARIANT_BOOL visible);
+    HRESULT OnServicesDialogVisible(VARIANT_BOOL visible);
+    HRESULT OnSessionStateChanged(ESPSessionState state);
+    HRESULT OnServiceStateChanged(ESPSessionState state);
+    HRESULT AddVCard(BSTR countryCode, BSTR number, BSTR name);
+    HRESULT TelephonyAddCall(BSTR callId, ESPCallState state, BSTR name, BSTR phoneNumber, LONG personality);
+    HRESULT TelephonyUpdateCall(BSTR callId, ESPCallState state, BSTR name, BSTR phoneNumber);
+    HRESULT TelephonyRemoveCall(BSTR callId);
+    HRESULT TelephonyCallControlInfo(BSTR callId, VARIANT_BOOL canAnswer, VARIANT_BOOL canHold,
+                                     VARIANT_BOOL canUnhold);
+    HRESULT TelephonyClearSwitchboard();
+    HRESULT OnShowHTML(BSTR address, LONG cookie);
+    HRESULT OnServiceConfigChanged(ESPModifyServices service, ESPServiceState state);
+    HRESULT OnTarvexConfigChanged(ESPServiceState state, LONG profile);
+    HRESULT OnRefreshSearchMRU(SAFEARRAY *history);
+    HRESULT OnRefreshDialMRU(SAFEARRAY *history);
+    HRESULT OnLinesBoxSelectionChange(BSTR callId);
+    HRESULT UpdateVoiceMail(VARIANT_BOOL hasVoiceMail, VARIANT_BOOL active);
+
+private:
+    // Calls `operation` on the target when there is one; S_OK whatever it answers.
+    template <class... P, class... A> HRESULT Route(HRESULT (IQX_SP_Events::*operation)(P...), A... args)
+    {
+        if (m_target)
+            (m_target->*operation)(args...);
+        return S_OK;
+    }
+
+    const ENames m_names;
+    IQX_SP_Events *m_target = nullptr;
+    LONG m_cookie = 0;
+};

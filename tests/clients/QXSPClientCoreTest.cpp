@@ -1,0 +1,182 @@
+#include "clients/QXSPClientCore.h"
+
+#include "testing/client_events/RecordingEventTarget.h"
+#include "testing/fake_server_process/InProcessFakeFixture.h"
+
+#include <gtest/gtest.h>
+
+
+namespace core_test {
+
+using testing_clients::CRecordingEventTarget;
+using Lines = std::vector<std::string>;
+
+// The forwarding core with a record of the unadvise results its hook is told.
+class CRecordingCore final : public CQXSPClientCore {
+public:
+    explicit CRecordingCore(SRules rules = {}) : CQXSPClientCore(rules) {}
+    std::vector<HRESULT> unadvised;
+
+protected:
+    void OnUnadvised(HRESULT hr) override { unadvised.push_back(hr); }
+};
+
+CQXSPClientCore::SRules OutlookRules()
+{
+    CQXSPClientCore::SRules rules;
+    rules.connectNeedsEveryStep = false;
+    rules.failedUnadviseKeepsConnection = false;
+    rules.conferenceQueriesGiveServerResult = false;
+    rules.receiverNames = CQXSPEventReceiver::ENames::NotImplemented;
+    return rules;
+}
+
+// The fake server process registered in the test's process: every core here reaches the one fake
+// object directly, and the test drives it through its control interface.
+class ClientCoreTest : public testing_fake_sp::InProcessFakeTest {
+protected:
+    // Takes the sink's advise away behind the core's back: its own unadvise then fails.
+    void UnadviseBehindItsBack(CQXSPClientCore &core)
+    {
+        ASSERT_EQ(AtlUnadvise(m_control.operator->(), DIID__IQXSPEvents, core.Receiver().AdviseCookie()), S_OK);
+    }
+};
+
+TEST_F(ClientCoreTest, AConnectOverALiveConnectionUnadvisesTheOldOneSoEachEventArrivesOnce)
+{
+    CRecordingEventTarget target;
+    CQXSPClientCore core;
+    core.SetCallback(&target);
+    ASSERT_EQ(core.Connect(), S_OK);
+    EXPECT_EQ(core.GetDisplayCookie(), 1);
+    ASSERT_EQ(core.Connect(), S_OK);
+    EXPECT_EQ(core.GetDisplayCookie(), 2);
+    EXPECT_EQ(m_control.SinkCount(), 1);
+    ASSERT_EQ(m_control.Fire("TelephonyRemoveCall c1\nOnShowHTML old.html|1\nOnShowHTML new.html|2"), S_OK);
+    EXPECT_EQ(target.Lines(), (Lines{"OnTelephonyRemoveCall c1", "OnShowHTML new.html"}));
+}
+
+TEST_F(ClientCoreTest, AForwarderThatAnEventCallsWhileConnectWaitsAnswersNotConnected)
+{
+    CQXSPClientCore reconnecting;
+    HRESULT forwarded = E_UNEXPECTED;
+    CRecordingEventTarget target([&](const std::string &) {
+        BSTR number = Utf8ToBstr("555");
+        forwarded = reconnecting.Forward(&IQXSP::DialNumber, number);
+        SysFreeString(number);
+    });
+    CQXSPClientCore listening;
+    listening.SetCallback(&target);
+    ASSERT_EQ(listening.Connect(), S_OK);
+    ASSERT_EQ(reconnecting.Connect(), S_OK);
+    Script("during GetHTMLDisplayCookie|TelephonyClearSwitchboard");
+    m_control.ClearCalls();
+
+    // The event comes while the second Connect waits for its cookie: the old connection is gone.
+    EXPECT_EQ(reconnecting.Connect(), S_OK);
+    EXPECT_EQ(target.Lines(), Lines{"OnTelephonyClearSwitchboard"});
+    EXPECT_EQ(forwarded, S_FALSE);
+    EXPECT_EQ(m_control.Calls(), Lines{"GetHTMLDisplayCookie"});
+    EXPECT_TRUE(reconnecting.IsConnected());
+}
+
+TEST_F(ClientCoreTest, TheKeepAlivePingReconnectsOnlyWhenTheServerHasGoneAndNeverCallsItAgain)
+{
+    CQXSPClientCore core;
+    EXPECT_EQ(core.KeepSPAlive(), S_FALSE);
+    ASSERT_EQ(core.Connect(), S_OK);
+
+    m_control.ClearCalls();
+    Script("answer GetUserName|0x80004005");
+    EXPECT_EQ(core.KeepSPAlive(), E_FAIL);
+    EXPECT_EQ(m_control.Calls(), Lines{"GetUserName"});
+
+    m_control.ClearCalls();
+    Script("answer GetUserName|0x800706BA");
+    EXPECT_EQ(core.KeepSPAlive(), S_OK);
+    EXPECT_EQ(m_control.Calls(), (Lines{"GetUserName", "GetHTMLDisplayCookie", "RequestFullUpdate"}));
+    EXPECT_EQ(core.GetDisplayCookie(), 2);
+    // The gone server was not asked to unadvise (here it is still the same object, so its old
+    // advise stays beside the new one).
+    EXPECT_EQ(m_control.SinkCount(), 2);
+
+    // Gone and not registered any more: the reconnection fails and the proxy stays unconnected.
+    m_fake->Revoke();
+    m_control.ClearCalls();
+    EXPECT_EQ(core.KeepSPAlive(), REGDB_E_CLASSNOTREG);
+    EXPECT_FALSE(core.IsConnected());
+    EXPECT_EQ(core.KeepSPAlive(), S_FALSE);
+    BSTR name = nullptr;
+    EXPECT_EQ(core.ForwardString(&IQXSP::GetUserName, &name), S_FALSE);
+    SysFreeString(name);
+    EXPECT_EQ(m_control.Calls(), Lines{"GetUserName"});
+}
+
+TEST_F(ClientCoreTest, AnEventAfterTheProxyWentCallsNothing)
+{
+    CRecordingEventTarget target;
+    {
+        CQXSPClientCore core;
+        core.SetCallback(&target);
+        ASSERT_EQ(core.Connect(), S_OK);
+        // The ping finds the server gone and cannot connect again: the old advise is abandoned, so
+        // the fake still holds the receiver when the core goes.
+        Script("answer GetUserName|0x800706BA");
+        m_fake->Revoke();
+        EXPECT_EQ(core.KeepSPAlive(), REGDB_E_CLASSNOTREG);
+    }
+    ASSERT_EQ(m_control.SinkCount(), 1);
+    ASSERT_EQ(m_control.Fire("TelephonyRemoveCall c1"), S_OK);
+    EXPECT_TRUE(target.Lines().empty());
+}
+
+TEST_F(ClientCoreTest, WhatTheRulesOfEachClientMakeDifferent)
+{
+    struct SClient {
+        const char *name;
+        CQXSPClientCore::SRules rules;
+        HRESULT connectWithoutCookie;
+        bool connectedWithoutCookie;
+        HRESULT disconnectWithoutAdvise;
+        bool connectedWithoutAdvise;
+        HRESULT partialConferenceList;
+        LONG partialConferenceCount;
+        HRESULT listOfNumbers;
+    };
+    const SClient clients[] = {
+        {"toolbars and Firefox", {}, E_FAIL, false, CONNECT_E_NOCONNECTION, true, S_FALSE, 0, S_OK},
+        {"Outlook", OutlookRules(), S_OK, true, S_OK, false, S_OK, 2, E_INVALIDARG},
+    };
+    for (const SClient &client : clients) {
+        SCOPED_TRACE(client.name);
+        Script("answer GetHTMLDisplayCookie|0x80004005");
+        {
+            CRecordingCore core(client.rules);
+            EXPECT_EQ(core.Connect(), client.connectWithoutCookie);
+            EXPECT_EQ(core.IsConnected(), client.connectedWithoutCookie);
+            EXPECT_EQ(m_control.SinkCount(), client.connectedWithoutCookie ? 1 : 0);
+        }
+        Script("answer GetHTMLDisplayCookie|0");
+
+        CRecordingCore core(client.rules);
+        ASSERT_EQ(core.Connect(), S_OK);
+        LONG count = -1;
+        Script("conference a|b\nanswer GetConferenceCallsIDs|1");
+        EXPECT_EQ(core.GetConferenceCalls(&count), client.partialConferenceList);
+        EXPECT_EQ(count, client.partialConferenceCount);
+        Script("conference-array numbers\nanswer GetConferenceCallsIDs|0");
+        EXPECT_EQ(core.GetConferenceCalls(&count), client.listOfNumbers);
+        EXPECT_EQ(count, 0);
+        Script("conference-array texts\nanswer GetConferenceCallsIDs|0x80004005");
+        EXPECT_EQ(core.GetConferenceCalls(&count), E_FAIL);
+        Script("answer GetConferenceCallsIDs|0");
+
+        UnadviseBehindItsBack(core);
+        EXPECT_EQ(core.Disconnect(), client.disconnectWithoutAdvise);
+        EXPECT_EQ(core.IsConnected(), client.connectedWithoutAdvise);
+        EXPECT_EQ(core.unadvised, std::vector<HRESULT>{CONNECT_E_NOCONNECTION});
+        core.Receiver().DispEventAbandon();
+    }
+}
+
+} // namespace core_test
