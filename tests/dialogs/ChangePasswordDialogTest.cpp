@@ -101,7 +101,8 @@ protected:
 
     PasswordChanges Changes() { return m_server->Scenario().PasswordChanges(); }
     std::string StoredPassword() { return CSecurityManager::Decrypt(UserValue("password")); }
-    // The services session stands: the password check ended with the user logged in.
+    // The services session stands: the password check ended with the user logged in. The session
+    // state reaches the window later, as a posted message: wait for it with WaitForState.
     bool WaitForServices()
     {
         return Eventually([&] {
@@ -148,7 +149,7 @@ TEST_F(ChangePasswordDialogTest, AnExpiredPasswordIsChangedAtLoginAndTheNewOneLo
     ASSERT_NO_FATAL_FAILURE(Submit(dialog, kOldPassword, "", kNewPassword));
     ASSERT_TRUE(Eventually([&] { return Changes() == PasswordChanges{{kOldPassword, kNewPassword}}; }));
     ASSERT_TRUE(WaitForServices());
-    EXPECT_EQ(StateText(), "LOGGED_IN");
+    EXPECT_TRUE(WaitForState("LOGGED_IN"));
     // The main window stores what the reader thread put into the controller's options.
     ASSERT_TRUE(Eventually([&] { return StoredPassword() == kNewPassword; }));
     EXPECT_EQ(Working().GetAccountsConfig().GetPassword(), kNewPassword);
@@ -161,7 +162,7 @@ TEST_F(ChangePasswordDialogTest, AnExpiredPasswordIsChangedAtLoginAndTheNewOneLo
     ASSERT_TRUE(WaitForState("NOT_LOGGED_IN"));
     StartLogin();
     ASSERT_TRUE(WaitForServices());
-    EXPECT_EQ(StateText(), "LOGGED_IN");
+    EXPECT_TRUE(WaitForState("LOGGED_IN"));
     EXPECT_TRUE(m_server->Scenario().IsLoggedIn());
     EXPECT_EQ(Changes().size(), 1u);
     Close();
@@ -173,7 +174,7 @@ TEST_F(ChangePasswordDialogTest, WithinTheWarningTheLoginAsksAndACancelKeepsTheS
     LogIn("1", "\"numberofdaystodisplaypswdchangedlgbeforeexpiry\"=dword:00000001\n");
     ASSERT_NO_FATAL_FAILURE(CancelAtLogin(ExpiresIn("1")));
     EXPECT_TRUE(WaitForServices());
-    EXPECT_EQ(StateText(), "LOGGED_IN");
+    EXPECT_TRUE(WaitForState("LOGGED_IN"));
     EXPECT_TRUE(Changes().empty());
 }
 
@@ -315,7 +316,7 @@ TEST_F(ChangePasswordDialogTest, TheAccountPagesRunIsRaisedNotRepeatedByTheLogin
     ASSERT_TRUE(m_server->Push(m_server->Scenario().ZRIDocument(
         "UserGetLoginInfoResponse", "", "<userId>alice@example.com</userId><passwordExpiresDays>-1</passwordExpiresDays>")));
     ASSERT_TRUE(Eventually([&] { return m_driver.Topmost(dialog); }));
-    EXPECT_EQ(StateText(), "LOGGED_IN");
+    EXPECT_TRUE(WaitForState("LOGGED_IN"));
 
     OnWindow([](CTestMainWindow &window) { window.Controller().Logout(); });
     EXPECT_TRUE(Eventually([&] { return !IsWindow(dialog); }));

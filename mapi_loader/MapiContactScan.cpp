@@ -1,0 +1,356 @@
+#include "mapi_loader/MapiContactScan.h"
+
+#include "mapi_loader/MapiLibrary.h"
+#include "mapi_loader/MapiRegistry.h"
+#include "mapi_loader/MapiScanTexts.h"
+#include "mapi_loader/QXMapiContactLoader.h"
+
+#include "directories/mapi_loader/QXMapiControllerLib.h"
+#include "platform/com/CoApi.h"
+#include "platform/com/ComBSTR.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char *kMailClients = "SOFTWARE\\Clients\\Mail\\";
+constexpr LONG kAllRows = 0x0FFFFFFF;
+constexpr ULONG kBusyWaitMs = 100;
+constexpr ULONG kOpenStoreFlags = MDB_NO_MAIL | MDB_NO_DIALOG;
+
+void WriteStep(const char *step) { CQXMapiContactLoader::WriteStep(step); }
+
+bool IsBinary(const SPropValue &value) { return PROP_TYPE(value.ulPropTag) == PT_BINARY; }
+
+// The first value of a row when it carries `tag` (not the error value MAPI gives in its place).
+const SPropValue *FirstValue(const SRow &row, ULONG tag)
+{
+    return row.cValues > 0 && row.lpProps && row.lpProps[0].ulPropTag == tag ? &row.lpProps[0] : nullptr;
+}
+
+// One property of an object, as a block of the library; null when the call failed.
+CMapiBlock<SPropValue> &GetProperty(IMAPIProp &object, ULONG tag, CMapiBlock<SPropValue> &value, HRESULT &hr)
+{
+    SSizedPropTagArray<1> tags;
+    tags.aulPropTag[0] = tag;
+    ULONG count = 0;
+    hr = object.GetProps(tags.Tags(), 0, &count, &value);
+    if (FAILED(hr) || count < 1)
+        value.Reset();
+    return value;
+}
+
+// The folder of an entry id, opened through `container` as `iid` (null: its default interface);
+// null when the open fails or the entry is no folder.
+template <class Container>
+CComPtr<IMAPIFolder> OpenFolder(Container &container, const SBinary &entryId, LPCIID iid)
+{
+    ULONG type = 0;
+    CComPtr<IUnknown> opened;
+    if (FAILED(container.OpenEntry(entryId.cb, reinterpret_cast<LPENTRYID>(entryId.lpb), iid, 0, &type, &opened)) ||
+        !opened || (!iid && type != MAPI_FOLDER))
+        return nullptr;
+    CComPtr<IMAPIFolder> folder;
+    opened.QueryInterface(&folder);
+    return folder;
+}
+
+void Put(IQXOutlookContact &contact, HRESULT (IQXOutlookContact::*put)(BSTR), const CComBSTR &text)
+{
+    (contact.*put)(text.m_str);
+}
+
+} // namespace
+
+void CMapiContactScan::ScanContacts(CQXMapiContactLoader &loader)
+{
+    m_loader = &loader;
+    WriteStep("7");
+    CRegistryKey clients;
+    const LSTATUS opened = clients.OpenMachineKey(kMailClients);
+    WriteStep("8");
+    if (opened != ERROR_SUCCESS) {
+        WriteStep("9");
+        return;
+    }
+    WriteStep("10");
+    const std::vector<std::string> names = EnumRegistrySubkeys(clients.get());
+    clients.Close();
+    try {
+        for (const std::string &name : names) {
+            WriteStep("11");
+            CRegistryKey client;
+            if (client.OpenMachineKey(kMailClients + name) != ERROR_SUCCESS)
+                continue;
+            std::string path = ReadRegistryStringExpanded(client.get(), "DLLPathEx");
+            if (path.empty())
+                path = ReadRegistryStringExpanded(client.get(), "DLLPath");
+            client.Close();
+            if (loader.IsScanCancelled())
+                return;
+            if (!path.empty()) {
+                WriteStep("12");
+                ScanMapiStores(path);
+            }
+        }
+    } catch (...) {
+        // A cancellation, or a failure such as running out of memory, ends the whole scan; each
+        // level gave back what it held on its way out.
+    }
+    WriteStep("13");
+}
+
+void CMapiContactScan::ScanMapiStores(const std::string &libraryPath)
+{
+    WriteStep("14");
+    CMapiLibrary library;
+    if (!library.Load(libraryPath))
+        return;
+    const bool usable = library.TakeFunctions();
+    WriteStep("15");
+    if (!usable) {
+        WriteStep("16");
+        return;
+    }
+    if (!library.Initialize())
+        return;
+    WriteStep("17");
+    CComPtr<IProfAdmin> profAdmin;
+    CComPtr<IMAPITable> profileTable;
+    if (FAILED(library.AdminProfiles(0, &profAdmin)) || !profAdmin ||
+        FAILED(profAdmin->GetProfileTable(0, &profileTable)) || !profileTable)
+        return;
+
+    std::vector<std::string> profiles;
+    {
+        CMapiRowSet rows(library.FreeBuffer);
+        ReadAllRows(*profileTable, {PR_DISPLAY_NAME_A, PR_DEFAULT_PROFILE}, rows);
+        for (ULONG row = 0; row < rows.size(); ++row)
+            if (const SPropValue *name = FirstValue(rows[row], PR_DISPLAY_NAME_A);
+                name && name->Value.lpszA && *name->Value.lpszA)
+                profiles.emplace_back(name->Value.lpszA);
+    }
+    profileTable.Release();
+    WriteStep("18");
+
+    for (const std::string &profile : profiles) {
+        CMapiLogon session;
+        if (FAILED(session.Logon(library, profile)))
+            continue;
+        CComPtr<IMAPITable> storeTable;
+        if (FAILED(session->GetMsgStoresTable(0, &storeTable)) || !storeTable)
+            continue;
+        CMapiRowSet rows(library.FreeBuffer);
+        ReadAllRows(*storeTable, {PR_ENTRYID, PR_DISPLAY_NAME_A, PR_DEFAULT_STORE}, rows);
+        for (ULONG row = 0; row < rows.size(); ++row) {
+            const SPropValue *entryId = FirstValue(rows[row], PR_ENTRYID);
+            const SBinary id = entryId ? entryId->Value.bin : SBinary{0, nullptr};
+            CComPtr<IMsgStore> store;
+            if (FAILED(session->OpenMsgStore(0, id.cb, reinterpret_cast<LPENTRYID>(id.lpb), nullptr, kOpenStoreFlags,
+                                             &store)))
+                store.Detach(); // nothing was handed out
+            m_loader->CheckCancelScan();
+            ScanStore(store, library.FreeBuffer);
+        }
+    }
+    profAdmin.Release();
+    library.Uninitialize();
+    WriteStep("19");
+}
+
+void CMapiContactScan::ScanStore(IMsgStore *store, LPMAPIFREEBUFFER freeBuffer)
+{
+    WriteStep("20");
+    if (!store || m_loader->ScanMode() == CQXMapiContactLoader::keScanModeNone)
+        return;
+    HRESULT hr = S_OK;
+    {
+        CMapiBlock<SPropValue> entryId(freeBuffer);
+        if (!GetProperty(*store, PR_ENTRYID, entryId, hr).get())
+            return;
+        if (IsBinary(*entryId.get())) {
+            std::string text = EntryIdToHex(entryId.get()->Value.bin);
+            if (m_loader->IsStoreVisited(text))
+                return; // scanned through an earlier profile or library
+            m_loader->AddVisitedStore(std::move(text));
+        }
+    }
+    if (m_loader->ScanMode() == CQXMapiContactLoader::keScanDefaultFolders) {
+        WriteStep("21");
+        ScanFolder(store, freeBuffer);
+        return;
+    }
+    CComPtr<IMAPIFolder> subtree;
+    {
+        CMapiBlock<SPropValue> subtreeId(freeBuffer);
+        if (!GetProperty(*store, PR_IPM_SUBTREE_ENTRYID, subtreeId, hr).get() || hr == MAPI_W_ERRORS_RETURNED ||
+            !IsBinary(*subtreeId.get()))
+            return;
+        subtree = OpenFolder(*store, subtreeId.get()->Value.bin, nullptr);
+    }
+    if (subtree)
+        ScanFolderTree(subtree, freeBuffer);
+}
+
+void CMapiContactScan::ScanFolder(IMsgStore *store, LPMAPIFREEBUFFER freeBuffer)
+{
+    WriteStep("22");
+    CComPtr<IMAPIFolder> inbox;
+    {
+        ULONG size = 0;
+        CMapiBlock<ENTRYID> inboxId(freeBuffer);
+        if (FAILED(store->GetReceiveFolder(nullptr, 0, &size, &inboxId, nullptr)) || !inboxId.get())
+            return;
+        inbox = OpenFolder(*store, SBinary{size, inboxId.get()}, &IID_IMAPIFolder);
+    }
+    if (!inbox)
+        return;
+    CComPtr<IMAPIFolder> contacts;
+    {
+        HRESULT hr = S_OK;
+        CMapiBlock<SPropValue> contactsId(freeBuffer);
+        if (!GetProperty(*inbox, PR_IPM_CONTACT_ENTRYID, contactsId, hr).get() || !IsBinary(*contactsId.get()))
+            return;
+        contacts = OpenFolder(*store, contactsId.get()->Value.bin, &IID_IMAPIFolder);
+    }
+    if (contacts)
+        ScanContents(contacts, freeBuffer);
+}
+
+void CMapiContactScan::ScanFolderTree(IMAPIFolder *folder, LPMAPIFREEBUFFER freeBuffer)
+{
+    WriteStep("23");
+    if (!folder)
+        return;
+    m_loader->CheckCancelScan();
+    bool contactFolder = false;
+    {
+        HRESULT hr = S_OK;
+        CMapiBlock<SPropValue> folderClass(freeBuffer);
+        if (GetProperty(*folder, PR_CONTAINER_CLASS_W, folderClass, hr).get() &&
+            folderClass.get()->ulPropTag == PR_CONTAINER_CLASS_W)
+            contactFolder = IsContactFolderClass(NarrowText(folderClass.get()->Value.lpszW));
+    }
+    if (contactFolder)
+        ScanContents(folder, freeBuffer);
+
+    CComPtr<IMAPITable> hierarchy;
+    if (FAILED(folder->OpenProperty(PR_CONTAINER_HIERARCHY, &IID_IMAPITable, 0, 0,
+                                    reinterpret_cast<LPUNKNOWN *>(&hierarchy))) ||
+        !hierarchy)
+        return;
+    // The children of this level stay open until the walk below them is done.
+    std::vector<CComPtr<IMAPIFolder>> children;
+    {
+        CMapiRowSet rows(freeBuffer);
+        ReadAllRows(*hierarchy, {PR_ENTRYID, PR_DISPLAY_NAME_A, PR_SUBFOLDERS}, rows);
+        for (ULONG row = 0; row < rows.size(); ++row) {
+            CComPtr<IMAPIFolder> child;
+            if (const SPropValue *entryId = FirstValue(rows[row], PR_ENTRYID))
+                child = OpenFolder(*folder, entryId->Value.bin, nullptr);
+            m_loader->CheckCancelScan();
+            if (child)
+                children.push_back(std::move(child));
+        }
+    }
+    WriteStep("24");
+    for (IMAPIFolder *child : children)
+        ScanFolderTree(child, freeBuffer);
+}
+
+void CMapiContactScan::ScanContents(IMAPIFolder *folder, LPMAPIFREEBUFFER freeBuffer)
+{
+    if (!folder)
+        return;
+    m_loader->CheckCancelScan();
+    CComPtr<IMAPITable> contents;
+    if (FAILED(folder->GetContentsTable(0, &contents)) || !contents)
+        return;
+    CMapiRowSet rows(freeBuffer);
+    ReadAllRows(*contents,
+                {PR_DISPLAY_NAME_W, PR_GIVEN_NAME_W, PR_SURNAME_W, PR_HOME_TELEPHONE_NUMBER_W,
+                 PR_BUSINESS_TELEPHONE_NUMBER_W, PR_PRIMARY_TELEPHONE_NUMBER_W, PR_MOBILE_TELEPHONE_NUMBER_W,
+                 PR_OTHER_TELEPHONE_NUMBER_W, PR_ENTRYID, PR_STORE_ENTRYID},
+                rows);
+    for (ULONG row = 0; row < rows.size(); ++row)
+        ReadContact(rows[row].lpProps, rows[row].cValues);
+}
+
+void CMapiContactScan::ReadContact(const SPropValue *properties, ULONG count)
+{
+    using I = IQXOutlookContact;
+    WriteStep("25");
+    CComPtr<IQXOutlookContact> contact;
+    if (FAILED(CoCreateInstance(CLSID_QXOutlookContact, nullptr, CLSCTX_ALL, IID_IQXOutlookContact,
+                                reinterpret_cast<void **>(&contact))) ||
+        !contact)
+        return;
+    for (ULONG at = 0; at < count; ++at) {
+        m_loader->CheckCancelScan();
+        const SPropValue &value = properties[at];
+        switch (value.ulPropTag) {
+        case PR_STORE_ENTRYID:
+            Put(*contact, &I::put_StoreEntryId, EntryIdToHex(value.Value.bin).c_str());
+            break;
+        case PR_ENTRYID:
+            Put(*contact, &I::put_EntryId, EntryIdToHex(value.Value.bin).c_str());
+            break;
+        case PR_DISPLAY_NAME_W:
+            Put(*contact, &I::put_DisplayName, value.Value.lpszW);
+            break;
+        case PR_GIVEN_NAME_W:
+            Put(*contact, &I::put_GivenName, value.Value.lpszW);
+            break;
+        case PR_SURNAME_W:
+            Put(*contact, &I::put_LastName, value.Value.lpszW);
+            break;
+        case PR_HOME_TELEPHONE_NUMBER_W:
+            Put(*contact, &I::put_HomePhone, NarrowText(value.Value.lpszW).c_str());
+            break;
+        case PR_BUSINESS_TELEPHONE_NUMBER_W: {
+            const SPhoneParts parts = SplitPhoneExtension(NarrowText(value.Value.lpszW));
+            if (!parts.extension.empty())
+                Put(*contact, &I::put_Extension, parts.extension.c_str());
+            Put(*contact, &I::put_BusinessPhone, parts.number.c_str());
+            break;
+        }
+        case PR_PRIMARY_TELEPHONE_NUMBER_W:
+            Put(*contact, &I::put_PrimaryPhone, NarrowText(value.Value.lpszW).c_str());
+            break;
+        case PR_MOBILE_TELEPHONE_NUMBER_W:
+            Put(*contact, &I::put_MobilePhone, NarrowText(value.Value.lpszW).c_str());
+            break;
+        default:
+            break; // an error value, or a column the contact does not show
+        }
+    }
+    WriteStep("26");
+    m_loader->Fire_OnOutlookContact(contact);
+    WriteStep("27");
+}
+
+void CMapiContactScan::ReadAllRows(IMAPITable &table, const std::vector<ULONG> &columns, CMapiRowSet &rows)
+{
+    std::vector<ULONG> tags(columns.size() + 1);
+    tags[0] = static_cast<ULONG>(columns.size());
+    std::copy(columns.begin(), columns.end(), tags.begin() + 1);
+    table.SetColumns(reinterpret_cast<LPSPropTagArray>(tags.data()), 0);
+    for (int tried = 1;; ++tried) {
+        LPSRowSet set = nullptr;
+        const HRESULT hr = table.QueryRows(kAllRows, TBL_NOADVANCE, &set);
+        if (hr != MAPI_E_BUSY) {
+            rows.Reset(SUCCEEDED(hr) ? set : nullptr);
+            return;
+        }
+        // A table that stays busy would otherwise hold the scan, and LoadContacts, for ever.
+        if (tried == kBusyTries) {
+            WriteStep("table still busy, skipped");
+            return;
+        }
+        m_loader->CheckCancelScan();
+        if (table.WaitForCompletion(0, kBusyWaitMs, nullptr) == MAPI_E_NO_SUPPORT)
+            return;
+    }
+}
+
+std::unique_ptr<IContactScan> MakeMapiContactScan() { return std::make_unique<CMapiContactScan>(); }

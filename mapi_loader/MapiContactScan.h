@@ -1,0 +1,47 @@
+#pragma once
+// The contact scan behind LoadContacts: every mail client registered under HKLM
+// "SOFTWARE\Clients\Mail\" that names a MAPI library, each of that library's profiles, each
+// profile's message stores (a store reached twice is scanned once), and in them either the
+// default contact folder (scan mode 2) or every contact folder of the IPM subtree (mode 1). Each
+// contact item becomes a QXOutlookContact fired through the loader.
+//
+// The library's functions are taken by name, so no MAPI is linked in. Each step holds what it got
+// from the library in an owner (CMapiLibrary, CMapiLogon, CMapiRowSet, CMapiBlock, CComPtr), so a
+// cancellation, which throws out of any level, gives everything back on its way. The steps write
+// "CQXMapiContactLoader - 7" to "- 27" to the debug output.
+
+#include "mapi_loader/ContactScan.h"
+#include "mapi_loader/MapiRowSet.h"
+
+#include "platform/com/Unknown.h"
+#include "platform/mapi/MapiInterfaces.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CMapiContactScan final : public IContactScan {
+public:
+    // A busy table is asked this often before the scan gives up on it.
+    static constexpr int kBusyTries = 100;
+
+    void ScanContacts(CQXMapiContactLoader &loader) override;
+
+    // The steps, each for the loader of the running scan (tests run them one by one).
+    explicit CMapiContactScan(CQXMapiContactLoader *loader = nullptr) : m_loader(loader) {}
+    void ScanMapiStores(const std::string &libraryPath);
+    void ScanStore(IMsgStore *store, LPMAPIFREEBUFFER freeBuffer);
+    void ScanFolder(IMsgStore *store, LPMAPIFREEBUFFER freeBuffer);
+    void ScanFolderTree(IMAPIFolder *folder, LPMAPIFREEBUFFER freeBuffer);
+    void ScanContents(IMAPIFolder *folder, LPMAPIFREEBUFFER freeBuffer);
+    void ReadContact(const SPropValue *properties, ULONG count);
+    // Every row of the table with those columns, in one QueryRows; a busy table is waited for, at
+    // most kBusyTries times, with a cancellation check before each wait. No rows on failure.
+    void ReadAllRows(IMAPITable &table, const std::vector<ULONG> &columns, CMapiRowSet &rows);
+
+private:
+    CQXMapiContactLoader *m_loader;
+};
+
+// The scans of the loader program.
+std::unique_ptr<IContactScan> MakeMapiContactScan();

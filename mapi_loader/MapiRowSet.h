@@ -1,0 +1,53 @@
+#pragma once
+// What a MAPI library hands the scan as its own memory, owned until it goes back through the
+// library's MAPIFreeBuffer: a row set, or one block (a property array, an entry id). Every path
+// out of a scan step, a cancellation included, frees them.
+
+#include "platform/mapi/MapiInterfaces.h"
+
+#include <utility>
+
+// Frees each row's property array, then the set; nothing for a null set.
+void FreeRowSet(LPMAPIFREEBUFFER freeBuffer, LPSRowSet rows);
+
+class CMapiRowSet {
+public:
+    explicit CMapiRowSet(LPMAPIFREEBUFFER freeBuffer) : m_free(freeBuffer) {}
+    ~CMapiRowSet() { Reset(); }
+    CMapiRowSet(const CMapiRowSet &) = delete;
+    CMapiRowSet &operator=(const CMapiRowSet &) = delete;
+
+    void Reset(LPSRowSet rows = nullptr) { FreeRowSet(m_free, std::exchange(m_rows, rows)); }
+    ULONG size() const { return m_rows ? m_rows->cRows : 0; }
+    const SRow &operator[](ULONG row) const { return m_rows->aRow[row]; }
+    LPMAPIFREEBUFFER FreeBuffer() const { return m_free; }
+
+private:
+    const LPMAPIFREEBUFFER m_free;
+    LPSRowSet m_rows = nullptr;
+};
+
+template <class T> class CMapiBlock {
+public:
+    explicit CMapiBlock(LPMAPIFREEBUFFER freeBuffer) : m_free(freeBuffer) {}
+    ~CMapiBlock() { Reset(); }
+    CMapiBlock(const CMapiBlock &) = delete;
+    CMapiBlock &operator=(const CMapiBlock &) = delete;
+
+    // For the call that hands out the block; whatever was held is freed first.
+    T **operator&()
+    {
+        Reset();
+        return &m_block;
+    }
+    T *get() const { return m_block; }
+    void Reset()
+    {
+        if (m_block)
+            m_free(std::exchange(m_block, nullptr));
+    }
+
+private:
+    const LPMAPIFREEBUFFER m_free;
+    T *m_block = nullptr;
+};

@@ -1,0 +1,118 @@
+// The real loader program, started by COM, scanning the stand-in MAPI library registered as the
+// machine's mail client: the contacts arrive in the client's process with their ten properties,
+// a cancel from another client thread stops the scan at the next event, and the library's record
+// shows everything given back after each scan.
+
+#include "tests/mapi_loader/LoaderFixture.h"
+
+#include "testing/mapi_loader/OutlookStandIns.h"
+#include "testing/mapi_provider/ProviderLibrary.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace mapi_loader_tests {
+namespace {
+
+class QXMapiControllerScanTest : public LoaderTest {
+protected:
+    void SetUp() override
+    {
+        LoaderTest::SetUp();
+        Register(QX_MAPI_CONTROLLER);
+        ASSERT_TRUE(testing_mapi::RegisterMailClient("Stand-in Mail", testing_mapi::ProviderPath()));
+    }
+
+    // The library's accounting at the end of the last scan, from its record.
+    static void ExpectLastScanBalanced()
+    {
+        const std::vector<std::string> records = testing_mapi::ProviderFiles().Records();
+        ASSERT_FALSE(records.empty());
+        const auto accounting = mapi_provider::ParseMapiAccounting(records.back());
+        ASSERT_TRUE(accounting) << records.back();
+        EXPECT_TRUE(accounting->Balanced()) << records.back();
+        EXPECT_EQ(accounting->freeErrors, 0) << records.back();
+    }
+
+    // `count` contacts of the store 00AA's Contacts folder, with entry ids the library accepts.
+    static void WriteNumberedContacts(std::size_t count)
+    {
+        std::vector<SStoredContact> contacts;
+        for (std::size_t n = 0; n < count; ++n) {
+            char id[16];
+            std::snprintf(id, sizeof id, "%06zX", n);
+            contacts.push_back(testing_outlook::Contact("Contact " + std::to_string(n), id, {"", "555 " + std::to_string(n)}));
+        }
+        WriteContacts(contacts);
+    }
+};
+
+TEST_F(QXMapiControllerScanTest, EveryContactArrivesInTheClientWithItsTenPropertiesInTheModeTheArgumentGives)
+{
+    SStoredContact ann = testing_outlook::Contact("Ann Archer", "01AB00", {"555 0101", "555 0102 x 12"});
+    SStoredContact cyd = testing_outlook::Contact("Cyd Cole", "03", {"", "", "", "555 0304"}, false, "00BB");
+    WriteContacts({ann, cyd});
+    const Values annValues{"Ann Archer", "Ann", "Archer", "555 0101", "555 0102", "12", "", "", "01AB00", "00AA"};
+    const Values cydValues{"Cyd Cole", "Cyd", "Cole", "", "", "", "", "555 0304", "03", "00BB"};
+    CComPtr<IQXMapiContactLoader> loader = CreateLoader();
+    ASSERT_TRUE(loader);
+    CComPtr<CContactSink> sink = NewSink();
+    ASSERT_EQ(sink->Advise(loader), S_OK);
+
+    EXPECT_EQ(loader->LoadContacts(VARIANT_FALSE), S_OK);
+    EXPECT_EQ(sink->Contacts(), (std::vector<Values>{annValues, cydValues}));
+    ExpectLastScanBalanced();
+    EXPECT_EQ(loader->LoadContacts(VARIANT_TRUE), S_OK); // Cyd is in no default contact folder
+    EXPECT_EQ(sink->Contacts(), (std::vector<Values>{annValues, cydValues, annValues}));
+    ExpectLastScanBalanced();
+    const std::vector<std::string> steps = Steps();
+    ASSERT_GE(steps.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(steps.end() - 3, steps.end()), (std::vector<std::string>{"13", "6.1", "6.2"}));
+    sink->Unadvise(loader);
+}
+
+TEST_F(QXMapiControllerScanTest, ACancelFromAnotherClientThreadStopsTheScanAtTheNextEventAndGivesEverythingBack)
+{
+    constexpr std::size_t kContacts = 1000;
+    WriteNumberedContacts(kContacts);
+    CComPtr<IQXMapiContactLoader> loader = CreateLoader();
+    ASSERT_TRUE(loader);
+    CComPtr<CContactSink> sink = NewSink(false);
+    ASSERT_EQ(sink->Advise(loader), S_OK);
+    CComPtr<IGlobalInterfaceTable> table;
+    ASSERT_EQ(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER,
+                               IGlobalInterfaceTable::Iid, reinterpret_cast<void **>(&table)),
+              S_OK);
+    DWORD cookie = 0;
+    ASSERT_EQ(table->RegisterInterfaceInGlobal(loader, IID_IQXMapiContactLoader, &cookie), S_OK);
+
+    // At the tenth event the other thread cancels, while the loader waits for this sink.
+    CClientThread other;
+    std::atomic<bool> cancelled{false};
+    sink->OnEach([&](std::size_t count) {
+        if (count != 10)
+            return;
+        other.Post([&] {
+            CComPtr<IQXMapiContactLoader> theirs;
+            if (SUCCEEDED(table->GetInterfaceFromGlobal(cookie, IID_IQXMapiContactLoader,
+                                                        reinterpret_cast<void **>(&theirs))))
+                theirs->CancelScan();
+            cancelled = true;
+        });
+        EXPECT_TRUE(Pumping([&] { return cancelled.load(); }));
+    });
+    EXPECT_EQ(loader->LoadContacts(VARIANT_FALSE), S_OK);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(sink->Count(), 10u);
+    ExpectLastScanBalanced();
+
+    sink->OnEach({});
+    EXPECT_EQ(loader->LoadContacts(VARIANT_FALSE), S_OK);
+    EXPECT_EQ(sink->Count(), 10 + kContacts);
+    ExpectLastScanBalanced();
+    table->RevokeInterfaceFromGlobal(cookie);
+    sink->Unadvise(loader);
+}
+
+} // namespace
+} // namespace mapi_loader_tests
