@@ -1,33 +1,79 @@
 #include "platform/sync/CriticalSection.h"
 
-CCriticalSection::~CCriticalSection()
-{
-    if (HANDLE released = m_released.load())
-        CloseHandle(released);
-}
+#include <unordered_map>
 
-HANDLE CCriticalSection::ReleaseEvent()
-{
-    HANDLE event = m_released.load();
-    if (event)
-        return event;
-    HANDLE made = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-    if (m_released.compare_exchange_strong(event, made))
-        return made;
-    CloseHandle(made); // another waiter made it first
-    return event;
-}
+namespace {
+
+// Threads with a queue that wait for any section of the process: a release looks no further
+// while there is none.
+std::atomic<int> g_queueWaiters{0};
+
+// The threads with a queue that wait for one section, and the auto-reset event they sleep on.
+struct SQueueWaiters {
+    int count = 0;
+    HANDLE released = nullptr;
+};
+
+// The waiters by section. Kept outside the sections, so that a release never reads a section
+// that another thread may already have taken and destroyed; never destroyed itself, as a
+// section may be released while the process exits.
+class CQueueWaiterTable {
+public:
+    static CQueueWaiterTable &Instance()
+    {
+        static auto *table = new CQueueWaiterTable;
+        return *table;
+    }
+
+    HANDLE Join(const void *section)
+    {
+        std::lock_guard lock(m_lock);
+        SQueueWaiters &waiters = m_sections[section];
+        if (!waiters.released)
+            waiters.released = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+        ++waiters.count;
+        return waiters.released;
+    }
+    void Leave(const void *section)
+    {
+        std::lock_guard lock(m_lock);
+        const auto found = m_sections.find(section);
+        if (found == m_sections.end() || --found->second.count > 0)
+            return;
+        CloseHandle(found->second.released);
+        m_sections.erase(found);
+    }
+    void Wake(const void *section)
+    {
+        std::lock_guard lock(m_lock);
+        const auto found = m_sections.find(section);
+        if (found != m_sections.end())
+            SetEvent(found->second.released);
+    }
+
+private:
+    std::mutex m_lock;
+    std::unordered_map<const void *, SQueueWaiters> m_sections;
+};
+
+} // namespace
 
 void CCriticalSection::LockServingSentMessages()
 {
-    const HANDLE released = ReleaseEvent();
-    m_queueWaiters.fetch_add(1);
+    CQueueWaiterTable &table = CQueueWaiterTable::Instance();
+    const HANDLE released = table.Join(this);
+    g_queueWaiters.fetch_add(1);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     // Each release while a waiter is counted sets the event, so a try that fails is followed by
     // a wake-up; the wait serves the messages sent to this thread meanwhile.
     while (!m_mutex.try_lock())
         WaitForSingleObject(released, INFINITE);
-    m_queueWaiters.fetch_sub(1);
+    g_queueWaiters.fetch_sub(1);
+    table.Leave(this);
 }
 
-void CCriticalSection::WakeQueueWaiter() { SetEvent(m_released.load()); }
+void CCriticalSection::WakeQueueWaiter(const void *section)
+{
+    if (g_queueWaiters.load() > 0)
+        CQueueWaiterTable::Instance().Wake(section);
+}

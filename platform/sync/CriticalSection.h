@@ -13,7 +13,6 @@
 class CCriticalSection {
 public:
     CCriticalSection() = default;
-    ~CCriticalSection();
     CCriticalSection(const CCriticalSection &) = delete;
     CCriticalSection &operator=(const CCriticalSection &) = delete;
 
@@ -26,12 +25,14 @@ public:
     }
     void Unlock()
     {
+        // Once released, the section may be destroyed by the thread that takes it next: nothing of
+        // it is read after the release, the waiters are looked up by its address.
+        const void *section = this;
         m_mutex.unlock();
         // Ordered against a waiter's count-then-try (see LockServingSentMessages): either the
         // waiter's try sees the section free or this sees the waiter.
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (m_queueWaiters.load() > 0)
-            WakeQueueWaiter();
+        WakeQueueWaiter(section);
     }
     bool TryLock() { return m_mutex.try_lock(); }
 
@@ -41,14 +42,13 @@ public:
     bool try_lock() { return TryLock(); }
 
 private:
-    // A thread with a message queue: waits (serving sent messages) on the release event.
+    // A thread with a message queue: waits (serving sent messages) on its section's release
+    // event, which the waiters' table holds while any of them waits.
     void LockServingSentMessages();
-    void WakeQueueWaiter();
-    HANDLE ReleaseEvent();
+    // Wakes one of the section's waiters, if it has any.
+    static void WakeQueueWaiter(const void *section);
 
     std::recursive_mutex m_mutex;
-    std::atomic<int> m_queueWaiters{0};      // threads with a queue that wait for the section
-    std::atomic<HANDLE> m_released{nullptr}; // auto-reset, made by the first of them
 };
 
 // Holds a critical section for its scope; Unlock/Lock release and retake it early.

@@ -292,6 +292,42 @@ TEST(MessageLoopTest, AThreadWaitingForACriticalSectionSleepsUntilItIsReleased)
     DestroyWindow(window);
 }
 
+// The thread that takes a released section may destroy it at once, while the releasing thread
+// is still inside Unlock: the release must read nothing of the section after it let it go. Both
+// kinds of waiter are taken in turn (a plain thread, and one with a queue that waits on the
+// section's release event); AddressSanitizer reports a read of the freed section.
+TEST(MessageLoopTest, AWaiterMayDestroyTheSectionAsSoonAsItHasTakenIt)
+{
+    for (const bool withQueue : {false, true}) {
+        for (int round = 0; round < 500; ++round) {
+            auto *section = new CCriticalSection;
+            std::atomic<DWORD> waiter = 0;
+            HANDLE locked = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+            HANDLE releaser = StartThread([&] {
+                CSingleLock lock(section);
+                SetEvent(locked);
+                ASSERT_TRUE(Eventually([&] { return waiter.load() != 0 && Sleeping(waiter); }));
+            });
+            HANDLE taker = StartThread([&] {
+                Handler handler = [](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> { return std::nullopt; };
+                HWND window = withQueue ? CreateHandlerWindow(&handler) : nullptr;
+                EXPECT_EQ(WaitForSingleObject(locked, testing_support::ScaledMs(kPatience)), WAIT_OBJECT_0);
+                waiter = GetCurrentThreadId();
+                section->Lock();
+                section->Unlock();
+                delete section;
+                if (window)
+                    DestroyWindow(window);
+            });
+            for (HANDLE thread : {taker, releaser}) {
+                EXPECT_EQ(WaitForSingleObject(thread, testing_support::ScaledMs(kPatience)), WAIT_OBJECT_0);
+                CloseHandle(thread);
+            }
+            CloseHandle(locked);
+        }
+    }
+}
+
 // A handler that itself waits shadows the outer wait; when it returns, the outer wait must still
 // serve later sends.
 TEST(MessageLoopTest, NestedWaitsKeepServingSentMessages)
