@@ -43,18 +43,7 @@ LRESULT SwapIcon(SWindowRecord &record, WPARAM which, HICON icon)
 
 } // namespace
 
-bool WindowNeedsPaint(HWND hwnd)
-{
-    auto record = Windows().Find(hwnd);
-    if (!record)
-        return false;
-    {
-        std::lock_guard lock(Windows().Lock());
-        if (!record->invalid || !record->redraw)
-            return false;
-    }
-    return IsWindowVisible(hwnd) != FALSE;
-}
+bool WindowNeedsPaint(HWND hwnd) { return Windows().FirstNeedingPaint({hwnd}) != nullptr; }
 
 BOOL InvalidateRect(HWND hwnd, const RECT *rect, BOOL erase)
 {

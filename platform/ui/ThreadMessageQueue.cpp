@@ -340,17 +340,16 @@ bool CThreadMessageQueue::TakePaint(MSG &out, HWND filter, UINT first, UINT last
     std::vector<HWND> candidates;
     {
         std::lock_guard lock(m_lock);
-        candidates = m_paint;
+        for (HWND hwnd : m_paint)
+            if (PassesFilter(MSG{hwnd, WM_PAINT, 0, 0, 0, {}}, filter, first, last))
+                candidates.push_back(hwnd);
     }
     // Checked without the queue's lock: the window table has its own.
-    for (HWND hwnd : candidates) {
-        const MSG paint{hwnd, WM_PAINT, 0, 0, MessageTime(), {}};
-        if (PassesFilter(paint, filter, first, last) && WindowNeedsPaint(hwnd)) {
-            out = paint;
-            return true;
-        }
-    }
-    return false;
+    const HWND hwnd = CWindowTable::Instance().FirstNeedingPaint(candidates);
+    if (!hwnd)
+        return false;
+    out = MSG{hwnd, WM_PAINT, 0, 0, MessageTime(), {}};
+    return true;
 }
 
 void CThreadMessageQueue::RequestPaint(HWND hwnd)

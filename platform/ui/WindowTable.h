@@ -58,6 +58,10 @@ public:
     // A z-order value above every window so far.
     LONGLONG NextZOrder();
     std::vector<HWND> WindowsOfThread(DWORD threadId);
+    // The first of `windows` that is invalid, redrawn and shown with every ancestor (its loop owes
+    // it WM_PAINT); null when none is. One pass under the lock: a loop asks on every message it
+    // looks for, and a dialog keeps many hidden windows invalid.
+    HWND FirstNeedingPaint(const std::vector<HWND> &windows);
 
     bool RegisterClassProc(const std::string &name, WNDPROC proc);
     bool UnregisterClassProc(const std::string &name);

@@ -186,6 +186,33 @@ TEST_F(PaintTest, HiddenWindowsAndWindowsWithoutRedrawAreNotPainted)
     }
 }
 
+TEST_F(PaintTest, AChildLeftInvalidUnderAHiddenParentIsPaintedByTheLoopOnceTheParentIsShown)
+{
+    const unsigned serial = LastPaint(m_child).serial;
+    ShowWindow(m_parent, SW_HIDE);
+    InvalidateRect(m_child, nullptr, TRUE);
+    TurnTheLoop();
+    EXPECT_EQ(LastPaint(m_child).serial, serial);
+
+    // Showing the parent invalidates only the parent; the child's own invalid area is still owed.
+    ShowWindow(m_parent, SW_SHOW);
+    MSG message;
+    ASSERT_TRUE(PeekMessage(&message, m_child, WM_PAINT, WM_PAINT, PM_REMOVE));
+    EXPECT_EQ(message.hwnd, m_child);
+    DispatchMessage(&message);
+    EXPECT_EQ(LastPaint(m_child).serial, serial + 1);
+    TurnTheLoop();
+    EXPECT_EQ(LastPaint(m_child).serial, serial + 1);
+
+    // A look for another window's paint leaves the child's in the queue.
+    InvalidateRect(m_child, nullptr, TRUE);
+    EXPECT_FALSE(PeekMessage(&message, m_parent, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+    ASSERT_TRUE(PeekMessage(&message, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+    EXPECT_EQ(message.hwnd, m_child);
+    TurnTheLoop();
+    EXPECT_EQ(LastPaint(m_child).serial, serial + 2);
+}
+
 TEST_F(PaintTest, FontsAndIconsAreKeptByTheWindowAndAFontWithRedrawRepaints)
 {
     CFont font;
