@@ -314,14 +314,16 @@ DWORD CThreadMessageQueue::MillisecondsToNextTimer(HWND filter, UINT first, UINT
 bool CThreadMessageQueue::Peek(MSG &out, HWND filter, UINT first, UINT last, UINT options)
 {
     m_lastLook = GetTimerClock().Now();
-    HandleSentMessages();
     bool watchesSockets;
     {
         std::lock_guard lock(m_lock);
         watchesSockets = !m_sockets.Empty();
     }
+    // The look at the sockets also takes the wake-up: the sent messages are served after it, so
+    // a message sent meanwhile is never left waiting behind a wake-up already taken.
     if (watchesSockets)
         WaitOnDescriptors(0, true);
+    HandleSentMessages();
     const bool remove = (options & PM_REMOVE) != 0;
     {
         std::lock_guard lock(m_lock);
