@@ -1,11 +1,14 @@
 #include "LoopThread.h"
 
 #include "platform/ui/AsyncSocket.h"
+#include "platform/ui/WindowQueries.h"
 #include "testing/loopback/LoopbackServer.h"
+#include "testing/support/Deadline.h"
 #include "testing/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -165,4 +168,36 @@ TEST(AsyncSocketTest, AListenerAcceptsOnItsThreadAndClosingDropsPendingNotificat
     client.Close();
     PumpMessagesUntil([] { return false; }, 50);
     EXPECT_TRUE(client.events.empty());
+}
+
+// A thread that watches a socket looks at it on every message check, and that look takes the
+// thread's wake-up. A message sent at that moment must still be served at once: each send comes
+// right after the last one's answer, just when the loop looks at its socket again.
+TEST(AsyncSocketTest, EveryMessageSentToAThreadThatWatchesASocketIsServed)
+{
+    std::unique_ptr<CRecordingSocket> listener;
+    ui_testing::Handler handler = [&](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_APP) {
+            listener = std::make_unique<CRecordingSocket>();
+            return listener->Create() && listener->Listen();
+        }
+        if (message == WM_APP + 1)
+            return static_cast<LRESULT>(wParam) + 1;
+        if (message == WM_APP + 2) {
+            listener.reset();
+            return 1;
+        }
+        return std::nullopt;
+    };
+    ui_testing::CLoopThread loop(handler);
+    ASSERT_EQ(SendMessage(loop.Window(), WM_APP, 0, 0), TRUE);
+    for (WPARAM round = 0; round < 2000; ++round) {
+        DWORD_PTR result = 0;
+        ASSERT_NE(SendMessageTimeoutA(loop.Window(), WM_APP + 1, round, 0, SMTO_NORMAL,
+                                      testing_support::ScaledMs(10000), &result),
+                  0)
+            << "send " << round << " was not served";
+        ASSERT_EQ(result, round + 1);
+    }
+    SendMessage(loop.Window(), WM_APP + 2, 0, 0);
 }
