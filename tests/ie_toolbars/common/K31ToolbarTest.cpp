@@ -16,14 +16,16 @@ TEST_F(ToolbarTest, ButtonsAreBuiltOnlyWhenThePostedMessageArrives)
 {
     size_t buttonsAtCreation = 99;
     int connectsAtCreation = -1;
-    auto &toolbar = AddToolbar([](CTestToolbar &self) {
-        self.AddButton(kFirst, kBitmapAnswer, kStringDialNumber, BTNS_BUTTON, false, true, false);
-        self.AddButton(kSecond, 0, 0, BTNS_BUTTON, true, true, false);
-    });
-    OnThread([&] {
-        buttonsAtCreation = static_cast<size_t>(toolbar.GetButtonCount());
-        connectsAtCreation = toolbar.connects;
-    });
+    auto &toolbar = AddToolbar(
+        [](CTestToolbar &self) {
+            self.AddButton(kFirst, kBitmapAnswer, kStringDialNumber, BTNS_BUTTON, false, true, false);
+            self.AddButton(kSecond, 0, 0, BTNS_BUTTON, true, true, false);
+        },
+        0, false,
+        [&](CTestToolbar &made) {
+            buttonsAtCreation = static_cast<size_t>(made.GetButtonCount());
+            connectsAtCreation = made.connects;
+        });
     EXPECT_EQ(buttonsAtCreation, 0u) << "nothing is built while the band is being sited";
     EXPECT_EQ(connectsAtCreation, 0);
 

@@ -99,8 +99,10 @@ protected:
     void OnThread(const std::function<void()> &task) const { Window().Run(task); }
     // A test toolbar made on the window's thread; inside the rebar's container unless `outsideRebar`
     // (then inside a container in the frame). Its posted build has not run yet.
+    // `atCreation` runs in the same turn of the window's loop, right after CreateToolbarWindow.
     template <class T = CServicesTestToolbar>
-    T &AddToolbar(std::function<void(CTestToolbar &)> build = {}, int rtl = 0, bool outsideRebar = false)
+    T &AddToolbar(std::function<void(CTestToolbar &)> build = {}, int rtl = 0, bool outsideRebar = false,
+                  const std::function<void(CTestToolbar &)> &atCreation = {})
     {
         T *toolbar = nullptr;
         OnThread([&] {
@@ -109,6 +111,8 @@ protected:
             made->SetRtl(rtl);
             made->CreateToolbarWindow(RECT{0, 0, 600, 22}, outsideRebar ? m_frameContainer.get() : m_container.get(),
                                       99);
+            if (atCreation)
+                atCreation(*made);
             toolbar = made.get();
             m_toolbars.push_back(std::move(made));
         });
