@@ -40,8 +40,8 @@ std::vector<std::string> StartupProgIds()
         DWORD bytes = sizeof behavior;
         DWORD type = 0;
         if (RegOpenKeyEx(key, name, 0, KEY_READ, &addIn) == ERROR_SUCCESS) {
-            if (RegQueryValueEx(addIn, "LoadBehavior", nullptr, &type, reinterpret_cast<BYTE *>(&behavior), &bytes) ==
-                    ERROR_SUCCESS &&
+            if (RegQueryValueEx(addIn, "LoadBehavior", nullptr, &type, reinterpret_cast<BYTE *>(&behavior),
+                                &bytes) == ERROR_SUCCESS &&
                 type == REG_DWORD && behavior == kLoadAtStartup)
                 progIds.emplace_back(name);
             RegCloseKey(addIn);
@@ -68,7 +68,8 @@ void COutlookAddIns::LoadAtStartup(IDispatch *application)
 
 HRESULT COutlookAddIns::Connect(const std::string &progId, IDispatch *application, ext_ConnectMode mode)
 {
-    if (std::any_of(m_connected.begin(), m_connected.end(), [&](const SAddIn &each) { return each.progId == progId; }))
+    if (std::any_of(m_connected.begin(), m_connected.end(),
+                    [&](const SAddIn &each) { return each.progId == progId; }))
         return S_FALSE;
     CLSID clsid;
     const std::u16string wide = Utf8ToUtf16(progId);
@@ -99,8 +100,8 @@ HRESULT COutlookAddIns::Connect(const std::string &progId, IDispatch *applicatio
 
 HRESULT COutlookAddIns::Disconnect(const std::string &progId)
 {
-    const auto found =
-        std::find_if(m_connected.begin(), m_connected.end(), [&](const SAddIn &each) { return each.progId == progId; });
+    const auto found = std::find_if(m_connected.begin(), m_connected.end(),
+                                    [&](const SAddIn &each) { return each.progId == progId; });
     if (found == m_connected.end())
         return E_INVALIDARG;
     const SAddIn addIn = *found;

@@ -18,7 +18,8 @@ public:
     // OnStartupComplete.
     void LoadAtStartup(IDispatch *application);
     // Connects the add-in of `progId` while Outlook runs (ext_cm_AfterStartup).
-    HRESULT Connect(const std::string &progId, IDispatch *application, ext_ConnectMode mode = ext_cm_AfterStartup);
+    HRESULT Connect(const std::string &progId, IDispatch *application,
+                    ext_ConnectMode mode = ext_cm_AfterStartup);
     // OnDisconnection(ext_dm_UserClosed) and Release; E_INVALIDARG when it is not connected.
     HRESULT Disconnect(const std::string &progId);
     // Quitting: OnBeginShutdown to each, then OnDisconnection(ext_dm_HostShutdown) and Release of

@@ -40,26 +40,22 @@ HRESULT COutlookApplication::GetNamespace(BSTR type, IDispatch **nameSpace)
 
 HRESULT COutlookApplication::get_Version(BSTR *version)
 {
-    if (const HRESULT hr = Enter(m_check, "Version"); hr != S_OK)
-        return hr;
-    if (!version)
-        return E_POINTER;
-    *version = Utf8ToBstr(Knob("version", kDefaultVersion));
-    return S_OK;
+    return Answer(m_check, "Version", version, [&] { return Utf8ToBstr(Knob("version", kDefaultVersion)); });
 }
 
 COutlookExplorer *COutlookApplication::FrontExplorer() const
 {
     const auto &list = m_explorers->List();
-    const bool open = std::any_of(list.begin(), list.end(), [&](const auto &each) { return each.p() == m_activeExplorer; });
+    const bool open =
+        std::any_of(list.begin(), list.end(), [&](const auto &each) { return each.p() == m_activeExplorer; });
     return open ? m_activeExplorer : nullptr;
 }
 
 COutlookInspector *COutlookApplication::FrontInspector() const
 {
     const auto &list = m_inspectors->List();
-    const bool open =
-        std::any_of(list.begin(), list.end(), [&](const auto &each) { return each.p() == m_activeInspector; });
+    const bool open = std::any_of(list.begin(), list.end(),
+                                  [&](const auto &each) { return each.p() == m_activeInspector; });
     return open ? m_activeInspector : nullptr;
 }
 
@@ -93,9 +89,7 @@ HRESULT COutlookApplication::get_Inspectors(IDispatch **inspectors)
 
 HRESULT COutlookApplication::FindConnectionPoint(REFIID iid, IConnectionPoint **point)
 {
-    if (const HRESULT hr = Enter(m_check, "Advise", GuidToString(iid)); hr != S_OK)
-        return hr;
-    return CConnectionPointContainerImpl::FindConnectionPoint(iid, point);
+    return FindPoint(m_check, *this, iid, point);
 }
 
 void COutlookApplication::FireQuit()

@@ -12,7 +12,8 @@
 
 namespace outlook_host {
 
-class COutlookApplication final : public CComObjectRoot<IDispatchImpl<_Application>, CConnectionPointContainerImpl> {
+class COutlookApplication final
+    : public CComObjectRoot<IDispatchImpl<_Application>, CConnectionPointContainerImpl> {
 public:
     COutlookApplication();
 

@@ -53,8 +53,8 @@ std::vector<std::string> COutlookCommands::Run(int lineNumber, const std::string
         return answer(m_host.ActivateInspector(number));
     if (command == "close-inspector" && numbered() && end())
         return answer(m_host.CloseInspector(number));
-    if (command == "foreground" && (words >> word) && (word == "explorer" || word == "inspector") && numbered() &&
-        end())
+    if (command == "foreground" && (words >> word) && (word == "explorer" || word == "inspector") &&
+        numbered() && end())
         return answer(m_host.Foreground(word == "inspector", number));
     if ((command == "disconnect" || command == "connect") && oneWord())
         return {HResultText(command == "connect" ? m_host.ConnectAddIn(word) : m_host.DisconnectAddIn(word))};

@@ -13,9 +13,9 @@ namespace outlook_host {
 using namespace platform::outlook;
 
 COutlookContactItem::COutlookContactItem(const SStoredContact &contact)
-    : m_check(Recorder()), m_entryId(contact.values[keEntryId]),
-      m_fullName(contact.values[keDisplayName]), m_business(contact.values[keBusinessPhone]),
-      m_home(contact.values[keHomePhone]), m_mobile(contact.values[keMobilePhone])
+    : m_check(Recorder()), m_entryId(contact.values[keEntryId]), m_fullName(contact.values[keDisplayName]),
+      m_business(contact.values[keBusinessPhone]), m_home(contact.values[keHomePhone]),
+      m_mobile(contact.values[keMobilePhone])
 {
 }
 
@@ -51,7 +51,8 @@ HRESULT COutlookContactItem::get_GetInspector(IDispatch **inspector)
         return hr;
     CComPtr<COutlookInspector> made;
     CComPtr<COutlookContactItem> self(this);
-    made.Attach(new COutlookInspector(static_cast<_ContactItem *>(this), olEditorText, [self] { return self->Describe(); }));
+    made.Attach(new COutlookInspector(static_cast<_ContactItem *>(this), olEditorText,
+                                      [self] { return self->Describe(); }));
     return Hand(made.p(), inspector);
 }
 
@@ -74,9 +75,8 @@ namespace {
 bool SameId(const std::string &a, const std::string &b)
 {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 } // namespace

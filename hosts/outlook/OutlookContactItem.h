@@ -20,15 +20,33 @@ public:
     // A new, unsaved contact.
     COutlookContactItem();
 
-    HRESULT put_BusinessTelephoneNumber(BSTR number) override { return Set("BusinessTelephoneNumber", m_business, number); }
+    HRESULT put_BusinessTelephoneNumber(BSTR number) override
+    {
+        return Set("BusinessTelephoneNumber", m_business, number);
+    }
     HRESULT put_FullName(BSTR name) override { return Set("FullName", m_fullName, name); }
     HRESULT get_GetInspector(IDispatch **inspector) override;
-    HRESULT get_BusinessTelephoneNumber(BSTR *number) override { return Get("BusinessTelephoneNumber", m_business, number); }
+    HRESULT get_BusinessTelephoneNumber(BSTR *number) override
+    {
+        return Get("BusinessTelephoneNumber", m_business, number);
+    }
     HRESULT get_FullName(BSTR *name) override { return Get("FullName", m_fullName, name); }
-    HRESULT get_HomeTelephoneNumber(BSTR *number) override { return Get("HomeTelephoneNumber", m_home, number); }
-    HRESULT put_HomeTelephoneNumber(BSTR number) override { return Set("HomeTelephoneNumber", m_home, number); }
-    HRESULT get_MobileTelephoneNumber(BSTR *number) override { return Get("MobileTelephoneNumber", m_mobile, number); }
-    HRESULT put_MobileTelephoneNumber(BSTR number) override { return Set("MobileTelephoneNumber", m_mobile, number); }
+    HRESULT get_HomeTelephoneNumber(BSTR *number) override
+    {
+        return Get("HomeTelephoneNumber", m_home, number);
+    }
+    HRESULT put_HomeTelephoneNumber(BSTR number) override
+    {
+        return Set("HomeTelephoneNumber", m_home, number);
+    }
+    HRESULT get_MobileTelephoneNumber(BSTR *number) override
+    {
+        return Get("MobileTelephoneNumber", m_mobile, number);
+    }
+    HRESULT put_MobileTelephoneNumber(BSTR number) override
+    {
+        return Set("MobileTelephoneNumber", m_mobile, number);
+    }
     HRESULT get_EntryID(BSTR *entryId) override { return Get("EntryID", m_entryId, entryId); }
     HRESULT get_Saved(VARIANT_BOOL *saved) override;
 

@@ -10,27 +10,13 @@
 
 namespace outlook_host {
 
-namespace {
-
-void RegisterExplorerClass()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        WNDCLASS windowClass;
-        windowClass.lpfnWndProc = &DefWindowProc;
-        windowClass.lpszClassName = COutlookExplorer::kWindowClass;
-        RegisterClass(&windowClass);
-    });
-}
-
-} // namespace
-
 COutlookExplorer::COutlookExplorer(int number, COutlookFolder *folder)
-    : m_check(Recorder()), m_events(AddConnectionPoint(ExplorerEvents::Iid)), m_number(number), m_folder(folder)
+    : m_check(Recorder()), m_events(AddConnectionPoint(ExplorerEvents::Iid)), m_number(number),
+      m_folder(folder)
 {
-    RegisterExplorerClass();
-    m_window = CreateWindowEx(0, kWindowClass, "Outlook", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40 * number, 30 * number,
-                              1024, 700, nullptr, nullptr, nullptr, nullptr);
+    RegisterWindowClass(kWindowClass);
+    m_window = CreateWindowEx(0, kWindowClass, "Outlook", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40 * number,
+                              30 * number, 1024, 700, nullptr, nullptr, nullptr, nullptr);
 }
 
 COutlookExplorer::~COutlookExplorer()
@@ -151,9 +137,7 @@ HRESULT COutlookExplorer::GetWindow(HWND *window)
 
 HRESULT COutlookExplorer::FindConnectionPoint(REFIID iid, IConnectionPoint **point)
 {
-    if (const HRESULT hr = Enter(m_check, "Advise", GuidToString(iid)); hr != S_OK)
-        return hr;
-    return CConnectionPointContainerImpl::FindConnectionPoint(iid, point);
+    return FindPoint(m_check, *this, iid, point);
 }
 
 } // namespace outlook_host

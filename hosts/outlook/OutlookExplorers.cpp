@@ -8,23 +8,15 @@ COutlookExplorers::COutlookExplorers() : m_check(Recorder()) {}
 
 HRESULT COutlookExplorers::get_Count(LONG *count)
 {
-    if (const HRESULT hr = Enter(m_check, "Explorers.Count"); hr != S_OK)
-        return hr;
-    if (!count)
-        return E_POINTER;
-    *count = static_cast<LONG>(m_list.size());
-    return S_OK;
+    return Answer(m_check, "Explorers.Count", count, [&] { return static_cast<LONG>(m_list.size()); });
 }
 
 HRESULT COutlookExplorers::Item(VARIANT index, IDispatch **explorer)
 {
     if (const HRESULT hr = Enter(m_check, "Explorers.Item"); hr != S_OK)
         return hr;
-    CComVariant position;
-    if (VariantChangeType(&position, &index, 0, VT_I4) != S_OK || position.lVal < 1 ||
-        static_cast<std::size_t>(position.lVal) > m_list.size())
-        return E_INVALIDARG;
-    return Hand(static_cast<_Explorer *>(m_list[static_cast<std::size_t>(position.lVal - 1)].p()), explorer);
+    const auto position = PositionOf(index, m_list.size());
+    return position ? Hand(static_cast<_Explorer *>(m_list[*position].p()), explorer) : E_INVALIDARG;
 }
 
 } // namespace outlook_host

@@ -15,8 +15,10 @@
 #include "hosts/browser/ThreadCheck.h"
 #include "hosts/standin/StandInFiles.h"
 
+#include "platform/com/ConnectionPoint.h"
 #include "platform/com/Dispatch.h"
 
+#include <optional>
 #include <string>
 
 namespace outlook_host {
@@ -34,7 +36,31 @@ std::string HResultText(HRESULT hr);
 
 // A member call as the stand-in answers it: RPC_E_WRONG_THREAD from a foreign thread, else the
 // call is recorded and answers E_FAIL while "fail <member>" is on; S_OK to go on.
-HRESULT Enter(const browser_host::CThreadCheck &check, const std::string &member, const std::string &arguments = "");
+HRESULT Enter(const browser_host::CThreadCheck &check, const std::string &member,
+              const std::string &arguments = "");
+
+// Enter, then the value that `make` gives into the [out] pointer.
+template <class T, class Make>
+HRESULT Answer(const browser_host::CThreadCheck &check, const std::string &member, T *out, Make make)
+{
+    if (const HRESULT hr = Enter(check, member); hr != S_OK)
+        return hr;
+    if (!out)
+        return E_POINTER;
+    *out = make();
+    return S_OK;
+}
+
+// The position from 0 of a collection's item asked by its number from 1 (a VARIANT of any number
+// type); none when it is no number or out of the collection's `count` items.
+std::optional<std::size_t> PositionOf(const VARIANT &index, std::size_t count);
+
+// FindConnectionPoint of a host object: "fail Advise" refuses every sink.
+HRESULT FindPoint(const browser_host::CThreadCheck &check, CConnectionPointContainerImpl &container,
+                  REFIID iid, IConnectionPoint **point);
+
+// A window class of the host's windows (DefWindowProc), registered once.
+void RegisterWindowClass(const char *name);
 
 // Hands a new reference of `object` to an [out] pointer.
 template <class T> HRESULT Hand(T *object, IDispatch **out)

@@ -9,7 +9,8 @@
 namespace outlook_host {
 
 COutlookFolder::COutlookFolder(std::string name, LONG defaultItemType, bool storeContacts)
-    : m_check(Recorder()), m_name(std::move(name)), m_defaultItemType(defaultItemType), m_storeContacts(storeContacts)
+    : m_check(Recorder()), m_name(std::move(name)), m_defaultItemType(defaultItemType),
+      m_storeContacts(storeContacts)
 {
 }
 
@@ -36,22 +37,12 @@ HRESULT COutlookFolder::get_Items(IDispatch **items)
 
 HRESULT COutlookFolder::get_Name(BSTR *name)
 {
-    if (const HRESULT hr = Enter(m_check, "Name"); hr != S_OK)
-        return hr;
-    if (!name)
-        return E_POINTER;
-    *name = Utf8ToBstr(m_name);
-    return S_OK;
+    return Answer(m_check, "Name", name, [&] { return Utf8ToBstr(m_name); });
 }
 
 HRESULT COutlookFolder::get_DefaultItemType(LONG *type)
 {
-    if (const HRESULT hr = Enter(m_check, "DefaultItemType"); hr != S_OK)
-        return hr;
-    if (!type)
-        return E_POINTER;
-    *type = m_defaultItemType;
-    return S_OK;
+    return Answer(m_check, "DefaultItemType", type, [&] { return m_defaultItemType; });
 }
 
 HRESULT COutlookFolder::get_WebViewURL(BSTR *url)

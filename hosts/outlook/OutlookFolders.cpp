@@ -46,11 +46,8 @@ HRESULT COutlookFolders::Item(VARIANT index, IDispatch **folder)
                 return At(at, folder);
         return E_FAIL;
     }
-    CComVariant position;
-    if (VariantChangeType(&position, &index, 0, VT_I4) != S_OK || position.lVal < 1 ||
-        static_cast<std::size_t>(position.lVal) > children.size())
-        return E_INVALIDARG;
-    return At(static_cast<std::size_t>(position.lVal - 1), folder);
+    const auto position = PositionOf(index, children.size());
+    return position ? At(*position, folder) : E_INVALIDARG;
 }
 
 HRESULT COutlookFolders::Add(BSTR name, VARIANT type, IDispatch **folder)
@@ -83,12 +80,8 @@ HRESULT COutlookFolders::Remove(LONG index)
 
 HRESULT COutlookFolders::get_Count(LONG *count)
 {
-    if (const HRESULT hr = Enter(m_check, "Folders.Count"); hr != S_OK)
-        return hr;
-    if (!count)
-        return E_POINTER;
-    *count = static_cast<LONG>(m_parent->Children().size());
-    return S_OK;
+    return Answer(m_check, "Folders.Count", count,
+                  [&] { return static_cast<LONG>(m_parent->Children().size()); });
 }
 
 } // namespace outlook_host

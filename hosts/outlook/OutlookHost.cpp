@@ -31,25 +31,14 @@ HRESULT CreateServedApplication(REFIID riid, void **object)
     return g_served ? g_served->QueryInterface(riid, object) : E_FAIL; // Outlook is quitting
 }
 
-void RegisterMainClass()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        WNDCLASS windowClass;
-        windowClass.lpfnWndProc = &DefWindowProc;
-        windowClass.lpszClassName = kMainClass;
-        RegisterClass(&windowClass);
-    });
-}
-
 // HKCU "Software\Microsoft\Office\N.0", N the major version.
 void CreateOfficeKey()
 {
     const int major = std::atoi(Knob("version", kDefaultVersion).c_str());
     const std::string path = "Software\\Microsoft\\Office\\" + std::to_string(major) + ".0";
     HKEY key = nullptr;
-    if (RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
-        ERROR_SUCCESS)
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                       nullptr) == ERROR_SUCCESS)
         RegCloseKey(key);
 }
 
@@ -64,8 +53,9 @@ COutlookHost::COutlookHost(EMode mode) : m_mode(mode)
             CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
             RegisterOutlookTypes();
             RegisterOfficeTypes();
-            RegisterMainClass();
-            m_main = CreateWindowEx(0, kMainClass, "Outlook", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+            RegisterWindowClass(kMainClass);
+            m_main =
+                CreateWindowEx(0, kMainClass, "Outlook", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
             m_application.Attach(new COutlookApplication());
             SetEvent(ready);
             RunMessageLoop();

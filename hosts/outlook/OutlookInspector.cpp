@@ -10,26 +10,12 @@
 
 namespace outlook_host {
 
-namespace {
-
-void RegisterInspectorClass()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        WNDCLASS windowClass;
-        windowClass.lpfnWndProc = &DefWindowProc;
-        windowClass.lpszClassName = COutlookInspector::kWindowClass;
-        RegisterClass(&windowClass);
-    });
-}
-
-} // namespace
-
-COutlookInspector::COutlookInspector(CComPtr<IDispatch> item, LONG editorType, std::function<std::string()> describe)
+COutlookInspector::COutlookInspector(CComPtr<IDispatch> item, LONG editorType,
+                                     std::function<std::string()> describe)
     : m_check(Recorder()), m_events(AddConnectionPoint(InspectorEvents::Iid)), m_item(std::move(item)),
       m_editorType(editorType), m_describe(std::move(describe))
 {
-    RegisterInspectorClass();
+    RegisterWindowClass(kWindowClass);
     // Each inspector opens a little below and to the right of the one before.
     static std::atomic<int> opened{0};
     const int offset = 20 * (opened++ % 10);
@@ -89,12 +75,7 @@ HRESULT COutlookInspector::get_CommandBars(IDispatch **commandBars)
 
 HRESULT COutlookInspector::get_EditorType(LONG *type)
 {
-    if (const HRESULT hr = Enter(m_check, "EditorType"); hr != S_OK)
-        return hr;
-    if (!type)
-        return E_POINTER;
-    *type = m_editorType;
-    return S_OK;
+    return Answer(m_check, "EditorType", type, [&] { return m_editorType; });
 }
 
 HRESULT COutlookInspector::get_HTMLEditor(IDispatch **document)
@@ -132,9 +113,7 @@ HRESULT COutlookInspector::GetWindow(HWND *window)
 
 HRESULT COutlookInspector::FindConnectionPoint(REFIID iid, IConnectionPoint **point)
 {
-    if (const HRESULT hr = Enter(m_check, "Advise", GuidToString(iid)); hr != S_OK)
-        return hr;
-    return CConnectionPointContainerImpl::FindConnectionPoint(iid, point);
+    return FindPoint(m_check, *this, iid, point);
 }
 
 } // namespace outlook_host

@@ -11,7 +11,8 @@
 
 namespace outlook_host {
 
-class COutlookInspectors final : public CComObjectRoot<IDispatchImpl<_Inspectors>, CConnectionPointContainerImpl> {
+class COutlookInspectors final
+    : public CComObjectRoot<IDispatchImpl<_Inspectors>, CConnectionPointContainerImpl> {
 public:
     COutlookInspectors();
 

@@ -39,9 +39,10 @@ HRESULT COutlookItems::get_Count(LONG *count)
     if (!count)
         return E_POINTER;
     const auto contacts = platform::outlook::ReadContactStore();
-    *count = m_storeContacts ? static_cast<LONG>(std::count_if(contacts.begin(), contacts.end(),
-                                                               [](const auto &each) { return each.defaultFolder; }))
-                             : 0;
+    *count = m_storeContacts
+                 ? static_cast<LONG>(std::count_if(contacts.begin(), contacts.end(),
+                                                   [](const auto &each) { return each.defaultFolder; }))
+                 : 0;
     return S_OK;
 }
 

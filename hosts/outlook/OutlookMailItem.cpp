@@ -49,42 +49,23 @@ COutlookMailItem::COutlookMailItem(EMailForm form) : m_check(Recorder()), m_form
 
 HRESULT COutlookMailItem::get_BodyFormat(LONG *format)
 {
-    if (const HRESULT hr = Enter(m_check, "BodyFormat"); hr != S_OK)
-        return hr;
-    if (!format)
-        return E_POINTER;
-    *format = FormOf(m_form).bodyFormat;
-    return S_OK;
+    return Answer(m_check, "BodyFormat", format, [&] { return FormOf(m_form).bodyFormat; });
 }
 
 HRESULT COutlookMailItem::get_Body(BSTR *body)
 {
-    if (const HRESULT hr = Enter(m_check, "Body"); hr != S_OK)
-        return hr;
-    if (!body)
-        return E_POINTER;
-    *body = Utf8ToBstr(kBody);
-    return S_OK;
+    return Answer(m_check, "Body", body, [&] { return Utf8ToBstr(kBody); });
 }
 
 HRESULT COutlookMailItem::get_HTMLBody(BSTR *body)
 {
-    if (const HRESULT hr = Enter(m_check, "HTMLBody"); hr != S_OK)
-        return hr;
-    if (!body)
-        return E_POINTER;
-    *body = Utf8ToBstr(std::string("<html><body>") + kBody + "</body></html>");
-    return S_OK;
+    return Answer(m_check, "HTMLBody", body,
+                  [&] { return Utf8ToBstr(std::string("<html><body>") + kBody + "</body></html>"); });
 }
 
 HRESULT COutlookMailItem::get_Sent(VARIANT_BOOL *sent)
 {
-    if (const HRESULT hr = Enter(m_check, "Sent"); hr != S_OK)
-        return hr;
-    if (!sent)
-        return E_POINTER;
-    *sent = FormOf(m_form).sent ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return Answer(m_check, "Sent", sent, [&] { return FormOf(m_form).sent ? VARIANT_TRUE : VARIANT_FALSE; });
 }
 
 HRESULT COutlookMailItem::get_GetInspector(IDispatch **inspector)

@@ -11,12 +11,7 @@ COutlookSelection::COutlookSelection(std::vector<CComPtr<IDispatch>> items)
 
 HRESULT COutlookSelection::get_Count(LONG *count)
 {
-    if (const HRESULT hr = Enter(m_check, "Selection.Count"); hr != S_OK)
-        return hr;
-    if (!count)
-        return E_POINTER;
-    *count = static_cast<LONG>(m_items.size());
-    return S_OK;
+    return Answer(m_check, "Selection.Count", count, [&] { return static_cast<LONG>(m_items.size()); });
 }
 
 HRESULT COutlookSelection::Item(LONG index, IDispatch **item)

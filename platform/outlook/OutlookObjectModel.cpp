@@ -27,7 +27,10 @@ public:
     {
         return Call(1, entryId, storeId, item);
     }
-    HRESULT GetDefaultFolder(LONG folderType, IDispatch **folder) override { return Call(2, folderType, folder); }
+    HRESULT GetDefaultFolder(LONG folderType, IDispatch **folder) override
+    {
+        return Call(2, folderType, folder);
+    }
 };
 
 class CFolderProxy final : public CProxy<MAPIFolder> {
@@ -136,18 +139,16 @@ public:
 const SInterfaceTable &_Application::Table()
 {
     using I = _Application;
-    static const SInterfaceTable table{Iid,
-                                       "_Application",
-                                       false,
-                                       {DispMember<static_cast<HRESULT (I::*)(BSTR, IDispatch **)>(&I::GetNamespace)>(
-                                            "GetNamespace", 1),
-                                        DispMember<&I::get_Version>("Version", 2, kGet),
-                                        DispMember<static_cast<HRESULT (I::*)(IDispatch **)>(&I::ActiveExplorer)>(
-                                            "ActiveExplorer", 3),
-                                        DispMember<static_cast<HRESULT (I::*)(IDispatch **)>(&I::ActiveInspector)>(
-                                            "ActiveInspector", 4),
-                                        DispMember<&I::get_Explorers>("Explorers", 5, kGet),
-                                        DispMember<&I::get_Inspectors>("Inspectors", 6, kGet)}};
+    static const SInterfaceTable table{
+        Iid,
+        "_Application",
+        false,
+        {DispMember<static_cast<HRESULT (I::*)(BSTR, IDispatch **)>(&I::GetNamespace)>("GetNamespace", 1),
+         DispMember<&I::get_Version>("Version", 2, kGet),
+         DispMember<static_cast<HRESULT (I::*)(IDispatch **)>(&I::ActiveExplorer)>("ActiveExplorer", 3),
+         DispMember<static_cast<HRESULT (I::*)(IDispatch **)>(&I::ActiveInspector)>("ActiveInspector", 4),
+         DispMember<&I::get_Explorers>("Explorers", 5, kGet),
+         DispMember<&I::get_Inspectors>("Inspectors", 6, kGet)}};
     return table;
 }
 
@@ -158,8 +159,10 @@ const SInterfaceTable &_NameSpace::Table()
         Iid,
         "_NameSpace",
         false,
-        {DispMember<static_cast<HRESULT (I::*)(BSTR, VARIANT, IDispatch **)>(&I::GetItemFromID)>("GetItemFromID", 1),
-         DispMember<static_cast<HRESULT (I::*)(LONG, IDispatch **)>(&I::GetDefaultFolder)>("GetDefaultFolder", 2)}};
+        {DispMember<static_cast<HRESULT (I::*)(BSTR, VARIANT, IDispatch **)>(&I::GetItemFromID)>(
+             "GetItemFromID", 1),
+         DispMember<static_cast<HRESULT (I::*)(LONG, IDispatch **)>(&I::GetDefaultFolder)>("GetDefaultFolder",
+                                                                                           2)}};
     return table;
 }
 
@@ -191,19 +194,19 @@ const SInterfaceTable &_Folders::Table()
          DispMember<static_cast<HRESULT (I::*)(IDispatch **)>(&I::GetNext)>("GetNext", 2),
          DispMember<static_cast<HRESULT (I::*)(VARIANT, IDispatch **)>(&I::Item)>("Item", 3),
          DispMember<static_cast<HRESULT (I::*)(BSTR, VARIANT, IDispatch **)>(&I::Add)>("Add", 4),
-         DispMember<&I::Remove>("Remove", 5),
-         DispMember<&I::get_Count>("Count", 6, kGet)}};
+         DispMember<&I::Remove>("Remove", 5), DispMember<&I::get_Count>("Count", 6, kGet)}};
     return table;
 }
 
 const SInterfaceTable &_Items::Table()
 {
     using I = _Items;
-    static const SInterfaceTable table{Iid,
-                                       "_Items",
-                                       false,
-                                       {DispMember<static_cast<HRESULT (I::*)(VARIANT, IDispatch **)>(&I::Add)>("Add", 1),
-                                        DispMember<&I::get_Count>("Count", 2, kGet)}};
+    static const SInterfaceTable table{
+        Iid,
+        "_Items",
+        false,
+        {DispMember<static_cast<HRESULT (I::*)(VARIANT, IDispatch **)>(&I::Add)>("Add", 1),
+         DispMember<&I::get_Count>("Count", 2, kGet)}};
     return table;
 }
 
@@ -223,38 +226,35 @@ const SInterfaceTable &_ContactItem::Table()
          DispMember<&I::put_HomeTelephoneNumber>("HomeTelephoneNumber", 4, kPut),
          DispMember<&I::get_MobileTelephoneNumber>("MobileTelephoneNumber", 5, kGet),
          DispMember<&I::put_MobileTelephoneNumber>("MobileTelephoneNumber", 5, kPut),
-         DispMember<&I::get_EntryID>("EntryID", 6, kGet),
-         DispMember<&I::get_Saved>("Saved", 7, kGet)}};
+         DispMember<&I::get_EntryID>("EntryID", 6, kGet), DispMember<&I::get_Saved>("Saved", 7, kGet)}};
     return table;
 }
 
 const SInterfaceTable &_MailItem::Table()
 {
     using I = _MailItem;
-    static const SInterfaceTable table{Iid,
-                                       "_MailItem",
-                                       false,
-                                       {DispMember<&I::get_BodyFormat>("BodyFormat", 1, kGet),
-                                        DispMember<&I::get_Body>("Body", 2, kGet),
-                                        DispMember<&I::get_HTMLBody>("HTMLBody", 3, kGet),
-                                        DispMember<&I::get_Sent>("Sent", 4, kGet),
-                                        DispMember<&I::get_GetInspector>("GetInspector", 5, kGet)}};
+    static const SInterfaceTable table{
+        Iid,
+        "_MailItem",
+        false,
+        {DispMember<&I::get_BodyFormat>("BodyFormat", 1, kGet), DispMember<&I::get_Body>("Body", 2, kGet),
+         DispMember<&I::get_HTMLBody>("HTMLBody", 3, kGet), DispMember<&I::get_Sent>("Sent", 4, kGet),
+         DispMember<&I::get_GetInspector>("GetInspector", 5, kGet)}};
     return table;
 }
 
 const SInterfaceTable &_Inspector::Table()
 {
     using I = _Inspector;
-    static const SInterfaceTable table{Iid,
-                                       "_Inspector",
-                                       false,
-                                       {DispMember<&I::Activate>("Activate", 1),
-                                        DispMember<&I::get_CurrentItem>("CurrentItem", 2, kGet),
-                                        DispMember<&I::get_CommandBars>("CommandBars", 3, kGet),
-                                        DispMember<&I::get_EditorType>("EditorType", 4, kGet),
-                                        DispMember<&I::get_HTMLEditor>("HTMLEditor", 5, kGet),
-                                        DispMember<&I::get_Left>("Left", 6, kGet),
-                                        DispMember<&I::get_Top>("Top", 7, kGet)}};
+    static const SInterfaceTable table{
+        Iid,
+        "_Inspector",
+        false,
+        {DispMember<&I::Activate>("Activate", 1), DispMember<&I::get_CurrentItem>("CurrentItem", 2, kGet),
+         DispMember<&I::get_CommandBars>("CommandBars", 3, kGet),
+         DispMember<&I::get_EditorType>("EditorType", 4, kGet),
+         DispMember<&I::get_HTMLEditor>("HTMLEditor", 5, kGet), DispMember<&I::get_Left>("Left", 6, kGet),
+         DispMember<&I::get_Top>("Top", 7, kGet)}};
     return table;
 }
 
@@ -312,7 +312,8 @@ const SInterfaceTable &_Explorers::Table()
 
 const SInterfaceTable &ApplicationEvents::Table()
 {
-    static const SInterfaceTable table{Iid, "ApplicationEvents", true, {DispEvent("Quit", DISPID_ApplicationQuit, {})}};
+    static const SInterfaceTable table{
+        Iid, "ApplicationEvents", true, {DispEvent("Quit", DISPID_ApplicationQuit, {})}};
     return table;
 }
 
@@ -332,17 +333,20 @@ const SInterfaceTable &ExplorerEvents::Table()
 const SInterfaceTable &InspectorsEvents::Table()
 {
     static const SInterfaceTable table{
-        Iid, "InspectorsEvents", true, {DispEvent("NewInspector", DISPID_InspectorsNewInspector, {VT_DISPATCH})}};
+        Iid,
+        "InspectorsEvents",
+        true,
+        {DispEvent("NewInspector", DISPID_InspectorsNewInspector, {VT_DISPATCH})}};
     return table;
 }
 
 const SInterfaceTable &InspectorEvents::Table()
 {
-    static const SInterfaceTable table{Iid,
-                                       "InspectorEvents",
-                                       true,
-                                       {DispEvent("Activate", DISPID_InspectorActivate, {}),
-                                        DispEvent("Close", DISPID_InspectorClose, {})}};
+    static const SInterfaceTable table{
+        Iid,
+        "InspectorEvents",
+        true,
+        {DispEvent("Activate", DISPID_InspectorActivate, {}), DispEvent("Close", DISPID_InspectorClose, {})}};
     return table;
 }
 
@@ -351,10 +355,11 @@ void RegisterOutlookTypes()
     static std::once_flag once;
     std::call_once(once, [] {
         for (const SInterfaceTable *table :
-             {&_Application::Table(), &_NameSpace::Table(), &MAPIFolder::Table(), &_Folders::Table(), &_Items::Table(),
-              &_ContactItem::Table(), &_MailItem::Table(), &_Inspector::Table(), &_Inspectors::Table(),
-              &Selection::Table(), &_Explorer::Table(), &_Explorers::Table(), &ApplicationEvents::Table(),
-              &ExplorerEvents::Table(), &InspectorsEvents::Table(), &InspectorEvents::Table()})
+             {&_Application::Table(), &_NameSpace::Table(), &MAPIFolder::Table(), &_Folders::Table(),
+              &_Items::Table(), &_ContactItem::Table(), &_MailItem::Table(), &_Inspector::Table(),
+              &_Inspectors::Table(), &Selection::Table(), &_Explorer::Table(), &_Explorers::Table(),
+              &ApplicationEvents::Table(), &ExplorerEvents::Table(), &InspectorsEvents::Table(),
+              &InspectorEvents::Table()})
             RegisterInterfaceTable(table);
         RegisterProxyClass<CApplicationProxy>();
         RegisterProxyClass<CNameSpaceProxy>();

@@ -43,35 +43,35 @@ inline VARIANT Number(LONG value)
 
 } // namespace platform::outlook::detail
 
-#define QX_OUTLOOK_TEXT(I, Name)                                                                                       \
-    inline _bstr_t I::Get##Name()                                                                                      \
-    {                                                                                                                  \
-        BSTR text = nullptr;                                                                                           \
-        const HRESULT hr = get_##Name(&text);                                                                          \
-        return platform::outlook::detail::Text(hr, text);                                                              \
+#define QX_OUTLOOK_TEXT(I, Name)                                                                             \
+    inline _bstr_t I::Get##Name()                                                                            \
+    {                                                                                                        \
+        BSTR text = nullptr;                                                                                 \
+        const HRESULT hr = get_##Name(&text);                                                                \
+        return platform::outlook::detail::Text(hr, text);                                                    \
     }
-#define QX_OUTLOOK_PUT_TEXT(I, Name)                                                                                   \
+#define QX_OUTLOOK_PUT_TEXT(I, Name)                                                                         \
     inline void I::Put##Name(const _bstr_t &value) { _com_util::CheckError(put_##Name(value)); }
-#define QX_OUTLOOK_LONG(I, Name)                                                                                       \
-    inline LONG I::Get##Name()                                                                                         \
-    {                                                                                                                  \
-        LONG value = 0;                                                                                                \
-        const HRESULT hr = get_##Name(&value);                                                                         \
-        return platform::outlook::detail::Value(hr, value);                                                            \
+#define QX_OUTLOOK_LONG(I, Name)                                                                             \
+    inline LONG I::Get##Name()                                                                               \
+    {                                                                                                        \
+        LONG value = 0;                                                                                      \
+        const HRESULT hr = get_##Name(&value);                                                               \
+        return platform::outlook::detail::Value(hr, value);                                                  \
     }
-#define QX_OUTLOOK_BOOL(I, Name)                                                                                       \
-    inline bool I::Get##Name()                                                                                         \
-    {                                                                                                                  \
-        VARIANT_BOOL value = VARIANT_FALSE;                                                                            \
-        const HRESULT hr = get_##Name(&value);                                                                         \
-        return platform::outlook::detail::Value(hr, value) != VARIANT_FALSE;                                           \
+#define QX_OUTLOOK_BOOL(I, Name)                                                                             \
+    inline bool I::Get##Name()                                                                               \
+    {                                                                                                        \
+        VARIANT_BOOL value = VARIANT_FALSE;                                                                  \
+        const HRESULT hr = get_##Name(&value);                                                               \
+        return platform::outlook::detail::Value(hr, value) != VARIANT_FALSE;                                 \
     }
-#define QX_OUTLOOK_OBJECT(I, Name, T)                                                                                  \
-    inline CComPtr<T> I::Get##Name()                                                                                   \
-    {                                                                                                                  \
-        IDispatch *object = nullptr;                                                                                   \
-        const HRESULT hr = get_##Name(&object);                                                                        \
-        return platform::outlook::detail::Take<T>(hr, object);                                                         \
+#define QX_OUTLOOK_OBJECT(I, Name, T)                                                                        \
+    inline CComPtr<T> I::Get##Name()                                                                         \
+    {                                                                                                        \
+        IDispatch *object = nullptr;                                                                         \
+        const HRESULT hr = get_##Name(&object);                                                              \
+        return platform::outlook::detail::Take<T>(hr, object);                                               \
     }
 
 inline CComPtr<_NameSpace> _Application::GetNamespace(const _bstr_t &type)
@@ -118,7 +118,10 @@ QX_OUTLOOK_LONG(MAPIFolder, DefaultItemType)
 QX_OUTLOOK_TEXT(MAPIFolder, WebViewURL)
 QX_OUTLOOK_PUT_TEXT(MAPIFolder, WebViewURL)
 QX_OUTLOOK_BOOL(MAPIFolder, WebViewOn)
-inline void MAPIFolder::PutWebViewOn(bool on) { _com_util::CheckError(put_WebViewOn(on ? VARIANT_TRUE : VARIANT_FALSE)); }
+inline void MAPIFolder::PutWebViewOn(bool on)
+{
+    _com_util::CheckError(put_WebViewOn(on ? VARIANT_TRUE : VARIANT_FALSE));
+}
 QX_OUTLOOK_OBJECT(MAPIFolder, Folders, _Folders)
 
 inline CComPtr<MAPIFolder> _Folders::GetFirst()
@@ -198,7 +201,10 @@ inline CComPtr<IDispatch> Selection::Item(LONG index)
 
 QX_OUTLOOK_OBJECT(_Explorer, CommandBars, IDispatch)
 QX_OUTLOOK_OBJECT(_Explorer, CurrentFolder, MAPIFolder)
-inline void _Explorer::PutCurrentFolder(MAPIFolder *folder) { _com_util::CheckError(put_CurrentFolder(folder)); }
+inline void _Explorer::PutCurrentFolder(MAPIFolder *folder)
+{
+    _com_util::CheckError(put_CurrentFolder(folder));
+}
 QX_OUTLOOK_OBJECT(_Explorer, Selection, Selection)
 inline bool _Explorer::IsPaneVisible(LONG pane)
 {

@@ -28,10 +28,12 @@ protected:
     {
         testing_bus::StartPrivateSessionBus();
         const std::string clsid = GuidToString(CLSID_TestAddIn);
-        testing_support::SeedRegistry(std::string("[HKCR\\") + kTestAddInProgId + "\\CLSID]\n@=\"" + clsid +
-                                      "\"\n[HKCR\\CLSID\\" + clsid + "\\InprocServer32]\n@=\"" QX_TEST_OUTLOOK_ADDIN
-                                      "\"\n[HKCU\\Software\\Microsoft\\Office\\Outlook\\Addins\\" + kTestAddInProgId +
-                                      "]\n\"LoadBehavior\"=dword:00000003\n\"FriendlyName\"=\"Test add-in\"\n");
+        testing_support::SeedRegistry(
+            std::string("[HKCR\\") + kTestAddInProgId + "\\CLSID]\n@=\"" + clsid + "\"\n[HKCR\\CLSID\\" +
+            clsid +
+            "\\InprocServer32]\n@=\"" QX_TEST_OUTLOOK_ADDIN
+            "\"\n[HKCU\\Software\\Microsoft\\Office\\Outlook\\Addins\\" +
+            kTestAddInProgId + "]\n\"LoadBehavior\"=dword:00000003\n\"FriendlyName\"=\"Test add-in\"\n");
         using namespace platform::outlook;
         std::vector<SStoredContact> contacts(2);
         const std::vector<std::vector<std::string>> values = {
@@ -42,7 +44,8 @@ protected:
         WriteContactStore(contacts);
     }
 
-    outlook_host::COutlookHost &Start(outlook_host::COutlookHost::EMode mode = outlook_host::COutlookHost::EMode::Running)
+    outlook_host::COutlookHost &
+    Start(outlook_host::COutlookHost::EMode mode = outlook_host::COutlookHost::EMode::Running)
     {
         m_host = std::make_unique<outlook_host::COutlookHost>(mode);
         return *m_host;
@@ -51,7 +54,10 @@ protected:
     // The application as its callers see it, with the typed wrappers (main thread only).
     static _Application &App(outlook_host::COutlookHost &host) { return host.Application(); }
 
-    static void SetSwitches(const std::vector<std::string> &lines) { outlook_host::Files().SetSwitches(lines); }
+    static void SetSwitches(const std::vector<std::string> &lines)
+    {
+        outlook_host::Files().SetSwitches(lines);
+    }
     static std::vector<std::string> Records() { return outlook_host::Files().Records(); }
 
     // The test add-in's record lines of the calls made on `thread`, each without its " thread=..." end;
@@ -61,7 +67,8 @@ protected:
         std::vector<std::string> calls;
         const std::string end = " thread=" + std::to_string(thread);
         for (const std::string &line : standin::CStandInFiles("testaddin").Records())
-            calls.push_back(line.size() > end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0
+            calls.push_back(line.size() > end.size() &&
+                                    line.compare(line.size() - end.size(), end.size(), end) == 0
                                 ? line.substr(0, line.size() - end.size())
                                 : line);
         return calls;

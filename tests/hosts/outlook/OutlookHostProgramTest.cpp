@@ -13,8 +13,9 @@ class OutlookHostProgramTest : public OutlookHostTest {
 protected:
     OutlookHostProgramTest()
     {
-        testing_support::SeedRegistry("[HKCR\\CLSID\\{0006F03A-0000-0000-C000-000000000046}\\LocalServer32]\n@=\"" QX_OUTLOOK_HOST
-                                      "\"\n");
+        testing_support::SeedRegistry(
+            "[HKCR\\CLSID\\{0006F03A-0000-0000-C000-000000000046}\\LocalServer32]\n@=\"" QX_OUTLOOK_HOST
+            "\"\n");
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         RegisterOutlookTypes();
         EnableLocalServers();
@@ -35,7 +36,8 @@ TEST_F(OutlookHostProgramTest, ServesItsApplicationWhileItRunsAndTakesCommands)
         EXPECT_TRUE(application->ActiveExplorer()); // the running Outlook's, not a new one's
     }
     // A line it cannot parse is named, and changes nothing.
-    const std::vector<std::string> wrong = {"bogus", "select 9 0A1B", "mail purple", "activate", "folder 1 Inbox"};
+    const std::vector<std::string> wrong = {"bogus", "select 9 0A1B", "mail purple", "activate",
+                                            "folder 1 Inbox"};
     int line = 0;
     for (const std::string &each : wrong) {
         outlook.Send(each);

@@ -49,7 +49,8 @@ TEST_F(OutlookHostTest, ReconnectingAnAddInGivesASecondConnection)
     EXPECT_EQ(host.ConnectAddIn(kTestAddInProgId), S_OK);
     const std::vector<std::string> calls = AddInCalls(host.MainThreadId());
     EXPECT_GT(Find(calls, "OnDisconnection mode=1"), 0);
-    EXPECT_GT(Find(calls, "OnConnection mode=0 version=12.0.6425.1000"), Find(calls, "OnDisconnection mode=1"));
+    EXPECT_GT(Find(calls, "OnConnection mode=0 version=12.0.6425.1000"),
+              Find(calls, "OnDisconnection mode=1"));
 }
 
 TEST_F(OutlookHostTest, AFailingConnectionIsRecordedAndTheAddInReleased)
@@ -74,10 +75,17 @@ TEST_F(OutlookHostTest, TheKnobsShapeTheApplication)
     };
     const SCase cases[] = {
         {"the default", {}, "OnConnection mode=1 version=12.0.6425.1000", true, S_OK},
-        {"another version, whole", {"version=14.0.4760.1000"}, "OnConnection mode=1 version=14.0.4760.1000", true, S_OK},
+        {"another version, whole",
+         {"version=14.0.4760.1000"},
+         "OnConnection mode=1 version=14.0.4760.1000",
+         true,
+         S_OK},
         {"no explorer", {"explorer=none"}, "OnConnection mode=1 version=12.0.6425.1000", false, S_OK},
-        {"a refused _Application", {"_Application=refused"}, "OnConnection mode=1 without _Application 0x80004002",
-         true, E_NOINTERFACE},
+        {"a refused _Application",
+         {"_Application=refused"},
+         "OnConnection mode=1 without _Application 0x80004002",
+         true,
+         E_NOINTERFACE},
     };
     for (const SCase &each : cases) {
         SCOPED_TRACE(each.name);
@@ -109,7 +117,8 @@ TEST_F(OutlookHostTest, StartingCreatesTheOfficeKeyOfItsVersion)
     SetSwitches({"version=11.0.8200.0"});
     Start();
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Microsoft\\Office\\11.0", 0, KEY_READ, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Microsoft\\Office\\11.0", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
     RegCloseKey(key);
 }
 
@@ -146,7 +155,9 @@ TEST_F(OutlookHostTest, AMailInspectorFiresNewInspectorAndItsItemGoesAtClose)
             CComPtr<_Inspector> front = App(host).ActiveInspector();
             ASSERT_TRUE(front);
             CComPtr<_MailItem> mail;
-            ASSERT_EQ(front->GetCurrentItem()->QueryInterface(_MailItem::Iid, reinterpret_cast<void **>(&mail)), S_OK);
+            ASSERT_EQ(
+                front->GetCurrentItem()->QueryInterface(_MailItem::Iid, reinterpret_cast<void **>(&mail)),
+                S_OK);
             EXPECT_EQ(mail->GetSent(), each.form != EMailForm::HtmlCompose);
             EXPECT_EQ(front->GetHTMLEditor() != nullptr, front->GetEditorType() == olEditorHTML);
             // Left and Top follow the window.
@@ -175,7 +186,9 @@ TEST_F(OutlookHostTest, ANewContactIsRecordedAndNeverSaved)
         CComPtr<_Items> items = contacts->GetItems();
         EXPECT_EQ(items->GetCount(), 2);
         CComPtr<_ContactItem> contact;
-        ASSERT_EQ(items->Add(olContactItem)->QueryInterface(_ContactItem::Iid, reinterpret_cast<void **>(&contact)), S_OK);
+        ASSERT_EQ(
+            items->Add(olContactItem)->QueryInterface(_ContactItem::Iid, reinterpret_cast<void **>(&contact)),
+            S_OK);
         contact->PutFullName("Zoë Caller");
         contact->PutBusinessTelephoneNumber("+44 20 7946 0000");
         _com_util::CheckError(contact->GetGetInspector()->Activate());
@@ -189,7 +202,9 @@ TEST_F(OutlookHostTest, ANewContactIsRecordedAndNeverSaved)
     EXPECT_GT(Find(records, "FullName Zoë Caller"), add);
     EXPECT_GT(Find(records, "BusinessTelephoneNumber +44 20 7946 0000"), add);
     EXPECT_GT(Find(records, "GetInspector"), add);
-    EXPECT_GT(Find(records, "Activate new unsaved FullName=Zoë Caller BusinessTelephoneNumber=+44 20 7946 0000"), add);
+    EXPECT_GT(
+        Find(records, "Activate new unsaved FullName=Zoë Caller BusinessTelephoneNumber=+44 20 7946 0000"),
+        add);
     EXPECT_EQ(platform::outlook::ReadContactStore().size(), 2u);
 }
 
@@ -214,7 +229,8 @@ TEST_F(OutlookHostTest, AddOrSetterFailuresByTheSwitches)
         SCOPED_TRACE(each.name);
         SetSwitches(each.switches);
         host.Run([&] {
-            CComPtr<_Items> items = App(host).GetNamespace("MAPI")->GetDefaultFolder(olFolderContacts)->GetItems();
+            CComPtr<_Items> items =
+                App(host).GetNamespace("MAPI")->GetDefaultFolder(olFolderContacts)->GetItems();
             VARIANT type;
             type.vt = VT_I4;
             type.lVal = olContactItem;
@@ -245,7 +261,8 @@ TEST_F(OutlookHostTest, TheTelephonyToolbarFolderComesAndGoesWithItsWebView)
         ASSERT_TRUE(added);
         EXPECT_EQ(added->GetDefaultItemType(), olContactItem);
         EXPECT_THROW(folders->Add("Telephony Toolbar", olFolderContacts), _com_error); // a second of the name
-        CComPtr<_Folders> walk = App(host).GetNamespace("MAPI")->GetDefaultFolder(olFolderContacts)->GetFolders();
+        CComPtr<_Folders> walk =
+            App(host).GetNamespace("MAPI")->GetDefaultFolder(olFolderContacts)->GetFolders();
         EXPECT_EQ(std::string(walk->GetFirst()->GetName()), "Telephony Toolbar");
         EXPECT_FALSE(walk->GetNext());
         added->PutWebViewURL("file:///conf/Default.htm");
@@ -257,7 +274,8 @@ TEST_F(OutlookHostTest, TheTelephonyToolbarFolderComesAndGoesWithItsWebView)
         CComPtr<_Explorer> explorer = App(host).ActiveExplorer();
         EXPECT_EQ(std::string(explorer->GetCurrentFolder()->GetName()), "Telephony Toolbar");
         CComPtr<IHTMLDocument2> document;
-        ASSERT_EQ(explorer->GetHTMLDocument()->QueryInterface(IHTMLDocument2::Iid, reinterpret_cast<void **>(&document)),
+        ASSERT_EQ(explorer->GetHTMLDocument()->QueryInterface(IHTMLDocument2::Iid,
+                                                              reinterpret_cast<void **>(&document)),
                   S_OK);
         BSTR url = nullptr;
         ASSERT_EQ(document->get_url(&url), S_OK);
@@ -327,7 +345,9 @@ TEST_F(OutlookHostTest, AnotherThreadReachesTheObjectsOnlyThroughTheGlobalInterf
     EXPECT_GE(Find(Records(), "wrong thread: Version"), 0);
     {
         CComPtr<_Application> marshalled;
-        ASSERT_EQ(table->GetInterfaceFromGlobal(cookie, _Application::Iid, reinterpret_cast<void **>(&marshalled)), S_OK);
+        ASSERT_EQ(
+            table->GetInterfaceFromGlobal(cookie, _Application::Iid, reinterpret_cast<void **>(&marshalled)),
+            S_OK);
         EXPECT_EQ(std::string(marshalled->GetVersion()), "12.0.6425.1000");
         EXPECT_EQ(Count(Records(), "wrong thread: Version"), 1);
     }

@@ -44,10 +44,12 @@ public:
         : m_iid(iid), m_source(std::move(source)), m_names(std::move(names)), m_handler(std::move(handler))
     {
     }
-    HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS *params, VARIANT *, EXCEPINFO *, UINT *) override
+    HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS *params, VARIANT *, EXCEPINFO *,
+                   UINT *) override
     {
         const auto name = m_names.find(dispid);
-        Note(m_source + (m_source.empty() ? "" : " ") + (name == m_names.end() ? std::to_string(dispid) : name->second));
+        Note(m_source + (m_source.empty() ? "" : " ") +
+             (name == m_names.end() ? std::to_string(dispid) : name->second));
         if (m_handler)
             m_handler(dispid, params);
         return S_OK;
@@ -83,14 +85,15 @@ public:
             Note("OnConnection mode=" + std::to_string(mode) + " refused");
             return E_FAIL;
         }
-        const HRESULT hr = application->QueryInterface(_Application::Iid, reinterpret_cast<void **>(&m_application));
+        const HRESULT hr =
+            application->QueryInterface(_Application::Iid, reinterpret_cast<void **>(&m_application));
         if (FAILED(hr)) {
             Note("OnConnection mode=" + std::to_string(mode) + " without _Application " + Hex(hr));
             return E_INVALIDARG;
         }
         try {
-            Note("OnConnection mode=" + std::to_string(mode) + " version=" +
-                 static_cast<const char *>(m_application->GetVersion()));
+            Note("OnConnection mode=" + std::to_string(mode) +
+                 " version=" + static_cast<const char *>(m_application->GetVersion()));
             Advise(m_application, ApplicationEvents::Iid, "", {{DISPID_ApplicationQuit, "Quit"}});
             if (CComPtr<_Explorer> explorer = m_application->ActiveExplorer())
                 Advise(explorer, ExplorerEvents::Iid, "explorer",
@@ -105,8 +108,8 @@ public:
                        });
             else
                 Note("no explorer");
-            Advise(m_application->GetInspectors(), InspectorsEvents::Iid, "", {{DISPID_InspectorsNewInspector, "NewInspector"}},
-                   [this](DISPID, DISPPARAMS *params) {
+            Advise(m_application->GetInspectors(), InspectorsEvents::Iid, "",
+                   {{DISPID_InspectorsNewInspector, "NewInspector"}}, [this](DISPID, DISPPARAMS *params) {
                        if (params && params->cArgs == 1 && params->rgvarg[0].vt == VT_DISPATCH)
                            OnNewInspector(params->rgvarg[0].pdispVal);
                    });
@@ -157,7 +160,8 @@ private:
             std::string text = "selection " + std::to_string(count);
             if (count > 0) {
                 CComPtr<_ContactItem> contact;
-                _com_util::CheckError(selection->Item(1)->QueryInterface(_ContactItem::Iid, reinterpret_cast<void **>(&contact)));
+                _com_util::CheckError(selection->Item(1)->QueryInterface(
+                    _ContactItem::Iid, reinterpret_cast<void **>(&contact)));
                 text += std::string(": ") + static_cast<const char *>(contact->GetFullName()) +
                         " business=" + static_cast<const char *>(contact->GetBusinessTelephoneNumber()) +
                         " home=" + static_cast<const char *>(contact->GetHomeTelephoneNumber()) +
@@ -173,20 +177,22 @@ private:
     {
         try {
             CComPtr<_Inspector> inspector;
-            _com_util::CheckError(object->QueryInterface(_Inspector::Iid, reinterpret_cast<void **>(&inspector)));
+            _com_util::CheckError(
+                object->QueryInterface(_Inspector::Iid, reinterpret_cast<void **>(&inspector)));
             CComPtr<IDispatch> item = inspector->GetCurrentItem();
             CComPtr<IUnknown> mail;
-            const char *kind = SUCCEEDED(item->QueryInterface(_MailItem::Iid, reinterpret_cast<void **>(&mail)))
-                                   ? "mail"
-                                   : "contact";
+            const char *kind =
+                SUCCEEDED(item->QueryInterface(_MailItem::Iid, reinterpret_cast<void **>(&mail))) ? "mail"
+                                                                                                  : "contact";
             CComPtr<IOleWindow> window;
-            _com_util::CheckError(inspector->QueryInterface(IOleWindow::Iid, reinterpret_cast<void **>(&window)));
+            _com_util::CheckError(
+                inspector->QueryInterface(IOleWindow::Iid, reinterpret_cast<void **>(&window)));
             HWND hwnd = nullptr;
             _com_util::CheckError(window->GetWindow(&hwnd));
             char className[64] = "";
             GetClassName(hwnd, className, sizeof className);
-            Note(std::string("NewInspector ") + kind + " editor=" + std::to_string(inspector->GetEditorType()) +
-                 " class=" + className);
+            Note(std::string("NewInspector ") + kind +
+                 " editor=" + std::to_string(inspector->GetEditorType()) + " class=" + className);
             _Inspector *raw = inspector;
             Advise(inspector, InspectorEvents::Iid, "inspector",
                    {{DISPID_InspectorActivate, "Activate"}, {DISPID_InspectorClose, "Close"}},
