@@ -7,7 +7,12 @@
 #include "platform/registry/Registry.h"
 #include "platform/sync/Waitable.h"
 #include "platform/ui/Focus.h"
+#include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
+
+#include "testing/support/Deadline.h"
+
+#include <functional>
 
 namespace {
 
@@ -324,6 +329,111 @@ TEST_F(OutlookHostTest, ExplorerOperationsFireTheirEvents)
     const long deactivate = Find(calls, "explorer Deactivate");
     EXPECT_GT(deactivate, 0);
     EXPECT_GT(Find(calls, "explorer Activate"), deactivate);
+}
+
+TEST_F(OutlookHostTest, EachSwitchFailsItsMember)
+{
+    struct SCase {
+        const char *switchLine;
+        std::function<HRESULT(_Application &application)> call;
+    };
+    auto contacts = [](_Application &application) {
+        return application.GetNamespace("MAPI")->GetDefaultFolder(olFolderContacts);
+    };
+    auto out = [](auto member) {
+        return [member](auto *object) {
+            IDispatch *result = nullptr;
+            const HRESULT hr = member(object, &result);
+            if (result)
+                result->Release();
+            return hr;
+        };
+    };
+    const SCase cases[] = {
+        {"fail GetNamespace",
+         [&](_Application &a) {
+             return out([](_Application *o, IDispatch **r) { return o->GetNamespace(CComBSTR("MAPI"), r); })(
+                 &a);
+         }},
+        {"fail GetDefaultFolder",
+         [&](_Application &a) {
+             return out([](_NameSpace *o, IDispatch **r) {
+                 return o->GetDefaultFolder(olFolderContacts, r);
+             })(a.GetNamespace("MAPI").p());
+         }},
+        {"fail ActiveExplorer",
+         [&](_Application &a) {
+             return out([](_Application *o, IDispatch **r) { return o->ActiveExplorer(r); })(&a);
+         }},
+        {"fail Inspectors",
+         [&](_Application &a) {
+             return out([](_Application *o, IDispatch **r) { return o->get_Inspectors(r); })(&a);
+         }},
+        {"fail Selection",
+         [&](_Application &a) {
+             return out([](_Explorer *o, IDispatch **r) { return o->get_Selection(r); })(
+                 a.ActiveExplorer().p());
+         }},
+        {"fail Items",
+         [&](_Application &a) {
+             return out([](MAPIFolder *o, IDispatch **r) { return o->get_Items(r); })(contacts(a).p());
+         }},
+        {"fail GetInspector",
+         [&](_Application &a) {
+             CComPtr<_ContactItem> contact;
+             contacts(a)
+                 ->GetItems()
+                 ->Add(olContactItem)
+                 ->QueryInterface(_ContactItem::Iid, reinterpret_cast<void **>(&contact));
+             return out([](_ContactItem *o, IDispatch **r) { return o->get_GetInspector(r); })(contact.p());
+         }},
+        {"fail Advise",
+         [&](_Application &a) {
+             CComPtr<IConnectionPoint> point;
+             CComPtr<IConnectionPointContainer> container;
+             a.QueryInterface(IConnectionPointContainer::Iid, reinterpret_cast<void **>(&container));
+             return container->FindConnectionPoint(ApplicationEvents::Iid, &point);
+         }},
+    };
+    COutlookHost &host = Start();
+    for (const SCase &each : cases) {
+        SCOPED_TRACE(each.switchLine);
+        host.Run([&] {
+            SetSwitches({});
+            EXPECT_EQ(each.call(App(host)), S_OK);
+            SetSwitches({each.switchLine});
+            EXPECT_EQ(each.call(App(host)), E_FAIL);
+            SetSwitches({});
+        });
+    }
+}
+
+TEST_F(OutlookHostTest, WindowTimersRunOnTheHostsClock)
+{
+    static HANDLE fired = nullptr;
+    fired = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    COutlookHost &host = Start();
+    DWORD timerThread = 0;
+    static DWORD *firedOn = nullptr;
+    firedOn = &timerThread;
+    host.Run([&] {
+        CComPtr<IOleWindow> window;
+        ASSERT_EQ(
+            App(host).ActiveExplorer()->QueryInterface(IOleWindow::Iid, reinterpret_cast<void **>(&window)),
+            S_OK);
+        HWND hwnd = nullptr;
+        ASSERT_EQ(window->GetWindow(&hwnd), S_OK);
+        ASSERT_NE(SetTimer(hwnd, 7, 2000,
+                           [](HWND, UINT, UINT_PTR, DWORD) {
+                               *firedOn = GetCurrentThreadId();
+                               SetEvent(fired);
+                           }),
+                  0u);
+    });
+    host.AdvanceClock(2000);
+    ASSERT_EQ(WaitForSingleObject(fired, testing_support::PromptMs()), WAIT_OBJECT_0);
+    EXPECT_EQ(timerThread, host.MainThreadId());
+    CloseHandle(fired);
 }
 
 TEST_F(OutlookHostTest, AnotherThreadReachesTheObjectsOnlyThroughTheGlobalInterfaceTable)
