@@ -2,12 +2,12 @@
 #include "outlook_addin/QXTBProxy2.h"
 
 #include "testing/bus/BusFixture.h"
+#include "testing/client_events/ClientProxyTesting.h"
 #include "testing/client_events/RecordingEventTarget.h"
 #include "testing/fake_server_process/FakeServerProcess.h"
 #include "testing/support/MessagePump.h"
 #include "testing/support/TaskState.h"
 
-#include "platform/com/ComBSTR.h"
 #include "platform/sync/Waitable.h"
 
 #include <gtest/gtest.h>
@@ -29,21 +29,9 @@ bool Pumping(const std::function<bool()> &condition)
     return testing_support::PumpMessagesUntil(condition, kPatienceMs);
 }
 
-// Whether the process has ended (a zombie has: it only waits to be reaped).
-bool Gone(LONG pid)
-{
-    const char state = testing_support::TaskState("/proc/" + std::to_string(pid) + "/stat");
-    return state == 0 || state == 'Z';
-}
+using testing_support::ProcessEnded;
 
-CComPtr<CQXTBProxy2> NewProxy()
-{
-    CQXTBProxy2 *made = nullptr;
-    CQXTBProxy2::CreateInstance(&made);
-    CComPtr<CQXTBProxy2> proxy(made);
-    made->Release();
-    return proxy;
-}
+CComPtr<CQXTBProxy2> NewProxy() { return testing_clients::NewClientProxy<CQXTBProxy2>(); }
 
 // The add-in's keep-alive thread: its own single-threaded apartment, holding the proxy taken from
 // the global interface table, so each of its calls runs on the proxy's thread.
@@ -113,7 +101,7 @@ protected:
     {
         const LONG killed = m_control.ProcessId();
         ASSERT_EQ(kill(killed, SIGKILL), 0);
-        ASSERT_TRUE(Pumping([&] { return Gone(killed); }));
+        ASSERT_TRUE(Pumping([&] { return ProcessEnded(killed); }));
         m_control.Release();
     }
 
@@ -167,7 +155,7 @@ TEST_F(QXTBProxy2CrossProcessTest, WithTheClassUnregisteredTheReconnectionFailsA
 
     EXPECT_TRUE(FAILED(keepAlive.Ping()));
     EXPECT_EQ(keepAlive.Ping(), S_FALSE);
-    EXPECT_EQ(proxy->DialNumber(CComBSTR("555")), S_FALSE);
+    EXPECT_EQ(proxy->DialNumber(testing_clients::SText("555")), S_FALSE);
 
     // A fake registered again is not started by a ping: only a Connect starts one.
     ASSERT_EQ(testing_fake_sp::RegisterFakeServerProgram(), S_OK);

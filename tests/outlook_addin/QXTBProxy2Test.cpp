@@ -2,6 +2,7 @@
 #include "outlook_addin/QXSPEventSink.h"
 #include "outlook_addin/QXTBProxy2.h"
 
+#include "testing/client_events/ClientProxyTesting.h"
 #include "testing/client_events/RecordingEventTarget.h"
 #include "testing/fake_server_process/InProcessFakeFixture.h"
 #include "testing/support/MessagePump.h"
@@ -22,26 +23,9 @@ namespace olproxy_test {
 using testing_clients::CRecordingEventTarget;
 using Lines = std::vector<std::string>;
 
-// What a method leaves in its output while not connected.
-enum class EOutput { None, NewEmptyText, Untouched, Zero, False };
-
-// The outputs a call may write, preset to values no proxy writes.
-struct SOutputs {
-    BSTR text = nullptr;
-    LONG number = 77;
-    VARIANT_BOOL flag = VARIANT_TRUE;
-    LONG state = 9;
-    SAFEARRAY *array = nullptr;
-    ~SOutputs() { SysFreeString(text); }
-};
-
-// A BSTR argument of a call, freed with the call.
-struct SText {
-    explicit SText(const char *text) : value(Utf8ToBstr(text)) {}
-    ~SText() { SysFreeString(value); }
-    operator BSTR() const { return value; }
-    BSTR value;
-};
+using testing_clients::EOutput;
+using testing_clients::SText;
+using SOutputs = testing_clients::SOutputs<LONG>;
 
 // What a connected method answers when the server method fails.
 enum class EFailure { Passed, NotCalled, AnsweredOk };
@@ -157,14 +141,7 @@ const std::vector<SMethod> &Methods()
     return methods;
 }
 
-CComPtr<CQXTBProxy2> NewProxy()
-{
-    CQXTBProxy2 *made = nullptr;
-    EXPECT_EQ(CQXTBProxy2::CreateInstance(&made), S_OK);
-    CComPtr<CQXTBProxy2> proxy(made);
-    made->Release();
-    return proxy;
-}
+CComPtr<CQXTBProxy2> NewProxy() { return testing_clients::NewClientProxy<CQXTBProxy2>(); }
 
 // Invokes `dispid` on `sink` with `args` in declaration order.
 HRESULT InvokeSink(IDispatch &sink, DISPID dispid, std::vector<CComVariant> args)
@@ -195,30 +172,21 @@ protected:
         m_control.ClearCalls();
         SAFEARRAY untouched{};
         for (const SMethod &method : Methods()) {
-            SOutputs outputs;
-            outputs.array = &untouched;
+            SOutputs outputs(&untouched);
             EXPECT_EQ(method.call(proxy, outputs), method.notConnected) << method.name;
-            switch (method.output) {
-            case EOutput::NewEmptyText:
-                EXPECT_TRUE(outputs.text && SysStringLen(outputs.text) == 0) << method.name;
-                break;
-            case EOutput::Zero:
-                EXPECT_EQ(outputs.number, 0) << method.name;
-                break;
-            case EOutput::False:
-                EXPECT_EQ(outputs.flag, VARIANT_FALSE) << method.name;
-                break;
-            case EOutput::Untouched:
-                EXPECT_EQ(outputs.array, &untouched) << method.name;
-                EXPECT_EQ(outputs.state, 9) << method.name;
-                EXPECT_EQ(outputs.flag, VARIANT_TRUE) << method.name;
-                EXPECT_EQ(outputs.text, nullptr) << method.name;
-                break;
-            case EOutput::None:
-                break;
-            }
+            outputs.ExpectRefused(method.output, &untouched, method.name);
         }
         EXPECT_EQ(m_control.Calls(), Lines{});
+    }
+
+    // A new proxy, connected, that hands the events to `target` (null when it did not connect).
+    CComPtr<CQXTBProxy2> ConnectedProxy(IQX_SP_Events *target)
+    {
+        CComPtr<CQXTBProxy2> proxy = NewProxy();
+        if (proxy->Connect() != S_OK)
+            return nullptr;
+        proxy->SetCallback(target);
+        return proxy;
     }
 
     // The proxy's sink as the fake holds it (the fake lives in this process).
@@ -411,38 +379,10 @@ TEST_F(QXTBProxy2Test, EventsReachTheTargetAsTheAddInTakesThem)
     ASSERT_EQ(m_control.Fire("TelephonyRemoveCall early"), S_OK); // before SetCallback: dropped
     proxy->SetCallback(&target);
 
-    struct SCase {
-        const char *event;
-        const char *operation; // "" when nothing may reach the target
-    };
-    const SCase cases[] = {
-        {"OnOptionsDialogVisible -1", "OnOptionsDialogVisible true"},
-        {"OnOptionsDialogVisible 0", "OnOptionsDialogVisible false"},
-        {"OnOptionsDialogVisible 1", "OnOptionsDialogVisible true"},
-        {"OnServicesDialogVisible -1", "OnServicesDialogVisible true"},
-        {"OnServicesDialogVisible 0", "OnServicesDialogVisible false"},
-        {"OnSessionStateChanged 2", "OnSessionStateChanged 2"},
-        {"OnServiceStateChanged 5", "OnServiceStateChanged 5"},
-        {"AddVCard 44|555|Ann", "OnAddVCard 44|555|Ann"},
-        {"TelephonyAddCall c1|1|Ann|555|7", "OnTelephonyAddCall c1|1|Ann|555|7"},
-        {"TelephonyUpdateCall c1|3|Bob|556", "OnTelephonyUpdateCall c1|3|Bob|556"},
-        {"TelephonyRemoveCall c1", "OnTelephonyRemoveCall c1"},
-        {"TelephonyCallControlInfo c1|-1|0|1", "OnTelephonyCallControlInfo c1|true|false|true"},
-        {"TelephonyClearSwitchboard", "OnTelephonyClearSwitchboard"},
-        {"OnShowHTML mine.html|2", "OnShowHTML mine.html"},
-        {"OnShowHTML theirs.html|1", ""},
-        {"OnServiceConfigChanged 12|1", "OnServiceConfigChanged 12|1"},
-        {"OnTarvexConfigChanged 1|4", "OnTarvexConfigChanged 1|4"},
-        {"OnRefreshSearchMRU [Ann,Bob]", "OnRefreshSearchMRU [Ann,Bob]"},
-        {"OnRefreshDialMRU [555]", "OnRefreshDialMRU [555]"},
-        {"OnLinesBoxSelectionChange c2", "OnLinesBoxSelectionChange c2"},
-        {"UpdateVoiceMail -1|0", "OnTelephonyUpdateVoiceMail -1|0"},
-        {"UpdateVoiceMail 0|-1", "OnTelephonyUpdateVoiceMail 0|-1"},
-    };
-    for (const SCase &c : cases) {
+    for (const testing_clients::SEventCase &c : testing_clients::EventRoutingCases(2, 1)) {
         target.Clear();
         ASSERT_EQ(m_control.Fire(c.event), S_OK) << c.event;
-        EXPECT_EQ(target.Lines(), *c.operation ? Lines{c.operation} : Lines{}) << c.event;
+        EXPECT_EQ(target.Lines(), c.operation.empty() ? Lines{} : Lines{c.operation}) << c.event;
     }
     proxy->SetCallback(nullptr);
 }
@@ -450,9 +390,8 @@ TEST_F(QXTBProxy2Test, EventsReachTheTargetAsTheAddInTakesThem)
 TEST_F(QXTBProxy2Test, TheSinkRefusesBadEventsAndHasNoTypeInformation)
 {
     CRecordingEventTarget target;
-    CComPtr<CQXTBProxy2> proxy = NewProxy();
-    ASSERT_EQ(proxy->Connect(), S_OK);
-    proxy->SetCallback(&target);
+    CComPtr<CQXTBProxy2> proxy = ConnectedProxy(&target);
+    ASSERT_TRUE(proxy);
     CComPtr<IDispatch> sink = SinkOnTheFake();
     ASSERT_TRUE(sink);
 
@@ -483,9 +422,8 @@ TEST_F(QXTBProxy2Test, TheSinkRefusesBadEventsAndHasNoTypeInformation)
 TEST_F(QXTBProxy2Test, FromDisconnectOnNoEventReachesTheTargetUntilTheNextConnect)
 {
     CRecordingEventTarget target;
-    CComPtr<CQXTBProxy2> proxy = NewProxy();
-    ASSERT_EQ(proxy->Connect(), S_OK);
-    proxy->SetCallback(&target);
+    CComPtr<CQXTBProxy2> proxy = ConnectedProxy(&target);
+    ASSERT_TRUE(proxy);
     CComPtr<IDispatch> sink = SinkOnTheFake();
     ASSERT_TRUE(sink);
     EXPECT_EQ(proxy->Disconnect(), S_OK);

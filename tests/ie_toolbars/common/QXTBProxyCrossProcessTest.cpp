@@ -1,6 +1,7 @@
 #include "ie_toolbars/common/QXTBProxy.h"
 
 #include "testing/bus/BusFixture.h"
+#include "testing/client_events/ClientProxyTesting.h"
 #include "testing/client_events/RecordingEventTarget.h"
 #include "testing/fake_server_process/FakeServerProcess.h"
 #include "testing/peer_process/PeerProcess.h"
@@ -25,28 +26,10 @@ bool Pumping(const std::function<bool()> &condition)
     return testing_support::PumpMessagesUntil(condition, kPatienceMs);
 }
 
-// Whether the process has ended (a zombie has: it only waits to be reaped).
-bool Gone(LONG pid)
-{
-    const char state = testing_support::TaskState("/proc/" + std::to_string(pid) + "/stat");
-    return state == 0 || state == 'Z';
-}
+using testing_clients::SText;
+using testing_support::ProcessEnded;
 
-struct SText {
-    explicit SText(const char *text) : value(Utf8ToBstr(text)) {}
-    ~SText() { SysFreeString(value); }
-    operator BSTR() const { return value; }
-    BSTR value;
-};
-
-CComPtr<CQXTBProxy> NewProxy()
-{
-    CQXTBProxy *made = nullptr;
-    CQXTBProxy::CreateInstance(&made);
-    CComPtr<CQXTBProxy> proxy(made);
-    made->Release();
-    return proxy;
-}
+CComPtr<CQXTBProxy> NewProxy() { return testing_clients::NewClientProxy<CQXTBProxy>(); }
 
 // qx-fake-sp is QXSPProxy's local server on the test's private bus: COM starts it for the first
 // client, and it ends when its last client has gone.
@@ -85,7 +68,7 @@ TEST_F(QXTBProxyCrossProcessTest, AfterTheServerIsKilledOneKeepAliveConnectsToAN
 
     const LONG killed = m_control.ProcessId();
     ASSERT_EQ(kill(killed, SIGKILL), 0);
-    ASSERT_TRUE(Pumping([&] { return Gone(killed); }));
+    ASSERT_TRUE(Pumping([&] { return ProcessEnded(killed); }));
     bystander.Release();
     m_control.Release();
 
