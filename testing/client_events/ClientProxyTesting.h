@@ -1,15 +1,18 @@
 #pragma once
 // What the tests of the clients' proxies (the toolbars' CQXTBProxy, the Outlook add-in's
 // CQXTBProxy2) share: a new proxy from its class's instance creator, text arguments, the outputs
-// a call may write with the check of what a refused call leaves in them, and the table of server
-// events with the IQX_SP_Events calls they become at a recording target.
+// a call may write with the check of what a refused call leaves in them, the check of a whole
+// table of methods while not connected, the table of server events with the IQX_SP_Events calls
+// they become at a recording target, and the patience of a wait for the fake server's start.
 
 #include "platform/com/SafeArray.h"
 #include "platform/com/Unknown.h"
 #include "platform/win/Bstr.h"
+#include "testing/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,29 @@ template <class State> struct SOutputs {
     State state = kUntouchedState;
     SAFEARRAY *array = nullptr;
 };
+
+// Every method of `methods` (rows with `name`, `call(proxy, outputs)`, `notConnected` and
+// `output`) answers as it must while the proxy is not connected, and the fake server (`control`,
+// a testing_fake_sp::CFakeServerControl) hears of none of them.
+template <class State, class Proxy, class Method, class Control>
+void ExpectEveryMethodRefused(Proxy &proxy, const std::vector<Method> &methods, Control &control)
+{
+    control.ClearCalls();
+    SAFEARRAY untouched{};
+    for (const Method &method : methods) {
+        SOutputs<State> outputs(&untouched);
+        EXPECT_EQ(method.call(proxy, outputs), method.notConnected) << method.name;
+        outputs.ExpectRefused(method.output, &untouched, method.name);
+    }
+    EXPECT_EQ(control.Calls(), std::vector<std::string>{});
+}
+
+// Pumps this thread's messages until `condition` holds, long enough for a fake server's start on
+// a loaded machine (scaled for the build).
+inline bool PumpPatiently(const std::function<bool()> &condition)
+{
+    return testing_support::PumpMessagesUntil(condition, 30000);
+}
 
 // One server event (an event line of testing/qxsp_events) and the line a recording target writes
 // for it ("" when nothing may reach the target).

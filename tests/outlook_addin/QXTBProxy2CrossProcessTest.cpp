@@ -5,7 +5,6 @@
 #include "testing/client_events/ClientProxyTesting.h"
 #include "testing/client_events/RecordingEventTarget.h"
 #include "testing/fake_server_process/FakeServerProcess.h"
-#include "testing/support/MessagePump.h"
 #include "testing/support/TaskState.h"
 
 #include "platform/sync/Waitable.h"
@@ -21,14 +20,7 @@ using testing_clients::CRecordingEventTarget;
 using testing_fake_sp::CFakeServerControl;
 using Lines = std::vector<std::string>;
 
-// Long enough for a fake's start on a loaded machine (scaled for the build).
-constexpr DWORD kPatienceMs = 30000;
-
-bool Pumping(const std::function<bool()> &condition)
-{
-    return testing_support::PumpMessagesUntil(condition, kPatienceMs);
-}
-
+using testing_clients::PumpPatiently;
 using testing_support::ProcessEnded;
 
 CComPtr<CQXTBProxy2> NewProxy() { return testing_clients::NewClientProxy<CQXTBProxy2>(); }
@@ -67,7 +59,7 @@ public:
             CoUninitialize();
             done = true;
         });
-        EXPECT_TRUE(Pumping([&] { return done.load(); }));
+        EXPECT_TRUE(PumpPatiently([&] { return done.load(); }));
         WaitForSingleObject(thread, INFINITE);
         CloseHandle(thread);
         return result;
@@ -101,7 +93,7 @@ protected:
     {
         const LONG killed = m_control.ProcessId();
         ASSERT_EQ(kill(killed, SIGKILL), 0);
-        ASSERT_TRUE(Pumping([&] { return ProcessEnded(killed); }));
+        ASSERT_TRUE(PumpPatiently([&] { return ProcessEnded(killed); }));
         m_control.Release();
     }
 
@@ -173,13 +165,13 @@ TEST_F(QXTBProxy2CrossProcessTest, AnEventFiredWhileDisconnectRunsThenTheLastRel
     ASSERT_EQ(proxy->Connect(), S_OK);
     proxy->SetCallback(&target);
     ASSERT_EQ(m_control.FireRepeatedly("TelephonyRemoveCall c1", kEvents), S_OK);
-    ASSERT_TRUE(Pumping([&] { return target.Lines().size() >= 10; }));
+    ASSERT_TRUE(PumpPatiently([&] { return target.Lines().size() >= 10; }));
 
     // The unadvise waits for the fake, which goes on firing; its events are served meanwhile.
     const std::size_t seen = target.Lines().size();
     EXPECT_EQ(proxy->Disconnect(), S_OK);
     proxy.Release(); // without taking the callback back first
-    ASSERT_TRUE(Pumping([&] { return m_control.Fired() >= kEvents; }));
+    ASSERT_TRUE(PumpPatiently([&] { return m_control.Fired() >= kEvents; }));
     EXPECT_EQ(target.Lines().size(), seen);
     EXPECT_LT(seen, static_cast<std::size_t>(kEvents));
     EXPECT_EQ(m_control.SinkCount(), 0);

@@ -169,14 +169,7 @@ protected:
     // Every method answers as it must while not connected, and the fake hears of none of them.
     void ExpectEveryMethodRefused(CQXTBProxy2 &proxy)
     {
-        m_control.ClearCalls();
-        SAFEARRAY untouched{};
-        for (const SMethod &method : Methods()) {
-            SOutputs outputs(&untouched);
-            EXPECT_EQ(method.call(proxy, outputs), method.notConnected) << method.name;
-            outputs.ExpectRefused(method.output, &untouched, method.name);
-        }
-        EXPECT_EQ(m_control.Calls(), Lines{});
+        testing_clients::ExpectEveryMethodRefused<LONG>(proxy, Methods(), m_control);
     }
 
     // A new proxy, connected, that hands the events to `target` (null when it did not connect).

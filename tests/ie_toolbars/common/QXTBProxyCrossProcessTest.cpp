@@ -5,7 +5,6 @@
 #include "testing/client_events/RecordingEventTarget.h"
 #include "testing/fake_server_process/FakeServerProcess.h"
 #include "testing/peer_process/PeerProcess.h"
-#include "testing/support/MessagePump.h"
 #include "testing/support/TaskState.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +17,7 @@ using testing_clients::CRecordingEventTarget;
 using testing_fake_sp::CFakeServerControl;
 using Lines = std::vector<std::string>;
 
-// Long enough for a fake's start on a loaded machine (scaled for the build).
-constexpr DWORD kPatienceMs = 30000;
-
-bool Pumping(const std::function<bool()> &condition)
-{
-    return testing_support::PumpMessagesUntil(condition, kPatienceMs);
-}
-
+using testing_clients::PumpPatiently;
 using testing_clients::SText;
 using testing_support::ProcessEnded;
 
@@ -68,7 +60,7 @@ TEST_F(QXTBProxyCrossProcessTest, AfterTheServerIsKilledOneKeepAliveConnectsToAN
 
     const LONG killed = m_control.ProcessId();
     ASSERT_EQ(kill(killed, SIGKILL), 0);
-    ASSERT_TRUE(Pumping([&] { return ProcessEnded(killed); }));
+    ASSERT_TRUE(PumpPatiently([&] { return ProcessEnded(killed); }));
     bystander.Release();
     m_control.Release();
 
@@ -150,11 +142,11 @@ TEST_F(QXTBProxyCrossProcessTest, AProxyDestroyedWhileTheServerFiresCallsNothing
     ASSERT_EQ(proxy->Connect(), S_OK);
     proxy->SetCallback(&target);
     ASSERT_EQ(m_control.FireRepeatedly("TelephonyRemoveCall c1", kEvents), S_OK);
-    ASSERT_TRUE(Pumping([&] { return target.Lines().size() >= 10; }));
+    ASSERT_TRUE(PumpPatiently([&] { return target.Lines().size() >= 10; }));
 
     proxy.Release(); // while the fake goes on firing, and without taking the callback back first
     const std::size_t seen = target.Lines().size();
-    ASSERT_TRUE(Pumping([&] { return m_control.Fired() >= kEvents; }));
+    ASSERT_TRUE(PumpPatiently([&] { return m_control.Fired() >= kEvents; }));
     EXPECT_EQ(target.Lines().size(), seen);
     EXPECT_LT(seen, static_cast<std::size_t>(kEvents));
     EXPECT_EQ(m_control.SinkCount(), 0);
