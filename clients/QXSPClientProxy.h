@@ -22,7 +22,8 @@ template <class C, class... A> struct SMethodArgs<HRESULT (C::*)(A...)> {
     using Tuple = std::tuple<A...>;
 };
 // The type of argument `K` of the interface method `M`.
-template <auto M, std::size_t K> using ArgOf = std::tuple_element_t<K, typename SMethodArgs<decltype(M)>::Tuple>;
+template <auto M, std::size_t K>
+using ArgOf = std::tuple_element_t<K, typename SMethodArgs<decltype(M)>::Tuple>;
 
 // A 32-bit number or enumeration as the contract's enumeration `E` (the same bits).
 template <class E, class T> E AsContract(T value) { return static_cast<E>(value); }
@@ -53,18 +54,27 @@ public:
     HRESULT RequestServicesDialog() override { return m_core.Forward(&IQXSP::RequestServicesDialog); }
     HRESULT RequestFullUpdate() override { return m_core.Forward(&IQXSP::RequestFullUpdate); }
     HRESULT RequestCallHistory() override { return m_core.ForwardWithCookie(&IQXSP::RequestCallHistory); }
-    HRESULT RequestGroupDirectory() override { return m_core.ForwardWithCookie(&IQXSP::RequestGroupDirectory); }
+    HRESULT RequestGroupDirectory() override
+    {
+        return m_core.ForwardWithCookie(&IQXSP::RequestGroupDirectory);
+    }
     HRESULT RequestPersonalDirectory() override
     {
         return m_core.ForwardWithCookie(&IQXSP::RequestPersonalDirectory);
     }
     HRESULT RequestSpeedDials() override { return m_core.ForwardWithCookie(&IQXSP::RequestSpeedDials); }
-    HRESULT RequestSearch(BSTR text) override { return m_core.ForwardWithCookie(&IQXSP::RequestSearch, text); }
+    HRESULT RequestSearch(BSTR text) override
+    {
+        return m_core.ForwardWithCookie(&IQXSP::RequestSearch, text);
+    }
     HRESULT ToggleService(Arg<&Base::ToggleService, 0> service) override
     {
         return m_core.Forward(&IQXSP::ToggleService, clients_detail::AsContract<ESPModifyServices>(service));
     }
-    HRESULT ChangeTarvexProfile(LONG profile) override { return m_core.Forward(&IQXSP::ChangeTarvexProfile, profile); }
+    HRESULT ChangeTarvexProfile(LONG profile) override
+    {
+        return m_core.Forward(&IQXSP::ChangeTarvexProfile, profile);
+    }
     HRESULT DialNumber(BSTR number) override { return m_core.Forward(&IQXSP::DialNumber, number); }
     HRESULT AnswerCall(BSTR callId) override { return m_core.Forward(&IQXSP::AnswerCall, callId); }
     HRESULT EndCall(BSTR callId) override { return m_core.Forward(&IQXSP::EndCall, callId); }
@@ -78,7 +88,10 @@ public:
     {
         return m_core.Forward(&IQXSP::TransferBlind, callId, number);
     }
-    HRESULT TransferToVoiceMail(BSTR callId) override { return m_core.Forward(&IQXSP::TransferToVoiceMail, callId); }
+    HRESULT TransferToVoiceMail(BSTR callId) override
+    {
+        return m_core.Forward(&IQXSP::TransferToVoiceMail, callId);
+    }
     HRESULT SmartTransfer(BSTR) override { return S_FALSE; }
     // The server takes the argument as a call id; it is passed through as it is.
     HRESULT StartConference(BSTR number) override { return m_core.Forward(&IQXSP::StartConference, number); }
@@ -90,7 +103,10 @@ public:
                               clients_detail::AsContract<ESPFeatureAvailability>(feature),
                               clients_detail::AsContract<ESPFeatureState>(state));
     }
-    HRESULT GetSearchMRUList(SAFEARRAY **list) override { return m_core.Forward(&IQXSP::GetSearchMRUList, list); }
+    HRESULT GetSearchMRUList(SAFEARRAY **list) override
+    {
+        return m_core.Forward(&IQXSP::GetSearchMRUList, list);
+    }
     HRESULT GetDialMRUList(SAFEARRAY **list) override { return m_core.Forward(&IQXSP::GetDialMRUList, list); }
     HRESULT SpeedDial8(BSTR key) override { return m_core.Forward(&IQXSP::SpeedDial8, key); }
     HRESULT SpeedDial100(BSTR key) override { return m_core.Forward(&IQXSP::SpeedDial100, key); }
@@ -100,7 +116,10 @@ public:
     HRESULT StopCustomTransferOperation() override { return S_FALSE; }
     HRESULT Connect() override { return m_core.Connect(); }
     HRESULT Disconnect() override { return m_core.Disconnect(); }
-    HRESULT GetCurrentCalls(SAFEARRAY **calls) override { return m_core.Forward(&IQXSP::GetCurrentCalls, calls); }
+    HRESULT GetCurrentCalls(SAFEARRAY **calls) override
+    {
+        return m_core.Forward(&IQXSP::GetCurrentCalls, calls);
+    }
     HRESULT GetConferenceCallsIDs(SAFEARRAY **ids) override
     {
         return m_core.Forward(&IQXSP::GetConferenceCallsIDs, ids);
@@ -115,8 +134,14 @@ public:
         return m_core.ForwardString(&IQXSP::GetActiveCallHistory, position, callId);
     }
     // Tests the server object, not the connected flag: S_OK without one.
-    HRESULT LinesBoxSetSel(BSTR callId) override { return m_core.ForwardWhileHeld(&IQXSP::LinesBoxSetSel, callId); }
-    HRESULT LinesBoxGetSel(BSTR *callId) override { return m_core.ForwardString(&IQXSP::LinesBoxGetSel, callId); }
+    HRESULT LinesBoxSetSel(BSTR callId) override
+    {
+        return m_core.ForwardWhileHeld(&IQXSP::LinesBoxSetSel, callId);
+    }
+    HRESULT LinesBoxGetSel(BSTR *callId) override
+    {
+        return m_core.ForwardString(&IQXSP::LinesBoxGetSel, callId);
+    }
     HRESULT GetAnywhereLocations(SAFEARRAY **locations) override
     {
         return m_core.Forward(&IQXSP::GetAnywhereLocations, locations);

@@ -7,8 +7,8 @@ const SInterfaceTable &IQXTBProxy2::Table()
     static const SInterfaceTable table = [] {
         SInterfaceTable made{Iid, "IQXTBProxy2", false, QXSPClientProxyMembers<IQXTBProxy2>("GetUserName"),
                              "IQXTBProxy2 Interface"};
-        made.methods.push_back(Documented(DispMember<&IQXTBProxy2::GetLocalizedString>("GetLocalizedString", 47),
-                                          "Get Localized String"));
+        made.methods.push_back(Documented(
+            DispMember<&IQXTBProxy2::GetLocalizedString>("GetLocalizedString", 47), "Get Localized String"));
         return made;
     }();
     return table;
@@ -16,7 +16,7 @@ const SInterfaceTable &IQXTBProxy2::Table()
 
 const SInterfaceTable &QXTBProxy2EventsTable()
 {
-    static const SInterfaceTable table{DIID__IQXTBProxy2Events, "_IQXTBProxy2Events", true, {},
-                                       "_IQXTBProxy2Events Interface"};
+    static const SInterfaceTable table{
+        DIID__IQXTBProxy2Events, "_IQXTBProxy2Events", true, {}, "_IQXTBProxy2Events Interface"};
     return table;
 }

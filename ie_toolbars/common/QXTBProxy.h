@@ -2,8 +2,9 @@
 // CQXTBProxy: a toolbar's in-process proxy to the server process (both toolbar libraries carry it
 // unchanged). It forwards every toolbar request to the same-named IQXSP method through the
 // client proxy methods it shares with the Outlook add-in (clients/QXSPClientProxy.h) and their
-// core, which holds the lock, the connection, the display cookie and the event receiver; the directory requests carry the cookie, the conference queries are
-// derived from the conference list, and five methods are stubs that answer S_FALSE.
+// core, which holds the lock, the connection, the display cookie and the event receiver; the directory
+// requests carry the cookie, the conference queries are derived from the conference list, and five methods
+// are stubs that answer S_FALSE.
 //
 // A toolbar makes the proxy with its own instance creator (nothing creates it through COM), keeps
 // the interface, calls Connect, reads GetDisplayCookie, sets its IQX_SP_Events part with

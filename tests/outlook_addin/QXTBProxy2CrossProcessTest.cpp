@@ -31,8 +31,8 @@ class CKeepAliveThread {
 public:
     explicit CKeepAliveThread(IQXTBProxy2 *proxy)
     {
-        CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER, IGlobalInterfaceTable::Iid,
-                         reinterpret_cast<void **>(&m_table));
+        CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER,
+                         IGlobalInterfaceTable::Iid, reinterpret_cast<void **>(&m_table));
         if (m_table)
             m_table->RegisterInterfaceInGlobal(proxy, IID_IQXTBProxy2, &m_cookie);
     }

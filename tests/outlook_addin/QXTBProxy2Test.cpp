@@ -1,6 +1,6 @@
+#include "outlook_addin/QXTBProxy2.h"
 #include "outlook_addin/OutlookAddinModule.h"
 #include "outlook_addin/QXSPEventSink.h"
-#include "outlook_addin/QXTBProxy2.h"
 
 #include "testing/client_events/ClientProxyTesting.h"
 #include "testing/client_events/RecordingEventTarget.h"
@@ -62,64 +62,65 @@ const std::vector<SMethod> &Methods()
          "RequestCallHistory %c", S_OK, pass},
         {"RequestGroupDirectory", [](P &p, O &) { return p.RequestGroupDirectory(); }, S_FALSE, EOutput::None,
          "RequestGroupDirectory %c", S_OK, pass},
-        {"RequestPersonalDirectory", [](P &p, O &) { return p.RequestPersonalDirectory(); }, S_FALSE, EOutput::None,
-         "RequestPersonalDirectory %c", S_OK, pass},
+        {"RequestPersonalDirectory", [](P &p, O &) { return p.RequestPersonalDirectory(); }, S_FALSE,
+         EOutput::None, "RequestPersonalDirectory %c", S_OK, pass},
         {"RequestSpeedDials", [](P &p, O &) { return p.RequestSpeedDials(); }, S_FALSE, EOutput::None,
          "RequestSpeedDials %c", S_OK, pass},
         {"RequestSearch", [](P &p, O &) { return p.RequestSearch(SText("Ann")); }, S_FALSE, EOutput::None,
          "RequestSearch Ann|%c", S_OK, pass},
         // Numbers outside the contract's values pass unchanged.
-        {"ToggleService", [](P &p, O &) { return p.ToggleService(99); }, S_FALSE, EOutput::None, "ToggleService 99",
-         S_OK, pass},
+        {"ToggleService", [](P &p, O &) { return p.ToggleService(99); }, S_FALSE, EOutput::None,
+         "ToggleService 99", S_OK, pass},
         {"ChangeTarvexProfile", [](P &p, O &) { return p.ChangeTarvexProfile(4); }, S_FALSE, EOutput::None,
          "ChangeTarvexProfile 4", S_OK, pass},
         {"DialNumber", [](P &p, O &) { return p.DialNumber(SText("555")); }, S_FALSE, EOutput::None,
          "DialNumber 555", S_OK, pass},
-        {"AnswerCall", [](P &p, O &) { return p.AnswerCall(SText("c1")); }, S_FALSE, EOutput::None, "AnswerCall c1",
+        {"AnswerCall", [](P &p, O &) { return p.AnswerCall(SText("c1")); }, S_FALSE, EOutput::None,
+         "AnswerCall c1", S_OK, pass},
+        {"EndCall", [](P &p, O &) { return p.EndCall(SText("c1")); }, S_FALSE, EOutput::None, "EndCall c1",
          S_OK, pass},
-        {"EndCall", [](P &p, O &) { return p.EndCall(SText("c1")); }, S_FALSE, EOutput::None, "EndCall c1", S_OK,
-         pass},
-        {"HoldCall", [](P &p, O &) { return p.HoldCall(SText("c1")); }, S_FALSE, EOutput::None, "HoldCall c1", S_OK,
-         pass},
-        {"UnholdCall", [](P &p, O &) { return p.UnholdCall(SText("c1")); }, S_FALSE, EOutput::None, "UnholdCall c1",
+        {"HoldCall", [](P &p, O &) { return p.HoldCall(SText("c1")); }, S_FALSE, EOutput::None, "HoldCall c1",
          S_OK, pass},
+        {"UnholdCall", [](P &p, O &) { return p.UnholdCall(SText("c1")); }, S_FALSE, EOutput::None,
+         "UnholdCall c1", S_OK, pass},
         {"XRefConsulted", [](P &p, O &) { return p.XRefConsulted(SText("c1"), SText("c2")); }, S_FALSE,
          EOutput::None, "XRefConsulted c1|c2", S_OK, pass},
         {"TransferBlind", [](P &p, O &) { return p.TransferBlind(SText("c1"), SText("556")); }, S_FALSE,
          EOutput::None, "TransferBlind c1|556", S_OK, pass},
-        {"TransferToVoiceMail", [](P &p, O &) { return p.TransferToVoiceMail(SText("c1")); }, S_FALSE, EOutput::None,
-         "TransferToVoiceMail c1", S_OK, pass},
+        {"TransferToVoiceMail", [](P &p, O &) { return p.TransferToVoiceMail(SText("c1")); }, S_FALSE,
+         EOutput::None, "TransferToVoiceMail c1", S_OK, pass},
         {"SmartTransfer", [](P &p, O &) { return p.SmartTransfer(SText("556")); }, S_FALSE, EOutput::None, "",
          S_FALSE, none},
         {"StartConference", [](P &p, O &) { return p.StartConference(SText("556")); }, S_FALSE, EOutput::None,
          "StartConference 556", S_OK, pass},
-        {"EndConference", [](P &p, O &) { return p.EndConference(); }, S_FALSE, EOutput::None, "EndConference", S_OK,
-         pass},
+        {"EndConference", [](P &p, O &) { return p.EndConference(); }, S_FALSE, EOutput::None,
+         "EndConference", S_OK, pass},
         {"GetFeatureAvailability", [](P &p, O &o) { return p.GetFeatureAvailability(66, &o.state); }, S_FALSE,
          EOutput::Untouched, "GetFeatureAvailability 66", S_OK, pass},
-        {"GetSearchMRUList", [](P &p, O &o) { return p.GetSearchMRUList(&o.array); }, S_FALSE, EOutput::Untouched,
-         "GetSearchMRUList", S_OK, pass},
+        {"GetSearchMRUList", [](P &p, O &o) { return p.GetSearchMRUList(&o.array); }, S_FALSE,
+         EOutput::Untouched, "GetSearchMRUList", S_OK, pass},
         {"GetDialMRUList", [](P &p, O &o) { return p.GetDialMRUList(&o.array); }, S_FALSE, EOutput::Untouched,
          "GetDialMRUList", S_OK, pass},
-        {"SpeedDial8", [](P &p, O &) { return p.SpeedDial8(SText("8")); }, S_FALSE, EOutput::None, "SpeedDial8 8",
-         S_OK, pass},
+        {"SpeedDial8", [](P &p, O &) { return p.SpeedDial8(SText("8")); }, S_FALSE, EOutput::None,
+         "SpeedDial8 8", S_OK, pass},
         {"SpeedDial100", [](P &p, O &) { return p.SpeedDial100(SText("100")); }, S_FALSE, EOutput::None,
          "SpeedDial100 100", S_OK, pass},
-        {"OLAllContacts", [](P &p, O &o) { return p.OLAllContacts(&o.flag); }, E_NOTIMPL, EOutput::Untouched, "",
-         E_NOTIMPL, none},
-        {"KeepSPAlive", [](P &p, O &) { return p.KeepSPAlive(); }, S_FALSE, EOutput::None, "GetUserName", S_OK, pass},
-        {"CustomTransfer", [](P &p, O &) { return p.CustomTransfer(SText("c1")); }, S_FALSE, EOutput::None, "",
-         S_FALSE, none},
+        {"OLAllContacts", [](P &p, O &o) { return p.OLAllContacts(&o.flag); }, E_NOTIMPL, EOutput::Untouched,
+         "", E_NOTIMPL, none},
+        {"KeepSPAlive", [](P &p, O &) { return p.KeepSPAlive(); }, S_FALSE, EOutput::None, "GetUserName",
+         S_OK, pass},
+        {"CustomTransfer", [](P &p, O &) { return p.CustomTransfer(SText("c1")); }, S_FALSE, EOutput::None,
+         "", S_FALSE, none},
         {"StartCustomTransferOperation", [](P &p, O &) { return p.StartCustomTransferOperation(); }, S_FALSE,
          EOutput::None, "", S_FALSE, none},
         {"StopCustomTransferOperation", [](P &p, O &) { return p.StopCustomTransferOperation(); }, S_FALSE,
          EOutput::None, "", S_FALSE, none},
-        {"GetCurrentCalls", [](P &p, O &o) { return p.GetCurrentCalls(&o.array); }, S_FALSE, EOutput::Untouched,
-         "GetCurrentCalls", S_OK, pass},
+        {"GetCurrentCalls", [](P &p, O &o) { return p.GetCurrentCalls(&o.array); }, S_FALSE,
+         EOutput::Untouched, "GetCurrentCalls", S_OK, pass},
         {"GetConferenceCallsIDs", [](P &p, O &o) { return p.GetConferenceCallsIDs(&o.array); }, S_FALSE,
          EOutput::Untouched, "GetConferenceCallsIDs", S_OK, pass},
-        {"GetConferenceCalls", [](P &p, O &o) { return p.GetConferenceCalls(&o.number); }, S_FALSE, EOutput::Zero,
-         "GetConferenceCallsIDs", S_OK, pass},
+        {"GetConferenceCalls", [](P &p, O &o) { return p.GetConferenceCalls(&o.number); }, S_FALSE,
+         EOutput::Zero, "GetConferenceCallsIDs", S_OK, pass},
         {"IsCallInConference", [](P &p, O &o) { return p.IsCallInConference(SText("c1"), &o.flag); }, S_FALSE,
          EOutput::False, "GetConferenceCallsIDs", S_OK, pass},
         {"GetActiveCallHistory", [](P &p, O &o) { return p.GetActiveCallHistory(0, &o.text); }, S_FALSE,
@@ -127,8 +128,8 @@ const std::vector<SMethod> &Methods()
         // Without a server object it answers S_OK.
         {"LinesBoxSetSel", [](P &p, O &) { return p.LinesBoxSetSel(SText("c1")); }, S_OK, EOutput::None,
          "LinesBoxSetSel c1", S_OK, pass},
-        {"LinesBoxGetSel", [](P &p, O &o) { return p.LinesBoxGetSel(&o.text); }, S_FALSE, EOutput::NewEmptyText,
-         "LinesBoxGetSel", S_OK, pass},
+        {"LinesBoxGetSel", [](P &p, O &o) { return p.LinesBoxGetSel(&o.text); }, S_FALSE,
+         EOutput::NewEmptyText, "LinesBoxGetSel", S_OK, pass},
         {"GetAnywhereLocations", [](P &p, O &o) { return p.GetAnywhereLocations(&o.array); }, S_FALSE,
          EOutput::Untouched, "GetAnywhereLocations", S_OK, pass},
         {"ToggleAnywhereLocation", [](P &p, O &) { return p.ToggleAnywhereLocation(SText("555")); }, S_FALSE,
@@ -147,7 +148,8 @@ CComPtr<CQXTBProxy2> NewProxy() { return testing_clients::NewClientProxy<CQXTBPr
 HRESULT InvokeSink(IDispatch &sink, DISPID dispid, std::vector<CComVariant> args)
 {
     std::vector<CComVariant> reversed(args.rbegin(), args.rend());
-    DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+    DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr,
+                      static_cast<UINT>(reversed.size()), 0};
     return sink.Invoke(dispid, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
 }
 
@@ -186,8 +188,9 @@ protected:
     CComPtr<IDispatch> SinkOnTheFake()
     {
         CComPtr<IConnectionPointContainer> container;
-        EXPECT_EQ(m_control->QueryInterface(IConnectionPointContainer::Iid, reinterpret_cast<void **>(&container)),
-                  S_OK);
+        EXPECT_EQ(
+            m_control->QueryInterface(IConnectionPointContainer::Iid, reinterpret_cast<void **>(&container)),
+            S_OK);
         CComPtr<IConnectionPoint> point;
         EXPECT_EQ(container->FindConnectionPoint(DIID__IQXSPEvents, &point), S_OK);
         auto &events = static_cast<CConnectionPoint &>(*point.p());
@@ -333,8 +336,10 @@ TEST_F(QXTBProxy2Test, TheConferenceQueriesMatchExactlyAndReturnAFailingList)
     LONG count = -1;
     EXPECT_EQ(proxy->GetConferenceCalls(&count), S_OK);
     EXPECT_EQ(count, 2);
-    const std::pair<const char *, VARIANT_BOOL> ids[] = {
-        {"call-1", VARIANT_TRUE}, {"call-2", VARIANT_TRUE}, {"CALL-1", VARIANT_FALSE}, {"call-", VARIANT_FALSE}};
+    const std::pair<const char *, VARIANT_BOOL> ids[] = {{"call-1", VARIANT_TRUE},
+                                                         {"call-2", VARIANT_TRUE},
+                                                         {"CALL-1", VARIANT_FALSE},
+                                                         {"call-", VARIANT_FALSE}};
     for (const auto &[id, expected] : ids) {
         VARIANT_BOOL found = 7;
         EXPECT_EQ(proxy->IsCallInConference(SText(id), &found), S_OK) << id;
@@ -445,7 +450,9 @@ TEST_F(QXTBProxy2Test, DisconnectLogsItsStepsAndAFailedUnadvise)
     // An unadvise that the server refuses: logged, and the connection is dropped all the same.
     ASSERT_EQ(proxy->Connect(), S_OK);
     CComPtr<IConnectionPointContainer> container;
-    ASSERT_EQ(m_control->QueryInterface(IConnectionPointContainer::Iid, reinterpret_cast<void **>(&container)), S_OK);
+    ASSERT_EQ(
+        m_control->QueryInterface(IConnectionPointContainer::Iid, reinterpret_cast<void **>(&container)),
+        S_OK);
     CComPtr<IConnectionPoint> point;
     ASSERT_EQ(container->FindConnectionPoint(DIID__IQXSPEvents, &point), S_OK);
     ASSERT_EQ(point->Unadvise(1), S_OK); // the sink's cookie, taken from under the proxy
@@ -460,9 +467,11 @@ TEST_F(QXTBProxy2Test, DisconnectLogsItsStepsAndAFailedUnadvise)
             ++found;
         return found;
     };
-    EXPECT_EQ(count("| DEBUG   | CQXTBProxy2.Disconnect\nDisconnect called. releasing resources\n"), 2u) << text;
+    EXPECT_EQ(count("| DEBUG   | CQXTBProxy2.Disconnect\nDisconnect called. releasing resources\n"), 2u)
+        << text;
     EXPECT_EQ(count("| DEBUG   | CQXTBProxy2.Disconnect\nReleased SP process reference\n"), 2u) << text;
-    EXPECT_EQ(count("| WARNING | CQXTBProxy2.Disconnect\nThere was an error on DispEventAdvise\n"), 1u) << text;
+    EXPECT_EQ(count("| WARNING | CQXTBProxy2.Disconnect\nThere was an error on DispEventAdvise\n"), 1u)
+        << text;
 }
 
 TEST_F(QXTBProxy2Test, AnotherApartmentPingsThroughTheGlobalInterfaceTableOnTheProxysThread)
@@ -481,15 +490,17 @@ TEST_F(QXTBProxy2Test, AnotherApartmentPingsThroughTheGlobalInterfaceTableOnTheP
                                IGlobalInterfaceTable::Iid, reinterpret_cast<void **>(&table)),
               S_OK);
     DWORD cookie = 0;
-    ASSERT_EQ(table->RegisterInterfaceInGlobal(static_cast<IQXTBProxy2 *>(proxy.p()), IID_IQXTBProxy2, &cookie),
-              S_OK);
+    ASSERT_EQ(
+        table->RegisterInterfaceInGlobal(static_cast<IQXTBProxy2 *>(proxy.p()), IID_IQXTBProxy2, &cookie),
+        S_OK);
     std::atomic<bool> done{false};
     std::atomic<HRESULT> pinged{E_FAIL};
     std::atomic<HRESULT> named{E_FAIL};
     HANDLE keepAlive = StartThread([&] {
         CoInitialize(nullptr);
         CComPtr<IQXTBProxy2> marshalled;
-        if (SUCCEEDED(table->GetInterfaceFromGlobal(cookie, IID_IQXTBProxy2, reinterpret_cast<void **>(&marshalled)))) {
+        if (SUCCEEDED(table->GetInterfaceFromGlobal(cookie, IID_IQXTBProxy2,
+                                                    reinterpret_cast<void **>(&marshalled)))) {
             pinged = marshalled->KeepSPAlive();
             BSTR text = nullptr;
             named = marshalled->GetUserName(&text);
@@ -508,6 +519,73 @@ TEST_F(QXTBProxy2Test, AnotherApartmentPingsThroughTheGlobalInterfaceTableOnTheP
     EXPECT_EQ(pingThread.load(), proxyThread);
     EXPECT_EQ(table->RevokeInterfaceFromGlobal(cookie), S_OK);
     proxy->SetCallback(nullptr);
+}
+
+TEST_F(QXTBProxy2Test, LateBoundCallersFindTheLibrarysTableAndTheSourceInterface)
+{
+    CComPtr<CQXTBProxy2> proxy = NewProxy();
+    ASSERT_EQ(proxy->Connect(), S_OK);
+    Script("search-mru Ann|Bob\nstring 7|Seven");
+    IDispatch &dispatch = *proxy;
+
+    std::vector<DISPID> dispids;
+    for (const SMethodEntry &method : IQXTBProxy2::Table().methods)
+        dispids.push_back(method.dispid);
+    std::vector<DISPID> expected;
+    for (DISPID dispid = 1; dispid <= 47; ++dispid)
+        if (dispid != 28)
+            expected.push_back(dispid);
+    EXPECT_EQ(dispids, expected);
+
+    CComPtr<ITypeInfo> info;
+    ASSERT_EQ(dispatch.GetTypeInfo(0, 0, &info), S_OK);
+    for (const auto &[dispid, name, help] :
+         {std::tuple{3, "GetUserName", "Get the current user name"},
+          std::tuple{31, "OLAllContacts", "Find out whether OL should retrieve all contacts"},
+          std::tuple{47, "GetLocalizedString", "Get Localized String"}}) {
+        BSTR foundName = nullptr, foundHelp = nullptr;
+        ASSERT_EQ(info->GetDocumentation(dispid, &foundName, &foundHelp, nullptr, nullptr), S_OK) << dispid;
+        EXPECT_EQ(BstrToUtf8(foundName), name);
+        EXPECT_EQ(BstrToUtf8(foundHelp), help);
+        SysFreeString(foundName);
+        SysFreeString(foundHelp);
+    }
+    std::u16string unknown = u"GetUserNameA";
+    LPOLESTR names[] = {unknown.data()};
+    DISPID dispid = 0;
+    EXPECT_EQ(dispatch.GetIDsOfNames(IID_NULL, names, 1, 0, &dispid), DISP_E_UNKNOWNNAME);
+
+    struct SCall {
+        DISPID dispid;
+        std::vector<CComVariant> args; // in declaration order
+        VARTYPE resultType;
+    };
+    const SCall calls[] = {
+        {25, {CComVariant(66)}, VT_I4},   // the feature state as a number
+        {26, {}, VT_ARRAY | VT_BSTR},     // the server's array of texts, unchanged
+        {47, {CComVariant(7)}, VT_BSTR}, // the add-in's own member
+        {31, {}, VT_EMPTY},               // E_NOTIMPL
+    };
+    for (const SCall &call : calls) {
+        std::vector<CComVariant> args(call.args.rbegin(), call.args.rend());
+        DISPPARAMS params{args.empty() ? nullptr : args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+        CComVariant result;
+        EXPECT_EQ(
+            dispatch.Invoke(call.dispid, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr),
+            call.dispid == 31 ? E_NOTIMPL : S_OK)
+            << call.dispid;
+        EXPECT_EQ(result.vt, call.resultType) << call.dispid;
+        if (call.dispid == 47)
+            EXPECT_EQ(BstrToUtf8(result.bstrVal), "Seven");
+    }
+
+    // The source interface's point is there; nothing is ever fired through it.
+    CComPtr<IConnectionPointContainer> container;
+    ASSERT_EQ(proxy->QueryInterface(IConnectionPointContainer::Iid, reinterpret_cast<void **>(&container)),
+              S_OK);
+    CComPtr<IConnectionPoint> point;
+    EXPECT_EQ(container->FindConnectionPoint(DIID__IQXTBProxy2Events, &point), S_OK);
+    EXPECT_EQ(container->FindConnectionPoint(DIID__IQXSPEvents, &point), CONNECT_E_NOCONNECTION);
 }
 
 } // namespace olproxy_test

@@ -84,7 +84,8 @@ TEST_F(OutlookAddinLibraryTest, RegistersItsClassAndTypeLibraryInTheUsersClasses
     for (const SValue &value : values) {
         EXPECT_EQ(Value(HKEY_CURRENT_USER, "Software\\Classes\\" + value.key, value.name), value.expected)
             << value.key << " " << (value.name ? value.name : "(default)");
-        EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, "Software\\Classes\\" + value.key, value.name), kMissing) << value.key;
+        EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, "Software\\Classes\\" + value.key, value.name), kMissing)
+            << value.key;
     }
 
     ASSERT_EQ(CallExport("DllUnregisterServer"), S_OK);
@@ -98,7 +99,9 @@ TEST_F(OutlookAddinLibraryTest, ItsProxyComesThroughCOMAndTheLibraryUnloadsWithW
     ASSERT_EQ(CallExport("DllRegisterServer"), S_OK);
     ASSERT_FALSE(IsLoaded());
     CComPtr<IDispatch> proxy;
-    ASSERT_EQ(CoCreateInstance(kClsid, nullptr, CLSCTX_INPROC_SERVER, kIid, reinterpret_cast<void **>(&proxy)), S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(kClsid, nullptr, CLSCTX_INPROC_SERVER, kIid, reinterpret_cast<void **>(&proxy)),
+        S_OK);
     EXPECT_TRUE(IsLoaded());
     std::u16string name = u"GetUserName";
     LPOLESTR names[] = {name.data()};
@@ -135,7 +138,9 @@ TEST_F(OutlookAddinLibraryTest, ItsProxyComesThroughCOMAndTheLibraryUnloadsWithW
     EXPECT_NE(FindInterfaceTable(DIID__IQXSPEvents), nullptr);
 
     // A new creation loads it again.
-    ASSERT_EQ(CoCreateInstance(kClsid, nullptr, CLSCTX_INPROC_SERVER, kIid, reinterpret_cast<void **>(&proxy)), S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(kClsid, nullptr, CLSCTX_INPROC_SERVER, kIid, reinterpret_cast<void **>(&proxy)),
+        S_OK);
     EXPECT_NE(FindInterfaceTable(kIid), nullptr);
     proxy.Release();
     CoFreeUnusedLibraries();
@@ -144,8 +149,8 @@ TEST_F(OutlookAddinLibraryTest, ItsProxyComesThroughCOMAndTheLibraryUnloadsWithW
 
 TEST_F(OutlookAddinLibraryTest, ExportsTheFourFunctionsOfAnInProcessServerAndNothingElse)
 {
-    testing_support::ExpectExportsMatchList(QX_OUTLOOK_ADDIN_LIBRARY,
-                                            QX_SOURCE_DIR "/outlook_addin/library/QX_Vistrel_Enterprise_OL.exports");
+    testing_support::ExpectExportsMatchList(QX_OUTLOOK_ADDIN_LIBRARY, QX_SOURCE_DIR
+                                            "/outlook_addin/library/QX_Vistrel_Enterprise_OL.exports");
 }
 
 } // namespace ol_library_test
