@@ -1,10 +1,9 @@
 #include "outlook_addin/OutlookAddinModule.h"
 #include "outlook_addin/QXTBProxy2.h"
 
-#include "testing/bus/BusFixture.h"
 #include "testing/client_events/ClientProxyTesting.h"
 #include "testing/client_events/RecordingEventTarget.h"
-#include "testing/fake_server_process/FakeServerProcess.h"
+#include "testing/fake_server_process/FakeServerProgramFixture.h"
 #include "testing/support/TaskState.h"
 
 #include "platform/sync/Waitable.h"
@@ -17,7 +16,6 @@
 namespace olproxy_cross_process_test {
 
 using testing_clients::CRecordingEventTarget;
-using testing_fake_sp::CFakeServerControl;
 using Lines = std::vector<std::string>;
 
 using testing_clients::PumpPatiently;
@@ -70,22 +68,14 @@ private:
     DWORD m_cookie = 0;
 };
 
-// qx-fake-sp is QXSPProxy's local server on the test's private bus: COM starts it for the first
-// client, and it ends when its last client has gone.
-class QXTBProxy2CrossProcessTest : public qxsp_test::BusFixture {
+// The add-in's type library and proxy class, as the library has them, for the keep-alive
+// thread's pointer.
+class QXTBProxy2CrossProcessTest : public testing_fake_sp::FakeServerProgramTest {
 protected:
     void SetUp() override
     {
-        BusFixture::SetUp();
-        RegisterFakeQXSPTypes();
+        FakeServerProgramTest::SetUp();
         OutlookAddinModule();
-        ASSERT_EQ(testing_fake_sp::RegisterFakeServerProgram(), S_OK);
-        ASSERT_EQ(m_control.Connect(), S_OK);
-    }
-    void TearDown() override
-    {
-        m_control.Release();
-        BusFixture::TearDown();
     }
 
     // Kills the running fake and lets go of the test's hold on it.
@@ -96,8 +86,6 @@ protected:
         ASSERT_TRUE(PumpPatiently([&] { return ProcessEnded(killed); }));
         m_control.Release();
     }
-
-    CFakeServerControl m_control;
 };
 
 TEST_F(QXTBProxy2CrossProcessTest, AfterTheServerIsKilledThePingFromTheKeepAliveThreadConnectsToANewOne)

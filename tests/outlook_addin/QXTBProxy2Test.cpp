@@ -161,11 +161,7 @@ protected:
     {
         InProcessFakeTest::SetUp();
         OutlookAddinModule(); // the add-in's type library and proxy class, as the library has them
-        CComPtr<IQXSP> fake;
-        ASSERT_EQ(m_control->QueryInterface(IID_IQXSP, reinterpret_cast<void **>(&fake)), S_OK);
-        LONG cookie = 0;
-        fake->GetHTMLDisplayCookie(&cookie);
-        m_control.ClearCalls();
+        TakeTheFirstCookie();
     }
 
     // Every method answers as it must while not connected, and the fake hears of none of them.
@@ -561,10 +557,10 @@ TEST_F(QXTBProxy2Test, LateBoundCallersFindTheLibrarysTableAndTheSourceInterface
         VARTYPE resultType;
     };
     const SCall calls[] = {
-        {25, {CComVariant(66)}, VT_I4},   // the feature state as a number
-        {26, {}, VT_ARRAY | VT_BSTR},     // the server's array of texts, unchanged
+        {25, {CComVariant(66)}, VT_I4},  // the feature state as a number
+        {26, {}, VT_ARRAY | VT_BSTR},    // the server's array of texts, unchanged
         {47, {CComVariant(7)}, VT_BSTR}, // the add-in's own member
-        {31, {}, VT_EMPTY},               // E_NOTIMPL
+        {31, {}, VT_EMPTY},              // E_NOTIMPL
     };
     for (const SCall &call : calls) {
         std::vector<CComVariant> args(call.args.rbegin(), call.args.rend());

@@ -1,9 +1,8 @@
 #include "ie_toolbars/common/QXTBProxy.h"
 
-#include "testing/bus/BusFixture.h"
 #include "testing/client_events/ClientProxyTesting.h"
 #include "testing/client_events/RecordingEventTarget.h"
-#include "testing/fake_server_process/FakeServerProcess.h"
+#include "testing/fake_server_process/FakeServerProgramFixture.h"
 #include "testing/peer_process/PeerProcess.h"
 #include "testing/support/TaskState.h"
 
@@ -14,7 +13,6 @@
 namespace tbproxy_cross_process_test {
 
 using testing_clients::CRecordingEventTarget;
-using testing_fake_sp::CFakeServerControl;
 using Lines = std::vector<std::string>;
 
 using testing_clients::PumpPatiently;
@@ -23,25 +21,7 @@ using testing_support::ProcessEnded;
 
 CComPtr<CQXTBProxy> NewProxy() { return testing_clients::NewClientProxy<CQXTBProxy>(); }
 
-// qx-fake-sp is QXSPProxy's local server on the test's private bus: COM starts it for the first
-// client, and it ends when its last client has gone.
-class QXTBProxyCrossProcessTest : public qxsp_test::BusFixture {
-protected:
-    void SetUp() override
-    {
-        BusFixture::SetUp();
-        RegisterFakeQXSPTypes();
-        ASSERT_EQ(testing_fake_sp::RegisterFakeServerProgram(), S_OK);
-        ASSERT_EQ(m_control.Connect(), S_OK);
-    }
-    void TearDown() override
-    {
-        m_control.Release();
-        BusFixture::TearDown();
-    }
-
-    CFakeServerControl m_control;
-};
+using QXTBProxyCrossProcessTest = testing_fake_sp::FakeServerProgramTest;
 
 TEST_F(QXTBProxyCrossProcessTest, AfterTheServerIsKilledOneKeepAliveConnectsToANewOneAndEventsFlowOnce)
 {

@@ -133,11 +133,7 @@ protected:
     void SetUp() override
     {
         InProcessFakeTest::SetUp();
-        CComPtr<IQXSP> fake;
-        ASSERT_EQ(m_control->QueryInterface(IID_IQXSP, reinterpret_cast<void **>(&fake)), S_OK);
-        LONG cookie = 0;
-        fake->GetHTMLDisplayCookie(&cookie);
-        m_control.ClearCalls();
+        TakeTheFirstCookie();
     }
 
     // Every method answers as it must while not connected, and the fake hears of none of them.
