@@ -6,6 +6,7 @@
 #include "platform/registry/Registry.h"
 #include "testing/bus/BusFixture.h"
 #include "testing/support/Exports.h"
+#include "testing/support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,12 @@ struct SLibrary {
     CLSID bandClsid;
     CLSID displayClsid;
     const char *bandProgId;
+    const char *displayProgId;
     const char *description;
+    const char *bandClass;  // the band ProgIDs' description
+    const char *toolbarValue; // what the toolbar key's value reads after installation
+    const char *libid;
+    const char *libraryHelp;
 };
 
 const std::vector<SLibrary> &Libraries()
@@ -35,11 +41,14 @@ const std::vector<SLibrary> &Libraries()
         {QX_IE_S_LIBRARY, QX_SOURCE_DIR "/ie_toolbars/services/library/QX_Vistrel_Enterprise_IE_S.exports",
          "{F10D927F-D3DF-4734-98AB-DD258253F5FD}", "{431A60E6-675F-4b9f-B3F0-66E0FECC8B34}",
          MakeGuid("F10D927F-D3DF-4734-98AB-DD258253F5FD"), MakeGuid("431A60E6-675F-4B9F-B3F0-66E0FECC8B34"),
-         "KiRoIEServices.kiRoIEServicesBar", "Telephony Toolbar Services"},
+         "KiRoIEServices.kiRoIEServicesBar", "KiRoIEServices.kiRoIEServicesToolbarDisplay", "Telephony Toolbar Services",
+         "kiRoIEServicesBar Class", "", "{59F564D4-8445-4D13-836D-9EC3F05B20FC}", "kiRoIEServices 1.0 Type Library"},
         {QX_IE_CC_LIBRARY, QX_SOURCE_DIR "/ie_toolbars/call_control/library/QX_Vistrel_Enterprise_IE_CC.exports",
          "{6F6690B9-C5DB-4F08-8833-F2EF4DEE956B}", "{8F1FF1A7-C048-4d6b-B052-56E42CE427CB}",
          MakeGuid("6F6690B9-C5DB-4F08-8833-F2EF4DEE956B"), MakeGuid("8F1FF1A7-C048-4D6B-B052-56E42CE427CB"),
-         "KiRoIECallControl.kiRoIECallControlBar", "Telephony Toolbar Call Control"},
+         "KiRoIECallControl.kiRoIECallControlBar", "KiRoIECallControl.kiRoIECallControlToolbarDisplay",
+         "Telephony Toolbar Call Control", "kiRoIECallControlBar Class", "Telephony Toolbar Call Control",
+         "{9EFFDB6B-ABB2-494E-8A89-C9DE1304D198}", "kiRoIECallControl 1.0 Type Library"},
     };
     return libraries;
 }
@@ -71,6 +80,71 @@ HRESULT CallExport(const char *path, const char *name)
 bool IsLoaded(const SLibrary &library) { return GetModuleHandleA(library.path) != nullptr; }
 
 class ToolbarLibrariesTest : public qxsp_test::BusFixture {};
+
+testing_support::SProgramRun Seed(const char *command, const std::string &path)
+{
+    return testing_support::RunProgram({QX_REGISTRY_SEED_TOOL, command, path});
+}
+
+TEST_F(ToolbarLibrariesTest, TheInstallerStepWritesTheMachinesKeysAndUnregistrationLeavesNoBandValue)
+{
+    const std::string toolbarKey = "Software\\Microsoft\\Internet Explorer\\Toolbar";
+    const std::string helpers = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\";
+    for (const SLibrary &library : Libraries()) {
+        SCOPED_TRACE(library.path);
+        const testing_support::SProgramRun run = Seed("register", library.path);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string band = std::string("Software\\Classes\\CLSID\\") + library.band;
+        const std::string display = std::string("Software\\Classes\\CLSID\\") +
+                                    GuidToString(library.displayClsid);
+        const std::string progIds = "Software\\Classes\\";
+        const struct {
+            std::string key;
+            const char *name;
+            std::string expected;
+        } values[] = {
+            {toolbarKey, library.band, library.toolbarValue},
+            {helpers + library.display, "NoExplorer", "1"},
+            {progIds + library.bandProgId + ".1", nullptr, library.bandClass},
+            {progIds + library.bandProgId + "\\CurVer", nullptr, std::string(library.bandProgId) + ".1"},
+            {progIds + library.displayProgId + "\\CLSID", nullptr, GuidToString(library.displayClsid)},
+            {progIds + library.displayProgId + ".1", nullptr, library.description},
+            {band, nullptr, library.description},
+            {band + "\\ProgID", nullptr, std::string(library.bandProgId) + ".1"},
+            {band + "\\InprocServer32", nullptr, library.path},
+            {band + "\\InprocServer32", "ThreadingModel", "Apartment"},
+            {band + "\\TypeLib", nullptr, library.libid},
+            {display, nullptr, library.description},
+            {display + "\\InprocServer32", nullptr, library.path},
+            {"Software\\Classes\\CLSID\\{7C85CD78-B9A8-4FA2-BA42-92666F90150E}\\TypeLib", nullptr, library.libid},
+            {std::string("Software\\Classes\\TypeLib\\") + library.libid + "\\1.0", nullptr, library.libraryHelp},
+        };
+        for (const auto &value : values)
+            EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, value.key, value.name), value.expected)
+                << value.key << " " << (value.name ? value.name : "(default)");
+
+        const testing_support::SProgramRun removal = Seed("unregister", library.path);
+        EXPECT_EQ(removal.exitCode, 0) << removal.output;
+        EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, toolbarKey, library.band), "<no value>");
+        EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, band), kMissing);
+        EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, helpers + library.display), kMissing);
+    }
+}
+
+TEST_F(ToolbarLibrariesTest, TheInstallerStepRefusesALibraryThatDoesNotLoadOrLacksTheExport)
+{
+    const struct {
+        std::string path;
+        const char *message;
+    } rows[] = {{std::string(QX_IE_S_LIBRARY) + ".missing", "cannot be loaded"},
+                {QX_LIBRARY_WITHOUT_SERVER, "has no DllRegisterServer"}};
+    for (const auto &row : rows) {
+        const testing_support::SProgramRun run = Seed("register", row.path);
+        EXPECT_NE(run.exitCode, 0) << row.path;
+        EXPECT_NE(run.output.find(row.message), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Internet Explorer\\Toolbar"), kMissing);
+}
 
 TEST_F(ToolbarLibrariesTest, RunAsTheUserRegistrationReturnsTheRefusedMachineKeyAndWritesNothingThere)
 {
