@@ -1,6 +1,7 @@
 // The two toolbar libraries as the browser and a user meet them: what their own DllRegisterServer
 // does without the installer's access to the machine keys, their class objects through COM, what
 // keeps each loaded and their exports. This program links none of the toolbars' code.
+#include "hosts/browser/BrowserHost.h"
 #include "platform/browser/SiteInterfaces.h"
 #include "platform/com/CoApi.h"
 #include "platform/registry/Registry.h"
@@ -129,6 +130,52 @@ TEST_F(ToolbarLibrariesTest, TheInstallerStepWritesTheMachinesKeysAndUnregistrat
         EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, band), kMissing);
         EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, helpers + library.display), kMissing);
     }
+}
+
+// The GetBandInfo records of the band in the host's records, in order.
+std::vector<std::string> BandInfos(const browser_host::CBrowserHost &host, const SLibrary &library)
+{
+    std::vector<std::string> infos;
+    for (const std::string &record : host.Records())
+        if (record.find(std::string("GetBandInfo ") + GuidToString(library.bandClsid)) != std::string::npos)
+            infos.push_back(record);
+    return infos;
+}
+
+TEST_F(ToolbarLibrariesTest, TheBrowserLoadsBothBarsFromTheRegistryShowsThemOnceAndUnloadsThemWhenClosed)
+{
+    for (const SLibrary &library : Libraries())
+        ASSERT_EQ(Seed("register", library.path).exitCode, 0);
+    browser_host::CBrowserHost host;
+    const int first = host.OpenWindow();
+    for (const SLibrary &library : Libraries()) {
+        SCOPED_TRACE(library.path);
+        EXPECT_TRUE(IsLoaded(library));
+        const std::vector<std::string> infos = BandInfos(host, library);
+        ASSERT_FALSE(infos.empty());
+        EXPECT_NE(infos.front().find("min=150x22 max=-1x22 integral=1x1"), std::string::npos) << infos.front();
+        EXPECT_NE(infos.front().find("modes=0x180"), std::string::npos) << infos.front();
+        bool shown = false;
+        for (const browser_host::SLayoutBand &band : host.Layout(first))
+            shown = shown || (band.clsid == library.bandClsid && band.visible);
+        EXPECT_TRUE(shown);
+    }
+    ASSERT_TRUE(host.CloseWindow(first));
+    CoFreeUnusedLibraries();
+    for (const SLibrary &library : Libraries())
+        EXPECT_FALSE(IsLoaded(library)) << library.path;
+
+    // A new window loads them again; the bars were shown once, so no new row is asked.
+    const std::size_t before = BandInfos(host, Libraries()[0]).size();
+    const int second = host.OpenWindow();
+    for (const SLibrary &library : Libraries()) {
+        EXPECT_TRUE(IsLoaded(library)) << library.path;
+        const std::vector<std::string> infos = BandInfos(host, library);
+        ASSERT_GT(infos.size(), library.path == Libraries()[0].path ? before : 0u);
+        EXPECT_NE(infos.back().find("modes=0x80"), std::string::npos) << infos.back();
+    }
+    ASSERT_TRUE(host.CloseWindow(second));
+    CoFreeUnusedLibraries();
 }
 
 TEST_F(ToolbarLibrariesTest, TheInstallerStepRefusesALibraryThatDoesNotLoadOrLacksTheExport)
