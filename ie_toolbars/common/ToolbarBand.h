@@ -22,6 +22,7 @@
 #include "ie_toolbars/common/BandFocusCallback.h"
 #include "ie_toolbars/common/BrowserEventSink.h"
 #include "ie_toolbars/common/HintComboBox.h"
+#include "ie_toolbars/common/ManifestActivation.h"
 #include "ie_toolbars/common/ToolbarHistory.h"
 
 #include "platform/browser/DeskBand.h"
@@ -183,6 +184,7 @@ private:
 
     bool CreateToolbarWindow()
     {
+        const CManifestActivation activation;
         RECT rect{};
         ::GetClientRect(m_parent, &rect);
         if (!m_container.GetSafeHwnd() && !m_container.CreateEx(0, "", WS_CHILD, rect, m_parent, 0))

@@ -7,6 +7,7 @@
 #include "ie_toolbars/services/kiRoIEServicesBar.h"
 
 #include "platform/ui/ScriptedMessageBoxPresenter.h"
+#include "platform/win/ActivationContext.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,27 @@ TEST_F(BandsTest, SitingWithoutAWindowFailsAndANullSiteKeepsTheWindow)
         EXPECT_EQ(band->TranslateAcceleratorIO(nullptr), S_FALSE) << "no boxes yet";
         EXPECT_EQ(band->HasFocusIO(), S_FALSE);
     });
+}
+
+TEST_F(BandsTest, TheWindowIsMadeInsideTheManifestsContextWhenTheSystemOffersOne)
+{
+    const struct {
+        platform::EActivationContexts state;
+        int counted; // each of the four calls
+    } rows[] = {{platform::EActivationContexts::Present, 1},
+                {platform::EActivationContexts::Missing, 0},
+                {platform::EActivationContexts::Failing, 0}};
+    for (const auto &row : rows) {
+        platform::SetActivationContexts(row.state);
+        CComPtr<CkiRoIEServicesBar> band = SitedServicesBand();
+        const platform::SActivationCounts counts = platform::ActivationCounts();
+        platform::SetActivationContexts(platform::EActivationContexts::Present);
+        EXPECT_EQ(counts.created, row.counted) << static_cast<int>(row.state);
+        EXPECT_EQ(counts.activated, row.counted);
+        EXPECT_EQ(counts.deactivated, row.counted);
+        EXPECT_EQ(counts.released, row.counted);
+        OnThread([&] { EXPECT_NE(band->GetToolbar().GetSafeHwnd(), nullptr); });
+    }
 }
 
 TEST_F(BandsTest, TheCallControlBandWithoutABrowserSaysSoAndGoesOnAndItsCloseDestroysTheWindow)
