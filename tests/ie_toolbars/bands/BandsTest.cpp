@@ -6,6 +6,8 @@
 #include "ie_toolbars/call_control/kiRoIECallControlBar.h"
 #include "ie_toolbars/services/kiRoIEServicesBar.h"
 
+#include "core/Folders.h"
+#include "core/Logger.h"
 #include "platform/ui/ScriptedMessageBoxPresenter.h"
 #include "platform/win/ActivationContext.h"
 
@@ -13,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 
 namespace band_test {
 
@@ -252,6 +256,11 @@ TEST_F(BandsTest, TheFirstOfTwoToolbarsToGoLeavesTheLibrarysLogToTheOther)
     EXPECT_EQ(CToolbarLibrary::Count(), before - 1);
     OnThread([&] { first->GetToolbar().DestroyWindow(); });
     EXPECT_EQ(CToolbarLibrary::Count(), before - 1) << "a toolbar lets go once";
+    LogEntry(LOG_CRITICAL, "BandsTest", "Log", "the other toolbar still logs");
+    std::ifstream log(GetLogFilePath(kServicesToolbarLogFileName));
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_NE(text.str().find("the other toolbar still logs"), std::string::npos);
     OnThread([&] { second->GetToolbar().DestroyWindow(); });
     EXPECT_EQ(CToolbarLibrary::Count(), before - 2);
 }
