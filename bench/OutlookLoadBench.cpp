@@ -6,14 +6,25 @@
 // peak resident memory is given (it must not grow with the count). The floor is one COM round trip
 // to the same server; the figure per contact is given as a multiple of it (about eleven: the
 // event and ten property reads). No goal is set yet.
+//
+// Where the real loader's memory goes, from one more load of each count in a fresh process through
+// a sink of this bench that reads the ten properties as the directory does: the loader's resident
+// memory before the load, at its first event and at its last (read while the loader waits for the
+// sink). By the first event the MAPI library (loaded into the loader's process) holds its store and
+// the contents table's rows, which are read in one QueryRows; what grows after it is what the loader
+// and the COM layer keep per contact, which must stay flat.
 
 #include "directories/QXMAPIContactDirectory.h"
 
 #include "directories/mapi_loader/IQXMapiContactLoader.h"
+#include "directories/mapi_loader/QXMapiControllerLib.h"
 
 #include "platform/com/CoApi.h"
+#include "platform/com/ConnectionPoint.h"
+#include "platform/com/Dispatch.h"
 #include "platform/com/LocalServer.h"
 #include "testing/bus/PrivateBus.h"
+#include "testing/mapi_loader/OutlookContactValues.h"
 #include "testing/mapi_loader/OutlookStandIns.h"
 #include "testing/mapi_provider/ProviderLibrary.h"
 
@@ -91,15 +102,16 @@ pid_t LoaderPid(const std::string &root)
     return 0;
 }
 
-// The process's peak resident memory in KiB (VmHWM).
-long PeakResidentKiB(pid_t pid)
+// A figure of the process's status in KiB: "VmHWM" (its peak resident memory) or "VmRSS" (now).
+long StatusKiB(pid_t pid, const std::string &field)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
     return 0;
 }
+long PeakResidentKiB(pid_t pid) { return StatusKiB(pid, "VmHWM"); }
 
 void WriteContacts(int count)
 {
@@ -158,6 +170,94 @@ SRun Run(int count, int loads, const std::string &root)
     return run;
 }
 
+// A sink of the loader's events that reads each contact's ten properties, as the directory does,
+// and the loader process's resident memory at the first and the last event.
+class CMemorySink final : public CComObjectRoot<IDispatchWithoutTypeInfo<IDispatch>> {
+public:
+    CMemorySink(pid_t loader, int last) : m_loader(loader), m_last(last) {}
+
+    HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS *params, VARIANT *, EXCEPINFO *, UINT *) override
+    {
+        if (dispid != DISPID_OnOutlookContact || !params || params->cArgs != 1 || params->rgvarg[0].vt != VT_DISPATCH)
+            return DISP_E_MEMBERNOTFOUND;
+        ReadProperties(params->rgvarg[0].pdispVal);
+        if (++events == 1)
+            atFirst = StatusKiB(m_loader, "VmRSS");
+        if (events == m_last)
+            atLast = StatusKiB(m_loader, "VmRSS");
+        return S_OK;
+    }
+
+    int events = 0;
+    long atFirst = 0;
+    long atLast = 0;
+
+protected:
+    void *FindInterface(REFIID riid) override
+    {
+        return riid == DIID__IQXMapiContactLoaderEvents ? static_cast<IDispatch *>(this)
+                                                         : CComObjectRoot::FindInterface(riid);
+    }
+
+private:
+    static void ReadProperties(IDispatch *event)
+    {
+        CComPtr<IQXOutlookContact> contact;
+        if (event && SUCCEEDED(event->QueryInterface(IID_IQXOutlookContact, reinterpret_cast<void **>(&contact))))
+            ReadOutlookContact(contact);
+    }
+
+    const pid_t m_loader;
+    const int m_last;
+};
+
+struct SMemory {
+    long before = 0;  // resident before the load, KiB
+    long atFirst = 0; // at the first event: the library's store and the contents table's rows are in
+    long atLast = 0;  // at the last event
+    long peak = 0;    // the process's peak
+};
+
+// One load of `count` contacts of the default folders, in a fresh loader process, through a
+// CMemorySink.
+SMemory ProfileMemory(int count, const std::string &root)
+{
+    WriteContacts(count);
+    SMemory memory;
+    pid_t pid = 0;
+    {
+        CComPtr<IQXMapiContactLoader> loader;
+        if (FAILED(CoCreateInstance(CLSID_QXMapiContactLoader, nullptr, CLSCTX_ALL, IID_IQXMapiContactLoader,
+                                    reinterpret_cast<void **>(&loader))) ||
+            !(pid = LoaderPid(root)))
+            return memory;
+        CComPtr<CMemorySink> sink;
+        sink.Attach(new CMemorySink(pid, count));
+        DWORD cookie = 0;
+        if (FAILED(AtlAdvise(loader, static_cast<IDispatch *>(sink.p()), DIID__IQXMapiContactLoaderEvents, &cookie)))
+            return memory;
+        memory.before = StatusKiB(pid, "VmRSS");
+        loader->LoadContacts(VARIANT_TRUE);
+        memory.atFirst = sink->atFirst;
+        memory.atLast = sink->atLast;
+        memory.peak = PeakResidentKiB(pid);
+        AtlUnadvise(loader, DIID__IQXMapiContactLoaderEvents, cookie);
+    }
+    WaitForExit(pid);
+    return memory;
+}
+
+void PrintMemory(int count, const SMemory &memory)
+{
+    std::printf("Loader program's memory, %d contacts (KiB)\n", count);
+    std::printf("  %-42s %9ld\n", "before the load", memory.before);
+    std::printf("  %-42s %9ld   (+%ld: the library's store and the rows)\n", "at the first event", memory.atFirst,
+                memory.atFirst - memory.before);
+    std::printf("  %-42s %9ld   (+%ld: kept while firing)\n", "at the last event", memory.atLast,
+                memory.atLast - memory.atFirst);
+    std::printf("  %-42s %9ld\n", "peak", memory.peak);
+}
+
 void Print(const char *label, int count, const SRun &run)
 {
     std::printf("%s, %d contacts\n", label, count);
@@ -196,6 +296,11 @@ int main()
     if (small.peakKiB)
         std::printf("  %-42s %9.2f x (ten times the contacts)\n", "loader's peak memory, 10,000 against 1,000",
                     static_cast<double>(large.peakKiB) / static_cast<double>(small.peakKiB));
+
+    const SMemory smallMemory = ProfileMemory(kContacts, root);
+    PrintMemory(kContacts, smallMemory);
+    const SMemory largeMemory = ProfileMemory(10 * kContacts, root);
+    PrintMemory(10 * kContacts, largeMemory);
     CoUninitialize();
     std::filesystem::remove_all(root);
     return 0;
