@@ -284,15 +284,7 @@ BOOL ShowWindow(HWND hwnd, int command)
     return wasVisible;
 }
 
-BOOL IsWindowVisible(HWND hwnd)
-{
-    if (!IsWindow(hwnd))
-        return FALSE;
-    for (HWND window = hwnd; window; window = GetParentWindow(window))
-        if (!HasStyleFlag(window, WS_VISIBLE))
-            return FALSE;
-    return TRUE;
-}
+BOOL IsWindowVisible(HWND hwnd) { return CWindowTable::Instance().IsShown(hwnd) ? TRUE : FALSE; }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable)
 {

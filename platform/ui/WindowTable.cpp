@@ -103,21 +103,29 @@ std::vector<HWND> CWindowTable::WindowsOfThread(DWORD threadId)
 HWND CWindowTable::FirstNeedingPaint(const std::vector<HWND> &windows)
 {
     std::lock_guard lock(m_lock);
-    const auto shown = [this](HWND hwnd) {
-        for (HWND window = hwnd; window;) {
-            auto it = m_state->windows.find(window);
-            if (it == m_state->windows.end() || !(it->second->style & WS_VISIBLE))
-                return false;
-            window = it->second->parent;
-        }
-        return true;
-    };
     for (HWND hwnd : windows) {
         auto it = m_state->windows.find(hwnd);
-        if (it != m_state->windows.end() && it->second->invalid && it->second->redraw && shown(hwnd))
+        if (it != m_state->windows.end() && it->second->invalid && it->second->redraw && IsShownLocked(hwnd))
             return hwnd;
     }
     return nullptr;
+}
+
+bool CWindowTable::IsShown(HWND hwnd)
+{
+    std::lock_guard lock(m_lock);
+    return IsShownLocked(hwnd);
+}
+
+bool CWindowTable::IsShownLocked(HWND hwnd) const
+{
+    for (HWND window = hwnd; window;) {
+        auto it = m_state->windows.find(window);
+        if (it == m_state->windows.end() || !(it->second->style & WS_VISIBLE))
+            return false;
+        window = it->second->parent;
+    }
+    return true;
 }
 
 bool CWindowTable::RegisterClassProc(const std::string &name, WNDPROC proc)

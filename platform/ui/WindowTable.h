@@ -62,6 +62,8 @@ public:
     // it WM_PAINT); null when none is. One pass under the lock: a loop asks on every message it
     // looks for, and a dialog keeps many hidden windows invalid.
     HWND FirstNeedingPaint(const std::vector<HWND> &windows);
+    // The window and every ancestor are live and have WS_VISIBLE.
+    bool IsShown(HWND hwnd);
 
     bool RegisterClassProc(const std::string &name, WNDPROC proc);
     bool UnregisterClassProc(const std::string &name);
@@ -70,6 +72,7 @@ public:
 private:
     struct SState;
     CWindowTable();
+    bool IsShownLocked(HWND hwnd) const;
     std::mutex m_lock;
     std::unique_ptr<SState> m_state;
 };

@@ -6,7 +6,7 @@
 // cancel does not wait for the step to end.
 
 #include "directories/ContactController.h"
-#include "../connection/Eventually.h"
+#include "testing/support/Deadline.h"
 #include "connection/KTPManager.h"
 #include "connection/SocketManager.h"
 #include "control/CredentialsModel.h"

@@ -9,7 +9,7 @@
 
 #include "directories/QXMAPIContactDirectory.h"
 
-#include "../connection/Eventually.h"
+#include "testing/support/Deadline.h"
 #include "platform/win/TextConversion.h"
 #include "testing/support/Deadline.h"
 
