@@ -9,7 +9,6 @@
 
 #include "directories/QXMAPIContactDirectory.h"
 
-#include "testing/support/Deadline.h"
 #include "platform/win/TextConversion.h"
 #include "testing/support/Deadline.h"
 
