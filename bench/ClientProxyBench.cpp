@@ -1,12 +1,13 @@
-// Measures a toolbar's proxy to the server process (CQXTBProxy over the shared client core)
-// against the fake server process qx-fake-sp on a private session bus: the round trips of
-// GetUserName and DialNumber through the proxy, and one event through the proxy's receiver to an
-// IQX_SP_Events target; beside them, in the same run, the same calls on the raw IQXSP reference and
-// the same event to a raw dispatch sink, and the ratios to them. Then the memory that one more
-// connected proxy costs this process (heap in use, and resident size). No goal is set for these.
-// Run it without arguments.
+// Measures the clients' proxies to the server process (a toolbar's CQXTBProxy and the Outlook
+// add-in's CQXTBProxy2, over the shared client core) against the fake server process qx-fake-sp on
+// a private session bus: the round trips of GetUserName and DialNumber through each proxy, and one
+// event through the proxy's receiver to an IQX_SP_Events target; beside them, in the same run, the
+// same calls on the raw IQXSP reference and the same event to a raw dispatch sink, and the ratios to
+// them. Then the memory that one more connected proxy of each kind costs this process (heap in
+// use, and resident size). No goal is set for these. Run it without arguments.
 
 #include "ie_toolbars/common/QXTBProxy.h"
+#include "outlook_addin/QXTBProxy2.h"
 
 #include "testing/bus/PrivateBus.h"
 #include "testing/fake_server_process/FakeServerProcess.h"
@@ -143,15 +144,67 @@ long StatusKiB(const char *field)
     return 0;
 }
 
-CComPtr<CQXTBProxy> ConnectedProxy()
+template <class P> CComPtr<P> ConnectedProxy()
 {
-    CQXTBProxy *made = nullptr;
-    CQXTBProxy::CreateInstance(&made);
-    CComPtr<CQXTBProxy> proxy(made);
+    P *made = nullptr;
+    P::CreateInstance(&made);
+    CComPtr<P> proxy(made);
     made->Release();
     if (FAILED(proxy->Connect()))
         throw std::runtime_error("a proxy did not connect");
     return proxy;
+}
+
+struct SProxyFigures {
+    double name = 0;     // us per GetUserName
+    double dial = 0;     // us per DialNumber
+    double event = 0;    // us per event to the target
+    double heap = 0;     // bytes of heap per connected proxy
+    double resident = 0; // bytes resident per connected proxy
+};
+
+template <class P> SProxyFigures MeasureProxy(testing_fake_sp::CFakeServerControl &control, BSTR number)
+{
+    SProxyFigures figures;
+    CCountingTarget target;
+    CComPtr<P> proxy = ConnectedProxy<P>();
+    proxy->SetCallback(&target);
+    figures.name = TimeCalls(kRoundTrips, [&] {
+        BSTR name = nullptr;
+        proxy->GetUserName(&name);
+        SysFreeString(name);
+    });
+    figures.dial = TimeCalls(kRoundTrips, [&] { proxy->DialNumber(number); });
+    control.ClearCalls();
+    figures.event = TimeEvents(control, target.removed);
+    proxy->SetCallback(nullptr);
+    proxy.Release();
+
+    // One more connected proxy: its object, core and receiver, the server object's proxy and the
+    // sink exported to the server. The first one made the process's lasting parts already.
+    std::vector<CComPtr<P>> proxies;
+    proxies.push_back(ConnectedProxy<P>());
+    malloc_trim(0);
+    const std::size_t heapBefore = HeapInUse();
+    const long residentBefore = StatusKiB("VmRSS:");
+    for (int i = 1; i < kProxies; ++i)
+        proxies.push_back(ConnectedProxy<P>());
+    figures.heap = static_cast<double>(HeapInUse() - heapBefore) / (kProxies - 1);
+    figures.resident = static_cast<double>(StatusKiB("VmRSS:") - residentBefore) * 1024 / (kProxies - 1);
+    return figures;
+}
+
+void PrintProxy(const char *proxy, const SProxyFigures &figures, double rawName, double rawDial, double rawEvent)
+{
+    const std::string through = std::string(" through ") + proxy;
+    std::printf("%-60s %9.1f us   %5.2f x raw\n", ("GetUserName" + through).c_str(), figures.name,
+                figures.name / rawName);
+    std::printf("%-60s %9.1f us   %5.2f x raw\n", ("DialNumber" + through).c_str(), figures.dial,
+                figures.dial / rawDial);
+    std::printf("%-60s %9.1f us   %5.2f x raw\n", ("TelephonyRemoveCall to a target" + through).c_str(),
+                figures.event, figures.event / rawEvent);
+    std::printf("%-60s %9.0f bytes of heap, %7.0f bytes resident\n",
+                ("one more connected " + std::string(proxy)).c_str(), figures.heap, figures.resident);
 }
 
 int Measure()
@@ -192,43 +245,15 @@ int Measure()
     const double rawEvent = TimeEvents(control, sink->removed);
     AtlUnadvise(raw, DIID__IQXSPEvents, advise);
 
-    CCountingTarget target;
-    CComPtr<CQXTBProxy> proxy = ConnectedProxy();
-    proxy->SetCallback(&target);
-    const double proxyName = TimeCalls(kRoundTrips, [&] {
-        BSTR name = nullptr;
-        proxy->GetUserName(&name);
-        SysFreeString(name);
-    });
-    const double proxyDial = TimeCalls(kRoundTrips, [&] { proxy->DialNumber(number); });
-    control.ClearCalls();
-    const double proxyEvent = TimeEvents(control, target.removed);
-    proxy->SetCallback(nullptr);
-    proxy.Release();
+    const SProxyFigures toolbar = MeasureProxy<CQXTBProxy>(control, number);
+    const SProxyFigures outlook = MeasureProxy<CQXTBProxy2>(control, number);
     SysFreeString(number);
 
-    // One more connected proxy: its object, core and receiver, the server object's proxy and the
-    // sink exported to the server. The first one made the process's lasting parts already.
-    std::vector<CComPtr<CQXTBProxy>> proxies;
-    proxies.push_back(ConnectedProxy());
-    malloc_trim(0);
-    const std::size_t heapBefore = HeapInUse();
-    const long residentBefore = StatusKiB("VmRSS:");
-    for (int i = 1; i < kProxies; ++i)
-        proxies.push_back(ConnectedProxy());
-    const double heapPerProxy = static_cast<double>(HeapInUse() - heapBefore) / (kProxies - 1);
-    const double residentPerProxy = static_cast<double>(StatusKiB("VmRSS:") - residentBefore) * 1024 / (kProxies - 1);
-    proxies.clear();
-
-    std::printf("%-52s %9.1f us   (the floor)\n", "GetUserName on the raw IQXSP", rawName);
-    std::printf("%-52s %9.1f us   %5.2f x raw\n", "GetUserName through CQXTBProxy", proxyName, proxyName / rawName);
-    std::printf("%-52s %9.1f us   (the floor)\n", "DialNumber on the raw IQXSP", rawDial);
-    std::printf("%-52s %9.1f us   %5.2f x raw\n", "DialNumber through CQXTBProxy", proxyDial, proxyDial / rawDial);
-    std::printf("%-52s %9.1f us   (the floor)\n", "TelephonyRemoveCall to a raw sink", rawEvent);
-    std::printf("%-52s %9.1f us   %5.2f x raw\n", "TelephonyRemoveCall through the receiver to a target",
-                proxyEvent, proxyEvent / rawEvent);
-    std::printf("%-52s %9.0f bytes of heap, %7.0f bytes resident\n", "one more connected proxy", heapPerProxy,
-                residentPerProxy);
+    std::printf("%-60s %9.1f us   (the floor)\n", "GetUserName on the raw IQXSP", rawName);
+    std::printf("%-60s %9.1f us   (the floor)\n", "DialNumber on the raw IQXSP", rawDial);
+    std::printf("%-60s %9.1f us   (the floor)\n", "TelephonyRemoveCall to a raw sink", rawEvent);
+    PrintProxy("CQXTBProxy", toolbar, rawName, rawDial, rawEvent);
+    PrintProxy("CQXTBProxy2", outlook, rawName, rawDial, rawEvent);
     raw.Release();
     control.Release();
     std::filesystem::remove_all(root);

@@ -106,6 +106,16 @@ public:
         return (server->*method)(args...);
     }
 
+    // `method` on the server object held, without taking the lock (the Outlook add-in's
+    // ToggleAnywhereLocation); S_FALSE without one.
+    template <class... P> HRESULT ForwardWithoutLock(HRESULT (IQXSP::*method)(P...), std::type_identity_t<P>... args)
+    {
+        const CComPtr<IQXSP> server = m_server;
+        if (!server)
+            return S_FALSE;
+        return (server->*method)(args...);
+    }
+
 protected:
     // Hook: told the result of each unadvise that Disconnect makes (the Outlook add-in logs a
     // failure).

@@ -31,17 +31,6 @@ HKCR
 }
 )";
 
-HRESULT CreateProxyObject(REFIID riid, void **object)
-{
-    if (!object)
-        return E_POINTER;
-    CQXTBProxy *proxy = nullptr;
-    CQXTBProxy::CreateInstance(&proxy);
-    const HRESULT hr = proxy->QueryInterface(riid, object);
-    proxy->Release();
-    return hr;
-}
-
 } // namespace
 
 HRESULT CQXTBProxy::CreateInstance(CQXTBProxy **proxy)
@@ -61,5 +50,5 @@ HRESULT CQXTBProxy::Invoke(DISPID dispid, REFIID, LCID, WORD flags, DISPPARAMS *
 
 SClassEntry QXTBProxyClass()
 {
-    return SClassEntry{CLSID_QXTBProxy, &CreateProxyObject, false, kRegistrarScript};
+    return SClassEntry{CLSID_QXTBProxy, &CreateClientProxyObject<CQXTBProxy>, false, kRegistrarScript};
 }

@@ -28,6 +28,17 @@ protected:
         BusFixture::TearDown();
     }
     void Script(const std::string &script) { ASSERT_EQ(m_control.Script(script), ""); }
+    // A first client takes display cookie 1, so a proxy's cookie is another number; the fake's
+    // record of calls is cleared.
+    void TakeTheFirstCookie()
+    {
+        CComPtr<IQXSP> fake;
+        ASSERT_EQ(m_control->QueryInterface(IID_IQXSP, reinterpret_cast<void **>(&fake)), S_OK);
+        LONG cookie = 0;
+        ASSERT_EQ(fake->GetHTMLDisplayCookie(&cookie), S_OK);
+        ASSERT_EQ(cookie, 1);
+        m_control.ClearCalls();
+    }
 
     std::unique_ptr<CInProcessFake> m_fake;
     CFakeServerControl m_control;

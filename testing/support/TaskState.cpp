@@ -15,4 +15,10 @@ char TaskState(const std::string &statFile)
     return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
 }
 
+bool ProcessEnded(long pid)
+{
+    const char state = TaskState("/proc/" + std::to_string(pid) + "/stat");
+    return state == 0 || state == 'Z';
+}
+
 } // namespace testing_support

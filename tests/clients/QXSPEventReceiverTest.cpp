@@ -1,5 +1,6 @@
 #include "clients/QXSPEventReceiver.h"
 
+#include "testing/client_events/ClientProxyTesting.h"
 #include "testing/client_events/RecordingEventTarget.h"
 #include "testing/qxsp_events/EventSink.h"
 
@@ -42,39 +43,11 @@ protected:
 
 TEST_F(QXSPEventReceiverTest, EachEventReachesItsOperationConvertedAsTheTableSays)
 {
-    struct SCase {
-        const char *event;
-        const char *operation; // "" when nothing may reach the target
-    };
-    const SCase cases[] = {
-        {"OnOptionsDialogVisible -1", "OnOptionsDialogVisible true"},
-        {"OnOptionsDialogVisible 0", "OnOptionsDialogVisible false"},
-        {"OnOptionsDialogVisible 1", "OnOptionsDialogVisible true"},
-        {"OnServicesDialogVisible 2", "OnServicesDialogVisible true"},
-        {"OnSessionStateChanged 2", "OnSessionStateChanged 2"},
-        {"OnServiceStateChanged 5", "OnServiceStateChanged 5"},
-        {"AddVCard 44|555|Ann", "OnAddVCard 44|555|Ann"},
-        {"TelephonyAddCall c1|1|Ann|555|7", "OnTelephonyAddCall c1|1|Ann|555|7"},
-        {"TelephonyUpdateCall c1|3|Bob|556", "OnTelephonyUpdateCall c1|3|Bob|556"},
-        {"TelephonyRemoveCall c1", "OnTelephonyRemoveCall c1"},
-        {"TelephonyCallControlInfo c1|-1|0|1", "OnTelephonyCallControlInfo c1|true|false|true"},
-        {"TelephonyClearSwitchboard", "OnTelephonyClearSwitchboard"},
-        {"OnShowHTML mine.html|5", "OnShowHTML mine.html"},
-        {"OnShowHTML theirs.html|6", ""},
-        {"OnShowHTML nobodys.html|0", ""},
-        {"OnServiceConfigChanged 3|1", "OnServiceConfigChanged 3|1"},
-        {"OnTarvexConfigChanged 1|4", "OnTarvexConfigChanged 1|4"},
-        {"OnRefreshSearchMRU [Ann,Bob]", "OnRefreshSearchMRU [Ann,Bob]"},
-        {"OnRefreshDialMRU []", "OnRefreshDialMRU []"},
-        {"OnLinesBoxSelectionChange c2", "OnLinesBoxSelectionChange c2"},
-        {"UpdateVoiceMail -1|0", "OnTelephonyUpdateVoiceMail -1|0"},
-        {"UpdateVoiceMail 0|-1", "OnTelephonyUpdateVoiceMail 0|-1"},
-    };
-    for (const SCase &c : cases) {
+    for (const testing_clients::SEventCase &c : testing_clients::EventRoutingCases(5, 6)) {
         m_target.Clear();
         EXPECT_EQ(Deliver(*m_receiver, c.event), S_OK) << c.event;
         const std::vector<std::string> expected =
-            *c.operation ? std::vector<std::string>{c.operation} : std::vector<std::string>{};
+            c.operation.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.operation};
         EXPECT_EQ(m_target.Lines(), expected) << c.event;
     }
 }

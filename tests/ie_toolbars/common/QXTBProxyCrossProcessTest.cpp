@@ -1,10 +1,9 @@
 #include "ie_toolbars/common/QXTBProxy.h"
 
-#include "testing/bus/BusFixture.h"
+#include "testing/client_events/ClientProxyTesting.h"
 #include "testing/client_events/RecordingEventTarget.h"
-#include "testing/fake_server_process/FakeServerProcess.h"
+#include "testing/fake_server_process/FakeServerProgramFixture.h"
 #include "testing/peer_process/PeerProcess.h"
-#include "testing/support/MessagePump.h"
 #include "testing/support/TaskState.h"
 
 #include <gtest/gtest.h>
@@ -14,59 +13,15 @@
 namespace tbproxy_cross_process_test {
 
 using testing_clients::CRecordingEventTarget;
-using testing_fake_sp::CFakeServerControl;
 using Lines = std::vector<std::string>;
 
-// Long enough for a fake's start on a loaded machine (scaled for the build).
-constexpr DWORD kPatienceMs = 30000;
+using testing_clients::PumpPatiently;
+using testing_clients::SText;
+using testing_support::ProcessEnded;
 
-bool Pumping(const std::function<bool()> &condition)
-{
-    return testing_support::PumpMessagesUntil(condition, kPatienceMs);
-}
+CComPtr<CQXTBProxy> NewProxy() { return testing_clients::NewClientProxy<CQXTBProxy>(); }
 
-// Whether the process has ended (a zombie has: it only waits to be reaped).
-bool Gone(LONG pid)
-{
-    const char state = testing_support::TaskState("/proc/" + std::to_string(pid) + "/stat");
-    return state == 0 || state == 'Z';
-}
-
-struct SText {
-    explicit SText(const char *text) : value(Utf8ToBstr(text)) {}
-    ~SText() { SysFreeString(value); }
-    operator BSTR() const { return value; }
-    BSTR value;
-};
-
-CComPtr<CQXTBProxy> NewProxy()
-{
-    CQXTBProxy *made = nullptr;
-    CQXTBProxy::CreateInstance(&made);
-    CComPtr<CQXTBProxy> proxy(made);
-    made->Release();
-    return proxy;
-}
-
-// qx-fake-sp is QXSPProxy's local server on the test's private bus: COM starts it for the first
-// client, and it ends when its last client has gone.
-class QXTBProxyCrossProcessTest : public qxsp_test::BusFixture {
-protected:
-    void SetUp() override
-    {
-        BusFixture::SetUp();
-        RegisterFakeQXSPTypes();
-        ASSERT_EQ(testing_fake_sp::RegisterFakeServerProgram(), S_OK);
-        ASSERT_EQ(m_control.Connect(), S_OK);
-    }
-    void TearDown() override
-    {
-        m_control.Release();
-        BusFixture::TearDown();
-    }
-
-    CFakeServerControl m_control;
-};
+using QXTBProxyCrossProcessTest = testing_fake_sp::FakeServerProgramTest;
 
 TEST_F(QXTBProxyCrossProcessTest, AfterTheServerIsKilledOneKeepAliveConnectsToANewOneAndEventsFlowOnce)
 {
@@ -85,7 +40,7 @@ TEST_F(QXTBProxyCrossProcessTest, AfterTheServerIsKilledOneKeepAliveConnectsToAN
 
     const LONG killed = m_control.ProcessId();
     ASSERT_EQ(kill(killed, SIGKILL), 0);
-    ASSERT_TRUE(Pumping([&] { return Gone(killed); }));
+    ASSERT_TRUE(PumpPatiently([&] { return ProcessEnded(killed); }));
     bystander.Release();
     m_control.Release();
 
@@ -167,11 +122,11 @@ TEST_F(QXTBProxyCrossProcessTest, AProxyDestroyedWhileTheServerFiresCallsNothing
     ASSERT_EQ(proxy->Connect(), S_OK);
     proxy->SetCallback(&target);
     ASSERT_EQ(m_control.FireRepeatedly("TelephonyRemoveCall c1", kEvents), S_OK);
-    ASSERT_TRUE(Pumping([&] { return target.Lines().size() >= 10; }));
+    ASSERT_TRUE(PumpPatiently([&] { return target.Lines().size() >= 10; }));
 
     proxy.Release(); // while the fake goes on firing, and without taking the callback back first
     const std::size_t seen = target.Lines().size();
-    ASSERT_TRUE(Pumping([&] { return m_control.Fired() >= kEvents; }));
+    ASSERT_TRUE(PumpPatiently([&] { return m_control.Fired() >= kEvents; }));
     EXPECT_EQ(target.Lines().size(), seen);
     EXPECT_LT(seen, static_cast<std::size_t>(kEvents));
     EXPECT_EQ(m_control.SinkCount(), 0);

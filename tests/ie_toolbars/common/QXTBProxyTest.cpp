@@ -1,5 +1,6 @@
 #include "ie_toolbars/common/QXTBProxy.h"
 
+#include "testing/client_events/ClientProxyTesting.h"
 #include "testing/client_events/RecordingEventTarget.h"
 #include "testing/fake_server_process/InProcessFakeFixture.h"
 
@@ -16,26 +17,9 @@ namespace tbproxy_test {
 using testing_clients::CRecordingEventTarget;
 using Lines = std::vector<std::string>;
 
-// What a method leaves in its output while not connected.
-enum class EOutput { None, NewEmptyText, Untouched, Zero, False };
-
-// The outputs a call may write, preset to values no proxy writes.
-struct SOutputs {
-    BSTR text = nullptr;
-    LONG number = 77;
-    VARIANT_BOOL flag = VARIANT_TRUE;
-    ESPFeatureState state = keSPFSDisabled;
-    SAFEARRAY *array = nullptr;
-    ~SOutputs() { SysFreeString(text); }
-};
-
-// A BSTR argument of a call, freed with the call.
-struct SText {
-    explicit SText(const char *text) : value(Utf8ToBstr(text)) {}
-    ~SText() { SysFreeString(value); }
-    operator BSTR() const { return value; }
-    BSTR value;
-};
+using testing_clients::EOutput;
+using testing_clients::SText;
+using SOutputs = testing_clients::SOutputs<ESPFeatureState>;
 
 struct SMethod {
     const char *name;
@@ -140,14 +124,7 @@ const std::vector<SMethod> &Methods()
     return methods;
 }
 
-CComPtr<CQXTBProxy> NewProxy()
-{
-    CQXTBProxy *made = nullptr;
-    EXPECT_EQ(CQXTBProxy::CreateInstance(&made), S_OK);
-    CComPtr<CQXTBProxy> proxy(made);
-    made->Release();
-    return proxy;
-}
+CComPtr<CQXTBProxy> NewProxy() { return testing_clients::NewClientProxy<CQXTBProxy>(); }
 
 // The fake server process in the test's own process; a first client has taken cookie 1, so a
 // proxy's cookie is another number.
@@ -156,42 +133,13 @@ protected:
     void SetUp() override
     {
         InProcessFakeTest::SetUp();
-        CComPtr<IQXSP> fake;
-        ASSERT_EQ(m_control->QueryInterface(IID_IQXSP, reinterpret_cast<void **>(&fake)), S_OK);
-        LONG cookie = 0;
-        fake->GetHTMLDisplayCookie(&cookie);
-        m_control.ClearCalls();
+        TakeTheFirstCookie();
     }
 
     // Every method answers as it must while not connected, and the fake hears of none of them.
     void ExpectEveryMethodRefused(CQXTBProxy &proxy)
     {
-        m_control.ClearCalls();
-        SAFEARRAY untouched{};
-        for (const SMethod &method : Methods()) {
-            SOutputs outputs;
-            outputs.array = &untouched;
-            EXPECT_EQ(method.call(proxy, outputs), method.notConnected) << method.name;
-            switch (method.output) {
-            case EOutput::NewEmptyText:
-                EXPECT_TRUE(outputs.text && SysStringLen(outputs.text) == 0) << method.name;
-                break;
-            case EOutput::Zero:
-                EXPECT_EQ(outputs.number, 0) << method.name;
-                break;
-            case EOutput::False:
-                EXPECT_EQ(outputs.flag, VARIANT_FALSE) << method.name;
-                break;
-            case EOutput::Untouched:
-                EXPECT_EQ(outputs.array, &untouched) << method.name;
-                EXPECT_EQ(outputs.state, keSPFSDisabled) << method.name;
-                EXPECT_EQ(outputs.flag, VARIANT_TRUE) << method.name;
-                break;
-            case EOutput::None:
-                break;
-            }
-        }
-        EXPECT_EQ(m_control.Calls(), Lines{});
+        testing_clients::ExpectEveryMethodRefused<ESPFeatureState>(proxy, Methods(), m_control);
     }
 };
 

@@ -1,0 +1,156 @@
+// The Outlook add-in library as Outlook meets it: registered into the user's classes by its own
+// DllRegisterServer, created through COM, unloaded by CoFreeUnusedLibraries with what it declared.
+// This program links none of the add-in's code: all of it comes from the library.
+#include "server_process/contract/IQXSP.h"
+
+#include "platform/com/CoApi.h"
+#include "platform/com/Proxy.h"
+#include "platform/com/TypeLib.h"
+#include "platform/registry/Registry.h"
+#include "testing/bus/BusFixture.h"
+#include "testing/support/Exports.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ol_library_test {
+
+constexpr GUID kLibid = MakeGuid("653D3733-116F-441D-BBC8-FAB216A61A18");
+constexpr CLSID kClsid = MakeGuid("DD986421-023A-4079-B10F-966F7E6C2586");
+constexpr IID kIid = MakeGuid("CD8A858D-70AA-4C25-B010-F677F793B535");
+constexpr IID kEventsIid = MakeGuid("F01B668A-458E-4755-8F0E-F9F57F1E0DDD");
+
+const char *const kMissing = "<missing>";
+
+// A value of a key below `root` (the default value for a null name); kMissing without the key.
+std::string Value(HKEY root, const std::string &path, const char *name = nullptr)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return kMissing;
+    char buffer[512] = {};
+    DWORD size = sizeof buffer - 1, type = 0;
+    const LONG status = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE *>(buffer), &size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS ? std::string(buffer) : std::string("<no value>");
+}
+
+HRESULT CallExport(const char *name)
+{
+    const HMODULE library = LoadLibraryA(QX_OUTLOOK_ADDIN_LIBRARY);
+    if (!library)
+        return E_FAIL;
+    const auto function = reinterpret_cast<HRESULT (*)()>(GetProcAddress(library, name));
+    const HRESULT hr = function ? function() : E_FAIL;
+    FreeLibrary(library);
+    return hr;
+}
+
+bool IsLoaded() { return GetModuleHandleA(QX_OUTLOOK_ADDIN_LIBRARY) != nullptr; }
+
+class OutlookAddinLibraryTest : public qxsp_test::BusFixture {};
+
+TEST_F(OutlookAddinLibraryTest, RegistersItsClassAndTypeLibraryInTheUsersClassesAndRemovesThem)
+{
+    ASSERT_EQ(CallExport("DllRegisterServer"), S_OK);
+    const std::string module = QX_OUTLOOK_ADDIN_LIBRARY;
+    const std::string clsid = "CLSID\\{DD986421-023A-4079-B10F-966F7E6C2586}";
+    const std::string typeLib = "TypeLib\\{653D3733-116F-441D-BBC8-FAB216A61A18}\\1.0";
+    struct SValue {
+        std::string key;
+        const char *name;
+        std::string expected;
+    };
+    const std::vector<SValue> values{
+        {"CalVora.QXTBProxy2.1", nullptr, "QXTBProxy2 Class"},
+        {"CalVora.QXTBProxy2.1\\CLSID", nullptr, "{DD986421-023A-4079-B10F-966F7E6C2586}"},
+        {"CalVora.QXTBProxy2", nullptr, "QXTBProxy2 Class"},
+        {"CalVora.QXTBProxy2\\CLSID", nullptr, "{DD986421-023A-4079-B10F-966F7E6C2586}"},
+        {"CalVora.QXTBProxy2\\CurVer", nullptr, "CalVora.QXTBProxy2.1"},
+        {clsid, nullptr, "QXTBProxy2 Class"},
+        {clsid, "AppID", ""},
+        {clsid + "\\ProgID", nullptr, "CalVora.QXTBProxy2.1"},
+        {clsid + "\\VersionIndependentProgID", nullptr, "CalVora.QXTBProxy2"},
+        {clsid + "\\Programmable", nullptr, "<no value>"},
+        {clsid + "\\InprocServer32", nullptr, module},
+        {clsid + "\\InprocServer32", "ThreadingModel", "Apartment"},
+        {clsid + "\\TypeLib", nullptr, "{653D3733-116F-441D-BBC8-FAB216A61A18}"},
+        {typeLib, nullptr, "QX_Vst_OL 1.0 Type Library"},
+        {typeLib + "\\0\\win64", nullptr, module},
+        {"Interface\\{CD8A858D-70AA-4C25-B010-F677F793B535}\\TypeLib", nullptr,
+         "{653D3733-116F-441D-BBC8-FAB216A61A18}"},
+    };
+    for (const SValue &value : values) {
+        EXPECT_EQ(Value(HKEY_CURRENT_USER, "Software\\Classes\\" + value.key, value.name), value.expected)
+            << value.key << " " << (value.name ? value.name : "(default)");
+        EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, "Software\\Classes\\" + value.key, value.name), kMissing)
+            << value.key;
+    }
+
+    ASSERT_EQ(CallExport("DllUnregisterServer"), S_OK);
+    for (const SValue &value : values)
+        EXPECT_EQ(Value(HKEY_CURRENT_USER, "Software\\Classes\\" + value.key), kMissing) << value.key;
+    EXPECT_FALSE(IsLoaded());
+}
+
+TEST_F(OutlookAddinLibraryTest, ItsProxyComesThroughCOMAndTheLibraryUnloadsWithWhatItDeclared)
+{
+    ASSERT_EQ(CallExport("DllRegisterServer"), S_OK);
+    ASSERT_FALSE(IsLoaded());
+    CComPtr<IDispatch> proxy;
+    ASSERT_EQ(
+        CoCreateInstance(kClsid, nullptr, CLSCTX_INPROC_SERVER, kIid, reinterpret_cast<void **>(&proxy)),
+        S_OK);
+    EXPECT_TRUE(IsLoaded());
+    std::u16string name = u"GetUserName";
+    LPOLESTR names[] = {name.data()};
+    DISPID dispid = 0;
+    EXPECT_EQ(proxy->GetIDsOfNames(IID_NULL, names, 1, 0, &dispid), S_OK);
+    EXPECT_EQ(dispid, 3);
+    CComVariant user;
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    EXPECT_EQ(proxy->Invoke(3, IID_NULL, 0, DISPATCH_METHOD, &none, &user, nullptr, nullptr), S_FALSE)
+        << "not connected";
+
+    // The library's declarations serve while it is loaded.
+    ASSERT_NE(FindInterfaceTable(kIid), nullptr);
+    EXPECT_NE(FindInterfaceTable(kEventsIid), nullptr);
+    CComPtr<ITypeLib> library;
+    EXPECT_EQ(LoadRegTypeLib(kLibid, 1, 0, 0, &library), S_OK);
+    library.Release();
+    CoFreeUnusedLibraries();
+    EXPECT_TRUE(IsLoaded()) << "a library in use stays";
+
+    proxy.Release();
+    CoFreeUnusedLibraries();
+    EXPECT_FALSE(IsLoaded());
+    EXPECT_EQ(FindInterfaceTable(kIid), nullptr);
+    EXPECT_EQ(FindInterfaceTable(kEventsIid), nullptr);
+    EXPECT_EQ(LoadRegTypeLib(kLibid, 1, 0, 0, &library), TYPE_E_LIBNOTREGISTERED);
+    CComPtr<IUnknown> unmarshalled;
+    EXPECT_EQ(CreateProxy(nullptr, kIid, reinterpret_cast<void **>(&unmarshalled)), E_NOINTERFACE)
+        << "its proxy class has gone";
+    // The contract, which the library brought in, stays and answers.
+    const SInterfaceTable *contract = FindInterfaceTable(IID_IQXSP);
+    ASSERT_NE(contract, nullptr);
+    EXPECT_STREQ(contract->name, "IQXSP");
+    EXPECT_NE(FindInterfaceTable(DIID__IQXSPEvents), nullptr);
+
+    // A new creation loads it again.
+    ASSERT_EQ(
+        CoCreateInstance(kClsid, nullptr, CLSCTX_INPROC_SERVER, kIid, reinterpret_cast<void **>(&proxy)),
+        S_OK);
+    EXPECT_NE(FindInterfaceTable(kIid), nullptr);
+    proxy.Release();
+    CoFreeUnusedLibraries();
+    EXPECT_FALSE(IsLoaded());
+}
+
+TEST_F(OutlookAddinLibraryTest, ExportsTheFourFunctionsOfAnInProcessServerAndNothingElse)
+{
+    testing_support::ExpectExportsMatchList(QX_OUTLOOK_ADDIN_LIBRARY, QX_SOURCE_DIR
+                                            "/outlook_addin/library/QX_Vistrel_Enterprise_OL.exports");
+}
+
+} // namespace ol_library_test
