@@ -1,6 +1,6 @@
 #include "hosts/browser/HtmlDocumentStandIn.h"
 
-#include "hosts/browser/BrowserFiles.h"
+#include "platform/win/TextConversion.h"
 
 namespace browser_host {
 
@@ -19,7 +19,7 @@ HRESULT CHtmlDocumentStandIn::put_url(BSTR url)
     if (m_check.WrongThread("put_url"))
         return RPC_E_WRONG_THREAD;
     m_url = BstrToUtf8(url);
-    Record(m_check.Window(), "document url " + m_url);
+    m_check.Record("document url " + m_url);
     return S_OK;
 }
 

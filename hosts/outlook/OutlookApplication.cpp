@@ -1,124 +1,101 @@
 #include "hosts/outlook/OutlookApplication.h"
 
-#include "hosts/standin/StandInFiles.h"
+#include "hosts/outlook/OutlookFiles.h"
+#include "hosts/outlook/OutlookNameSpace.h"
 
-#include "platform/com/ClassFactory.h"
-#include "platform/outlook/OutlookContactStore.h"
-#include "platform/outlook/OutlookObjectModel.h"
 #include "platform/win/TextConversion.h"
 
-namespace {
+#include <algorithm>
 
-using platform::outlook::SStoredContact;
+namespace outlook_host {
 
-const standin::CStandInFiles &Files()
+COutlookApplication::COutlookApplication()
+    : m_check(Recorder()), m_events(AddConnectionPoint(ApplicationEvents::Iid))
 {
-    static const standin::CStandInFiles files("outlook");
-    return files;
+    m_contacts.Attach(new COutlookFolder("Contacts", olContactItem, true));
+    m_explorers.Attach(new COutlookExplorers());
+    m_inspectors.Attach(new COutlookInspectors());
 }
 
-// Records the call; false when the test made the member fail.
-bool Allowed(const std::string &member, const std::string &arguments = "")
+void *COutlookApplication::FindInterface(REFIID riid)
 {
-    Files().Record(member + (arguments.empty() ? "" : " " + arguments));
-    return !Files().Has("fail " + member);
+    if (riid == _Application::Iid && Knob("_Application") == "refused") {
+        Record("QueryInterface _Application refused");
+        return nullptr;
+    }
+    return CComObjectRoot::FindInterface(riid);
 }
 
-template <class T, class... A> HRESULT Hand(IDispatch **out, A &&...arguments)
+HRESULT COutlookApplication::GetNamespace(BSTR type, IDispatch **nameSpace)
 {
-    if (!out)
-        return E_POINTER;
-    *out = new T(std::forward<A>(arguments)...);
-    return S_OK;
+    const std::string name = BstrToUtf8(type);
+    if (const HRESULT hr = Enter(m_check, "GetNamespace", name); hr != S_OK)
+        return hr;
+    if (name != "MAPI")
+        return E_FAIL;
+    CComPtr<COutlookNameSpace> made;
+    made.Attach(new COutlookNameSpace(m_contacts));
+    return Hand(made.p(), nameSpace);
 }
 
-class CInspector final : public CComObjectRoot<IDispatchImpl<_Inspector>> {
-public:
-    explicit CInspector(std::string item) : m_item(std::move(item)) {}
-    HRESULT Activate() override { return Allowed("Activate", m_item) ? S_OK : E_FAIL; }
+HRESULT COutlookApplication::get_Version(BSTR *version)
+{
+    return Answer(m_check, "Version", version, [&] { return Utf8ToBstr(Knob("version", kDefaultVersion)); });
+}
 
-private:
-    const std::string m_item;
-};
+COutlookExplorer *COutlookApplication::FrontExplorer() const
+{
+    const auto &list = m_explorers->List();
+    const bool open =
+        std::any_of(list.begin(), list.end(), [&](const auto &each) { return each.p() == m_activeExplorer; });
+    return open ? m_activeExplorer : nullptr;
+}
 
-// A stored contact (its entry identifier) or a new, unsaved one.
-class CContactItem final : public CComObjectRoot<IDispatchImpl<_ContactItem>> {
-public:
-    explicit CContactItem(std::string entryId) : m_entryId(std::move(entryId)) {}
-    HRESULT put_BusinessTelephoneNumber(BSTR number) override
-    {
-        m_number = BstrToUtf8(number);
-        return Allowed("BusinessTelephoneNumber", m_number) ? S_OK : E_FAIL;
-    }
-    HRESULT put_FullName(BSTR name) override
-    {
-        m_name = BstrToUtf8(name);
-        return Allowed("FullName", m_name) ? S_OK : E_FAIL;
-    }
-    HRESULT get_GetInspector(IDispatch **inspector) override
-    {
-        if (!Allowed("GetInspector"))
-            return E_FAIL;
-        const std::string item =
-            m_entryId.empty() ? "new unsaved FullName=" + m_name + " BusinessTelephoneNumber=" + m_number : m_entryId;
-        return Hand<CInspector>(inspector, item);
-    }
+COutlookInspector *COutlookApplication::FrontInspector() const
+{
+    const auto &list = m_inspectors->List();
+    const bool open = std::any_of(list.begin(), list.end(),
+                                  [&](const auto &each) { return each.p() == m_activeInspector; });
+    return open ? m_activeInspector : nullptr;
+}
 
-private:
-    const std::string m_entryId;
-    std::string m_name;
-    std::string m_number;
-};
+HRESULT COutlookApplication::ActiveExplorer(IDispatch **explorer)
+{
+    if (const HRESULT hr = Enter(m_check, "ActiveExplorer"); hr != S_OK)
+        return hr;
+    return Hand(static_cast<_Explorer *>(FrontExplorer()), explorer);
+}
 
-class CItems final : public CComObjectRoot<IDispatchImpl<_Items>> {
-public:
-    HRESULT Add(VARIANT type, IDispatch **item) override
-    {
-        const LONG itemType = type.vt == VT_I4 ? type.lVal : -1;
-        if (!Allowed("Add", std::to_string(itemType)) || itemType != olContactItem)
-            return E_FAIL;
-        return Hand<CContactItem>(item, std::string());
-    }
-};
+HRESULT COutlookApplication::ActiveInspector(IDispatch **inspector)
+{
+    if (const HRESULT hr = Enter(m_check, "ActiveInspector"); hr != S_OK)
+        return hr;
+    return Hand(static_cast<_Inspector *>(FrontInspector()), inspector);
+}
 
-class CFolder final : public CComObjectRoot<IDispatchImpl<MAPIFolder>> {
-public:
-    HRESULT get_Items(IDispatch **items) override { return Allowed("Items") ? Hand<CItems>(items) : E_FAIL; }
-};
+HRESULT COutlookApplication::get_Explorers(IDispatch **explorers)
+{
+    if (const HRESULT hr = Enter(m_check, "Explorers"); hr != S_OK)
+        return hr;
+    return Hand(static_cast<_Explorers *>(m_explorers.p()), explorers);
+}
 
-class CNameSpace final : public CComObjectRoot<IDispatchImpl<_NameSpace>> {
-public:
-    HRESULT GetItemFromID(BSTR entryId, VARIANT storeId, IDispatch **item) override
-    {
-        const std::string entry = BstrToUtf8(entryId);
-        const std::string store = storeId.vt == VT_BSTR ? BstrToUtf8(storeId.bstrVal) : std::string();
-        if (!Allowed("GetItemFromID", entry + " " + store))
-            return E_FAIL;
-        for (const SStoredContact &contact : platform::outlook::ReadContactStore())
-            if (contact.values[platform::outlook::keEntryId] == entry &&
-                (store.empty() || contact.values[platform::outlook::keStoreEntryId] == store))
-                return Hand<CContactItem>(item, entry);
-        return E_FAIL; // no such item
-    }
-    HRESULT GetDefaultFolder(LONG folderType, IDispatch **folder) override
-    {
-        if (!Allowed("GetDefaultFolder", std::to_string(folderType)) || folderType != olFolderContacts)
-            return E_FAIL;
-        return Hand<CFolder>(folder);
-    }
-};
+HRESULT COutlookApplication::get_Inspectors(IDispatch **inspectors)
+{
+    if (const HRESULT hr = Enter(m_check, "Inspectors"); hr != S_OK)
+        return hr;
+    return Hand(static_cast<_Inspectors *>(m_inspectors.p()), inspectors);
+}
 
-class CApplication final : public CComObjectRoot<IDispatchImpl<_Application>> {
-public:
-    HRESULT GetNamespace(BSTR type, IDispatch **nameSpace) override
-    {
-        const std::string name = BstrToUtf8(type);
-        if (!Allowed("GetNamespace", name) || name != "MAPI")
-            return E_FAIL;
-        return Hand<CNameSpace>(nameSpace);
-    }
-};
+HRESULT COutlookApplication::FindConnectionPoint(REFIID iid, IConnectionPoint **point)
+{
+    return FindPoint(m_check, *this, iid, point);
+}
 
-} // namespace
+void COutlookApplication::FireQuit()
+{
+    Record("application Quit");
+    m_events.FireDispatch(DISPID_ApplicationQuit, {});
+}
 
-HRESULT CreateOutlookApplication(REFIID riid, void **object) { return CreateObject<CApplication>(riid, object); }
+} // namespace outlook_host

@@ -1,10 +1,52 @@
 #pragma once
-// The stand-in of Outlook's application object: GetNamespace("MAPI") gives a namespace whose
-// GetItemFromID finds the contacts of the user's contact store by their two identifiers and whose
-// default Contacts folder adds new contact items; a contact's inspector records its activation.
-// Every call is recorded in the "outlook" stand-in files, and a switch "fail <member>" makes that
-// member fail.
+// Outlook's application object: the version, the "MAPI" namespace, the explorers and inspectors
+// with the one in front of each, and the Quit event. It owns the run's default Contacts folder.
+// With "_Application=refused" it refuses _Application (it still answers IDispatch).
 
-#include "platform/com/Unknown.h"
+#include "hosts/browser/ThreadCheck.h"
+#include "hosts/outlook/OutlookExplorers.h"
+#include "hosts/outlook/OutlookFolder.h"
+#include "hosts/outlook/OutlookInspectors.h"
 
-HRESULT CreateOutlookApplication(REFIID riid, void **object);
+#include "platform/com/ConnectionPoint.h"
+
+namespace outlook_host {
+
+class COutlookApplication final
+    : public CComObjectRoot<IDispatchImpl<_Application>, CConnectionPointContainerImpl> {
+public:
+    COutlookApplication();
+
+    HRESULT GetNamespace(BSTR type, IDispatch **nameSpace) override;
+    HRESULT get_Version(BSTR *version) override;
+    HRESULT ActiveExplorer(IDispatch **explorer) override;
+    HRESULT ActiveInspector(IDispatch **inspector) override;
+    HRESULT get_Explorers(IDispatch **explorers) override;
+    HRESULT get_Inspectors(IDispatch **inspectors) override;
+    HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint **point) override;
+
+    // The host's side (main thread).
+    COutlookFolder &ContactsFolder() { return *m_contacts; }
+    COutlookExplorers &Explorers() { return *m_explorers; }
+    COutlookInspectors &Inspectors() { return *m_inspectors; }
+    // The explorer or inspector in front (null: none, or it closed).
+    void SetActiveExplorer(COutlookExplorer *explorer) { m_activeExplorer = explorer; }
+    void SetActiveInspector(COutlookInspector *inspector) { m_activeInspector = inspector; }
+    COutlookExplorer *FrontExplorer() const;
+    COutlookInspector *FrontInspector() const;
+    void FireQuit();
+
+protected:
+    void *FindInterface(REFIID riid) override;
+
+private:
+    browser_host::CThreadCheck m_check;
+    CConnectionPoint &m_events;
+    CComPtr<COutlookFolder> m_contacts;
+    CComPtr<COutlookExplorers> m_explorers;
+    CComPtr<COutlookInspectors> m_inspectors;
+    COutlookExplorer *m_activeExplorer = nullptr;
+    COutlookInspector *m_activeInspector = nullptr;
+};
+
+} // namespace outlook_host

@@ -1,44 +1,345 @@
-// The Outlook stand-in program: started by COM with the embedding switch, it serves Outlook's
-// application class on the session bus and ends when its last client is gone.
+#include "hosts/outlook/OutlookHost.h"
 
-#include "hosts/outlook/OutlookApplication.h"
+#include "hosts/outlook/OutlookContactItem.h"
+#include "hosts/outlook/OutlookFiles.h"
 
-#include "platform/com/Apartment.h"
 #include "platform/com/CoApi.h"
-#include "platform/com/LocalServer.h"
 #include "platform/outlook/OutlookObjectModel.h"
+#include "platform/registry/Registry.h"
+#include "platform/sync/Waitable.h"
+#include "platform/ui/Focus.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/Window.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace outlook_host {
 
 namespace {
 
-std::shared_ptr<CApartment> g_mainApartment;
+constexpr const char *kMainClass = "QxOutlookMain";
 
-void EndLoop()
+// The application that the class object hands out: the one of the host that serves.
+COutlookApplication *g_served = nullptr;
+
+HRESULT CreateServedApplication(REFIID riid, void **object)
 {
-    g_mainApartment->Post({[] { PostQuitMessage(0); }, {}});
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    return g_served ? g_served->QueryInterface(riid, object) : E_FAIL; // Outlook is quitting
 }
 
-int Serve()
+// HKCU "Software\Microsoft\Office\N.0", N the major version.
+void CreateOfficeKey()
 {
-    CComModule module({{CLSID_OutlookApplication, &CreateOutlookApplication, true, nullptr}});
-    SetServerProcessIdleCallback(&EndLoop);
-    if (FAILED(module.RegisterClassObjects(CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE)))
-        return 1;
-    RunMessageLoop();
-    module.RevokeClassObjects();
-    module.Term();
-    return 0;
+    const int major = std::atoi(Knob("version", kDefaultVersion).c_str());
+    const std::string path = "Software\\Microsoft\\Office\\" + std::to_string(major) + ".0";
+    HKEY key = nullptr;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                       nullptr) == ERROR_SUCCESS)
+        RegCloseKey(key);
 }
 
 } // namespace
 
-int main(int argc, char **argv)
+COutlookHost::COutlookHost(EMode mode) : m_mode(mode)
 {
-    CoInitialize(nullptr);
-    g_mainApartment = CApartment::Current();
-    RegisterOutlookTypes();
-    EnableLocalServers();
-    const int result = argc > 1 && IsEmbeddingSwitch(argv[1]) ? Serve() : 2;
-    CoUninitialize();
-    return result;
+    SetTimerClock(&m_clock);
+    HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    m_thread = StartThread(
+        [this, ready] {
+            CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+            RegisterOutlookTypes();
+            RegisterOfficeTypes();
+            RegisterWindowClass(kMainClass);
+            m_main =
+                CreateWindowEx(0, kMainClass, "Outlook", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+            m_application.Attach(new COutlookApplication());
+            SetEvent(ready);
+            RunMessageLoop();
+            if (m_module)
+                m_module->RevokeClassObjects();
+            g_served = nullptr;
+            m_module.reset();
+            m_inspectors.clear();
+            m_application.Release();
+            DestroyWindow(m_main);
+            CoFreeUnusedLibraries();
+            CoUninitialize();
+        },
+        &m_threadId);
+    WaitForSingleObject(ready, INFINITE);
+    CloseHandle(ready);
+    if (m_mode == EMode::Running)
+        Run([this] { Start(); });
 }
+
+COutlookHost::~COutlookHost()
+{
+    if (m_mode == EMode::Running)
+        Quit();
+    PostThreadTask(m_threadId, [] { PostQuitMessage(0); });
+    WaitForSingleObject(m_thread, INFINITE);
+    CloseHandle(m_thread);
+    SetTimerClock(nullptr);
+}
+
+void COutlookHost::Run(const std::function<void()> &task)
+{
+    if (GetCurrentThreadId() == m_threadId) {
+        task();
+        return;
+    }
+    RunOnWindowThread(m_main, [&task] {
+        task();
+        return LRESULT(0);
+    });
+}
+
+void COutlookHost::Start()
+{
+    CreateOfficeKey();
+    Record("started " + Knob("version", kDefaultVersion));
+    if (Knob("explorer") != "none")
+        OpenExplorer();
+    m_addIns.LoadAtStartup(static_cast<_Application *>(m_application.p()));
+}
+
+HRESULT COutlookHost::Serve()
+{
+    HRESULT hr = E_FAIL;
+    Run([&] {
+        g_served = m_application;
+        m_module = std::make_unique<CComModule>(
+            std::vector<SClassEntry>{{CLSID_OutlookApplication, &CreateServedApplication, true, nullptr}});
+        hr = m_module->RegisterClassObjects(CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE);
+    });
+    return hr;
+}
+
+int COutlookHost::OpenExplorer()
+{
+    int number = 0;
+    Run([&] {
+        number = m_nextExplorer++;
+        CComPtr<COutlookExplorer> explorer;
+        explorer.Attach(new COutlookExplorer(number, &m_application->ContactsFolder()));
+        m_application->Explorers().List().push_back(explorer);
+        Record("explorer " + std::to_string(number) + " opened");
+        m_application->SetActiveExplorer(explorer);
+        explorer->Activate();
+    });
+    return number;
+}
+
+COutlookExplorer *COutlookHost::ExplorerNumbered(int explorer) const
+{
+    for (const auto &each : m_application->Explorers().List())
+        if (each->Number() == explorer)
+            return each.p();
+    return nullptr;
+}
+
+COutlookInspector *COutlookHost::InspectorNumbered(int inspector) const
+{
+    const auto found = m_inspectors.find(inspector);
+    return found == m_inspectors.end() || found->second->Closed() ? nullptr : found->second.p();
+}
+
+bool COutlookHost::ActivateExplorer(int explorer)
+{
+    bool done = false;
+    Run([&] {
+        if (COutlookExplorer *found = ExplorerNumbered(explorer)) {
+            m_application->SetActiveExplorer(found);
+            found->Activate();
+            done = true;
+        }
+    });
+    return done;
+}
+
+bool COutlookHost::DeactivateExplorer(int explorer)
+{
+    bool done = false;
+    Run([&] {
+        if (COutlookExplorer *found = ExplorerNumbered(explorer)) {
+            found->Deactivate();
+            done = true;
+        }
+    });
+    return done;
+}
+
+HRESULT COutlookHost::Select(int explorer, const std::vector<std::string> &entryIds)
+{
+    HRESULT hr = E_INVALIDARG;
+    Run([&] {
+        COutlookExplorer *found = ExplorerNumbered(explorer);
+        if (!found)
+            return;
+        std::vector<CComPtr<IDispatch>> items;
+        for (const std::string &entryId : entryIds) {
+            const CComPtr<COutlookContactItem> contact = FindStoredContact(entryId);
+            if (!contact)
+                return;
+            items.emplace_back(static_cast<_ContactItem *>(contact.p()));
+        }
+        found->Select(std::move(items));
+        hr = S_OK;
+    });
+    return hr;
+}
+
+HRESULT COutlookHost::SwitchFolder(int explorer, const std::string &path)
+{
+    HRESULT hr = E_INVALIDARG;
+    Run([&] {
+        COutlookExplorer *found = ExplorerNumbered(explorer);
+        const std::string contacts = "Contacts";
+        if (!found || path.compare(0, contacts.size(), contacts) != 0)
+            return;
+        const std::string below = path.size() > contacts.size() + 1 ? path.substr(contacts.size() + 1) : "";
+        if (path.size() > contacts.size() && path[contacts.size()] != '/')
+            return;
+        if (COutlookFolder *folder = m_application->ContactsFolder().Find(below)) {
+            found->SwitchTo(folder);
+            hr = S_OK;
+        }
+    });
+    return hr;
+}
+
+bool COutlookHost::TogglePreview(int explorer)
+{
+    bool done = false;
+    Run([&] {
+        if (COutlookExplorer *found = ExplorerNumbered(explorer)) {
+            found->TogglePreview();
+            done = true;
+        }
+    });
+    return done;
+}
+
+int COutlookHost::OpenInspector(COutlookInspector *inspector)
+{
+    const int number = m_nextInspector++;
+    m_inspectors.emplace(number, inspector);
+    Record("inspector " + std::to_string(number) + " opened");
+    m_application->Inspectors().Opened(inspector);
+    m_application->SetActiveInspector(inspector);
+    inspector->Activate();
+    return number;
+}
+
+int COutlookHost::OpenContactInspector(const std::string &entryId)
+{
+    int number = 0;
+    Run([&] {
+        const CComPtr<COutlookContactItem> contact = FindStoredContact(entryId);
+        if (!contact)
+            return;
+        CComPtr<COutlookInspector> inspector;
+        inspector.Attach(new COutlookInspector(static_cast<_ContactItem *>(contact.p()), olEditorText,
+                                               [contact] { return contact->Describe(); }));
+        number = OpenInspector(inspector);
+    });
+    return number;
+}
+
+int COutlookHost::OpenMailInspector(EMailForm form)
+{
+    int number = 0;
+    Run([&] {
+        CComPtr<COutlookMailItem> mail;
+        mail.Attach(new COutlookMailItem(form));
+        CComPtr<COutlookInspector> inspector;
+        inspector.Attach(new COutlookInspector(static_cast<_MailItem *>(mail.p()), EditorTypeOf(form),
+                                               [] { return std::string("mail"); }));
+        number = OpenInspector(inspector);
+    });
+    return number;
+}
+
+bool COutlookHost::ActivateInspector(int inspector)
+{
+    bool done = false;
+    Run([&] {
+        if (COutlookInspector *found = InspectorNumbered(inspector)) {
+            m_application->SetActiveInspector(found);
+            done = SUCCEEDED(found->Activate());
+        }
+    });
+    return done;
+}
+
+bool COutlookHost::CloseInspector(int inspector)
+{
+    bool done = false;
+    Run([&] {
+        if (COutlookInspector *found = InspectorNumbered(inspector)) {
+            m_application->Inspectors().Close(found);
+            done = true;
+        }
+    });
+    return done;
+}
+
+bool COutlookHost::Foreground(bool inspector, int number)
+{
+    bool done = false;
+    Run([&] {
+        HWND window = nullptr;
+        if (inspector) {
+            if (COutlookInspector *found = InspectorNumbered(number))
+                window = found->Window();
+        } else if (COutlookExplorer *found = ExplorerNumbered(number)) {
+            window = found->Window();
+        }
+        done = window && SetForegroundWindow(window);
+    });
+    return done;
+}
+
+HRESULT COutlookHost::DisconnectAddIn(const std::string &progId)
+{
+    HRESULT hr = E_FAIL;
+    Run([&] { hr = m_addIns.Disconnect(progId); });
+    return hr;
+}
+
+HRESULT COutlookHost::ConnectAddIn(const std::string &progId)
+{
+    HRESULT hr = E_FAIL;
+    Run([&] { hr = m_addIns.Connect(progId, static_cast<_Application *>(m_application.p())); });
+    return hr;
+}
+
+void COutlookHost::Quit()
+{
+    Run([&] {
+        if (m_quitted)
+            return;
+        m_quitted = true;
+        if (m_module) {
+            m_module->RevokeClassObjects();
+            g_served = nullptr;
+        }
+        for (const auto &[number, inspector] : m_inspectors)
+            if (!inspector->Closed())
+                m_application->Inspectors().Close(inspector);
+        const auto explorers = m_application->Explorers().List();
+        for (const auto &explorer : explorers)
+            explorer->Close();
+        m_application->Explorers().List().clear();
+        m_application->FireQuit();
+        m_addIns.BeginShutdown();
+        m_addIns.DisconnectAll();
+        Record("quit");
+    });
+}
+
+} // namespace outlook_host

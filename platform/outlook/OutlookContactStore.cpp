@@ -12,7 +12,7 @@ namespace {
 
 // The kinds as the file writes them; the first is the default.
 constexpr std::pair<EContactKind, const char *> kKinds[] = {{EContactKind::Contact, "contact"},
-                                                           {EContactKind::DistributionList, "list"}};
+                                                            {EContactKind::DistributionList, "list"}};
 
 const char *KindName(EContactKind kind)
 {
@@ -59,11 +59,13 @@ std::vector<SStoredContact> ReadContactStore(const std::string &path, std::strin
         if (fields.size() > kFolderField)
             contact.folder = fields[kFolderField];
         if (fields.size() > kKindField && !fields[kKindField].empty()) {
-            const auto kind = std::find_if(std::begin(kKinds), std::end(kKinds),
-                                           [&](const auto &each) { return fields[kKindField] == each.second; });
+            const auto kind = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const auto &each) {
+                return fields[kKindField] == each.second;
+            });
             if (kind == std::end(kKinds)) {
                 if (error && error->empty())
-                    *error = "line " + std::to_string(number) + ": unknown kind \"" + fields[kKindField] + "\"";
+                    *error =
+                        "line " + std::to_string(number) + ": unknown kind \"" + fields[kKindField] + "\"";
                 continue;
             }
             contact.kind = kind->first;

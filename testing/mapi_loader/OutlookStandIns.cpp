@@ -35,6 +35,8 @@ long OutlookRegistration(bool registering)
 
 } // namespace
 
+std::string OutlookHostPath() { return QX_OUTLOOK_HOST; }
+
 long RegisterLoaderStandIn() { return LoaderRegistration(true); }
 long UnregisterLoaderStandIn() { return LoaderRegistration(false); }
 long RegisterOutlookStandIn() { return OutlookRegistration(true); }

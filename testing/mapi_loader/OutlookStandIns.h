@@ -19,6 +19,10 @@ long RegisterLoaderStandIn();
 // Registers the Outlook stand-in as the LocalServer32 of Outlook's application class.
 long RegisterOutlookStandIn();
 
+// The Outlook stand-in program (hosts/outlook), for a test that runs it as Outlook itself
+// ("run"), which then serves the application class while it runs.
+std::string OutlookHostPath();
+
 // Removes those registrations again (a server already running serves on until its clients go).
 long UnregisterLoaderStandIn();
 long UnregisterOutlookStandIn();

@@ -10,6 +10,7 @@
 #include "directories/QXMAPIContactDirectory.h"
 
 #include "platform/win/TextConversion.h"
+#include "testing/peer_process/PeerProcess.h"
 #include "testing/support/Deadline.h"
 
 #include <chrono>
@@ -78,6 +79,40 @@ protected:
         OutlookFixture::TearDown();
     }
 
+    // What the directory asks of Outlook's object model, against the embedded Outlook or a
+    // running one.
+    void CheckDisplayContactActivatesTheStoredItem()
+    {
+        WriteContacts(ThreeContacts());
+        KeepOutlookRunning();
+        EXPECT_EQ(m_directory->DisplayContact(u"02", u"00AA"), 1);
+        EXPECT_TRUE(Recorded(OutlookFiles(), "GetItemFromID 02 00AA"));
+        EXPECT_TRUE(Recorded(OutlookFiles(), "Activate 02"));
+        EXPECT_EQ(m_directory->DisplayContact(u"99", u"00AA"), 0);
+        OutlookFiles().SetSwitches({"fail GetInspector"});
+        EXPECT_EQ(m_directory->DisplayContact(u"01", u"00AA"), 0);
+        EXPECT_FALSE(Recorded(OutlookFiles(), "Activate 01"));
+        EXPECT_TRUE(m_boxes.Shown().empty());
+    }
+    void CheckAddVCardLeavesANewUnsavedContactOpen()
+    {
+        m_directory->AddVCard(u"Zoë Caller", "+44 20 7946 0000");
+        EXPECT_TRUE(Recorded(OutlookFiles(), "GetDefaultFolder 10"));
+        EXPECT_TRUE(Recorded(OutlookFiles(), "Add 2"));
+        EXPECT_TRUE(Recorded(OutlookFiles(), "Activate new unsaved FullName=Zoë Caller BusinessTelephoneNumber=+44 20 7946 0000"));
+        EXPECT_TRUE(m_boxes.Shown().empty());
+    }
+    void CheckAddVCardTellsTheUserWhenNoContactItemCanBeMade()
+    {
+        OutlookFiles().SetSwitches({"fail Add"});
+        m_directory->AddVCard(u"Zoë Caller", "5550100");
+        const std::vector<SMessageBoxRequest> shown = m_boxes.Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, "Failed to add vCard");
+        EXPECT_EQ(shown[0].type & (MB_SETFOREGROUND | MB_SYSTEMMODAL), MB_SETFOREGROUND | MB_SYSTEMMODAL);
+        EXPECT_FALSE(Recorded(OutlookFiles(), "GetInspector"));
+    }
+
     // Starts a load with an empty search; the results it answered with at once.
     std::vector<CQXContact> StartLoad()
     {
@@ -102,7 +137,6 @@ protected:
         WaitForLoad();
         return loaded;
     }
-
     std::unique_ptr<CQXMAPIContactDirectory> m_directory;
 };
 
@@ -329,28 +363,9 @@ TEST_F(MAPIContactDirectoryTest, AFailedLoadLogsItsErrorKeepsTheContactsAndSigna
     }
 }
 
-TEST_F(MAPIContactDirectoryTest, DisplayContactActivatesTheStoredItem)
-{
-    WriteContacts(ThreeContacts());
-    KeepOutlookRunning();
-    EXPECT_EQ(m_directory->DisplayContact(u"02", u"00AA"), 1);
-    EXPECT_TRUE(Recorded(OutlookFiles(), "GetItemFromID 02 00AA"));
-    EXPECT_TRUE(Recorded(OutlookFiles(), "Activate 02"));
-    EXPECT_EQ(m_directory->DisplayContact(u"99", u"00AA"), 0);
-    OutlookFiles().SetSwitches({"fail GetInspector"});
-    EXPECT_EQ(m_directory->DisplayContact(u"01", u"00AA"), 0);
-    EXPECT_FALSE(Recorded(OutlookFiles(), "Activate 01"));
-    EXPECT_TRUE(m_boxes.Shown().empty());
-}
+TEST_F(MAPIContactDirectoryTest, DisplayContactActivatesTheStoredItem) { CheckDisplayContactActivatesTheStoredItem(); }
 
-TEST_F(MAPIContactDirectoryTest, AddVCardLeavesANewUnsavedContactOpen)
-{
-    m_directory->AddVCard(u"Zoë Caller", "+44 20 7946 0000");
-    EXPECT_TRUE(Recorded(OutlookFiles(), "GetDefaultFolder 10"));
-    EXPECT_TRUE(Recorded(OutlookFiles(), "Add 2"));
-    EXPECT_TRUE(Recorded(OutlookFiles(), "Activate new unsaved FullName=Zoë Caller BusinessTelephoneNumber=+44 20 7946 0000"));
-    EXPECT_TRUE(m_boxes.Shown().empty());
-}
+TEST_F(MAPIContactDirectoryTest, AddVCardLeavesANewUnsavedContactOpen) { CheckAddVCardLeavesANewUnsavedContactOpen(); }
 
 TEST_F(MAPIContactDirectoryTest, AddVCardWithoutOutlookLogsAndShowsNothing)
 {
@@ -365,13 +380,44 @@ TEST_F(MAPIContactDirectoryTest, AddVCardWithoutOutlookLogsAndShowsNothing)
 
 TEST_F(MAPIContactDirectoryTest, AddVCardTellsTheUserWhenNoContactItemCanBeMade)
 {
-    OutlookFiles().SetSwitches({"fail Add"});
-    m_directory->AddVCard(u"Zoë Caller", "5550100");
-    const std::vector<SMessageBoxRequest> shown = m_boxes.Shown();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, "Failed to add vCard");
-    EXPECT_EQ(shown[0].type & (MB_SETFOREGROUND | MB_SYSTEMMODAL), MB_SETFOREGROUND | MB_SYSTEMMODAL);
-    EXPECT_FALSE(Recorded(OutlookFiles(), "GetInspector"));
+    CheckAddVCardTellsTheUserWhenNoContactItemCanBeMade();
+}
+
+// Outlook already runs (as the user started it, with its explorer and add-ins) when the directory
+// asks for it: COM hands the directory the running Outlook's application object.
+class MAPIContactDirectoryRunningOutlookTest : public MAPIContactDirectoryTest {
+protected:
+    void SetUp() override
+    {
+        MAPIContactDirectoryTest::SetUp();
+        m_running = std::make_unique<qxsp_test::CPeerProcess>(std::vector<std::string>{OutlookHostPath(), "run"});
+        ASSERT_TRUE(m_running->WaitForLine("running"));
+    }
+    void TearDown() override
+    {
+        MAPIContactDirectoryTest::TearDown();
+        EXPECT_EQ(m_running->Wait(), 0);
+        // The running Outlook served every call: no stand-in was started for them.
+        EXPECT_EQ(OutlookFiles().Records().front(), "started 12.0.6425.1000");
+    }
+
+private:
+    std::unique_ptr<qxsp_test::CPeerProcess> m_running;
+};
+
+TEST_F(MAPIContactDirectoryRunningOutlookTest, DisplayContactActivatesTheStoredItem)
+{
+    CheckDisplayContactActivatesTheStoredItem();
+}
+
+TEST_F(MAPIContactDirectoryRunningOutlookTest, AddVCardLeavesANewUnsavedContactOpen)
+{
+    CheckAddVCardLeavesANewUnsavedContactOpen();
+}
+
+TEST_F(MAPIContactDirectoryRunningOutlookTest, AddVCardTellsTheUserWhenNoContactItemCanBeMade)
+{
+    CheckAddVCardTellsTheUserWhenNoContactItemCanBeMade();
 }
 
 } // namespace

@@ -1,0 +1,77 @@
+#include "hosts/outlook/OutlookCommands.h"
+
+#include "hosts/outlook/OutlookFiles.h"
+
+#include <sstream>
+
+namespace outlook_host {
+
+std::vector<std::string> COutlookCommands::Run(int lineNumber, const std::string &line)
+{
+    std::istringstream words(line);
+    std::string command;
+    words >> command;
+    const std::vector<std::string> error{"error: line " + std::to_string(lineNumber) + ": " + line};
+    int number = 0;
+    std::string word;
+    auto numbered = [&] { return static_cast<bool>(words >> number); };
+    auto end = [&] {
+        std::string extra;
+        return !(words >> extra);
+    };
+    auto oneWord = [&] { return (words >> word) && end(); };
+    auto answer = [&](bool done) { return done ? std::vector<std::string>{} : error; };
+    auto numberedAnswer = [&](const char *kind, int made) {
+        return made > 0 ? std::vector<std::string>{std::string(kind) + " " + std::to_string(made)} : error;
+    };
+
+    if (m_host.Quitted() && command != "records")
+        return error;
+    if (command == "explorer" && end())
+        return numberedAnswer("explorer", m_host.OpenExplorer());
+    if (command == "activate" && numbered() && end())
+        return answer(m_host.ActivateExplorer(number));
+    if (command == "deactivate" && numbered() && end())
+        return answer(m_host.DeactivateExplorer(number));
+    if (command == "select" && numbered()) {
+        std::vector<std::string> ids;
+        while (words >> word)
+            ids.push_back(word);
+        return answer(!ids.empty() && m_host.Select(number, ids) == S_OK);
+    }
+    if (command == "folder" && numbered() && oneWord())
+        return answer(m_host.SwitchFolder(number, word) == S_OK);
+    if (command == "preview" && numbered() && end())
+        return answer(m_host.TogglePreview(number));
+    if (command == "inspect" && oneWord())
+        return numberedAnswer("inspector", m_host.OpenContactInspector(word));
+    if (command == "mail" && oneWord()) {
+        const auto form = MailFormNamed(word);
+        return form ? numberedAnswer("inspector", m_host.OpenMailInspector(*form)) : error;
+    }
+    if (command == "activate-inspector" && numbered() && end())
+        return answer(m_host.ActivateInspector(number));
+    if (command == "close-inspector" && numbered() && end())
+        return answer(m_host.CloseInspector(number));
+    if (command == "foreground" && (words >> word) && (word == "explorer" || word == "inspector") &&
+        numbered() && end())
+        return answer(m_host.Foreground(word == "inspector", number));
+    if ((command == "disconnect" || command == "connect") && oneWord())
+        return {HResultText(command == "connect" ? m_host.ConnectAddIn(word) : m_host.DisconnectAddIn(word))};
+    if (command == "advance") {
+        ULONGLONG milliseconds = 0;
+        if (!(words >> milliseconds) || !end())
+            return error;
+        m_host.AdvanceClock(milliseconds);
+        return {};
+    }
+    if (command == "records" && end())
+        return Files().Records();
+    if (command == "quit" && end()) {
+        m_host.Quit();
+        return {};
+    }
+    return error;
+}
+
+} // namespace outlook_host

@@ -1,0 +1,37 @@
+#pragma once
+// The commands of qx-outlook-host while it runs as Outlook, one a line, each answered with lines
+// of text:
+//   explorer                       opens a second explorer: "explorer N"
+//   activate N | deactivate N      the explorer's window gains or loses the activation
+//   select N ENTRYID...            selects stored contacts in the explorer
+//   folder N PATH                  shows "Contacts" or "Contacts/<subfolder>"
+//   preview N                      shows or hides the preview pane
+//   inspect ENTRYID                opens an inspector on a stored contact: "inspector N"
+//   mail html-read|html-compose|plain|rich   opens an inspector on a mail item: "inspector N"
+//   activate-inspector N | close-inspector N
+//   foreground explorer|inspector N
+//   disconnect PROGID | connect PROGID        the add-in, answered with the result
+//   advance MILLISECONDS           moves the windows' clock
+//   records                        the record's lines
+//   quit                           quits Outlook
+// A line that is no command, or names no open window, is answered "error: line N: <line>" and
+// changes nothing.
+
+#include "hosts/outlook/OutlookHost.h"
+
+#include <string>
+#include <vector>
+
+namespace outlook_host {
+
+class COutlookCommands {
+public:
+    explicit COutlookCommands(COutlookHost &host) : m_host(host) {}
+
+    std::vector<std::string> Run(int lineNumber, const std::string &line);
+
+private:
+    COutlookHost &m_host;
+};
+
+} // namespace outlook_host

@@ -1,0 +1,143 @@
+#include "hosts/outlook/OutlookExplorer.h"
+
+#include "hosts/outlook/OutlookFiles.h"
+#include "hosts/outlook/OutlookSelection.h"
+
+#include "platform/ui/Focus.h"
+#include "platform/ui/Window.h"
+
+#include <mutex>
+
+namespace outlook_host {
+
+COutlookExplorer::COutlookExplorer(int number, COutlookFolder *folder)
+    : m_check(Recorder()), m_events(AddConnectionPoint(ExplorerEvents::Iid)), m_number(number),
+      m_folder(folder)
+{
+    RegisterWindowClass(kWindowClass);
+    m_window = CreateWindowEx(0, kWindowClass, "Outlook", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40 * number,
+                              30 * number, 1024, 700, nullptr, nullptr, nullptr, nullptr);
+}
+
+COutlookExplorer::~COutlookExplorer()
+{
+    if (m_window)
+        DestroyWindow(m_window);
+}
+
+void COutlookExplorer::Fire(DISPID event, const char *name)
+{
+    Record("explorer " + std::to_string(m_number) + " " + name);
+    m_events.FireDispatch(event, {});
+}
+
+void COutlookExplorer::Activate()
+{
+    SetForegroundWindow(m_window);
+    Fire(DISPID_ExplorerActivate, "Activate");
+}
+
+void COutlookExplorer::Deactivate() { Fire(DISPID_ExplorerDeactivate, "Deactivate"); }
+
+void COutlookExplorer::Select(std::vector<CComPtr<IDispatch>> items)
+{
+    m_selection = std::move(items);
+    Fire(DISPID_ExplorerSelectionChange, "SelectionChange");
+}
+
+void COutlookExplorer::SwitchTo(COutlookFolder *folder)
+{
+    m_folder = folder;
+    m_selection.clear();
+    m_document.Release();
+    const std::string page = folder->WebViewPage();
+    if (!page.empty()) {
+        m_document.Attach(new browser_host::CHtmlDocumentStandIn(Recorder()));
+        m_document->SetUrl(page);
+    }
+    Fire(DISPID_ExplorerFolderSwitch, "FolderSwitch");
+}
+
+void COutlookExplorer::TogglePreview() { m_preview = !m_preview; }
+
+void COutlookExplorer::Close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    Fire(DISPID_ExplorerClose, "Close");
+    DestroyWindow(m_window);
+    m_window = nullptr;
+    m_selection.clear();
+    m_document.Release();
+}
+
+HRESULT COutlookExplorer::get_CommandBars(IDispatch **commandBars)
+{
+    if (commandBars)
+        *commandBars = nullptr;
+    const HRESULT hr = Enter(m_check, "CommandBars");
+    return hr != S_OK ? hr : E_NOTIMPL; // no command bars in this stand-in
+}
+
+HRESULT COutlookExplorer::get_CurrentFolder(IDispatch **folder)
+{
+    if (const HRESULT hr = Enter(m_check, "CurrentFolder"); hr != S_OK)
+        return hr;
+    return Hand(static_cast<MAPIFolder *>(m_folder.p()), folder);
+}
+
+HRESULT COutlookExplorer::put_CurrentFolder(IDispatch *folder)
+{
+    // Only the host's own folders can be shown; a caller in process hands them as they are.
+    auto *own = dynamic_cast<COutlookFolder *>(static_cast<IDispatch *>(folder));
+    if (const HRESULT hr = Enter(m_check, "CurrentFolder put", own ? own->Name() : "?"); hr != S_OK)
+        return hr;
+    if (!own)
+        return E_INVALIDARG;
+    SwitchTo(own);
+    return S_OK;
+}
+
+HRESULT COutlookExplorer::get_Selection(IDispatch **selection)
+{
+    if (const HRESULT hr = Enter(m_check, "Selection"); hr != S_OK)
+        return hr;
+    CComPtr<COutlookSelection> made;
+    made.Attach(new COutlookSelection(m_selection));
+    return Hand(made.p(), selection);
+}
+
+HRESULT COutlookExplorer::IsPaneVisible(LONG pane, VARIANT_BOOL *visible)
+{
+    if (const HRESULT hr = Enter(m_check, "IsPaneVisible", std::to_string(pane)); hr != S_OK)
+        return hr;
+    if (!visible)
+        return E_POINTER;
+    *visible = pane == olPreview && m_preview ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT COutlookExplorer::get_HTMLDocument(IDispatch **document)
+{
+    if (const HRESULT hr = Enter(m_check, "HTMLDocument"); hr != S_OK)
+        return hr;
+    return Hand(static_cast<IHTMLDocument2 *>(m_document.p()), document);
+}
+
+HRESULT COutlookExplorer::GetWindow(HWND *window)
+{
+    if (m_check.WrongThread("GetWindow"))
+        return RPC_E_WRONG_THREAD;
+    if (!window)
+        return E_POINTER;
+    *window = m_window;
+    return m_window ? S_OK : E_FAIL;
+}
+
+HRESULT COutlookExplorer::FindConnectionPoint(REFIID iid, IConnectionPoint **point)
+{
+    return FindPoint(m_check, *this, iid, point);
+}
+
+} // namespace outlook_host

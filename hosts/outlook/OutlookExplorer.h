@@ -1,0 +1,61 @@
+#pragma once
+// An explorer: a window showing one folder, with its selection and preview pane. The host's
+// operations on it fire its events to every sink: Activate (it comes to the front), Deactivate,
+// SelectionChange, FolderSwitch and Close. A folder shown as a web view gives the explorer an
+// HTML document (its url puts are recorded); an ordinary view has none.
+
+#include "hosts/browser/HtmlDocumentStandIn.h"
+#include "hosts/browser/ThreadCheck.h"
+#include "hosts/outlook/OutlookFolder.h"
+
+#include "platform/com/ConnectionPoint.h"
+
+#include <vector>
+
+namespace outlook_host {
+
+class COutlookExplorer final
+    : public CComObjectRoot<IDispatchImpl<_Explorer>, IOleWindow, CConnectionPointContainerImpl> {
+public:
+    inline static const char *const kWindowClass = "QxOutlookExplorer";
+
+    COutlookExplorer(int number, COutlookFolder *folder);
+    ~COutlookExplorer() override;
+
+    HRESULT get_CommandBars(IDispatch **commandBars) override;
+    HRESULT get_CurrentFolder(IDispatch **folder) override;
+    HRESULT put_CurrentFolder(IDispatch *folder) override;
+    HRESULT get_Selection(IDispatch **selection) override;
+    HRESULT IsPaneVisible(LONG pane, VARIANT_BOOL *visible) override;
+    HRESULT get_HTMLDocument(IDispatch **document) override;
+    HRESULT GetWindow(HWND *window) override;
+    HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+    HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint **point) override;
+
+    // The host's operations (main thread).
+    void Activate();
+    void Deactivate();
+    void Select(std::vector<CComPtr<IDispatch>> items);
+    void SwitchTo(COutlookFolder *folder);
+    void TogglePreview();
+    void Close();
+
+    int Number() const { return m_number; }
+    HWND Window() const { return m_window; }
+    bool Closed() const { return m_closed; }
+
+private:
+    void Fire(DISPID event, const char *name);
+
+    browser_host::CThreadCheck m_check;
+    CConnectionPoint &m_events;
+    int m_number;
+    CComPtr<COutlookFolder> m_folder;
+    std::vector<CComPtr<IDispatch>> m_selection;
+    CComPtr<browser_host::CHtmlDocumentStandIn> m_document;
+    HWND m_window = nullptr;
+    bool m_preview = true;
+    bool m_closed = false;
+};
+
+} // namespace outlook_host

@@ -1,0 +1,88 @@
+#pragma once
+// The Outlook stand-in: Outlook's main thread (a single-threaded apartment with its message loop
+// and a hidden main window), where the application object and everything it hands out live and
+// where every host operation runs, the operations firing their events there. Running, it is
+// Outlook as the user starts it: it creates the per-user Office key of its version ("N.0"), shows
+// an explorer on the Contacts folder (unless "explorer=none") and loads the add-ins. Embedded,
+// it only serves the application class, as COM starts Outlook for an automation client.
+// Timers of its windows run on the host's manual clock. Tests and qx-outlook-host drive it.
+
+#include "hosts/outlook/OutlookAddIns.h"
+#include "hosts/outlook/OutlookApplication.h"
+#include "hosts/outlook/OutlookMailItem.h"
+
+#include "platform/com/ClassFactory.h"
+#include "platform/ui/TimerClock.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace outlook_host {
+
+class COutlookHost {
+public:
+    enum class EMode { Embedded, Running };
+
+    // Returns once Outlook has started (its add-ins connected).
+    explicit COutlookHost(EMode mode);
+    // Quits when still running, then ends the main thread.
+    ~COutlookHost();
+    COutlookHost(const COutlookHost &) = delete;
+    COutlookHost &operator=(const COutlookHost &) = delete;
+
+    DWORD MainThreadId() const { return m_threadId; }
+    // Runs `task` on the main thread and waits for it.
+    void Run(const std::function<void()> &task);
+    // The application object, to be used on the main thread only.
+    COutlookApplication &Application() { return *m_application; }
+
+    // Serves the application class to other processes (on the main thread) until Quit.
+    HRESULT Serve();
+
+    // Operations; each fires what Outlook fires. Numbers name explorers and inspectors from 1.
+    int OpenExplorer();
+    bool ActivateExplorer(int explorer);
+    bool DeactivateExplorer(int explorer);
+    // Selects the stored contacts of the entry ids (E_INVALIDARG for an unknown one).
+    HRESULT Select(int explorer, const std::vector<std::string> &entryIds);
+    // "Contacts" or "Contacts/<subfolder>".
+    HRESULT SwitchFolder(int explorer, const std::string &path);
+    bool TogglePreview(int explorer);
+    // An inspector on a stored contact or a mail item; 0 when there is no such contact.
+    int OpenContactInspector(const std::string &entryId);
+    int OpenMailInspector(EMailForm form);
+    bool ActivateInspector(int inspector);
+    bool CloseInspector(int inspector);
+    // Makes the explorer's or inspector's window the foreground window.
+    bool Foreground(bool inspector, int number);
+    HRESULT DisconnectAddIn(const std::string &progId);
+    HRESULT ConnectAddIn(const std::string &progId);
+    void AdvanceClock(ULONGLONG milliseconds) { m_clock.Advance(milliseconds); }
+    // Each explorer's Close, the application's Quit, the add-ins' shutdown and unloading. Once.
+    void Quit();
+    bool Quitted() const { return m_quitted; }
+
+private:
+    void Start();
+    int OpenInspector(COutlookInspector *inspector);
+    COutlookExplorer *ExplorerNumbered(int explorer) const;
+    COutlookInspector *InspectorNumbered(int inspector) const;
+
+    EMode m_mode;
+    CManualTimerClock m_clock;
+    HANDLE m_thread = nullptr;
+    DWORD m_threadId = 0;
+    HWND m_main = nullptr;
+    CComPtr<COutlookApplication> m_application;
+    COutlookAddIns m_addIns;
+    std::unique_ptr<CComModule> m_module;
+    std::map<int, CComPtr<COutlookInspector>> m_inspectors;
+    int m_nextExplorer = 1;
+    int m_nextInspector = 1;
+    bool m_quitted = false;
+};
+
+} // namespace outlook_host

@@ -1,0 +1,119 @@
+#include "hosts/outlook/OutlookInspector.h"
+
+#include "hosts/outlook/OutlookFiles.h"
+
+#include "platform/ui/Focus.h"
+#include "platform/ui/Window.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace outlook_host {
+
+COutlookInspector::COutlookInspector(CComPtr<IDispatch> item, LONG editorType,
+                                     std::function<std::string()> describe)
+    : m_check(Recorder()), m_events(AddConnectionPoint(InspectorEvents::Iid)), m_item(std::move(item)),
+      m_editorType(editorType), m_describe(std::move(describe))
+{
+    RegisterWindowClass(kWindowClass);
+    // Each inspector opens a little below and to the right of the one before.
+    static std::atomic<int> opened{0};
+    const int offset = 20 * (opened++ % 10);
+    m_window = CreateWindowEx(0, kWindowClass, "Inspector", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 120 + offset,
+                              90 + offset, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    if (editorType == olEditorHTML)
+        m_editor.Attach(new browser_host::CHtmlDocumentStandIn(Recorder()));
+}
+
+COutlookInspector::~COutlookInspector()
+{
+    if (m_window)
+        DestroyWindow(m_window);
+}
+
+HRESULT COutlookInspector::Activate()
+{
+    if (const HRESULT hr = Enter(m_check, "Activate", m_describe ? m_describe() : ""); hr != S_OK)
+        return hr;
+    if (m_closed)
+        return E_FAIL;
+    SetForegroundWindow(m_window);
+    m_events.FireDispatch(DISPID_InspectorActivate, {});
+    return S_OK;
+}
+
+void COutlookInspector::Close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    Record("inspector closed");
+    m_events.FireDispatch(DISPID_InspectorClose, {});
+    DestroyWindow(m_window);
+    m_window = nullptr;
+    m_item.Release();
+    m_editor.Release();
+    m_describe = nullptr;
+}
+
+HRESULT COutlookInspector::get_CurrentItem(IDispatch **item)
+{
+    if (const HRESULT hr = Enter(m_check, "CurrentItem"); hr != S_OK)
+        return hr;
+    if (item)
+        *item = nullptr;
+    return m_closed ? E_FAIL : Hand(m_item.p(), item);
+}
+
+HRESULT COutlookInspector::get_CommandBars(IDispatch **commandBars)
+{
+    if (commandBars)
+        *commandBars = nullptr;
+    const HRESULT hr = Enter(m_check, "CommandBars");
+    return hr != S_OK ? hr : E_NOTIMPL; // no command bars in this stand-in
+}
+
+HRESULT COutlookInspector::get_EditorType(LONG *type)
+{
+    return Answer(m_check, "EditorType", type, [&] { return m_editorType; });
+}
+
+HRESULT COutlookInspector::get_HTMLEditor(IDispatch **document)
+{
+    if (const HRESULT hr = Enter(m_check, "HTMLEditor"); hr != S_OK)
+        return hr;
+    return Hand(static_cast<IHTMLDocument2 *>(m_editor.p()), document);
+}
+
+HRESULT COutlookInspector::Edge(const char *member, bool left, LONG *value)
+{
+    if (const HRESULT hr = Enter(m_check, member); hr != S_OK)
+        return hr;
+    if (!value)
+        return E_POINTER;
+    RECT rect{};
+    if (!m_window || !GetWindowRect(m_window, &rect))
+        return E_FAIL;
+    *value = left ? rect.left : rect.top;
+    return S_OK;
+}
+
+HRESULT COutlookInspector::get_Left(LONG *left) { return Edge("Left", true, left); }
+HRESULT COutlookInspector::get_Top(LONG *top) { return Edge("Top", false, top); }
+
+HRESULT COutlookInspector::GetWindow(HWND *window)
+{
+    if (m_check.WrongThread("GetWindow"))
+        return RPC_E_WRONG_THREAD;
+    if (!window)
+        return E_POINTER;
+    *window = m_window;
+    return m_window ? S_OK : E_FAIL;
+}
+
+HRESULT COutlookInspector::FindConnectionPoint(REFIID iid, IConnectionPoint **point)
+{
+    return FindPoint(m_check, *this, iid, point);
+}
+
+} // namespace outlook_host

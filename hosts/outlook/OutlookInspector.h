@@ -1,0 +1,56 @@
+#pragma once
+// An inspector: the window ("rctrl_renwnd32") in which Outlook shows one item. Activate brings it
+// to the front and fires Activate to its sinks (several may listen); Close fires Close, destroys
+// the window and lets the item go, after which CurrentItem fails. Left and Top follow the window.
+// An HTML editor gives its document; the other editors have none.
+
+#include "hosts/browser/HtmlDocumentStandIn.h"
+#include "hosts/browser/ThreadCheck.h"
+
+#include "platform/com/ConnectionPoint.h"
+#include "platform/outlook/OutlookObjectModel.h"
+
+#include <functional>
+#include <string>
+
+namespace outlook_host {
+
+class COutlookInspector final
+    : public CComObjectRoot<IDispatchImpl<_Inspector>, IOleWindow, CConnectionPointContainerImpl> {
+public:
+    inline static const char *const kWindowClass = "rctrl_renwnd32";
+
+    // `describe` names the item in the record ("Activate <what it gives>").
+    COutlookInspector(CComPtr<IDispatch> item, LONG editorType, std::function<std::string()> describe);
+    ~COutlookInspector() override;
+
+    HRESULT Activate() override;
+    HRESULT get_CurrentItem(IDispatch **item) override;
+    HRESULT get_CommandBars(IDispatch **commandBars) override;
+    HRESULT get_EditorType(LONG *type) override;
+    HRESULT get_HTMLEditor(IDispatch **document) override;
+    HRESULT get_Left(LONG *left) override;
+    HRESULT get_Top(LONG *top) override;
+    HRESULT GetWindow(HWND *window) override;
+    HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+    HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint **point) override;
+
+    // Close to the sinks, then the window goes. Once.
+    void Close();
+    bool Closed() const { return m_closed; }
+    HWND Window() const { return m_window; }
+
+private:
+    HRESULT Edge(const char *member, bool left, LONG *value);
+
+    browser_host::CThreadCheck m_check;
+    CConnectionPoint &m_events;
+    CComPtr<IDispatch> m_item;
+    LONG m_editorType;
+    std::function<std::string()> m_describe;
+    CComPtr<browser_host::CHtmlDocumentStandIn> m_editor;
+    HWND m_window = nullptr;
+    bool m_closed = false;
+};
+
+} // namespace outlook_host

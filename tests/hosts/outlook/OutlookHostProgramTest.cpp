@@ -1,0 +1,60 @@
+// qx-outlook-host run: Outlook as a process of its own, driven through its standard input, serving
+// its application object to this process while it runs.
+#include "tests/hosts/outlook/OutlookHostFixture.h"
+
+#include "platform/com/CoApi.h"
+#include "platform/com/LocalServer.h"
+
+#include "testing/peer_process/PeerProcess.h"
+
+namespace {
+
+class OutlookHostProgramTest : public OutlookHostTest {
+protected:
+    OutlookHostProgramTest()
+    {
+        testing_support::SeedRegistry(
+            "[HKCR\\CLSID\\{0006F03A-0000-0000-C000-000000000046}\\LocalServer32]\n@=\"" QX_OUTLOOK_HOST
+            "\"\n");
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        RegisterOutlookTypes();
+        EnableLocalServers();
+    }
+    ~OutlookHostProgramTest() override { CoUninitialize(); }
+};
+
+TEST_F(OutlookHostProgramTest, ServesItsApplicationWhileItRunsAndTakesCommands)
+{
+    qxsp_test::CPeerProcess outlook({QX_OUTLOOK_HOST, "run"});
+    ASSERT_TRUE(outlook.WaitForLine("running"));
+    {
+        CComPtr<_Application> application;
+        ASSERT_EQ(CoCreateInstance(CLSID_OutlookApplication, nullptr, CLSCTX_LOCAL_SERVER, _Application::Iid,
+                                   reinterpret_cast<void **>(&application)),
+                  S_OK);
+        EXPECT_EQ(std::string(application->GetVersion()), "12.0.6425.1000");
+        EXPECT_TRUE(application->ActiveExplorer()); // the running Outlook's, not a new one's
+    }
+    // A line it cannot parse is named, and changes nothing.
+    const std::vector<std::string> wrong = {"bogus", "select 9 0A1B", "mail purple", "activate",
+                                            "folder 1 Inbox"};
+    int line = 0;
+    for (const std::string &each : wrong) {
+        outlook.Send(each);
+        ++line;
+        EXPECT_TRUE(outlook.WaitForLine("error: line " + std::to_string(line) + ": " + each)) << each;
+    }
+    outlook.Send("mail html-read");
+    EXPECT_TRUE(outlook.WaitForLine("inspector 1"));
+    outlook.Send("select 1 0A1B");
+    EXPECT_TRUE(outlook.WaitForLine("ok " + std::to_string(line + 2)));
+    outlook.Send("quit");
+    EXPECT_EQ(outlook.Wait(), 0);
+    const std::vector<std::string> records = Records();
+    EXPECT_EQ(Count(records, "explorer 1 SelectionChange"), 1);
+    EXPECT_EQ(Count(records, "NewInspector"), 1);
+    EXPECT_GE(Find(records, "addin QxTest.OutlookAddIn OnDisconnection 0 0x00000000"), 0);
+    EXPECT_EQ(records.back(), "quit");
+}
+
+} // namespace

@@ -1,0 +1,231 @@
+// The test add-in (TestAddIn.h).
+#include "tests/hosts/outlook/support/TestAddIn.h"
+
+#include "hosts/standin/StandInFiles.h"
+
+#include "platform/com/ClassFactory.h"
+#include "platform/com/ConnectionPoint.h"
+#include "platform/office/Extensibility.h"
+#include "platform/outlook/OutlookObjectModel.h"
+#include "platform/sync/Waitable.h"
+#include "platform/ui/WindowQueries.h"
+#include "platform/win/TextConversion.h"
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Note(const std::string &text)
+{
+    standin::CStandInFiles("testaddin").Record(text + " thread=" + std::to_string(GetCurrentThreadId()));
+}
+
+std::string Hex(HRESULT hr)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
+// Records "unloaded" when the library goes.
+struct SUnloadNote {
+    ~SUnloadNote() { Note("unloaded"); }
+} g_unloadNote;
+
+// A sink of one event interface: each event is recorded by its name and handed to `handler`.
+class CEventSink final : public CComObjectRoot<IDispatchWithoutTypeInfo<>> {
+public:
+    using Handler = std::function<void(DISPID event, DISPPARAMS *params)>;
+    CEventSink(REFIID iid, std::string source, std::map<DISPID, std::string> names, Handler handler = nullptr)
+        : m_iid(iid), m_source(std::move(source)), m_names(std::move(names)), m_handler(std::move(handler))
+    {
+    }
+    HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS *params, VARIANT *, EXCEPINFO *,
+                   UINT *) override
+    {
+        const auto name = m_names.find(dispid);
+        Note(m_source + (m_source.empty() ? "" : " ") +
+             (name == m_names.end() ? std::to_string(dispid) : name->second));
+        if (m_handler)
+            m_handler(dispid, params);
+        return S_OK;
+    }
+
+protected:
+    void *FindInterface(REFIID riid) override
+    {
+        if (riid == m_iid)
+            return static_cast<IDispatch *>(this);
+        return CComObjectRoot::FindInterface(riid);
+    }
+
+private:
+    IID m_iid;
+    std::string m_source;
+    std::map<DISPID, std::string> m_names;
+    Handler m_handler;
+};
+
+// An advised sink, unadvised when it goes.
+struct SConnection {
+    CComPtr<IUnknown> source;
+    IID iid;
+    DWORD cookie = 0;
+};
+
+class CTestAddIn final : public CComObjectRoot<IDispatchImpl<_IDTExtensibility2>> {
+public:
+    HRESULT OnConnection(IDispatch *application, ext_ConnectMode mode, IDispatch *, SAFEARRAY **) override
+    {
+        if (standin::CStandInFiles("testaddin").Has("fail OnConnection")) {
+            Note("OnConnection mode=" + std::to_string(mode) + " refused");
+            return E_FAIL;
+        }
+        const HRESULT hr =
+            application->QueryInterface(_Application::Iid, reinterpret_cast<void **>(&m_application));
+        if (FAILED(hr)) {
+            Note("OnConnection mode=" + std::to_string(mode) + " without _Application " + Hex(hr));
+            return E_INVALIDARG;
+        }
+        try {
+            Note("OnConnection mode=" + std::to_string(mode) +
+                 " version=" + static_cast<const char *>(m_application->GetVersion()));
+            Advise(m_application, ApplicationEvents::Iid, "", {{DISPID_ApplicationQuit, "Quit"}});
+            if (CComPtr<_Explorer> explorer = m_application->ActiveExplorer())
+                Advise(explorer, ExplorerEvents::Iid, "explorer",
+                       {{DISPID_ExplorerActivate, "Activate"},
+                        {DISPID_ExplorerFolderSwitch, "FolderSwitch"},
+                        {DISPID_ExplorerDeactivate, "Deactivate"},
+                        {DISPID_ExplorerSelectionChange, "SelectionChange"},
+                        {DISPID_ExplorerClose, "Close"}},
+                       [this](DISPID event, DISPPARAMS *) {
+                           if (event == DISPID_ExplorerSelectionChange)
+                               NoteSelection();
+                       });
+            else
+                Note("no explorer");
+            Advise(m_application->GetInspectors(), InspectorsEvents::Iid, "",
+                   {{DISPID_InspectorsNewInspector, "NewInspector"}}, [this](DISPID, DISPPARAMS *params) {
+                       if (params && params->cArgs == 1 && params->rgvarg[0].vt == VT_DISPATCH)
+                           OnNewInspector(params->rgvarg[0].pdispVal);
+                   });
+        } catch (const _com_error &error) {
+            Note("error OnConnection " + Hex(error.Error()));
+        }
+        return S_OK;
+    }
+    HRESULT OnDisconnection(ext_DisconnectMode mode, SAFEARRAY **) override
+    {
+        Note("OnDisconnection mode=" + std::to_string(mode));
+        for (const SConnection &connection : m_connections)
+            AtlUnadvise(connection.source, connection.iid, connection.cookie);
+        m_connections.clear();
+        m_application.Release();
+        return S_OK;
+    }
+    HRESULT OnAddInsUpdate(SAFEARRAY **) override { return Noted("OnAddInsUpdate"); }
+    HRESULT OnStartupComplete(SAFEARRAY **) override { return Noted("OnStartupComplete"); }
+    HRESULT OnBeginShutdown(SAFEARRAY **) override { return Noted("OnBeginShutdown"); }
+
+private:
+    static HRESULT Noted(const char *call)
+    {
+        Note(call);
+        return S_OK;
+    }
+
+    void Advise(IUnknown *source, REFIID iid, const std::string &name, std::map<DISPID, std::string> names,
+                CEventSink::Handler handler = nullptr)
+    {
+        CComPtr<CEventSink> sink;
+        sink.Attach(new CEventSink(iid, name, std::move(names), std::move(handler)));
+        SConnection connection{source, iid, 0};
+        const HRESULT hr = AtlAdvise(source, static_cast<IDispatch *>(sink.p()), iid, &connection.cookie);
+        if (FAILED(hr)) {
+            Note("error Advise " + Hex(hr));
+            return;
+        }
+        m_connections.push_back(connection);
+    }
+
+    void NoteSelection()
+    {
+        try {
+            CComPtr<Selection> selection = m_application->ActiveExplorer()->GetSelection();
+            const LONG count = selection->GetCount();
+            std::string text = "selection " + std::to_string(count);
+            if (count > 0) {
+                CComPtr<_ContactItem> contact;
+                _com_util::CheckError(selection->Item(1)->QueryInterface(
+                    _ContactItem::Iid, reinterpret_cast<void **>(&contact)));
+                text += std::string(": ") + static_cast<const char *>(contact->GetFullName()) +
+                        " business=" + static_cast<const char *>(contact->GetBusinessTelephoneNumber()) +
+                        " home=" + static_cast<const char *>(contact->GetHomeTelephoneNumber()) +
+                        " mobile=" + static_cast<const char *>(contact->GetMobileTelephoneNumber());
+            }
+            Note(text);
+        } catch (const _com_error &error) {
+            Note("error Selection " + Hex(error.Error()));
+        }
+    }
+
+    void OnNewInspector(IDispatch *object)
+    {
+        try {
+            CComPtr<_Inspector> inspector;
+            _com_util::CheckError(
+                object->QueryInterface(_Inspector::Iid, reinterpret_cast<void **>(&inspector)));
+            CComPtr<IDispatch> item = inspector->GetCurrentItem();
+            CComPtr<IUnknown> mail;
+            const char *kind =
+                SUCCEEDED(item->QueryInterface(_MailItem::Iid, reinterpret_cast<void **>(&mail))) ? "mail"
+                                                                                                  : "contact";
+            CComPtr<IOleWindow> window;
+            _com_util::CheckError(
+                inspector->QueryInterface(IOleWindow::Iid, reinterpret_cast<void **>(&window)));
+            HWND hwnd = nullptr;
+            _com_util::CheckError(window->GetWindow(&hwnd));
+            char className[64] = "";
+            GetClassName(hwnd, className, sizeof className);
+            Note(std::string("NewInspector ") + kind +
+                 " editor=" + std::to_string(inspector->GetEditorType()) + " class=" + className);
+            _Inspector *raw = inspector;
+            Advise(inspector, InspectorEvents::Iid, "inspector",
+                   {{DISPID_InspectorActivate, "Activate"}, {DISPID_InspectorClose, "Close"}},
+                   [raw](DISPID event, DISPPARAMS *) {
+                       if (event != DISPID_InspectorClose)
+                           return;
+                       IDispatch *item = nullptr;
+                       Note("CurrentItem after Close " + Hex(raw->get_CurrentItem(&item)));
+                       if (item)
+                           item->Release();
+                   });
+        } catch (const _com_error &error) {
+            Note("error NewInspector " + Hex(error.Error()));
+        }
+    }
+
+    CComPtr<_Application> m_application;
+    std::vector<SConnection> m_connections;
+};
+
+HRESULT CreateAddIn(REFIID riid, void **object)
+{
+    RegisterOfficeTypes();
+    RegisterOutlookTypes();
+    return CreateObject<CTestAddIn>(riid, object);
+}
+
+CComModule &Module()
+{
+    static CComModule module({{CLSID_TestAddIn, &CreateAddIn, false, nullptr}});
+    return module;
+}
+
+} // namespace
+
+QX_INPROC_SERVER_EXPORTS(Module(), false)

@@ -1,0 +1,18 @@
+#pragma once
+// The test add-in (qx_test_outlook_addin): an Office COM add-in that records in the stand-in
+// record "testaddin" every call it gets, each line ending " thread=<id>" of the calling thread,
+// and what it reads of Outlook's object model when events come:
+//   "OnConnection mode=<M> version=<text>", "OnAddInsUpdate", "OnStartupComplete",
+//   "OnBeginShutdown", "OnDisconnection mode=<M>", "Quit";
+//   "explorer <event>" for each explorer event of the explorer active at connection;
+//   on SelectionChange "selection <count>: <FullName> business=<..> home=<..> mobile=<..>";
+//   "NewInspector <item kind> editor=<type> class=<window class>", then the new inspector's
+//   "inspector Activate" and "inspector Close" with, on Close, "CurrentItem after Close <result>";
+//   "unloaded" when its library goes.
+// A failing call of the object model is recorded "error <member> <result>". Its switch
+// ("testaddin.switches"): "fail OnConnection" makes OnConnection answer E_FAIL.
+
+#include "platform/com/ComTypes.h"
+
+inline constexpr CLSID CLSID_TestAddIn = MakeGuid("7D2C4B10-3E5A-4C6B-8F1D-2A9E0B7C5D31");
+inline constexpr const char *kTestAddInProgId = "QxTest.OutlookAddIn";
