@@ -249,20 +249,26 @@ TEST_F(BandsTest, TheHelperObjectShowsTheBarOnceAfterInstallation)
 
 TEST_F(BandsTest, TheFirstOfTwoToolbarsToGoLeavesTheLibrarysLogToTheOther)
 {
-    CComPtr<CkiRoIEServicesBar> first = SitedServicesBand();
-    CComPtr<CkiRoIEServicesBar> second = SitedServicesBand();
-    const int before = CToolbarLibrary::Count();
-    OnThread([&] { first->GetToolbar().DestroyWindow(); });
-    EXPECT_EQ(CToolbarLibrary::Count(), before - 1);
-    OnThread([&] { first->GetToolbar().DestroyWindow(); });
-    EXPECT_EQ(CToolbarLibrary::Count(), before - 1) << "a toolbar lets go once";
-    LogEntry(LOG_CRITICAL, "BandsTest", "Log", "the other toolbar still logs");
-    std::ifstream log(GetLogFilePath(kServicesToolbarLogFileName));
-    std::stringstream text;
-    text << log.rdbuf();
-    EXPECT_NE(text.str().find("the other toolbar still logs"), std::string::npos);
-    OnThread([&] { second->GetToolbar().DestroyWindow(); });
-    EXPECT_EQ(CToolbarLibrary::Count(), before - 2);
+    for (const bool olderFirst : {true, false}) {
+        SCOPED_TRACE(olderFirst ? "older window first" : "newer window first");
+        CComPtr<CkiRoIEServicesBar> older = SitedServicesBand();
+        CComPtr<CkiRoIEServicesBar> newer = SitedServicesBand();
+        CkiRoIEServicesBar &gone = olderFirst ? *older : *newer;
+        CkiRoIEServicesBar &kept = olderFirst ? *newer : *older;
+        const int before = CToolbarLibrary::Count();
+        OnThread([&] { gone.GetToolbar().DestroyWindow(); });
+        EXPECT_EQ(CToolbarLibrary::Count(), before - 1);
+        OnThread([&] { gone.GetToolbar().DestroyWindow(); });
+        EXPECT_EQ(CToolbarLibrary::Count(), before - 1) << "a toolbar lets go once";
+        const std::string line = std::string("the other toolbar still logs, ") + (olderFirst ? "1" : "2");
+        LogEntry(LOG_CRITICAL, "BandsTest", "Log", line);
+        std::ifstream log(GetLogFilePath(kServicesToolbarLogFileName));
+        std::stringstream text;
+        text << log.rdbuf();
+        EXPECT_NE(text.str().find(line), std::string::npos);
+        OnThread([&] { kept.GetToolbar().DestroyWindow(); });
+        EXPECT_EQ(CToolbarLibrary::Count(), before - 2);
+    }
 }
 
 } // namespace band_test
