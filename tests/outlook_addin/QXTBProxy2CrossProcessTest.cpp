@@ -79,6 +79,14 @@ protected:
         OutlookAddinModule();
     }
 
+    // A new proxy, connected, that hands the events to `target`.
+    static void ConnectedProxy(CRecordingEventTarget &target, CComPtr<CQXTBProxy2> &proxy)
+    {
+        proxy = NewProxy();
+        ASSERT_EQ(proxy->Connect(), S_OK);
+        proxy->SetCallback(&target);
+    }
+
     // Kills the running fake and lets go of the test's hold on it.
     void KillTheFake()
     {
@@ -99,9 +107,8 @@ TEST_F(QXTBProxy2CrossProcessTest, AfterTheServerIsKilledThePingFromTheKeepAlive
     const DWORD proxyThread = GetCurrentThreadId();
     std::atomic<DWORD> eventThread{0};
     CRecordingEventTarget target([&](const std::string &) { eventThread = GetCurrentThreadId(); });
-    CComPtr<CQXTBProxy2> proxy = NewProxy();
-    ASSERT_EQ(proxy->Connect(), S_OK);
-    proxy->SetCallback(&target);
+    CComPtr<CQXTBProxy2> proxy;
+    ASSERT_NO_FATAL_FAILURE(ConnectedProxy(target, proxy));
     EXPECT_EQ(proxy->GetDisplayCookie(), 2);
     CKeepAliveThread keepAlive(proxy.p());
     EXPECT_EQ(keepAlive.Ping(), S_OK);
@@ -133,9 +140,8 @@ TEST_F(QXTBProxy2CrossProcessTest, AfterTheServerIsKilledTheKeepAliveControllerR
     const DWORD proxyThread = GetCurrentThreadId();
     std::atomic<DWORD> eventThread{0};
     CRecordingEventTarget target([&](const std::string &) { eventThread = GetCurrentThreadId(); });
-    CComPtr<CQXTBProxy2> proxy = NewProxy();
-    ASSERT_EQ(proxy->Connect(), S_OK);
-    proxy->SetCallback(&target);
+    CComPtr<CQXTBProxy2> proxy;
+    ASSERT_NO_FATAL_FAILURE(ConnectedProxy(target, proxy));
     CSPKeepAlive keepAlive(1);
     ASSERT_TRUE(keepAlive.RegisterProxyInGIT(proxy.p()));
     keepAlive.StartSPKeepAliveThread();

@@ -69,6 +69,13 @@ CComPtr<IGlobalInterfaceTable> Git()
     return table;
 }
 
+// A test object of this thread's apartment, registered in the Global Interface Table.
+void CreateInGit(CComPtr<ITestObject> &object, DWORD &cookie)
+{
+    ASSERT_EQ(CreateTestObject(ITestObject::Iid, reinterpret_cast<void **>(&object)), S_OK);
+    ASSERT_EQ(Git()->RegisterInterfaceInGlobal(object, ITestObject::Iid, &cookie), S_OK);
+}
+
 TEST(ApartmentTest, GitObjectCalledFromAnotherThreadRunsOnItsOwner)
 {
     RegisterTestTypes();
@@ -104,9 +111,8 @@ TEST(ApartmentTest, MarshalledPointerReachesItsOwnerAndTheOwnerGetsTheObjectItse
     RegisterTestTypes();
     CComThread com;
     CComPtr<ITestObject> object;
-    ASSERT_EQ(CreateTestObject(ITestObject::Iid, reinterpret_cast<void **>(&object)), S_OK);
     DWORD cookie = 0;
-    ASSERT_EQ(Git()->RegisterInterfaceInGlobal(object, ITestObject::Iid, &cookie), S_OK);
+    ASSERT_NO_FATAL_FAILURE(CreateInGit(object, cookie));
     CComPtr<ITestObject> same;
     ASSERT_EQ(Git()->GetInterfaceFromGlobal(cookie, ITestObject::Iid, reinterpret_cast<void **>(&same)), S_OK);
     EXPECT_EQ(same.p(), object.p());
@@ -143,9 +149,8 @@ TEST(ApartmentTest, CoWaitForMultipleHandlesServesTheApartmentWhileItWaits)
     RegisterTestTypes();
     CComThread com;
     CComPtr<ITestObject> object;
-    ASSERT_EQ(CreateTestObject(ITestObject::Iid, reinterpret_cast<void **>(&object)), S_OK);
     DWORD cookie = 0;
-    ASSERT_EQ(Git()->RegisterInterfaceInGlobal(object, ITestObject::Iid, &cookie), S_OK);
+    ASSERT_NO_FATAL_FAILURE(CreateInGit(object, cookie));
     HANDLE idle = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     LONG thread = 0;
     HRESULT called = E_FAIL;
