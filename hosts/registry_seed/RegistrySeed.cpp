@@ -3,10 +3,16 @@
 //
 //   qx-registry-seed import FILE...    applies each file in order ("-" reads standard input)
 //   qx-registry-seed export KEY        prints the key, e.g. "HKEY_LOCAL_MACHINE\SOFTWARE\QuorVel"
+//   qx-registry-seed register PATH     loads the library and calls its DllRegisterServer with the
+//   qx-registry-seed unregister PATH   machine hive writable (HKCR is then the machine's classes),
+//                                      or its DllUnregisterServer; exits 1 when that fails
 //
 // The hives are those of the state root (QX_STATE_ROOT) when it is set.
 
+#include "platform/com/ComTypes.h"
+#include "platform/registry/Hives.h"
 #include "platform/registry/RegistryText.h"
+#include "platform/win/Library.h"
 
 #include <fstream>
 #include <iostream>
@@ -18,7 +24,8 @@ namespace {
 int Usage()
 {
     std::cerr << "usage: qx-registry-seed import FILE...\n"
-                 "       qx-registry-seed export KEY\n";
+                 "       qx-registry-seed export KEY\n"
+                 "       qx-registry-seed register|unregister LIBRARY\n";
     return 2;
 }
 
@@ -49,6 +56,31 @@ int Import(int count, char **files)
     return 0;
 }
 
+// Calls the library's export as the installer; nothing is written when it does not load or lacks it.
+int CallServerExport(const char *path, const char *exportName)
+{
+    platform::registry::BecomeInstaller();
+    const HMODULE library = LoadLibraryA(path);
+    if (!library) {
+        std::cerr << path << ": cannot be loaded\n";
+        return 1;
+    }
+    const auto function = reinterpret_cast<HRESULT (*)()>(GetProcAddress(library, exportName));
+    if (!function) {
+        std::cerr << path << ": has no " << exportName << "\n";
+        FreeLibrary(library);
+        return 1;
+    }
+    const HRESULT hr = function();
+    FreeLibrary(library);
+    if (FAILED(hr)) {
+        std::cerr << path << ": " << exportName << " failed with 0x" << std::hex << static_cast<unsigned long>(hr)
+                  << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -65,5 +97,9 @@ int main(int argc, char **argv)
         std::cout << text;
         return 0;
     }
+    if (command == "register" && argc == 3)
+        return CallServerExport(argv[2], "DllRegisterServer");
+    if (command == "unregister" && argc == 3)
+        return CallServerExport(argv[2], "DllUnregisterServer");
     return Usage();
 }

@@ -75,6 +75,7 @@ public:
     HRESULT RevokeClassObjects();
     // Releases the class objects made so far (a library's end).
     void Term();
+    const STypeLibrary *TypeLibrary() const { return m_typeLibrary; }
 
 private:
     std::vector<SClassEntry> m_classes;

@@ -2,6 +2,8 @@
 
 #include "platform/files/KnownFolders.h"
 
+#include <atomic>
+
 namespace platform::registry {
 
 std::string MachineHiveFile()
@@ -14,8 +16,20 @@ std::string UserHiveFile()
     return UserConfigFolder() + "/qx-vistrel/registry.db";
 }
 
+namespace {
+
+std::atomic<bool> g_installer{false};
+
+} // namespace
+
+void BecomeInstaller() { g_installer = true; }
+
+bool IsInstaller() { return g_installer; }
+
 CRegistryStore &MachineHive()
 {
+    if (g_installer)
+        return InstallerMachineHive();
     static CRegistryStore store(MachineHiveFile, CRegistryStore::Mode::ReadOnly);
     return store;
 }

@@ -107,7 +107,7 @@ std::unordered_set<HKEY> &OpenHandles()
 std::optional<HKEY__> Describe(HKEY key)
 {
     if (key == HKEY_LOCAL_MACHINE)
-        return HKEY__{View::Machine, {}, KEY_READ};
+        return HKEY__{View::Machine, {}, platform::registry::IsInstaller() ? KEY_ALL_ACCESS : KEY_READ};
     if (key == HKEY_CURRENT_USER)
         return HKEY__{View::User, {}, KEY_ALL_ACCESS};
     if (key == HKEY_CLASSES_ROOT)
@@ -182,7 +182,7 @@ struct Location {
 DWORD LocateForRead(View view, const KeyPath &path, Location &where)
 {
     namespace reg = platform::registry;
-    if (view == View::Classes) {
+    if (view == View::Classes && !reg::IsInstaller()) {
         where = {&reg::UserHive(), Join(ClassesKey(), path)};
         const DWORD result = where.store->KeyExists(where.path);
         if (result != ERROR_FILE_NOT_FOUND)
@@ -197,9 +197,16 @@ DWORD LocateForRead(View view, const KeyPath &path, Location &where)
 // holds gets a user copy first.
 DWORD LocateForWrite(View view, const KeyPath &path, Location &where)
 {
+    namespace reg = platform::registry;
+    if (reg::IsInstaller() && view != View::User) {
+        // The installer writes the machine's keys and classes in place.
+        where = {&reg::MachineHive(), view == View::Classes ? Join(ClassesKey(), path) : path};
+        const DWORD result = where.store->KeyExists(where.path);
+        return result == ERROR_FILE_NOT_FOUND && !path.empty() ? ERROR_KEY_DELETED : result;
+    }
     if (view == View::Machine)
         return ERROR_ACCESS_DENIED;
-    where = {&platform::registry::UserHive(), view == View::Classes ? Join(ClassesKey(), path) : path};
+    where = {&reg::UserHive(), view == View::Classes ? Join(ClassesKey(), path) : path};
     if (view == View::User)
         return ERROR_SUCCESS;
     Location existing;
@@ -253,7 +260,7 @@ DWORD ReadSubKeys(const HKEY__ &key, std::vector<std::string> &names)
     // Both hives' classes, the user's first, so that its spelling wins among equal names.
     const KeyPath path = Join(ClassesKey(), key.path);
     std::vector<std::string> machine;
-    const DWORD user = reg::UserHive().SubKeys(path, names);
+    const DWORD user = reg::IsInstaller() ? DWORD(ERROR_KEY_DELETED) : reg::UserHive().SubKeys(path, names);
     const DWORD other = reg::MachineHive().SubKeys(path, machine);
     for (DWORD result : {user, other})
         if (result != ERROR_SUCCESS && result != ERROR_KEY_DELETED)
@@ -346,7 +353,7 @@ template <class Char> LSTATUS OpenKey(HKEY parent, const Char *subKey, REGSAM ac
     // A missing root (no classes registered yet) opens as an empty key.
     if (key.found != ERROR_SUCCESS && !key.path.empty())
         return static_cast<LSTATUS>(key.found);
-    if (key.parent.view == View::Machine && (access & kWriteAccess))
+    if (key.parent.view == View::Machine && (access & kWriteAccess) && !platform::registry::IsInstaller())
         return ERROR_ACCESS_DENIED;
     *result = NewHandle(key.parent.view, std::move(key.path), access);
     return ERROR_SUCCESS;
@@ -364,13 +371,14 @@ LSTATUS CreateKey(HKEY parent, const Char *subKey, REGSAM access, PHKEY result, 
     bool created = false;
     if (key.found == ERROR_FILE_NOT_FOUND) {
         // Only a writable parent handle of a writable hive may add keys.
-        if (view == View::Machine || !(key.parent.access & KEY_CREATE_SUB_KEY))
+        const bool installer = platform::registry::IsInstaller() && view != View::User;
+        if ((view == View::Machine && !installer) || !(key.parent.access & KEY_CREATE_SUB_KEY))
             return ERROR_ACCESS_DENIED;
         const KeyPath stored = view == View::Classes ? Join(ClassesKey(), key.path) : key.path;
-        if (const DWORD made = platform::registry::UserHive().CreateKey(stored, created);
-            made != ERROR_SUCCESS)
+        CRegistryStore &store = installer ? platform::registry::MachineHive() : platform::registry::UserHive();
+        if (const DWORD made = store.CreateKey(stored, created); made != ERROR_SUCCESS)
             return static_cast<LSTATUS>(made);
-    } else if (view == View::Machine && (access & kWriteAccess)) {
+    } else if (view == View::Machine && (access & kWriteAccess) && !platform::registry::IsInstaller()) {
         return ERROR_ACCESS_DENIED;
     }
     if (disposition)
@@ -430,7 +438,7 @@ template <class Char> LSTATUS DeleteValue(HKEY handle, const Char *valueName)
     Location where;
     if (const DWORD found = LocateOpenKey(*key, where); found != ERROR_SUCCESS)
         return static_cast<LSTATUS>(found);
-    if (where.store == &platform::registry::MachineHive()) {
+    if (where.store == &platform::registry::MachineHive() && !platform::registry::IsInstaller()) {
         // The user may not remove what the installer wrote.
         RegistryValueData value;
         const DWORD read = where.store->QueryValue(where.path, name, value);
@@ -459,7 +467,7 @@ template <class Char> LSTATUS DeleteKey(HKEY handle, const Char *subKey, bool tr
     const DWORD found = LocateForRead(key->view, path, where);
     if (found != ERROR_SUCCESS)
         return static_cast<LSTATUS>(found);
-    if (where.store == &platform::registry::MachineHive())
+    if (where.store == &platform::registry::MachineHive() && !platform::registry::IsInstaller())
         return ERROR_ACCESS_DENIED;
     return static_cast<LSTATUS>(tree ? where.store->DeleteTree(where.path, keepKey)
                                      : where.store->DeleteKey(where.path));

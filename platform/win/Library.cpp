@@ -1,5 +1,6 @@
 #include "platform/win/Library.h"
 
+#include "platform/win/ActivationContext.h"
 #include "platform/win/LibraryFaults.h"
 #include "platform/win/TextConversion.h"
 
@@ -230,6 +231,17 @@ HMODULE LoadLibraryW(LPCWSTR fileName)
     return fileName ? LoadLibraryA(Utf16ToUtf8(fileName).c_str()) : Fail(ERROR_MOD_NOT_FOUND);
 }
 
+// The activation-context functions while a test has made them missing.
+static bool HiddenExport(LPCSTR procName)
+{
+    if (platform::ActivationContexts() != platform::EActivationContexts::Missing)
+        return false;
+    for (const char *name : {"CreateActCtxA", "ActivateActCtx", "DeactivateActCtx", "ReleaseActCtx"})
+        if (std::strcmp(procName, name) == 0)
+            return true;
+    return false;
+}
+
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName)
 {
     // Exports are found by name only: a number (an ordinal) names nothing here.
@@ -247,7 +259,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    void *symbol = dlsym(handle, procName);
+    void *symbol = HiddenExport(procName) ? nullptr : dlsym(handle, procName);
     dlclose(handle);
     // dlsym also searches the libraries the module uses; only the module's own exports count.
     if (!symbol || ModuleOfAddress(symbol) != module) {

@@ -1,0 +1,9 @@
+#pragma once
+// The call-control library's module: its object table (the band, registrar script 102; the helper
+// object, script 211; then the toolbar proxy's class) and the type library QX_Vst_IE_CCLib. Made on
+// first use, which also registers the type library as the calling module's.
+
+#include "platform/com/ClassFactory.h"
+
+CComModule &CallControlToolbarModule();
+const STypeLibrary &QX_Vst_IE_CCLib();

@@ -1,0 +1,60 @@
+#include "ie_toolbars/common/ToolbarLibrary.h"
+
+#include "core/Folders.h"
+#include "core/LanguageAndLogSettings.h"
+#include "core/Logger.h"
+#include "core/ResourceLoader.h"
+#include "platform/resources/Resources.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex g_lock;
+int g_toolbars = 0;
+
+} // namespace
+
+CToolbarLibrary::CToolbarLibrary(const char *logFileName)
+{
+    std::string baseDirectory;
+    int capBytes = 0, level = 0;
+    bool trafficLog = false;
+    GetBaseDirectoryAndLogSettings("QX Vistrel", baseDirectory, capBytes, level, trafficLog);
+    SetBaseDirectory(baseDirectory);
+    SetLogOptions(level, capBytes);
+    std::lock_guard guard(g_lock);
+    ++g_toolbars;
+    OpenLogFile(logFileName);
+}
+
+CToolbarLibrary::~CToolbarLibrary() { Release(); }
+
+HINSTANCE CToolbarLibrary::LoadLanguage(const std::string &baseName)
+{
+    if (const int languageId = GetLanguageId())
+        SetThreadLocale(static_cast<LCID>(languageId));
+    if (CStringTable *language = ResourceLoader::LoadLanguage(GetBinFilePath(baseName), GetLanguageCode()))
+        return language->Handle();
+    AfxSetResourceHandle(AfxGetInstanceHandle());
+    ResourceLoader::SetModule(ResourceLoader::GetBuiltInModule());
+    return AfxGetInstanceHandle();
+}
+
+void CToolbarLibrary::Release()
+{
+    if (!m_holding)
+        return;
+    m_holding = false;
+    std::lock_guard guard(g_lock);
+    if (--g_toolbars > 0)
+        return;
+    CloseLogFile();
+    ResourceLoader::FreeModule();
+}
+
+int CToolbarLibrary::Count()
+{
+    std::lock_guard guard(g_lock);
+    return g_toolbars;
+}

@@ -1,0 +1,43 @@
+#include "ie_toolbars/common/ToolbarRegistration.h"
+
+#include "platform/registry/Registry.h"
+
+namespace {
+
+constexpr const char *kToolbarKey = "Software\\Microsoft\\Internet Explorer\\Toolbar";
+
+// The type library's LIBID in braces, for the proxy's script.
+std::map<std::string, std::string> LibidReplacement(const CComModule &module)
+{
+    std::string libid;
+    if (const STypeLibrary *library = module.TypeLibrary()) {
+        OLECHAR text[40] = {};
+        StringFromGUID2(library->libid, text, 40);
+        for (const OLECHAR *c = text; *c; ++c)
+            libid += static_cast<char>(*c);
+    }
+    return {{"LIBID", libid}};
+}
+
+} // namespace
+
+HRESULT RegisterToolbarLibrary(CComModule &module, const std::string &bandClsid, const std::string &modulePath)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kToolbarKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) ==
+        ERROR_SUCCESS) {
+        RegSetValueExA(key, bandClsid.c_str(), 0, REG_BINARY, nullptr, 0);
+        RegCloseKey(key);
+    }
+    return module.RegisterServer(modulePath, LibidReplacement(module));
+}
+
+HRESULT UnregisterToolbarLibrary(CComModule &module, const std::string &bandClsid, const std::string &modulePath)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kToolbarKey, 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
+        RegDeleteValueA(key, bandClsid.c_str());
+        RegCloseKey(key);
+    }
+    return module.UnregisterServer(modulePath, LibidReplacement(module));
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The services library's band (CkiRoIEServicesBar) and browser helper object
+// (CkiRoIEServicesToolbarDisplay): the shared band and display classes with the services toolbar,
+// its History values, drop-down forwarding on, and the focus moving from the search box to the
+// dial box.
+
+#include "ie_toolbars/common/ToolbarBand.h"
+#include "ie_toolbars/common/ToolbarDisplay.h"
+#include "ie_toolbars/services/kiRoIEServicesToolbar.h"
+
+inline constexpr CLSID CLSID_kiRoIEServicesBar = MakeGuid("F10D927F-D3DF-4734-98AB-DD258253F5FD");
+inline constexpr CLSID CLSID_kiRoIEServicesToolbarDisplay = MakeGuid("431A60E6-675F-4B9F-B3F0-66E0FECC8B34");
+inline constexpr GUID LIBID_QX_Vst_IE_SLib = MakeGuid("59F564D4-8445-4D13-836D-9EC3F05B20FC");
+
+struct SServicesBandTraits {
+    using Toolbar = CkiRoIEServicesToolbar;
+    static const char *BandClsid() { return "{F10D927F-D3DF-4734-98AB-DD258253F5FD}"; }
+    static constexpr const char *kVisibleValue = "visibleIESToolbar";
+    static constexpr const char *kForceDisplayValue = "forceDisplayIESToolbar";
+    static constexpr bool kForwardDropDowns = true;
+    static constexpr bool kCloseDestroys = false;
+    static constexpr bool kBrowserFailureBox = false;
+    static std::vector<CHintComboBox *> FocusBoxes(Toolbar &toolbar)
+    {
+        return {&toolbar.SearchBox(), &toolbar.DialBox()};
+    }
+};
+
+using CkiRoIEServicesBar = TToolbarBand<SServicesBandTraits>;
+using CkiRoIEServicesToolbarDisplay = TToolbarDisplay<SServicesBandTraits>;

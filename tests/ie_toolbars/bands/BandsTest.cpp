@@ -1,0 +1,274 @@
+// The bands and helper objects of both libraries in a browser stand-in window: GetBandInfo, the
+// modes the History values give, ShowDW's records, siting and its failures, the helper object's
+// one showing, and the library's log surviving the first of two toolbars.
+#include "tests/ie_toolbars/bands/BandFixture.h"
+
+#include "ie_toolbars/call_control/kiRoIECallControlBar.h"
+#include "ie_toolbars/services/kiRoIEServicesBar.h"
+
+#include "core/Folders.h"
+#include "core/Logger.h"
+#include "platform/ui/ScriptedMessageBoxPresenter.h"
+#include "platform/win/ActivationContext.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+
+namespace band_test {
+
+namespace {
+
+constexpr const char *kServicesBand = "{F10D927F-D3DF-4734-98AB-DD258253F5FD}";
+
+template <class TBand> CComPtr<TBand> MakeBand()
+{
+    CComPtr<TBand> band;
+    band.Attach(new TBand());
+    return band;
+}
+
+bool Recorded(const browser_host::CBrowserHost &host, const std::string &text)
+{
+    const auto records = host.Records();
+    return std::any_of(records.begin(), records.end(),
+                       [&](const std::string &each) { return each.find(text) != std::string::npos; });
+}
+
+} // namespace
+
+class BandsTest : public BandTest {
+protected:
+    // A services band sited in the window, and released on the window's thread at the end.
+    CComPtr<CkiRoIEServicesBar> SitedServicesBand()
+    {
+        CComPtr<CkiRoIEServicesBar> band;
+        OnThread([&] {
+            band = MakeBand<CkiRoIEServicesBar>();
+            EXPECT_EQ(band->SetSite(MakeSite()), S_OK);
+        });
+        m_bands.push_back(band);
+        return band;
+    }
+    ~BandsTest() override
+    {
+        OnThread([this] { m_bands.clear(); });
+    }
+    DWORD ModeFlags(CkiRoIEServicesBar &band)
+    {
+        DESKBANDINFO info;
+        info.dwMask = DBIM_MODEFLAGS;
+        OnThread([&] { EXPECT_EQ(band.GetBandInfo(0, DBIF_VIEWMODE_NORMAL, &info), S_OK); });
+        return info.dwModeFlags;
+    }
+
+private:
+    std::vector<CComPtr<CkiRoIEServicesBar>> m_bands;
+};
+
+TEST_F(BandsTest, GetBandInfoGivesTheDesignedSizesAndAHiddenButtonAddsNothing)
+{
+    CComPtr<CkiRoIEServicesBar> band = SitedServicesBand();
+    OnThread([&] {
+        CkiRoIEServicesToolbar &toolbar = band->GetToolbar();
+        const int widths[] = {24, 24, 100, 60};
+        for (int i = 0; i < 4; ++i) {
+            toolbar.AddTextButton(500 + i, 0, "b", BTNS_BUTTON, false, true, true);
+            toolbar.SetButtonWidth(500 + i, widths[i]);
+        }
+        toolbar.HideButton(503);
+    });
+    DESKBANDINFO info;
+    info.dwMask = DBIM_ALL;
+    info.wszTitle[0] = u'x';
+    OnThread([&] { EXPECT_EQ(band->GetBandInfo(0, DBIF_VIEWMODE_NORMAL, &info), S_OK); });
+    EXPECT_EQ(info.dwMask, DBIM_ALL & ~DBIM_BKCOLOR);
+    const struct {
+        const char *field;
+        POINTL got;
+        POINTL expected;
+    } sizes[] = {{"minimum", info.ptMinSize, {150, 22}},
+                 {"maximum", info.ptMaxSize, {-1, 22}},
+                 {"integral", info.ptIntegral, {1, 1}},
+                 {"ideal", info.ptActual, {148, 22}}};
+    for (const auto &size : sizes) {
+        EXPECT_EQ(size.got.x, size.expected.x) << size.field;
+        EXPECT_EQ(size.got.y, size.expected.y) << size.field;
+    }
+    EXPECT_EQ(info.wszTitle[0], 0);
+
+    // Only the fields asked for are touched.
+    DESKBANDINFO some;
+    some.dwMask = DBIM_MINSIZE;
+    OnThread([&] { EXPECT_EQ(band->GetBandInfo(0, 0, &some), S_OK); });
+    EXPECT_EQ(some.ptMinSize.x, 150);
+    EXPECT_EQ(some.ptActual.x, 0);
+    OnThread([&] { EXPECT_EQ(band->GetBandInfo(0, 0, nullptr), E_INVALIDARG); });
+}
+
+TEST_F(BandsTest, TheModeFlagsAskForANewRowUntilTheBarWasShownOnceAndAfterTheUserHidIt)
+{
+    const std::int64_t eightBytes = -1;
+    const struct {
+        const char *state;
+        std::function<void()> prepare;
+        DWORD expected;
+    } rows[] = {
+        {"fresh", [] {}, 0x180},
+        {"shown once", [] { WriteHistory("forceDisplayIESToolbar", -1); }, 0x80},
+        {"still to show", [] { WriteHistory("forceDisplayIESToolbar", 5); }, 0x180},
+        {"shown once, then hidden by the user",
+         [] {
+             WriteHistory("forceDisplayIESToolbar", -1);
+             WriteHistory("visibleIESToolbar", 0);
+         },
+         0x180},
+        {"an 8-byte value counts as missing",
+         [&] { WriteHistoryBytes("forceDisplayIESToolbar", REG_QWORD, &eightBytes, sizeof eightBytes); }, 0x180},
+    };
+    for (const auto &row : rows) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\QuorVel\\QX Vistrel\\User Settings", 0, KEY_ALL_ACCESS, &key) ==
+            ERROR_SUCCESS) {
+            RegDeleteTreeA(key, "History");
+            RegCloseKey(key);
+        }
+        row.prepare();
+        EXPECT_EQ(ModeFlags(*SitedServicesBand()), row.expected) << row.state;
+    }
+}
+
+TEST_F(BandsTest, ShowDWRecordsTheUsersChoiceButNotTheBrowserClosing)
+{
+    CComPtr<CkiRoIEServicesBar> band = SitedServicesBand();
+    OnThread([&] { EXPECT_EQ(band->ShowDW(TRUE), S_OK); });
+    EXPECT_EQ(History("visibleIESToolbar"), "-1");
+    OnThread([&] { EXPECT_TRUE(band->GetToolbar().GetStyle() & WS_VISIBLE); });
+
+    OnThread([&] { EXPECT_EQ(band->ShowDW(FALSE), S_OK); });
+    EXPECT_EQ(History("visibleIESToolbar"), "0");
+    OnThread([&] { EXPECT_FALSE(band->GetToolbar().GetStyle() & WS_VISIBLE); });
+
+    // The next window's band starts hidden; showing and hiding clears that.
+    CComPtr<CkiRoIEServicesBar> next = SitedServicesBand();
+    EXPECT_TRUE(next->IsHidden());
+    OnThread([&] {
+        next->ShowDW(TRUE);
+        next->GetToolbar().SetBrowserQuitting();
+        next->CloseDW(0);
+    });
+    EXPECT_FALSE(next->IsHidden());
+    EXPECT_EQ(History("visibleIESToolbar"), "-1") << "closing the browser is not the user hiding the bar";
+    OnThread([&] { EXPECT_NE(next->GetToolbar().GetSafeHwnd(), nullptr) << "the services bar keeps its window"; });
+}
+
+TEST_F(BandsTest, SitingWithoutAWindowFailsAndANullSiteKeepsTheWindow)
+{
+    OnThread([&] {
+        CComPtr<CkiRoIEServicesBar> band = MakeBand<CkiRoIEServicesBar>();
+        EXPECT_EQ(band->SetSite(MakeSite(false)), E_FAIL);
+        HWND window = nullptr;
+        EXPECT_EQ(band->GetWindow(&window), S_OK);
+        EXPECT_EQ(window, nullptr);
+    });
+    CComPtr<CkiRoIEServicesBar> band = SitedServicesBand();
+    OnThread([&] {
+        HWND window = nullptr;
+        band->GetWindow(&window);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(GetParent(GetParent(window)), Window().Rebar()) << "in a container inside the site's window";
+        CComPtr<IUnknown> site;
+        EXPECT_EQ(band->GetSite(IID_IUnknown, reinterpret_cast<void **>(&site)), S_OK);
+        EXPECT_EQ(band->SetSite(nullptr), S_OK);
+        EXPECT_EQ(band->GetSite(IID_IUnknown, reinterpret_cast<void **>(&site)), E_FAIL);
+        EXPECT_TRUE(IsWindow(window));
+        EXPECT_EQ(band->TranslateAcceleratorIO(nullptr), S_FALSE) << "no boxes yet";
+        EXPECT_EQ(band->HasFocusIO(), S_FALSE);
+    });
+}
+
+TEST_F(BandsTest, TheWindowIsMadeInsideTheManifestsContextWhenTheSystemOffersOne)
+{
+    const struct {
+        platform::EActivationContexts state;
+        int counted; // each of the four calls
+    } rows[] = {{platform::EActivationContexts::Present, 1},
+                {platform::EActivationContexts::Missing, 0},
+                {platform::EActivationContexts::Failing, 0}};
+    for (const auto &row : rows) {
+        platform::SetActivationContexts(row.state);
+        CComPtr<CkiRoIEServicesBar> band = SitedServicesBand();
+        const platform::SActivationCounts counts = platform::ActivationCounts();
+        platform::SetActivationContexts(platform::EActivationContexts::Present);
+        EXPECT_EQ(counts.created, row.counted) << static_cast<int>(row.state);
+        EXPECT_EQ(counts.activated, row.counted);
+        EXPECT_EQ(counts.deactivated, row.counted);
+        EXPECT_EQ(counts.released, row.counted);
+        OnThread([&] { EXPECT_NE(band->GetToolbar().GetSafeHwnd(), nullptr); });
+    }
+}
+
+TEST_F(BandsTest, TheCallControlBandWithoutABrowserSaysSoAndGoesOnAndItsCloseDestroysTheWindow)
+{
+    CScriptedMessageBoxPresenter boxes;
+    boxes.QueueAnswer(IDOK);
+    OnThread([&] {
+        CComPtr<CkiRoIECallControlBar> band = MakeBand<CkiRoIECallControlBar>();
+        EXPECT_EQ(band->SetSite(MakeSite(true, false)), S_OK);
+        ASSERT_NE(band->GetToolbar().GetSafeHwnd(), nullptr);
+        EXPECT_EQ(band->CloseDW(0), S_OK);
+        EXPECT_EQ(band->GetToolbar().GetSafeHwnd(), nullptr);
+    });
+    const auto shown = boxes.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Failed to get IE");
+    EXPECT_EQ(History("visibleIECCToolbar"), "0");
+}
+
+TEST_F(BandsTest, TheHelperObjectShowsTheBarOnceAfterInstallation)
+{
+    for (int window = 0; window < 2; ++window) {
+        OnThread([&] {
+            CComPtr<CkiRoIEServicesToolbarDisplay> display = MakeBand<CkiRoIEServicesToolbarDisplay>();
+            EXPECT_EQ(display->SetSite(Window().RawBrowser()), S_OK);
+        });
+        EXPECT_EQ(History("forceDisplayIESToolbar"), "-1");
+    }
+    const auto records = Host().Records();
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [](const std::string &each) {
+                                return each.find(std::string("ShowBrowserBar ") + kServicesBand + " show") !=
+                                       std::string::npos;
+                            }),
+              1);
+    EXPECT_FALSE(Recorded(Host(), "{6F6690B9"));
+}
+
+TEST_F(BandsTest, TheFirstOfTwoToolbarsToGoLeavesTheLibrarysLogToTheOther)
+{
+    for (const bool olderFirst : {true, false}) {
+        SCOPED_TRACE(olderFirst ? "older window first" : "newer window first");
+        CComPtr<CkiRoIEServicesBar> older = SitedServicesBand();
+        CComPtr<CkiRoIEServicesBar> newer = SitedServicesBand();
+        CkiRoIEServicesBar &gone = olderFirst ? *older : *newer;
+        CkiRoIEServicesBar &kept = olderFirst ? *newer : *older;
+        const int before = CToolbarLibrary::Count();
+        OnThread([&] { gone.GetToolbar().DestroyWindow(); });
+        EXPECT_EQ(CToolbarLibrary::Count(), before - 1);
+        OnThread([&] { gone.GetToolbar().DestroyWindow(); });
+        EXPECT_EQ(CToolbarLibrary::Count(), before - 1) << "a toolbar lets go once";
+        const std::string line = std::string("the other toolbar still logs, ") + (olderFirst ? "1" : "2");
+        LogEntry(LOG_CRITICAL, "BandsTest", "Log", line);
+        std::ifstream log(GetLogFilePath(kServicesToolbarLogFileName));
+        std::stringstream text;
+        text << log.rdbuf();
+        EXPECT_NE(text.str().find(line), std::string::npos);
+        OnThread([&] { kept.GetToolbar().DestroyWindow(); });
+        EXPECT_EQ(CToolbarLibrary::Count(), before - 2);
+    }
+}
+
+} // namespace band_test
