@@ -70,28 +70,29 @@ INSTANTIATE_TEST_SUITE_P(Chains, WorkerPoolTest,
                                     std::to_string(info.param.length);
                          });
 
+// The thread that runs a piece of work posted to the multithreaded apartment now.
+std::thread::id ThreadOfNextWork()
+{
+    struct SRan {
+        std::atomic<bool> done{false};
+        std::thread::id thread;
+    };
+    const auto ran = std::make_shared<SRan>(); // outlives a test that gives up waiting
+    EXPECT_TRUE(CApartment::Multithreaded()->Post({[ran] {
+                                                       ran->thread = std::this_thread::get_id();
+                                                       ran->done = true;
+                                                   },
+                                                   {}}));
+    EXPECT_TRUE(testing_support::Eventually([&] { return ran->done.load(); }));
+    return ran->thread;
+}
+
 TEST(WorkerPoolReuseTest, TheMultithreadedApartmentRunsLaterWorkOnAThreadThatFinishedItsWork)
 {
-    const auto apartment = CApartment::Multithreaded();
-    std::atomic<bool> firstDone{false};
-    std::thread::id first;
-    ASSERT_TRUE(apartment->Post({[&] {
-                                     first = std::this_thread::get_id();
-                                     firstDone = true;
-                                 },
-                                 {}}));
-    ASSERT_TRUE(testing_support::Eventually([&] { return firstDone.load(); }));
+    const std::thread::id first = ThreadOfNextWork();
     ASSERT_TRUE(testing_support::Eventually([] { return CWorkerPool::Instance().IdleThreads() > 0; }));
     // With one idle thread and no other work, the next piece goes to a thread that ran before.
-    std::atomic<bool> secondDone{false};
-    std::thread::id second;
-    ASSERT_TRUE(apartment->Post({[&] {
-                                     second = std::this_thread::get_id();
-                                     secondDone = true;
-                                 },
-                                 {}}));
-    ASSERT_TRUE(testing_support::Eventually([&] { return secondDone.load(); }));
-    EXPECT_EQ(second, first);
+    EXPECT_EQ(ThreadOfNextWork(), first);
 }
 
 } // namespace
