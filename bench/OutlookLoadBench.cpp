@@ -4,8 +4,9 @@
 // program scanning the stand-in MAPI library registered as the mail client, with 1,000 and 10,000
 // contacts (one load each: a load of 10,000 takes minutes), each in a fresh loader process whose
 // peak resident memory is given (it must not grow with the count). The floor is one COM round trip
-// to the same server; the figure per contact is given as a multiple of it (about eleven: the
-// event and ten property reads). No goal is set yet.
+// to the same server; the figure per contact is given as a multiple of it. The goals, for the
+// 10,000 contacts of the real loader: at most 5 s, and at most twice as long as the same number of
+// plain sdbus-c++ round trips (bench/PlainBus.h) as the load makes, measured in the same run.
 //
 // Where the real loader's memory goes, from one more load of each count in a fresh process through
 // a sink of this bench that reads the ten properties as the directory does: the loader's resident
@@ -14,6 +15,7 @@
 // the contents table's rows, which are read in one QueryRows; what grows after it is what the loader
 // and the COM layer keep per contact, which must stay flat.
 
+#include "bench/PlainBus.h"
 #include "directories/QXMAPIContactDirectory.h"
 
 #include "directories/mapi_loader/IQXMapiContactLoader.h"
@@ -52,6 +54,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int kContacts = 1000;
 constexpr int kRoundTrips = 2000;
 constexpr int kLoads = 3;
+// The round trips of one contact: the event, the query for the contact's interface and ten
+// property reads.
+constexpr int kRoundTripsPerContact = 12;
+constexpr double kLoadGoalMs = 5000;
+constexpr double kFloorGoal = 2.0;
 
 double Microseconds(Clock::time_point start)
 {
@@ -371,8 +378,22 @@ void Print(const char *label, int count, const SRun &run)
 
 } // namespace
 
-int main()
+// The goals of the 10,000-contact load, against `plainRoundTrip` (us).
+void PrintGoals(int count, const SRun &run, double plainRoundTrip)
 {
+    const double floorMs = plainRoundTrip * kRoundTripsPerContact * count / 1000;
+    const double loadMs = run.load / 1000;
+    std::printf("  %-42s %9.1f us   (the floor)\n", "plain sdbus-c++ round trip", plainRoundTrip);
+    std::printf("  %-42s %9.1f ms   goal <= %.0f ms  %s\n", "load", loadMs, kLoadGoalMs,
+                loadMs <= kLoadGoalMs ? "met" : "MISSED");
+    std::printf("  %-42s %9.1f ms   %5.2f x floor   goal <= %.2f  %s\n", "as many plain round trips", floorMs,
+                loadMs / floorMs, kFloorGoal, loadMs <= kFloorGoal * floorMs ? "met" : "MISSED");
+}
+
+int main(int argc, char **argv)
+{
+    if (const int plain = plain_bus::RunPlainMode(argc, argv); plain >= 0)
+        return plain;
     std::string root = (std::filesystem::temp_directory_path() / "qx-outlook-bench-XXXXXX").string();
     if (!mkdtemp(root.data()) || !testing_bus::StartPrivateSessionBus())
         return 1;
@@ -394,6 +415,12 @@ int main()
     Print("Loader program over the MAPI library", kContacts, small);
     const SRun large = Run(10 * kContacts, 1, root);
     Print("Loader program over the MAPI library", 10 * kContacts, large);
+    {
+        // Started only now: its processes carry this bench's state root, by which Run finds the
+        // loader's process.
+        plain_bus::CPlainPeers plain;
+        PrintGoals(10 * kContacts, large, plain.RoundTrip(kRoundTrips));
+    }
     if (small.peakKiB)
         std::printf("  %-42s %9.2f x (ten times the contacts)\n", "loader's peak memory, 10,000 against 1,000",
                     static_cast<double>(large.peakKiB) / static_cast<double>(small.peakKiB));

@@ -1,5 +1,7 @@
 #include "platform/com/Apartment.h"
 
+#include "platform/com/WorkerPool.h"
+
 #include "platform/sync/Waitable.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ThreadMessageQueue.h"
@@ -140,13 +142,8 @@ bool CApartment::IsCurrent() const
 
 bool CApartment::Post(SWork work)
 {
-    if (IsMultithreaded()) {
-        HANDLE thread = StartThread([run = std::move(work.run)] { run(); });
-        if (!thread)
-            return false;
-        CloseHandle(thread);
-        return true;
-    }
+    if (IsMultithreaded())
+        return CWorkerPool::Instance().Run(std::move(work.run));
     {
         std::lock_guard lock(m_lock);
         if (m_closed)

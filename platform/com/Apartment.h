@@ -70,7 +70,7 @@ public:
     bool IsClosed() const { return m_closed; }
 
     // Queues work for the owner thread; false (and `abandon` is not run) when the apartment has
-    // closed. Multithreaded: runs the work on a thread of its own.
+    // closed. Multithreaded: runs the work on a thread of its own (one of CWorkerPool's).
     bool Post(SWork work);
     // Runs `call` in the apartment and returns its result: at once when the caller may (its own
     // thread, or the multithreaded apartment), otherwise queued and waited for.

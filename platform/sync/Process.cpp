@@ -1,5 +1,6 @@
 #include "platform/sync/Process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -14,6 +15,23 @@ void CloseBoth(const int fds[2])
 {
     close(fds[0]);
     close(fds[1]);
+}
+
+// Closes every descriptor from 3 on except `keep` and `alsoKeep` (async-signal-safe).
+void CloseAllBut(int keep, int alsoKeep)
+{
+    const int low = std::min(keep, alsoKeep);
+    const int high = std::max(keep, alsoKeep);
+    const auto closeRange = [](int first, unsigned last) {
+        first = std::max(first, 3);
+        if (static_cast<unsigned>(first) <= last)
+            syscall(SYS_close_range, static_cast<unsigned>(first), last, 0u);
+    };
+    if (low > 3)
+        closeRange(3, static_cast<unsigned>(low - 1));
+    if (high > low + 1)
+        closeRange(low + 1, static_cast<unsigned>(high - 1));
+    closeRange(high + 1, ~0u);
 }
 
 } // namespace
@@ -65,7 +83,10 @@ bool StartDetachedProcess(const std::vector<std::string> &arguments, const std::
             _exit(127);
         }
         if (endWatch && program > 0) {
-            close(goPipe[1]);
+            // Other threads' starts may have left their pipes here: let go of all but this
+            // start's two ends, or a start waiting for its go pipe's end would wait for this
+            // process while this one waits for it.
+            CloseAllBut(idPipe[1], goPipe[0]);
             char go = 0;
             if (write(idPipe[1], &program, sizeof program) == sizeof program)
                 while (read(goPipe[0], &go, 1) < 0 && errno == EINTR) {

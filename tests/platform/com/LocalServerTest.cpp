@@ -18,10 +18,12 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -273,6 +275,52 @@ TEST_F(LocalServerTest, CallsBackIntoTheClientWhileItsCallOrTheEventRuns)
     SysFreeString(answer);
     EXPECT_EQ(sink->Events().back(), "text:ping");
     AtlUnadvise(object, DIID_ITestEvents, cookie);
+}
+
+// Threads of both kinds call the one server at once: the replies are read by whichever thread
+// waits on the bus then (an apartment's waiting thread, or the bus thread while none waits), and
+// each must still reach its own caller, once. One apartment's calls are answered through a call
+// back into it, made while its own call waits.
+TEST_F(LocalServerTest, RepliesReachTheirOwnCallersWhileThreadsOfBothKindsCallAtOnce)
+{
+    struct SCaller {
+        DWORD apartment;
+        bool callsBack;
+    };
+    constexpr SCaller kCallers[] = {{COINIT_APARTMENTTHREADED, false}, {COINIT_APARTMENTTHREADED, false},
+                                    {COINIT_APARTMENTTHREADED, true},  {COINIT_MULTITHREADED, false},
+                                    {COINIT_MULTITHREADED, false}};
+    constexpr LONG kCalls = 150;
+    std::vector<std::string> failures(std::size(kCallers));
+    std::vector<std::thread> threads;
+    for (std::size_t k = 0; k < std::size(kCallers); ++k) {
+        threads.emplace_back([&, k] {
+            CoInitializeEx(nullptr, kCallers[k].apartment);
+            {
+                CComPtr<ITestObject> object;
+                CComPtr<IDispatch> peer;
+                if (FAILED(CoCreateInstance(CLSID_TestLocalObject, nullptr, CLSCTX_ALL, ITestObject::Iid,
+                                            reinterpret_cast<void **>(&object))) ||
+                    FAILED(CreateTestObject(IID_IDispatch, reinterpret_cast<void **>(&peer))))
+                    failures[k] = "no object";
+                for (LONG i = 0; object && i < kCalls && failures[k].empty(); ++i) {
+                    LONG sum = -1;
+                    const HRESULT hr = object->Add(i, static_cast<LONG>(k) * 1000, &sum);
+                    if (hr != S_OK || sum != i + static_cast<LONG>(k) * 1000)
+                        failures[k] = "call " + std::to_string(i) + " answered " + std::to_string(sum);
+                    BSTR answer = nullptr;
+                    if (kCallers[k].callsBack && (object->Relay(peer, &answer) != S_OK || BstrToUtf8(answer) != "ping"))
+                        failures[k] = "call back " + std::to_string(i) + " failed";
+                    SysFreeString(answer);
+                }
+            }
+            CoUninitialize();
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    for (std::size_t k = 0; k < failures.size(); ++k)
+        EXPECT_EQ(failures[k], "") << "caller " << k;
 }
 
 TEST_F(LocalServerTest, KilledServerAnswersRpcUnavailableAndANewOneStarts)
