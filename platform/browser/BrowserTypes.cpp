@@ -132,7 +132,7 @@ public:
     {
         return this->Call(DISPID_WEBBROWSER_NAVIGATE, url, flags, targetFrame, postData, headers);
     }
-    HRESULT get_Document(IDispatch **document) override { return this->Get(DISPID_WEBBROWSER_DOCUMENT, document); }
+    HRESULT get_Document(IDispatch **document) override { return this->GetObject(DISPID_WEBBROWSER_DOCUMENT, document); }
     HRESULT get_LocationURL(BSTR *url) override { return this->Get(DISPID_WEBBROWSER_LOCATIONURL, url); }
 };
 
@@ -165,14 +165,17 @@ public:
     HRESULT put_designMode(BSTR mode) override { return Put(DISPID_IHTMLDOCUMENT2_DESIGNMODE, mode); }
     HRESULT get_selection(IHTMLSelectionObject **selection) override
     {
-        return Get(DISPID_IHTMLDOCUMENT2_SELECTION, selection);
+        return GetObject(DISPID_IHTMLDOCUMENT2_SELECTION, selection);
     }
 };
 
 class CHTMLSelectionObjectProxy final : public CInProcessProxy<IHTMLSelectionObject> {
 public:
     using CInProcessProxy::CInProcessProxy;
-    HRESULT createRange(IDispatch **range) override { return Call(DISPID_IHTMLSELECTIONOBJECT_CREATERANGE, range); }
+    HRESULT createRange(IDispatch **range) override
+    {
+        return GetObject(DISPID_IHTMLSELECTIONOBJECT_CREATERANGE, range, DISPATCH_METHOD);
+    }
     HRESULT get_type(BSTR *type) override { return Get(DISPID_IHTMLSELECTIONOBJECT_TYPE, type); }
 };
 
@@ -185,13 +188,22 @@ public:
 class CEnumUnknownProxy final : public CInProcessProxy<IEnumUnknown> {
 public:
     using CInProcessProxy::CInProcessProxy;
+    // Each object handed out is made usable on the calling thread.
     HRESULT Next(ULONG count, IUnknown **objects, ULONG *fetched) override
     {
-        return Call(kNext, count, objects, fetched);
+        ULONG given = 0;
+        const HRESULT hr = Call(kNext, count, objects, &given);
+        if (FAILED(hr))
+            return hr;
+        for (ULONG i = 0; i < given; ++i)
+            Adopt(objects[i], &objects[i]);
+        if (fetched)
+            *fetched = given;
+        return hr;
     }
     HRESULT Skip(ULONG count) override { return Call(kSkip, count); }
     HRESULT Reset() override { return Call(kReset); }
-    HRESULT Clone(IEnumUnknown **copy) override { return Call(kClone, copy); }
+    HRESULT Clone(IEnumUnknown **copy) override { return GetObject(kClone, copy, DISPATCH_METHOD); }
 };
 
 class COleContainerProxy final : public CInProcessProxy<IOleContainer> {
@@ -201,7 +213,15 @@ public:
     {
         return Call(kParseDisplayName, bindContext, name, eaten, moniker);
     }
-    HRESULT EnumObjects(DWORD flags, IEnumUnknown **objects) override { return Call(kEnumObjects, flags, objects); }
+    HRESULT EnumObjects(DWORD flags, IEnumUnknown **objects) override
+    {
+        if (!objects)
+            return E_POINTER;
+        IEnumUnknown *returned = nullptr;
+        const HRESULT hr = Call(kEnumObjects, flags, &returned);
+        *objects = nullptr;
+        return FAILED(hr) ? hr : Adopt(returned, objects);
+    }
     HRESULT LockContainer(BOOL lock) override { return Call(kLockContainer, lock); }
 };
 

@@ -119,8 +119,10 @@ TEST_F(HtmlViewTest, FramesAreEmbeddedBrowsersWhoseOwnDocumentsHoldTheirSelectio
     EXPECT_EQ(links->Next(1, &next, nullptr), S_FALSE) << "a page embeds frames, links nothing";
 }
 
-// A view thread owns the document and serves calls until the test ends.
-TEST_F(HtmlViewTest, DesignModeIsPutAndReadFromAnotherThreadAndRecorded)
+// A view thread owns a page whose second frame has "555 1234" selected, and serves calls until
+// the test ends; the test's thread reaches the page through the hand-over of the accessibility
+// library, as a window's caller does.
+TEST_F(HtmlViewTest, AnotherThreadReadsAFramesSelectionAndPutsDesignModeOnTheViewThread)
 {
     LRESULT answer = 0;
     std::shared_ptr<CApartment> view;
@@ -128,18 +130,48 @@ TEST_F(HtmlViewTest, DesignModeIsPutAndReadFromAnotherThreadAndRecorded)
     HANDLE thread = StartThread([&] {
         CoInitialize(nullptr);
         view = CApartment::Current();
-        CComPtr<CHtmlDocumentStandIn> document;
-        document.Attach(new CHtmlDocumentStandIn(4));
-        answer = LresultFromObject(IHTMLDocument2::Iid, 0, static_cast<IHTMLDocument2 *>(document.p()));
+        CNoFrame window;
+        CComPtr<CHtmlDocumentStandIn> page;
+        page.Attach(new CHtmlDocumentStandIn(4));
+        CComPtr<CWebBrowserStandIn> frames[2];
+        for (auto &frame : frames) {
+            frame.Attach(new CWebBrowserStandIn(4, window));
+            page->AddFrame(static_cast<IWebBrowser2 *>(frame.p()));
+        }
+        frames[1]->Document().Select("555 1234");
+        answer = LresultFromObject(IHTMLDocument2::Iid, 0, static_cast<IHTMLDocument2 *>(page.p()));
         SetEvent(ready);
         RunMessageLoop();
-        document.Release();
+        page.Release();
+        for (auto &frame : frames)
+            frame.Release();
         CoUninitialize();
     });
     WaitForSingleObject(ready, INFINITE);
     {
-        CComPtr<IHTMLDocument2> document;
-        ASSERT_EQ(ObjectFromLresult(answer, IHTMLDocument2::Iid, 0, reinterpret_cast<void **>(&document)), S_OK);
+        CComPtr<IHTMLDocument2> page;
+        ASSERT_EQ(ObjectFromLresult(answer, IHTMLDocument2::Iid, 0, reinterpret_cast<void **>(&page)), S_OK);
+        EXPECT_EQ(SelectionOf(page), std::make_pair(std::string("None"), std::string()));
+
+        CComPtr<IOleContainer> container;
+        CComPtr<IEnumUnknown> embedded;
+        ASSERT_EQ(page.QueryInterface(&container), S_OK);
+        ASSERT_EQ(container->EnumObjects(OLECONTF_EMBEDDINGS, &embedded), S_OK);
+        std::vector<std::pair<std::string, std::string>> selections;
+        IUnknown *next = nullptr;
+        while (embedded->Next(1, &next, nullptr) == S_OK) {
+            CComPtr<IUnknown> object;
+            object.Attach(next);
+            CComPtr<IWebBrowser2> browser;
+            CComPtr<IDispatch> documentDispatch;
+            CComPtr<IHTMLDocument2> document;
+            ASSERT_EQ(object.QueryInterface(&browser), S_OK);
+            ASSERT_EQ(browser->get_Document(&documentDispatch), S_OK);
+            ASSERT_EQ(documentDispatch.QueryInterface(&document), S_OK);
+            selections.push_back(SelectionOf(document));
+        }
+        EXPECT_EQ(selections, (std::vector<std::pair<std::string, std::string>>{{"None", ""}, {"Text", "555 1234"}}));
+
         const struct {
             const char *put;
             HRESULT result;
@@ -147,10 +179,10 @@ TEST_F(HtmlViewTest, DesignModeIsPutAndReadFromAnotherThreadAndRecorded)
         } cases[] = {{"On", S_OK, "On"}, {"Sideways", E_INVALIDARG, "On"}, {"Off", S_OK, "Off"}};
         for (const auto &c : cases) {
             BSTR mode = Utf8ToBstr(c.put);
-            EXPECT_EQ(document->put_designMode(mode), c.result) << c.put;
+            EXPECT_EQ(page->put_designMode(mode), c.result) << c.put;
             SysFreeString(mode);
             BSTR now = nullptr;
-            ASSERT_EQ(document->get_designMode(&now), S_OK);
+            ASSERT_EQ(page->get_designMode(&now), S_OK);
             EXPECT_EQ(Text(now), c.reads) << c.put;
         }
     }
