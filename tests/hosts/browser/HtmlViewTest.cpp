@@ -1,6 +1,7 @@
 #include "tests/hosts/browser/BrowserHostFixture.h"
 
 #include "hosts/browser/HtmlDocumentStandIn.h"
+#include "hosts/browser/HtmlViewThread.h"
 #include "hosts/browser/WebBrowserStandIn.h"
 
 #include "platform/browser/BrowserTypes.h"
@@ -8,9 +9,15 @@
 #include "platform/com/CoApi.h"
 #include "platform/ole/Accessibility.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/RegisteredMessages.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowQueries.h"
+#include "platform/win/Library.h"
 #include "platform/win/TextConversion.h"
 
+#include <cstring>
 #include <functional>
+#include <mutex>
 
 namespace {
 
@@ -194,6 +201,84 @@ TEST_F(HtmlViewTest, AnotherThreadReadsAFramesSelectionAndPutsDesignModeOnTheVie
     EXPECT_EQ(Count(records, "window 4: document designMode"), 2);
     EXPECT_LT(Find(records, "window 4: document designMode On"), Find(records, "window 4: document designMode Off"));
     EXPECT_EQ(Count(records, "window 4: wrong thread"), 0) << "every call ran on the view thread";
+}
+
+// The HTML view window below `pane`, found as a caller finds it: by its class among the pane's
+// descendants.
+HWND FindHtmlView(HWND pane)
+{
+    HWND found = nullptr;
+    EnumChildWindows(
+        pane,
+        [](HWND child, LPARAM out) -> BOOL {
+            char name[100] = "";
+            GetClassNameA(child, name, sizeof name);
+            if (std::strcmp(name, "Internet Explorer_Server") != 0)
+                return TRUE;
+            *reinterpret_cast<HWND *>(out) = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+TEST_F(HtmlViewTest, AViewWindowHandsItsDocumentOverAndAFrozenViewTimesOut)
+{
+    WNDCLASS paneClass;
+    paneClass.lpfnWndProc = &DefWindowProc;
+    paneClass.lpszClassName = "qx_test_preview_pane";
+    RegisterClass(&paneClass);
+    HWND pane = CreateWindowEx(0, "qx_test_preview_pane", "Preview", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
+                               nullptr, nullptr, nullptr);
+    std::mutex lock;
+    std::vector<std::string> records;
+    {
+        browser_host::CHtmlViewThread view(pane, [&](const std::string &line) {
+            std::lock_guard hold(lock);
+            records.push_back(line);
+        });
+        view.Select("555 1234");
+
+        const HWND found = FindHtmlView(pane);
+        ASSERT_EQ(found, view.Window());
+        const HMODULE oleacc = LoadLibraryA("OLEACC.DLL");
+        using ObjectFromLresultFunction = HRESULT (*)(LRESULT, REFIID, WPARAM, void **);
+        const auto fromLresult =
+            reinterpret_cast<ObjectFromLresultFunction>(GetProcAddress(oleacc, "ObjectFromLresult"));
+        ASSERT_NE(fromLresult, nullptr);
+        const UINT getObject = RegisterWindowMessage("WM_HTML_GETOBJECT");
+
+        DWORD_PTR answer = 0;
+        ASSERT_NE(SendMessageTimeoutA(found, getObject, 0, 0, SMTO_ABORTIFHUNG, 1000, &answer), 0);
+        {
+            CComPtr<IHTMLDocument2> document;
+            ASSERT_EQ(fromLresult(static_cast<LRESULT>(answer), IHTMLDocument2::Iid, 0,
+                                  reinterpret_cast<void **>(&document)),
+                      S_OK);
+            BSTR mode = nullptr;
+            ASSERT_EQ(document->get_designMode(&mode), S_OK);
+            EXPECT_EQ(Text(mode), "Off");
+            EXPECT_EQ(SelectionOf(document), std::make_pair(std::string("Text"), std::string("555 1234")));
+        }
+
+        view.Freeze();
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(SendMessageTimeoutA(found, getObject, 0, 0, SMTO_ABORTIFHUNG, 1000, &answer), 0);
+        EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+        view.Thaw();
+        ASSERT_NE(SendMessageTimeoutA(found, getObject, 0, 0, SMTO_ABORTIFHUNG, 1000, &answer), 0)
+            << "a view that serves again answers again";
+        CComPtr<IHTMLDocument2> again;
+        EXPECT_EQ(ObjectFromLresult(static_cast<LRESULT>(answer), IHTMLDocument2::Iid, 0,
+                                    reinterpret_cast<void **>(&again)),
+                  S_OK);
+        FreeLibrary(oleacc);
+    }
+    DestroyWindow(pane);
+    std::lock_guard hold(lock);
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [](const std::string &line) { return line.rfind("wrong thread", 0) == 0; }),
+              0);
 }
 
 } // namespace
