@@ -1,0 +1,112 @@
+// The explorer's preview pane as an add-in reads it: an HTML view window below the explorer's
+// window, on a thread of its own, whose document comes through the registered message and the
+// accessibility library.
+#include "tests/hosts/outlook/OutlookHostFixture.h"
+
+#include "platform/browser/WebBrowser.h"
+#include "platform/ole/Accessibility.h"
+#include "platform/ui/RegisteredMessages.h"
+#include "platform/ui/WindowQueries.h"
+#include "platform/win/Library.h"
+#include "platform/win/LibraryFaults.h"
+#include "platform/win/TextConversion.h"
+
+#include <cstring>
+
+namespace {
+
+using outlook_host::COutlookHost;
+
+HWND ExplorerWindow(COutlookHost &host)
+{
+    CComPtr<IOleWindow> window;
+    HWND hwnd = nullptr;
+    CComPtr<_Explorer> explorer = static_cast<_Application &>(host.Application()).ActiveExplorer();
+    if (explorer && SUCCEEDED(explorer->QueryInterface(IOleWindow::Iid, reinterpret_cast<void **>(&window))))
+        window->GetWindow(&hwnd);
+    return hwnd;
+}
+
+HWND FindHtmlView(HWND window)
+{
+    HWND found = nullptr;
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM out) -> BOOL {
+            char name[100] = "";
+            GetClassNameA(child, name, sizeof name);
+            if (std::strcmp(name, "Internet Explorer_Server") != 0)
+                return TRUE;
+            *reinterpret_cast<HWND *>(out) = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// The preview pane's selected text as an add-in on the main thread reads it: "(no view)",
+// "(no library)", "(no answer)" or "(no document)" where that read stops.
+std::string PreviewSelection(COutlookHost &host)
+{
+    std::string text;
+    host.Run([&] {
+        const HWND view = FindHtmlView(ExplorerWindow(host));
+        if (!view) {
+            text = "(no view)";
+            return;
+        }
+        const HMODULE oleacc = LoadLibraryA("OLEACC.DLL");
+        if (!oleacc) {
+            text = "(no library)";
+            return;
+        }
+        using ObjectFromLresultFunction = HRESULT (*)(LRESULT, REFIID, WPARAM, void **);
+        const auto fromLresult =
+            reinterpret_cast<ObjectFromLresultFunction>(GetProcAddress(oleacc, "ObjectFromLresult"));
+        DWORD_PTR answer = 0;
+        CComPtr<IHTMLDocument2> document;
+        CComPtr<IHTMLSelectionObject> selection;
+        CComPtr<IDispatch> range;
+        CComPtr<IHTMLTxtRange> textRange;
+        BSTR selected = nullptr;
+        if (!SendMessageTimeoutA(view, RegisterWindowMessage("WM_HTML_GETOBJECT"), 0, 0, SMTO_ABORTIFHUNG, 1000,
+                                 &answer))
+            text = "(no answer)";
+        else if (FAILED(fromLresult(static_cast<LRESULT>(answer), IHTMLDocument2::Iid, 0,
+                                    reinterpret_cast<void **>(&document))) ||
+                 FAILED(document->get_selection(&selection)) || FAILED(selection->createRange(&range)) ||
+                 FAILED(range.QueryInterface(&textRange)) || FAILED(textRange->get_text(&selected)))
+            text = "(no document)";
+        else
+            text = BstrToUtf8(selected);
+        SysFreeString(selected);
+        FreeLibrary(oleacc);
+    });
+    return text;
+}
+
+TEST_F(OutlookHostTest, ThePreviewPanesSelectionIsReadThroughItsViewWindow)
+{
+    COutlookHost &host = Start();
+    ASSERT_TRUE(host.SelectInPreview(1, "555 1234"));
+    EXPECT_EQ(PreviewSelection(host), "555 1234");
+
+    ASSERT_TRUE(host.FreezePreview(1, true));
+    EXPECT_EQ(PreviewSelection(host), "(no answer)") << "a frozen view does not answer within 1000 ms";
+    ASSERT_TRUE(host.FreezePreview(1, false));
+    EXPECT_EQ(PreviewSelection(host), "555 1234");
+
+    platform::InjectLibraryLoadFailure("OLEACC.DLL");
+    EXPECT_EQ(PreviewSelection(host), "(no library)");
+    platform::ClearLibraryLoadFailures();
+
+    ASSERT_TRUE(host.TogglePreview(1));
+    EXPECT_FALSE(host.SelectInPreview(1, "555 9999")) << "a hidden pane has no view";
+    EXPECT_EQ(PreviewSelection(host), "(no view)");
+    ASSERT_TRUE(host.TogglePreview(1));
+    EXPECT_TRUE(host.SelectInPreview(1, "555 9999"));
+    EXPECT_EQ(PreviewSelection(host), "555 9999");
+    EXPECT_EQ(Find(Records(), "wrong thread", true), -1);
+}
+
+} // namespace
