@@ -244,6 +244,16 @@ bool COutlookHost::FreezePreview(int explorer, bool frozen)
     return done;
 }
 
+bool COutlookHost::SelectInInspector(int inspector, const std::string &text)
+{
+    bool done = false;
+    Run([&] {
+        if (COutlookInspector *found = InspectorNumbered(inspector))
+            done = found->SelectInView(text);
+    });
+    return done;
+}
+
 int COutlookHost::OpenInspector(COutlookInspector *inspector)
 {
     const int number = m_nextInspector++;

@@ -1,5 +1,5 @@
-// The explorer's preview pane as an add-in reads it: an HTML view window below the explorer's
-// window, on a thread of its own, whose document comes through the registered message and the
+// The preview pane and HTML mail inspectors as an add-in reads them: an HTML view window below the
+// Outlook window, on a thread of its own, whose document comes through the registered message and the
 // accessibility library.
 #include "tests/hosts/outlook/OutlookHostFixture.h"
 
@@ -44,13 +44,14 @@ HWND FindHtmlView(HWND window)
     return found;
 }
 
-// The preview pane's selected text as an add-in on the main thread reads it: "(no view)",
-// "(no library)", "(no answer)" or "(no document)" where that read stops.
-std::string PreviewSelection(COutlookHost &host)
+// The selected text of the HTML view below a window (the active explorer's, else the foreground
+// inspector's) as an add-in on the main thread reads it: "(no view)", "(no library)",
+// "(no answer)" or "(no document)" where that read stops.
+std::string SelectedText(COutlookHost &host, bool inspector)
 {
     std::string text;
     host.Run([&] {
-        const HWND view = FindHtmlView(ExplorerWindow(host));
+        const HWND view = FindHtmlView(inspector ? GetForegroundWindow() : ExplorerWindow(host));
         if (!view) {
             text = "(no view)";
             return;
@@ -85,6 +86,8 @@ std::string PreviewSelection(COutlookHost &host)
     return text;
 }
 
+std::string PreviewSelection(COutlookHost &host) { return SelectedText(host, false); }
+
 TEST_F(OutlookHostTest, ThePreviewPanesSelectionIsReadThroughItsViewWindow)
 {
     COutlookHost &host = Start();
@@ -107,6 +110,26 @@ TEST_F(OutlookHostTest, ThePreviewPanesSelectionIsReadThroughItsViewWindow)
     EXPECT_TRUE(host.SelectInPreview(1, "555 9999"));
     EXPECT_EQ(PreviewSelection(host), "555 9999");
     EXPECT_EQ(Find(Records(), "wrong thread", true), -1);
+}
+
+TEST_F(OutlookHostTest, AnHtmlMailInspectorsSelectionIsReadThroughItsViewWindow)
+{
+    COutlookHost &host = Start();
+    const struct {
+        outlook_host::EMailForm form;
+        const char *reads;
+    } cases[] = {{outlook_host::EMailForm::HtmlRead, "555 1234"},
+                 {outlook_host::EMailForm::HtmlCompose, "555 1234"},
+                 {outlook_host::EMailForm::PlainText, "(no view)"},
+                 {outlook_host::EMailForm::RichText, "(no view)"}};
+    for (const auto &c : cases) {
+        const int inspector = host.OpenMailInspector(c.form);
+        ASSERT_GT(inspector, 0);
+        EXPECT_EQ(host.SelectInInspector(inspector, "555 1234"), std::string(c.reads) == "555 1234");
+        ASSERT_TRUE(host.Foreground(true, inspector));
+        EXPECT_EQ(SelectedText(host, true), c.reads) << static_cast<int>(c.form);
+        EXPECT_TRUE(host.CloseInspector(inspector));
+    }
 }
 
 } // namespace
