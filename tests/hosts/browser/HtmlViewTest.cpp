@@ -12,10 +12,10 @@
 #include "platform/ui/RegisteredMessages.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowQueries.h"
+#include "testing/hosts_driver/HtmlViewFinder.h"
 #include "platform/win/Library.h"
 #include "platform/win/TextConversion.h"
 
-#include <cstring>
 #include <functional>
 #include <mutex>
 
@@ -53,6 +53,34 @@ std::pair<std::string, std::string> SelectionOf(IHTMLDocument2 *document)
     return {Text(type), Text(text)};
 }
 
+using SSelections = std::vector<std::pair<std::string, std::string>>;
+
+// The selection of each frame's document in the page's order, reached as a caller reaches it:
+// the page's embedded objects (IOleContainer), each a browser (IWebBrowser2) with a document.
+SSelections FrameSelections(IUnknown *page)
+{
+    SSelections selections;
+    CComPtr<IOleContainer> container;
+    CComPtr<IEnumUnknown> embedded;
+    if (FAILED(page->QueryInterface(IOleContainer::Iid, reinterpret_cast<void **>(&container))) ||
+        FAILED(container->EnumObjects(OLECONTF_EMBEDDINGS, &embedded)))
+        return {{"(no container)", ""}};
+    IUnknown *next = nullptr;
+    while (embedded->Next(1, &next, nullptr) == S_OK) {
+        CComPtr<IUnknown> object;
+        object.Attach(next);
+        CComPtr<IWebBrowser2> browser;
+        CComPtr<IDispatch> documentDispatch;
+        CComPtr<IHTMLDocument2> document;
+        if (FAILED(object.QueryInterface(&browser)) || FAILED(browser->get_Document(&documentDispatch)) ||
+            FAILED(documentDispatch.QueryInterface(&document)))
+            selections.push_back({"(no document)", ""});
+        else
+            selections.push_back(SelectionOf(document));
+    }
+    return selections;
+}
+
 class HtmlViewTest : public BrowserHostTest {
 protected:
     HtmlViewTest() { CoInitialize(nullptr); RegisterBrowserTypes(); }
@@ -85,24 +113,14 @@ TEST_F(HtmlViewTest, FramesAreEmbeddedBrowsersWhoseOwnDocumentsHoldTheirSelectio
     }
     frames[1]->Document().Select("555 1234");
 
+    EXPECT_EQ(FrameSelections(static_cast<IHTMLDocument2 *>(page.p())),
+              (SSelections{{"None", ""}, {"Text", "555 1234"}}));
+
     CComPtr<IOleContainer> container;
     ASSERT_EQ(page.QueryInterface(&container), S_OK);
     CComPtr<IEnumUnknown> embedded;
     ASSERT_EQ(container->EnumObjects(OLECONTF_EMBEDDINGS, &embedded), S_OK);
-    std::vector<std::pair<std::string, std::string>> selections;
     IUnknown *next = nullptr;
-    while (embedded->Next(1, &next, nullptr) == S_OK) {
-        CComPtr<IUnknown> object;
-        object.Attach(next);
-        CComPtr<IWebBrowser2> browser;
-        CComPtr<IDispatch> documentDispatch;
-        CComPtr<IHTMLDocument2> document;
-        ASSERT_EQ(object.QueryInterface(&browser), S_OK);
-        ASSERT_EQ(browser->get_Document(&documentDispatch), S_OK);
-        ASSERT_EQ(documentDispatch.QueryInterface(&document), S_OK);
-        selections.push_back(SelectionOf(document));
-    }
-    EXPECT_EQ(selections, (std::vector<std::pair<std::string, std::string>>{{"None", ""}, {"Text", "555 1234"}}));
 
     // Reading past the end, skipping and copying the enumerator.
     IUnknown *objects[3] = {};
@@ -160,24 +178,7 @@ TEST_F(HtmlViewTest, AnotherThreadReadsAFramesSelectionAndPutsDesignModeOnTheVie
         ASSERT_EQ(ObjectFromLresult(answer, IHTMLDocument2::Iid, 0, reinterpret_cast<void **>(&page)), S_OK);
         EXPECT_EQ(SelectionOf(page), std::make_pair(std::string("None"), std::string()));
 
-        CComPtr<IOleContainer> container;
-        CComPtr<IEnumUnknown> embedded;
-        ASSERT_EQ(page.QueryInterface(&container), S_OK);
-        ASSERT_EQ(container->EnumObjects(OLECONTF_EMBEDDINGS, &embedded), S_OK);
-        std::vector<std::pair<std::string, std::string>> selections;
-        IUnknown *next = nullptr;
-        while (embedded->Next(1, &next, nullptr) == S_OK) {
-            CComPtr<IUnknown> object;
-            object.Attach(next);
-            CComPtr<IWebBrowser2> browser;
-            CComPtr<IDispatch> documentDispatch;
-            CComPtr<IHTMLDocument2> document;
-            ASSERT_EQ(object.QueryInterface(&browser), S_OK);
-            ASSERT_EQ(browser->get_Document(&documentDispatch), S_OK);
-            ASSERT_EQ(documentDispatch.QueryInterface(&document), S_OK);
-            selections.push_back(SelectionOf(document));
-        }
-        EXPECT_EQ(selections, (std::vector<std::pair<std::string, std::string>>{{"None", ""}, {"Text", "555 1234"}}));
+        EXPECT_EQ(FrameSelections(page), (SSelections{{"None", ""}, {"Text", "555 1234"}}));
 
         const struct {
             const char *put;
@@ -203,25 +204,6 @@ TEST_F(HtmlViewTest, AnotherThreadReadsAFramesSelectionAndPutsDesignModeOnTheVie
     EXPECT_EQ(Count(records, "window 4: wrong thread"), 0) << "every call ran on the view thread";
 }
 
-// The HTML view window below `pane`, found as a caller finds it: by its class among the pane's
-// descendants.
-HWND FindHtmlView(HWND pane)
-{
-    HWND found = nullptr;
-    EnumChildWindows(
-        pane,
-        [](HWND child, LPARAM out) -> BOOL {
-            char name[100] = "";
-            GetClassNameA(child, name, sizeof name);
-            if (std::strcmp(name, "Internet Explorer_Server") != 0)
-                return TRUE;
-            *reinterpret_cast<HWND *>(out) = child;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 TEST_F(HtmlViewTest, AViewWindowHandsItsDocumentOverAndAFrozenViewTimesOut)
 {
     WNDCLASS paneClass;
@@ -239,7 +221,7 @@ TEST_F(HtmlViewTest, AViewWindowHandsItsDocumentOverAndAFrozenViewTimesOut)
         });
         view.Select("555 1234");
 
-        const HWND found = FindHtmlView(pane);
+        const HWND found = testing_hosts::FindHtmlView(pane);
         ASSERT_EQ(found, view.Window());
         const HMODULE oleacc = LoadLibraryA("OLEACC.DLL");
         using ObjectFromLresultFunction = HRESULT (*)(LRESULT, REFIID, WPARAM, void **);

@@ -7,11 +7,11 @@
 #include "platform/ole/Accessibility.h"
 #include "platform/ui/RegisteredMessages.h"
 #include "platform/ui/WindowQueries.h"
+#include "testing/hosts_driver/HtmlViewFinder.h"
 #include "platform/win/Library.h"
 #include "platform/win/LibraryFaults.h"
 #include "platform/win/TextConversion.h"
 
-#include <cstring>
 
 namespace {
 
@@ -27,23 +27,6 @@ HWND ExplorerWindow(COutlookHost &host)
     return hwnd;
 }
 
-HWND FindHtmlView(HWND window)
-{
-    HWND found = nullptr;
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM out) -> BOOL {
-            char name[100] = "";
-            GetClassNameA(child, name, sizeof name);
-            if (std::strcmp(name, "Internet Explorer_Server") != 0)
-                return TRUE;
-            *reinterpret_cast<HWND *>(out) = child;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 // The selected text of the HTML view below a window (the active explorer's, else the foreground
 // inspector's) as an add-in on the main thread reads it: "(no view)", "(no library)",
 // "(no answer)" or "(no document)" where that read stops.
@@ -51,7 +34,7 @@ std::string SelectedText(COutlookHost &host, bool inspector)
 {
     std::string text;
     host.Run([&] {
-        const HWND view = FindHtmlView(inspector ? GetForegroundWindow() : ExplorerWindow(host));
+        const HWND view = testing_hosts::FindHtmlView(inspector ? GetForegroundWindow() : ExplorerWindow(host));
         if (!view) {
             text = "(no view)";
             return;
