@@ -6,14 +6,27 @@
 // peak resident memory is given (it must not grow with the count). The floor is one COM round trip
 // to the same server; the figure per contact is given as a multiple of it (about eleven: the
 // event and ten property reads). No goal is set yet.
+//
+// Where the real loader's memory goes, from one more load of each count in a fresh process through
+// a sink of this bench that reads the ten properties as the directory does: the loader's resident
+// memory before the load, at its first event and at its last (read while the loader waits for the
+// sink). By the first event the MAPI library (loaded into the loader's process) holds its store and
+// the contents table's rows, which are read in one QueryRows; what grows after it is what the loader
+// and the COM layer keep per contact, which must stay flat.
 
 #include "directories/QXMAPIContactDirectory.h"
 
 #include "directories/mapi_loader/IQXMapiContactLoader.h"
+#include "directories/mapi_loader/QXMapiControllerLib.h"
+#include "mapi_loader/MapiLibrary.h"
+#include "mapi_loader/MapiRowSet.h"
 
 #include "platform/com/CoApi.h"
+#include "platform/com/ConnectionPoint.h"
+#include "platform/com/Dispatch.h"
 #include "platform/com/LocalServer.h"
 #include "testing/bus/PrivateBus.h"
+#include "testing/mapi_loader/OutlookContactValues.h"
 #include "testing/mapi_loader/OutlookStandIns.h"
 #include "testing/mapi_provider/ProviderLibrary.h"
 
@@ -24,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -91,15 +105,16 @@ pid_t LoaderPid(const std::string &root)
     return 0;
 }
 
-// The process's peak resident memory in KiB (VmHWM).
-long PeakResidentKiB(pid_t pid)
+// A figure of the process's status in KiB: "VmHWM" (its peak resident memory) or "VmRSS" (now).
+long StatusKiB(pid_t pid, const std::string &field)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
     return 0;
 }
+long PeakResidentKiB(pid_t pid) { return StatusKiB(pid, "VmHWM"); }
 
 void WriteContacts(int count)
 {
@@ -158,6 +173,191 @@ SRun Run(int count, int loads, const std::string &root)
     return run;
 }
 
+// A sink of the loader's events that reads each contact's ten properties, as the directory does,
+// and the loader process's resident memory at the first and the last event.
+class CMemorySink final : public CComObjectRoot<IDispatchWithoutTypeInfo<IDispatch>> {
+public:
+    CMemorySink(pid_t loader, int last) : m_loader(loader), m_last(last) {}
+
+    HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS *params, VARIANT *, EXCEPINFO *, UINT *) override
+    {
+        if (dispid != DISPID_OnOutlookContact || !params || params->cArgs != 1 || params->rgvarg[0].vt != VT_DISPATCH)
+            return DISP_E_MEMBERNOTFOUND;
+        ReadProperties(params->rgvarg[0].pdispVal);
+        if (++events == 1)
+            atFirst = StatusKiB(m_loader, "VmRSS");
+        if (events == m_last)
+            atLast = StatusKiB(m_loader, "VmRSS");
+        return S_OK;
+    }
+
+    int events = 0;
+    long atFirst = 0;
+    long atLast = 0;
+
+protected:
+    void *FindInterface(REFIID riid) override
+    {
+        return riid == DIID__IQXMapiContactLoaderEvents ? static_cast<IDispatch *>(this)
+                                                         : CComObjectRoot::FindInterface(riid);
+    }
+
+private:
+    static void ReadProperties(IDispatch *event)
+    {
+        CComPtr<IQXOutlookContact> contact;
+        if (event && SUCCEEDED(event->QueryInterface(IID_IQXOutlookContact, reinterpret_cast<void **>(&contact))))
+            ReadOutlookContact(contact);
+    }
+
+    const pid_t m_loader;
+    const int m_last;
+};
+
+// The heap in use in this process (small blocks and mapped ones).
+long HeapKiB()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<long>((heap.uordblks + heap.hblkhd) / 1024);
+}
+
+struct SLibraryHeap {
+    long store = 0; // the library's store, read at MAPIInitialize
+    long table = 0; // the contents table of the default contact folder
+    long rows = 0;  // its rows, read in one QueryRows
+};
+
+// The heap the MAPI library takes in this process for each part of a scan of the first store's
+// default contact folder, read as the loader reads it. Zeros when a step fails.
+SLibraryHeap MeasureLibraryHeap()
+{
+    SLibraryHeap heap;
+    CMapiLibrary library;
+    if (!library.Load(testing_mapi::ProviderPath()) || !library.TakeFunctions())
+        return {};
+    const long loaded = HeapKiB();
+    if (FAILED(library.Initialize()))
+        return {};
+    const long initialized = HeapKiB();
+    CComPtr<IProfAdmin> admin;
+    CComPtr<IMAPITable> profiles;
+    CMapiRowSet profileRows(library.FreeBuffer);
+    if (FAILED(library.AdminProfiles(0, &admin)) || FAILED(admin->GetProfileTable(0, &profiles)) ||
+        FAILED(QueryAllRows(*profiles, {PR_DISPLAY_NAME_A}, profileRows, 1)) || profileRows.size() == 0)
+        return {};
+    CMapiLogon session;
+    CComPtr<IMAPITable> stores;
+    CMapiRowSet storeRows(library.FreeBuffer);
+    if (FAILED(session.Logon(library, profileRows[0].lpProps[0].Value.lpszA)) ||
+        FAILED(session->GetMsgStoresTable(0, &stores)) ||
+        FAILED(QueryAllRows(*stores, {PR_ENTRYID}, storeRows, 1)) || storeRows.size() == 0)
+        return {};
+    const SBinary &storeId = storeRows[0].lpProps[0].Value.bin;
+    CComPtr<IMsgStore> store;
+    ULONG inboxSize = 0, type = 0;
+    CMapiBlock<ENTRYID> inboxId(library.FreeBuffer);
+    CComPtr<IMAPIFolder> inbox;
+    CMapiBlock<SPropValue> contactsId(library.FreeBuffer);
+    SSizedPropTagArray<1> contactsTag{1, {PR_IPM_CONTACT_ENTRYID}};
+    ULONG count = 0;
+    CComPtr<IMAPIFolder> contacts;
+    if (FAILED(session->OpenMsgStore(0, storeId.cb, reinterpret_cast<LPENTRYID>(storeId.lpb), nullptr,
+                                     MDB_NO_MAIL | MDB_NO_DIALOG, &store)) ||
+        FAILED(store->GetReceiveFolder(nullptr, 0, &inboxSize, &inboxId, nullptr)) ||
+        FAILED(store->OpenEntry(inboxSize, inboxId.get(), &IID_IMAPIFolder, 0, &type,
+                                reinterpret_cast<LPUNKNOWN *>(&inbox))) ||
+        FAILED(inbox->GetProps(contactsTag.Tags(), 0, &count, &contactsId)) ||
+        PROP_TYPE(contactsId[0].ulPropTag) != PT_BINARY ||
+        FAILED(store->OpenEntry(contactsId[0].Value.bin.cb, reinterpret_cast<LPENTRYID>(contactsId[0].Value.bin.lpb),
+                                &IID_IMAPIFolder, 0, &type, reinterpret_cast<LPUNKNOWN *>(&contacts))))
+        return {};
+    const long opened = HeapKiB();
+    CComPtr<IMAPITable> contents;
+    if (FAILED(contacts->GetContentsTable(0, &contents)))
+        return {};
+    const long table = HeapKiB();
+    CMapiRowSet rows(library.FreeBuffer);
+    QueryAllRows(*contents,
+                 {PR_DISPLAY_NAME_W, PR_GIVEN_NAME_W, PR_SURNAME_W, PR_HOME_TELEPHONE_NUMBER_W,
+                  PR_BUSINESS_TELEPHONE_NUMBER_W, PR_PRIMARY_TELEPHONE_NUMBER_W, PR_MOBILE_TELEPHONE_NUMBER_W,
+                  PR_OTHER_TELEPHONE_NUMBER_W, PR_ENTRYID, PR_STORE_ENTRYID},
+                 rows, 1);
+    heap.store = initialized - loaded;
+    heap.table = table - opened;
+    heap.rows = HeapKiB() - table;
+    return heap;
+}
+
+struct SMemory {
+    long before = 0;  // resident before the load, KiB
+    long atFirst = 0; // at the first event: the library's store and the contents table's rows are in
+    long atLast = 0;  // at the last event
+    long peak = 0;    // the process's peak (the kernel updates its figure lazily: at least the others)
+    SLibraryHeap library;
+};
+
+// One load of `count` contacts of the default folders, in a fresh loader process, through a
+// CMemorySink.
+SMemory ProfileMemory(int count, const std::string &root)
+{
+    WriteContacts(count);
+    SMemory memory;
+    pid_t pid = 0;
+    {
+        CComPtr<IQXMapiContactLoader> loader;
+        if (FAILED(CoCreateInstance(CLSID_QXMapiContactLoader, nullptr, CLSCTX_ALL, IID_IQXMapiContactLoader,
+                                    reinterpret_cast<void **>(&loader))) ||
+            !(pid = LoaderPid(root)))
+            return memory;
+        CComPtr<CMemorySink> sink;
+        sink.Attach(new CMemorySink(pid, count));
+        DWORD cookie = 0;
+        if (FAILED(AtlAdvise(loader, static_cast<IDispatch *>(sink.p()), DIID__IQXMapiContactLoaderEvents, &cookie)))
+            return memory;
+        memory.before = StatusKiB(pid, "VmRSS");
+        loader->LoadContacts(VARIANT_TRUE);
+        memory.atFirst = sink->atFirst;
+        memory.atLast = sink->atLast;
+        memory.peak = std::max({PeakResidentKiB(pid), memory.atFirst, memory.atLast});
+        AtlUnadvise(loader, DIID__IQXMapiContactLoaderEvents, cookie);
+    }
+    WaitForExit(pid);
+    memory.library = MeasureLibraryHeap();
+    return memory;
+}
+
+void PrintMemory(int count, const SMemory &memory)
+{
+    std::printf("Loader program's memory, %d contacts (KiB)\n", count);
+    std::printf("  %-42s %9ld\n", "before the load", memory.before);
+    std::printf("  %-42s %9ld   (+%ld: the library's store and the rows)\n", "at the first event", memory.atFirst,
+                memory.atFirst - memory.before);
+    std::printf("  %-42s %9ld   (+%ld: kept while firing)\n", "at the last event", memory.atLast,
+                memory.atLast - memory.atFirst);
+    std::printf("  %-42s %9ld\n", "peak", memory.peak);
+    const SLibraryHeap &heap = memory.library;
+    std::printf("  %-42s %9ld   (store %ld, contents table %ld, rows %ld)\n",
+                "the MAPI library's heap for them", heap.store + heap.table + heap.rows, heap.store, heap.table,
+                heap.rows);
+}
+
+// How the two loads' memory differs: the library's part against the loader's own.
+void CompareMemory(const SMemory &small, const SMemory &large)
+{
+    const auto grown = [&](auto part) { return part(large) - part(small); };
+    std::printf("Loader program's memory, %d against %d contacts (KiB more)\n", 10 * kContacts, kContacts);
+    std::printf("  %-42s %9ld\n", "peak", grown([](const SMemory &m) { return m.peak; }));
+    std::printf("  %-42s %9ld\n", "by the first event",
+                grown([](const SMemory &m) { return m.atFirst - m.before; }));
+    std::printf("  %-42s %9ld   (store %ld, contents table %ld, rows %ld)\n", "the MAPI library's heap for them",
+                grown([](const SMemory &m) { return m.library.store + m.library.table + m.library.rows; }),
+                grown([](const SMemory &m) { return m.library.store; }),
+                grown([](const SMemory &m) { return m.library.table; }),
+                grown([](const SMemory &m) { return m.library.rows; }));
+    std::printf("  %-42s %9ld   (the loader's own part: flat when near 0)\n", "kept while firing",
+                grown([](const SMemory &m) { return m.atLast - m.atFirst; }));
+}
+
 void Print(const char *label, int count, const SRun &run)
 {
     std::printf("%s, %d contacts\n", label, count);
@@ -179,6 +379,7 @@ int main()
     setenv("QX_STATE_ROOT", root.c_str(), 1);
     CoInitialize(nullptr);
     EnableLocalServers();
+    RegisterQXMapiControllerTypes(); // this bench calls the loader itself too
     if (FAILED(testing_outlook::RegisterLoaderStandIn()))
         return 1;
     // A line at a time: the loads take minutes, and the figures are shown as each run ends.
@@ -196,6 +397,12 @@ int main()
     if (small.peakKiB)
         std::printf("  %-42s %9.2f x (ten times the contacts)\n", "loader's peak memory, 10,000 against 1,000",
                     static_cast<double>(large.peakKiB) / static_cast<double>(small.peakKiB));
+
+    const SMemory smallMemory = ProfileMemory(kContacts, root);
+    PrintMemory(kContacts, smallMemory);
+    const SMemory largeMemory = ProfileMemory(10 * kContacts, root);
+    PrintMemory(10 * kContacts, largeMemory);
+    CompareMemory(smallMemory, largeMemory);
     CoUninitialize();
     std::filesystem::remove_all(root);
     return 0;

@@ -318,9 +318,10 @@ void CQXMAPIContactDirectory::WithdrawLoader()
 void CQXMAPIContactDirectory::ContactRetrievalThread(unsigned generation)
 {
     CoInitialize(nullptr);
-    // The sink outlives the thread's apartment: until the apartment ends, the loader's process
-    // may still hold a reference to it.
-    auto sink = std::make_unique<CQXOutlookEventSink>();
+    // The loader's process may hold a reference to the sink after the unadvise, and let it go
+    // from a bus thread even while this apartment ends: the sink lives until its last one goes.
+    CComPtr<CQXOutlookEventSink> sink;
+    sink.Attach(new CQXOutlookEventSink);
     LogEntry(LOG_INFO, kClass, kThread, "Creating m_MapiContactLoader");
     CComPtr<IQXMapiContactLoader> loader;
     HRESULT hr = CoCreateInstance(CLSID_QXMapiContactLoader, nullptr, CLSCTX_ALL, IID_IQXMapiContactLoader,
@@ -369,6 +370,6 @@ void CQXMAPIContactDirectory::ContactRetrievalThread(unsigned generation)
         m_loading = false;
         SetEvent(m_searchEvent);
     }
+    sink.Release();
     CoUninitialize();
-    sink.reset();
 }

@@ -44,16 +44,11 @@ std::u16string Read(IQXOutlookContact *contact, HRESULT (IQXOutlookContact::*get
 
 } // namespace
 
-HRESULT CQXOutlookEventSink::QueryInterface(REFIID riid, void **object)
+void *CQXOutlookEventSink::FindInterface(REFIID riid)
 {
-    if (!object)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID__IQXMapiContactLoaderEvents) {
-        *object = static_cast<IDispatch *>(this);
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID__IQXMapiContactLoaderEvents)
+        return static_cast<IDispatch *>(this);
+    return nullptr;
 }
 
 HRESULT CQXOutlookEventSink::Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS *params, VARIANT *, EXCEPINFO *,

@@ -4,26 +4,23 @@
 // through two stores or profiles) is dropped. Events arrive on the thread that runs the load, the
 // only one that touches the collected list.
 //
-// It is dispatch-only and does not count references: the load that owns it advises it, unadvises
-// it and deletes it only once no other process can reach it any more.
+// It is dispatch-only and counts its references: the load that makes it advises it, unadvises it
+// and lets its own reference go, and the loader's process may still hold one for a moment after
+// that (its release comes in on a bus thread, even while the load's apartment ends).
 
 #include "core/QXContact.h"
 #include "platform/com/Dispatch.h"
+#include "platform/com/Unknown.h"
 
 #include <string>
 #include <unordered_set>
 #include <vector>
 
-class CQXOutlookEventSink final : public IDispatchWithoutTypeInfo<IDispatch> {
+class CQXOutlookEventSink final : public CComObjectRoot<IDispatchWithoutTypeInfo<IDispatch>> {
 public:
-    CQXOutlookEventSink() = default;
-    virtual ~CQXOutlookEventSink() = default;
-    CQXOutlookEventSink(const CQXOutlookEventSink &) = delete;
-    CQXOutlookEventSink &operator=(const CQXOutlookEventSink &) = delete;
+    // Made with new, holding one reference; it keeps no module alive.
+    CQXOutlookEventSink() : CComObjectRoot(SNoModuleLock{}) {}
 
-    HRESULT QueryInterface(REFIID riid, void **object) override;
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
     HRESULT GetTypeInfoCount(UINT *) override { return E_NOTIMPL; }
     // Dispatch id 1 (OnOutlookContact) with its one argument; other ids are ignored.
     HRESULT Invoke(DISPID dispid, REFIID riid, LCID locale, WORD flags, DISPPARAMS *params, VARIANT *result,
@@ -39,6 +36,9 @@ public:
 
     std::size_t Count() const { return m_contacts.size(); }
     std::vector<CQXContact> TakeContacts();
+
+protected:
+    void *FindInterface(REFIID riid) override;
 
 private:
     DWORD m_cookie = 0;

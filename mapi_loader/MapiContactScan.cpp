@@ -9,13 +9,9 @@
 #include "platform/com/CoApi.h"
 #include "platform/com/ComBSTR.h"
 
-#include <algorithm>
-
 namespace {
 
 constexpr const char *kMailClients = "SOFTWARE\\Clients\\Mail\\";
-constexpr LONG kAllRows = 0x0FFFFFFF;
-constexpr ULONG kBusyWaitMs = 100;
 constexpr ULONG kOpenStoreFlags = MDB_NO_MAIL | MDB_NO_DIALOG;
 
 void WriteStep(const char *step) { CQXMapiContactLoader::WriteStep(step); }
@@ -112,7 +108,7 @@ void CMapiContactScan::ScanMapiStores(const std::string &libraryPath)
         WriteStep("16");
         return;
     }
-    if (!library.Initialize())
+    if (FAILED(library.Initialize()))
         return;
     WriteStep("17");
     CComPtr<IProfAdmin> profAdmin;
@@ -331,26 +327,9 @@ void CMapiContactScan::ReadContact(const SPropValue *properties, ULONG count)
 
 void CMapiContactScan::ReadAllRows(IMAPITable &table, const std::vector<ULONG> &columns, CMapiRowSet &rows)
 {
-    std::vector<ULONG> tags(columns.size() + 1);
-    tags[0] = static_cast<ULONG>(columns.size());
-    std::copy(columns.begin(), columns.end(), tags.begin() + 1);
-    table.SetColumns(reinterpret_cast<LPSPropTagArray>(tags.data()), 0);
-    for (int tried = 1;; ++tried) {
-        LPSRowSet set = nullptr;
-        const HRESULT hr = table.QueryRows(kAllRows, TBL_NOADVANCE, &set);
-        if (hr != MAPI_E_BUSY) {
-            rows.Reset(SUCCEEDED(hr) ? set : nullptr);
-            return;
-        }
-        // A table that stays busy would otherwise hold the scan, and LoadContacts, for ever.
-        if (tried == kBusyTries) {
-            WriteStep("table still busy, skipped");
-            return;
-        }
-        m_loader->CheckCancelScan();
-        if (table.WaitForCompletion(0, kBusyWaitMs, nullptr) == MAPI_E_NO_SUPPORT)
-            return;
-    }
+    // A table that stays busy would otherwise hold the scan, and LoadContacts, for ever.
+    if (QueryAllRows(table, columns, rows, kBusyTries, [this] { m_loader->CheckCancelScan(); }) == MAPI_E_BUSY)
+        WriteStep("table still busy, skipped");
 }
 
 std::unique_ptr<IContactScan> MakeMapiContactScan() { return std::make_unique<CMapiContactScan>(); }

@@ -7,9 +7,9 @@
 
 namespace {
 
-template <class Function> bool Take(HMODULE module, const char *name, Function &function)
+template <class Function> bool Take(const CMapiLibrary &library, const char *name, Function &function)
 {
-    function = reinterpret_cast<Function>(GetProcAddress(module, name));
+    function = reinterpret_cast<Function>(library.Function(name));
     return function != nullptr;
 }
 
@@ -30,23 +30,29 @@ bool CMapiLibrary::Load(const std::string &path)
 
 bool CMapiLibrary::TakeFunctions()
 {
-    bool all = Take(m_module, "MAPIInitialize", m_initialize);
-    all = Take(m_module, "MAPIAdminProfiles", AdminProfiles) && all;
-    all = Take(m_module, "MAPILogonEx", LogonEx) && all;
-    all = Take(m_module, "MAPIUninitialize", m_uninitialize) && all;
-    return Take(m_module, "MAPIFreeBuffer", FreeBuffer) && all;
+    bool all = Take(*this, "MAPIInitialize", m_initialize);
+    all = Take(*this, "MAPIAdminProfiles", AdminProfiles) && all;
+    all = Take(*this, "MAPILogonEx", LogonEx) && all;
+    all = Take(*this, "MAPIUninitialize", m_uninitialize) && all;
+    return Take(*this, "MAPIFreeBuffer", FreeBuffer) && all;
 }
 
-bool CMapiLibrary::Initialize()
+HRESULT CMapiLibrary::Initialize()
 {
-    m_initialized = SUCCEEDED(m_initialize(nullptr));
-    return m_initialized;
+    const HRESULT hr = m_initialize(nullptr);
+    m_initialized = SUCCEEDED(hr);
+    return hr;
 }
 
 void CMapiLibrary::Uninitialize()
 {
     if (std::exchange(m_initialized, false))
         m_uninitialize();
+}
+
+void *CMapiLibrary::Function(const char *name) const
+{
+    return m_module ? reinterpret_cast<void *>(GetProcAddress(m_module, name)) : nullptr;
 }
 
 CMapiLogon::~CMapiLogon()

@@ -19,10 +19,12 @@ public:
     bool Load(const std::string &path);
     // Takes the five functions; false when one is missing.
     bool TakeFunctions();
-    // MAPIInitialize(null); false when it fails (there is then nothing to uninitialise).
-    bool Initialize();
+    // MAPIInitialize(null); its answer (after a failure there is nothing to uninitialise).
+    HRESULT Initialize();
     // MAPIUninitialize, once, when initialised.
     void Uninitialize();
+    // The library's export of that name; null when it has none or nothing is loaded.
+    void *Function(const char *name) const;
 
     LPMAPIADMINPROFILES AdminProfiles = nullptr;
     LPMAPILOGONEX LogonEx = nullptr;

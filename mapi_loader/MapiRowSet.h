@@ -5,7 +5,9 @@
 
 #include "platform/mapi/MapiInterfaces.h"
 
+#include <functional>
 #include <utility>
+#include <vector>
 
 // Frees each row's property array, then the set; nothing for a null set.
 void FreeRowSet(LPMAPIFREEBUFFER freeBuffer, LPSRowSet rows);
@@ -18,6 +20,13 @@ public:
     CMapiRowSet &operator=(const CMapiRowSet &) = delete;
 
     void Reset(LPSRowSet rows = nullptr) { FreeRowSet(m_free, std::exchange(m_rows, rows)); }
+    // For the call that hands out a set; whatever was held is freed first.
+    LPSRowSet *operator&()
+    {
+        Reset();
+        return &m_rows;
+    }
+    LPSRowSet get() const { return m_rows; }
     ULONG size() const { return m_rows ? m_rows->cRows : 0; }
     const SRow &operator[](ULONG row) const { return m_rows->aRow[row]; }
     LPMAPIFREEBUFFER FreeBuffer() const { return m_free; }
@@ -41,6 +50,7 @@ public:
         return &m_block;
     }
     T *get() const { return m_block; }
+    T &operator[](ULONG at) const { return m_block[at]; }
     void Reset()
     {
         if (m_block)
@@ -51,3 +61,12 @@ private:
     const LPMAPIFREEBUFFER m_free;
     T *m_block = nullptr;
 };
+
+// Every row of the table with those columns, in one QueryRows of all rows that stays in place.
+// While the table answers MAPI_E_BUSY it is waited for (WaitForCompletion, 100 ms) and asked again,
+// `tries` QueryRows at the most; `beforeWait` runs before each wait and may throw to end the read. A
+// wait that answers MAPI_E_NO_SUPPORT gives up. The answer is the last QueryRows' (MAPI_E_BUSY when
+// the table stayed busy) or that wait's; `rows` holds the rows on success and none otherwise. The
+// columns' own answer is not looked at: a reader matches every value by its tag.
+HRESULT QueryAllRows(IMAPITable &table, const std::vector<ULONG> &columns, CMapiRowSet &rows, int tries,
+                     const std::function<void()> &beforeWait = {});

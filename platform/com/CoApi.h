@@ -7,6 +7,7 @@
 #include "platform/com/ClassFactory.h"
 #include "platform/com/Proxy.h"
 #include "platform/com/Stream.h"
+#include "platform/sync/Waitable.h"
 
 HRESULT CoInitialize(void *reserved);
 HRESULT CoInitializeEx(void *reserved, DWORD flags);
@@ -73,6 +74,12 @@ HRESULT CoGetInterfaceAndReleaseStream(IStream *stream, REFIID riid, void **obje
 // when the caller is in that apartment, else a proxy that runs every call on the owner.
 HRESULT MarshalToCurrentApartment(IUnknown *object, REFIID riid, const std::shared_ptr<class CApartment> &owner,
                                   void **result);
+
+// Waits until one of `handles` is signalled (its position goes to *index) or `milliseconds` pass
+// (RPC_S_CALLPENDING; INFINITE: no limit). A thread of a single-threaded apartment keeps serving
+// the calls queued to its apartment meanwhile, so a thread it waits for may call into it.
+// `flags` must be 0 (waiting for all handles at once is not offered).
+HRESULT CoWaitForMultipleHandles(DWORD flags, DWORD milliseconds, ULONG count, const HANDLE *handles, DWORD *index);
 
 // The reference count of a server process: the transport holds one for every object a client
 // holds; when it drops to 0 the idle callback runs (a local server ends its loop there).

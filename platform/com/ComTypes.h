@@ -170,6 +170,8 @@ constexpr HRESULT CO_E_SERVER_EXEC_FAILURE = MakeHResult(0x80080005u);
 constexpr HRESULT RPC_E_CHANGED_MODE = MakeHResult(0x80010106u);
 constexpr HRESULT RPC_E_DISCONNECTED = MakeHResult(0x80010108u);
 constexpr HRESULT RPC_E_WRONG_THREAD = MakeHResult(0x8001010Eu);
+// CoWaitForMultipleHandles: none of the handles was signalled within the time given.
+constexpr HRESULT RPC_S_CALLPENDING = MakeHResult(0x80010115u);
 // The call did not end within the time the caller gave it.
 constexpr HRESULT RPC_E_TIMEOUT = MakeHResult(0x8001011Fu);
 // The RPC server is unavailable: the process that held the object has gone.

@@ -154,6 +154,7 @@ constexpr DWORD WS_EX_TOPMOST = 0x00000008u;
 constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080u;
 constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200u;
 constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000u;
+constexpr DWORD WS_EX_LAYOUTRTL = 0x00400000u; // kept as a style: windows lay out left to right here
 
 // Keys (virtual-key codes).
 constexpr UINT VK_BACK = 0x08;

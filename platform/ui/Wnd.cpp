@@ -7,18 +7,29 @@
 #include "platform/ui/TextMetric.h"
 #include "platform/ui/WindowTable.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace {
 
 constexpr const char *kWndClassName = "QxWnd";
 
+// The objects attached to one window, outermost (the latest subclass) first: each passes what it
+// does not take to the next, and the last to the procedure the window had before the first of
+// them (null: the default procedure). Any object may leave the chain at any time, so objects of
+// several modules can subclass one window and leave in any order.
+struct SChain {
+    std::vector<CWnd *> objects;
+    WNDPROC original = nullptr;
+};
+
 struct SAttachedObjects {
     std::mutex lock;
-    std::unordered_map<HWND, CWnd *> objects;
+    std::unordered_map<HWND, SChain> chains;
     std::unordered_map<HWND, std::unique_ptr<CWnd>> temporaries;
 };
 
@@ -215,17 +226,42 @@ CWnd::~CWnd()
 
 LRESULT CWnd::StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    CWnd *object = FromHandlePermanent(hwnd);
+    CWnd *object = nullptr;
+    WNDPROC original = nullptr;
+    {
+        std::lock_guard lock(Attached().lock);
+        auto it = Attached().chains.find(hwnd);
+        if (it != Attached().chains.end()) {
+            original = it->second.original;
+            if (!it->second.objects.empty())
+                object = it->second.objects.front();
+        }
+    }
     if (!object && t_creating) {
         object = std::exchange(t_creating, nullptr);
         object->Attach(hwnd);
     }
     if (!object)
-        return ::DefWindowProc(hwnd, message, wParam, lParam);
+        return original ? ::CallWindowProc(original, hwnd, message, wParam, lParam)
+                        : ::DefWindowProc(hwnd, message, wParam, lParam);
     const LRESULT result = object->WindowProc(message, wParam, lParam);
     if (message == WM_NCDESTROY) {
-        object->Detach();
-        object->PostNcDestroy();
+        // The window is gone: every object of its chain lets it go.
+        std::vector<CWnd *> objects;
+        {
+            std::lock_guard lock(Attached().lock);
+            auto it = Attached().chains.find(hwnd);
+            if (it != Attached().chains.end()) {
+                objects = it->second.objects;
+                Attached().chains.erase(it);
+            }
+        }
+        for (CWnd *each : objects) {
+            each->m_hWnd = nullptr;
+            each->m_subclassed = false;
+        }
+        for (CWnd *each : objects)
+            each->PostNcDestroy();
     }
     return result;
 }
@@ -242,7 +278,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR windowName, DWORD style, const RECT &r
         windowClass.lpszClassName = kWndClassName;
         ::RegisterClass(&windowClass);
     });
-    if (m_hWnd)
+    if (m_hWnd || !PreCreate(exStyle, kWndClassName, style, parent))
         return FALSE;
     t_creating = this;
     const HWND hwnd =
@@ -251,6 +287,20 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR windowName, DWORD style, const RECT &r
                          reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), nullptr, param);
     t_creating = nullptr;
     return hwnd ? TRUE : FALSE;
+}
+
+bool CWnd::PreCreate(DWORD &exStyle, LPCSTR className, DWORD &style, HWND parent)
+{
+    CREATESTRUCT create;
+    create.hwndParent = parent;
+    create.style = static_cast<LONG>(style);
+    create.lpszClass = className;
+    create.dwExStyle = exStyle;
+    if (!PreCreateWindow(create))
+        return false;
+    style = static_cast<DWORD>(create.style);
+    exStyle = create.dwExStyle;
+    return true;
 }
 
 BOOL CWnd::DestroyWindow() { return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE; }
@@ -280,8 +330,8 @@ const ControlEventHandler *CWnd::FindControlEvent(UINT id, DISPID dispid) const
 CWnd *CWnd::FromHandlePermanent(HWND hwnd)
 {
     std::lock_guard lock(Attached().lock);
-    auto it = Attached().objects.find(hwnd);
-    return it == Attached().objects.end() ? nullptr : it->second;
+    auto it = Attached().chains.find(hwnd);
+    return it == Attached().chains.end() || it->second.objects.empty() ? nullptr : it->second.objects.back();
 }
 
 CWnd *CWnd::FromHandle(HWND hwnd)
@@ -289,9 +339,9 @@ CWnd *CWnd::FromHandle(HWND hwnd)
     if (!IsWindow(hwnd))
         return nullptr;
     std::lock_guard lock(Attached().lock);
-    auto attached = Attached().objects.find(hwnd);
-    if (attached != Attached().objects.end())
-        return attached->second;
+    auto attached = Attached().chains.find(hwnd);
+    if (attached != Attached().chains.end() && !attached->second.objects.empty())
+        return attached->second.objects.back();
     std::unique_ptr<CWnd> &temporary = Attached().temporaries[hwnd];
     if (!temporary) {
         temporary = std::make_unique<CWnd>();
@@ -304,7 +354,7 @@ CWnd *CWnd::FromHandle(HWND hwnd)
 BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, const RECT &rect, HWND parent,
                     UINT id)
 {
-    if (m_hWnd)
+    if (m_hWnd || !PreCreate(exStyle, className, style, parent))
         return FALSE;
     const HWND hwnd = ::CreateWindowEx(exStyle, className, windowName, style, rect.left, rect.top,
                                        rect.right - rect.left, rect.bottom - rect.top, parent,
@@ -314,12 +364,23 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
 
 BOOL CWnd::SubclassWindow(HWND hwnd)
 {
-    if (m_hWnd || !IsWindow(hwnd) || FromHandlePermanent(hwnd))
+    if (m_hWnd || !IsWindow(hwnd))
         return FALSE;
-    Attach(hwnd);
+    bool chained;
+    {
+        std::lock_guard lock(Attached().lock);
+        chained = Attached().chains.count(hwnd) != 0;
+    }
+    Attach(hwnd, true);
+    m_subclassed = true;
     PreSubclassWindow();
-    m_superProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::StaticWindowProc)));
+    // A window with a chain already runs StaticWindowProc (perhaps under a plain subclass of its own).
+    if (!chained) {
+        const auto original = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::StaticWindowProc)));
+        std::lock_guard lock(Attached().lock);
+        Attached().chains[hwnd].original = original;
+    }
     return TRUE;
 }
 
@@ -331,14 +392,27 @@ BOOL CWnd::SubclassDlgItem(UINT id, CWnd *parent)
 HWND CWnd::UnsubclassWindow()
 {
     const HWND hwnd = m_hWnd;
-    if (!hwnd || !m_superProc)
+    if (!hwnd || !m_subclassed)
         return nullptr;
-    SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(std::exchange(m_superProc, nullptr)));
+    m_subclassed = false;
     Detach();
+    WNDPROC original = nullptr;
+    {
+        std::lock_guard lock(Attached().lock);
+        auto it = Attached().chains.find(hwnd);
+        if (it == Attached().chains.end() || !it->second.objects.empty())
+            return hwnd;
+        original = it->second.original;
+        // A plain subclass put over the chain still calls StaticWindowProc: the chain's record stays.
+        if (GetWindowLongPtr(hwnd, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&CWnd::StaticWindowProc))
+            return hwnd;
+        Attached().chains.erase(it);
+    }
+    SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
     return hwnd;
 }
 
-void CWnd::Attach(HWND hwnd)
+void CWnd::Attach(HWND hwnd, bool outermost)
 {
     static std::once_flag hooked;
     std::call_once(hooked, [] {
@@ -347,7 +421,8 @@ void CWnd::Attach(HWND hwnd)
     });
     m_hWnd = hwnd;
     std::lock_guard lock(Attached().lock);
-    Attached().objects[hwnd] = this;
+    auto &objects = Attached().chains[hwnd].objects;
+    objects.insert(outermost ? objects.begin() : objects.end(), this);
 }
 
 void CWnd::Detach()
@@ -356,9 +431,13 @@ void CWnd::Detach()
         return;
     {
         std::lock_guard lock(Attached().lock);
-        auto it = Attached().objects.find(m_hWnd);
-        if (it != Attached().objects.end() && it->second == this)
-            Attached().objects.erase(it);
+        auto it = Attached().chains.find(m_hWnd);
+        if (it != Attached().chains.end()) {
+            auto &objects = it->second.objects;
+            objects.erase(std::remove(objects.begin(), objects.end(), this), objects.end());
+            if (objects.empty() && !it->second.original)
+                Attached().chains.erase(it);
+        }
     }
     m_hWnd = nullptr;
 }
@@ -433,8 +512,23 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return m_superProc ? ::CallWindowProc(m_superProc, m_hWnd, message, wParam, lParam)
-                       : ::DefWindowProc(m_hWnd, message, wParam, lParam);
+    CWnd *next = nullptr;
+    WNDPROC original = nullptr;
+    {
+        std::lock_guard lock(Attached().lock);
+        auto it = Attached().chains.find(m_hWnd);
+        if (it != Attached().chains.end()) {
+            const auto &objects = it->second.objects;
+            auto self = std::find(objects.begin(), objects.end(), this);
+            if (self != objects.end() && std::next(self) != objects.end())
+                next = *std::next(self);
+            original = it->second.original;
+        }
+    }
+    if (next)
+        return next->WindowProc(message, wParam, lParam);
+    return original ? ::CallWindowProc(original, m_hWnd, message, wParam, lParam)
+                    : ::DefWindowProc(m_hWnd, message, wParam, lParam);
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)

@@ -78,12 +78,13 @@ public:
     BOOL DestroyWindow();
     HWND GetSafeHwnd() const { return m_hWnd; }
     operator HWND() const { return m_hWnd; }
-    // The object attached to `hwnd`, or null.
+    // The object attached to `hwnd` (the one that made it, else the first that subclassed it), or null.
     static CWnd *FromHandlePermanent(HWND hwnd);
     // The attached object, else a temporary one that lives until the window goes; null for no window.
     static CWnd *FromHandle(HWND hwnd);
     // Attaches this object to an existing window: its messages reach this object first, then the
-    // window's own procedure.
+    // objects that subclassed it before (the latest first), then the window's own procedure. Any of
+    // them may leave (UnsubclassWindow) in any order; the others keep their place.
     BOOL SubclassWindow(HWND hwnd);
     BOOL SubclassDlgItem(UINT id, CWnd *parent);
     HWND UnsubclassWindow();
@@ -144,6 +145,8 @@ public:
 
     // True when the message was taken (it is then not dispatched).
     virtual BOOL PreTranslateMessage(MSG *) { return FALSE; }
+    // Called by CreateEx before the window is made: may change the styles; FALSE stops the creation.
+    virtual BOOL PreCreateWindow(CREATESTRUCT &) { return TRUE; }
 
     // ActiveX controls (ControlContainer.h): this object becomes the control's site window.
     BOOL CreateControl(const GUID &clsid, LPCSTR name, DWORD style, const RECT &rect, CWnd *parent, UINT id);
@@ -216,7 +219,10 @@ protected:
     static void AttachNextWindow(CWnd *object);
 
 private:
-    void Attach(HWND hwnd);
+    // Joins the window's chain of objects: in front when subclassing, at the end when creating.
+    void Attach(HWND hwnd, bool outermost = false);
+    // PreCreateWindow over the creation's styles.
+    bool PreCreate(DWORD &exStyle, LPCSTR className, DWORD &style, HWND parent);
     void Detach();
     bool Reflect(HWND child, UINT message, WPARAM wParam, LPARAM lParam, LRESULT &result);
 
@@ -224,7 +230,7 @@ private:
     std::unordered_map<DWORD, std::function<void()>> m_commandMap; // MAKELONG(id, code)
     std::unordered_map<std::uint64_t, std::function<LRESULT(NMHDR *)>> m_notifyMap; // id << 32 | code
     std::unordered_map<std::uint64_t, ControlEventHandler> m_controlEvents;          // id << 32 | dispid
-    WNDPROC m_superProc = nullptr; // the window's own procedure, when subclassed
+    bool m_subclassed = false;     // attached by SubclassWindow (not made by this object)
     bool m_temporary = false;      // made by FromHandle: never destroys the window
     bool m_toolTips = false;
     mutable CFont m_font;          // never owns its handle

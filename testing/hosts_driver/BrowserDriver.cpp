@@ -17,15 +17,18 @@ HWND CBrowserDriver::BandWindow(int window, const CLSID &band) const
 HWND CBrowserDriver::Control(int window, const CLSID &band, const std::string &className, int index) const
 {
     const HWND bandWindow = BandWindow(window, band);
-    if (!bandWindow)
-        return nullptr;
+    return bandWindow ? ControlIn(bandWindow, className, index) : nullptr;
+}
+
+HWND CBrowserDriver::ControlIn(HWND root, const std::string &className, int index)
+{
     struct SSearch {
         const std::string &className;
         int left;
         HWND found = nullptr;
     } search{className, index};
     EnumChildWindows(
-        bandWindow,
+        root,
         [](HWND child, LPARAM data) -> BOOL {
             auto &search = *reinterpret_cast<SSearch *>(data);
             char name[64] = {};

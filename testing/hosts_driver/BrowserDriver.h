@@ -17,6 +17,8 @@ public:
     // The `index`-th window of the class (in the order of EnumChildWindows) inside the band's
     // window; null when there is none.
     HWND Control(int window, const CLSID &band, const std::string &className, int index = 0) const;
+    // The same inside any window of a browser window (its rebar, a toolbar not yet in a band).
+    static HWND ControlIn(HWND root, const std::string &className, int index = 0);
 
     // A click on a button of the band's first toolbar; false when there is no such toolbar or button.
     bool ClickToolbarButton(int window, const CLSID &band, int id);

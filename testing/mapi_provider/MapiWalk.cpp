@@ -1,5 +1,7 @@
 #include "testing/mapi_provider/MapiWalk.h"
 
+#include "mapi_loader/MapiRowSet.h"
+
 #include <cstdio>
 
 namespace testing_mapi {
@@ -7,6 +9,7 @@ namespace {
 
 constexpr ULONG kLogonFlags = MAPI_NO_MAIL | MAPI_EXTENDED | MAPI_NEW_SESSION;
 constexpr ULONG kStoreFlags = MDB_NO_MAIL | MDB_NO_DIALOG;
+constexpr int kBusyTries = 10;
 const std::vector<ULONG> kItemColumns = {
     PR_DISPLAY_NAME_W,          PR_GIVEN_NAME_W,   PR_SURNAME_W,  PR_HOME_TELEPHONE_NUMBER_W,
     PR_BUSINESS_TELEPHONE_NUMBER_W, PR_PRIMARY_TELEPHONE_NUMBER_W, PR_MOBILE_TELEPHONE_NUMBER_W,
@@ -30,10 +33,10 @@ std::vector<std::string> CMapiWalk::Run()
     {
         CComPtr<IProfAdmin> admin;
         CComPtr<IMAPITable> table;
-        CMapiRows rows(m_library.FreeBuffer);
+        CMapiRowSet rows(m_library.FreeBuffer);
         if (Succeeded(m_library.AdminProfiles(0, &admin), "MAPIAdminProfiles") &&
             Succeeded(admin->GetProfileTable(0, &table), "GetProfileTable") &&
-            Succeeded(ReadAllRows(*table, {PR_DISPLAY_NAME_A, PR_DEFAULT_PROFILE}, rows), "QueryRows"))
+            Succeeded(QueryAllRows(*table, {PR_DISPLAY_NAME_A, PR_DEFAULT_PROFILE}, rows, kBusyTries), "QueryRows"))
             for (ULONG row = 0; row < rows.size(); ++row) {
                 profiles.push_back(ValueText(rows[row].lpProps[0]));
                 m_lines.push_back("profile " + profiles.back() + Marked(rows[row].lpProps[1], "default"));
@@ -52,9 +55,9 @@ void CMapiWalk::Profile(const std::string &name)
     if (!Succeeded(m_library.LogonEx(0, profile.data(), nullptr, kLogonFlags, &session), "MAPILogonEx"))
         return;
     CComPtr<IMAPITable> table;
-    CMapiRows rows(m_library.FreeBuffer);
+    CMapiRowSet rows(m_library.FreeBuffer);
     if (Succeeded(session->GetMsgStoresTable(0, &table), "GetMsgStoresTable") &&
-        Succeeded(ReadAllRows(*table, {PR_ENTRYID, PR_DISPLAY_NAME_A, PR_DEFAULT_STORE}, rows), "QueryRows"))
+        Succeeded(QueryAllRows(*table, {PR_ENTRYID, PR_DISPLAY_NAME_A, PR_DEFAULT_STORE}, rows, kBusyTries), "QueryRows"))
         for (ULONG row = 0; row < rows.size(); ++row)
             Store(*session, rows[row].lpProps[0],
                   ValueText(rows[row].lpProps[1]) + Marked(rows[row].lpProps[2], "default"));
@@ -70,7 +73,7 @@ void CMapiWalk::Store(IMAPISession &session, const SPropValue &entryId, const st
         return;
     m_lines.push_back("store " + Property(*store, PR_ENTRYID) + " " + line);
     Inbox(*store);
-    CMapiBuffer<SPropValue> subtree(m_library.FreeBuffer);
+    CMapiBlock<SPropValue> subtree(m_library.FreeBuffer);
     ULONG count = 0;
     SSizedPropTagArray<1> tags{1, {PR_IPM_SUBTREE_ENTRYID}};
     if (!Succeeded(store->GetProps(tags.Tags(), 0, &count, &subtree), "GetProps"))
@@ -84,7 +87,7 @@ void CMapiWalk::Store(IMAPISession &session, const SPropValue &entryId, const st
 void CMapiWalk::Inbox(IMsgStore &store)
 {
     ULONG size = 0;
-    CMapiBuffer<ENTRYID> entryId(m_library.FreeBuffer);
+    CMapiBlock<ENTRYID> entryId(m_library.FreeBuffer);
     const HRESULT hr = store.GetReceiveFolder(nullptr, 0, &size, &entryId, nullptr);
     if (hr == MAPI_E_NOT_FOUND) {
         m_lines.push_back("inbox -");
@@ -103,11 +106,11 @@ void CMapiWalk::Tree(IMAPIFolder &folder, const std::string &path)
 {
     Contents(folder);
     CComPtr<IMAPITable> hierarchy;
-    CMapiRows rows(m_library.FreeBuffer);
+    CMapiRowSet rows(m_library.FreeBuffer);
     if (!Succeeded(folder.OpenProperty(PR_CONTAINER_HIERARCHY, &IID_IMAPITable, 0, 0,
                                        reinterpret_cast<LPUNKNOWN *>(&hierarchy)),
                    "OpenProperty") ||
-        !Succeeded(ReadAllRows(*hierarchy, {PR_ENTRYID, PR_DISPLAY_NAME_A, PR_SUBFOLDERS}, rows), "QueryRows"))
+        !Succeeded(QueryAllRows(*hierarchy, {PR_ENTRYID, PR_DISPLAY_NAME_A, PR_SUBFOLDERS}, rows, kBusyTries), "QueryRows"))
         return;
     for (ULONG row = 0; row < rows.size(); ++row) {
         ULONG type = 0;
@@ -124,9 +127,9 @@ void CMapiWalk::Tree(IMAPIFolder &folder, const std::string &path)
 void CMapiWalk::Contents(IMAPIFolder &folder)
 {
     CComPtr<IMAPITable> table;
-    CMapiRows rows(m_library.FreeBuffer);
+    CMapiRowSet rows(m_library.FreeBuffer);
     if (!Succeeded(folder.GetContentsTable(0, &table), "GetContentsTable") ||
-        !Succeeded(ReadAllRows(*table, kItemColumns, rows), "QueryRows"))
+        !Succeeded(QueryAllRows(*table, kItemColumns, rows, kBusyTries), "QueryRows"))
         return;
     for (ULONG row = 0; row < rows.size(); ++row) {
         const SPropValue *values = rows[row].lpProps;
@@ -152,7 +155,7 @@ CComPtr<IMAPIFolder> CMapiWalk::Open(Container &container, const SPropValue &ent
 
 std::string CMapiWalk::Property(IMAPIProp &object, ULONG tag)
 {
-    CMapiBuffer<SPropValue> values(m_library.FreeBuffer);
+    CMapiBlock<SPropValue> values(m_library.FreeBuffer);
     ULONG count = 0;
     SSizedPropTagArray<1> tags{1, {tag}};
     if (!Succeeded(object.GetProps(tags.Tags(), 0, &count, &values), "GetProps"))

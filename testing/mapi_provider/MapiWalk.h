@@ -15,14 +15,14 @@
 // A missing value is "-". A failing call is a "failed" line, and the walk goes on without what
 // depended on it.
 
-#include "testing/mapi_provider/MapiRows.h"
+#include "testing/mapi_provider/MapiValueText.h"
 #include "testing/mapi_provider/ProviderLibrary.h"
 
 namespace testing_mapi {
 
 class CMapiWalk {
 public:
-    explicit CMapiWalk(const CProviderLibrary &library) : m_library(library) {}
+    explicit CMapiWalk(CProviderLibrary &library) : m_library(library) {}
 
     std::vector<std::string> Run();
 
@@ -39,7 +39,7 @@ private:
     // False (and a "failed" line) when `hr` failed.
     bool Succeeded(HRESULT hr, const char *call);
 
-    const CProviderLibrary &m_library;
+    CProviderLibrary &m_library;
     std::vector<std::string> m_lines;
 };
 

@@ -13,7 +13,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::string path = testing_mapi::RegisteredLibraryPath(argv[1]);
-    const testing_mapi::CProviderLibrary library(path);
+    testing_mapi::CProviderLibrary library(path);
     if (path.empty() || !library.Usable()) {
         std::cerr << argv[1] << ": no usable MAPI library at \"" << path << "\"\n";
         return 1;

@@ -74,8 +74,9 @@ std::string RegisteredLibraryPath(const std::string &client)
     return type == REG_EXPAND_SZ ? ExpandEnvironment(path) : path;
 }
 
-CProviderLibrary::CProviderLibrary(const std::string &path) : m_module(LoadLibraryA(path.c_str()))
+CProviderLibrary::CProviderLibrary(const std::string &path)
 {
+    m_library.Load(path);
     Initialize = reinterpret_cast<LPMAPIINITIALIZE>(Function("MAPIInitialize"));
     Uninitialize = reinterpret_cast<LPMAPIUNINITIALIZE>(Function("MAPIUninitialize"));
     AdminProfiles = reinterpret_cast<LPMAPIADMINPROFILES>(Function("MAPIAdminProfiles"));
@@ -83,18 +84,9 @@ CProviderLibrary::CProviderLibrary(const std::string &path) : m_module(LoadLibra
     FreeBuffer = reinterpret_cast<LPMAPIFREEBUFFER>(Function("MAPIFreeBuffer"));
 }
 
-CProviderLibrary::~CProviderLibrary()
-{
-    if (m_module)
-        FreeLibrary(m_module);
-}
-
 bool CProviderLibrary::Usable() const { return Initialize && Uninitialize && AdminProfiles && LogonEx && FreeBuffer; }
 
-void *CProviderLibrary::Function(const char *name) const
-{
-    return m_module ? reinterpret_cast<void *>(GetProcAddress(m_module, name)) : nullptr;
-}
+void *CProviderLibrary::Function(const char *name) const { return m_library.Function(name); }
 
 mapi_provider::SMapiAccounting CProviderLibrary::Accounting() const
 {
@@ -103,6 +95,15 @@ mapi_provider::SMapiAccounting CProviderLibrary::Accounting() const
     if (!accounting)
         return {};
     return mapi_provider::ParseMapiAccounting(accounting()).value_or(mapi_provider::SMapiAccounting{});
+}
+
+std::string UnbalancedLastScan()
+{
+    const std::vector<std::string> records = ProviderFiles().Records();
+    if (records.empty())
+        return "no accounting recorded";
+    const auto accounting = mapi_provider::ParseMapiAccounting(records.back());
+    return accounting && accounting->Balanced() && accounting->freeErrors == 0 ? std::string() : records.back();
 }
 
 bool IsLibraryLoaded(const std::string &path) { return GetModuleHandleA(path.c_str()) != nullptr; }

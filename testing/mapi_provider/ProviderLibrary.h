@@ -4,6 +4,7 @@
 // from there, and the library loaded by that path with its five functions.
 
 #include "hosts/mapi_provider/MapiAccounting.h"
+#include "mapi_loader/MapiLibrary.h"
 #include "hosts/standin/StandInFiles.h"
 
 #include "platform/mapi/MapiInterfaces.h"
@@ -31,7 +32,6 @@ std::string RegisteredLibraryPath(const std::string &client);
 class CProviderLibrary {
 public:
     explicit CProviderLibrary(const std::string &path);
-    ~CProviderLibrary();
     CProviderLibrary(const CProviderLibrary &) = delete;
     CProviderLibrary &operator=(const CProviderLibrary &) = delete;
 
@@ -49,8 +49,13 @@ public:
     LPMAPIFREEBUFFER FreeBuffer = nullptr;
 
 private:
-    HMODULE m_module = nullptr;
+    CMapiLibrary m_library; // loaded by the path, freed when this goes
 };
+
+// "" when the accounting the library recorded at its last MAPIUninitialize (the end of a scan, in
+// whichever process) shows everything given back and no bad free; otherwise that record line, or
+// why there is none.
+std::string UnbalancedLastScan();
 
 // Whether the library of that path is loaded in this process (a freed library is not).
 bool IsLibraryLoaded(const std::string &path);

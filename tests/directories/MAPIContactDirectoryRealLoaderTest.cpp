@@ -19,15 +19,6 @@ namespace outlook_tests {
 namespace {
 
 using testing_support::Eventually;
-using Names = std::vector<std::string>;
-
-Names FullNamesOf(const std::vector<CQXContact> &contacts)
-{
-    Names names;
-    for (const CQXContact &contact : contacts)
-        names.push_back(contact.GetAttribute("FullName"));
-    return names;
-}
 
 class MAPIContactDirectoryRealLoaderTest : public OutlookFixture {
 protected:
@@ -68,14 +59,7 @@ protected:
             fired += line == "CQXMapiContactLoader - 26";
         return fired;
     }
-    static void ExpectLastScanBalanced()
-    {
-        const std::vector<std::string> records = testing_mapi::ProviderFiles().Records();
-        ASSERT_FALSE(records.empty());
-        const auto accounting = mapi_provider::ParseMapiAccounting(records.back());
-        ASSERT_TRUE(accounting) << records.back();
-        EXPECT_TRUE(accounting->Balanced()) << records.back();
-    }
+    static void ExpectLastScanBalanced() { EXPECT_EQ(testing_mapi::UnbalancedLastScan(), ""); }
 
     std::unique_ptr<CQXMAPIContactDirectory> m_directory;
 
@@ -92,7 +76,7 @@ TEST_F(MAPIContactDirectoryRealLoaderTest, TheLoadHoldsTheDefaultFoldersContacts
     StartLoad();
     WaitForLoad();
     ASSERT_TRUE(m_directory->IsLoaded()) << LogText();
-    EXPECT_EQ(FullNamesOf(SearchFor(u"")), (Names{"Ann Archer", "Bob Baker"}));
+    EXPECT_EQ(NamesOf(SearchFor(u"")), (Names{"Ann Archer", "Bob Baker"}));
     WaitForLoad();
     ExpectLastScanBalanced();
 
@@ -103,7 +87,7 @@ TEST_F(MAPIContactDirectoryRealLoaderTest, TheLoadHoldsTheDefaultFoldersContacts
 
     // The caller's contact, found by its number, opens as the item Outlook stores.
     const std::vector<CQXContact> caller = m_directory->FindContactsByNumber("15552000001");
-    ASSERT_EQ(FullNamesOf(caller), (Names{"Ann Archer"}));
+    ASSERT_EQ(NamesOf(caller), (Names{"Ann Archer"}));
     EXPECT_EQ(m_directory->DisplayContact(caller[0].GetAttributeBstr("EntryID"),
                                           caller[0].GetAttributeBstr("StoreEntryID")),
               1);

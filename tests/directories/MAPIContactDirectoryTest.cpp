@@ -1,16 +1,21 @@
-// The Outlook contacts directory against the MAPI contact loader stand-in and the Outlook
-// stand-in, each a local server in a process of its own on a private session bus.
+// The Outlook contacts directory against the MAPI contact loader and the Outlook stand-in, each a
+// local server in a process of its own on a private session bus. What the directory does with any
+// loader runs against both loaders (CLoaderUnderTest): the stand-in program, and the real loader
+// program scanning the stand-in MAPI library. What needs the stand-in's own switches (a failing
+// load, a refused advise, an event without a contact) runs against the stand-in alone.
 
+#include "tests/directories/LoaderUnderTest.h"
 #include "tests/directories/OutlookFixture.h"
 
 #include "directories/QXMAPIContactDirectory.h"
 
-#include "testing/support/Deadline.h"
 #include "platform/win/TextConversion.h"
 #include "testing/peer_process/PeerProcess.h"
 #include "testing/support/Deadline.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -21,15 +26,6 @@ namespace outlook_tests {
 namespace {
 
 using testing_support::Eventually;
-using Names = std::vector<std::string>;
-
-Names NamesOf(const std::vector<CQXContact> &contacts)
-{
-    Names names;
-    for (const CQXContact &contact : contacts)
-        names.push_back(contact.GetAttribute("FullName"));
-    return names;
-}
 
 // Ann and Bob in default Contacts folders, Cyd in another contact folder.
 std::vector<SStoredContact> ThreeContacts()
@@ -38,23 +34,27 @@ std::vector<SStoredContact> ThreeContacts()
             Contact("Cyd Cole", "03", {"", "", "5550003"}, false)};
 }
 
-// "Person 0" to "Person <count - 1>" in default Contacts folders.
+// "Person 0" to "Person <count - 1>" in default Contacts folders, with entry ids the MAPI library
+// accepts (upper-case hexadecimal of even length).
 std::vector<SStoredContact> People(int count)
 {
     std::vector<SStoredContact> contacts;
-    for (int i = 0; i < count; ++i)
-        contacts.push_back(Contact("Person " + std::to_string(i), std::to_string(100 + i)));
+    for (int i = 0; i < count; ++i) {
+        char id[8];
+        std::snprintf(id, sizeof id, "%04X", 0x100 + i);
+        contacts.push_back(Contact("Person " + std::to_string(i), id));
+    }
     return contacts;
 }
 
-// The process of this test's loader stand-in (its state root tells it apart), or 0.
-pid_t LoaderProcess(const std::string &stateRoot)
+// The process of this test's loader program (its state root tells it apart), or 0.
+pid_t LoaderProcess(const std::string &stateRoot, const std::string &program)
 {
     const std::string mark = "QX_STATE_ROOT=" + stateRoot;
     for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
         std::error_code error;
-        const auto program = std::filesystem::read_symlink(entry.path() / "exe", error);
-        if (error || program.filename() != "qx-mapi-loader-standin")
+        const auto executable = std::filesystem::read_symlink(entry.path() / "exe", error);
+        if (error || executable.filename() != program)
             continue;
         std::ifstream file(entry.path() / "environ");
         for (std::string variable; std::getline(file, variable, '\0');)
@@ -137,16 +137,43 @@ protected:
         WaitForLoad();
         return loaded;
     }
-    bool LoaderCalledWith(int flag)
-    {
-        return Eventually([&] { return Recorded(LoaderFiles(), "LoadContacts " + std::to_string(flag)); },
-                          std::chrono::milliseconds(kLoadWait));
-    }
-
     std::unique_ptr<CQXMAPIContactDirectory> m_directory;
 };
 
-TEST_F(MAPIContactDirectoryTest, AnEmptySearchAnswersAtOnceAndLoadsTheNextOneHoldsEveryContact)
+// What the directory does with whichever loader serves it: each case runs against the stand-in
+// loader and against the real loader program over the stand-in MAPI library. The loader's debug
+// output goes to a file of the state root, where the real program's steps are read.
+class MAPIContactDirectoryLoaderTest : public MAPIContactDirectoryTest,
+                                       public ::testing::WithParamInterface<const CLoaderUnderTest *> {
+protected:
+    void SetUp() override
+    {
+        MAPIContactDirectoryTest::SetUp();
+        ASSERT_EQ(setenv("QX_DEBUG_OUTPUT", (StateRootPath() + "/debug-output.txt").c_str(), 1), 0);
+        ASSERT_TRUE(Loader().Register());
+    }
+    void TearDown() override
+    {
+        MAPIContactDirectoryTest::TearDown();
+        unsetenv("QX_DEBUG_OUTPUT");
+    }
+
+    static const CLoaderUnderTest &Loader() { return *GetParam(); }
+    static bool LoaderCalledWith(int flag)
+    {
+        return Eventually([&] { return Loader().LoadedWith(flag); }, std::chrono::milliseconds(kLoadWait));
+    }
+    static bool LoadBegun()
+    {
+        return Eventually([&] { return Loader().LoadBegun(); }, std::chrono::milliseconds(kLoadWait));
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Loaders, MAPIContactDirectoryLoaderTest,
+                         ::testing::Values(&StandInLoader(), &RealLoader()),
+                         [](const auto &info) { return std::string(info.param->Name()); });
+
+TEST_P(MAPIContactDirectoryLoaderTest, AnEmptySearchAnswersAtOnceAndLoadsTheNextOneHoldsEveryContact)
 {
     KeepLoaderRunning();
     WriteContacts(ThreeContacts());
@@ -174,11 +201,11 @@ TEST_F(MAPIContactDirectoryTest, AnEmptySearchAnswersAtOnceAndLoadsTheNextOneHol
     EXPECT_TRUE(Logged("Num contacts retrieved: 2"));
 }
 
-TEST_F(MAPIContactDirectoryTest, ATextSearchDuringASlowLoadWaitsForTheNewContacts)
+TEST_P(MAPIContactDirectoryLoaderTest, ATextSearchDuringASlowLoadWaitsForTheNewContacts)
 {
     KeepLoaderRunning();
     WriteContacts(ThreeContacts());
-    LoaderFiles().SetSwitches({"delay=300"});
+    Loader().SlowDown(300);
     StartLoad();
     const HANDLE event = m_directory->PerformSearch(u"bob");
     EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
@@ -186,6 +213,118 @@ TEST_F(MAPIContactDirectoryTest, ATextSearchDuringASlowLoadWaitsForTheNewContact
     EXPECT_EQ(NamesOf(m_directory->GetResults()), (Names{"Bob Baker"})) << LogText();
     EXPECT_TRUE(m_directory->IsLoaded());
 }
+
+TEST_P(MAPIContactDirectoryLoaderTest, WithoutARegisteredLoaderTheLoadLogsItsErrorAndSignals)
+{
+    ASSERT_TRUE(Loader().Unregister());
+    StartLoad();
+    EXPECT_TRUE(SearchFor(u"ann").empty());
+    EXPECT_TRUE(Logged("MapiContactLoader creation failed with error code: "));
+    EXPECT_FALSE(m_directory->IsLoaded());
+}
+
+TEST_P(MAPIContactDirectoryLoaderTest, ChangingTheFolderSettingEmptiesTheContactsAndTheNextLoadUsesIt)
+{
+    KeepLoaderRunning();
+    WriteContacts(ThreeContacts());
+    EXPECT_EQ(Load().size(), 2u);
+    m_directory->SetProcessDefaultFolderOnly(true); // no change
+    EXPECT_TRUE(m_directory->IsLoaded());
+    m_directory->SetProcessDefaultFolderOnly(false);
+    EXPECT_FALSE(m_directory->IsLoaded());
+    EXPECT_TRUE(m_directory->FindContactsByNumber("5550002").empty());
+    EXPECT_EQ(NamesOf(Load()), (Names{"Ann Archer", "Bob Baker", "Cyd Cole"}));
+    EXPECT_TRUE(LoaderCalledWith(VARIANT_FALSE));
+}
+
+TEST_P(MAPIContactDirectoryLoaderTest, CancelScanFromAnotherThreadEndsTheLoadEarly)
+{
+    KeepLoaderRunning();
+    const std::vector<SStoredContact> contacts = People(20);
+    WriteContacts(contacts);
+    Loader().SlowDown(200);
+    StartLoad();
+    ASSERT_TRUE(LoaderCalledWith(VARIANT_TRUE));
+    std::thread([&] { m_directory->CancelScan(); }).join();
+    WaitForLoad();
+    EXPECT_TRUE(Logged("Calling cancel scan on Mapi Contact Loader"));
+    EXPECT_TRUE(Loader().Cancelled());
+    EXPECT_LT(Loader().Fired(), contacts.size());
+    // What the load had found by then stays.
+    const std::vector<CQXContact> found = SearchFor(u"Person");
+    EXPECT_LT(found.size(), contacts.size());
+    EXPECT_EQ(found.size(), Loader().Fired());
+
+    m_directory->CancelScan();
+    EXPECT_TRUE(Logged("m_MapiContactLoader==NULL"));
+}
+
+// The loader's process is killed while the load waits in LoadContacts: the call fails at once
+// (its process has gone), the failure is logged and a search waiting for the load goes on.
+TEST_P(MAPIContactDirectoryLoaderTest, ALoaderKilledDuringALoadEndsTheLoadAtOnce)
+{
+    KeepLoaderRunning();
+    const std::vector<SStoredContact> contacts = People(20);
+    WriteContacts(contacts);
+    Loader().SlowDown(600000); // the load would take hours
+    StartLoad();
+    ASSERT_TRUE(LoadBegun());
+    const pid_t loader = LoaderProcess(StateRootPath(), Loader().Program());
+    ASSERT_GT(loader, 0);
+    const HANDLE loaded = m_directory->PerformSearch(u"Person");
+    ASSERT_EQ(kill(loader, SIGKILL), 0);
+    EXPECT_EQ(WaitForSingleObject(loaded, 5000), WAIT_OBJECT_0) << "a load waits for a process that has gone";
+    EXPECT_TRUE(Eventually([&] { return Logged("LoadContact failed with error code: -2147023174"); })) << LogText();
+}
+
+TEST_P(MAPIContactDirectoryLoaderTest, DestroyingTheDirectoryDuringALoadCancelsItAndWaits)
+{
+    const std::vector<SStoredContact> contacts = People(20);
+    WriteContacts(contacts);
+    Loader().SlowDown(200);
+    StartLoad();
+    ASSERT_TRUE(LoaderCalledWith(VARIANT_TRUE));
+    m_directory.reset();
+    EXPECT_TRUE(Loader().Cancelled());
+    EXPECT_LT(Loader().Fired(), contacts.size());
+}
+
+struct SNumberCase {
+    const char *name;
+    std::string number;
+    int extensionLength;
+    int matchLength;
+    Names found;
+};
+
+TEST_P(MAPIContactDirectoryLoaderTest, FindContactsByNumberComparesTheTrailingDigitsOfEachNumberInTurn)
+{
+    KeepLoaderRunning();
+    WriteContacts({
+        Contact("Pat Primary", "01", {"", "", "0612345678"}),               // primary only
+        Contact("Hal Home", "02", {"+1 (555) 222-3333", "", "", "5552223333"}), // home and mobile alike
+        Contact("Sid Short", "03", {"", "123456"}),                          // a six-digit number
+        Contact("Ext Four", "04", {"", "1234"}),
+        Contact("Mo Mobile", "05", {"", "", "", "0155-222 3333"}),
+    });
+    Load();
+    const SNumberCase cases[] = {
+        {"an extra leading digit, same last eight, through the primary number", "10612345678", 5, 8,
+         {"Pat Primary"}},
+        {"a short number is an extension, never looked up", "1234", 5, 8, {}},
+        {"a contact number shorter than the match length never matches", "99123456", 5, 8, {}},
+        {"several matches in list order, each contact once", "15552223333", 5, 8, {"Hal Home", "Mo Mobile"}},
+        {"a shorter match length", "00123456", 5, 6, {"Sid Short"}},
+        {"no contact", "5559999999", 5, 8, {}},
+    };
+    for (const SNumberCase &each : cases) {
+        SCOPED_TRACE(each.name);
+        m_directory->SetNumberMatchLengths(each.extensionLength, each.matchLength);
+        EXPECT_EQ(NamesOf(m_directory->FindContactsByNumber(each.number)), each.found);
+    }
+}
+
+// What needs the stand-in loader's own switches.
 
 TEST_F(MAPIContactDirectoryTest, DuplicateEntryIdsGiveOneContactAndAnEventWithoutAContactIsSkipped)
 {
@@ -221,114 +360,6 @@ TEST_F(MAPIContactDirectoryTest, AFailedLoadLogsItsErrorKeepsTheContactsAndSigna
         EXPECT_TRUE(Eventually([&] { return Logged(failure.logged); }));
         EXPECT_EQ(NamesOf(SearchFor(u"Archer")), (Names{"Ann Archer"}));
         EXPECT_TRUE(m_directory->IsLoaded()) << "a failed load leaves the loaded state as it was";
-    }
-}
-
-TEST_F(MAPIContactDirectoryTest, WithoutARegisteredLoaderTheLoadLogsItsErrorAndSignals)
-{
-    ASSERT_EQ(UnregisterLoaderStandIn(), S_OK);
-    StartLoad();
-    EXPECT_TRUE(SearchFor(u"ann").empty());
-    EXPECT_TRUE(Logged("MapiContactLoader creation failed with error code: "));
-    EXPECT_FALSE(m_directory->IsLoaded());
-}
-
-TEST_F(MAPIContactDirectoryTest, ChangingTheFolderSettingEmptiesTheContactsAndTheNextLoadUsesIt)
-{
-    KeepLoaderRunning();
-    WriteContacts(ThreeContacts());
-    EXPECT_EQ(Load().size(), 2u);
-    m_directory->SetProcessDefaultFolderOnly(true); // no change
-    EXPECT_TRUE(m_directory->IsLoaded());
-    m_directory->SetProcessDefaultFolderOnly(false);
-    EXPECT_FALSE(m_directory->IsLoaded());
-    EXPECT_TRUE(m_directory->FindContactsByNumber("5550002").empty());
-    EXPECT_EQ(NamesOf(Load()), (Names{"Ann Archer", "Bob Baker", "Cyd Cole"}));
-    EXPECT_TRUE(LoaderCalledWith(VARIANT_FALSE));
-}
-
-TEST_F(MAPIContactDirectoryTest, CancelScanFromAnotherThreadEndsTheLoadEarly)
-{
-    KeepLoaderRunning();
-    const std::vector<SStoredContact> contacts = People(20);
-    WriteContacts(contacts);
-    LoaderFiles().SetSwitches({"delay=200"});
-    StartLoad();
-    ASSERT_TRUE(LoaderCalledWith(VARIANT_TRUE));
-    std::thread([&] { m_directory->CancelScan(); }).join();
-    WaitForLoad();
-    EXPECT_TRUE(Logged("Calling cancel scan on Mapi Contact Loader"));
-    const std::vector<std::string> records = LoaderFiles().Records();
-    ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[1], "CancelScan");
-    EXPECT_TRUE(records[2].starts_with("LoadContacts fired ") && records[2].ends_with(" cancelled")) << records[2];
-    EXPECT_LT(SearchFor(u"Person").size(), contacts.size()); // what the load had found by then
-
-    m_directory->CancelScan();
-    EXPECT_TRUE(Logged("m_MapiContactLoader==NULL"));
-}
-
-// The loader's process is killed while the load waits in LoadContacts: the call fails at once
-// (its process has gone), the failure is logged and a search waiting for the load goes on.
-TEST_F(MAPIContactDirectoryTest, ALoaderKilledDuringALoadEndsTheLoadAtOnce)
-{
-    KeepLoaderRunning();
-    const std::vector<SStoredContact> contacts = People(20);
-    WriteContacts(contacts);
-    LoaderFiles().SetSwitches({"delay=600000"}); // the load would take hours
-    StartLoad();
-    ASSERT_TRUE(LoaderCalledWith(VARIANT_TRUE));
-    const pid_t loader = LoaderProcess(StateRootPath());
-    ASSERT_GT(loader, 0);
-    const HANDLE loaded = m_directory->PerformSearch(u"Person");
-    ASSERT_EQ(kill(loader, SIGKILL), 0);
-    EXPECT_EQ(WaitForSingleObject(loaded, 5000), WAIT_OBJECT_0) << "a load waits for a process that has gone";
-    EXPECT_TRUE(Eventually([&] { return Logged("LoadContact failed with error code: -2147023174"); })) << LogText();
-}
-
-TEST_F(MAPIContactDirectoryTest, DestroyingTheDirectoryDuringALoadCancelsItAndWaits)
-{
-    const std::vector<SStoredContact> contacts = People(50);
-    WriteContacts(contacts);
-    LoaderFiles().SetSwitches({"delay=500"});
-    StartLoad();
-    ASSERT_TRUE(LoaderCalledWith(VARIANT_TRUE));
-    m_directory.reset();
-    EXPECT_TRUE(Recorded(LoaderFiles(), "CancelScan"));
-}
-
-struct SNumberCase {
-    const char *name;
-    std::string number;
-    int extensionLength;
-    int matchLength;
-    Names found;
-};
-
-TEST_F(MAPIContactDirectoryTest, FindContactsByNumberComparesTheTrailingDigitsOfEachNumberInTurn)
-{
-    KeepLoaderRunning();
-    WriteContacts({
-        Contact("Pat Primary", "01", {"", "", "0612345678"}),               // primary only
-        Contact("Hal Home", "02", {"+1 (555) 222-3333", "", "", "5552223333"}), // home and mobile alike
-        Contact("Sid Short", "03", {"", "123456"}),                          // a six-digit number
-        Contact("Ext Four", "04", {"", "1234"}),
-        Contact("Mo Mobile", "05", {"", "", "", "0155-222 3333"}),
-    });
-    Load();
-    const SNumberCase cases[] = {
-        {"an extra leading digit, same last eight, through the primary number", "10612345678", 5, 8,
-         {"Pat Primary"}},
-        {"a short number is an extension, never looked up", "1234", 5, 8, {}},
-        {"a contact number shorter than the match length never matches", "99123456", 5, 8, {}},
-        {"several matches in list order, each contact once", "15552223333", 5, 8, {"Hal Home", "Mo Mobile"}},
-        {"a shorter match length", "00123456", 5, 6, {"Sid Short"}},
-        {"no contact", "5559999999", 5, 8, {}},
-    };
-    for (const SNumberCase &each : cases) {
-        SCOPED_TRACE(each.name);
-        m_directory->SetNumberMatchLengths(each.extensionLength, each.matchLength);
-        EXPECT_EQ(NamesOf(m_directory->FindContactsByNumber(each.number)), each.found);
     }
 }
 

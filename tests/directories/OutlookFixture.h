@@ -4,6 +4,7 @@
 // the user's contact store the test writes; a debug log and recorded message boxes.
 
 #include "core/Folders.h"
+#include "core/QXContact.h"
 #include "core/Logger.h"
 #include "core/ResourceLoader.h"
 #include "platform/com/CoApi.h"
@@ -25,6 +26,17 @@ using namespace testing_outlook;
 
 inline constexpr const char *kLogName = "Outlook_Log.txt";
 inline constexpr DWORD kLoadWait = 60000; // far above any load here; a hang fails instead of blocking
+
+using Names = std::vector<std::string>;
+
+// The full name of each contact, in order.
+inline Names NamesOf(const std::vector<CQXContact> &contacts)
+{
+    Names names;
+    for (const CQXContact &contact : contacts)
+        names.push_back(contact.GetAttribute("FullName"));
+    return names;
+}
 
 class OutlookFixture : public testing_support::StateRootTest {
 protected:

@@ -5,6 +5,7 @@
 #include "platform/sync/Waitable.h"
 #include "platform/ui/MessageLoop.h"
 #include "testing/bus/PrivateBus.h"
+#include "testing/mapi_loader/OutlookContactValues.h"
 #include "testing/support/MessagePump.h"
 #include "testing/support/RunProgram.h"
 
@@ -22,26 +23,12 @@ namespace {
 
 constexpr const char *kStepPrefix = "CQXMapiContactLoader - ";
 
-using Getter = HRESULT (IQXOutlookContact::*)(BSTR *);
-constexpr Getter kGetters[] = {&IQXOutlookContact::get_DisplayName,  &IQXOutlookContact::get_GivenName,
-                               &IQXOutlookContact::get_LastName,     &IQXOutlookContact::get_HomePhone,
-                               &IQXOutlookContact::get_BusinessPhone, &IQXOutlookContact::get_Extension,
-                               &IQXOutlookContact::get_PrimaryPhone, &IQXOutlookContact::get_MobilePhone,
-                               &IQXOutlookContact::get_EntryId,      &IQXOutlookContact::get_StoreEntryId};
-
 Values ReadValues(IDispatch *event)
 {
-    Values values;
     CComPtr<IQXOutlookContact> contact;
     if (!event || FAILED(event->QueryInterface(IID_IQXOutlookContact, reinterpret_cast<void **>(&contact))))
         return {"(no contact)"};
-    for (std::size_t at = 0; at < values.size(); ++at) {
-        BSTR value = nullptr;
-        const HRESULT hr = (contact->*kGetters[at])(&value);
-        values[at] = FAILED(hr) ? "(failed)" : BstrToUtf8(value);
-        SysFreeString(value);
-    }
-    return values;
+    return ReadOutlookContact(contact);
 }
 
 } // namespace
@@ -125,6 +112,37 @@ void CClientThread::Post(std::function<void()> task) { PostThreadTask(m_id, std:
 bool Pumping(const std::function<bool()> &condition)
 {
     return testing_support::PumpMessagesUntil(condition, kWaitMs);
+}
+
+CCancelAtEvent::CCancelAtEvent(IQXMapiContactLoader *loader, CContactSink &sink, std::size_t at) : m_sink(sink)
+{
+    EXPECT_EQ(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER,
+                               IGlobalInterfaceTable::Iid, reinterpret_cast<void **>(&m_table)),
+              S_OK);
+    if (!m_table)
+        return;
+    EXPECT_EQ(m_table->RegisterInterfaceInGlobal(loader, IID_IQXMapiContactLoader, &m_cookie), S_OK);
+    m_sink.OnEach([this, at](std::size_t count) {
+        if (count != at)
+            return;
+        m_other.Post([this] {
+            CComPtr<IQXMapiContactLoader> theirs;
+            HRESULT hr = m_table->GetInterfaceFromGlobal(m_cookie, IID_IQXMapiContactLoader,
+                                                         reinterpret_cast<void **>(&theirs));
+            if (SUCCEEDED(hr))
+                hr = theirs->CancelScan();
+            m_result = hr;
+            m_cancelled = true;
+        });
+        EXPECT_TRUE(Pumping([this] { return m_cancelled.load(); }));
+    });
+}
+
+CCancelAtEvent::~CCancelAtEvent()
+{
+    m_sink.OnEach({});
+    if (m_table && m_cookie)
+        m_table->RevokeInterfaceFromGlobal(m_cookie);
 }
 
 void LoaderTest::SetUp()

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -79,6 +80,28 @@ private:
 
 // Serves this thread's messages until `condition` holds; false after kWaitMs.
 bool Pumping(const std::function<bool()> &condition);
+
+// At the sink's `at`-th event, while the loader waits for the sink, another client thread of this
+// process cancels the loader's scan through its own pointer (from the global interface table); the
+// event returns once that CancelScan has.
+class CCancelAtEvent {
+public:
+    CCancelAtEvent(IQXMapiContactLoader *loader, CContactSink &sink, std::size_t at);
+    ~CCancelAtEvent();
+    CCancelAtEvent(const CCancelAtEvent &) = delete;
+    CCancelAtEvent &operator=(const CCancelAtEvent &) = delete;
+
+    bool Cancelled() const { return m_cancelled; }
+    HRESULT Result() const { return m_result; }
+
+private:
+    CContactSink &m_sink;
+    CComPtr<IGlobalInterfaceTable> m_table;
+    DWORD m_cookie = 0;
+    CClientThread m_other;
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<HRESULT> m_result{E_FAIL};
+};
 
 class LoaderTest : public testing_support::StateRootTest {
 protected:

@@ -89,34 +89,11 @@ TEST_F(QXMapiContactLoaderTest, ACancelFromAnotherClientThreadStopsTheScanAtTheN
     ASSERT_TRUE(loader);
     CComPtr<CContactSink> sink = NewSink(false);
     ASSERT_EQ(sink->Advise(loader), S_OK);
-    CComPtr<IGlobalInterfaceTable> table;
-    ASSERT_EQ(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER,
-                               IGlobalInterfaceTable::Iid, reinterpret_cast<void **>(&table)),
-              S_OK);
-    DWORD cookie = 0;
-    ASSERT_EQ(table->RegisterInterfaceInGlobal(loader, IID_IQXMapiContactLoader, &cookie), S_OK);
-
     // At the tenth event the other thread cancels, while the loader waits for this sink.
-    CClientThread other;
-    std::atomic<bool> cancelled{false};
-    std::atomic<HRESULT> cancelResult{E_FAIL};
-    sink->OnEach([&](std::size_t count) {
-        if (count != 10)
-            return;
-        other.Post([&] {
-            CComPtr<IQXMapiContactLoader> theirs;
-            HRESULT hr = table->GetInterfaceFromGlobal(cookie, IID_IQXMapiContactLoader,
-                                                       reinterpret_cast<void **>(&theirs));
-            if (SUCCEEDED(hr))
-                hr = theirs->CancelScan();
-            cancelResult = hr;
-            cancelled = true;
-        });
-        EXPECT_TRUE(Pumping([&] { return cancelled.load(); }));
-    });
+    CCancelAtEvent cancel(loader, *sink, 10);
     EXPECT_EQ(loader->LoadContacts(VARIANT_FALSE), S_OK);
-    EXPECT_TRUE(cancelled);
-    EXPECT_EQ(cancelResult, S_OK);
+    EXPECT_TRUE(cancel.Cancelled());
+    EXPECT_EQ(cancel.Result(), S_OK);
     // The scan stopped at its check after that event.
     EXPECT_EQ(sink->Count(), 10u);
     EXPECT_EQ(Steps().back(), "6.3");
@@ -127,7 +104,6 @@ TEST_F(QXMapiContactLoaderTest, ACancelFromAnotherClientThreadStopsTheScanAtTheN
     EXPECT_EQ(loader->LoadContacts(VARIANT_FALSE), S_OK);
     EXPECT_EQ(sink->Count() - before, kContacts);
     EXPECT_EQ(Steps().back(), "6.2");
-    table->RevokeInterfaceFromGlobal(cookie);
     sink->Unadvise(loader);
 }
 

@@ -8,7 +8,6 @@
 #include "testing/mapi_loader/OutlookStandIns.h"
 #include "testing/mapi_provider/ProviderLibrary.h"
 
-#include <atomic>
 #include <cstdio>
 
 namespace mapi_loader_tests {
@@ -23,16 +22,7 @@ protected:
         ASSERT_TRUE(testing_mapi::RegisterMailClient("Stand-in Mail", testing_mapi::ProviderPath()));
     }
 
-    // The library's accounting at the end of the last scan, from its record.
-    static void ExpectLastScanBalanced()
-    {
-        const std::vector<std::string> records = testing_mapi::ProviderFiles().Records();
-        ASSERT_FALSE(records.empty());
-        const auto accounting = mapi_provider::ParseMapiAccounting(records.back());
-        ASSERT_TRUE(accounting) << records.back();
-        EXPECT_TRUE(accounting->Balanced()) << records.back();
-        EXPECT_EQ(accounting->freeErrors, 0) << records.back();
-    }
+    static void ExpectLastScanBalanced() { EXPECT_EQ(testing_mapi::UnbalancedLastScan(), ""); }
 
     // `count` contacts of the store 00AA's Contacts folder, with entry ids the library accepts.
     static void WriteNumberedContacts(std::size_t count)
@@ -79,30 +69,11 @@ TEST_F(QXMapiControllerScanTest, ACancelFromAnotherClientThreadStopsTheScanAtThe
     ASSERT_TRUE(loader);
     CComPtr<CContactSink> sink = NewSink(false);
     ASSERT_EQ(sink->Advise(loader), S_OK);
-    CComPtr<IGlobalInterfaceTable> table;
-    ASSERT_EQ(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER,
-                               IGlobalInterfaceTable::Iid, reinterpret_cast<void **>(&table)),
-              S_OK);
-    DWORD cookie = 0;
-    ASSERT_EQ(table->RegisterInterfaceInGlobal(loader, IID_IQXMapiContactLoader, &cookie), S_OK);
-
-    // At the tenth event the other thread cancels, while the loader waits for this sink.
-    CClientThread other;
-    std::atomic<bool> cancelled{false};
-    sink->OnEach([&](std::size_t count) {
-        if (count != 10)
-            return;
-        other.Post([&] {
-            CComPtr<IQXMapiContactLoader> theirs;
-            if (SUCCEEDED(table->GetInterfaceFromGlobal(cookie, IID_IQXMapiContactLoader,
-                                                        reinterpret_cast<void **>(&theirs))))
-                theirs->CancelScan();
-            cancelled = true;
-        });
-        EXPECT_TRUE(Pumping([&] { return cancelled.load(); }));
-    });
+    // At the tenth event another client thread cancels, while the loader waits for this sink.
+    CCancelAtEvent cancel(loader, *sink, 10);
     EXPECT_EQ(loader->LoadContacts(VARIANT_FALSE), S_OK);
-    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(cancel.Cancelled());
+    EXPECT_EQ(cancel.Result(), S_OK);
     EXPECT_EQ(sink->Count(), 10u);
     ExpectLastScanBalanced();
 
@@ -110,7 +81,6 @@ TEST_F(QXMapiControllerScanTest, ACancelFromAnotherClientThreadStopsTheScanAtThe
     EXPECT_EQ(loader->LoadContacts(VARIANT_FALSE), S_OK);
     EXPECT_EQ(sink->Count(), 10 + kContacts);
     ExpectLastScanBalanced();
-    table->RevokeInterfaceFromGlobal(cookie);
     sink->Unadvise(loader);
 }
 

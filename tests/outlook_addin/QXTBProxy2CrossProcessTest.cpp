@@ -1,5 +1,6 @@
 #include "outlook_addin/OutlookAddinModule.h"
 #include "outlook_addin/QXTBProxy2.h"
+#include "outlook_addin/SPKeepAlive.h"
 
 #include "testing/client_events/ClientProxyTesting.h"
 #include "testing/client_events/RecordingEventTarget.h"
@@ -78,6 +79,14 @@ protected:
         OutlookAddinModule();
     }
 
+    // A new proxy, connected, that hands the events to `target`.
+    static void ConnectedProxy(CRecordingEventTarget &target, CComPtr<CQXTBProxy2> &proxy)
+    {
+        proxy = NewProxy();
+        ASSERT_EQ(proxy->Connect(), S_OK);
+        proxy->SetCallback(&target);
+    }
+
     // Kills the running fake and lets go of the test's hold on it.
     void KillTheFake()
     {
@@ -98,9 +107,8 @@ TEST_F(QXTBProxy2CrossProcessTest, AfterTheServerIsKilledThePingFromTheKeepAlive
     const DWORD proxyThread = GetCurrentThreadId();
     std::atomic<DWORD> eventThread{0};
     CRecordingEventTarget target([&](const std::string &) { eventThread = GetCurrentThreadId(); });
-    CComPtr<CQXTBProxy2> proxy = NewProxy();
-    ASSERT_EQ(proxy->Connect(), S_OK);
-    proxy->SetCallback(&target);
+    CComPtr<CQXTBProxy2> proxy;
+    ASSERT_NO_FATAL_FAILURE(ConnectedProxy(target, proxy));
     EXPECT_EQ(proxy->GetDisplayCookie(), 2);
     CKeepAliveThread keepAlive(proxy.p());
     EXPECT_EQ(keepAlive.Ping(), S_OK);
@@ -122,6 +130,36 @@ TEST_F(QXTBProxy2CrossProcessTest, AfterTheServerIsKilledThePingFromTheKeepAlive
     target.Clear();
     ASSERT_EQ(m_control.Fire("OnShowHTML old.html|2\nOnShowHTML new.html|1"), S_OK);
     EXPECT_EQ(target.Lines(), (Lines{"OnShowHTML new.html"}));
+    proxy->SetCallback(nullptr);
+}
+
+// The add-in's own keep-alive controller, pinging every millisecond: once the server is killed,
+// the next ping connects to a new one, whose full update reaches the target on the proxy's thread.
+TEST_F(QXTBProxy2CrossProcessTest, AfterTheServerIsKilledTheKeepAliveControllerReconnectsAndGetsTheFullUpdate)
+{
+    const DWORD proxyThread = GetCurrentThreadId();
+    std::atomic<DWORD> eventThread{0};
+    CRecordingEventTarget target([&](const std::string &) { eventThread = GetCurrentThreadId(); });
+    CComPtr<CQXTBProxy2> proxy;
+    ASSERT_NO_FATAL_FAILURE(ConnectedProxy(target, proxy));
+    CSPKeepAlive keepAlive(1);
+    ASSERT_TRUE(keepAlive.RegisterProxyInGIT(proxy.p()));
+    keepAlive.StartSPKeepAliveThread();
+    ASSERT_TRUE(PumpPatiently([&] { return m_control.Calls().size() >= 3; })); // cookie, then pings
+
+    const LONG killed = m_control.ProcessId();
+    KillTheFake();
+    ASSERT_TRUE(PumpPatiently([&] { return !target.LinesStartingWith("OnSessionStateChanged").empty(); }));
+    keepAlive.ReleaseSPKeepAlive();
+    EXPECT_EQ(eventThread.load(), proxyThread);
+    ASSERT_EQ(m_control.Connect(), S_OK);
+    EXPECT_NE(m_control.ProcessId(), killed);
+    const Lines calls = m_control.Calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "GetHTMLDisplayCookie");
+    EXPECT_EQ(calls[1], "RequestFullUpdate");
+    for (std::size_t i = 2; i < calls.size(); ++i)
+        EXPECT_EQ(calls[i], "GetUserName") << i;
     proxy->SetCallback(nullptr);
 }
 

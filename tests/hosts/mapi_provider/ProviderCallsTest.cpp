@@ -89,7 +89,7 @@ protected:
         m_objects.emplace_back(object.p());
         return *object;
     }
-    static std::vector<std::string> Names(const CMapiRows &rows)
+    static std::vector<std::string> Names(const CMapiRowSet &rows)
     {
         std::vector<std::string> names;
         for (ULONG row = 0; row < rows.size(); ++row)
@@ -112,7 +112,7 @@ TEST_F(ProviderCallsTest, GetPropsAnswersAMissingPropertyAsAnErrorValueOfItsId)
     auto tags = Tags({PR_ENTRYID, PR_CONTAINER_CLASS_W, PR_DISPLAY_NAME_A, PR_IPM_CONTACT_ENTRYID,
                       PROP_TAG(PT_UNICODE, PROP_ID(PR_ENTRYID))});
     ULONG count = 0;
-    CMapiBuffer<SPropValue> values(Library().FreeBuffer);
+    CMapiBlock<SPropValue> values(Library().FreeBuffer);
     ASSERT_EQ(old.GetProps(tags.Tags(), 0, &count, &values), MAPI_W_ERRORS_RETURNED);
     ASSERT_EQ(count, 5u);
     EXPECT_EQ(ValueText(values[0]), "0B03");
@@ -123,7 +123,7 @@ TEST_F(ProviderCallsTest, GetPropsAnswersAMissingPropertyAsAnErrorValueOfItsId)
     EXPECT_EQ(values[3].ulPropTag, PROP_TAG(PT_ERROR, PROP_ID(PR_IPM_CONTACT_ENTRYID)));
     EXPECT_EQ(values[4].ulPropTag, PROP_TAG(PT_ERROR, PROP_ID(PR_ENTRYID))); // not a text
 
-    CMapiBuffer<SPropValue> found(Library().FreeBuffer);
+    CMapiBlock<SPropValue> found(Library().FreeBuffer);
     auto present = Tags({PR_DISPLAY_NAME_W, PR_SUBFOLDERS});
     ASSERT_EQ(old.GetProps(present.Tags(), 0, &count, &found), S_OK);
     EXPECT_EQ(ValueText(found[0]), "Old");
@@ -189,7 +189,7 @@ TEST_F(ProviderCallsTest, QueryRowsMovesOnUnlessToldToStayAndAnEndedTableGivesNo
 {
     IMAPITable &contents = Contents("00AA", "0A03"); // Ann, Eve
     SetNameColumn(contents);
-    CMapiRows rows(Library().FreeBuffer);
+    CMapiRowSet rows(Library().FreeBuffer);
     ASSERT_EQ(contents.QueryRows(1, 0, &rows), S_OK);
     EXPECT_EQ(Names(rows), (Lines{"Ann Archer"}));
     ASSERT_EQ(contents.QueryRows(5, TBL_NOADVANCE, &rows), S_OK);
@@ -225,14 +225,14 @@ TEST_F(ProviderCallsTest, FreeingWhatIsNoLiveBlockIsCountedAndTouchesNothing)
 TEST_F(ProviderCallsTest, TheReceiveFolderIdAndTheClassThatMatchedAreBlocksAndAStoreWithoutInboxHasNone)
 {
     ULONG size = 0;
-    CMapiBuffer<ENTRYID> entryId(Library().FreeBuffer);
-    CMapiBuffer<char> matched(Library().FreeBuffer);
+    CMapiBlock<ENTRYID> entryId(Library().FreeBuffer);
+    CMapiBlock<char> matched(Library().FreeBuffer);
     ASSERT_EQ(Store("00AA").GetReceiveFolder(nullptr, 0, &size, &entryId, &matched), S_OK);
     EXPECT_EQ(std::vector<BYTE>(entryId.get(), entryId.get() + size), Bytes("00AA02"));
     EXPECT_STREQ(matched.get(), "");
     EXPECT_EQ(Accounting().blocks, 2);
 
-    CMapiBuffer<ENTRYID> none(Library().FreeBuffer);
+    CMapiBlock<ENTRYID> none(Library().FreeBuffer);
     EXPECT_EQ(Store("00BB").GetReceiveFolder(nullptr, 0, &size, &none, nullptr), MAPI_E_NOT_FOUND);
     EXPECT_EQ(none.get(), nullptr);
 }

@@ -3,6 +3,7 @@
 // Outlook directory's helpers, the library loaded as a loader loads it, and its switches, record
 // and accounting. Each test unloads the library again, so the next starts from a new copy.
 
+#include "mapi_loader/MapiRowSet.h"
 #include "testing/mapi_loader/OutlookStandIns.h"
 #include "testing/mapi_provider/MapiWalk.h"
 #include "testing/support/StateRootFixture.h"

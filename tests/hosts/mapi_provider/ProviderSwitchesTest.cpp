@@ -96,7 +96,7 @@ TEST_F(ProviderSwitchesTest, ABusyTableAnswersBusyThreeTimesThenWaitsThenGivesIt
     ASSERT_EQ(library.AdminProfiles(0, &admin), S_OK);
     CComPtr<IMAPITable> table;
     ASSERT_EQ(admin->GetProfileTable(0, &table), S_OK);
-    CMapiRows rows(library.FreeBuffer);
+    CMapiRowSet rows(library.FreeBuffer);
     for (int busy = 0; busy < 3; ++busy) {
         EXPECT_EQ(table->QueryRows(0x0FFFFFFF, TBL_NOADVANCE, &rows), MAPI_E_BUSY);
         EXPECT_EQ(rows.get(), nullptr);

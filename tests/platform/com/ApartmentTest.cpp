@@ -69,6 +69,13 @@ CComPtr<IGlobalInterfaceTable> Git()
     return table;
 }
 
+// A test object of this thread's apartment, registered in the Global Interface Table.
+void CreateInGit(CComPtr<ITestObject> &object, DWORD &cookie)
+{
+    ASSERT_EQ(CreateTestObject(ITestObject::Iid, reinterpret_cast<void **>(&object)), S_OK);
+    ASSERT_EQ(Git()->RegisterInterfaceInGlobal(object, ITestObject::Iid, &cookie), S_OK);
+}
+
 TEST(ApartmentTest, GitObjectCalledFromAnotherThreadRunsOnItsOwner)
 {
     RegisterTestTypes();
@@ -104,9 +111,8 @@ TEST(ApartmentTest, MarshalledPointerReachesItsOwnerAndTheOwnerGetsTheObjectItse
     RegisterTestTypes();
     CComThread com;
     CComPtr<ITestObject> object;
-    ASSERT_EQ(CreateTestObject(ITestObject::Iid, reinterpret_cast<void **>(&object)), S_OK);
     DWORD cookie = 0;
-    ASSERT_EQ(Git()->RegisterInterfaceInGlobal(object, ITestObject::Iid, &cookie), S_OK);
+    ASSERT_NO_FATAL_FAILURE(CreateInGit(object, cookie));
     CComPtr<ITestObject> same;
     ASSERT_EQ(Git()->GetInterfaceFromGlobal(cookie, ITestObject::Iid, reinterpret_cast<void **>(&same)), S_OK);
     EXPECT_EQ(same.p(), object.p());
@@ -134,6 +140,84 @@ TEST(ApartmentTest, MarshalledPointerReachesItsOwnerAndTheOwnerGetsTheObjectItse
     CloseHandle(caller);
     EXPECT_EQ(hr, S_OK);
     EXPECT_EQ(static_cast<DWORD>(thread), GetCurrentThreadId());
+}
+
+// A thread that the apartment's thread waits for may call into the apartment meanwhile: the call
+// runs on the waiting thread, and the wait then reports the handle that was signalled.
+TEST(ApartmentTest, CoWaitForMultipleHandlesServesTheApartmentWhileItWaits)
+{
+    RegisterTestTypes();
+    CComThread com;
+    CComPtr<ITestObject> object;
+    DWORD cookie = 0;
+    ASSERT_NO_FATAL_FAILURE(CreateInGit(object, cookie));
+    HANDLE idle = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    LONG thread = 0;
+    HRESULT called = E_FAIL;
+    HANDLE caller = StartThread([&] {
+        CoInitialize(nullptr);
+        CComPtr<ITestObject> proxy;
+        called = Git()->GetInterfaceFromGlobal(cookie, ITestObject::Iid, reinterpret_cast<void **>(&proxy));
+        if (SUCCEEDED(called))
+            called = proxy->ThreadId(&thread);
+        proxy.Release();
+        CoUninitialize();
+    });
+    const HANDLE handles[] = {idle, caller};
+    DWORD index = 99;
+    EXPECT_EQ(CoWaitForMultipleHandles(0, INFINITE, 2, handles, &index), S_OK);
+    EXPECT_EQ(index, 1u);
+    EXPECT_EQ(called, S_OK);
+    EXPECT_EQ(static_cast<DWORD>(thread), GetCurrentThreadId());
+    EXPECT_EQ(Git()->RevokeInterfaceFromGlobal(cookie), S_OK);
+    CloseHandle(caller);
+    CloseHandle(idle);
+}
+
+TEST(ApartmentTest, CoWaitForMultipleHandlesReportsTheFirstSignalledHandleTimeOutAndBadArguments)
+{
+    struct SCase {
+        const char *name;
+        bool apartment;         // the waiting thread is in a single-threaded apartment
+        DWORD flags;
+        std::vector<bool> set;  // which events are signalled before the wait
+        HRESULT result;
+        DWORD index;
+    };
+    const SCase cases[] = {
+        {"second of three", true, 0, {false, true, false}, S_OK, 1},
+        {"first of two set", true, 0, {true, true}, S_OK, 0},
+        {"none set", true, 0, {false, false}, RPC_S_CALLPENDING, 99},
+        {"no apartment", false, 0, {false, false, true}, S_OK, 2},
+        {"no apartment, none set", false, 0, {false}, RPC_S_CALLPENDING, 99},
+        {"wait for all", true, 1, {true}, E_INVALIDARG, 99},
+        {"no handles", true, 0, {}, E_INVALIDARG, 99},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HRESULT result = E_UNEXPECTED;
+        DWORD index = 99;
+        HANDLE thread = StartThread([&] {
+            if (c.apartment)
+                CoInitialize(nullptr);
+            std::vector<HANDLE> events;
+            for (bool set : c.set)
+                events.push_back(CreateEvent(nullptr, FALSE, set, nullptr));
+            result = CoWaitForMultipleHandles(c.flags, 0, static_cast<ULONG>(events.size()), events.data(), &index);
+            // An auto-reset event is taken by the wait that reports it, and only that one.
+            for (std::size_t i = 0; i < events.size(); ++i) {
+                const bool taken = result == S_OK && i == index;
+                EXPECT_EQ(WaitForSingleObject(events[i], 0) == WAIT_OBJECT_0, c.set[i] && !taken) << i;
+                CloseHandle(events[i]);
+            }
+            if (c.apartment)
+                CoUninitialize();
+        });
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(index, c.index);
+    }
 }
 
 } // namespace

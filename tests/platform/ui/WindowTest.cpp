@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -181,4 +182,77 @@ TEST(WndTest, TheDestructorDestroysALiveWindow)
         hwnd = window.m_hWnd;
     }
     EXPECT_FALSE(IsWindow(hwnd));
+}
+
+namespace {
+
+// Subclasses a window and records, under its name, the messages WM_USER + n that reach it.
+class CHook final : public CWnd {
+public:
+    CHook(std::string name, std::vector<std::string> &log) : m_name(std::move(name)), m_log(log) {}
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message >= WM_USER)
+            m_log.push_back(m_name + " " + std::to_string(message - WM_USER));
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    std::string m_name;
+    std::vector<std::string> &m_log;
+};
+
+} // namespace
+
+TEST(WndTest, SubclassesOfOneWindowChainAndLeaveInAnyOrder)
+{
+    for (const bool firstLeavesFirst : {true, false}) {
+        SCOPED_TRACE(firstLeavesFirst ? "first leaves first" : "last leaves first");
+        std::vector<std::string> log;
+        Handler own = [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (message >= WM_USER)
+                log.push_back("window " + std::to_string(message - WM_USER));
+            return std::nullopt;
+        };
+        const HWND hwnd = CreateHandlerWindow(&own);
+        const LONG_PTR ownProcedure = GetWindowLongPtr(hwnd, GWLP_WNDPROC);
+        auto first = std::make_unique<CHook>("first", log);
+        auto second = std::make_unique<CHook>("second", log);
+        ASSERT_TRUE(first->SubclassWindow(hwnd));
+        ASSERT_TRUE(second->SubclassWindow(hwnd));
+        EXPECT_FALSE(second->SubclassWindow(hwnd)) << "an object subclasses one window once";
+        EXPECT_EQ(CWnd::FromHandlePermanent(hwnd), first.get());
+        SendMessage(hwnd, WM_USER + 1, 0, 0);
+        EXPECT_EQ(log, (std::vector<std::string>{"second 1", "first 1", "window 1"})) << "the latest first";
+
+        log.clear();
+        std::unique_ptr<CHook> &leaving = firstLeavesFirst ? first : second;
+        EXPECT_EQ(leaving->UnsubclassWindow(), hwnd);
+        leaving.reset();
+        SendMessage(hwnd, WM_USER + 2, 0, 0);
+        const std::string staying = firstLeavesFirst ? "second" : "first";
+        EXPECT_EQ(log, (std::vector<std::string>{staying + " 2", "window 2"}));
+
+        (firstLeavesFirst ? second : first)->UnsubclassWindow();
+        EXPECT_EQ(GetWindowLongPtr(hwnd, GWLP_WNDPROC), ownProcedure) << "the window's own procedure is back";
+        EXPECT_EQ(CWnd::FromHandlePermanent(hwnd), nullptr);
+        EXPECT_TRUE(DestroyWindow(hwnd));
+    }
+}
+
+TEST(WndTest, ADestroyedWindowLetsGoOfEverySubclass)
+{
+    std::vector<std::string> log;
+    Handler own = [](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> { return std::nullopt; };
+    const HWND hwnd = CreateHandlerWindow(&own);
+    CHook first("first", log);
+    CHook second("second", log);
+    ASSERT_TRUE(first.SubclassWindow(hwnd));
+    ASSERT_TRUE(second.SubclassWindow(hwnd));
+    EXPECT_TRUE(DestroyWindow(hwnd));
+    EXPECT_EQ(first.m_hWnd, nullptr);
+    EXPECT_EQ(second.m_hWnd, nullptr);
+    EXPECT_EQ(second.UnsubclassWindow(), nullptr);
 }

@@ -1,0 +1,20 @@
+#include "ie_toolbars/common/RebarReflector.h"
+
+#include "platform/ui/ToolBar.h"
+
+CRebarReflector::~CRebarReflector()
+{
+    if (m_hWnd)
+        UnsubclassWindow();
+}
+
+LRESULT CRebarReflector::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (m_owner && ::IsWindow(m_owner->m_hWnd)) {
+        const bool dropDown = message == WM_NOTIFY && lParam &&
+                              reinterpret_cast<const NMHDR *>(lParam)->code == TBN_DROPDOWN;
+        if (message == WM_COMMAND || (dropDown && m_forwardDropDowns))
+            m_owner->SendMessage(message, wParam, lParam);
+    }
+    return CReBarCtrl::DefWindowProc(message, wParam, lParam);
+}
