@@ -1,17 +1,20 @@
 #pragma once
 // The document of a browser window: its address (`url`), which the window sets on each
-// navigation and which a caller may put (recorded as "document url <url>"). The Outlook and
-// Office hosts reuse it for their own document objects, with their own record.
+// navigation and which a caller may put (recorded as "document url <url>"); its design mode
+// (recorded when put); what the user has selected, which a host operation sets; and the frames it
+// embeds, each a browser with a document of its own, listed through IOleContainer. The Outlook
+// and Office hosts reuse it for their own document objects, with their own record.
 
 #include "hosts/browser/ThreadCheck.h"
 
 #include "platform/browser/WebBrowser.h"
 
 #include <string>
+#include <vector>
 
 namespace browser_host {
 
-class CHtmlDocumentStandIn final : public CComObjectRoot<IDispatchImpl<IHTMLDocument2>> {
+class CHtmlDocumentStandIn final : public CComObjectRoot<IDispatchImpl<IHTMLDocument2>, IOleContainer> {
 public:
     explicit CHtmlDocumentStandIn(int window) : m_check(window) {}
     // A document of another host, recording through `record`.
@@ -19,14 +22,28 @@ public:
 
     HRESULT get_url(BSTR *url) override;
     HRESULT put_url(BSTR url) override;
+    HRESULT get_designMode(BSTR *mode) override;
+    HRESULT put_designMode(BSTR mode) override;
+    HRESULT get_selection(IHTMLSelectionObject **selection) override;
+
+    HRESULT ParseDisplayName(IUnknown *, LPOLESTR, ULONG *, IUnknown **) override { return E_NOTIMPL; }
+    HRESULT EnumObjects(DWORD flags, IEnumUnknown **objects) override;
+    HRESULT LockContainer(BOOL) override { return S_OK; }
 
     // The window's own change of address (not recorded as a put).
     void SetUrl(const std::string &url) { m_url = url; }
     const std::string &Url() const { return m_url; }
+    // The user selects `text` ("Text"), or nothing with an empty text ("None").
+    void Select(const std::string &text) { m_selection = text; }
+    // A frame of the page: an embedded browser object.
+    void AddFrame(IUnknown *frame) { m_frames.emplace_back(frame); }
 
 private:
     CThreadCheck m_check;
     std::string m_url = "about:blank";
+    std::string m_designMode = "Off";
+    std::string m_selection;
+    std::vector<CComPtr<IUnknown>> m_frames;
 };
 
 } // namespace browser_host

@@ -56,6 +56,7 @@ public:
     // The frame is going: ShowBrowserBar no longer reaches it.
     void DetachFrame() { m_frame = nullptr; }
     std::vector<SNavigation> Navigations() const { return m_navigations; }
+    CHtmlDocumentStandIn &Document() { return *m_document; }
 
 private:
     class CRefusingPoint;

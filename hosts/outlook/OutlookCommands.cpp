@@ -56,6 +56,16 @@ std::vector<std::string> COutlookCommands::Run(int lineNumber, const std::string
     if (command == "foreground" && (words >> word) && (word == "explorer" || word == "inspector") &&
         numbered() && end())
         return answer(m_host.Foreground(word == "inspector", number));
+    if (command == "select-text" && (words >> word) && (word == "explorer" || word == "inspector") &&
+        numbered()) {
+        const bool inspector = word == "inspector";
+        std::string text;
+        std::getline(words >> std::ws, text);
+        return answer(!text.empty() && (inspector ? m_host.SelectInInspector(number, text)
+                                                  : m_host.SelectInPreview(number, text)));
+    }
+    if ((command == "freeze-preview" || command == "thaw-preview") && numbered() && end())
+        return answer(m_host.FreezePreview(number, command == "freeze-preview"));
     if ((command == "disconnect" || command == "connect") && oneWord())
         return {HResultText(command == "connect" ? m_host.ConnectAddIn(word) : m_host.DisconnectAddIn(word))};
     if (command == "advance") {

@@ -10,6 +10,9 @@
 //   mail html-read|html-compose|plain|rich   opens an inspector on a mail item: "inspector N"
 //   activate-inspector N | close-inspector N
 //   foreground explorer|inspector N
+//   select-text explorer|inspector N TEXT   the user selects TEXT (to the line's end) in the
+//                                  explorer's preview pane or an HTML item's inspector
+//   freeze-preview N | thaw-preview N       the preview pane's view thread stops or serves again
 //   disconnect PROGID | connect PROGID        the add-in, answered with the result
 //   advance MILLISECONDS           moves the windows' clock
 //   records                        the record's lines

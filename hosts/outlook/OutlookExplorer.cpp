@@ -17,10 +17,12 @@ COutlookExplorer::COutlookExplorer(int number, COutlookFolder *folder)
     RegisterWindowClass(kWindowClass);
     m_window = CreateWindowEx(0, kWindowClass, "Outlook", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40 * number,
                               30 * number, 1024, 700, nullptr, nullptr, nullptr, nullptr);
+    m_previewView = std::make_unique<browser_host::CHtmlViewThread>(m_window, Recorder());
 }
 
 COutlookExplorer::~COutlookExplorer()
 {
+    m_previewView.reset();
     if (m_window)
         DestroyWindow(m_window);
 }
@@ -58,7 +60,32 @@ void COutlookExplorer::SwitchTo(COutlookFolder *folder)
     Fire(DISPID_ExplorerFolderSwitch, "FolderSwitch");
 }
 
-void COutlookExplorer::TogglePreview() { m_preview = !m_preview; }
+void COutlookExplorer::TogglePreview()
+{
+    if (m_previewView)
+        m_previewView.reset();
+    else if (m_window)
+        m_previewView = std::make_unique<browser_host::CHtmlViewThread>(m_window, Recorder());
+}
+
+bool COutlookExplorer::SelectInPreview(const std::string &text)
+{
+    if (!m_previewView)
+        return false;
+    m_previewView->Select(text);
+    return true;
+}
+
+bool COutlookExplorer::FreezePreview(bool frozen)
+{
+    if (!m_previewView)
+        return false;
+    if (frozen)
+        m_previewView->Freeze();
+    else
+        m_previewView->Thaw();
+    return true;
+}
 
 void COutlookExplorer::Close()
 {
@@ -66,6 +93,7 @@ void COutlookExplorer::Close()
         return;
     m_closed = true;
     Fire(DISPID_ExplorerClose, "Close");
+    m_previewView.reset();
     DestroyWindow(m_window);
     m_window = nullptr;
     m_selection.clear();
@@ -114,7 +142,7 @@ HRESULT COutlookExplorer::IsPaneVisible(LONG pane, VARIANT_BOOL *visible)
         return hr;
     if (!visible)
         return E_POINTER;
-    *visible = pane == olPreview && m_preview ? VARIANT_TRUE : VARIANT_FALSE;
+    *visible = pane == olPreview && m_previewView ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
 

@@ -2,14 +2,18 @@
 // An explorer: a window showing one folder, with its selection and preview pane. The host's
 // operations on it fire its events to every sink: Activate (it comes to the front), Deactivate,
 // SelectionChange, FolderSwitch and Close. A folder shown as a web view gives the explorer an
-// HTML document (its url puts are recorded); an ordinary view has none.
+// HTML document (its url puts are recorded); an ordinary view has none. The preview pane, while
+// shown, is an HTML view window on a thread of its own, in which the user can select text.
 
 #include "hosts/browser/HtmlDocumentStandIn.h"
+#include "hosts/browser/HtmlViewThread.h"
 #include "hosts/browser/ThreadCheck.h"
 #include "hosts/outlook/OutlookFolder.h"
 
 #include "platform/com/ConnectionPoint.h"
 
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace outlook_host {
@@ -38,6 +42,10 @@ public:
     void Select(std::vector<CComPtr<IDispatch>> items);
     void SwitchTo(COutlookFolder *folder);
     void TogglePreview();
+    // The user selects `text` in the preview pane; false while the pane is hidden.
+    bool SelectInPreview(const std::string &text);
+    // The preview pane's thread stops (or starts again) serving messages; false while hidden.
+    bool FreezePreview(bool frozen);
     void Close();
 
     int Number() const { return m_number; }
@@ -54,7 +62,7 @@ private:
     std::vector<CComPtr<IDispatch>> m_selection;
     CComPtr<browser_host::CHtmlDocumentStandIn> m_document;
     HWND m_window = nullptr;
-    bool m_preview = true;
+    std::unique_ptr<browser_host::CHtmlViewThread> m_previewView; // while the pane shows
     bool m_closed = false;
 };
 

@@ -224,6 +224,36 @@ bool COutlookHost::TogglePreview(int explorer)
     return done;
 }
 
+bool COutlookHost::SelectInPreview(int explorer, const std::string &text)
+{
+    bool done = false;
+    Run([&] {
+        if (COutlookExplorer *found = ExplorerNumbered(explorer))
+            done = found->SelectInPreview(text);
+    });
+    return done;
+}
+
+bool COutlookHost::FreezePreview(int explorer, bool frozen)
+{
+    bool done = false;
+    Run([&] {
+        if (COutlookExplorer *found = ExplorerNumbered(explorer))
+            done = found->FreezePreview(frozen);
+    });
+    return done;
+}
+
+bool COutlookHost::SelectInInspector(int inspector, const std::string &text)
+{
+    bool done = false;
+    Run([&] {
+        if (COutlookInspector *found = InspectorNumbered(inspector))
+            done = found->SelectInView(text);
+    });
+    return done;
+}
+
 int COutlookHost::OpenInspector(COutlookInspector *inspector)
 {
     const int number = m_nextInspector++;

@@ -51,6 +51,12 @@ public:
     // "Contacts" or "Contacts/<subfolder>".
     HRESULT SwitchFolder(int explorer, const std::string &path);
     bool TogglePreview(int explorer);
+    // The user selects text in the explorer's preview pane; its view thread freezes or thaws.
+    // False for no such explorer or a hidden pane.
+    bool SelectInPreview(int explorer, const std::string &text);
+    bool FreezePreview(int explorer, bool frozen);
+    // The user selects text in an HTML item's inspector; false for no such inspector or no view.
+    bool SelectInInspector(int inspector, const std::string &text);
     // An inspector on a stored contact or a mail item; 0 when there is no such contact.
     int OpenContactInspector(const std::string &entryId);
     int OpenMailInspector(EMailForm form);

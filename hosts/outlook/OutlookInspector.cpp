@@ -21,12 +21,15 @@ COutlookInspector::COutlookInspector(CComPtr<IDispatch> item, LONG editorType,
     const int offset = 20 * (opened++ % 10);
     m_window = CreateWindowEx(0, kWindowClass, "Inspector", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 120 + offset,
                               90 + offset, 640, 480, nullptr, nullptr, nullptr, nullptr);
-    if (editorType == olEditorHTML)
+    if (editorType == olEditorHTML) {
         m_editor.Attach(new browser_host::CHtmlDocumentStandIn(Recorder()));
+        m_view = std::make_unique<browser_host::CHtmlViewThread>(m_window, Recorder());
+    }
 }
 
 COutlookInspector::~COutlookInspector()
 {
+    m_view.reset();
     if (m_window)
         DestroyWindow(m_window);
 }
@@ -42,6 +45,14 @@ HRESULT COutlookInspector::Activate()
     return S_OK;
 }
 
+bool COutlookInspector::SelectInView(const std::string &text)
+{
+    if (!m_view)
+        return false;
+    m_view->Select(text);
+    return true;
+}
+
 void COutlookInspector::Close()
 {
     if (m_closed)
@@ -49,6 +60,7 @@ void COutlookInspector::Close()
     m_closed = true;
     Record("inspector closed");
     m_events.FireDispatch(DISPID_InspectorClose, {});
+    m_view.reset();
     DestroyWindow(m_window);
     m_window = nullptr;
     m_item.Release();

@@ -2,15 +2,18 @@
 // An inspector: the window ("rctrl_renwnd32") in which Outlook shows one item. Activate brings it
 // to the front and fires Activate to its sinks (several may listen); Close fires Close, destroys
 // the window and lets the item go, after which CurrentItem fails. Left and Top follow the window.
-// An HTML editor gives its document; the other editors have none.
+// An HTML editor gives its document; the other editors have none. An HTML item is also shown in
+// an HTML view window on a thread of its own, in which the user can select text.
 
 #include "hosts/browser/HtmlDocumentStandIn.h"
+#include "hosts/browser/HtmlViewThread.h"
 #include "hosts/browser/ThreadCheck.h"
 
 #include "platform/com/ConnectionPoint.h"
 #include "platform/outlook/OutlookObjectModel.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace outlook_host {
@@ -38,6 +41,8 @@ public:
     // Close to the sinks, then the window goes. Once.
     void Close();
     bool Closed() const { return m_closed; }
+    // The user selects `text` in the HTML view; false without one.
+    bool SelectInView(const std::string &text);
     HWND Window() const { return m_window; }
 
 private:
@@ -49,6 +54,7 @@ private:
     LONG m_editorType;
     std::function<std::string()> m_describe;
     CComPtr<browser_host::CHtmlDocumentStandIn> m_editor;
+    std::unique_ptr<browser_host::CHtmlViewThread> m_view; // an HTML item's, while open
     HWND m_window = nullptr;
     bool m_closed = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/browser/BrowserTypes.h"
 
 #include "platform/browser/DeskBand.h"
+#include "platform/browser/HtmlSelection.h"
 #include "platform/browser/InProcessMember.h"
 #include "platform/browser/SiteInterfaces.h"
 #include "platform/browser/WebBrowser.h"
@@ -23,6 +24,13 @@ constexpr DISPID kHasFocusIO = 2;
 constexpr DISPID kTranslateAcceleratorIO = 3;
 constexpr DISPID kOnFocusChangeIS = 1;
 constexpr DISPID kQueryService = 1;
+constexpr DISPID kNext = 1;
+constexpr DISPID kSkip = 2;
+constexpr DISPID kReset = 3;
+constexpr DISPID kClone = 4;
+constexpr DISPID kParseDisplayName = 1;
+constexpr DISPID kEnumObjects = 2;
+constexpr DISPID kLockContainer = 3;
 
 // The members of each interface's bases come first in its table, so a proxy of a derived
 // interface reaches them through its own table.
@@ -124,7 +132,7 @@ public:
     {
         return this->Call(DISPID_WEBBROWSER_NAVIGATE, url, flags, targetFrame, postData, headers);
     }
-    HRESULT get_Document(IDispatch **document) override { return this->Get(DISPID_WEBBROWSER_DOCUMENT, document); }
+    HRESULT get_Document(IDispatch **document) override { return this->GetObject(DISPID_WEBBROWSER_DOCUMENT, document); }
     HRESULT get_LocationURL(BSTR *url) override { return this->Get(DISPID_WEBBROWSER_LOCATIONURL, url); }
 };
 
@@ -153,6 +161,68 @@ public:
     using CInProcessProxy::CInProcessProxy;
     HRESULT get_url(BSTR *url) override { return Get(DISPID_IHTMLDOCUMENT2_URL, url); }
     HRESULT put_url(BSTR url) override { return Put(DISPID_IHTMLDOCUMENT2_URL, url); }
+    HRESULT get_designMode(BSTR *mode) override { return Get(DISPID_IHTMLDOCUMENT2_DESIGNMODE, mode); }
+    HRESULT put_designMode(BSTR mode) override { return Put(DISPID_IHTMLDOCUMENT2_DESIGNMODE, mode); }
+    HRESULT get_selection(IHTMLSelectionObject **selection) override
+    {
+        return GetObject(DISPID_IHTMLDOCUMENT2_SELECTION, selection);
+    }
+};
+
+class CHTMLSelectionObjectProxy final : public CInProcessProxy<IHTMLSelectionObject> {
+public:
+    using CInProcessProxy::CInProcessProxy;
+    HRESULT createRange(IDispatch **range) override
+    {
+        return GetObject(DISPID_IHTMLSELECTIONOBJECT_CREATERANGE, range, DISPATCH_METHOD);
+    }
+    HRESULT get_type(BSTR *type) override { return Get(DISPID_IHTMLSELECTIONOBJECT_TYPE, type); }
+};
+
+class CHTMLTxtRangeProxy final : public CInProcessProxy<IHTMLTxtRange> {
+public:
+    using CInProcessProxy::CInProcessProxy;
+    HRESULT get_text(BSTR *text) override { return Get(DISPID_IHTMLTXTRANGE_TEXT, text); }
+};
+
+class CEnumUnknownProxy final : public CInProcessProxy<IEnumUnknown> {
+public:
+    using CInProcessProxy::CInProcessProxy;
+    // Each object handed out is made usable on the calling thread.
+    HRESULT Next(ULONG count, IUnknown **objects, ULONG *fetched) override
+    {
+        ULONG given = 0;
+        const HRESULT hr = Call(kNext, count, objects, &given);
+        if (FAILED(hr))
+            return hr;
+        for (ULONG i = 0; i < given; ++i)
+            Adopt(objects[i], &objects[i]);
+        if (fetched)
+            *fetched = given;
+        return hr;
+    }
+    HRESULT Skip(ULONG count) override { return Call(kSkip, count); }
+    HRESULT Reset() override { return Call(kReset); }
+    HRESULT Clone(IEnumUnknown **copy) override { return GetObject(kClone, copy, DISPATCH_METHOD); }
+};
+
+class COleContainerProxy final : public CInProcessProxy<IOleContainer> {
+public:
+    using CInProcessProxy::CInProcessProxy;
+    HRESULT ParseDisplayName(IUnknown *bindContext, LPOLESTR name, ULONG *eaten, IUnknown **moniker) override
+    {
+        return Call(kParseDisplayName, bindContext, name, eaten, moniker);
+    }
+    HRESULT EnumObjects(DWORD flags, IEnumUnknown **objects) override
+    {
+        if (!objects)
+            return E_POINTER;
+        IEnumUnknown *returned = nullptr;
+        const HRESULT hr = Call(kEnumObjects, flags, &returned);
+        *objects = nullptr;
+        return FAILED(hr) ? hr : Adopt(returned, objects);
+    }
+    HRESULT LockContainer(BOOL lock) override { return Call(kLockContainer, lock); }
 };
 
 template <class... M> std::vector<SMethodEntry> Join(std::vector<SMethodEntry> members, M... more)
@@ -267,7 +337,55 @@ const SInterfaceTable &IHTMLDocument2::Table()
         {InProcessMember<IHTMLDocument2, &IHTMLDocument2::get_url>("url", DISPID_IHTMLDOCUMENT2_URL,
                                                                    DISPATCH_PROPERTYGET),
          InProcessMember<IHTMLDocument2, &IHTMLDocument2::put_url>("url", DISPID_IHTMLDOCUMENT2_URL,
-                                                                   DISPATCH_PROPERTYPUT)}};
+                                                                   DISPATCH_PROPERTYPUT),
+         InProcessMember<IHTMLDocument2, &IHTMLDocument2::get_designMode>(
+             "designMode", DISPID_IHTMLDOCUMENT2_DESIGNMODE, DISPATCH_PROPERTYGET),
+         InProcessMember<IHTMLDocument2, &IHTMLDocument2::put_designMode>(
+             "designMode", DISPID_IHTMLDOCUMENT2_DESIGNMODE, DISPATCH_PROPERTYPUT),
+         InProcessMember<IHTMLDocument2, &IHTMLDocument2::get_selection>(
+             "selection", DISPID_IHTMLDOCUMENT2_SELECTION, DISPATCH_PROPERTYGET)}};
+    return table;
+}
+
+const SInterfaceTable &IHTMLSelectionObject::Table()
+{
+    static const SInterfaceTable table{
+        Iid, "IHTMLSelectionObject", false,
+        {InProcessMember<IHTMLSelectionObject, &IHTMLSelectionObject::createRange>(
+             "createRange", DISPID_IHTMLSELECTIONOBJECT_CREATERANGE),
+         InProcessMember<IHTMLSelectionObject, &IHTMLSelectionObject::get_type>(
+             "type", DISPID_IHTMLSELECTIONOBJECT_TYPE, DISPATCH_PROPERTYGET)}};
+    return table;
+}
+
+const SInterfaceTable &IHTMLTxtRange::Table()
+{
+    static const SInterfaceTable table{
+        Iid, "IHTMLTxtRange", false,
+        {InProcessMember<IHTMLTxtRange, &IHTMLTxtRange::get_text>("text", DISPID_IHTMLTXTRANGE_TEXT,
+                                                                 DISPATCH_PROPERTYGET)}};
+    return table;
+}
+
+const SInterfaceTable &IEnumUnknown::Table()
+{
+    static const SInterfaceTable table{Iid,
+                                       "IEnumUnknown",
+                                       false,
+                                       {InProcessMember<IEnumUnknown, &IEnumUnknown::Next>("Next", kNext),
+                                        InProcessMember<IEnumUnknown, &IEnumUnknown::Skip>("Skip", kSkip),
+                                        InProcessMember<IEnumUnknown, &IEnumUnknown::Reset>("Reset", kReset),
+                                        InProcessMember<IEnumUnknown, &IEnumUnknown::Clone>("Clone", kClone)}};
+    return table;
+}
+
+const SInterfaceTable &IOleContainer::Table()
+{
+    static const SInterfaceTable table{
+        Iid, "IOleContainer", false,
+        {InProcessMember<IOleContainer, &IOleContainer::ParseDisplayName>("ParseDisplayName", kParseDisplayName),
+         InProcessMember<IOleContainer, &IOleContainer::EnumObjects>("EnumObjects", kEnumObjects),
+         InProcessMember<IOleContainer, &IOleContainer::LockContainer>("LockContainer", kLockContainer)}};
     return table;
 }
 
@@ -279,7 +397,8 @@ void RegisterBrowserTypes()
              {&IOleWindow::Table(), &IDockingWindow::Table(), &IDeskBand::Table(), &IObjectWithSite::Table(),
               &IInputObject::Table(), &IInputObjectSite::Table(), &IServiceProvider::Table(), &IWebBrowser::Table(),
               &IWebBrowserApp::Table(), &IWebBrowser2::Table(), &DWebBrowserEvents2::Table(),
-              &IHTMLDocument2::Table()})
+              &IHTMLDocument2::Table(), &IHTMLSelectionObject::Table(), &IHTMLTxtRange::Table(),
+              &IEnumUnknown::Table(), &IOleContainer::Table()})
             RegisterInterfaceTable(table);
         RegisterProxyClass<COleWindowProxy<IOleWindow>>();
         RegisterProxyClass<CDockingWindowProxy<IDockingWindow>>();
@@ -292,5 +411,9 @@ void RegisterBrowserTypes()
         RegisterProxyClass<CWebBrowserAppProxy<IWebBrowserApp>>();
         RegisterProxyClass<CWebBrowser2Proxy>();
         RegisterProxyClass<CHTMLDocument2Proxy>();
+        RegisterProxyClass<CHTMLSelectionObjectProxy>();
+        RegisterProxyClass<CHTMLTxtRangeProxy>();
+        RegisterProxyClass<CEnumUnknownProxy>();
+        RegisterProxyClass<COleContainerProxy>();
     });
 }

@@ -141,6 +141,26 @@ protected:
     {
         return platform::browser::detail::CallInProcess(*m_channel, IidOf<I>(), dispid, DISPATCH_PROPERTYPUT, value);
     }
+    // A property get or method whose one argument receives an interface `Q` of another object of
+    // the owner's side: the caller gets it usable on its own thread.
+    template <class Q> HRESULT GetObject(DISPID dispid, Q **value, WORD kind = DISPATCH_PROPERTYGET)
+    {
+        if (!value)
+            return E_POINTER;
+        Q *returned = nullptr;
+        const HRESULT hr = platform::browser::detail::CallInProcess(*m_channel, IidOf<I>(), dispid, kind, &returned);
+        *value = nullptr;
+        if (FAILED(hr))
+            return hr;
+        const HRESULT adopted = Adopt(returned, value);
+        return FAILED(adopted) ? adopted : hr;
+    }
+    // Makes `returned`, handed back by the owner's side with a reference, usable on this thread.
+    template <class Q> HRESULT Adopt(Q *returned, Q **value)
+    {
+        *value = nullptr;
+        return returned ? m_channel->AdoptReturned(returned, IidOf<Q>(), reinterpret_cast<void **>(value)) : S_OK;
+    }
 
 private:
     std::shared_ptr<IRpcChannel> m_channel;

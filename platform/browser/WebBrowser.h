@@ -2,10 +2,11 @@
 // The browser object as the bands and helper objects it hosts see it: IWebBrowser, IWebBrowserApp
 // and IWebBrowser2 with the members they call (navigation, the browser bars, the document, the
 // address and the frame window), the events of DWebBrowserEvents2 they listen to, and the
-// document's address (IHTMLDocument2). The project's own declarations, under the platform's
+// document's address, design mode and selection (IHTMLDocument2). The project's own declarations, under the platform's
 // interface ids and dispatch ids; each has an interface table (BrowserTypes.h) so that it can be
 // marshalled to another thread of the process (the VARIANT arguments are passed by address).
 
+#include "platform/browser/HtmlSelection.h"
 #include "platform/com/Dispatch.h"
 #include "platform/ui/Messages.h"
 
@@ -78,5 +79,11 @@ struct IHTMLDocument2 : IDispatch {
     static const SInterfaceTable &Table();
     virtual HRESULT get_url(BSTR *url) = 0;
     virtual HRESULT put_url(BSTR url) = 0;
+    // "On" while the document is being edited, else "Off" (or "Inherit", as put).
+    virtual HRESULT get_designMode(BSTR *mode) = 0;
+    virtual HRESULT put_designMode(BSTR mode) = 0;
+    virtual HRESULT get_selection(IHTMLSelectionObject **selection) = 0;
 };
+constexpr DISPID DISPID_IHTMLDOCUMENT2_DESIGNMODE = 1014;
+constexpr DISPID DISPID_IHTMLDOCUMENT2_SELECTION = 1017;
 constexpr DISPID DISPID_IHTMLDOCUMENT2_URL = 1025;

@@ -97,6 +97,12 @@ public:
     {
         return MarshalToCurrentApartment(m_object, iid, m_owner, out);
     }
+    HRESULT AdoptReturned(IUnknown *object, REFIID iid, void **out) override
+    {
+        const HRESULT hr = MarshalToCurrentApartment(object, iid, m_owner, out);
+        m_owner->ReleaseOnOwner(object);
+        return hr;
+    }
 
 private:
     CComPtr<IUnknown> m_object;

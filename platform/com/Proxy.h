@@ -37,6 +37,14 @@ public:
         VariantClear(&result);
         return [hr](Clock::time_point) { return hr; };
     }
+    // Takes over a reference to `object`, which a call handed back from the object's side as a
+    // plain pointer, and gives its `iid` as the calling thread may use it (a proxy when the object
+    // lives in another apartment). A channel within one apartment hands the pointer on.
+    virtual HRESULT AdoptReturned(IUnknown *object, REFIID /*iid*/, void **out)
+    {
+        *out = object;
+        return S_OK;
+    }
 };
 
 // The channel of a generic dispatch proxy (what an event sink of another apartment or process

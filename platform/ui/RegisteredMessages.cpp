@@ -10,6 +10,7 @@ namespace {
 struct Registry {
     std::mutex lock;
     std::unordered_map<std::string, UINT> ids; // by upper-cased name
+    std::unordered_map<UINT, std::string> names; // as first registered
     UINT next = kFirstRegisteredMessage;
 };
 
@@ -42,6 +43,18 @@ UINT RegisterWindowMessage(LPCSTR name)
             return 0;
         }
         entry->second = registry.next++;
+        registry.names.emplace(entry->second, name);
     }
     return entry->second;
+}
+
+bool RegisteredMessageName(UINT id, std::string *name)
+{
+    Registry &registry = TheRegistry();
+    std::lock_guard lock(registry.lock);
+    const auto found = registry.names.find(id);
+    if (found == registry.names.end())
+        return false;
+    *name = found->second;
+    return true;
 }

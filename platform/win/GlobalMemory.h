@@ -13,6 +13,8 @@ using HGLOBAL = void *;
 constexpr UINT GMEM_FIXED = 0x0000;
 constexpr UINT GMEM_MOVEABLE = 0x0002;
 constexpr UINT GMEM_ZEROINIT = 0x0040;
+// Memory handed to another program (the clipboard); every block here can be, so it changes nothing.
+constexpr UINT GMEM_DDESHARE = 0x2000;
 constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
 constexpr UINT GPTR = GMEM_FIXED | GMEM_ZEROINIT;
 
@@ -25,7 +27,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL memory, std::size_t bytes, UINT flags);
 void *GlobalLock(HGLOBAL memory);
 // FALSE once the last lock is released (last error ERROR_SUCCESS), TRUE while locks remain.
 BOOL GlobalUnlock(HGLOBAL memory);
-// 0 for an unknown handle.
+// 0 for an unknown handle (last error ERROR_INVALID_HANDLE), such as a bitmap's.
 std::size_t GlobalSize(HGLOBAL memory);
 // Null when freed; the handle itself when it is unknown.
 HGLOBAL GlobalFree(HGLOBAL memory);

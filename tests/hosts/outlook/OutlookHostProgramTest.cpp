@@ -57,4 +57,38 @@ TEST_F(OutlookHostProgramTest, ServesItsApplicationWhileItRunsAndTakesCommands)
     EXPECT_EQ(records.back(), "quit");
 }
 
+TEST_F(OutlookHostProgramTest, SelectsTextInHtmlViewsAndFreezesThePreviewPane)
+{
+    qxsp_test::CPeerProcess outlook({QX_OUTLOOK_HOST, "run"});
+    ASSERT_TRUE(outlook.WaitForLine("running"));
+    const struct {
+        const char *line;
+        bool ok;
+    } script[] = {
+        {"select-text explorer 1 555 1234", true},
+        {"select-text explorer 9 555 1234", false},
+        {"select-text explorer 1", false},
+        {"select-text inspector 1 555 1234", false},
+        {"mail html-read", true},
+        {"select-text inspector 1 555 1234", true},
+        {"mail plain", true},
+        {"select-text inspector 2 555 1234", false},
+        {"freeze-preview 1", true},
+        {"thaw-preview 1", true},
+        {"freeze-preview 9", false},
+        {"preview 1", true},
+        {"freeze-preview 1", false},
+    };
+    int line = 0;
+    for (const auto &step : script) {
+        outlook.Send(step.line);
+        ++line;
+        const std::string expected =
+            step.ok ? "ok " + std::to_string(line) : "error: line " + std::to_string(line) + ": " + step.line;
+        EXPECT_TRUE(outlook.WaitForLine(expected)) << step.line;
+    }
+    outlook.Send("quit");
+    EXPECT_EQ(outlook.Wait(), 0);
+}
+
 } // namespace
