@@ -14,6 +14,7 @@ COutlookExplorer::COutlookExplorer(int number, COutlookFolder *folder)
     : m_check(Recorder()), m_events(AddConnectionPoint(ExplorerEvents::Iid)), m_number(number),
       m_folder(folder)
 {
+    m_commandBars.Attach(new COfficeCommandBars());
     RegisterWindowClass(kWindowClass);
     m_window = CreateWindowEx(0, kWindowClass, "Outlook", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40 * number,
                               30 * number, 1024, 700, nullptr, nullptr, nullptr, nullptr);
@@ -94,6 +95,8 @@ void COutlookExplorer::Close()
     m_closed = true;
     Fire(DISPID_ExplorerClose, "Close");
     m_previewView.reset();
+    m_commandBars->Close();
+    m_commandBars.Release();
     DestroyWindow(m_window);
     m_window = nullptr;
     m_selection.clear();
@@ -104,8 +107,9 @@ HRESULT COutlookExplorer::get_CommandBars(IDispatch **commandBars)
 {
     if (commandBars)
         *commandBars = nullptr;
-    const HRESULT hr = Enter(m_check, "CommandBars");
-    return hr != S_OK ? hr : E_NOTIMPL; // no command bars in this stand-in
+    if (const HRESULT hr = Enter(m_check, "CommandBars"); hr != S_OK)
+        return hr;
+    return m_commandBars ? Hand(static_cast<CommandBars *>(m_commandBars.p()), commandBars) : E_FAIL;
 }
 
 HRESULT COutlookExplorer::get_CurrentFolder(IDispatch **folder)

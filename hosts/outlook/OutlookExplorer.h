@@ -8,6 +8,7 @@
 #include "hosts/browser/HtmlDocumentStandIn.h"
 #include "hosts/browser/HtmlViewThread.h"
 #include "hosts/browser/ThreadCheck.h"
+#include "hosts/outlook/OfficeCommandBars.h"
 #include "hosts/outlook/OutlookFolder.h"
 
 #include "platform/com/ConnectionPoint.h"
@@ -50,12 +51,15 @@ public:
 
     int Number() const { return m_number; }
     HWND Window() const { return m_window; }
+    // Its command bars; null once it has closed.
+    COfficeCommandBars *Bars() const { return m_commandBars.p(); }
     bool Closed() const { return m_closed; }
 
 private:
     void Fire(DISPID event, const char *name);
 
     browser_host::CThreadCheck m_check;
+    CComPtr<COfficeCommandBars> m_commandBars;
     CConnectionPoint &m_events;
     int m_number;
     CComPtr<COutlookFolder> m_folder;

@@ -1,9 +1,12 @@
 #include "hosts/outlook/OutlookHost.h"
 
+#include "hosts/outlook/OfficeButton.h"
+#include "hosts/outlook/OfficeComboBox.h"
 #include "hosts/outlook/OutlookContactItem.h"
 #include "hosts/outlook/OutlookFiles.h"
 
 #include "platform/com/CoApi.h"
+#include "platform/office/CommandBars.h"
 #include "platform/outlook/OutlookObjectModel.h"
 #include "platform/registry/Registry.h"
 #include "platform/sync/Waitable.h"
@@ -53,6 +56,7 @@ COutlookHost::COutlookHost(EMode mode) : m_mode(mode)
             CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
             RegisterOutlookTypes();
             RegisterOfficeTypes();
+            RegisterCommandBarTypes();
             RegisterWindowClass(kMainClass);
             m_main =
                 CreateWindowEx(0, kMainClass, "Outlook", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
@@ -146,6 +150,65 @@ COutlookInspector *COutlookHost::InspectorNumbered(int inspector) const
 {
     const auto found = m_inspectors.find(inspector);
     return found == m_inspectors.end() || found->second->Closed() ? nullptr : found->second.p();
+}
+
+COfficeCommandBars *COutlookHost::BarsOf(bool inspector, int number) const
+{
+    if (inspector) {
+        const COutlookInspector *found = InspectorNumbered(number);
+        return found ? found->Bars() : nullptr;
+    }
+    const COutlookExplorer *found = ExplorerNumbered(number);
+    return found && !found->Closed() ? found->Bars() : nullptr;
+}
+
+bool COutlookHost::OnControl(bool inspector, int number, const std::string &bar, const std::string &caption,
+                             const std::function<bool(IOfficeControlSlot *)> &act)
+{
+    bool done = false;
+    Run([&] {
+        COfficeCommandBars *bars = BarsOf(inspector, number);
+        COfficeCommandBar *found = bars ? bars->Find(bar) : nullptr;
+        if (IOfficeControlSlot *control = found ? found->Controls().FindCaption(caption) : nullptr)
+            done = act(control);
+    });
+    return done;
+}
+
+bool COutlookHost::ClickControl(bool inspector, int number, const std::string &bar, const std::string &caption)
+{
+    return OnControl(inspector, number, bar, caption, [](IOfficeControlSlot *control) {
+        auto *button = dynamic_cast<COfficeButton *>(control);
+        return button && button->Click();
+    });
+}
+
+bool COutlookHost::TypeIntoControl(bool inspector, int number, const std::string &bar, const std::string &caption,
+                                   const std::string &text)
+{
+    return OnControl(inspector, number, bar, caption, [&](IOfficeControlSlot *control) {
+        auto *box = dynamic_cast<COfficeComboBox *>(control);
+        return box && box->TypeAndCommit(text);
+    });
+}
+
+bool COutlookHost::PickInControl(bool inspector, int number, const std::string &bar, const std::string &caption,
+                                 LONG index)
+{
+    return OnControl(inspector, number, bar, caption, [&](IOfficeControlSlot *control) {
+        auto *box = dynamic_cast<COfficeComboBox *>(control);
+        return box && box->Pick(index);
+    });
+}
+
+std::vector<std::string> COutlookHost::OpenContextMenu(bool inspector, int number)
+{
+    std::vector<std::string> shown;
+    Run([&] {
+        if (COfficeCommandBars *bars = BarsOf(inspector, number))
+            shown = bars->OpenContextMenu();
+    });
+    return shown;
 }
 
 bool COutlookHost::ActivateExplorer(int explorer)

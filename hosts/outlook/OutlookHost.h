@@ -64,6 +64,18 @@ public:
     bool CloseInspector(int inspector);
     // Makes the explorer's or inspector's window the foreground window.
     bool Foreground(bool inspector, int number);
+    // The user's acts on the command bars of an explorer's or inspector's window: a click on the
+    // button of the caption, typing committed into a combo box, a pick of an item from 1. The
+    // control is looked for by caption on the named bar, in its pop-ups too. False for no such
+    // window, bar or control, or where the user could not act.
+    bool ClickControl(bool inspector, int number, const std::string &bar, const std::string &caption);
+    bool TypeIntoControl(bool inspector, int number, const std::string &bar, const std::string &caption,
+                         const std::string &text);
+    bool PickInControl(bool inspector, int number, const std::string &bar, const std::string &caption,
+                       LONG index);
+    // The user opens the window's context menu: OnUpdate to its command bars' sinks, then the
+    // captions of the "Context Menu" bar's shown controls.
+    std::vector<std::string> OpenContextMenu(bool inspector, int number);
     HRESULT DisconnectAddIn(const std::string &progId);
     HRESULT ConnectAddIn(const std::string &progId);
     void AdvanceClock(ULONGLONG milliseconds) { m_clock.Advance(milliseconds); }
@@ -76,6 +88,10 @@ private:
     int OpenInspector(COutlookInspector *inspector);
     COutlookExplorer *ExplorerNumbered(int explorer) const;
     COutlookInspector *InspectorNumbered(int inspector) const;
+    COfficeCommandBars *BarsOf(bool inspector, int number) const;
+    // Runs `act` on the main thread on the control; false when there is none.
+    bool OnControl(bool inspector, int number, const std::string &bar, const std::string &caption,
+                   const std::function<bool(IOfficeControlSlot *)> &act);
 
     EMode m_mode;
     CManualTimerClock m_clock;

@@ -10,6 +10,7 @@
 
 #include "platform/com/CoApi.h"
 #include "platform/com/LocalServer.h"
+#include "platform/office/CommandBars.h"
 #include "platform/outlook/OutlookObjectModel.h"
 #include "platform/sync/Waitable.h"
 
@@ -60,6 +61,7 @@ int main(int argc, char **argv)
 {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     RegisterOutlookTypes();
+    RegisterCommandBarTypes();
     EnableLocalServers();
     int result = 2;
     if (argc > 1 && IsEmbeddingSwitch(argv[1]))

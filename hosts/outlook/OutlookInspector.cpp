@@ -15,6 +15,7 @@ COutlookInspector::COutlookInspector(CComPtr<IDispatch> item, LONG editorType,
     : m_check(Recorder()), m_events(AddConnectionPoint(InspectorEvents::Iid)), m_item(std::move(item)),
       m_editorType(editorType), m_describe(std::move(describe))
 {
+    m_commandBars.Attach(new COfficeCommandBars());
     RegisterWindowClass(kWindowClass);
     // Each inspector opens a little below and to the right of the one before.
     static std::atomic<int> opened{0};
@@ -61,6 +62,8 @@ void COutlookInspector::Close()
     Record("inspector closed");
     m_events.FireDispatch(DISPID_InspectorClose, {});
     m_view.reset();
+    m_commandBars->Close();
+    m_commandBars.Release();
     DestroyWindow(m_window);
     m_window = nullptr;
     m_item.Release();
@@ -81,8 +84,9 @@ HRESULT COutlookInspector::get_CommandBars(IDispatch **commandBars)
 {
     if (commandBars)
         *commandBars = nullptr;
-    const HRESULT hr = Enter(m_check, "CommandBars");
-    return hr != S_OK ? hr : E_NOTIMPL; // no command bars in this stand-in
+    if (const HRESULT hr = Enter(m_check, "CommandBars"); hr != S_OK)
+        return hr;
+    return m_commandBars ? Hand(static_cast<CommandBars *>(m_commandBars.p()), commandBars) : E_FAIL;
 }
 
 HRESULT COutlookInspector::get_EditorType(LONG *type)

@@ -8,6 +8,7 @@
 #include "hosts/browser/HtmlDocumentStandIn.h"
 #include "hosts/browser/HtmlViewThread.h"
 #include "hosts/browser/ThreadCheck.h"
+#include "hosts/outlook/OfficeCommandBars.h"
 
 #include "platform/com/ConnectionPoint.h"
 #include "platform/outlook/OutlookObjectModel.h"
@@ -44,11 +45,14 @@ public:
     // The user selects `text` in the HTML view; false without one.
     bool SelectInView(const std::string &text);
     HWND Window() const { return m_window; }
+    // Its command bars; null once it has closed.
+    COfficeCommandBars *Bars() const { return m_commandBars.p(); }
 
 private:
     HRESULT Edge(const char *member, bool left, LONG *value);
 
     browser_host::CThreadCheck m_check;
+    CComPtr<COfficeCommandBars> m_commandBars;
     CConnectionPoint &m_events;
     CComPtr<IDispatch> m_item;
     LONG m_editorType;

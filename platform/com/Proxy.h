@@ -157,9 +157,12 @@ protected:
         HRESULT hr = m_channel->Invoke(IidOf<I>(), dispid, kind, &params, hasRetval ? &result : nullptr, nullptr);
         if constexpr (hasRetval) {
             if (SUCCEEDED(hr)) {
-                const HRESULT unpacked = UnpackResult(result, std::get<count - 1>(std::tuple<A...>(args...)));
+                auto *out = std::get<count - 1>(std::tuple<A...>(args...));
+                const HRESULT unpacked = UnpackResult(result, out);
                 if (FAILED(unpacked))
                     hr = unpacked;
+                else
+                    hr = Adopt(out, hr);
             }
             VariantClear(&result);
         }
@@ -167,6 +170,19 @@ protected:
     }
 
 private:
+    // An interface handed back is made usable on the calling thread (AdoptReturned).
+    template <class T> HRESULT Adopt(T *out, HRESULT hr)
+    {
+        if constexpr (std::is_same_v<T, IDispatch *> || std::is_same_v<T, IUnknown *>) {
+            if (T object = std::exchange(*out, nullptr)) {
+                const HRESULT adopted = m_channel->AdoptReturned(
+                    object, std::is_same_v<T, IDispatch *> ? IID_IDispatch : IID_IUnknown, reinterpret_cast<void **>(out));
+                return FAILED(adopted) ? adopted : hr;
+            }
+        }
+        return hr;
+    }
+
     std::shared_ptr<IRpcChannel> m_channel;
 };
 
