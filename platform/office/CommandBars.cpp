@@ -1,6 +1,7 @@
 #include "platform/office/CommandBars.h"
 
 #include "platform/com/Proxy.h"
+#include "platform/com/TakeResult.h"
 
 #include <mutex>
 
@@ -359,17 +360,7 @@ void RegisterCommandBarTypes()
 
 namespace {
 
-// Takes the reference of `object` (a call's [out] IDispatch) as interface T.
-template <class T> CComPtr<T> Take(HRESULT hr, IDispatch *object)
-{
-    CComPtr<IDispatch> held;
-    held.Attach(object);
-    _com_util::CheckError(hr);
-    CComPtr<T> typed;
-    if (held)
-        _com_util::CheckError(held->QueryInterface(IidOf<T>(), reinterpret_cast<void **>(&typed)));
-    return typed;
-}
+using platform::com::TakeResult;
 
 template <class I> _bstr_t ReadText(I *object, HRESULT (I::*get)(BSTR *))
 {
@@ -393,7 +384,7 @@ template <class T, class I> CComPtr<T> ReadObject(I *object, HRESULT (I::*get)(I
 {
     IDispatch *got = nullptr;
     const HRESULT hr = (object->*get)(&got);
-    return Take<T>(hr, got);
+    return TakeResult<T>(hr, got);
 }
 VARIANT_BOOL Bool(bool value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
 
@@ -426,7 +417,7 @@ CComPtr<CommandBar> CommandBars::GetItem(LONG index)
 {
     IDispatch *bar = nullptr;
     const HRESULT hr = get_Item(Number(index), &bar);
-    return Take<CommandBar>(hr, bar);
+    return TakeResult<CommandBar>(hr, bar);
 }
 CComPtr<CommandBar> CommandBars::GetItem(const _bstr_t &name)
 {
@@ -435,7 +426,7 @@ CComPtr<CommandBar> CommandBars::GetItem(const _bstr_t &name)
     byName.bstrVal = static_cast<BSTR>(name);
     IDispatch *bar = nullptr;
     const HRESULT hr = get_Item(byName, &bar);
-    return Take<CommandBar>(hr, bar);
+    return TakeResult<CommandBar>(hr, bar);
 }
 CComPtr<CommandBar> CommandBars::Add(const _bstr_t &name, LONG position, bool temporary)
 {
@@ -444,7 +435,7 @@ CComPtr<CommandBar> CommandBars::Add(const _bstr_t &name, LONG position, bool te
     byName.bstrVal = static_cast<BSTR>(name);
     IDispatch *bar = nullptr;
     const HRESULT hr = Add(byName, Number(position), Missing(), Flag(temporary), &bar);
-    return Take<CommandBar>(hr, bar);
+    return TakeResult<CommandBar>(hr, bar);
 }
 
 _bstr_t CommandBar::GetName() { return ReadText(this, &CommandBar::get_Name); }
@@ -474,13 +465,13 @@ CComPtr<CommandBarControl> CommandBarControls::GetItem(LONG index)
 {
     IDispatch *control = nullptr;
     const HRESULT hr = get_Item(Number(index), &control);
-    return Take<CommandBarControl>(hr, control);
+    return TakeResult<CommandBarControl>(hr, control);
 }
 CComPtr<CommandBarControl> CommandBarControls::Add(LONG type, bool temporary)
 {
     IDispatch *control = nullptr;
     const HRESULT hr = Add(Number(type), Missing(), Missing(), Missing(), Flag(temporary), &control);
-    return Take<CommandBarControl>(hr, control);
+    return TakeResult<CommandBarControl>(hr, control);
 }
 
 _bstr_t CommandBarControl::GetCaption() { return ReadText(this, &CommandBarControl::get_Caption); }

@@ -2,26 +2,12 @@
 // The typed wrappers of the Outlook object model (OutlookObjectModel.h): each calls its raw member
 // and raises _com_error for a failing result.
 
+#include "platform/com/TakeResult.h"
+
 namespace platform::outlook::detail {
 
 // Takes the reference of `object` (a call's [out] IDispatch) as interface T.
-template <class T> CComPtr<T> Take(HRESULT hr, IDispatch *object)
-{
-    CComPtr<IDispatch> held;
-    held.Attach(object);
-    _com_util::CheckError(hr);
-    CComPtr<T> typed;
-    if (held)
-        _com_util::CheckError(held->QueryInterface(IidOf<T>(), reinterpret_cast<void **>(&typed)));
-    return typed;
-}
-template <> inline CComPtr<IDispatch> Take<IDispatch>(HRESULT hr, IDispatch *object)
-{
-    CComPtr<IDispatch> held;
-    held.Attach(object);
-    _com_util::CheckError(hr);
-    return held;
-}
+template <class T> CComPtr<T> Take(HRESULT hr, IDispatch *object) { return platform::com::TakeResult<T>(hr, object); }
 inline _bstr_t Text(HRESULT hr, BSTR text)
 {
     _bstr_t held(text, false);
