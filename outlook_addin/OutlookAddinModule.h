@@ -6,4 +6,13 @@
 
 #include "platform/com/ClassFactory.h"
 
+#include <string>
+
 CComModule &OutlookAddinModule();
+
+// The library's registration as the user, with `modulePath` as the library: its application id
+// entry (script 103), the add-in class with the Outlook add-in key that makes Outlook load it at
+// start-up (script 101), then the module's classes and type library. Unregistration removes only
+// what registration wrote: the Office parent keys and other programs' application ids stay.
+HRESULT RegisterOutlookAddin(const std::string &modulePath);
+HRESULT UnregisterOutlookAddin(const std::string &modulePath);

@@ -94,6 +94,91 @@ TEST_F(OutlookAddinLibraryTest, RegistersItsClassAndTypeLibraryInTheUsersClasses
     EXPECT_FALSE(IsLoaded());
 }
 
+// Writes a default value under HKCU, creating the key.
+void WriteUserValue(const std::string &path, const std::string &text)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
+                  static_cast<DWORD>(text.size() + 1));
+    RegCloseKey(key);
+}
+
+// A DWORD value under HKCU; -1 when it is missing or of another type.
+long long UserDword(const std::string &path, const char *name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return -1;
+    DWORD data = 0, size = sizeof data, type = 0;
+    const LONG status = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE *>(&data), &size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS && type == REG_DWORD ? static_cast<long long>(data) : -1;
+}
+
+TEST_F(OutlookAddinLibraryTest, RegistersTheAddInClassItsOutlookKeyAndAppIdAndRemovesOnlyThose)
+{
+    // What other programs keep beside the library's entries: the server's application id, another
+    // add-in, a value on the AppID key itself.
+    const std::string classes = "Software\\Classes\\";
+    const std::string serverAppId = classes + "AppID\\{A1B2C3D4-0000-4000-8000-000000000001}";
+    const std::string addins = "Software\\Microsoft\\Office\\Outlook\\Addins";
+    WriteUserValue(serverAppId, "QX_Vst_Ent_SP");
+    WriteUserValue(classes + "AppID", "kept");
+    WriteUserValue(addins + "\\Other.Addin", "other");
+
+    ASSERT_EQ(CallExport("DllRegisterServer"), S_OK);
+    const std::string module = QX_OUTLOOK_ADDIN_LIBRARY;
+    const std::string clsid = classes + "CLSID\\{5A3DD819-0214-4C82-8536-7D911E22ADA0}";
+    const std::string addin = addins + "\\KiRoOL.kiRoOLAddin";
+    struct SValue {
+        std::string key; // below HKCU
+        const char *name;
+        std::string expected;
+    };
+    const std::vector<SValue> written{
+        {classes + "KiRoOL.kiRoOLAddin.1", nullptr, "kiRoOLAddin Class"},
+        {classes + "KiRoOL.kiRoOLAddin.1\\CLSID", nullptr, "{5A3DD819-0214-4C82-8536-7D911E22ADA0}"},
+        {classes + "KiRoOL.kiRoOLAddin", nullptr, "kiRoOLAddin Class"},
+        {classes + "KiRoOL.kiRoOLAddin\\CLSID", nullptr, "{5A3DD819-0214-4C82-8536-7D911E22ADA0}"},
+        {classes + "KiRoOL.kiRoOLAddin\\CurVer", nullptr, "KiRoOL.kiRoOLAddin.1"},
+        {clsid, nullptr, "kiRoOLAddin Class"},
+        {clsid + "\\ProgID", nullptr, "KiRoOL.kiRoOLAddin.1"},
+        {clsid + "\\VersionIndependentProgID", nullptr, "KiRoOL.kiRoOLAddin"},
+        {clsid + "\\Programmable", nullptr, "<no value>"},
+        {clsid + "\\InprocServer32", nullptr, module},
+        {clsid + "\\InprocServer32", "ThreadingModel", "<no value>"},
+        {clsid + "\\TypeLib", nullptr, "{653D3733-116F-441D-BBC8-FAB216A61A18}"},
+        {classes + "AppID\\QX_Vst_OL.DLL", "AppID", ""},
+        {addin, "FriendlyName", "Telephony Toolbar"},
+        {addin, "Description", "Telephony Toolbar"},
+        // The proxy class (script 114) comes with them.
+        {classes + "CalVora.QXTBProxy2", nullptr, "QXTBProxy2 Class"},
+    };
+    for (const SValue &value : written)
+        EXPECT_EQ(Value(HKEY_CURRENT_USER, value.key, value.name), value.expected)
+            << value.key << " " << (value.name ? value.name : "(default)");
+    EXPECT_EQ(UserDword(addin, "LoadBehavior"), 3);
+    EXPECT_EQ(UserDword(addin, "CommandLineSafe"), 0);
+    EXPECT_EQ(Value(HKEY_CURRENT_USER, classes + "AppID"), "kept") << "the empty application id names no key";
+    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, "Software\\Classes\\CLSID\\{5A3DD819-0214-4C82-8536-7D911E22ADA0}"),
+              kMissing);
+
+    ASSERT_EQ(CallExport("DllUnregisterServer"), S_OK);
+    for (const SValue &value : written)
+        EXPECT_EQ(Value(HKEY_CURRENT_USER, value.key), kMissing) << value.key;
+    const std::vector<SValue> kept{
+        {serverAppId, nullptr, "QX_Vst_Ent_SP"},
+        {classes + "AppID", nullptr, "kept"},
+        {addins + "\\Other.Addin", nullptr, "other"},
+        {addins, nullptr, "<no value>"},
+    };
+    for (const SValue &value : kept)
+        EXPECT_EQ(Value(HKEY_CURRENT_USER, value.key, value.name), value.expected) << value.key;
+    EXPECT_FALSE(IsLoaded());
+}
+
 TEST_F(OutlookAddinLibraryTest, ItsProxyComesThroughCOMAndTheLibraryUnloadsWithWhatItDeclared)
 {
     ASSERT_EQ(CallExport("DllRegisterServer"), S_OK);
