@@ -4,6 +4,7 @@
 #include "server_process/contract/IQXSP.h"
 
 #include "platform/com/CoApi.h"
+#include "platform/com/ComBSTR.h"
 #include "platform/com/Proxy.h"
 #include "platform/com/TypeLib.h"
 #include "platform/registry/Registry.h"
@@ -177,6 +178,57 @@ TEST_F(OutlookAddinLibraryTest, RegistersTheAddInClassItsOutlookKeyAndAppIdAndRe
     for (const SValue &value : kept)
         EXPECT_EQ(Value(HKEY_CURRENT_USER, value.key, value.name), value.expected) << value.key;
     EXPECT_FALSE(IsLoaded());
+}
+
+TEST_F(OutlookAddinLibraryTest, ItsTypeLibraryDescribesTheRibbonCallbacksOfTheAddInUnderTheirDispids)
+{
+    const HMODULE loaded = LoadLibraryA(QX_OUTLOOK_ADDIN_LIBRARY);
+    ASSERT_NE(loaded, nullptr);
+    const auto registerServer = reinterpret_cast<HRESULT (*)()>(GetProcAddress(loaded, "DllRegisterServer"));
+    ASSERT_NE(registerServer, nullptr);
+    ASSERT_EQ(registerServer(), S_OK);
+    {
+        CComPtr<ITypeLib> library;
+        ASSERT_EQ(LoadRegTypeLib(kLibid, 1, 0, 0, &library), S_OK);
+        CComPtr<ITypeInfo> info;
+        ASSERT_EQ(library->GetTypeInfoOfGuid(MakeGuid("C192BA69-91C5-4203-89D4-3FA2F2FAA49F"), &info), S_OK);
+        CComBSTR name, doc;
+        ASSERT_EQ(info->GetDocumentation(MEMBERID_NIL, &name, &doc, nullptr, nullptr), S_OK);
+        EXPECT_EQ(std::u16string(name.m_str), u"IkiRoOLAddin");
+        EXPECT_EQ(std::u16string(doc.m_str), u"IkiRoOLAddin Interface");
+        const SInterfaceTable *table = info->InterfaceTable();
+        ASSERT_NE(table, nullptr);
+        EXPECT_FALSE(table->dispatchOnly) << "dual";
+
+        struct SCallback {
+            std::u16string name;
+            DISPID dispid;
+            VARTYPE retval; // VT_EMPTY: none
+        };
+        const std::vector<SCallback> callbacks{
+            {u"DialHome", 1, VT_EMPTY},         {u"DialBusiness", 2, VT_EMPTY},
+            {u"DialMobile", 3, VT_EMPTY},       {u"Ribbon_OnLoad", 4, VT_EMPTY},
+            {u"GetEnabledHome", 5, VT_BOOL},    {u"GetEnabledBusiness", 6, VT_BOOL},
+            {u"GetEnabledMobile", 7, VT_BOOL},  {u"GetImageHome", 8, VT_DISPATCH},
+            {u"GetImageBusiness", 9, VT_DISPATCH}, {u"GetImageMobile", 10, VT_DISPATCH},
+        };
+        EXPECT_EQ(table->methods.size(), callbacks.size());
+        for (const SCallback &callback : callbacks) {
+            std::u16string text = callback.name;
+            LPOLESTR names[] = {text.data()};
+            MEMBERID dispid = 0;
+            EXPECT_EQ(info->GetIDsOfNames(names, 1, &dispid), S_OK);
+            EXPECT_EQ(dispid, callback.dispid) << std::string(text.begin(), text.end());
+            const SMethodEntry *method = table->Find(callback.dispid, DISPATCH_METHOD);
+            ASSERT_NE(method, nullptr);
+            EXPECT_EQ(method->params, std::vector<VARTYPE>{VT_DISPATCH}) << method->name << ": the ribbon's control";
+            EXPECT_EQ(method->retval, callback.retval) << method->name;
+        }
+    }
+    const auto unregisterServer = reinterpret_cast<HRESULT (*)()>(GetProcAddress(loaded, "DllUnregisterServer"));
+    ASSERT_NE(unregisterServer, nullptr);
+    EXPECT_EQ(unregisterServer(), S_OK);
+    FreeLibrary(loaded);
 }
 
 TEST_F(OutlookAddinLibraryTest, ItsProxyComesThroughCOMAndTheLibraryUnloadsWithWhatItDeclared)
