@@ -1,6 +1,7 @@
 #include "outlook_addin/OutlookAddinModule.h"
 
 #include "outlook_addin/QXTBProxy2.h"
+#include "outlook_addin/kiRoOLAddin.h"
 #include "outlook_addin/QX_Vst_OLLib.h"
 
 #include "platform/com/Registrar.h"
@@ -94,7 +95,7 @@ HRESULT RunLibraryScripts(const std::string &modulePath, bool registering)
 
 CComModule &OutlookAddinModule()
 {
-    static CComModule module({QXTBProxy2Class()}, &QX_Vst_OLLib());
+    static CComModule module({QXTBProxy2Class(), kiRoOLAddinClass()}, &QX_Vst_OLLib());
     RegisterQXTBProxy2ProxyClass();
     return module;
 }
