@@ -313,9 +313,10 @@ BSTR CkiRoOLAddin::LoadLocalizedString(UINT id)
     try {
         const std::string language = GetLanguageCode();
         HRESULT hr = E_FAIL;
-        if (language != "en_US" && m_spProxy) {
+        if (language != "en_US") {
+            // Before the connection there is no proxy: as a proxy that is not connected, S_FALSE.
             BSTR answer = nullptr;
-            hr = m_spProxy->GetLocalizedString(id, &answer);
+            hr = m_spProxy ? m_spProxy->GetLocalizedString(id, &answer) : S_FALSE;
             if (hr == S_OK) {
                 SysFreeString(text);
                 text = answer;
