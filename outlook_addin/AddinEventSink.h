@@ -16,7 +16,8 @@
 
 template <class TOwner, UINT nID, const IID *piid, DISPID dispid, const SInterfaceTable &(*declarations)()>
 class CAddinEventSink final
-    : public CComObjectRoot<IDispEventSimpleImpl<nID, CAddinEventSink<TOwner, nID, piid, dispid, declarations>, piid>> {
+    : public CComObjectRoot<
+          IDispEventSimpleImpl<nID, CAddinEventSink<TOwner, nID, piid, dispid, declarations>, piid>> {
 public:
     using Handler = HRESULT (TOwner::*)();
 
@@ -37,7 +38,8 @@ public:
             (m_owner->*m_handler)();
         } catch (const _com_error &error) {
             char text[64];
-            std::snprintf(text, sizeof text, "Sink %u: COM error 0x%08X", nID, static_cast<unsigned>(error.Error()));
+            std::snprintf(text, sizeof text, "Sink %u: COM error 0x%08X", nID,
+                          static_cast<unsigned>(error.Error()));
             TraceInfo("OnEvent", text);
         } catch (const std::exception &error) {
             TraceInfo("OnEvent", "Sink " + std::to_string(nID) + ": " + error.what());

@@ -1,8 +1,8 @@
 #include "outlook_addin/OutlookAddinModule.h"
 
 #include "outlook_addin/QXTBProxy2.h"
-#include "outlook_addin/kiRoOLAddin.h"
 #include "outlook_addin/QX_Vst_OLLib.h"
+#include "outlook_addin/kiRoOLAddin.h"
 
 #include "platform/com/Registrar.h"
 

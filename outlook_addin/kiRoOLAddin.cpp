@@ -47,7 +47,8 @@ CkiRoOLAddin::CkiRoOLAddin() : m_pKeepAlive(std::make_unique<CSPKeepAlive>())
     SetBaseDirectory(baseDirectory);
 
     ResourceLoader::SetBuiltInStrings(kOutlookAddinStringTable, kLibraryVersion);
-    if (CStringTable *language = ResourceLoader::LoadLanguage(GetBinFilePath("QX_Vistrel_OL"), GetLanguageCode())) {
+    if (CStringTable *language =
+            ResourceLoader::LoadLanguage(GetBinFilePath("QX_Vistrel_OL"), GetLanguageCode())) {
         m_hLanguageModule = language->Handle();
     } else {
         m_hLanguageModule = AfxGetInstanceHandle();
@@ -92,8 +93,8 @@ HRESULT CkiRoOLAddin::OnConnection(IDispatch *application, ext_ConnectMode, IDis
         }
         TraceInfo("OnConnection", std::string("kiRo_Veld_OL.dll version: ") + kLibraryVersion);
 
-        if (!application ||
-            FAILED(application->QueryInterface(_Application::Iid, reinterpret_cast<void **>(&m_spApplication)))) {
+        if (!application || FAILED(application->QueryInterface(
+                                _Application::Iid, reinterpret_cast<void **>(&m_spApplication)))) {
             m_bUIAvailable = false;
             TraceInfo("OnConnection", "Outlook Application unavailable");
             TraceEnd("OnConnection0");
@@ -267,13 +268,19 @@ HRESULT CkiRoOLAddin::OnTelephonyCallControlInfo(BSTR, bool, bool, bool)
     return TraceEvent("OnTelephonyCallControlInfo");
 }
 HRESULT CkiRoOLAddin::OnTelephonyClearSwitchboard() { return TraceEvent("OnTelephonyClearSwitchboard"); }
-HRESULT CkiRoOLAddin::OnTelephonyUpdateTransferTarget(BSTR) { return TraceEvent("OnTelephonyUpdateTransferTarget"); }
+HRESULT CkiRoOLAddin::OnTelephonyUpdateTransferTarget(BSTR)
+{
+    return TraceEvent("OnTelephonyUpdateTransferTarget");
+}
 HRESULT CkiRoOLAddin::OnShowHTML(BSTR) { return TraceEvent("OnShowHTML"); }
 HRESULT CkiRoOLAddin::OnServiceConfigChanged(ESPModifyServices, ESPServiceState)
 {
     return TraceEvent("OnServiceConfigChanged");
 }
-HRESULT CkiRoOLAddin::OnTarvexConfigChanged(ESPServiceState, LONG) { return TraceEvent("OnTarvexConfigChanged"); }
+HRESULT CkiRoOLAddin::OnTarvexConfigChanged(ESPServiceState, LONG)
+{
+    return TraceEvent("OnTarvexConfigChanged");
+}
 HRESULT CkiRoOLAddin::OnUpdateProfileDetails(LONG, LONG) { return TraceEvent("OnUpdateProfileDetails"); }
 HRESULT CkiRoOLAddin::OnRefreshSearchMRU(SAFEARRAY *) { return TraceEvent("OnRefreshSearchMRU"); }
 HRESULT CkiRoOLAddin::OnRefreshDialMRU(SAFEARRAY *) { return TraceEvent("OnRefreshDialMRU"); }

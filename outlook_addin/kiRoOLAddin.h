@@ -28,10 +28,10 @@
 #include <memory>
 #include <string>
 
-class CkiRoOLAddin final : public CComObjectRoot<IDispatchImpl<IkiRoOLAddin>, IDispatchImpl<_IDTExtensibility2>,
-                                                 IDispatchImpl<IRibbonExtensibility>, IObjectWithSite,
-                                                 ISupportErrorInfo>,
-                           public IQX_SP_Events {
+class CkiRoOLAddin final
+    : public CComObjectRoot<IDispatchImpl<IkiRoOLAddin>, IDispatchImpl<_IDTExtensibility2>,
+                            IDispatchImpl<IRibbonExtensibility>, IObjectWithSite, ISupportErrorInfo>,
+      public IQX_SP_Events {
 public:
     // The add-in's state: 0 after construction, 1 once it asked for the full update, 2 once
     // Outlook quits.
@@ -78,7 +78,8 @@ public:
     HRESULT OnServiceStateChanged(ESPSessionState state) override;
     HRESULT OnTelephonyAddCall(BSTR callId, ESPCallState state, BSTR name, BSTR phoneNumber,
                                LONG personality) override;
-    HRESULT OnTelephonyUpdateCall(BSTR callId, ESPCallState newState, BSTR newName, BSTR newPhoneNumber) override;
+    HRESULT OnTelephonyUpdateCall(BSTR callId, ESPCallState newState, BSTR newName,
+                                  BSTR newPhoneNumber) override;
     HRESULT OnTelephonyRemoveCall(BSTR callId) override;
     HRESULT OnTelephonyCallControlInfo(BSTR callId, bool canAnswer, bool canHold, bool canUnhold) override;
     HRESULT OnTelephonyClearSwitchboard() override;

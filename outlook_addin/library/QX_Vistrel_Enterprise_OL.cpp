@@ -15,9 +15,15 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFC
     return OutlookAddinModule().GetClassObject(clsid, riid, object);
 }
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return OutlookAddinModule().CanUnloadNow(); }
+extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow()
+{
+    return OutlookAddinModule().CanUnloadNow();
+}
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() { return RegisterOutlookAddin(LibraryPath()); }
+extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer()
+{
+    return RegisterOutlookAddin(LibraryPath());
+}
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer()
 {

@@ -19,8 +19,10 @@ const SInterfaceTable &_IDTExtensibility2::Table()
 
 const SInterfaceTable &IRibbonExtensibility::Table()
 {
-    static const SInterfaceTable table{
-        Iid, "IRibbonExtensibility", false, {DispMember<&IRibbonExtensibility::GetCustomUI>("GetCustomUI", 1)}};
+    static const SInterfaceTable table{Iid,
+                                       "IRibbonExtensibility",
+                                       false,
+                                       {DispMember<&IRibbonExtensibility::GetCustomUI>("GetCustomUI", 1)}};
     return table;
 }
 

@@ -21,8 +21,8 @@ protected:
     static void SetLanguage(const std::string &code)
     {
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language", 0,
-                                  nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language",
+                                  0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
                   ERROR_SUCCESS);
         RegSetValueExA(key, "langExt", 0, REG_SZ, reinterpret_cast<const BYTE *>(code.c_str()),
                        static_cast<DWORD>(code.size() + 1));

@@ -47,7 +47,8 @@ protected:
     {
         FakeServerProgramTest::SetUp();
         // Debug entries too, so that the traces show.
-        testing_support::SeedRegistry("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings]\n\"logLevel\"=dword:00000000\n");
+        testing_support::SeedRegistry(
+            "[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings]\n\"logLevel\"=dword:00000000\n");
         ASSERT_EQ(CallExport("DllRegisterServer"), S_OK);
     }
     void TearDown() override

@@ -99,8 +99,9 @@ TEST_F(OutlookAddinLibraryTest, RegistersItsClassAndTypeLibraryInTheUsersClasses
 void WriteUserValue(const std::string &path, const std::string &text)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
                   static_cast<DWORD>(text.size() + 1));
     RegCloseKey(key);
@@ -206,11 +207,16 @@ TEST_F(OutlookAddinLibraryTest, ItsTypeLibraryDescribesTheRibbonCallbacksOfTheAd
             VARTYPE retval; // VT_EMPTY: none
         };
         const std::vector<SCallback> callbacks{
-            {u"DialHome", 1, VT_EMPTY},         {u"DialBusiness", 2, VT_EMPTY},
-            {u"DialMobile", 3, VT_EMPTY},       {u"Ribbon_OnLoad", 4, VT_EMPTY},
-            {u"GetEnabledHome", 5, VT_BOOL},    {u"GetEnabledBusiness", 6, VT_BOOL},
-            {u"GetEnabledMobile", 7, VT_BOOL},  {u"GetImageHome", 8, VT_DISPATCH},
-            {u"GetImageBusiness", 9, VT_DISPATCH}, {u"GetImageMobile", 10, VT_DISPATCH},
+            {u"DialHome", 1, VT_EMPTY},
+            {u"DialBusiness", 2, VT_EMPTY},
+            {u"DialMobile", 3, VT_EMPTY},
+            {u"Ribbon_OnLoad", 4, VT_EMPTY},
+            {u"GetEnabledHome", 5, VT_BOOL},
+            {u"GetEnabledBusiness", 6, VT_BOOL},
+            {u"GetEnabledMobile", 7, VT_BOOL},
+            {u"GetImageHome", 8, VT_DISPATCH},
+            {u"GetImageBusiness", 9, VT_DISPATCH},
+            {u"GetImageMobile", 10, VT_DISPATCH},
         };
         EXPECT_EQ(table->methods.size(), callbacks.size());
         for (const SCallback &callback : callbacks) {
@@ -221,11 +227,13 @@ TEST_F(OutlookAddinLibraryTest, ItsTypeLibraryDescribesTheRibbonCallbacksOfTheAd
             EXPECT_EQ(dispid, callback.dispid) << std::string(text.begin(), text.end());
             const SMethodEntry *method = table->Find(callback.dispid, DISPATCH_METHOD);
             ASSERT_NE(method, nullptr);
-            EXPECT_EQ(method->params, std::vector<VARTYPE>{VT_DISPATCH}) << method->name << ": the ribbon's control";
+            EXPECT_EQ(method->params, std::vector<VARTYPE>{VT_DISPATCH})
+                << method->name << ": the ribbon's control";
             EXPECT_EQ(method->retval, callback.retval) << method->name;
         }
     }
-    const auto unregisterServer = reinterpret_cast<HRESULT (*)()>(GetProcAddress(loaded, "DllUnregisterServer"));
+    const auto unregisterServer =
+        reinterpret_cast<HRESULT (*)()>(GetProcAddress(loaded, "DllUnregisterServer"));
     ASSERT_NE(unregisterServer, nullptr);
     EXPECT_EQ(unregisterServer(), S_OK);
     FreeLibrary(loaded);
