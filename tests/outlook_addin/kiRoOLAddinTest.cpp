@@ -68,3 +68,44 @@ TEST_F(kiRoOLAddinTest, LoadLocalizedStringAsksTheServerOnlyForAnotherLanguage)
 }
 
 } // namespace addin_test
+
+namespace addin_test {
+
+// What Office asks of the object besides the connection: each interface, the ribbon's callbacks by
+// name through the object's IDispatch, error information, the site and the ribbon markup.
+TEST_F(kiRoOLAddinTest, AnswersOfficesOtherQuestions)
+{
+    CComPtr<CkiRoOLAddin> addin;
+    addin.Attach(new CkiRoOLAddin());
+    for (const IID &iid : {IID_IUnknown, IDispatch::Iid, IID_IkiRoOLAddin, _IDTExtensibility2::Iid,
+                           IRibbonExtensibility::Iid, IObjectWithSite::Iid, ISupportErrorInfo::Iid}) {
+        CComPtr<IUnknown> answered;
+        EXPECT_EQ(addin->QueryInterface(iid, reinterpret_cast<void **>(&answered)), S_OK);
+    }
+
+    CComPtr<IDispatch> dispatch;
+    ASSERT_EQ(addin->QueryInterface(IDispatch::Iid, reinterpret_cast<void **>(&dispatch)), S_OK);
+    std::u16string name = u"GetImageMobile";
+    LPOLESTR names[] = {name.data()};
+    DISPID dispid = 0;
+    EXPECT_EQ(dispatch->GetIDsOfNames(IID_NULL, names, 1, 0, &dispid), S_OK) << "the ribbon's callbacks";
+    EXPECT_EQ(dispid, 10);
+
+    CComPtr<ISupportErrorInfo> errorInfo;
+    ASSERT_EQ(addin->QueryInterface(ISupportErrorInfo::Iid, reinterpret_cast<void **>(&errorInfo)), S_OK);
+    EXPECT_EQ(errorInfo->InterfaceSupportsErrorInfo(IID_IkiRoOLAddin), S_OK);
+    EXPECT_EQ(errorInfo->InterfaceSupportsErrorInfo(_IDTExtensibility2::Iid), S_FALSE);
+
+    EXPECT_EQ(addin->SetSite(dispatch.p()), S_OK);
+    void *site = &site;
+    EXPECT_EQ(addin->GetSite(IID_IUnknown, &site), E_FAIL);
+    EXPECT_EQ(site, nullptr) << "no site is kept";
+
+    EXPECT_EQ(addin->GetCustomUI(nullptr, nullptr), E_POINTER);
+    OLECHAR stale[] = u"stale"; // an out value is never the callee's to free
+    BSTR xml = stale;
+    EXPECT_EQ(addin->GetCustomUI(nullptr, &xml), S_OK);
+    EXPECT_EQ(xml, nullptr) << "no ribbon yet";
+}
+
+} // namespace addin_test
