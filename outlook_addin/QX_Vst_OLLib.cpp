@@ -1,6 +1,7 @@
 #include "outlook_addin/QX_Vst_OLLib.h"
 
 #include "outlook_addin/IQXTBProxy2.h"
+#include "outlook_addin/IkiRoOLAddin.h"
 
 #include "platform/com/Proxy.h"
 
@@ -68,7 +69,7 @@ const STypeLibrary &QX_Vst_OLLib()
                                       0,
                                       "QX_Vst_OLLib",
                                       "QX_Vst_OL 1.0 Type Library",
-                                      {&IQXTBProxy2::Table(), &QXTBProxy2EventsTable()},
+                                      {&IQXTBProxy2::Table(), &QXTBProxy2EventsTable(), &IkiRoOLAddin::Table()},
                                       {}};
     return library;
 }

@@ -1,4 +1,5 @@
 #include "platform/office/Extensibility.h"
+#include "platform/office/Ribbon.h"
 
 #include <mutex>
 
@@ -16,8 +17,20 @@ const SInterfaceTable &_IDTExtensibility2::Table()
     return table;
 }
 
+const SInterfaceTable &IRibbonExtensibility::Table()
+{
+    static const SInterfaceTable table{Iid,
+                                       "IRibbonExtensibility",
+                                       false,
+                                       {DispMember<&IRibbonExtensibility::GetCustomUI>("GetCustomUI", 1)}};
+    return table;
+}
+
 void RegisterOfficeTypes()
 {
     static std::once_flag once;
-    std::call_once(once, [] { RegisterInterfaceTable(&_IDTExtensibility2::Table()); });
+    std::call_once(once, [] {
+        RegisterInterfaceTable(&_IDTExtensibility2::Table());
+        RegisterInterfaceTable(&IRibbonExtensibility::Table());
+    });
 }

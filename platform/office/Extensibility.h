@@ -34,5 +34,6 @@ struct _IDTExtensibility2 : IDispatch {
 };
 inline constexpr IID IID__IDTExtensibility2 = _IDTExtensibility2::Iid;
 
-// Registers the interface table in the process. Idempotent, any thread.
+// Registers the interface tables (this one and the ribbon's, Ribbon.h) in the process.
+// Idempotent, any thread.
 void RegisterOfficeTypes();

@@ -1,0 +1,428 @@
+#include "outlook_addin/kiRoOLAddin.h"
+
+#include "outlook_addin/AddinTimerTable.h"
+#include "outlook_addin/AddinTrace.h"
+#include "outlook_addin/HyperlinkWarning.h"
+
+#include "core/Folders.h"
+#include "core/LanguageAndLogSettings.h"
+#include "core/Logger.h"
+#include "core/ResourceLoader.h"
+
+#include "platform/browser/DeskBand.h"
+#include "platform/outlook/OutlookWrappers.h"
+#include "platform/resources/Resources.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/win/Bstr.h"
+
+#include <cstdlib>
+
+// The library's English texts, generated at build time from strings/QX_Vistrel_OL.strings.
+extern const char kOutlookAddinStringTable[];
+
+namespace {
+
+constexpr const char *kProductName = "QX Vistrel";
+constexpr const char *kLibraryVersion = "18.0";
+constexpr UINT kDialStringId = 115;
+constexpr UINT kTimerPeriodMs = 2000;
+
+// The Internet Explorer context-menu entry for dialling under `caption`, or the default entry.
+void AddDialMenuExtension(const std::string &caption)
+{
+    if (caption.empty())
+        AddIEDialMenuExtension();
+    else
+        AddIEMenuExtension(caption);
+}
+
+} // namespace
+
+CkiRoOLAddin::CkiRoOLAddin() : m_pKeepAlive(std::make_unique<CSPKeepAlive>())
+{
+    std::string baseDirectory;
+    int capBytes = 0, level = 0;
+    bool trafficLog = false;
+    GetBaseDirectoryAndLogSettings(kProductName, baseDirectory, capBytes, level, trafficLog);
+    SetBaseDirectory(baseDirectory);
+
+    ResourceLoader::SetBuiltInStrings(kOutlookAddinStringTable, kLibraryVersion);
+    if (CStringTable *language =
+            ResourceLoader::LoadLanguage(GetBinFilePath("QX_Vistrel_OL"), GetLanguageCode())) {
+        m_hLanguageModule = language->Handle();
+    } else {
+        m_hLanguageModule = AfxGetInstanceHandle();
+        AfxSetResourceHandle(m_hLanguageModule);
+        ResourceLoader::SetModule(ResourceLoader::GetBuiltInModule());
+    }
+
+    m_dataModel.Initialize(kProductName, "QX_Vistrel_SP.exe");
+    AddDialMenuExtension(ResourceLoader::GetString(kDialStringId));
+
+    SetLogOptions(level, capBytes);
+    OpenLogFile(kOutlookLogFileName);
+}
+
+CkiRoOLAddin::~CkiRoOLAddin()
+{
+    StopKeepAlive();
+    m_bDestroying = true;
+    // Whatever OnApplicationQuit did not take down (disconnected without Quit, or a failed
+    // connection) goes now, before anything it could reach is freed.
+    KillTimer();
+    if (m_quitSink) {
+        m_quitSink->Orphan();
+        m_quitSink->DispEventUnadvise();
+    }
+    DisconnectProxy();
+    CloseLogFile();
+    ResourceLoader::FreeModule();
+}
+
+HRESULT CkiRoOLAddin::OnConnection(IDispatch *application, ext_ConnectMode, IDispatch *, SAFEARRAY **)
+{
+    TraceBegin("OnConnection");
+    try {
+        CQXTBProxy2 *proxy = nullptr;
+        if (SUCCEEDED(CQXTBProxy2::CreateInstance(&proxy)))
+            m_spProxy.Attach(proxy);
+        if (m_spProxy) {
+            TraceBegin("Registering Client Proxy object in GIT");
+            m_pKeepAlive->RegisterProxyInGIT(m_spProxy.p());
+            m_bConnected = SUCCEEDED(m_spProxy->Connect());
+        }
+        TraceInfo("OnConnection", std::string("kiRo_Veld_OL.dll version: ") + kLibraryVersion);
+
+        if (!application || FAILED(application->QueryInterface(
+                                _Application::Iid, reinterpret_cast<void **>(&m_spApplication)))) {
+            m_bUIAvailable = false;
+            TraceInfo("OnConnection", "Outlook Application unavailable");
+            TraceEnd("OnConnection0");
+            return E_INVALIDARG;
+        }
+        m_bUIAvailable = IsOutlookUIAvailable();
+        if (!m_bUIAvailable) {
+            TraceEnd("OnConnection1");
+            return S_OK;
+        }
+        const std::string version = static_cast<const char *>(m_spApplication->GetVersion());
+        m_nOutlookVersion = std::atoi(version.c_str());
+        TraceInfo("OnConnection", "Outlook Version: " + version);
+
+        if (!AddToolbarButtons()) {
+            TraceEnd("OnConnection2");
+            return E_FAIL;
+        }
+        m_spProxy->SetCallback(this);
+        m_bHyperlinkWarningSet = CheckHyperlinkWarningRegistryEntry(m_nOutlookVersion);
+        // Set before asking: the full update's events may arrive during the call.
+        m_nAddinState = kConnected;
+        m_spProxy->RequestFullUpdate();
+
+        BSTR dial = LoadLocalizedString(kDialStringId);
+        AddDialMenuExtension(BstrToUtf8(dial));
+        SysFreeString(dial);
+
+        if (CComPtr<_Explorer> explorer = m_spApplication->ActiveExplorer()) {
+            CComPtr<IOleWindow> window;
+            HWND handle = nullptr;
+            if (SUCCEEDED(explorer->QueryInterface(IOleWindow::Iid, reinterpret_cast<void **>(&window))) &&
+                SUCCEEDED(window->GetWindow(&handle)) && handle) {
+                m_hExplorerWnd = handle;
+                m_timerId = AddinTimerTable::Add(this);
+                SetTimer(m_hExplorerWnd, m_timerId, kTimerPeriodMs, &CkiRoOLAddin::TimerCallBack2);
+            }
+        }
+    } catch (const _com_error &error) {
+        char text[48];
+        std::snprintf(text, sizeof text, "COM error 0x%08X", static_cast<unsigned>(error.Error()));
+        TraceInfo("OnConnection", text);
+        return E_FAIL;
+    } catch (...) {
+        TraceInfo("OnConnection", "Exception");
+        return E_FAIL;
+    }
+    TraceEnd("OnConnection3");
+    return S_OK;
+}
+
+HRESULT CkiRoOLAddin::OnDisconnection(ext_DisconnectMode, SAFEARRAY **)
+{
+    TraceBegin("OnDisconnection");
+    TraceEnd("OnDisconnection");
+    return S_OK;
+}
+
+HRESULT CkiRoOLAddin::OnAddInsUpdate(SAFEARRAY **)
+{
+    TraceBegin("OnAddInsUpdate");
+    TraceEnd("OnAddInsUpdate");
+    return S_OK;
+}
+
+HRESULT CkiRoOLAddin::OnStartupComplete(SAFEARRAY **)
+{
+    TraceBegin("OnStartupComplete");
+    TraceEnd("OnStartupComplete");
+    return S_OK;
+}
+
+HRESULT CkiRoOLAddin::OnBeginShutdown(SAFEARRAY **)
+{
+    TraceBegin("OnBeginShutdown");
+    TraceEnd("OnBeginShutdown");
+    return S_OK;
+}
+
+HRESULT CkiRoOLAddin::SetSite(IUnknown *)
+{
+    TraceBegin("SetSite");
+    TraceEnd("SetSite");
+    return S_OK;
+}
+
+HRESULT CkiRoOLAddin::GetSite(REFIID, void **site)
+{
+    if (site)
+        *site = nullptr;
+    return E_FAIL;
+}
+
+HRESULT CkiRoOLAddin::InterfaceSupportsErrorInfo(REFIID riid)
+{
+    TraceBegin("InterfaceSupportsErrorInfo");
+    if (riid == IID_IkiRoOLAddin) {
+        TraceEnd("InterfaceSupportsErrorInfo0");
+        return S_OK;
+    }
+    TraceEnd("InterfaceSupportsErrorInfo1");
+    return S_FALSE;
+}
+
+HRESULT CkiRoOLAddin::GetCustomUI(BSTR, BSTR *ribbonXml)
+{
+    if (!ribbonXml)
+        return E_POINTER;
+    *ribbonXml = nullptr;
+    return S_OK;
+}
+
+HRESULT CkiRoOLAddin::DialHome(IDispatch *) { return TraceEvent("DialHome"); }
+HRESULT CkiRoOLAddin::DialBusiness(IDispatch *) { return TraceEvent("DialBusiness"); }
+HRESULT CkiRoOLAddin::DialMobile(IDispatch *) { return TraceEvent("DialMobile"); }
+HRESULT CkiRoOLAddin::Ribbon_OnLoad(IDispatch *) { return TraceEvent("Ribbon_OnLoad"); }
+
+HRESULT CkiRoOLAddin::GetEnabledHome(IDispatch *, VARIANT_BOOL *enabled)
+{
+    if (enabled)
+        *enabled = VARIANT_FALSE;
+    return TraceEvent("GetEnabledHome");
+}
+HRESULT CkiRoOLAddin::GetEnabledBusiness(IDispatch *, VARIANT_BOOL *enabled)
+{
+    if (enabled)
+        *enabled = VARIANT_FALSE;
+    return TraceEvent("GetEnabledBusiness");
+}
+HRESULT CkiRoOLAddin::GetEnabledMobile(IDispatch *, VARIANT_BOOL *enabled)
+{
+    if (enabled)
+        *enabled = VARIANT_FALSE;
+    return TraceEvent("GetEnabledMobile");
+}
+HRESULT CkiRoOLAddin::GetImageHome(IDispatch *, IDispatch **image)
+{
+    if (image)
+        *image = nullptr;
+    return TraceEvent("GetImageHome");
+}
+HRESULT CkiRoOLAddin::GetImageBusiness(IDispatch *, IDispatch **image)
+{
+    if (image)
+        *image = nullptr;
+    return TraceEvent("GetImageBusiness");
+}
+HRESULT CkiRoOLAddin::GetImageMobile(IDispatch *, IDispatch **image)
+{
+    if (image)
+        *image = nullptr;
+    return TraceEvent("GetImageMobile");
+}
+
+HRESULT CkiRoOLAddin::OnAddVCard(BSTR, BSTR, BSTR) { return TraceEvent("OnAddVCard"); }
+HRESULT CkiRoOLAddin::OnOptionsDialogVisible(bool) { return TraceEvent("OnOptionsDialogVisible"); }
+HRESULT CkiRoOLAddin::OnServicesDialogVisible(bool) { return TraceEvent("OnServicesDialogVisible"); }
+HRESULT CkiRoOLAddin::OnSessionStateChanged(ESPSessionState) { return TraceEvent("OnSessionStateChanged"); }
+HRESULT CkiRoOLAddin::OnServiceStateChanged(ESPSessionState) { return TraceEvent("OnServiceStateChanged"); }
+HRESULT CkiRoOLAddin::OnTelephonyAddCall(BSTR, ESPCallState, BSTR, BSTR, LONG)
+{
+    return TraceEvent("OnTelephonyAddCall");
+}
+HRESULT CkiRoOLAddin::OnTelephonyUpdateCall(BSTR, ESPCallState, BSTR, BSTR)
+{
+    return TraceEvent("OnTelephonyUpdateCall");
+}
+HRESULT CkiRoOLAddin::OnTelephonyRemoveCall(BSTR) { return TraceEvent("OnTelephonyRemoveCall"); }
+HRESULT CkiRoOLAddin::OnTelephonyCallControlInfo(BSTR, bool, bool, bool)
+{
+    return TraceEvent("OnTelephonyCallControlInfo");
+}
+HRESULT CkiRoOLAddin::OnTelephonyClearSwitchboard() { return TraceEvent("OnTelephonyClearSwitchboard"); }
+HRESULT CkiRoOLAddin::OnTelephonyUpdateTransferTarget(BSTR)
+{
+    return TraceEvent("OnTelephonyUpdateTransferTarget");
+}
+HRESULT CkiRoOLAddin::OnShowHTML(BSTR) { return TraceEvent("OnShowHTML"); }
+HRESULT CkiRoOLAddin::OnServiceConfigChanged(ESPModifyServices, ESPServiceState)
+{
+    return TraceEvent("OnServiceConfigChanged");
+}
+HRESULT CkiRoOLAddin::OnTarvexConfigChanged(ESPServiceState, LONG)
+{
+    return TraceEvent("OnTarvexConfigChanged");
+}
+HRESULT CkiRoOLAddin::OnUpdateProfileDetails(LONG, LONG) { return TraceEvent("OnUpdateProfileDetails"); }
+HRESULT CkiRoOLAddin::OnRefreshSearchMRU(SAFEARRAY *) { return TraceEvent("OnRefreshSearchMRU"); }
+HRESULT CkiRoOLAddin::OnRefreshDialMRU(SAFEARRAY *) { return TraceEvent("OnRefreshDialMRU"); }
+HRESULT CkiRoOLAddin::OnLinesBoxSelectionChange(BSTR) { return TraceEvent("OnLinesBoxSelectionChange"); }
+HRESULT CkiRoOLAddin::OnTelephonyUpdateVoiceMail(VARIANT_BOOL, VARIANT_BOOL)
+{
+    return TraceEvent("OnTelephonyUpdateVoiceMail");
+}
+
+HRESULT CkiRoOLAddin::OnApplicationQuit()
+{
+    try {
+        TraceBegin("OnApplicationQuit");
+        m_nAddinState = kQuitting;
+        if (!m_bUIAvailable) {
+            TraceInfo("OnApplicationQuit", "Outlook is not available");
+            TraceEnd("OnApplicationQuit");
+            return S_OK;
+        }
+        KillTimer();
+        m_spApplication.Release();
+        TraceInfo("OnApplicationQuit", "Outlook shutdown complete");
+        if (m_bHyperlinkWarningSet)
+            DeleteHyperlinkWarningRegistryEntry(m_nOutlookVersion);
+        StopKeepAlive();
+        DisconnectProxy();
+        TraceEnd("OnApplicationQuit");
+    } catch (...) {
+        TraceInfo("OnApplicationQuit", "Exception on shutdown");
+    }
+    return S_OK;
+}
+
+BSTR CkiRoOLAddin::LoadLocalizedString(UINT id)
+{
+    BSTR text = SysAllocString(u"");
+    try {
+        const std::string language = GetLanguageCode();
+        HRESULT hr = E_FAIL;
+        if (language != "en_US") {
+            // Before the connection there is no proxy: as a proxy that is not connected, S_FALSE.
+            BSTR answer = nullptr;
+            hr = m_spProxy ? m_spProxy->GetLocalizedString(id, &answer) : S_FALSE;
+            if (hr == S_OK) {
+                SysFreeString(text);
+                text = answer;
+            } else {
+                SysFreeString(answer);
+            }
+        }
+        if (language == "en_US" || FAILED(hr)) {
+            const std::string *own = ResourceLoader::GetBuiltInModule()->Find(static_cast<int>(id));
+            SysFreeString(text);
+            text = own ? Utf8ToBstr(*own) : nullptr;
+        }
+    } catch (...) {
+    }
+    return text;
+}
+
+void CkiRoOLAddin::TimerCallBack2(HWND, UINT, UINT_PTR id, DWORD)
+{
+    if (AddinTimerTable::Find(id))
+        TraceDebug("TimerCallBack2", "Tick");
+}
+
+bool CkiRoOLAddin::IsOutlookUIAvailable()
+{
+    if (!m_spApplication) {
+        TraceInfo("IsOutlookUIAvailable", "No UI available");
+        return false;
+    }
+    return m_spApplication->ActiveExplorer() != nullptr;
+}
+
+bool CkiRoOLAddin::AddToolbarButtons()
+{
+    TraceBegin("AddToolbarButtons");
+    CComPtr<_Explorer> explorer = m_spApplication->ActiveExplorer();
+    if (!explorer)
+        TraceInfo("AddToolbarButtons", "Error obtaining active explorer");
+    try {
+        if (explorer)
+            m_spCmdBars = explorer->GetCommandBars();
+    } catch (const _com_error &) {
+        m_spCmdBars.Release();
+    }
+    if (!m_spCmdBars) {
+        TraceEnd("AddToolbarButtons0");
+        return false;
+    }
+    TraceInfo("AddToolbarButtons", "commandbar succeeded");
+    m_quitSink.Attach(new CQuitSink(this, &CkiRoOLAddin::OnApplicationQuit));
+    m_quitSink->DispEventAdvise(m_spApplication);
+    TraceBegin("Advise outlook 10 events...");
+    TraceBegin("Starting SP Keep Alive thread");
+    m_pKeepAlive->StartSPKeepAliveThread();
+    TraceEnd("AddToolbarButtons1");
+    return true;
+}
+
+HRESULT CkiRoOLAddin::TraceEvent(const char *name)
+{
+    TraceBegin(name);
+    TraceEnd(name);
+    return S_OK;
+}
+
+void CkiRoOLAddin::StopKeepAlive()
+{
+    if (!m_pKeepAlive)
+        return;
+    TraceBegin("Stop SP Keep Alive thread");
+    m_pKeepAlive->StopSPKeepAliveThread();
+    m_pKeepAlive->ReleaseSPKeepAlive();
+    m_pKeepAlive.reset();
+}
+
+void CkiRoOLAddin::KillTimer()
+{
+    if (!m_timerId)
+        return;
+    AddinTimerTable::Remove(m_timerId);
+    if (m_hExplorerWnd)
+        ::KillTimer(m_hExplorerWnd, m_timerId);
+    m_hExplorerWnd = nullptr;
+    m_timerId = 0;
+}
+
+void CkiRoOLAddin::DisconnectProxy()
+{
+    if (!m_spProxy)
+        return;
+    try {
+        m_spProxy->SetCallback(nullptr);
+        m_spProxy->Disconnect();
+    } catch (...) {
+    }
+    m_spProxy.Release();
+}
+
+SClassEntry kiRoOLAddinClass()
+{
+    return SClassEntry{CLSID_kiRoOLAddin, &CreateObject<CkiRoOLAddin>, false, nullptr};
+}

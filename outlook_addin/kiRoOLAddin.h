@@ -1,0 +1,138 @@
+#pragma once
+// CkiRoOLAddin (coclass kiRoOLAddin): the object Outlook creates on its main thread when it loads
+// the add-in. Its construction makes the installation folder the process's, loads the language,
+// the settings and the log; OnConnection connects the proxy to the server process, builds the
+// add-in's part of Outlook's window, sets the proxy's event target and asks for the server's whole
+// state; Outlook's Quit (OnApplicationQuit) takes it all down again. The destruction cleans up
+// whatever is still up, so an add-in disconnected without Quit, or whose connection failed,
+// leaves no timer, sink or proxy aimed at it.
+//
+// The server's events arrive through IQX_SP_Events on the main thread. The keep-alive controller
+// pings the server through the proxy from a thread of its own. The 2-second timer on the
+// explorer's window carries the add-in's id in the process's table of live add-ins.
+
+#include "outlook_addin/AddinEventSink.h"
+#include "outlook_addin/IkiRoOLAddin.h"
+#include "outlook_addin/QXTBProxy2.h"
+#include "outlook_addin/SPKeepAlive.h"
+
+#include "clients/IQX_SP_Events.h"
+#include "core/ApplicationDataModel.h"
+
+#include "platform/browser/SiteInterfaces.h"
+#include "platform/com/SupportErrorInfo.h"
+#include "platform/office/Extensibility.h"
+#include "platform/office/Ribbon.h"
+#include "platform/outlook/OutlookObjectModel.h"
+
+#include <memory>
+#include <string>
+
+class CkiRoOLAddin final
+    : public CComObjectRoot<IDispatchImpl<IkiRoOLAddin>, IDispatchImpl<_IDTExtensibility2>,
+                            IDispatchImpl<IRibbonExtensibility>, IObjectWithSite, ISupportErrorInfo>,
+      public IQX_SP_Events {
+public:
+    // The add-in's state: 0 after construction, 1 once it asked for the full update, 2 once
+    // Outlook quits.
+    enum EAddinState { kConstructed = 0, kConnected = 1, kQuitting = 2 };
+
+    CkiRoOLAddin();
+    ~CkiRoOLAddin() override;
+
+    // _IDTExtensibility2
+    HRESULT OnConnection(IDispatch *application, ext_ConnectMode mode, IDispatch *addInInstance,
+                         SAFEARRAY **custom) override;
+    HRESULT OnDisconnection(ext_DisconnectMode mode, SAFEARRAY **custom) override;
+    HRESULT OnAddInsUpdate(SAFEARRAY **custom) override;
+    HRESULT OnStartupComplete(SAFEARRAY **custom) override;
+    HRESULT OnBeginShutdown(SAFEARRAY **custom) override;
+
+    // IObjectWithSite: no site is kept.
+    HRESULT SetSite(IUnknown *site) override;
+    HRESULT GetSite(REFIID riid, void **site) override;
+
+    // ISupportErrorInfo: S_OK for IkiRoOLAddin only.
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
+
+    // IRibbonExtensibility: no ribbon markup yet.
+    HRESULT GetCustomUI(BSTR ribbonId, BSTR *ribbonXml) override;
+
+    // IkiRoOLAddin: the ribbon's callbacks (traces until the ribbon is built).
+    HRESULT DialHome(IDispatch *RibbonControl) override;
+    HRESULT DialBusiness(IDispatch *RibbonControl) override;
+    HRESULT DialMobile(IDispatch *RibbonControl) override;
+    HRESULT Ribbon_OnLoad(IDispatch *pRibbonUI) override;
+    HRESULT GetEnabledHome(IDispatch *pRibbonControl, VARIANT_BOOL *pvarfEnabled) override;
+    HRESULT GetEnabledBusiness(IDispatch *pRibbonControl, VARIANT_BOOL *pvarfEnabled) override;
+    HRESULT GetEnabledMobile(IDispatch *pRibbonControl, VARIANT_BOOL *pvarfEnabled) override;
+    HRESULT GetImageHome(IDispatch *pRibbonControl, IDispatch **ppdispImage) override;
+    HRESULT GetImageBusiness(IDispatch *pRibbonControl, IDispatch **ppdispImage) override;
+    HRESULT GetImageMobile(IDispatch *pRibbonControl, IDispatch **ppdispImage) override;
+
+    // IQX_SP_Events: the server's events (traces until their handlers are built).
+    HRESULT OnAddVCard(BSTR countryCode, BSTR number, BSTR name) override;
+    HRESULT OnOptionsDialogVisible(bool visible) override;
+    HRESULT OnServicesDialogVisible(bool visible) override;
+    HRESULT OnSessionStateChanged(ESPSessionState state) override;
+    HRESULT OnServiceStateChanged(ESPSessionState state) override;
+    HRESULT OnTelephonyAddCall(BSTR callId, ESPCallState state, BSTR name, BSTR phoneNumber,
+                               LONG personality) override;
+    HRESULT OnTelephonyUpdateCall(BSTR callId, ESPCallState newState, BSTR newName,
+                                  BSTR newPhoneNumber) override;
+    HRESULT OnTelephonyRemoveCall(BSTR callId) override;
+    HRESULT OnTelephonyCallControlInfo(BSTR callId, bool canAnswer, bool canHold, bool canUnhold) override;
+    HRESULT OnTelephonyClearSwitchboard() override;
+    HRESULT OnTelephonyUpdateTransferTarget(BSTR transferTarget) override;
+    HRESULT OnShowHTML(BSTR address) override;
+    HRESULT OnServiceConfigChanged(ESPModifyServices service, ESPServiceState state) override;
+    HRESULT OnTarvexConfigChanged(ESPServiceState state, LONG profile) override;
+    HRESULT OnUpdateProfileDetails(LONG first, LONG second) override;
+    HRESULT OnRefreshSearchMRU(SAFEARRAY *searchHistory) override;
+    HRESULT OnRefreshDialMRU(SAFEARRAY *dialHistory) override;
+    HRESULT OnLinesBoxSelectionChange(BSTR callId) override;
+    HRESULT OnTelephonyUpdateVoiceMail(VARIANT_BOOL hasVoiceMail, VARIANT_BOOL voiceMailActive) override;
+
+    // Outlook's Quit (sink 44): takes the add-in down.
+    HRESULT OnApplicationQuit();
+    // The text of string `id` in the user's language (the caller frees it): from the server for
+    // another language than "en_US", else, or when the server call failed, from the library's
+    // own table (null for an id it lacks); "" from a proxy that is not connected.
+    BSTR LoadLocalizedString(UINT id);
+
+    // The 2-second timer's procedure; a tick for an add-in that went finds nothing.
+    static void TimerCallBack2(HWND window, UINT message, UINT_PTR id, DWORD time);
+
+private:
+    using CQuitSink = CAddinEventSink<CkiRoOLAddin, 44, &ApplicationEvents::Iid, DISPID_ApplicationQuit,
+                                      &ApplicationEvents::Table>;
+
+    bool IsOutlookUIAvailable();
+    // The add-in's part of the explorer: for now the explorer's command bars, the Quit sink and the
+    // keep-alive thread; false without command bars.
+    bool AddToolbarButtons();
+    HRESULT TraceEvent(const char *name);
+    void StopKeepAlive();
+    void KillTimer();
+    void DisconnectProxy();
+
+    CComPtr<_Application> m_spApplication;
+    bool m_bUIAvailable = false;
+    int m_nOutlookVersion = 0;
+    CComPtr<CQXTBProxy2> m_spProxy;
+    bool m_bConnected = false;
+    bool m_bHyperlinkWarningSet = false;
+    std::unique_ptr<CSPKeepAlive> m_pKeepAlive;
+    CApplicationDataModel m_dataModel;
+    HINSTANCE m_hLanguageModule = nullptr;
+    HWND m_hExplorerWnd = nullptr;
+    UINT_PTR m_timerId = 0;
+    CComPtr<IDispatch> m_spCmdBars;
+    CComPtr<CQuitSink> m_quitSink;
+    int m_nAddinState = kConstructed;
+    bool m_bDestroying = false;
+};
+
+// The add-in's class for the library's object table (its registration is the library's, script
+// 101 in OutlookAddinModule.cpp).
+SClassEntry kiRoOLAddinClass();

@@ -1,0 +1,111 @@
+// The add-in object in the test's own process, against the fake server process there: the texts
+// it shows in the user's language.
+#include "outlook_addin/kiRoOLAddin.h"
+
+#include "testing/fake_server_process/InProcessFakeFixture.h"
+
+#include "platform/registry/Registry.h"
+#include "platform/win/Bstr.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace addin_test {
+
+class kiRoOLAddinTest : public testing_fake_sp::InProcessFakeTest {
+protected:
+    // The user's language setting.
+    static void SetLanguage(const std::string &code)
+    {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language",
+                                  0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, "langExt", 0, REG_SZ, reinterpret_cast<const BYTE *>(code.c_str()),
+                       static_cast<DWORD>(code.size() + 1));
+        RegCloseKey(key);
+    }
+};
+
+// From the server for another language than "en_US", from the library's own table otherwise; a
+// proxy that cannot ask (not connected yet) gives "".
+TEST_F(kiRoOLAddinTest, LoadLocalizedStringAsksTheServerOnlyForAnotherLanguage)
+{
+    struct SCase {
+        const char *name;
+        const char *language;
+        bool connected; // OnConnection ran (and connected the proxy)
+        UINT id;
+        std::optional<std::string> expected; // nullopt: a null text
+        bool serverAsked;
+    };
+    const std::vector<SCase> cases{
+        {"English from the own table", "en_US", true, 115, "&Dial", false},
+        {"English, an id the table lacks", "en_US", true, 99999, std::nullopt, false},
+        {"another language from the server", "fr_FR", true, 115, "&Composer", true},
+        {"another language before the proxy is connected", "fr_FR", false, 115, "", false},
+    };
+    for (const SCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Script("string 115|&Composer");
+        CComPtr<CkiRoOLAddin> addin;
+        addin.Attach(new CkiRoOLAddin());
+        if (c.connected)
+            EXPECT_EQ(addin->OnConnection(nullptr, ext_cm_Startup, nullptr, nullptr), E_INVALIDARG)
+                << "no application: the proxy is connected all the same";
+        // Set after the connection, so that nothing the connection starts changes it before the call.
+        SetLanguage(c.language);
+        m_control.ClearCalls();
+        BSTR text = addin->LoadLocalizedString(c.id);
+        EXPECT_EQ(text ? std::optional<std::string>(BstrToUtf8(text)) : std::nullopt, c.expected);
+        SysFreeString(text);
+        const std::vector<std::string> calls = m_control.Calls();
+        EXPECT_EQ(!calls.empty() && calls.front().rfind("GetLocalizedString", 0) == 0, c.serverAsked);
+    }
+}
+
+} // namespace addin_test
+
+namespace addin_test {
+
+// What Office asks of the object besides the connection: each interface, the ribbon's callbacks by
+// name through the object's IDispatch, error information, the site and the ribbon markup.
+TEST_F(kiRoOLAddinTest, AnswersOfficesOtherQuestions)
+{
+    CComPtr<CkiRoOLAddin> addin;
+    addin.Attach(new CkiRoOLAddin());
+    for (const IID &iid : {IID_IUnknown, IDispatch::Iid, IID_IkiRoOLAddin, _IDTExtensibility2::Iid,
+                           IRibbonExtensibility::Iid, IObjectWithSite::Iid, ISupportErrorInfo::Iid}) {
+        CComPtr<IUnknown> answered;
+        EXPECT_EQ(addin->QueryInterface(iid, reinterpret_cast<void **>(&answered)), S_OK);
+    }
+
+    CComPtr<IDispatch> dispatch;
+    ASSERT_EQ(addin->QueryInterface(IDispatch::Iid, reinterpret_cast<void **>(&dispatch)), S_OK);
+    std::u16string name = u"GetImageMobile";
+    LPOLESTR names[] = {name.data()};
+    DISPID dispid = 0;
+    EXPECT_EQ(dispatch->GetIDsOfNames(IID_NULL, names, 1, 0, &dispid), S_OK) << "the ribbon's callbacks";
+    EXPECT_EQ(dispid, 10);
+
+    CComPtr<ISupportErrorInfo> errorInfo;
+    ASSERT_EQ(addin->QueryInterface(ISupportErrorInfo::Iid, reinterpret_cast<void **>(&errorInfo)), S_OK);
+    EXPECT_EQ(errorInfo->InterfaceSupportsErrorInfo(IID_IkiRoOLAddin), S_OK);
+    EXPECT_EQ(errorInfo->InterfaceSupportsErrorInfo(_IDTExtensibility2::Iid), S_FALSE);
+
+    EXPECT_EQ(addin->SetSite(dispatch.p()), S_OK);
+    void *site = &site;
+    EXPECT_EQ(addin->GetSite(IID_IUnknown, &site), E_FAIL);
+    EXPECT_EQ(site, nullptr) << "no site is kept";
+
+    EXPECT_EQ(addin->GetCustomUI(nullptr, nullptr), E_POINTER);
+    OLECHAR stale[] = u"stale"; // an out value is never the callee's to free
+    BSTR xml = stale;
+    EXPECT_EQ(addin->GetCustomUI(nullptr, &xml), S_OK);
+    EXPECT_EQ(xml, nullptr) << "no ribbon yet";
+}
+
+} // namespace addin_test
