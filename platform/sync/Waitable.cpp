@@ -99,14 +99,17 @@ bool ServePumpRequest(Waiter &waiter, std::unique_lock<std::mutex> &lock, WaitPu
     return true;
 }
 
-// Ends a wait of `self`: the wait it was nested in (if any) takes the wake-ups again. The
-// caller holds g_lock.
+// Ends a wait of `self`: the wait it was nested in (if any) takes the wake-ups again. A wake-up
+// may have reached the inner wait after it was satisfied but before it ended; the outer wait
+// pumps once more so that the message behind it is not left waiting. The caller holds g_lock.
 void RestoreWaitingThread(DWORD self, Waiter *outer)
 {
-    if (outer)
+    if (outer) {
+        outer->pumpRequested = true;
         g_waitingThreads[self] = outer;
-    else
+    } else {
         g_waitingThreads.erase(self);
+    }
 }
 
 // Offers the current waiters of `object` a chance to finish, in the order they started.

@@ -214,3 +214,59 @@ TEST(WaitTest, WakeStillReachesAWaitWhosePumpWaitedItself)
     JoinAll({thread});
     CloseHandle(done);
 }
+
+namespace {
+
+std::atomic<int> g_requested = 0;
+std::atomic<int> g_served = 0;
+std::atomic<bool> g_nestNext = false;
+HANDLE g_servedEvent = nullptr;
+HANDLE g_innerEvent = nullptr;
+
+// A pump that serves every request made so far (as a queue of sent messages would) and then,
+// when asked, waits in a handler until the test lets it go.
+void PumpServingRequests()
+{
+    while (g_served.load() < g_requested.load()) {
+        ++g_served;
+        SetEvent(g_servedEvent);
+    }
+    if (g_nestNext.exchange(false))
+        WaitForSingleObject(g_innerEvent, INFINITE);
+}
+
+} // namespace
+
+TEST(WaitTest, AWakeArrivingAsANestedWaitEndsIsServedByTheOuterWait)
+{
+    g_requested = 0;
+    g_served = 0;
+    g_servedEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    g_innerEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE done = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    DWORD id = 0;
+    HANDLE thread = StartThread(
+        [done] {
+            SetThreadWaitPumpHook(PumpServingRequests);
+            WaitForSingleObject(done, INFINITE);
+        },
+        &id);
+    AwaitWaiters(done, 1);
+    // Each round: the handler waits; it is let go and, at once, one request comes with one wake.
+    // Whichever wait the wake reaches, the request is served.
+    for (int round = 0; round < 300; ++round) {
+        g_nestNext = true;
+        WakeWaitingThread(id);
+        AwaitWaiters(g_innerEvent, 1);
+        ++g_requested;
+        SetEvent(g_innerEvent);
+        WakeWaitingThread(id);
+        ASSERT_EQ(WaitForSingleObject(g_servedEvent, testing_support::ScaledMs(10000)), WAIT_OBJECT_0)
+            << "round " << round;
+        ResetEvent(g_innerEvent);
+    }
+    SetEvent(done);
+    JoinAll({thread});
+    for (HANDLE handle : {done, g_servedEvent, g_innerEvent})
+        CloseHandle(handle);
+}
