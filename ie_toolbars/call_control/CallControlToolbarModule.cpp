@@ -9,14 +9,13 @@ namespace {
 constexpr const char *kLibid = "{9EFFDB6B-ABB2-494E-8A89-C9DE1304D198}";
 constexpr const char *kName = "Telephony Toolbar Call Control";
 
-// Script 102: the band, its named value under the browser's toolbar key, and the helper object's
-// machine key.
+// Script 102: the band and the helper object's machine key. The band's named value under the
+// browser's toolbar key is the registration's own first step (SCallControlBandTraits::kToolbarText).
 const std::string &BandScript()
 {
     static const std::string script =
         ToolbarClassScript({"KiRoIECallControl.kiRoIECallControlBar", "kiRoIECallControlBar Class",
                             SCallControlBandTraits::BandClsid(), kName, kLibid}) +
-        ToolbarValueScript(SCallControlBandTraits::BandClsid(), kName) +
         HelperObjectScript("{8F1FF1A7-C048-4d6b-B052-56E42CE427CB}");
     return script;
 }

@@ -17,6 +17,7 @@ struct SCallControlBandTraits {
     static const char *BandClsid() { return "{6F6690B9-C5DB-4F08-8833-F2EF4DEE956B}"; }
     static constexpr const char *kVisibleValue = "visibleIECCToolbar";
     static constexpr const char *kForceDisplayValue = "forceDisplayIECCToolbar";
+    static constexpr const char *kToolbarText = "Telephony Toolbar Call Control";
     static constexpr bool kForwardDropDowns = false;
     static constexpr bool kCloseDestroys = true;
     static constexpr bool kBrowserFailureBox = true;

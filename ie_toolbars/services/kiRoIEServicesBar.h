@@ -17,6 +17,7 @@ struct SServicesBandTraits {
     static const char *BandClsid() { return "{F10D927F-D3DF-4734-98AB-DD258253F5FD}"; }
     static constexpr const char *kVisibleValue = "visibleIESToolbar";
     static constexpr const char *kForceDisplayValue = "forceDisplayIESToolbar";
+    static constexpr const char *kToolbarText = nullptr;
     static constexpr bool kForwardDropDowns = true;
     static constexpr bool kCloseDestroys = false;
     static constexpr bool kBrowserFailureBox = false;
