@@ -33,7 +33,8 @@ HRESULT RegisterToolbarLibrary(CComModule &module, const std::string &bandClsid,
     return module.RegisterServer(modulePath, LibidReplacement(module));
 }
 
-HRESULT UnregisterToolbarLibrary(CComModule &module, const std::string &bandClsid, const std::string &modulePath)
+HRESULT UnregisterToolbarLibrary(CComModule &module, const std::string &bandClsid,
+                                 const std::string &modulePath)
 {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kToolbarKey, 0, KEY_WRITE, &key) == ERROR_SUCCESS) {

@@ -13,14 +13,17 @@
 // `toolbarText`: the band value's text, or null for an empty binary value.
 HRESULT RegisterToolbarLibrary(CComModule &module, const std::string &bandClsid, const char *toolbarText,
                                const std::string &modulePath);
-HRESULT UnregisterToolbarLibrary(CComModule &module, const std::string &bandClsid, const std::string &modulePath);
+HRESULT UnregisterToolbarLibrary(CComModule &module, const std::string &bandClsid,
+                                 const std::string &modulePath);
 
 // The four exports of a toolbar library over its module (`module`: an expression that gives it) and
 // its band's traits (`Traits::BandClsid()`, `Traits::kToolbarText`).
-#define QX_TOOLBAR_LIBRARY_EXPORTS(module, Traits)                                                     \
-    QX_INPROC_SERVER_EXPORTS_WITH(                                                                     \
-        module,                                                                                        \
-        [](const std::string &path) {                                                                  \
-            return RegisterToolbarLibrary((module), Traits::BandClsid(), Traits::kToolbarText, path);  \
-        },                                                                                             \
-        [](const std::string &path) { return UnregisterToolbarLibrary((module), Traits::BandClsid(), path); })
+#define QX_TOOLBAR_LIBRARY_EXPORTS(module, Traits)                                                           \
+    QX_INPROC_SERVER_EXPORTS_WITH(                                                                           \
+        module,                                                                                              \
+        [](const std::string &path) {                                                                        \
+            return RegisterToolbarLibrary((module), Traits::BandClsid(), Traits::kToolbarText, path);        \
+        },                                                                                                   \
+        [](const std::string &path) {                                                                        \
+            return UnregisterToolbarLibrary((module), Traits::BandClsid(), path);                            \
+        })
