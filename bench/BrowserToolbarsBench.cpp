@@ -7,6 +7,7 @@
 // size), beside the floor's growth: the libraries must leave nothing behind. No goal is set for
 // these. Run it without arguments.
 
+#include "bench/ProcessMemory.h"
 #include "hosts/browser/BrowserHost.h"
 
 #include "testing/bus/PrivateBus.h"
@@ -19,25 +20,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <malloc.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QX_SANITIZED_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QX_SANITIZED_HEAP 1
-#endif
-#endif
-#if QX_SANITIZED_HEAP
-#include <sanitizer/allocator_interface.h>
-#endif
 
 namespace {
 
@@ -48,24 +34,8 @@ const char *const kLibraries[] = {QX_IE_S_LIBRARY, QX_IE_CC_LIBRARY};
 
 using Clock = std::chrono::steady_clock;
 
-// The heap in use: the sanitizers keep their own allocator, which mallinfo2 does not see.
-long HeapInUse()
-{
-#if QX_SANITIZED_HEAP
-    return static_cast<long>(__sanitizer_get_current_allocated_bytes());
-#else
-    return static_cast<long>(mallinfo2().uordblks);
-#endif
-}
-
-long ResidentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + std::strlen("VmRSS:"));
-    return 0;
-}
+long HeapInUse() { return static_cast<long>(bench_memory::HeapInUse()); }
+using bench_memory::ResidentKiB;
 
 bool BothBarsShown(const browser_host::CBrowserHost &host, int window)
 {

@@ -6,6 +6,7 @@
 // them. Then the memory that one more connected proxy of each kind costs this process (heap in
 // use, and resident size). No goal is set for these. Run it without arguments.
 
+#include "bench/ProcessMemory.h"
 #include "ie_toolbars/common/QXTBProxy.h"
 #include "outlook_addin/QXTBProxy2.h"
 
@@ -18,44 +19,23 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <malloc.h>
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QX_SANITIZED_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QX_SANITIZED_HEAP 1
-#endif
-#endif
-#if QX_SANITIZED_HEAP
-#include <sanitizer/allocator_interface.h>
-#endif
-
 namespace {
+
+using bench_memory::HeapInUse;
+using bench_memory::StatusKiB;
 
 constexpr int kRoundTrips = 2000;
 constexpr int kEvents = 1000;
 constexpr int kProxies = 200;
 
 using Clock = std::chrono::steady_clock;
-
-// The heap in use: the sanitizers keep their own allocator, which mallinfo2 does not see.
-std::size_t HeapInUse()
-{
-#if QX_SANITIZED_HEAP
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
 
 double MicrosecondsPer(Clock::time_point start, int count)
 {
@@ -133,15 +113,6 @@ double TimeEvents(testing_fake_sp::CFakeServerControl &control, const int &recei
         !testing_support::PumpMessagesUntil([&] { return received - before >= kEvents; }, 120000))
         throw std::runtime_error("the events did not all arrive");
     return MicrosecondsPer(start, kEvents);
-}
-
-long StatusKiB(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field, 0) == 0)
-            return std::atol(line.c_str() + std::strlen(field));
-    return 0;
 }
 
 template <class P> CComPtr<P> ConnectedProxy()

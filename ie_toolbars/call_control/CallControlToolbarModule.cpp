@@ -34,13 +34,8 @@ const std::string &DisplayScript()
 const STypeLibrary &QX_Vst_IE_CCLib()
 {
     static const STypeLibrary library{
-        LIBID_QX_Vst_IE_CCLib,
-        1,
-        0,
-        "QX_Vst_IE_CCLib",
-        "kiRoIECallControl 1.0 Type Library",
-        {&IQXTBProxy::Table(), &IkiRoIECallControlBar::Table(), &IkiRoIECallControlToolbarDisplay::Table()},
-        {}};
+        LIBID_QX_Vst_IE_CCLib, 1, 0, "QX_Vst_IE_CCLib", "kiRoIECallControl 1.0 Type Library",
+        {&IQXTBProxy::Table(), &IkiRoIECallControlBar::Table(), &IkiRoIECallControlToolbarDisplay::Table()}, {}};
     return library;
 }
 

@@ -30,8 +30,7 @@ BOOL CkiRoIECallControlToolbar::CreateToolbar(CWnd *parent, const RECT &rect)
     LogErrorEntry(LOG_DEBUG, m_displayCookie, kClassName, "CreateToolbar", "Begin");
     try {
         LoadLanguage();
-        LogErrorEntry(LOG_INFO, m_displayCookie, kClassName, "CreateToolbar",
-                      "kiRoIECallControl version: 20.0");
+        LogErrorEntry(LOG_INFO, m_displayCookie, kClassName, "CreateToolbar", "kiRoIECallControl version: 20.0");
         LogErrorEntry(LOG_INFO, m_displayCookie, kClassName, "CreateToolbar",
                       "Internet Explorer Version: " + GetInternetExplorerVersion());
         CreateToolbarWindow(rect, parent, kToolbarId);

@@ -22,9 +22,8 @@ const std::string &BandScript()
 // Script 219: the helper object.
 const std::string &DisplayScript()
 {
-    static const std::string script =
-        ToolbarClassScript({"KiRoIEServices.kiRoIEServicesToolbarDisplay", kName,
-                            "{431A60E6-675F-4B9F-B3F0-66E0FECC8B34}", kName, kLibid});
+    static const std::string script = ToolbarClassScript(
+        {"KiRoIEServices.kiRoIEServicesToolbarDisplay", kName, "{431A60E6-675F-4B9F-B3F0-66E0FECC8B34}", kName, kLibid});
     return script;
 }
 
@@ -33,13 +32,8 @@ const std::string &DisplayScript()
 const STypeLibrary &QX_Vst_IE_SLib()
 {
     static const STypeLibrary library{
-        LIBID_QX_Vst_IE_SLib,
-        1,
-        0,
-        "QX_Vst_IE_SLib",
-        "kiRoIEServices 1.0 Type Library",
-        {&IQXTBProxy::Table(), &IkiRoIEServicesBar::Table(), &IkiRoIEServicesToolbarDisplay::Table()},
-        {}};
+        LIBID_QX_Vst_IE_SLib, 1, 0, "QX_Vst_IE_SLib", "kiRoIEServices 1.0 Type Library",
+        {&IQXTBProxy::Table(), &IkiRoIEServicesBar::Table(), &IkiRoIEServicesToolbarDisplay::Table()}, {}};
     return library;
 }
 

@@ -32,8 +32,8 @@ BOOL CkiRoIEServicesToolbar::CreateToolbar(CWnd *parent, const RECT &rect)
         LoadLanguage();
         CreateToolbarWindow(rect, parent, kToolbarId);
     } catch (const std::exception &) {
-        LogErrorEntry(LOG_DEBUG, m_displayCookie, kClassName,
-                      "Exception caught in CkiRoIEServicesToolbar::CreateToolbar", "End");
+        LogErrorEntry(LOG_DEBUG, m_displayCookie, kClassName, "Exception caught in CkiRoIEServicesToolbar::CreateToolbar",
+                      "End");
     }
     LogErrorEntry(LOG_DEBUG, m_displayCookie, kClassName, "CreateToolbar", "End");
     return GetSafeHwnd() != nullptr;

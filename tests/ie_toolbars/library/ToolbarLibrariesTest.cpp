@@ -97,6 +97,19 @@ std::string Value(HKEY root, const std::string &path, const char *name = nullptr
     return status == ERROR_SUCCESS ? std::string(buffer) : std::string("<no value>");
 }
 
+// The type of a value; REG_NONE without it.
+DWORD TypeOf(HKEY root, const std::string &path, const char *name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return REG_NONE;
+    DWORD type = REG_NONE;
+    if (RegQueryValueEx(key, name, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
+        type = REG_NONE;
+    RegCloseKey(key);
+    return type;
+}
+
 HRESULT CallExport(const char *path, const char *name)
 {
     const HMODULE library = LoadLibraryA(path);
@@ -160,6 +173,9 @@ TEST_F(ToolbarLibrariesTest, TheInstallerStepWritesTheMachinesKeysAndUnregistrat
         for (const auto &value : values)
             EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, value.key, value.name), value.expected)
                 << value.key << " " << (value.name ? value.name : "(default)");
+        // The services band's value stays empty binary; the call-control band's is its name.
+        EXPECT_EQ(TypeOf(HKEY_LOCAL_MACHINE, toolbarKey, library.band),
+                  *library.toolbarValue ? DWORD{REG_SZ} : DWORD{REG_BINARY});
 
         const testing_support::SProgramRun removal = Seed("unregister", library.path);
         EXPECT_EQ(removal.exitCode, 0) << removal.output;
