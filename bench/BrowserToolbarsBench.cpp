@@ -7,10 +7,10 @@
 // size), beside the floor's growth: the libraries must leave nothing behind. No goal is set for
 // these. Run it without arguments.
 
+#include "bench/BenchRun.h"
 #include "bench/ProcessMemory.h"
 #include "hosts/browser/BrowserHost.h"
 
-#include "testing/bus/PrivateBus.h"
 #include "testing/fake_server_process/FakeServerProcess.h"
 #include "testing/support/RunProgram.h"
 
@@ -20,7 +20,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -82,12 +81,9 @@ SRun Run(browser_host::CBrowserHost &host, bool bars)
 
 int Measure()
 {
-    std::string root = (std::filesystem::temp_directory_path() / "qx-browser-toolbars-bench-XXXXXX").string();
-    if (!mkdtemp(root.data()) || !testing_bus::StartPrivateSessionBus()) {
-        std::fprintf(stderr, "cannot make a state root or start a private session bus\n");
+    const bench_run::CStateRoot root("qx-browser-toolbars-bench");
+    if (!root.Ready())
         return 1;
-    }
-    setenv("QX_STATE_ROOT", root.c_str(), 1);
     RegisterFakeQXSPTypes();
     EnableLocalServers();
     testing_fake_sp::CFakeServerControl control;
@@ -122,21 +118,9 @@ int Measure()
                 "host's growth after 20 windows with both toolbars closed", bars.heapGrowth,
                 bars.residentGrowth);
     control.Release();
-    std::filesystem::remove_all(root);
     return 0;
 }
 
 } // namespace
 
-int main()
-{
-    CoInitialize(nullptr);
-    int result = 1;
-    try {
-        result = Measure();
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "%s\n", error.what());
-    }
-    CoUninitialize();
-    return result;
-}
+int main() { return bench_run::RunMeasure(Measure); }

@@ -121,6 +121,13 @@ HRESULT CallExport(const char *path, const char *name)
     return hr;
 }
 
+using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void **);
+
+GetClassObject ClassObjectExport(HMODULE module)
+{
+    return reinterpret_cast<GetClassObject>(GetProcAddress(module, "DllGetClassObject"));
+}
+
 bool IsLoaded(const SLibrary &library) { return GetModuleHandleA(library.path) != nullptr; }
 
 class ToolbarLibrariesTest : public qxsp_test::BusFixture {};
@@ -286,8 +293,7 @@ TEST_F(ToolbarLibrariesTest, ClassObjectsComeFromTheObjectTableThenTheProxysElse
         SCOPED_TRACE(library.path);
         const HMODULE module = LoadLibraryA(library.path);
         ASSERT_NE(module, nullptr);
-        using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void **);
-        const auto get = reinterpret_cast<GetClassObject>(GetProcAddress(module, "DllGetClassObject"));
+        const auto get = ClassObjectExport(module);
         const auto canUnload = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllCanUnloadNow"));
         ASSERT_TRUE(get && canUnload);
 
@@ -329,8 +335,7 @@ TEST_F(ToolbarLibrariesTest, TheBandAndTheHelperObjectAnswerTheirOwnDualInterfac
         SCOPED_TRACE(library.path);
         const HMODULE module = LoadLibraryA(library.path);
         ASSERT_NE(module, nullptr);
-        using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void **);
-        const auto get = reinterpret_cast<GetClassObject>(GetProcAddress(module, "DllGetClassObject"));
+        const auto get = ClassObjectExport(module);
         ASSERT_NE(get, nullptr);
         const struct {
             CLSID clsid;
@@ -373,8 +378,7 @@ TEST_F(ToolbarLibrariesTest, AnObjectOfOneLibraryKeepsOnlyThatLibraryLoaded)
     const HMODULE first = LoadLibraryA(services.path);
     const HMODULE second = LoadLibraryA(callControl.path);
     ASSERT_TRUE(first && second);
-    using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void **);
-    const auto get = reinterpret_cast<GetClassObject>(GetProcAddress(first, "DllGetClassObject"));
+    const auto get = ClassObjectExport(first);
     CComPtr<IClassFactory> factory;
     ASSERT_EQ(get(services.bandClsid, IClassFactory::Iid, reinterpret_cast<void **>(&factory)), S_OK);
     CComPtr<IUnknown> band;
