@@ -1,5 +1,8 @@
 #include "clients/RedirectProbe.h"
 
+#include "core/Folders.h"
+#include "core/Logger.h"
+
 #include "platform/tls/CertificateStore.h"
 #include "testing/loopback/LoopbackHttpServer.h"
 #include "testing/support/StateRootFixture.h"
@@ -166,6 +169,29 @@ TEST_F(RedirectProbeTest, EachRequestIsAGetWithTheFormTypeAndNoBody)
         if (!firefox)
             EXPECT_EQ(head.find("User-Agent"), std::string::npos) << head;
     }
+}
+
+TEST_F(RedirectProbeTest, TheFirefoxProbeLogsTheAddressItFoundBeforeItsEnd)
+{
+    CloseLogFile();
+    SetLogOptions(LOG_DEBUG, 1 << 20);
+    OpenLogFile(kFirefoxLogFileName);
+    LoopbackHttpServer portal;
+    portal.Answer(Redirect("/found"));
+    ASSERT_EQ(FindRedirectedAddress(portal.Origin() + "/portal", Bounded(SRedirectProbeOptions::Firefox())),
+              portal.Origin() + "/found");
+    FindRedirectedAddress(portal.Origin() + "/portal", Bounded(SRedirectProbeOptions::Toolbar(7)));
+    CloseLogFile();
+
+    const std::string text = testing_support::ReadFileText(GetLogFilePath(kFirefoxLogFileName));
+    const std::string entry = "| DEBUG   | CQXTBProxyFireFox.FindRedirectedAddress\n0: ";
+    const std::size_t found = text.find(entry + portal.Origin() + "/found\n");
+    ASSERT_NE(found, std::string::npos) << text;
+    EXPECT_NE(text.find(entry + "End\n", found), std::string::npos) << text;
+    // The toolbar's probe numbers its entries with the toolbar's cookie and logs no answer.
+    const std::string toolbar = "| DEBUG   | CkiRoIEServicesToolbar.FindRedirectedAddress\n7: ";
+    EXPECT_NE(text.find(toolbar + "Begin\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find(toolbar + portal.Origin()), std::string::npos) << text;
 }
 
 TEST_F(RedirectProbeTest, AFailedRequestEndsTheProbeWithTheEmptyAnswer)
