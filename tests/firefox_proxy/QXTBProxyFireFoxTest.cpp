@@ -1,0 +1,579 @@
+#include "firefox_proxy/QXTBProxyFireFox.h"
+
+#include "testing/client_events/ClientProxyTesting.h"
+#include "testing/fake_server_process/InProcessFakeFixture.h"
+#include "testing/loopback/LoopbackHttpServer.h"
+#include "testing/support/RegistrySeed.h"
+#include "testing/support/StateRootFixture.h"
+
+#include "core/Folders.h"
+#include "core/Logger.h"
+#include "core/SecurityManager.h"
+#include "platform/com/SafeArray.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+namespace firefox_proxy_test {
+
+using Lines = std::vector<std::string>;
+using testing_clients::EOutput;
+using testing_clients::SText;
+using SOutputs = testing_clients::SOutputs<ESPFeatureState>;
+
+constexpr const char *kProductKey = "SOFTWARE\\QuorVel\\QX Vistrel";
+
+// A method of IQXTBProxyFireFox with what it answers not connected (and the log's entry for that)
+// and what the fake server records of it connected ("%c" the display cookie; lines joined by "\n";
+// "" none; null: not run connected).
+struct SMethod {
+    const char *name;
+    std::function<HRESULT(IQXTBProxyFireFox &, SOutputs &)> call;
+    HRESULT notConnected;
+    EOutput output;
+    const char *refusedEntry; // null: no log entry at all
+    const char *recorded;
+    HRESULT connected;
+};
+
+const std::vector<SMethod> &Methods()
+{
+    using P = IQXTBProxyFireFox;
+    using O = SOutputs;
+    constexpr const char *refused = "return with S_FALSE";
+    constexpr EOutput none = EOutput::None;
+    constexpr EOutput untouched = EOutput::Untouched;
+    static const std::vector<SMethod> methods{
+        {"Login", [](P &p, O &) { return p.Login(); }, S_FALSE, none, refused, "Login", S_OK},
+        {"Logout", [](P &p, O &) { return p.Logout(); }, S_FALSE, none, refused, "Logout", S_OK},
+        {"GetUserName", [](P &p, O &o) { return p.GetUserName(&o.text); }, S_FALSE, untouched, refused,
+         "GetUserName", S_OK},
+        {"RequestOptionDialog", [](P &p, O &) { return p.RequestOptionDialog(); }, S_FALSE, none, refused,
+         "RequestOptionDialog", S_OK},
+        {"RequestServicesDialog", [](P &p, O &) { return p.RequestServicesDialog(); }, S_FALSE, none, refused,
+         "RequestServicesDialog", S_OK},
+        {"RequestFullUpdate", [](P &p, O &) { return p.RequestFullUpdate(); }, S_FALSE, none, refused,
+         "RequestFullUpdate", S_OK},
+        // The page requests pass the display cookie, not the requesting toolbar.
+        {"RequestCallHistory", [](P &p, O &) { return p.RequestCallHistory(3); }, S_FALSE, none, refused,
+         "RequestCallHistory %c", S_OK},
+        {"RequestGroupDirectory", [](P &p, O &) { return p.RequestGroupDirectory(3); }, S_FALSE, none, refused,
+         "RequestGroupDirectory %c", S_OK},
+        {"RequestPersonalDirectory", [](P &p, O &) { return p.RequestPersonalDirectory(3); }, S_FALSE, none,
+         refused, "RequestPersonalDirectory %c", S_OK},
+        {"RequestSpeedDials", [](P &p, O &) { return p.RequestSpeedDials(3); }, S_FALSE, none, refused,
+         "RequestSpeedDials %c", S_OK},
+        {"RequestSearch", [](P &p, O &) { return p.RequestSearch(SText("Ann"), 3); }, S_FALSE, none, refused,
+         "RequestSearch Ann|%c", S_OK},
+        {"ToggleService", [](P &p, O &) { return p.ToggleService(static_cast<ESPModifyServices>(99)); }, S_FALSE,
+         none, refused, "ToggleService 99", S_OK},
+        {"ChangeTarvexProfile", [](P &p, O &) { return p.ChangeTarvexProfile(4); }, S_FALSE, none, refused,
+         "ChangeTarvexProfile 4", S_OK},
+        {"DialNumber", [](P &p, O &) { return p.DialNumber(SText("555")); }, S_FALSE, none, refused,
+         "DialNumber 555", S_OK},
+        {"AnswerCall", [](P &p, O &) { return p.AnswerCall(SText("c1")); }, S_FALSE, none, refused,
+         "AnswerCall c1", S_OK},
+        {"EndCall", [](P &p, O &) { return p.EndCall(SText("c1")); }, S_FALSE, none, refused, "EndCall c1", S_OK},
+        {"HoldCall", [](P &p, O &) { return p.HoldCall(SText("c1")); }, S_FALSE, none, refused, "HoldCall c1",
+         S_OK},
+        {"UnholdCall", [](P &p, O &) { return p.UnholdCall(SText("c1")); }, S_FALSE, none, refused,
+         "UnholdCall c1", S_OK},
+        {"XRefConsulted", [](P &p, O &) { return p.XRefConsulted(SText("c1"), SText("c2")); }, S_FALSE, none,
+         refused, "XRefConsulted c1|c2", S_OK},
+        {"TransferBlind", [](P &p, O &) { return p.TransferBlind(SText("c1"), SText("556")); }, S_FALSE, none,
+         refused, "TransferBlind c1|556", S_OK},
+        {"TransferToVoiceMail", [](P &p, O &) { return p.TransferToVoiceMail(SText("c1")); }, S_FALSE, none,
+         refused, "TransferToVoiceMail c1", S_OK},
+        {"StartConference", [](P &p, O &) { return p.StartConference(SText("c2")); }, S_FALSE, none, refused,
+         "StartConference c2", S_OK},
+        {"EndConference", [](P &p, O &) { return p.EndConference(); }, S_FALSE, none, refused, "EndConference",
+         S_OK},
+        {"GetFeatureAvailability",
+         [](P &p, O &o) { return p.GetFeatureAvailability(static_cast<ESPFeatureAvailability>(66), &o.state); },
+         S_FALSE, untouched, refused, "GetFeatureAvailability 66", S_OK},
+        {"GetSearchMRUList", [](P &p, O &o) { return p.GetSearchMRUList(&o.array); }, S_FALSE, untouched, refused,
+         "GetSearchMRUList", S_OK},
+        {"GetDialMRUList", [](P &p, O &o) { return p.GetDialMRUList(&o.array); }, S_FALSE, untouched, refused,
+         "GetDialMRUList", S_OK},
+        {"SpeedDial8", [](P &p, O &) { return p.SpeedDial8(SText("8")); }, S_FALSE, none, refused, "SpeedDial8 8",
+         S_OK},
+        {"SpeedDial100", [](P &p, O &) { return p.SpeedDial100(SText("100")); }, S_FALSE, none, refused,
+         "SpeedDial100 100", S_OK},
+        {"KeepSPAlive", [](P &p, O &) { return p.KeepSPAlive(); }, S_FALSE, none, refused, "GetUserName", S_OK},
+        {"GetConferenceCallsIDs", [](P &p, O &o) { return p.GetConferenceCallsIDs(&o.array); }, S_FALSE,
+         untouched, refused, "GetConferenceCallsIDs", S_OK},
+        {"GetActiveCallHistory", [](P &p, O &o) { return p.GetActiveCallHistory(0, &o.text); }, S_FALSE,
+         untouched, refused, "GetActiveCallHistory 0", S_OK},
+        // The stubs: S_FALSE and no log entry, connected or not.
+        {"SmartTransfer", [](P &p, O &) { return p.SmartTransfer(SText("556")); }, S_FALSE, none, nullptr, "",
+         S_FALSE},
+        {"OLAllContacts", [](P &p, O &o) { return p.OLAllContacts(&o.flag); }, S_FALSE, untouched, nullptr, "",
+         S_FALSE},
+        {"CustomTransfer", [](P &p, O &) { return p.CustomTransfer(SText("c1")); }, S_FALSE, none, nullptr, "",
+         S_FALSE},
+        {"StartCustomTransferOperation", [](P &p, O &) { return p.StartCustomTransferOperation(); }, S_FALSE,
+         none, nullptr, "", S_FALSE},
+        {"StopCustomTransferOperation", [](P &p, O &) { return p.StopCustomTransferOperation(); }, S_FALSE, none,
+         nullptr, "", S_FALSE},
+        // The special forwarders.
+        {"LinesBoxSetSel", [](P &p, O &) { return p.LinesBoxSetSel(SText("c1")); }, S_OK, none,
+         "return with S_OK", "LinesBoxSetSel c1", S_OK},
+        {"LinesBoxGetSel", [](P &p, O &o) { return p.LinesBoxGetSel(&o.text); }, S_FALSE, EOutput::NewEmptyText,
+         refused, "LinesBoxGetSel", S_OK},
+        {"RemovesCallLog",
+         [](P &p, O &) { return p.RemovesCallLog(1, SText("m1"), SText("r1"), SText("p1")); }, S_OK, none, "End",
+         "RemovesCallLog 1|m1|r1|p1\nRequestCallHistory %c", S_OK},
+        {"GetCallLogsLocalized", [](P &p, O &o) { return p.GetCallLogsLocalized(&o.text); }, S_OK, untouched,
+         "End", "GetCallLogsLocalized", S_OK},
+        {"ToggleAnywhereLocation", [](P &p, O &) { return p.ToggleAnywhereLocation(SText("555")); }, S_OK, none,
+         "End", "ToggleAnywhereLocation 555", S_OK},
+        // The local answers that need the connection.
+        {"GetLinksNameList", [](P &p, O &o) { return p.GetLinksNameList(&o.text); }, S_FALSE, untouched, refused,
+         "", S_OK},
+        {"GetLinksURLList", [](P &p, O &o) { return p.GetLinksURLList(&o.text); }, S_FALSE, untouched, refused,
+         "", S_OK},
+        {"GetLinksSeparatorList", [](P &p, O &o) { return p.GetLinksSeparatorList(&o.text); }, S_FALSE, untouched,
+         refused, "", S_OK},
+        {"GetLinksImageList", [](P &p, O &o) { return p.GetLinksImageList(&o.text); }, S_FALSE, untouched,
+         refused, "", S_OK},
+        {"GetLinksButtonText", [](P &p, O &o) { return p.GetLinksButtonText(&o.text); }, S_FALSE, untouched,
+         refused, "", S_OK},
+        {"GetLinksButtonTooltip", [](P &p, O &o) { return p.GetLinksButtonTooltip(&o.text); }, S_FALSE, untouched,
+         refused, "", S_OK},
+        {"GetPostString", [](P &p, O &o) { return p.GetPostString(&o.text); }, S_FALSE, untouched, refused, "",
+         S_OK},
+        {"GetPortalAddress", [](P &p, O &o) { return p.GetPortalAddress(&o.text); }, S_FALSE, untouched, refused,
+         "", S_OK},
+        // The flattened lists answer the empty text not connected.
+        {"GetCurrentCalls", [](P &p, O &o) { return p.GetCurrentCalls(&o.text); }, S_FALSE, EOutput::NewEmptyText,
+         "End", "GetCurrentCalls", S_OK},
+        {"GetAnywhereLocations", [](P &p, O &o) { return p.GetAnywhereLocations(&o.text); }, S_OK,
+         EOutput::NewEmptyText, "End", "GetAnywhereLocations", S_OK},
+        {"Disconnect", [](P &p, O &) { return p.Disconnect(); }, S_OK, none, "return with S_OK", nullptr, S_OK},
+    };
+    return methods;
+}
+
+std::size_t Count(const std::string &text, const std::string &entry)
+{
+    std::size_t found = 0;
+    for (std::size_t at = text.find(entry); at != std::string::npos; at = text.find(entry, at + 1))
+        ++found;
+    return found;
+}
+
+std::string Entry(const std::string &method, const std::string &text)
+{
+    return "| DEBUG   | CQXTBProxyFireFox." + method + "\n0: " + text + "\n";
+}
+
+// The fake server process in the test's own process (a first client has taken cookie 1), the
+// product installed, and the log at DEBUG level.
+class QXTBProxyFireFoxTest : public testing_fake_sp::InProcessFakeTest {
+protected:
+    void SetUp() override
+    {
+        InProcessFakeTest::SetUp();
+        // The user's settings as the installed version left them, so that no first-run copy resets them.
+        for (const char *hive : {"HKLM", "HKCU"})
+            testing_support::SeedRegistry(std::string("[") + hive + "\\" + kProductKey +
+                                          "]\n\"version\"=\"20.0.29\"\n\"revision\"=dword:00000000\n");
+        SeedUser("\"logLevel\"=dword:0\n");
+        TakeTheFirstCookie();
+    }
+    void TearDown() override
+    {
+        CloseLogFile();
+        InProcessFakeTest::TearDown();
+    }
+
+    static CComPtr<CQXTBProxyFireFox> NewObject()
+    {
+        return testing_clients::NewClientProxy<CQXTBProxyFireFox>();
+    }
+    static CComPtr<CQXTBProxyFireFox> Connected()
+    {
+        CComPtr<CQXTBProxyFireFox> object = NewObject();
+        EXPECT_EQ(object->Connect(), S_OK);
+        return object;
+    }
+    static std::string LogText()
+    {
+        CloseLogFile();
+        return testing_support::ReadFileText(GetLogFilePath(kFirefoxLogFileName));
+    }
+    static std::string Text(BSTR text)
+    {
+        const std::string value = BstrToUtf8(text);
+        SysFreeString(text);
+        return value;
+    }
+    static void SeedLinks(const std::string &values)
+    {
+        testing_support::SeedRegistry(std::string("[HKLM\\") + kProductKey +
+                                      "\\Application Settings\\Custom\\Links]\n" + values);
+    }
+    static void SeedLanguage(const std::string &values)
+    {
+        testing_support::SeedRegistry(std::string("[HKCU\\") + kProductKey + "\\User Settings\\Language]\n" + values);
+    }
+    static void SeedUser(const std::string &values)
+    {
+        testing_support::SeedRegistry(std::string("[HKCU\\") + kProductKey + "\\User Settings]\n" + values);
+    }
+};
+
+TEST_F(QXTBProxyFireFoxTest, NotConnectedEveryMethodRefusesWithoutCallingTheServerAndLogsWhy)
+{
+    {
+        CComPtr<CQXTBProxyFireFox> fresh = NewObject();
+        testing_clients::ExpectEveryMethodRefused<ESPFeatureState>(*fresh, Methods(), m_control);
+        EXPECT_EQ(fresh->GetRequestingToolbar(), -1);
+    }
+    const std::string log = LogText();
+    for (const SMethod &method : Methods()) {
+        if (!method.refusedEntry) {
+            EXPECT_EQ(log.find("CQXTBProxyFireFox." + std::string(method.name) + "\n"), std::string::npos)
+                << method.name;
+            continue;
+        }
+        EXPECT_GE(Count(log, Entry(method.name, "Begin")), 1u) << method.name << "\n" << log;
+        EXPECT_GE(Count(log, Entry(method.name, method.refusedEntry)), 1u) << method.name << "\n" << log;
+    }
+
+    SCOPED_TRACE("after the server went, unregistered, and the reconnection failed");
+    CComPtr<CQXTBProxyFireFox> orphaned = Connected();
+    Script("answer GetUserName|0x800706BA");
+    m_fake->Revoke();
+    EXPECT_EQ(orphaned->KeepSPAlive(), REGDB_E_CLASSNOTREG);
+    testing_clients::ExpectEveryMethodRefused<ESPFeatureState>(*orphaned, Methods(), m_control);
+}
+
+TEST_F(QXTBProxyFireFoxTest, ConnectedEveryMethodForwardsAndReturnsTheServersResult)
+{
+    CComPtr<CQXTBProxyFireFox> object = Connected();
+    LONG id = 0;
+    ASSERT_EQ(object->Initialize(&id), S_OK); // ready: the full update's unchanged state asks nothing more
+    const std::string cookie = std::to_string(object->GetDisplayCookie());
+    EXPECT_EQ(cookie, "2");
+    EXPECT_EQ(m_control.SinkCount(), 1);
+    for (const SMethod &method : Methods()) {
+        if (!method.recorded)
+            continue;
+        std::string recorded = method.recorded;
+        for (std::size_t at = recorded.find("%c"); at != std::string::npos; at = recorded.find("%c"))
+            recorded.replace(at, 2, cookie);
+        Lines expected;
+        for (std::size_t start = 0; !recorded.empty() && start <= recorded.size();) {
+            const std::size_t end = std::min(recorded.find('\n', start), recorded.size());
+            expected.push_back(recorded.substr(start, end - start));
+            start = end + 1;
+        }
+        m_control.ClearCalls();
+        SOutputs outputs;
+        EXPECT_EQ(method.call(*object, outputs), method.connected) << method.name;
+        EXPECT_EQ(m_control.Calls(), expected) << method.name;
+        SafeArrayDestroy(outputs.array);
+
+        // A failure of the server's method comes back unchanged (the last call's, for RemovesCallLog).
+        if (expected.size() != 1 || expected[0] == "GetUserName" || std::string(method.name) == "LinesBoxSetSel" ||
+            std::string(method.name) == "Login")
+            continue;
+        const std::string serverMethod = expected[0].substr(0, expected[0].find(' '));
+        Script("answer " + serverMethod + "|0x8000FFFF");
+        SOutputs failing;
+        EXPECT_EQ(method.call(*object, failing), E_UNEXPECTED) << method.name;
+        SafeArrayDestroy(failing.array);
+        Script("answer " + serverMethod + "|0");
+    }
+    EXPECT_EQ(object->GetRequestingToolbar(), 3);
+}
+
+TEST_F(QXTBProxyFireFoxTest, TheSpecialForwardersAnswerAsTheirRulesSay)
+{
+    CComPtr<CQXTBProxyFireFox> object = Connected();
+    // RemovesCallLog ignores the removal's failure and answers the refresh's result.
+    Script("answer RemovesCallLog|0x80004005");
+    EXPECT_EQ(object->RemovesCallLog(0, SText(""), SText(""), SText("")), S_OK);
+    // LinesBoxSetSel answers S_OK whatever the server does.
+    Script("answer LinesBoxSetSel|0x80004005");
+    EXPECT_EQ(object->LinesBoxSetSel(SText("c1")), S_OK);
+    Script("selection c7");
+    BSTR selection = nullptr;
+    EXPECT_EQ(object->LinesBoxGetSel(&selection), S_OK);
+    EXPECT_EQ(Text(selection), "c7");
+}
+
+TEST_F(QXTBProxyFireFoxTest, InitializeHandsOutTheNextToolbarIdAndAsksForAFullUpdateEachTime)
+{
+    CComPtr<CQXTBProxyFireFox> object = NewObject();
+    LONG id = 77;
+    EXPECT_EQ(object->Initialize(&id), S_FALSE);
+    EXPECT_EQ(id, 77);
+    ASSERT_EQ(object->Connect(), S_OK);
+    for (const LONG expected : {1, 2}) {
+        m_control.ClearCalls();
+        EXPECT_EQ(object->Initialize(&id), S_OK);
+        EXPECT_EQ(id, expected);
+        EXPECT_EQ(m_control.Calls(), Lines{"RequestFullUpdate"});
+    }
+    // Ready, an unchanged session state asks nothing; a changed one asks for the whole state.
+    m_control.ClearCalls();
+    ASSERT_EQ(m_control.Fire("OnSessionStateChanged 0"), S_OK);
+    EXPECT_EQ(m_control.Calls(), Lines{});
+    ASSERT_EQ(m_control.Fire("OnSessionStateChanged 2"), S_OK);
+    EXPECT_EQ(m_control.Calls(), Lines{"RequestFullUpdate"});
+}
+
+TEST_F(QXTBProxyFireFoxTest, LoginTogglesTheSessionByItsState)
+{
+    const struct {
+        int state;
+        HRESULT result;
+        Lines calls;
+    } cases[] = {
+        {0, S_OK, {"Login"}}, {1, S_FALSE, {}}, {2, S_OK, {"Logout"}},
+        {3, S_FALSE, {}},     {4, S_FALSE, {}}, {5, S_OK, {"Login"}},
+    };
+    CComPtr<CQXTBProxyFireFox> object = Connected();
+    LONG id = 0;
+    ASSERT_EQ(object->Initialize(&id), S_OK);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.state);
+        // The server's own state, which its full update re-sends.
+        Script("session " + std::to_string(c.state));
+        ASSERT_EQ(m_control.Fire("OnSessionStateChanged " + std::to_string(c.state)), S_OK);
+        m_control.ClearCalls();
+        EXPECT_EQ(object->Login(), c.result);
+        EXPECT_EQ(m_control.Calls(), c.calls);
+    }
+}
+
+TEST_F(QXTBProxyFireFoxTest, OnlyAGoneServerMakesThePingReconnectWithANewCookieAndAFullUpdate)
+{
+    CComPtr<CQXTBProxyFireFox> object = Connected();
+    LONG id = 0;
+    ASSERT_EQ(object->Initialize(&id), S_OK);
+    Script("answer GetUserName|0x800706BA");
+    m_control.ClearCalls();
+    EXPECT_EQ(object->KeepSPAlive(), S_OK);
+    EXPECT_EQ(m_control.Calls(), (Lines{"GetUserName", "GetHTMLDisplayCookie", "RequestFullUpdate"}));
+    EXPECT_EQ(object->GetDisplayCookie(), 3);
+    // Another failure is only returned.
+    Script("answer GetUserName|0x80004005");
+    m_control.ClearCalls();
+    EXPECT_EQ(object->KeepSPAlive(), E_FAIL);
+    EXPECT_EQ(m_control.Calls(), Lines{"GetUserName"});
+}
+
+TEST_F(QXTBProxyFireFoxTest, TheLinkListsFollowTheConfiguredLinks)
+{
+    SeedLinks("\"webpageText1\"=\"One\"\n\"webpageURL1\"=\"one.example/a\"\n\"webpageIsNewGroup1\"=dword:1\n"
+              "\"webpageText3\"=\"Three\"\n\"webpageURL3\"=\"HTTPS://three.example/\"\n"
+              "\"logoText\"=\"Our links\"\n\"logoToolTip\"=\"Pages we keep\"\n");
+    CComPtr<CQXTBProxyFireFox> object = Connected();
+    const struct {
+        const char *name;
+        HRESULT (IQXTBProxyFireFox::*method)(BSTR *);
+        const char *text;
+    } cases[] = {
+        {"names", &IQXTBProxyFireFox::GetLinksNameList, "One\nThree"},
+        {"addresses", &IQXTBProxyFireFox::GetLinksURLList, "http://one.example/a\nHTTPS://three.example/"},
+        {"images", &IQXTBProxyFireFox::GetLinksImageList, "weblinkimage1.bmp\nweblinkimage3.bmp"},
+        {"separators", &IQXTBProxyFireFox::GetLinksSeparatorList, "true"},
+        {"button text", &IQXTBProxyFireFox::GetLinksButtonText, "Our links"},
+        {"tooltip", &IQXTBProxyFireFox::GetLinksButtonTooltip, "Pages we keep"},
+    };
+    for (const auto &c : cases) {
+        BSTR text = nullptr;
+        EXPECT_EQ(((*object).*c.method)(&text), S_OK) << c.name;
+        EXPECT_EQ(Text(text), c.text) << c.name;
+    }
+}
+
+TEST_F(QXTBProxyFireFoxTest, WithoutLinksTheListsAreEmptyAndTheButtonHasTheBuiltInName)
+{
+    CComPtr<CQXTBProxyFireFox> object = Connected();
+    for (auto method : {&IQXTBProxyFireFox::GetLinksNameList, &IQXTBProxyFireFox::GetLinksURLList,
+                        &IQXTBProxyFireFox::GetLinksImageList, &IQXTBProxyFireFox::GetLinksSeparatorList,
+                        &IQXTBProxyFireFox::GetLinksButtonTooltip}) {
+        BSTR text = nullptr;
+        EXPECT_EQ(((*object).*method)(&text), S_OK);
+        EXPECT_EQ(Text(text), "");
+    }
+    BSTR text = nullptr;
+    EXPECT_EQ(object->GetLinksButtonText(&text), S_OK);
+    EXPECT_EQ(Text(text), "Vistrel Enterprise");
+}
+
+TEST_F(QXTBProxyFireFoxTest, CallsAndLocationsAreFlattenedForTheScript)
+{
+    CComPtr<CQXTBProxyFireFox> object = Connected();
+    Script("call c1|7|Ann|555|0|true|false|true\ncall c2|9|Bob|556|0|false|true|false\n"
+           "location 555|Office|1\nlocation 556|Home|-1");
+    BSTR text = nullptr;
+    EXPECT_EQ(object->GetCurrentCalls(&text), S_OK);
+    EXPECT_EQ(Text(text), "c1\nRemoteAlerting\nAnn\n555\ntrue\nfalse\ntrue\rc2\n\nBob\n556\nfalse\ntrue\nfalse");
+    EXPECT_EQ(object->GetAnywhereLocations(&text), S_OK);
+    // Only an enabled line of exactly 1 is "true".
+    EXPECT_EQ(Text(text), "555\nOffice\ntrue\r556\nHome\nfalse");
+
+    Script("no-calls\nanswer GetCurrentCalls|0x80004005");
+    EXPECT_EQ(object->GetCurrentCalls(&text), E_FAIL);
+    EXPECT_EQ(Text(text), "");
+}
+
+TEST_F(QXTBProxyFireFoxTest, TextsLayoutAndLanguageAnswerWithoutAConnection)
+{
+    CComPtr<CQXTBProxyFireFox> object = NewObject();
+    ASSERT_FALSE(object->HasLanguageLibrary());
+    const struct {
+        LONG id;
+        HRESULT result;
+        const char *text;
+    } strings[] = {{100, S_OK, "QXTBProxyFF"}, {130, S_OK, "Logged in as: "}, {215, S_OK, "to"}, {101, S_FALSE, ""}};
+    for (const auto &s : strings) {
+        BSTR text = nullptr;
+        EXPECT_EQ(object->LoadStringA(s.id, &text), s.result) << s.id;
+        EXPECT_EQ(Text(text), s.text) << s.id;
+    }
+    const struct {
+        const char *in;
+        HRESULT result;
+        const char *out;
+    } translations[] = {{"Transfer", S_OK, "Transfer"}, {"transfer", S_FALSE, ""}, {"Hold", S_FALSE, ""}};
+    for (const auto &t : translations) {
+        BSTR text = nullptr;
+        EXPECT_EQ(object->TranslateString(SText(t.in), &text), t.result) << t.in;
+        EXPECT_EQ(Text(text), t.out) << t.in;
+    }
+    VARIANT_BOOL rtl = VARIANT_TRUE;
+    EXPECT_EQ(object->GetApplicationLayout(&rtl), S_OK);
+    EXPECT_EQ(rtl, VARIANT_FALSE);
+    SeedLanguage("\"rtlSupport\"=dword:1\n");
+    EXPECT_EQ(object->GetApplicationLayout(&rtl), S_OK);
+    EXPECT_EQ(rtl, VARIANT_TRUE);
+    SeedLanguage("\"langExt\"=\"fr_FR\"\n");
+    BSTR language = nullptr;
+    EXPECT_EQ(object->GetLanguageExtension(&language), S_OK);
+    EXPECT_EQ(Text(language), "fr_FR");
+
+    const std::string log = LogText();
+    EXPECT_NE(log.find(Entry("LoadString", "m_hLanguageLibrary is NULL")), std::string::npos) << log;
+}
+
+// The portal's log-in: the form goes only where the password may go.
+TEST_F(QXTBProxyFireFoxTest, ThePostStringCarriesThePasswordDecodableAndNeverIntoTheLog)
+{
+    const std::string password = "a+b%=&";
+    SeedUser("\"username\"=\"j&d\"\n\"password\"=\"" + CSecurityManager::Encrypt(password) + "\"\n");
+    CComPtr<CQXTBProxyFireFox> object = Connected();
+    BSTR body = nullptr;
+    EXPECT_EQ(object->GetPostString(&body), S_OK);
+    EXPECT_EQ(Text(body), "domain=&UserID=j%26d&EnteredUserID=j%26d&Password=a%2Bb%25%3D%26");
+    SeedUser("\"password\"=\"\"\n");
+    EXPECT_EQ(object->GetPostString(&body), S_OK);
+    EXPECT_EQ(Text(body), "");
+    const std::string log = LogText();
+    EXPECT_EQ(log.find(password), std::string::npos) << log;
+    EXPECT_EQ(log.find("a%2Bb"), std::string::npos) << log;
+}
+
+TEST_F(QXTBProxyFireFoxTest, ThePortalAddressFollowsOnlyTheRedirectsThatMayTakeThePassword)
+{
+    SeedUser("\"username\"=\"jd\"\n\"password\"=\"" + CSecurityManager::Encrypt("pw") + "\"\n");
+    const struct {
+        const char *name;
+        std::vector<std::string> answers;
+        const char *address; // "{A}" the portal's origin
+    } cases[] = {
+        {"same host", {testing_loopback::LoopbackHttpServer::Redirect(302, "Location: /login\r\n")}, "{A}/login"},
+        {"another host keeps the last accepted address",
+         {testing_loopback::LoopbackHttpServer::Redirect(302, "Location: /step\r\n"),
+          testing_loopback::LoopbackHttpServer::Redirect(302, "Location: http://localhost:{port}/x\r\n")},
+         "{A}/step"},
+        {"another port", {testing_loopback::LoopbackHttpServer::Redirect(302, "Location: http://127.0.0.1:1/x\r\n")},
+         "{A}/Tarvex/servlet/Login"},
+        {"seven redirects",
+         std::vector<std::string>(7, testing_loopback::LoopbackHttpServer::Redirect(302, "Location: /again\r\n")),
+         "{A}/again"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_loopback::LoopbackHttpServer portal;
+        const auto expand = [&](std::string text) {
+            for (const auto &[key, value] : {std::pair<std::string, std::string>{"{A}", portal.Origin()},
+                                             std::pair<std::string, std::string>{"{port}", std::to_string(portal.Port())}})
+                for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key))
+                    text.replace(at, key.size(), value);
+            return text;
+        };
+        for (const std::string &answer : c.answers)
+            portal.Answer(expand(answer));
+        SeedUser("\"portalAddress\"=\"" + portal.Origin() + "\"\n");
+        CComPtr<CQXTBProxyFireFox> object = Connected();
+        BSTR address = nullptr;
+        EXPECT_EQ(object->GetPortalAddress(&address), S_OK);
+        EXPECT_EQ(Text(address), expand(c.address));
+        if (std::string(c.name) == "seven redirects")
+            EXPECT_EQ(portal.Requests().size(), 6u);
+    }
+}
+
+TEST_F(QXTBProxyFireFoxTest, WithoutCredentialsThePortalAddressIsTheBareAddress)
+{
+    SeedUser("\"username\"=\"jd\"\n\"portalAddress\"=\"portal.invalid\"\n");
+    CComPtr<CQXTBProxyFireFox> object = Connected();
+    BSTR address = nullptr;
+    EXPECT_EQ(object->GetPortalAddress(&address), S_OK);
+    EXPECT_EQ(Text(address), "http://portal.invalid");
+}
+
+TEST_F(QXTBProxyFireFoxTest, TheDispatchContractFindsNamesWithoutCaseAndChecksItsArguments)
+{
+    CComPtr<CQXTBProxyFireFox> object = Connected();
+    const struct {
+        const char *name;
+        DISPID dispid;
+    } names[] = {{"getusernamea", 3}, {"LOADSTRINGA", 49}, {"Initialize", 38}, {"GetLanguageExtension", 59}};
+    for (const auto &n : names) {
+        std::u16string wide(n.name, n.name + std::strlen(n.name));
+        LPOLESTR name = wide.data();
+        DISPID dispid = 0;
+        EXPECT_EQ(object->GetIDsOfNames(IID_NULL, &name, 1, 0, &dispid), S_OK) << n.name;
+        EXPECT_EQ(dispid, n.dispid) << n.name;
+    }
+    std::u16string unknown = u"GetUserName";
+    LPOLESTR name = unknown.data();
+    DISPID dispid = 0;
+    EXPECT_EQ(object->GetIDsOfNames(IID_NULL, &name, 1, 0, &dispid), DISP_E_UNKNOWNNAME);
+
+    // LoadStringA by number, the number given as a text.
+    CComVariant args[1] = {CComVariant("133")};
+    DISPPARAMS params{args, nullptr, 1, 0};
+    CComVariant result;
+    UINT argError = 0;
+    EXPECT_EQ(object->Invoke(49, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, &argError), S_OK);
+    EXPECT_EQ(result.vt, VT_BSTR);
+    EXPECT_EQ(BstrToUtf8(result.bstrVal), "Vistrel Enterprise");
+    CComVariant wrong[1] = {CComVariant("not a number")};
+    DISPPARAMS bad{wrong, nullptr, 1, 0};
+    EXPECT_EQ(object->Invoke(49, IID_NULL, 0, DISPATCH_METHOD, &bad, &result, nullptr, &argError),
+              DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(object->Invoke(49, IID_NULL, 0, DISPATCH_METHOD, nullptr, &result, nullptr, &argError),
+              DISP_E_BADVARTYPE);
+    CComVariant five[5];
+    DISPPARAMS tooMany{five, nullptr, 5, 0};
+    EXPECT_EQ(object->Invoke(53, IID_NULL, 0, DISPATCH_METHOD, &tooMany, &result, nullptr, &argError),
+              DISP_E_BADPARAMCOUNT);
+    DISPPARAMS empty{nullptr, nullptr, 0, 0};
+    EXPECT_EQ(object->Invoke(28, IID_NULL, 0, DISPATCH_METHOD, &empty, &result, nullptr, &argError),
+              DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(object->InterfaceSupportsErrorInfo(IID_IQXTBProxyFireFox), S_OK);
+    EXPECT_EQ(object->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
+    EXPECT_EQ(IQXTBProxyFireFox::Table().methods.size(), 58u);
+}
+
+} // namespace firefox_proxy_test
