@@ -1,10 +1,12 @@
 #include "firefox_proxy/QXTBProxyFireFox.h"
 
 #include "testing/client_events/ClientProxyTesting.h"
+#include "testing/fake_server_process/FakeServerProgramFixture.h"
 #include "testing/fake_server_process/InProcessFakeFixture.h"
 #include "testing/loopback/LoopbackHttpServer.h"
 #include "testing/support/RegistrySeed.h"
 #include "testing/support/StateRootFixture.h"
+#include "testing/support/TaskState.h"
 
 #include "core/Folders.h"
 #include "core/Logger.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <functional>
 
@@ -169,18 +172,23 @@ std::string Entry(const std::string &method, const std::string &text)
     return "| DEBUG   | CQXTBProxyFireFox." + method + "\n0: " + text + "\n";
 }
 
-// The fake server process in the test's own process (a first client has taken cookie 1), the
-// product installed, and the log at DEBUG level.
+// The product installed, the user's settings as the installed version left them (so that no
+// first-run copy resets them), and the log at DEBUG level.
+void SeedInstalledProduct()
+{
+    for (const char *hive : {"HKLM", "HKCU"})
+        testing_support::SeedRegistry(std::string("[") + hive + "\\" + kProductKey +
+                                      "]\n\"version\"=\"20.0.29\"\n\"revision\"=dword:00000000\n");
+    testing_support::SeedRegistry(std::string("[HKCU\\") + kProductKey + "\\User Settings]\n\"logLevel\"=dword:0\n");
+}
+
+// The fake server process in the test's own process (a first client has taken cookie 1).
 class QXTBProxyFireFoxTest : public testing_fake_sp::InProcessFakeTest {
 protected:
     void SetUp() override
     {
         InProcessFakeTest::SetUp();
-        // The user's settings as the installed version left them, so that no first-run copy resets them.
-        for (const char *hive : {"HKLM", "HKCU"})
-            testing_support::SeedRegistry(std::string("[") + hive + "\\" + kProductKey +
-                                          "]\n\"version\"=\"20.0.29\"\n\"revision\"=dword:00000000\n");
-        SeedUser("\"logLevel\"=dword:0\n");
+        SeedInstalledProduct();
         TakeTheFirstCookie();
     }
     void TearDown() override
@@ -574,6 +582,86 @@ TEST_F(QXTBProxyFireFoxTest, TheDispatchContractFindsNamesWithoutCaseAndChecksIt
     EXPECT_EQ(object->InterfaceSupportsErrorInfo(IID_IQXTBProxyFireFox), S_OK);
     EXPECT_EQ(object->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
     EXPECT_EQ(IQXTBProxyFireFox::Table().methods.size(), 58u);
+}
+
+// qx-fake-sp, the server's local server on the test's private bus, which a test can kill.
+class QXTBProxyFireFoxCrossProcessTest : public testing_fake_sp::FakeServerProgramTest {
+protected:
+    void SetUp() override
+    {
+        FakeServerProgramTest::SetUp();
+        SeedInstalledProduct();
+    }
+    void TearDown() override
+    {
+        CloseLogFile();
+        FakeServerProgramTest::TearDown();
+    }
+    void Script(const std::string &script) { ASSERT_EQ(m_control.Script(script), ""); }
+    void KillTheFake()
+    {
+        const LONG killed = m_control.ProcessId();
+        ASSERT_EQ(kill(killed, SIGKILL), 0);
+        ASSERT_TRUE(testing_clients::PumpPatiently([&] { return testing_support::ProcessEnded(killed); }));
+        m_control.Release();
+    }
+    static CComPtr<CQXTBProxyFireFox> ReadyObject()
+    {
+        CComPtr<CQXTBProxyFireFox> object = testing_clients::NewClientProxy<CQXTBProxyFireFox>();
+        EXPECT_EQ(object->Connect(), S_OK);
+        LONG id = 0;
+        EXPECT_EQ(object->Initialize(&id), S_OK);
+        return object;
+    }
+};
+
+TEST_F(QXTBProxyFireFoxCrossProcessTest, AfterTheServerIsKilledThePingStartsANewOneWhoseEventsArriveOnce)
+{
+    CComPtr<CQXTBProxyFireFox> object = ReadyObject();
+    EXPECT_EQ(object->GetDisplayCookie(), 1);
+    const LONG killed = m_control.ProcessId();
+    KillTheFake();
+    EXPECT_EQ(object->KeepSPAlive(), S_OK);
+
+    ASSERT_EQ(m_control.Connect(), S_OK);
+    EXPECT_NE(m_control.ProcessId(), killed);
+    EXPECT_EQ(m_control.StartCount(), 2);
+    EXPECT_EQ(object->GetDisplayCookie(), 1); // the new server's first cookie
+    EXPECT_EQ(m_control.Calls(), (Lines{"GetHTMLDisplayCookie", "RequestFullUpdate"}));
+    EXPECT_EQ(m_control.SinkCount(), 1);
+    // A changed session state reaches the handler, which asks for the whole state once.
+    m_control.ClearCalls();
+    Script("session 2");
+    ASSERT_EQ(m_control.Fire("OnSessionStateChanged 2"), S_OK);
+    ASSERT_TRUE(testing_clients::PumpPatiently([&] { return !m_control.Calls().empty(); }));
+    EXPECT_EQ(object->Logout(), S_OK); // a later call: the events before it were served
+    EXPECT_EQ(m_control.Calls(), (Lines{"RequestFullUpdate", "Logout"}));
+}
+
+TEST_F(QXTBProxyFireFoxCrossProcessTest, WithTheServerUnregisteredAFailedReconnectionLeavesEveryMethodRefusing)
+{
+    CComPtr<CQXTBProxyFireFox> object = ReadyObject();
+    KillTheFake();
+    ASSERT_EQ(testing_fake_sp::UnregisterFakeServerProgram(), S_OK);
+    EXPECT_TRUE(FAILED(object->KeepSPAlive()));
+
+    // Registered again, nothing starts it but a Connect.
+    ASSERT_EQ(testing_fake_sp::RegisterFakeServerProgram(), S_OK);
+    ASSERT_EQ(m_control.Connect(), S_OK);
+    testing_clients::ExpectEveryMethodRefused<ESPFeatureState>(*object, Methods(), m_control);
+    EXPECT_EQ(m_control.SinkCount(), 0);
+}
+
+TEST_F(QXTBProxyFireFoxCrossProcessTest, AnEventFiredWhileConnectWaitsDoesNoHarm)
+{
+    CComPtr<CQXTBProxyFireFox> object = ReadyObject();
+    Script("session 2\nduring GetHTMLDisplayCookie|OnSessionStateChanged 2\n"
+           "during RequestFullUpdate|TelephonyClearSwitchboard");
+    EXPECT_EQ(object->Connect(), S_OK);
+    EXPECT_EQ(m_control.SinkCount(), 1);
+    m_control.ClearCalls();
+    EXPECT_EQ(object->DialNumber(SText("555")), S_OK);
+    EXPECT_EQ(m_control.Calls(), Lines{"DialNumber 555"});
 }
 
 } // namespace firefox_proxy_test
