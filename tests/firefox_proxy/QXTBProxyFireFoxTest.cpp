@@ -539,6 +539,22 @@ TEST_F(QXTBProxyFireFoxTest, WithoutCredentialsThePortalAddressIsTheBareAddress)
     EXPECT_EQ(Text(address), "http://portal.invalid");
 }
 
+TEST_F(QXTBProxyFireFoxTest, TheClassMakesTheObjectWithItsInterfaces)
+{
+    const SClassEntry entry = QXTBProxyFireFoxClass();
+    EXPECT_EQ(entry.clsid, CLSID_CQXTBProxyFireFox);
+    CComPtr<IQXTBProxyFireFox> object;
+    ASSERT_EQ(entry.creator(IID_IQXTBProxyFireFox, reinterpret_cast<void **>(&object)), S_OK);
+    CComPtr<ISupportErrorInfo> errors;
+    ASSERT_EQ(object->QueryInterface(ISupportErrorInfo::Iid, reinterpret_cast<void **>(&errors)), S_OK);
+    EXPECT_EQ(errors->InterfaceSupportsErrorInfo(IID_IQXTBProxyFireFox), S_OK);
+    EXPECT_EQ(object->Connect(), S_OK);
+    EXPECT_EQ(m_control.SinkCount(), 1);
+    errors.Release();
+    object.Release(); // the last release disconnects
+    EXPECT_EQ(m_control.SinkCount(), 0);
+}
+
 TEST_F(QXTBProxyFireFoxTest, TheDispatchContractFindsNamesWithoutCaseAndChecksItsArguments)
 {
     CComPtr<CQXTBProxyFireFox> object = Connected();
