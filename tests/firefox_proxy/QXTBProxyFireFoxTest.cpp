@@ -539,6 +539,45 @@ TEST_F(QXTBProxyFireFoxTest, WithoutCredentialsThePortalAddressIsTheBareAddress)
     EXPECT_EQ(Text(address), "http://portal.invalid");
 }
 
+TEST_F(QXTBProxyFireFoxTest, ConnectedTheLogHoldsEachMethodsBeginAndEndInOrder)
+{
+    {
+        CComPtr<CQXTBProxyFireFox> object = Connected();
+        LONG id = 0;
+        BSTR text = nullptr;
+        ASSERT_EQ(object->Initialize(&id), S_OK);
+        ASSERT_EQ(object->GetLinksNameList(&text), S_OK);
+        SysFreeString(text);
+        ASSERT_EQ(object->GetCurrentCalls(&text), S_OK);
+        SysFreeString(text);
+        ASSERT_EQ(object->KeepSPAlive(), S_OK);
+        ASSERT_EQ(object->DialNumber(SText("555")), S_OK);
+        ASSERT_EQ(object->LoadStringA(133, &text), S_OK);
+        SysFreeString(text);
+        ASSERT_EQ(object->Disconnect(), S_OK);
+    }
+    const std::string log = LogText();
+    const Lines expected{
+        Entry("Connect", "Begin"),          Entry("Connect", "End"),
+        Entry("Initialize", "Begin"),       Entry("Initialize", "End"),
+        Entry("GetLinksNameList", "Begin"), Entry("GetLinksNameList", "End"),
+        Entry("GetCurrentCalls", "Begin"),  Entry("GetCurrentCalls", "End"),
+        Entry("KeepSPAlive", "Begin"),      Entry("KeepSPAlive", "End"),
+        Entry("DialNumber", "Begin"),       Entry("LoadString", "Begin"),
+        Entry("LoadString", "m_hLanguageLibrary is NULL"),
+        Entry("Disconnect", "Begin"),       Entry("Disconnect", "End"),
+        // The destruction's Disconnect, no longer connected.
+        Entry("Disconnect", "Begin"),       Entry("Disconnect", "return with S_OK"),
+    };
+    std::size_t at = 0;
+    for (const std::string &entry : expected) {
+        at = log.find(entry, at);
+        ASSERT_NE(at, std::string::npos) << entry << "\n" << log;
+        ++at;
+    }
+    EXPECT_EQ(Count(log, "CQXTBProxyFireFox.DialNumber\n"), 1u) << log; // a forwarder writes nothing more
+}
+
 TEST_F(QXTBProxyFireFoxTest, TheClassMakesTheObjectWithItsInterfaces)
 {
     const SClassEntry entry = QXTBProxyFireFoxClass();
