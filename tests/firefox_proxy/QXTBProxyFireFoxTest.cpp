@@ -1,4 +1,5 @@
 #include "firefox_proxy/QXTBProxyFireFox.h"
+#include "firefox_proxy/FirefoxProxyModule.h"
 
 #include "testing/client_events/ClientProxyTesting.h"
 #include "testing/fake_server_process/FakeServerProgramFixture.h"
@@ -592,6 +593,21 @@ TEST_F(QXTBProxyFireFoxTest, TheClassMakesTheObjectWithItsInterfaces)
     errors.Release();
     object.Release(); // the last release disconnects
     EXPECT_EQ(m_control.SinkCount(), 0);
+
+    // Through the library's module: its class object, and the type library it registers.
+    CComPtr<IClassFactory> factory;
+    ASSERT_EQ(FirefoxProxyModule().GetClassObject(CLSID_CQXTBProxyFireFox, IClassFactory::Iid,
+                                                  reinterpret_cast<void **>(&factory)),
+              S_OK);
+    CComPtr<IDispatch> dispatch;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void **>(&dispatch)), S_OK);
+    CComPtr<ITypeLib> library;
+    ASSERT_EQ(LoadRegTypeLib(LIBID_QXTBProxyFFLib, 1, 0, 0, &library), S_OK);
+    CComPtr<ITypeInfo> info;
+    EXPECT_EQ(library->GetTypeInfoOfGuid(IID_IQXTBProxyFireFox, &info), S_OK);
+    UINT count = 0;
+    EXPECT_EQ(dispatch->GetTypeInfoCount(&count), S_OK);
+    EXPECT_EQ(count, 1u);
 }
 
 TEST_F(QXTBProxyFireFoxTest, TheDispatchContractFindsNamesWithoutCaseAndChecksItsArguments)
