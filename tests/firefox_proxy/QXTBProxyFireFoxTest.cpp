@@ -629,27 +629,54 @@ TEST_F(QXTBProxyFireFoxTest, TheDispatchContractFindsNamesWithoutCaseAndChecksIt
     DISPID dispid = 0;
     EXPECT_EQ(object->GetIDsOfNames(IID_NULL, &name, 1, 0, &dispid), DISP_E_UNKNOWNNAME);
 
-    // LoadStringA by number, the number given as a text.
-    CComVariant args[1] = {CComVariant("133")};
-    DISPPARAMS params{args, nullptr, 1, 0};
-    CComVariant result;
-    UINT argError = 0;
-    EXPECT_EQ(object->Invoke(49, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, &argError), S_OK);
-    EXPECT_EQ(result.vt, VT_BSTR);
-    EXPECT_EQ(BstrToUtf8(result.bstrVal), "Vistrel Enterprise");
-    CComVariant wrong[1] = {CComVariant("not a number")};
-    DISPPARAMS bad{wrong, nullptr, 1, 0};
-    EXPECT_EQ(object->Invoke(49, IID_NULL, 0, DISPATCH_METHOD, &bad, &result, nullptr, &argError),
-              DISP_E_TYPEMISMATCH);
-    EXPECT_EQ(object->Invoke(49, IID_NULL, 0, DISPATCH_METHOD, nullptr, &result, nullptr, &argError),
-              DISP_E_BADVARTYPE);
-    CComVariant five[5];
-    DISPPARAMS tooMany{five, nullptr, 5, 0};
-    EXPECT_EQ(object->Invoke(53, IID_NULL, 0, DISPATCH_METHOD, &tooMany, &result, nullptr, &argError),
-              DISP_E_BADPARAMCOUNT);
-    DISPPARAMS empty{nullptr, nullptr, 0, 0};
-    EXPECT_EQ(object->Invoke(28, IID_NULL, 0, DISPATCH_METHOD, &empty, &result, nullptr, &argError),
-              DISP_E_MEMBERNOTFOUND);
+    // Invoke: arguments in declaration order here (the block holds them reversed), an optional
+    // named DISPID_PROPERTYPUT, the result's type or the error and the argument it names.
+    Script("search-mru Ann|Bob");
+    const struct {
+        const char *name;
+        DISPID dispid;
+        std::vector<CComVariant> args;
+        bool namedPut;
+        bool noBlock;
+        HRESULT result;
+        VARTYPE resultType;
+        UINT argError;
+    } cases[] = {
+        {"LoadStringA with a number as text", 49, {CComVariant("133")}, false, false, S_OK, VT_BSTR, 0},
+        {"LoadStringA with a text that is no number", 49, {CComVariant("x")}, false, false, DISP_E_TYPEMISMATCH,
+         VT_EMPTY, 0},
+        {"RequestSearch with the toolbar as text", 11, {CComVariant("Ann"), CComVariant("x")}, false, false,
+         DISP_E_TYPEMISMATCH, VT_EMPTY, 0},
+        {"RequestSearch with a number as the text", 11, {CComVariant(LONG(5)), CComVariant(LONG(3))}, false,
+         false, S_OK, VT_EMPTY, 0},
+        {"Initialize", 38, {}, false, false, S_OK, VT_I4, 0},
+        {"GetApplicationLayout", 58, {}, false, false, S_OK, VT_BOOL, 0},
+        {"GetSearchMRUList", 26, {}, false, false, S_OK, VT_ARRAY | VT_BSTR, 0},
+        {"a single named put", 14, {CComVariant("555")}, true, false, S_OK, VT_EMPTY, 0},
+        {"no parameter block", 49, {}, false, true, DISP_E_BADVARTYPE, VT_EMPTY, 0},
+        {"DialNumber without its argument", 14, {}, false, false, DISP_E_BADPARAMCOUNT, VT_EMPTY, 0},
+        {"five arguments", 53, std::vector<CComVariant>(5, CComVariant(LONG(1))), false, false,
+         DISP_E_BADPARAMCOUNT, VT_EMPTY, 0},
+        {"the unused dispatch id", 28, {}, false, false, DISP_E_MEMBERNOTFOUND, VT_EMPTY, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<CComVariant> reversed(c.args.rbegin(), c.args.rend());
+        DISPID put = DISPID_PROPERTYPUT;
+        DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), c.namedPut ? &put : nullptr,
+                          static_cast<UINT>(reversed.size()), c.namedPut ? 1u : 0u};
+        CComVariant result;
+        UINT argError = 77;
+        EXPECT_EQ(object->Invoke(c.dispid, IID_NULL, 0, DISPATCH_METHOD, c.noBlock ? nullptr : &params, &result,
+                                 nullptr, &argError),
+                  c.result);
+        if (c.result == S_OK)
+            EXPECT_EQ(result.vt, c.resultType);
+        if (c.dispid == 49 && c.result == S_OK)
+            EXPECT_EQ(BstrToUtf8(result.bstrVal), "Vistrel Enterprise"); // string 133 reached the method
+        if (c.result == DISP_E_TYPEMISMATCH)
+            EXPECT_EQ(argError, c.argError);
+    }
     EXPECT_EQ(object->InterfaceSupportsErrorInfo(IID_IQXTBProxyFireFox), S_OK);
     EXPECT_EQ(object->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
     EXPECT_EQ(IQXTBProxyFireFox::Table().methods.size(), 58u);
