@@ -31,6 +31,8 @@ void Record(const std::string &text);
 browser_host::CThreadCheck::Recorder Recorder();
 bool SwitchOn(const std::string &line);
 std::string Knob(const std::string &name, const std::string &fallback = "");
+// The major version of "version=<text>" (12 by default).
+int MajorVersion();
 // "0x80004005", as records write results.
 std::string HResultText(HRESULT hr);
 

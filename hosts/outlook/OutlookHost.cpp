@@ -35,9 +35,8 @@ HRESULT CreateServedApplication(REFIID riid, void **object)
 }
 
 // HKCU "Software\Microsoft\Office\N.0", N the major version.
-void CreateOfficeKey()
+void CreateOfficeKey(int major)
 {
-    const int major = std::atoi(Knob("version", kDefaultVersion).c_str());
     const std::string path = "Software\\Microsoft\\Office\\" + std::to_string(major) + ".0";
     HKEY key = nullptr;
     if (RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
@@ -104,8 +103,9 @@ void COutlookHost::Run(const std::function<void()> &task)
 
 void COutlookHost::Start()
 {
-    CreateOfficeKey();
-    Record("started " + Knob("version", kDefaultVersion));
+    const std::string version = Knob("version", kDefaultVersion);
+    CreateOfficeKey(std::atoi(version.c_str()));
+    Record("started " + version);
     if (Knob("explorer") != "none")
         OpenExplorer();
     m_addIns.LoadAtStartup(static_cast<_Application *>(m_application.p()));
@@ -211,29 +211,41 @@ std::vector<std::string> COutlookHost::OpenContextMenu(bool inspector, int numbe
     return shown;
 }
 
-bool COutlookHost::ActivateExplorer(int explorer)
+bool COutlookHost::OnExplorer(int explorer, const std::function<bool(COutlookExplorer &)> &act)
 {
     bool done = false;
     Run([&] {
-        if (COutlookExplorer *found = ExplorerNumbered(explorer)) {
-            m_application->SetActiveExplorer(found);
-            found->Activate();
-            done = true;
-        }
+        if (COutlookExplorer *found = ExplorerNumbered(explorer))
+            done = act(*found);
     });
     return done;
 }
 
-bool COutlookHost::DeactivateExplorer(int explorer)
+bool COutlookHost::OnInspector(int inspector, const std::function<bool(COutlookInspector &)> &act)
 {
     bool done = false;
     Run([&] {
-        if (COutlookExplorer *found = ExplorerNumbered(explorer)) {
-            found->Deactivate();
-            done = true;
-        }
+        if (COutlookInspector *found = InspectorNumbered(inspector))
+            done = act(*found);
     });
     return done;
+}
+
+bool COutlookHost::ActivateExplorer(int explorer)
+{
+    return OnExplorer(explorer, [this](COutlookExplorer &found) {
+        m_application->SetActiveExplorer(&found);
+        found.Activate();
+        return true;
+    });
+}
+
+bool COutlookHost::DeactivateExplorer(int explorer)
+{
+    return OnExplorer(explorer, [](COutlookExplorer &found) {
+        found.Deactivate();
+        return true;
+    });
 }
 
 HRESULT COutlookHost::Select(int explorer, const std::vector<std::string> &entryIds)
@@ -277,52 +289,34 @@ HRESULT COutlookHost::SwitchFolder(int explorer, const std::string &path)
 
 bool COutlookHost::TogglePreview(int explorer)
 {
-    bool done = false;
-    Run([&] {
-        if (COutlookExplorer *found = ExplorerNumbered(explorer)) {
-            found->TogglePreview();
-            done = true;
-        }
+    return OnExplorer(explorer, [](COutlookExplorer &found) {
+        found.TogglePreview();
+        return true;
     });
-    return done;
 }
 
 bool COutlookHost::SelectInPreview(int explorer, const std::string &text)
 {
-    bool done = false;
-    Run([&] {
-        if (COutlookExplorer *found = ExplorerNumbered(explorer))
-            done = found->SelectInPreview(text);
-    });
-    return done;
+    return OnExplorer(explorer, [&](COutlookExplorer &found) { return found.SelectInPreview(text); });
 }
 
 bool COutlookHost::FreezePreview(int explorer, bool frozen)
 {
-    bool done = false;
-    Run([&] {
-        if (COutlookExplorer *found = ExplorerNumbered(explorer))
-            done = found->FreezePreview(frozen);
-    });
-    return done;
+    return OnExplorer(explorer, [&](COutlookExplorer &found) { return found.FreezePreview(frozen); });
 }
 
 bool COutlookHost::SelectInInspector(int inspector, const std::string &text)
 {
-    bool done = false;
-    Run([&] {
-        if (COutlookInspector *found = InspectorNumbered(inspector))
-            done = found->SelectInView(text);
-    });
-    return done;
+    return OnInspector(inspector, [&](COutlookInspector &found) { return found.SelectInView(text); });
 }
 
-int COutlookHost::OpenInspector(COutlookInspector *inspector)
+int COutlookHost::OpenInspector(COutlookInspector *inspector, const std::string &ribbonType)
 {
     const int number = m_nextInspector++;
     m_inspectors.emplace(number, inspector);
     Record("inspector " + std::to_string(number) + " opened");
     m_application->Inspectors().Opened(inspector);
+    m_ribbon.InspectorOpened(number, static_cast<_Inspector *>(inspector), ribbonType, m_addIns);
     m_application->SetActiveInspector(inspector);
     inspector->Activate();
     return number;
@@ -338,7 +332,7 @@ int COutlookHost::OpenContactInspector(const std::string &entryId)
         CComPtr<COutlookInspector> inspector;
         inspector.Attach(new COutlookInspector(static_cast<_ContactItem *>(contact.p()), olEditorText,
                                                [contact] { return contact->Describe(); }));
-        number = OpenInspector(inspector);
+        number = OpenInspector(inspector, kContactRibbon);
     });
     return number;
 }
@@ -352,33 +346,41 @@ int COutlookHost::OpenMailInspector(EMailForm form)
         CComPtr<COutlookInspector> inspector;
         inspector.Attach(new COutlookInspector(static_cast<_MailItem *>(mail.p()), EditorTypeOf(form),
                                                [] { return std::string("mail"); }));
-        number = OpenInspector(inspector);
+        number = OpenInspector(inspector, form == EMailForm::HtmlRead ? kReadMailRibbon : kComposeMailRibbon);
     });
     return number;
 }
 
 bool COutlookHost::ActivateInspector(int inspector)
 {
-    bool done = false;
-    Run([&] {
-        if (COutlookInspector *found = InspectorNumbered(inspector)) {
-            m_application->SetActiveInspector(found);
-            done = SUCCEEDED(found->Activate());
-        }
+    return OnInspector(inspector, [this](COutlookInspector &found) {
+        m_application->SetActiveInspector(&found);
+        return SUCCEEDED(found.Activate());
     });
-    return done;
 }
 
 bool COutlookHost::CloseInspector(int inspector)
 {
-    bool done = false;
-    Run([&] {
-        if (COutlookInspector *found = InspectorNumbered(inspector)) {
-            m_application->Inspectors().Close(found);
-            done = true;
-        }
+    return OnInspector(inspector, [&](COutlookInspector &found) {
+        m_application->Inspectors().Close(&found);
+        m_ribbon.InspectorClosed(inspector);
+        return true;
     });
-    return done;
+}
+
+std::vector<SRibbonTab> COutlookHost::RibbonTabs(int inspector)
+{
+    std::vector<SRibbonTab> tabs;
+    OnInspector(inspector, [&](COutlookInspector &) {
+        tabs = m_ribbon.Tabs(inspector);
+        return true;
+    });
+    return tabs;
+}
+
+bool COutlookHost::ClickRibbonButton(int inspector, const std::string &id)
+{
+    return OnInspector(inspector, [&](COutlookInspector &) { return m_ribbon.Click(inspector, id); });
 }
 
 bool COutlookHost::Foreground(bool inspector, int number)
@@ -400,7 +402,10 @@ bool COutlookHost::Foreground(bool inspector, int number)
 HRESULT COutlookHost::DisconnectAddIn(const std::string &progId)
 {
     HRESULT hr = E_FAIL;
-    Run([&] { hr = m_addIns.Disconnect(progId); });
+    Run([&] {
+        m_ribbon.Forget(progId);
+        hr = m_addIns.Disconnect(progId);
+    });
     return hr;
 }
 
@@ -429,6 +434,7 @@ void COutlookHost::Quit()
             explorer->Close();
         m_application->Explorers().List().clear();
         m_application->FireQuit();
+        m_ribbon.ForgetAll();
         m_addIns.BeginShutdown();
         m_addIns.DisconnectAll();
         Record("quit");

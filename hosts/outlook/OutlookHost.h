@@ -10,6 +10,7 @@
 #include "hosts/outlook/OutlookAddIns.h"
 #include "hosts/outlook/OutlookApplication.h"
 #include "hosts/outlook/OutlookMailItem.h"
+#include "hosts/outlook/RibbonHost.h"
 
 #include "platform/com/ClassFactory.h"
 #include "platform/ui/TimerClock.h"
@@ -76,6 +77,10 @@ public:
     // The user opens the window's context menu: OnUpdate to its command bars' sinks, then the
     // captions of the "Context Menu" bar's shown controls.
     std::vector<std::string> OpenContextMenu(bool inspector, int number);
+    // The ribbon tabs an inspector shows (RibbonHost.h), and the user's click on a ribbon button
+    // of the markup id; false for no such inspector or shown, enabled button.
+    std::vector<SRibbonTab> RibbonTabs(int inspector);
+    bool ClickRibbonButton(int inspector, const std::string &id);
     HRESULT DisconnectAddIn(const std::string &progId);
     HRESULT ConnectAddIn(const std::string &progId);
     void AdvanceClock(ULONGLONG milliseconds) { m_clock.Advance(milliseconds); }
@@ -85,9 +90,12 @@ public:
 
 private:
     void Start();
-    int OpenInspector(COutlookInspector *inspector);
+    int OpenInspector(COutlookInspector *inspector, const std::string &ribbonType);
     COutlookExplorer *ExplorerNumbered(int explorer) const;
     COutlookInspector *InspectorNumbered(int inspector) const;
+    // Runs `act` on the main thread on the open explorer or inspector; false when there is none.
+    bool OnExplorer(int explorer, const std::function<bool(COutlookExplorer &)> &act);
+    bool OnInspector(int inspector, const std::function<bool(COutlookInspector &)> &act);
     COfficeCommandBars *BarsOf(bool inspector, int number) const;
     // Runs `act` on the main thread on the control; false when there is none.
     bool OnControl(bool inspector, int number, const std::string &bar, const std::string &caption,
@@ -100,6 +108,7 @@ private:
     HWND m_main = nullptr;
     CComPtr<COutlookApplication> m_application;
     COutlookAddIns m_addIns;
+    CRibbonHost m_ribbon;
     std::unique_ptr<CComModule> m_module;
     std::map<int, CComPtr<COutlookInspector>> m_inspectors;
     int m_nextExplorer = 1;

@@ -6,9 +6,13 @@
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/office/Extensibility.h"
+#include "platform/office/Ribbon.h"
+#include "platform/ole/OlePicture.h"
 #include "platform/outlook/OutlookObjectModel.h"
 #include "platform/sync/Waitable.h"
+#include "platform/ui/BitmapPixels.h"
 #include "platform/ui/WindowQueries.h"
+#include "platform/win/Bstr.h"
 #include "platform/win/TextConversion.h"
 
 #include <cstdio>
@@ -77,8 +81,77 @@ struct SConnection {
     DWORD cookie = 0;
 };
 
-class CTestAddIn final : public CComObjectRoot<IDispatchImpl<_IDTExtensibility2>> {
+// The ribbon markup the switch "ribbon=<kind>" asks for: a tab with a group of three large dial
+// buttons whose callbacks are the add-in's; "ampersand" puts an unescaped "&" into a label, "other
+// namespace" roots it in another namespace, "unknown callback" names a getEnabled the add-in lacks.
+std::string RibbonMarkup(const std::string &kind)
+{
+    const std::string space = kind == "other namespace" ? "http://schemas.microsoft.com/office/2009/07/customui"
+                                                        : kCustomUiNamespace;
+    std::string buttons;
+    for (const char *name : {"Business", "Home", "Mobile"}) {
+        const std::string getEnabled =
+            kind == "unknown callback" && std::string(name) == "Mobile" ? "GetEnabledMobile" : "GetEnabled";
+        buttons += std::string("<button id=\"QxDial") + name + "\" label=\"" + name + "\" size=\"large\" tag=\"" +
+                   name + "\" getEnabled=\"" + getEnabled + "\" getImage=\"GetImage\" onAction=\"OnAction\"/>";
+    }
+    return "<customUI xmlns=\"" + space + "\" onLoad=\"Ribbon_OnLoad\"><ribbon><tabs>"
+           "<tab id=\"QxTelephony\" label=\"Telephony\"><group id=\"QxDial\" label=\"" +
+           (kind == "ampersand" ? "Dial & Call" : "Dial") + "\">" + buttons + "</group></tab></tabs></ribbon></customUI>";
+}
+
+// The ribbon callbacks the markup names, answered by name beside _IDTExtensibility2's members.
+enum : DISPID { kRibbonOnLoad = 201, kGetEnabled, kGetImage, kOnAction };
+const std::map<std::u16string, DISPID> &RibbonCallbacks()
+{
+    static const std::map<std::u16string, DISPID> callbacks = {
+        {u"Ribbon_OnLoad", kRibbonOnLoad}, {u"GetEnabled", kGetEnabled}, {u"GetImage", kGetImage},
+        {u"OnAction", kOnAction}};
+    return callbacks;
+}
+
+class CTestAddIn final
+    : public CComObjectRoot<IDispatchImpl<_IDTExtensibility2>, IDispatchImpl<IRibbonExtensibility>> {
 public:
+    // The switch "ribbon=<kind>" (RibbonMarkup) gives markup for every ribbon type; none without it.
+    HRESULT GetCustomUI(BSTR ribbonId, BSTR *ribbonXml) override
+    {
+        Note("GetCustomUI " + BstrToUtf8(ribbonId));
+        if (!ribbonXml)
+            return E_POINTER;
+        const std::string kind = Files().Value("ribbon");
+        *ribbonXml = kind.empty() ? nullptr : Utf8ToBstr(RibbonMarkup(kind));
+        return S_OK;
+    }
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR *names, UINT count, LCID locale, DISPID *dispids) override
+    {
+        if (count == 1 && names && dispids) {
+            const auto found = RibbonCallbacks().find(names[0]);
+            if (found != RibbonCallbacks().end()) {
+                *dispids = found->second;
+                return S_OK;
+            }
+        }
+        return IDispatchImpl<_IDTExtensibility2>::GetIDsOfNames(riid, names, count, locale, dispids);
+    }
+    HRESULT Invoke(DISPID dispid, REFIID riid, LCID locale, WORD flags, DISPPARAMS *params, VARIANT *result,
+                   EXCEPINFO *exception, UINT *argError) override
+    {
+        if (dispid < kRibbonOnLoad || dispid > kOnAction)
+            return IDispatchImpl<_IDTExtensibility2>::Invoke(dispid, riid, locale, flags, params, result,
+                                                             exception, argError);
+        if (!params || params->cArgs != 1 || params->rgvarg[0].vt != VT_DISPATCH || !params->rgvarg[0].pdispVal)
+            return DISP_E_BADPARAMCOUNT;
+        IDispatch *argument = params->rgvarg[0].pdispVal;
+        if (dispid == kRibbonOnLoad) {
+            m_ribbon.Release();
+            const HRESULT hr = argument->QueryInterface(IRibbonUI::Iid, reinterpret_cast<void **>(&m_ribbon));
+            Note("Ribbon_OnLoad " + Hex(hr));
+            return S_OK;
+        }
+        return RibbonControlCallback(dispid, argument, result);
+    }
+
     HRESULT OnConnection(IDispatch *application, ext_ConnectMode mode, IDispatch *, SAFEARRAY **) override
     {
         if (standin::CStandInFiles("testaddin").Has("fail OnConnection")) {
@@ -125,6 +198,7 @@ public:
             AtlUnadvise(connection.source, connection.iid, connection.cookie);
         m_connections.clear();
         m_application.Release();
+        m_ribbon.Release();
         return S_OK;
     }
     HRESULT OnAddInsUpdate(SAFEARRAY **) override { return Noted("OnAddInsUpdate"); }
@@ -132,6 +206,60 @@ public:
     HRESULT OnBeginShutdown(SAFEARRAY **) override { return Noted("OnBeginShutdown"); }
 
 private:
+    static standin::CStandInFiles Files() { return standin::CStandInFiles("testaddin"); }
+
+    // getEnabled ("disable <id>" answers false), getImage (a 32 x 32 picture) and onAction (the
+    // switch "invalidate on action" invalidates the ribbon, "invalidate=<id>" one control).
+    HRESULT RibbonControlCallback(DISPID dispid, IDispatch *argument, VARIANT *result)
+    {
+        CComPtr<IRibbonControl> control;
+        if (FAILED(argument->QueryInterface(IRibbonControl::Iid, reinterpret_cast<void **>(&control))))
+            return E_INVALIDARG;
+        BSTR id = nullptr;
+        BSTR tag = nullptr;
+        IDispatch *context = nullptr;
+        control->get_Id(&id);
+        control->get_Tag(&tag);
+        control->get_Context(&context);
+        CComPtr<_Inspector> inspector;
+        if (context) {
+            context->QueryInterface(_Inspector::Iid, reinterpret_cast<void **>(&inspector));
+            context->Release();
+        }
+        const std::string controlId = BstrToUtf8(id);
+        SysFreeString(id);
+        const std::string where = " tag=" + BstrToUtf8(tag) + (inspector ? " in an inspector" : " without a context");
+        SysFreeString(tag);
+        if (dispid == kGetEnabled) {
+            Note("GetEnabled " + controlId + where);
+            if (result) {
+                result->vt = VT_BOOL;
+                result->boolVal = Files().Has("disable " + controlId) ? VARIANT_FALSE : VARIANT_TRUE;
+            }
+        } else if (dispid == kGetImage) {
+            Note("GetImage " + controlId + where);
+            PICTDESC picture;
+            picture.picType = PICTYPE_BITMAP;
+            picture.bmp.hbitmap = CreateBitmapFromPixels(SPixels(32, 32, 0xFF3366CC));
+            IDispatch *image = nullptr;
+            if (result &&
+                SUCCEEDED(OleCreatePictureIndirect(&picture, IPictureDisp::Iid, TRUE, reinterpret_cast<void **>(&image)))) {
+                result->vt = VT_DISPATCH;
+                result->pdispVal = image;
+            }
+        } else {
+            Note("OnAction " + controlId + where);
+            if (m_ribbon && Files().Has("invalidate on action"))
+                m_ribbon->Invalidate();
+            if (const std::string one = Files().Value("invalidate"); m_ribbon && !one.empty()) {
+                BSTR text = Utf8ToBstr(one);
+                m_ribbon->InvalidateControl(text);
+                SysFreeString(text);
+            }
+        }
+        return S_OK;
+    }
+
     static HRESULT Noted(const char *call)
     {
         Note(call);
@@ -211,6 +339,7 @@ private:
 
     CComPtr<_Application> m_application;
     std::vector<SConnection> m_connections;
+    CComPtr<IRibbonUI> m_ribbon;
 };
 
 HRESULT CreateAddIn(REFIID riid, void **object)
