@@ -201,6 +201,18 @@ bool COutlookHost::PickInControl(bool inspector, int number, const std::string &
     });
 }
 
+std::vector<std::string> COutlookHost::ListInControl(bool inspector, int number, const std::string &bar,
+                                                     const std::string &caption)
+{
+    std::vector<std::string> items;
+    OnControl(inspector, number, bar, caption, [&](IOfficeControlSlot *control) {
+        if (auto *box = dynamic_cast<COfficeComboBox *>(control))
+            items = box->Items();
+        return true;
+    });
+    return items;
+}
+
 std::vector<std::string> COutlookHost::OpenContextMenu(bool inspector, int number)
 {
     std::vector<std::string> shown;

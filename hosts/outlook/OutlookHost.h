@@ -74,6 +74,9 @@ public:
                          const std::string &text);
     bool PickInControl(bool inspector, int number, const std::string &bar, const std::string &caption,
                        LONG index);
+    // The items the combo box's list shows, in order; none for no such combo box.
+    std::vector<std::string> ListInControl(bool inspector, int number, const std::string &bar,
+                                           const std::string &caption);
     // The user opens the window's context menu: OnUpdate to its command bars' sinks, then the
     // captions of the "Context Menu" bar's shown controls.
     std::vector<std::string> OpenContextMenu(bool inspector, int number);

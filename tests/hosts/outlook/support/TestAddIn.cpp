@@ -1,16 +1,19 @@
 // The test add-in (TestAddIn.h).
 #include "tests/hosts/outlook/support/TestAddIn.h"
+#include "tests/hosts/outlook/support/ClipboardBackup.h"
 
 #include "hosts/standin/StandInFiles.h"
 
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ConnectionPoint.h"
+#include "platform/office/CommandBars.h"
 #include "platform/office/Extensibility.h"
 #include "platform/office/Ribbon.h"
 #include "platform/ole/OlePicture.h"
 #include "platform/outlook/OutlookObjectModel.h"
 #include "platform/sync/Waitable.h"
 #include "platform/ui/BitmapPixels.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/WindowQueries.h"
 #include "platform/win/Bstr.h"
 #include "platform/win/TextConversion.h"
@@ -181,6 +184,9 @@ public:
                        });
             else
                 Note("no explorer");
+            if (Files().Has("bars"))
+                if (CComPtr<_Explorer> explorer = m_application->ActiveExplorer())
+                    BuildBar(explorer);
             Advise(m_application->GetInspectors(), InspectorsEvents::Iid, "",
                    {{DISPID_InspectorsNewInspector, "NewInspector"}}, [this](DISPID, DISPPARAMS *params) {
                        if (params && params->cArgs == 1 && params->rgvarg[0].vt == VT_DISPATCH)
@@ -258,6 +264,106 @@ private:
             }
         }
         return S_OK;
+    }
+
+    template <class T> static CComPtr<T> As(IUnknown *object)
+    {
+        CComPtr<T> typed;
+        if (object)
+            object->QueryInterface(IidOf<T>(), reinterpret_cast<void **>(&typed));
+        return typed;
+    }
+
+    // The switch "bars": the explorer's bar "Qx Telephony" with the buttons "Dial" and "Redial"
+    // (both of tag "QxDial"), the combo box "Number" and the pop-up "Anywhere" with the dial item
+    // "Configure...". A bar left by an earlier connection is found by name and listened to again:
+    // "bar found: <captions>". Clicks are recorded "click <caption>", changes "change <text>".
+    void BuildBar(_Explorer *explorer)
+    {
+        try {
+            CComPtr<CommandBars> bars = As<CommandBars>(explorer->GetCommandBars());
+            VARIANT name;
+            name.vt = VT_BSTR;
+            name.bstrVal = Utf8ToBstr("Qx Telephony");
+            IDispatch *found = nullptr;
+            const HRESULT hr = bars->get_Item(name, &found);
+            SysFreeString(name.bstrVal);
+            CComPtr<CommandBar> bar;
+            if (SUCCEEDED(hr) && found) {
+                bar.Attach(As<CommandBar>(found).Detach());
+                found->Release();
+            } else {
+                bar = bars->Add("Qx Telephony", msoBarTop, true);
+                MakeControls(*bar->GetControls());
+                bar->PutVisible(true);
+                Note("bar built");
+            }
+            ListenToControls(*bar->GetControls(), found != nullptr);
+        } catch (const _com_error &error) {
+            Note("error BuildBar " + Hex(error.Error()));
+        }
+    }
+
+    void MakeControls(CommandBarControls &controls)
+    {
+        CComPtr<_CommandBarButton> dial = As<_CommandBarButton>(controls.Add(msoControlButton, true));
+        dial->PutCaption("Dial");
+        dial->PutTag("QxDial");
+        PasteFace(*dial);
+        CComPtr<_CommandBarButton> redial = As<_CommandBarButton>(controls.Add(msoControlButton, true));
+        redial->PutCaption("Redial");
+        redial->PutTag("QxDial");
+        CComPtr<_CommandBarComboBox> number = As<_CommandBarComboBox>(controls.Add(msoControlComboBox, true));
+        number->PutCaption("Number");
+        number->AddItem("555 0101");
+        number->AddItem("555 0102");
+        CComPtr<CommandBarPopup> anywhere = As<CommandBarPopup>(controls.Add(msoControlPopup, true));
+        anywhere->PutCaption("Anywhere");
+        As<_CommandBarButton>(anywhere->GetControls()->Add(msoControlButton, true))->PutCaption("Configure...");
+    }
+
+    // A 16 x 16 face through the clipboard, whose formats are backed up before and put back after.
+    static void PasteFace(_CommandBarButton &button)
+    {
+        CClipboardBackup backup;
+        if (!backup.Take()) {
+            Note("face: clipboard busy");
+            return;
+        }
+        HRESULT pasted = E_FAIL;
+        if (OpenClipboard(nullptr)) {
+            EmptyClipboard();
+            SetClipboardData(CF_BITMAP, CreateBitmapFromPixels(SPixels(16, 16, 0xFF20A040)));
+            CloseClipboard();
+            pasted = button.PasteFace();
+        }
+        const bool restored = backup.Restore();
+        Note("face " + Hex(pasted) + " formats kept " + std::to_string(backup.Count()) +
+             (restored ? " restored" : " not restored"));
+    }
+
+    void ListenToControls(CommandBarControls &controls, bool found)
+    {
+        std::string captions;
+        for (LONG at = 1; at <= controls.GetCount(); ++at) {
+            CComPtr<CommandBarControl> control = controls.GetItem(at);
+            const std::string caption = static_cast<const char *>(control->GetCaption());
+            captions += (captions.empty() ? "" : " ") + caption;
+            if (CComPtr<CommandBarPopup> popup = As<CommandBarPopup>(control))
+                ListenToControls(*popup->GetControls(), false);
+            else if (As<_CommandBarComboBox>(control))
+                Advise(control, _CommandBarComboBoxEvents::Iid, "", {{DISPID_CommandBarComboBoxChange, "Change"}},
+                       [](DISPID, DISPPARAMS *params) {
+                           if (params && params->cArgs >= 1 && params->rgvarg[params->cArgs - 1].vt == VT_DISPATCH)
+                               if (CComPtr<_CommandBarComboBox> box =
+                                       As<_CommandBarComboBox>(params->rgvarg[params->cArgs - 1].pdispVal))
+                                   Note("change " + std::string(static_cast<const char *>(box->GetText())));
+                       });
+            else
+                Advise(control, _CommandBarButtonEvents::Iid, "click", {{DISPID_CommandBarButtonClick, caption}});
+        }
+        if (found)
+            Note("bar found: " + captions);
     }
 
     static HRESULT Noted(const char *call)

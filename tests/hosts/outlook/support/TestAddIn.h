@@ -15,7 +15,10 @@
 // ("testaddin.switches"): "fail OnConnection" makes OnConnection answer E_FAIL; "ribbon=<kind>"
 // gives ribbon markup ("valid", "ampersand", "other namespace", "unknown callback"; none without);
 // "disable <id>" makes GetEnabled of that button answer false; "invalidate on action" makes
-// OnAction invalidate the ribbon, "invalidate=<id>" one control.
+// OnAction invalidate the ribbon, "invalidate=<id>" one control; "bars" makes it build a command
+// bar on the explorer at connection (or find the one an earlier connection left), recording
+// "bar built" or "bar found: <captions>", "face <PasteFace result> formats kept <N> restored",
+// "click <caption>" and "change <text>".
 
 #include "platform/com/ComTypes.h"
 
