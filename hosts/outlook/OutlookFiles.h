@@ -75,4 +75,13 @@ template <class T> HRESULT Hand(T *object, IDispatch **out)
     return S_OK;
 }
 
+// Hands an object just made with new (holding its one reference) to an [out] pointer, which
+// takes a reference of its own; the object goes when the caller lets it go.
+template <class T> HRESULT HandNew(T *made, IDispatch **out)
+{
+    CComPtr<T> held;
+    held.Attach(made);
+    return Hand(held.p(), out);
+}
+
 } // namespace outlook_host

@@ -62,10 +62,7 @@ COutlookHost::COutlookHost(EMode mode) : m_mode(mode)
             m_application.Attach(new COutlookApplication());
             SetEvent(ready);
             RunMessageLoop();
-            if (m_module)
-                m_module->RevokeClassObjects();
-            g_served = nullptr;
-            m_module.reset();
+            StopServing();
             m_inspectors.clear();
             m_application.Release();
             DestroyWindow(m_main);
@@ -121,6 +118,14 @@ HRESULT COutlookHost::Serve()
         hr = m_module->RegisterClassObjects(CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE);
     });
     return hr;
+}
+
+void COutlookHost::StopServing()
+{
+    if (m_module)
+        m_module->RevokeClassObjects();
+    m_module.reset();
+    g_served = nullptr;
 }
 
 int COutlookHost::OpenExplorer()
@@ -434,10 +439,7 @@ void COutlookHost::Quit()
         if (m_quitted)
             return;
         m_quitted = true;
-        if (m_module) {
-            m_module->RevokeClassObjects();
-            g_served = nullptr;
-        }
+        StopServing();
         for (const auto &[number, inspector] : m_inspectors)
             if (!inspector->Closed())
                 m_application->Inspectors().Close(inspector);

@@ -93,6 +93,8 @@ public:
 
 private:
     void Start();
+    // Revokes the application class, once (at Quit, or as the main thread ends).
+    void StopServing();
     int OpenInspector(COutlookInspector *inspector, const std::string &ribbonType);
     COutlookExplorer *ExplorerNumbered(int explorer) const;
     COutlookInspector *InspectorNumbered(int inspector) const;
