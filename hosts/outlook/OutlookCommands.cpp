@@ -117,6 +117,11 @@ std::vector<std::string> COutlookCommands::Run(int lineNumber, const std::string
         return RibbonLines(m_host.RibbonTabs(number));
     if (command == "ribbon-click" && numbered() && oneWord())
         return answer(m_host.ClickRibbonButton(number, word));
+    if (command == "add-frame" && (words >> word) && (word == "explorer" || word == "inspector") && numbered()) {
+        std::string text;
+        std::getline(words >> std::ws, text);
+        return answer(m_host.AddFrameToView(word == "inspector", number, text));
+    }
     if ((command == "freeze-preview" || command == "thaw-preview") && numbered() && end())
         return answer(m_host.FreezePreview(number, command == "freeze-preview"));
     if ((command == "disconnect" || command == "connect") && oneWord())

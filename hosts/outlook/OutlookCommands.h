@@ -13,6 +13,7 @@
 //   select-text explorer|inspector N TEXT   the user selects TEXT (to the line's end) in the
 //                                  explorer's preview pane or an HTML item's inspector
 //   freeze-preview N | thaw-preview N       the preview pane's view thread stops or serves again
+//   add-frame explorer|inspector N [TEXT]   a frame joins the view's document, TEXT selected in it
 //   click explorer|inspector N BAR|CAPTION       the user clicks the button of the caption on the
 //                                  named command bar (its pop-ups too)
 //   type explorer|inspector N BAR|CAPTION|TEXT   types TEXT into the combo box and commits it

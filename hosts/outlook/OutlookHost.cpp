@@ -327,6 +327,17 @@ bool COutlookHost::SelectInInspector(int inspector, const std::string &text)
     return OnInspector(inspector, [&](COutlookInspector &found) { return found.SelectInView(text); });
 }
 
+bool COutlookHost::AddFrameToView(bool inspector, int number, const std::string &selected)
+{
+    const auto add = [&](browser_host::CHtmlViewThread *view) {
+        if (view)
+            view->AddFrame(selected);
+        return view != nullptr;
+    };
+    return inspector ? OnInspector(number, [&](COutlookInspector &found) { return add(found.View()); })
+                     : OnExplorer(number, [&](COutlookExplorer &found) { return add(found.PreviewView()); });
+}
+
 int COutlookHost::OpenInspector(COutlookInspector *inspector, const std::string &ribbonType)
 {
     const int number = m_nextInspector++;

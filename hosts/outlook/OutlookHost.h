@@ -58,6 +58,9 @@ public:
     bool FreezePreview(int explorer, bool frozen);
     // The user selects text in an HTML item's inspector; false for no such inspector or no view.
     bool SelectInInspector(int inspector, const std::string &text);
+    // A frame joins the document of the explorer's preview pane or the inspector's HTML view,
+    // with `selected` selected in its own document; false for no such window or no view.
+    bool AddFrameToView(bool inspector, int number, const std::string &selected);
     // An inspector on a stored contact or a mail item; 0 when there is no such contact.
     int OpenContactInspector(const std::string &entryId);
     int OpenMailInspector(EMailForm form);
