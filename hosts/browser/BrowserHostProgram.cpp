@@ -16,8 +16,8 @@ int main()
     {
         browser_host::CBrowserHost host;
         browser_host::CBrowserCommands commands(host);
-        standin::RunCommandLines([&](int number, const std::string &line) { return commands.Run(number, line); },
-                                 false);
+        standin::RunCommandLines(
+            [&](int number, const std::string &line) { return commands.Run(number, line); }, false);
     }
     CoUninitialize();
     return 0;

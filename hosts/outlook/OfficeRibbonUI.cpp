@@ -6,7 +6,8 @@
 
 namespace outlook_host {
 
-COfficeRibbonUI::COfficeRibbonUI(Invalidator invalidate) : m_check(Recorder()), m_invalidate(std::move(invalidate))
+COfficeRibbonUI::COfficeRibbonUI(Invalidator invalidate)
+    : m_check(Recorder()), m_invalidate(std::move(invalidate))
 {
 }
 

@@ -27,10 +27,9 @@ std::vector<std::string> RibbonLines(const std::vector<SRibbonTab> &tabs)
         for (const SRibbonGroup &group : tab.groups) {
             lines.push_back("group " + group.id + " " + group.label);
             for (const SRibbonButton &button : group.buttons)
-                lines.push_back("button " + button.id + " size=" + button.size +
-                                " enabled=" + (button.enabled ? "1" : "0") + " image=" +
-                                std::to_string(button.imageWidth) + "x" + std::to_string(button.imageHeight) +
-                                " " + button.label);
+                lines.push_back("button " + button.id + " size=" + button.size + " enabled=" +
+                                (button.enabled ? "1" : "0") + " image=" + std::to_string(button.imageWidth) +
+                                "x" + std::to_string(button.imageHeight) + " " + button.label);
         }
     }
     return lines;
@@ -117,7 +116,8 @@ std::vector<std::string> COutlookCommands::Run(int lineNumber, const std::string
         return RibbonLines(m_host.RibbonTabs(number));
     if (command == "ribbon-click" && numbered() && oneWord())
         return answer(m_host.ClickRibbonButton(number, word));
-    if (command == "add-frame" && (words >> word) && (word == "explorer" || word == "inspector") && numbered()) {
+    if (command == "add-frame" && (words >> word) && (word == "explorer" || word == "inspector") &&
+        numbered()) {
         std::string text;
         std::getline(words >> std::ws, text);
         return answer(m_host.AddFrameToView(word == "inspector", number, text));

@@ -43,7 +43,8 @@ int Running()
         return 1;
     std::cout << "running" << std::endl;
     outlook_host::COutlookCommands commands(host);
-    standin::RunCommandLines([&](int number, const std::string &line) { return commands.Run(number, line); }, true);
+    standin::RunCommandLines([&](int number, const std::string &line) { return commands.Run(number, line); },
+                             true);
     host.Quit();
     return 0;
 }

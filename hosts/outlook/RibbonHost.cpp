@@ -48,7 +48,9 @@ std::string Attribute(const XmlNode &node, const char *name, const char *fallbac
 void ReadImageSize(const VARIANT &answer, SRibbonButton &button)
 {
     button.imageWidth = button.imageHeight = 0;
-    IUnknown *object = answer.vt == VT_DISPATCH ? answer.pdispVal : answer.vt == VT_UNKNOWN ? answer.punkVal : nullptr;
+    IUnknown *object = answer.vt == VT_DISPATCH  ? answer.pdispVal
+                       : answer.vt == VT_UNKNOWN ? answer.punkVal
+                                                 : nullptr;
     CComPtr<IPicture> picture;
     OLE_HANDLE handle = 0;
     SPixels pixels;
@@ -66,8 +68,8 @@ std::vector<SRibbonTab> ReadTabs(const XmlNode &root)
     for (const XmlNode &tab : root.selectNodes("r:ribbon/r:tabs/r:tab")) {
         SRibbonTab &shown = tabs.emplace_back(SRibbonTab{Attribute(tab, "id"), Attribute(tab, "label"), {}});
         for (const XmlNode &group : tab.selectNodes("r:group")) {
-            SRibbonGroup &inTab =
-                shown.groups.emplace_back(SRibbonGroup{Attribute(group, "id"), Attribute(group, "label"), {}});
+            SRibbonGroup &inTab = shown.groups.emplace_back(
+                SRibbonGroup{Attribute(group, "id"), Attribute(group, "label"), {}});
             for (const XmlNode &button : group.selectNodes("r:button"))
                 inTab.buttons.push_back({Attribute(button, "id"), Attribute(button, "label"),
                                          Attribute(button, "size", "normal"), Attribute(button, "tag"),

@@ -22,7 +22,8 @@ void RegisterOfficeTypes()
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterInterfaceTable(&_IDTExtensibility2::Table());
-        for (const SInterfaceTable *table : {&IRibbonExtensibility::Table(), &IRibbonUI::Table(), &IRibbonControl::Table()})
+        for (const SInterfaceTable *table :
+             {&IRibbonExtensibility::Table(), &IRibbonUI::Table(), &IRibbonControl::Table()})
             RegisterInterfaceTable(table);
     });
 }

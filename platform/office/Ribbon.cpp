@@ -21,11 +21,12 @@ const SInterfaceTable &IRibbonUI::Table()
 
 const SInterfaceTable &IRibbonControl::Table()
 {
-    static const SInterfaceTable table{Iid,
-                                       "IRibbonControl",
-                                       false,
-                                       {DispMember<&IRibbonControl::get_Id>("Id", 1, DISPATCH_PROPERTYGET),
-                                        DispMember<&IRibbonControl::get_Context>("Context", 2, DISPATCH_PROPERTYGET),
-                                        DispMember<&IRibbonControl::get_Tag>("Tag", 3, DISPATCH_PROPERTYGET)}};
+    static const SInterfaceTable table{
+        Iid,
+        "IRibbonControl",
+        false,
+        {DispMember<&IRibbonControl::get_Id>("Id", 1, DISPATCH_PROPERTYGET),
+         DispMember<&IRibbonControl::get_Context>("Context", 2, DISPATCH_PROPERTYGET),
+         DispMember<&IRibbonControl::get_Tag>("Tag", 3, DISPATCH_PROPERTYGET)}};
     return table;
 }

@@ -13,13 +13,14 @@ bool COfficeDriver::Type(SWindow window, const std::string &bar, const std::stri
     return m_host.TypeIntoControl(window.inspector, window.number, bar, caption, text);
 }
 
-bool COfficeDriver::Pick(SWindow window, const std::string &bar, const std::string &caption, const std::string &item)
+bool COfficeDriver::Pick(SWindow window, const std::string &bar, const std::string &caption,
+                         const std::string &item)
 {
-    const std::vector<std::string> items = m_host.ListInControl(window.inspector, window.number, bar, caption);
+    const std::vector<std::string> items =
+        m_host.ListInControl(window.inspector, window.number, bar, caption);
     const auto found = std::find(items.begin(), items.end(), item);
-    return found != items.end() &&
-           m_host.PickInControl(window.inspector, window.number, bar, caption,
-                                static_cast<LONG>(found - items.begin()) + 1);
+    return found != items.end() && m_host.PickInControl(window.inspector, window.number, bar, caption,
+                                                        static_cast<LONG>(found - items.begin()) + 1);
 }
 
 bool COfficeDriver::ClickInContextMenu(SWindow window, const std::string &caption)

@@ -21,7 +21,10 @@ constexpr const char *kBar = "Qx Telephony";
 class OfficeDriverTest : public OutlookHostTest {
 protected:
     OfficeDriverTest() { standin::CStandInFiles("testaddin").SetSwitches({"bars", "ribbon=valid"}); }
-    static long Calls(COutlookHost &host, const std::string &line) { return Count(AddInCalls(host.MainThreadId()), line); }
+    static long Calls(COutlookHost &host, const std::string &line)
+    {
+        return Count(AddInCalls(host.MainThreadId()), line);
+    }
 };
 
 void PutOnClipboard(UINT format, const std::string &bytes)
@@ -128,7 +131,8 @@ TEST_F(OfficeDriverTest, ContextMenuEntriesAndRibbonButtonsAreClickedAsTheyShow)
     EXPECT_FALSE(user.ClickInContextMenu(COfficeDriver::Inspector(inspector), "Dial"));
     host.Run([&] {
         CComPtr<CommandBars> bars = As<CommandBars>(App(host).ActiveInspector()->GetCommandBars());
-        As<_CommandBarButton>(bars->GetItem(_bstr_t("Context Menu"))->GetControls()->Add(msoControlButton, true))
+        As<_CommandBarButton>(
+            bars->GetItem(_bstr_t("Context Menu"))->GetControls()->Add(msoControlButton, true))
             ->PutCaption("Dial");
     });
     EXPECT_TRUE(user.ClickInContextMenu(COfficeDriver::Inspector(inspector), "Dial"));

@@ -147,11 +147,12 @@ TEST_F(OutlookHostTest, AMailInspectorFiresNewInspectorAndItsItemGoesAtClose)
         const char *newInspector;
         const char *ribbonAsked; // the ribbon type asked for the first inspector of its type
     };
-    const SCase cases[] = {
-        {EMailForm::HtmlRead, "NewInspector mail editor=2 class=rctrl_renwnd32", "Microsoft.Outlook.Mail.Read"},
-        {EMailForm::HtmlCompose, "NewInspector mail editor=2 class=rctrl_renwnd32", "Microsoft.Outlook.Mail.Compose"},
-        {EMailForm::PlainText, "NewInspector mail editor=1 class=rctrl_renwnd32", nullptr},
-        {EMailForm::RichText, "NewInspector mail editor=3 class=rctrl_renwnd32", nullptr}};
+    const SCase cases[] = {{EMailForm::HtmlRead, "NewInspector mail editor=2 class=rctrl_renwnd32",
+                            "Microsoft.Outlook.Mail.Read"},
+                           {EMailForm::HtmlCompose, "NewInspector mail editor=2 class=rctrl_renwnd32",
+                            "Microsoft.Outlook.Mail.Compose"},
+                           {EMailForm::PlainText, "NewInspector mail editor=1 class=rctrl_renwnd32", nullptr},
+                           {EMailForm::RichText, "NewInspector mail editor=3 class=rctrl_renwnd32", nullptr}};
     COutlookHost &host = Start();
     for (const SCase &each : cases) {
         SCOPED_TRACE(each.newInspector);

@@ -14,7 +14,6 @@
 
 #include <functional>
 
-
 namespace {
 
 using outlook_host::COutlookHost;
@@ -47,7 +46,8 @@ std::string SelectionOf(IHTMLDocument2 *document)
 // What `read` makes of the document of the HTML view below a window (the active explorer's, else
 // the foreground inspector's) as an add-in on the main thread reaches it: "(no view)",
 // "(no library)", "(no answer)" or "(no document)" where that stops.
-std::string ReadView(COutlookHost &host, bool inspector, const std::function<std::string(IHTMLDocument2 *)> &read)
+std::string ReadView(COutlookHost &host, bool inspector,
+                     const std::function<std::string(IHTMLDocument2 *)> &read)
 {
     std::string text;
     host.Run([&] {
@@ -105,12 +105,13 @@ std::string FrameSelections(IHTMLDocument2 *page)
         CComPtr<IWebBrowser2> browser;
         CComPtr<IDispatch> documentDispatch;
         CComPtr<IHTMLDocument2> document;
-        frames += "[" +
-                  (FAILED(object.QueryInterface(&browser)) || FAILED(browser->get_Document(&documentDispatch)) ||
-                           FAILED(documentDispatch.QueryInterface(&document))
-                       ? std::string("(no document)")
-                       : SelectionOf(document)) +
-                  "]";
+        frames +=
+            "[" +
+            (FAILED(object.QueryInterface(&browser)) || FAILED(browser->get_Document(&documentDispatch)) ||
+                     FAILED(documentDispatch.QueryInterface(&document))
+                 ? std::string("(no document)")
+                 : SelectionOf(document)) +
+            "]";
     }
     return frames;
 }

@@ -29,7 +29,8 @@ protected:
     }
     long Asked(COutlookHost &host, const std::string &call, const std::string &id)
     {
-        return Count(AddInCalls(host.MainThreadId()), call + " " + id + " tag=" + id.substr(6) + " in an inspector");
+        return Count(AddInCalls(host.MainThreadId()),
+                     call + " " + id + " tag=" + id.substr(6) + " in an inspector");
     }
 };
 
@@ -47,7 +48,8 @@ TEST_F(RibbonTest, EachRibbonTypeIsAskedOnceAndItsTabShowsInEveryInspectorOfTheT
     EXPECT_EQ(Count(calls, "GetCustomUI Microsoft.Outlook.Contact"), 1);
     EXPECT_EQ(Count(calls, "GetCustomUI Microsoft.Outlook.Mail.Read"), 1);
     EXPECT_EQ(Count(calls, "GetCustomUI Microsoft.Outlook.Mail.Compose"), 1);
-    EXPECT_GT(Find(calls, "GetCustomUI Microsoft.Outlook.Contact"), Find(calls, "NewInspector contact", true));
+    EXPECT_GT(Find(calls, "GetCustomUI Microsoft.Outlook.Contact"),
+              Find(calls, "NewInspector contact", true));
     EXPECT_GT(Find(calls, "Ribbon_OnLoad 0x00000000"), Find(calls, "GetCustomUI Microsoft.Outlook.Contact"));
     EXPECT_EQ(Count(calls, "Ribbon_OnLoad 0x00000000"), 3);
 
@@ -88,8 +90,9 @@ TEST_F(RibbonTest, MarkupThatDoesNotParseOrHasAnotherRootIsRejectedAndShowsNoTab
         const char *kind;
         const char *reason; // what the record's reason starts with; "" for the parser's own message
     };
-    for (const SCase &each : {SCase{"ampersand", ""},
-                              SCase{"other namespace", "the root is not customUI of the 2006/01 customui namespace"}}) {
+    for (const SCase &each :
+         {SCase{"ampersand", ""},
+          SCase{"other namespace", "the root is not customUI of the 2006/01 customui namespace"}}) {
         SCOPED_TRACE(each.kind);
         SetAddInSwitches({std::string("ribbon=") + each.kind});
         const std::size_t recordsBefore = Records().size();
@@ -142,7 +145,8 @@ TEST_F(RibbonTest, ADisabledButtonTakesNoClickUntilItsInvalidationAsksAgain)
     EXPECT_FALSE(Button(host.RibbonTabs(inspector), "QxDialHome")->enabled);
     ASSERT_TRUE(host.ClickRibbonButton(inspector, "QxDialBusiness"));
     EXPECT_EQ(Asked(host, "OnAction", "QxDialBusiness"), 1);
-    EXPECT_GT(Find(Records(), "InvalidateControl QxDialHome"), Find(Records(), "ribbon click QxDialBusiness"));
+    EXPECT_GT(Find(Records(), "InvalidateControl QxDialHome"),
+              Find(Records(), "ribbon click QxDialBusiness"));
     EXPECT_TRUE(Button(host.RibbonTabs(inspector), "QxDialHome")->enabled);
     EXPECT_EQ(Asked(host, "GetEnabled", "QxDialHome"), 2);
     EXPECT_EQ(Asked(host, "GetEnabled", "QxDialBusiness"), 1);

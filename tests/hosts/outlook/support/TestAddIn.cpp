@@ -89,27 +89,32 @@ struct SConnection {
 // namespace" roots it in another namespace, "unknown callback" names a getEnabled the add-in lacks.
 std::string RibbonMarkup(const std::string &kind)
 {
-    const std::string space = kind == "other namespace" ? "http://schemas.microsoft.com/office/2009/07/customui"
-                                                        : kCustomUiNamespace;
+    const std::string space = kind == "other namespace"
+                                  ? "http://schemas.microsoft.com/office/2009/07/customui"
+                                  : kCustomUiNamespace;
     std::string buttons;
     for (const char *name : {"Business", "Home", "Mobile"}) {
         const std::string getEnabled =
             kind == "unknown callback" && std::string(name) == "Mobile" ? "GetEnabledMobile" : "GetEnabled";
-        buttons += std::string("<button id=\"QxDial") + name + "\" label=\"" + name + "\" size=\"large\" tag=\"" +
-                   name + "\" getEnabled=\"" + getEnabled + "\" getImage=\"GetImage\" onAction=\"OnAction\"/>";
+        buttons += std::string("<button id=\"QxDial") + name + "\" label=\"" + name +
+                   "\" size=\"large\" tag=\"" + name + "\" getEnabled=\"" + getEnabled +
+                   "\" getImage=\"GetImage\" onAction=\"OnAction\"/>";
     }
-    return "<customUI xmlns=\"" + space + "\" onLoad=\"Ribbon_OnLoad\"><ribbon><tabs>"
+    return "<customUI xmlns=\"" + space +
+           "\" onLoad=\"Ribbon_OnLoad\"><ribbon><tabs>"
            "<tab id=\"QxTelephony\" label=\"Telephony\"><group id=\"QxDial\" label=\"" +
-           (kind == "ampersand" ? "Dial & Call" : "Dial") + "\">" + buttons + "</group></tab></tabs></ribbon></customUI>";
+           (kind == "ampersand" ? "Dial & Call" : "Dial") + "\">" + buttons +
+           "</group></tab></tabs></ribbon></customUI>";
 }
 
 // The ribbon callbacks the markup names, answered by name beside _IDTExtensibility2's members.
 enum : DISPID { kRibbonOnLoad = 201, kGetEnabled, kGetImage, kOnAction };
 const std::map<std::u16string, DISPID> &RibbonCallbacks()
 {
-    static const std::map<std::u16string, DISPID> callbacks = {
-        {u"Ribbon_OnLoad", kRibbonOnLoad}, {u"GetEnabled", kGetEnabled}, {u"GetImage", kGetImage},
-        {u"OnAction", kOnAction}};
+    static const std::map<std::u16string, DISPID> callbacks = {{u"Ribbon_OnLoad", kRibbonOnLoad},
+                                                               {u"GetEnabled", kGetEnabled},
+                                                               {u"GetImage", kGetImage},
+                                                               {u"OnAction", kOnAction}};
     return callbacks;
 }
 
@@ -143,7 +148,8 @@ public:
         if (dispid < kRibbonOnLoad || dispid > kOnAction)
             return IDispatchImpl<_IDTExtensibility2>::Invoke(dispid, riid, locale, flags, params, result,
                                                              exception, argError);
-        if (!params || params->cArgs != 1 || params->rgvarg[0].vt != VT_DISPATCH || !params->rgvarg[0].pdispVal)
+        if (!params || params->cArgs != 1 || params->rgvarg[0].vt != VT_DISPATCH ||
+            !params->rgvarg[0].pdispVal)
             return DISP_E_BADPARAMCOUNT;
         IDispatch *argument = params->rgvarg[0].pdispVal;
         if (dispid == kRibbonOnLoad) {
@@ -234,7 +240,8 @@ private:
         }
         const std::string controlId = BstrToUtf8(id);
         SysFreeString(id);
-        const std::string where = " tag=" + BstrToUtf8(tag) + (inspector ? " in an inspector" : " without a context");
+        const std::string where =
+            " tag=" + BstrToUtf8(tag) + (inspector ? " in an inspector" : " without a context");
         SysFreeString(tag);
         if (dispid == kGetEnabled) {
             Note("GetEnabled " + controlId + where);
@@ -248,8 +255,8 @@ private:
             picture.picType = PICTYPE_BITMAP;
             picture.bmp.hbitmap = CreateBitmapFromPixels(SPixels(32, 32, 0xFF3366CC));
             IDispatch *image = nullptr;
-            if (result &&
-                SUCCEEDED(OleCreatePictureIndirect(&picture, IPictureDisp::Iid, TRUE, reinterpret_cast<void **>(&image)))) {
+            if (result && SUCCEEDED(OleCreatePictureIndirect(&picture, IPictureDisp::Iid, TRUE,
+                                                             reinterpret_cast<void **>(&image)))) {
                 result->vt = VT_DISPATCH;
                 result->pdispVal = image;
             }
@@ -319,7 +326,8 @@ private:
         number->AddItem("555 0102");
         CComPtr<CommandBarPopup> anywhere = As<CommandBarPopup>(controls.Add(msoControlPopup, true));
         anywhere->PutCaption("Anywhere");
-        As<_CommandBarButton>(anywhere->GetControls()->Add(msoControlButton, true))->PutCaption("Configure...");
+        As<_CommandBarButton>(anywhere->GetControls()->Add(msoControlButton, true))
+            ->PutCaption("Configure...");
     }
 
     // A 16 x 16 face through the clipboard, whose formats are backed up before and put back after.
@@ -352,15 +360,17 @@ private:
             if (CComPtr<CommandBarPopup> popup = As<CommandBarPopup>(control))
                 ListenToControls(*popup->GetControls(), false);
             else if (As<_CommandBarComboBox>(control))
-                Advise(control, _CommandBarComboBoxEvents::Iid, "", {{DISPID_CommandBarComboBoxChange, "Change"}},
-                       [](DISPID, DISPPARAMS *params) {
-                           if (params && params->cArgs >= 1 && params->rgvarg[params->cArgs - 1].vt == VT_DISPATCH)
+                Advise(control, _CommandBarComboBoxEvents::Iid, "",
+                       {{DISPID_CommandBarComboBoxChange, "Change"}}, [](DISPID, DISPPARAMS *params) {
+                           if (params && params->cArgs >= 1 &&
+                               params->rgvarg[params->cArgs - 1].vt == VT_DISPATCH)
                                if (CComPtr<_CommandBarComboBox> box =
                                        As<_CommandBarComboBox>(params->rgvarg[params->cArgs - 1].pdispVal))
                                    Note("change " + std::string(static_cast<const char *>(box->GetText())));
                        });
             else
-                Advise(control, _CommandBarButtonEvents::Iid, "click", {{DISPID_CommandBarButtonClick, caption}});
+                Advise(control, _CommandBarButtonEvents::Iid, "click",
+                       {{DISPID_CommandBarButtonClick, caption}});
         }
         if (found)
             Note("bar found: " + captions);
