@@ -413,18 +413,9 @@ bool COutlookHost::ClickRibbonButton(int inspector, const std::string &id)
 
 bool COutlookHost::Foreground(bool inspector, int number)
 {
-    bool done = false;
-    Run([&] {
-        HWND window = nullptr;
-        if (inspector) {
-            if (COutlookInspector *found = InspectorNumbered(number))
-                window = found->Window();
-        } else if (COutlookExplorer *found = ExplorerNumbered(number)) {
-            window = found->Window();
-        }
-        done = window && SetForegroundWindow(window);
-    });
-    return done;
+    const auto front = [](HWND window) { return window && SetForegroundWindow(window); };
+    return inspector ? OnInspector(number, [&](COutlookInspector &found) { return front(found.Window()); })
+                     : OnExplorer(number, [&](COutlookExplorer &found) { return front(found.Window()); });
 }
 
 HRESULT COutlookHost::DisconnectAddIn(const std::string &progId)
