@@ -2,14 +2,16 @@
 // Log-in account options. The plain password lives in memory only; the registry holds the
 // encrypted form, and the application controller converts between the two.
 
+#include "core/ExportedClass.h"
+
 #include <string>
 
-class COptionsAccountsConfig {
+class QX_EXPORTED_CLASS COptionsAccountsConfig {
 public:
-    COptionsAccountsConfig() = default;
+    COptionsAccountsConfig();
     COptionsAccountsConfig(const COptionsAccountsConfig &) = default;
     COptionsAccountsConfig &operator=(const COptionsAccountsConfig &) = default;
-    virtual ~COptionsAccountsConfig() = default;
+    virtual ~COptionsAccountsConfig();
 
     std::string GetUsername() const { return m_username; }
     void SetUsername(const std::string &value) { m_username = value; }

@@ -1,12 +1,14 @@
 #pragma once
 // Option of the password-change dialog.
 
-class COptionsChangePasswordConfig {
+#include "core/ExportedClass.h"
+
+class QX_EXPORTED_CLASS COptionsChangePasswordConfig {
 public:
-    COptionsChangePasswordConfig() = default;
+    COptionsChangePasswordConfig();
     COptionsChangePasswordConfig(const COptionsChangePasswordConfig &) = default;
     COptionsChangePasswordConfig &operator=(const COptionsChangePasswordConfig &) = default;
-    virtual ~COptionsChangePasswordConfig() = default;
+    virtual ~COptionsChangePasswordConfig();
 
     int GetNumberofdaystodisplaypswdchangedlgbeforeexpiry() const { return m_daysBeforeExpiry; }
     void SetNumberofdaystodisplaypswdchangedlgbeforeexpiry(int value) { m_daysBeforeExpiry = value; }

@@ -76,3 +76,20 @@ std::string FlattenLocations(SAFEARRAY *locations)
                          "\n");
     });
 }
+
+bool ArrayTexts(SAFEARRAY *array, std::vector<std::string> &texts)
+{
+    texts.clear();
+    VARTYPE type = VT_EMPTY;
+    LONG lower = 0, upper = -1;
+    if (!array || FAILED(SafeArrayGetVartype(array, &type)) || type != VT_BSTR ||
+        FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper)))
+        return false;
+    for (LONG index = lower; index <= upper; ++index) {
+        void *element = nullptr;
+        if (FAILED(SafeArrayPtrOfIndex(array, &index, &element)))
+            return false;
+        texts.push_back(BstrToUtf8(*static_cast<BSTR *>(element)));
+    }
+    return true;
+}

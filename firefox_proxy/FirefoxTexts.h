@@ -12,6 +12,9 @@
 inline constexpr const char *kEmptyLinkText = "EMPTY";
 
 std::string JoinTexts(const std::vector<std::string> &items, const char *separator);
+// The texts of a one-dimensional array of BSTRs from its lower to its upper bound, read in place
+// (the array stays the caller's); false for no array or any other kind, or unreadable bounds.
+bool ArrayTexts(SAFEARRAY *array, std::vector<std::string> &texts);
 // A web link's address with "http://" in front unless it begins with "http://" or "https://" (any case).
 std::string WithHttpScheme(const std::string &url);
 // The name of a call state ("" for a value outside the contract's).

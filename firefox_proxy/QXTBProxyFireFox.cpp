@@ -46,10 +46,12 @@ HKCR
         {
             ProgID = s 'QXTBProxyFF.QXTBProxyFireFox.1'
             VersionIndependentProgID = s 'QXTBProxyFF.QXTBProxyFireFox'
+            Programmable
             InprocServer32 = s '%MODULE%'
             {
                 val ThreadingModel = s 'Apartment'
             }
+            val AppID = s '{3BF98621-1FAC-4FD2-8FC4-256D7C3DB6B7}'
             TypeLib = s '{4D8D96D2-E7F9-4038-BF24-8B10E7D8AA63}'
         }
     }
