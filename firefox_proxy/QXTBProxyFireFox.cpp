@@ -192,28 +192,6 @@ HRESULT CQXTBProxyFireFox::Initialize(LONG *toolbarID)
     return S_OK;
 }
 
-HRESULT CQXTBProxyFireFox::OnSessionStateChanged(ESPSessionState state)
-{
-    if (state == m_sessionState && m_ready)
-        return S_OK;
-    // The state is kept before the server is asked: the full update re-sends the session state
-    // while the request waits, and that newer state must win. A session event that arrives during
-    // the request asks for no second update, or the two would ask each other without end.
-    m_sessionState = state;
-    if (!m_askingFullUpdate) {
-        m_askingFullUpdate = true;
-        m_core.Forward(&IQXSP::RequestFullUpdate);
-        m_askingFullUpdate = false;
-    }
-    return S_OK;
-}
-
-HRESULT CQXTBProxyFireFox::OnServiceStateChanged(ESPSessionState state)
-{
-    m_servicesState = state;
-    return S_OK;
-}
-
 HRESULT CQXTBProxyFireFox::Login()
 {
     if (!Admitted("Login"))

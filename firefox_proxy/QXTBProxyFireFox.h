@@ -106,27 +106,35 @@ public:
 private:
     CQXTBProxyFireFox();
 
-    // The server's events. The session and services states are kept here; what each event shows
-    // in the extension's windows is the export layer's.
+    // The server's events, re-issued to the extension's windows as named events with a text
+    // (FireToolbarEvent): the session and services states are kept here, everything else passes
+    // through. Each handler answers S_OK whatever happens.
     HRESULT OnAddVCard(BSTR, BSTR, BSTR) override { return S_OK; }
-    HRESULT OnOptionsDialogVisible(bool) override { return S_OK; }
-    HRESULT OnServicesDialogVisible(bool) override { return S_OK; }
+    HRESULT OnOptionsDialogVisible(bool visible) override;
+    HRESULT OnServicesDialogVisible(bool visible) override;
     HRESULT OnSessionStateChanged(ESPSessionState state) override;
     HRESULT OnServiceStateChanged(ESPSessionState state) override;
-    HRESULT OnTelephonyAddCall(BSTR, ESPCallState, BSTR, BSTR, LONG) override { return S_OK; }
-    HRESULT OnTelephonyUpdateCall(BSTR, ESPCallState, BSTR, BSTR) override { return S_OK; }
-    HRESULT OnTelephonyRemoveCall(BSTR) override { return S_OK; }
-    HRESULT OnTelephonyCallControlInfo(BSTR, bool, bool, bool) override { return S_OK; }
-    HRESULT OnTelephonyClearSwitchboard() override { return S_OK; }
+    HRESULT OnTelephonyAddCall(BSTR callId, ESPCallState state, BSTR name, BSTR number, LONG) override;
+    HRESULT OnTelephonyUpdateCall(BSTR callId, ESPCallState state, BSTR name, BSTR number) override;
+    HRESULT OnTelephonyRemoveCall(BSTR callId) override;
+    HRESULT OnTelephonyCallControlInfo(BSTR callId, bool canAnswer, bool canHold, bool canUnhold) override;
+    HRESULT OnTelephonyClearSwitchboard() override;
     HRESULT OnTelephonyUpdateTransferTarget(BSTR) override { return S_OK; }
-    HRESULT OnShowHTML(BSTR) override { return S_OK; }
-    HRESULT OnServiceConfigChanged(ESPModifyServices, ESPServiceState) override { return S_OK; }
-    HRESULT OnTarvexConfigChanged(ESPServiceState, LONG) override { return S_OK; }
+    HRESULT OnShowHTML(BSTR address) override;
+    HRESULT OnServiceConfigChanged(ESPModifyServices service, ESPServiceState state) override;
+    HRESULT OnTarvexConfigChanged(ESPServiceState state, LONG profile) override;
     HRESULT OnUpdateProfileDetails(LONG, LONG) override { return S_OK; }
-    HRESULT OnRefreshSearchMRU(SAFEARRAY *) override { return S_OK; }
-    HRESULT OnRefreshDialMRU(SAFEARRAY *) override { return S_OK; }
-    HRESULT OnLinesBoxSelectionChange(BSTR) override { return S_OK; }
-    HRESULT OnTelephonyUpdateVoiceMail(VARIANT_BOOL, VARIANT_BOOL) override { return S_OK; }
+    HRESULT OnRefreshSearchMRU(SAFEARRAY *list) override;
+    HRESULT OnRefreshDialMRU(SAFEARRAY *list) override;
+    HRESULT OnLinesBoxSelectionChange(BSTR callId) override;
+    HRESULT OnTelephonyUpdateVoiceMail(VARIANT_BOOL hasVoiceMail, VARIANT_BOOL active) override;
+
+    // The usable state of every element that depends on the session, in the windows' order.
+    void UpdateIconState();
+    // The session state's own events: "-Login" with its text (after the profile folder when
+    // logged in), then the usable states.
+    void SendSessionState();
+    bool LoggedIn() const { return m_sessionState == SP_LOGGED_IN; }
 
     // A forwarder: "Begin", then the server method while connected, else "return with S_FALSE".
     template <class... P>
