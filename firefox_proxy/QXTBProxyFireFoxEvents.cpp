@@ -116,13 +116,14 @@ HRESULT CQXTBProxyFireFox::OnSessionStateChanged(ESPSessionState state)
         return S_OK;
     // The state is kept before the server is asked: the full update re-sends the session state
     // while the request waits, and that newer state must win. A session event that arrives during
-    // the request asks for no second update, or the two would ask each other without end.
+    // the request only keeps its state: the request's own handler sends the newest state once it
+    // returns (asking again would make the two ask each other without end).
     m_sessionState = state;
-    if (!m_askingFullUpdate) {
-        m_askingFullUpdate = true;
-        m_core.Forward(&IQXSP::RequestFullUpdate);
-        m_askingFullUpdate = false;
-    }
+    if (m_askingFullUpdate)
+        return S_OK;
+    m_askingFullUpdate = true;
+    m_core.Forward(&IQXSP::RequestFullUpdate);
+    m_askingFullUpdate = false;
     SendSessionState();
     return S_OK;
 }

@@ -1,5 +1,6 @@
 #include "firefox_proxy/QXTBProxyFireFox.h"
 #include "firefox_proxy/FirefoxProxyModule.h"
+#include "firefox_proxy/ToolbarEventCallbacks.h"
 
 #include "testing/client_events/ClientProxyTesting.h"
 #include "testing/fake_server_process/FakeServerProgramFixture.h"
@@ -13,11 +14,13 @@
 #include "core/Logger.h"
 #include "core/SecurityManager.h"
 #include "platform/com/SafeArray.h"
+#include "platform/win/TextConversion.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 namespace firefox_proxy_test {
@@ -760,6 +763,236 @@ TEST_F(QXTBProxyFireFoxCrossProcessTest, AnEventFiredWhileConnectWaitsDoesNoHarm
     m_control.ClearCalls();
     EXPECT_EQ(object->DialNumber(SText("555")), S_OK);
     EXPECT_EQ(m_control.Calls(), Lines{"DialNumber 555"});
+}
+
+
+// --- the named events for the extension's windows ---
+
+namespace {
+
+// What one window received: "SUFFIX TEXT" per event (the name without its prefix; an event
+// without a name shows as "(unnamed)"). The window frees each text it receives.
+Lines g_windowEvents;
+
+void RecordingWindow(const OLECHAR *name, BSTR text)
+{
+    const std::string prefix = "QX_Vst_Ent_Toolbar_FF";
+    std::string event = name ? Utf16ToUtf8(name) : "null";
+    event = event.empty() ? "(unnamed)" : event.compare(0, prefix.size(), prefix) == 0 ? event.substr(prefix.size()) : "!" + event;
+    g_windowEvents.push_back(event + " " + BstrToUtf8(text));
+    SysFreeString(text);
+}
+
+// Connected, connected, services up: what UpdateIconState sends while logged in.
+const Lines kLoggedInIconState{"-Login Enabled",
+                               "-Options Enabled",
+                               "-Services Enabled",
+                               "-ServicesSpeedDial Enabled",
+                               "-ServicesPersonalDirectory Enabled",
+                               "-ServicesGroupDirectory Enabled",
+                               "-Search-menulist Enabled",
+                               "-Dial-menulist Enabled",
+                               "-DialS-menulist Enabled",
+                               "-EnableCallControlControls "};
+
+} // namespace
+
+// One window's callback registered with the library's list; the events it receives are recorded.
+class FirefoxNamedEventsTest : public QXTBProxyFireFoxTest {
+protected:
+    void SetUp() override
+    {
+        QXTBProxyFireFoxTest::SetUp();
+        ToolbarEventCallbacks().Clear();
+        ToolbarEventCallbacks().SetShowHtmlToolbar(0);
+        ToolbarEventCallbacks().Add(&RecordingWindow);
+        g_windowEvents.clear();
+    }
+    void TearDown() override
+    {
+        ToolbarEventCallbacks().Clear();
+        QXTBProxyFireFoxTest::TearDown();
+    }
+    // The events that the server's event lines bring.
+    Lines EventsOf(const std::string &lines)
+    {
+        g_windowEvents.clear();
+        EXPECT_EQ(m_control.Fire(lines), S_OK) << lines;
+        return g_windowEvents;
+    }
+    // Connected, logged in with the services up, the window's record empty.
+    CComPtr<CQXTBProxyFireFox> LoggedIn()
+    {
+        // The whole state the server re-sends says the same.
+        Script("session 2\nservices-state 2");
+        CComPtr<CQXTBProxyFireFox> object = Connected();
+        EventsOf("OnSessionStateChanged 2\nOnServiceStateChanged 2");
+        g_windowEvents.clear();
+        return object;
+    }
+};
+
+TEST_F(FirefoxNamedEventsTest, EachServerEventBecomesItsNamedEventsWithTheirExactTexts)
+{
+    CComPtr<CQXTBProxyFireFox> object = LoggedIn();
+    struct SCase {
+        const char *event;
+        Lines sent;
+    };
+    const std::vector<SCase> cases{
+        {"OnOptionsDialogVisible true", {"-Options checked"}},
+        {"OnOptionsDialogVisible false", {"-Options unchecked"}},
+        {"OnServicesDialogVisible true", {"-Services checked"}},
+        {"AddVCard 1|555|Ann", {}},
+        // The add text ends with its three fixed flags; personality is not sent.
+        {"TelephonyAddCall c1|2|Ann Lee|555 1234|7", {"-AddCall c1\nActive\nAnn Lee\n555 1234\nfalse\ntrue\ntrue"}},
+        {"TelephonyAddCall c2|9|Bo|556|0", {"-AddCall c2\n\nBo\n556\nfalse\ntrue\ntrue"}},
+        {"TelephonyUpdateCall c1|3|Ann|555", {"-UpdateCall c1\nHeld\nAnn\n555"}},
+        {"TelephonyRemoveCall c1", {"-RemoveCall c1"}},
+        // The control text ends with a line feed.
+        {"TelephonyCallControlInfo c1|true|false|true", {"-CallControlInfo c1\ntrue\nfalse\ntrue\n"}},
+        {"TelephonyClearSwitchboard", {"-Lines-menulist ResetContent", "-EnableCallControlControls "}},
+        {"OnLinesBoxSelectionChange c2", {"-SelectCall c2"}},
+        {"OnServiceConfigChanged 3|1", {"-ServicesDND checked", "-ServicesDND Enabled"}},
+        {"OnServiceConfigChanged 3|2", {"-ServicesDND unchecked", "-ServicesDND Enabled"}},
+        {"OnServiceConfigChanged 3|0", {"-ServicesDND unchecked", "-ServicesDND Disabled"}},
+        {"OnServiceConfigChanged 0|1", {"-ServicesCFA checked", "-ServicesCFA Enabled"}},
+        {"OnServiceConfigChanged 4|1", {"-ServicesCLIDB checked", "-ServicesCLIDB Enabled"}},
+        {"OnServiceConfigChanged 6|1", {"-ServicesSR checked", "-ServicesSR Enabled"}},
+        {"OnServiceConfigChanged 7|1", {"-ServicesCallHistory ", "-ServicesCallHistory Enabled"}},
+        {"OnServiceConfigChanged 8|2", {"-3WayCall unchecked", "-3WayCall Disabled"}},
+        {"OnServiceConfigChanged 9|1", {"-NWayCall checked", "-NWayCall Enabled"}},
+        {"OnServiceConfigChanged 10|2", {"-Voicemail ", "-Voicemail Disabled"}},
+        {"OnServiceConfigChanged 10|1", {"-Voicemail ", "-Voicemail Enabled"}},
+        {"OnServiceConfigChanged 11|1", {"-ServicesSpeedDial ", "-ServicesSpeedDial Enabled"}},
+        {"OnServiceConfigChanged 12|1", {"-ServicesAnywhere checked", "-ServicesAnywhere Enabled"}},
+        {"OnServiceConfigChanged 13|1", {"(unnamed) checked", "(unnamed) Enabled"}},
+        {"OnServiceConfigChanged 14|2", {"(unnamed) unchecked", "(unnamed) Enabled"}},
+        {"OnTarvexConfigChanged 1|3", {"-Tarvex-menulist Enabled", "-Tarvex-menulist QX_Vst_Ent_Toolbar_FF-TarvexBusy"}},
+        {"OnTarvexConfigChanged 0|0", {"-Tarvex-menulist Disabled", "-Tarvex-menulist QX_Vst_Ent_Toolbar_FF-TarvexNone"}},
+        {"OnTarvexConfigChanged 1|7", {"-Tarvex-menulist Enabled"}},
+        {"OnRefreshSearchMRU [Ann,Bo]",
+         {"-Search-menulist ResetContent", "-Search-menulist Ann", "-Search-menulist Bo", "-Search-menulist Search"}},
+        {"OnRefreshSearchMRU []", {}},
+        {"OnRefreshDialMRU [555,556]",
+         {"-Dial-menulist ResetContent", "-DialS-menulist ResetContent", "-Dial-menulist 555", "-DialS-menulist 555",
+          "-Dial-menulist 556", "-DialS-menulist 556", "-Dial-menulist Dial Number", "-DialS-menulist Dial Number"}},
+        {"OnRefreshDialMRU []", {}},
+        {"UpdateVoiceMail true|false", {"-HasVoiceMail VM_INACTIVE", "-HasVoiceMail HAS_VOICEMAIL"}},
+        {"UpdateVoiceMail false|true", {"-HasVoiceMail VM_ACTIVE", "-HasVoiceMail NO_VOICEMAIL"}},
+        // Pages: only this object's cookie (2); "file://" put in front unless already there. No
+        // page request yet: the requesting toolbar is -1.
+        {"OnShowHTML /tmp/groups.html|2", {"-ShowHTML -1\nfile:///tmp/groups.html"}},
+        {"OnShowHTML file:///tmp/groups.html|2", {"-ShowHTML -1\nfile:///tmp/groups.html"}},
+        {"OnShowHTML FILE:///tmp/groups.html|2", {"-ShowHTML -1\nfile://FILE:///tmp/groups.html"}},
+        {"OnShowHTML /tmp/groups.html|1", {}},
+    };
+    for (const SCase &c : cases)
+        EXPECT_EQ(EventsOf(c.event), c.sent) << c.event;
+
+    // The page's first line names the toolbar whose request came last.
+    object->RequestGroupDirectory(2);
+    EXPECT_EQ(EventsOf("OnShowHTML /tmp/groups.html|2"), Lines{"-ShowHTML 2\nfile:///tmp/groups.html"});
+}
+
+TEST_F(FirefoxNamedEventsTest, TheSessionStateSendsItsTextThenTheUsableStateOfEveryElement)
+{
+    // The full update fails, so that only the handler's own events show.
+    Script("answer RequestFullUpdate|0x80004005");
+    CComPtr<CQXTBProxyFireFox> object = Connected();
+    const Lines notLoggedInIcons{"-Login Enabled",
+                                 "-Options Enabled",
+                                 "-Services Disabled",
+                                 "-ServicesCallHistory Disabled",
+                                 "-ServicesSpeedDial Disabled",
+                                 "-ServicesPersonalDirectory Disabled",
+                                 "-ServicesGroupDirectory Disabled",
+                                 "-Search-menulist Disabled",
+                                 "-Dial-menulist Disabled",
+                                 "-DialS-menulist Disabled",
+                                 "-EnableCallControlControls "};
+    auto with = [](std::vector<std::string> first, const Lines &rest) {
+        first.insert(first.end(), rest.begin(), rest.end());
+        return first;
+    };
+    Lines attempting = notLoggedInIcons;
+    attempting[0] = "-Login Disabled";
+    Lines loggedInServicesDown = kLoggedInIconState;
+    for (std::size_t i = 2; i <= 6; ++i)
+        loggedInServicesDown[i] = loggedInServicesDown[i].substr(0, loggedInServicesDown[i].find(' ')) + " Disabled";
+    struct SCase {
+        const char *event;
+        Lines sent;
+    };
+    const std::vector<SCase> cases{
+        {"OnSessionStateChanged 0", with({"-Login NotLoggedIn"}, notLoggedInIcons)},
+        {"OnSessionStateChanged 1", attempting},
+        {"OnSessionStateChanged 5", with({"-Login LogInError"}, notLoggedInIcons)},
+        {"OnSessionStateChanged 3", with({"-Login NotLoggedIn"}, notLoggedInIcons)},
+        {"OnSessionStateChanged 4", notLoggedInIcons},
+        {"OnSessionStateChanged 9", notLoggedInIcons},
+        // Logged in, the services still down: the call history is not sent.
+        {"OnSessionStateChanged 2", with({"-Login LoggedIn"}, loggedInServicesDown)},
+        {"OnServiceStateChanged 2", kLoggedInIconState},
+        {"UpdateVoiceMail true|true", {"-HasVoiceMail VM_ACTIVE", "-HasVoiceMail HAS_VOICEMAIL"}},
+        // Not logged in: the voice mail is one event, and the services follow the session.
+        {"OnSessionStateChanged 0", with({"-Login NotLoggedIn"}, notLoggedInIcons)},
+        {"UpdateVoiceMail true|true", {"-HasVoiceMail Disabled"}},
+        {"OnServiceConfigChanged 3|1", {"-ServicesDND checked", "-ServicesDND Disabled"}},
+    };
+    for (const SCase &c : cases)
+        EXPECT_EQ(EventsOf(c.event), c.sent) << c.event;
+}
+
+TEST_F(FirefoxNamedEventsTest, LoggedInMakesTheUsersProfileFolderAndReadyAnUnchangedStateSendsNothing)
+{
+    Script("user ann.lee\nanswer RequestFullUpdate|0x80004005");
+    CComPtr<CQXTBProxyFireFox> object = Connected();
+    LONG id = 0;
+    ASSERT_EQ(object->Initialize(&id), S_OK);
+    m_control.ClearCalls();
+    const Lines first = EventsOf("OnSessionStateChanged 2");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.front(), "-Login LoggedIn");
+    EXPECT_EQ(m_control.Calls(), (Lines{"RequestFullUpdate", "GetUserName"}));
+    EXPECT_TRUE(std::filesystem::is_directory(GetProfileConfFilePath("images", "ann.lee")));
+
+    m_control.ClearCalls();
+    EXPECT_EQ(EventsOf("OnSessionStateChanged 2"), Lines{});
+    EXPECT_EQ(m_control.Calls(), Lines{});
+}
+
+// The server re-sends its whole state while the handler's request waits: the newer session state
+// wins and is sent once, after the server's other events.
+TEST_F(FirefoxNamedEventsTest, TheFullUpdatesNewerSessionStateIsSentOnceAfterTheServersEvents)
+{
+    Script("session 5\nservices-state 0");
+    CComPtr<CQXTBProxyFireFox> object = Connected();
+    const Lines events = EventsOf("OnSessionStateChanged 2");
+    const auto logins = std::count_if(events.begin(), events.end(),
+                                      [](const std::string &e) { return e.rfind("-Login L", 0) == 0 || e.rfind("-Login N", 0) == 0; });
+    EXPECT_EQ(logins, 1) << testing::PrintToString(events);
+    const auto at = std::find(events.begin(), events.end(), "-Login LogInError");
+    ASSERT_NE(at, events.end()) << testing::PrintToString(events);
+    EXPECT_EQ(Lines(at + 1, events.end()).size(), 11u) << "the usable states close the sequence";
+    EXPECT_EQ(events.back(), "-EnableCallControlControls ");
+}
+
+TEST_F(FirefoxNamedEventsTest, InitializeResendsTheSessionStateToTheWindows)
+{
+    CComPtr<CQXTBProxyFireFox> object = LoggedIn();
+    LONG id = 0;
+    g_windowEvents.clear();
+    ASSERT_EQ(object->Initialize(&id), S_OK);
+    // The server's whole state first (here: the dialogs, services, profiles, voice mail), then the
+    // session's text and the usable states.
+    Lines expected{"-Login LoggedIn"};
+    expected.insert(expected.end(), kLoggedInIconState.begin(), kLoggedInIconState.end());
+    ASSERT_GT(g_windowEvents.size(), expected.size());
+    EXPECT_EQ(Lines(g_windowEvents.end() - static_cast<std::ptrdiff_t>(expected.size()), g_windowEvents.end()),
+              expected);
+    EXPECT_NE(std::find(g_windowEvents.begin(), g_windowEvents.end(), "-HasVoiceMail VM_INACTIVE"),
+              g_windowEvents.end());
 }
 
 } // namespace firefox_proxy_test
