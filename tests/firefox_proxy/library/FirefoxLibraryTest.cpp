@@ -1,0 +1,268 @@
+// The Firefox library as the extension's script meets it: its exports and registration, every
+// export without an object, the windows' toolbar ids, callbacks and events, and the release of the
+// object by the last window, against qx-fake-sp as the server process.
+#include "hosts/firefox/FirefoxScriptHost.h"
+
+#include "platform/registry/Registry.h"
+
+#include "testing/fake_server_process/FakeServerProgramFixture.h"
+#include "testing/support/Deadline.h"
+#include "testing/support/Exports.h"
+#include "testing/support/RegistrySeed.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace firefox_library_test {
+namespace {
+
+using namespace firefox_host;
+using Lines = std::vector<std::string>;
+
+constexpr const char *kLibrary = QX_FIREFOX_LIBRARY;
+constexpr const char *kMissing = "<no key>";
+constexpr const char *kClsid = "CLSID\\{CC55BC84-20D2-417C-9C66-3A5087C6C93C}";
+constexpr const char *kAppId = "{3BF98621-1FAC-4FD2-8FC4-256D7C3DB6B7}";
+
+// A value of a key of the user's classes (the default value for a null name); kMissing without the key.
+std::string ClassesValue(const std::string &path, const char *name = nullptr)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, ("Software\\Classes\\" + path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return kMissing;
+    char buffer[512] = {};
+    DWORD size = sizeof buffer - 1, type = 0;
+    const LONG status = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE *>(buffer), &size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS ? std::string(buffer) : std::string("<no value>");
+}
+
+HRESULT CallExport(const char *name)
+{
+    const HMODULE library = LoadLibraryA(kLibrary);
+    if (!library)
+        return E_FAIL;
+    const auto function = reinterpret_cast<HRESULT (*)()>(GetProcAddress(library, name));
+    const HRESULT hr = function ? function() : E_FAIL;
+    FreeLibrary(library);
+    return hr;
+}
+
+SArgument Number(int number) { return {number, {}}; }
+SArgument Text(const std::u16string &text) { return {0, text}; }
+
+constexpr const char *kEvent = "QX_Vst_Ent_Toolbar_FF-";
+
+// COM keeps the library loaded while its object lives, as the extension's process would, so the
+// library's state outlives a test that leaves an object: each test runs in a process of its own
+// (ctest runs them one by one).
+class FirefoxLibraryTest : public testing_fake_sp::FakeServerProgramTest {
+protected:
+    void SetUp() override
+    {
+        FakeServerProgramTest::SetUp();
+        for (const char *hive : {"HKLM", "HKCU"})
+            testing_support::SeedRegistry(std::string("[") + hive +
+                                          "\\SOFTWARE\\QuorVel\\QX Vistrel]\n\"version\"=\"20.0.29\"\n"
+                                          "\"revision\"=dword:00000000\n");
+        m_host = std::make_unique<CFirefoxScriptHost>();
+    }
+    void TearDown() override
+    {
+        m_host.reset();
+        CallExport("DllUnregisterServer");
+        FakeServerProgramTest::TearDown();
+    }
+    CFirefoxScriptHost &Loaded(bool registerLibrary = true)
+    {
+        m_host->Load(kLibrary, registerLibrary);
+        return *m_host;
+    }
+    bool Received(int window, const std::string &suffix, const std::u16string &text)
+    {
+        return m_host->WaitForEvent(window, kEvent + suffix, text, testing_support::ScaledMs(10000));
+    }
+    // The events of a window with the given suffix, texts as UTF-8.
+    Lines EventsNamed(int window, const std::string &suffix)
+    {
+        Lines texts;
+        for (const SToolbarEvent &event : m_host->EventsOf(window))
+            if (event.name == kEvent + suffix)
+                texts.push_back(event.text ? std::string(event.text->begin(), event.text->end()) : "null");
+        return texts;
+    }
+
+    std::unique_ptr<CFirefoxScriptHost> m_host;
+};
+
+TEST_F(FirefoxLibraryTest, TheLibraryExportsExactlyItsListAndRegistersAsTheUserIntoTheUsersClasses)
+{
+    testing_support::ExpectExportsMatchList(kLibrary, QX_FIREFOX_EXPORTS);
+
+    ASSERT_EQ(CallExport("DllRegisterServer"), S_OK);
+    struct SValue {
+        std::string key;
+        const char *name;
+        std::string expected;
+    };
+    const std::string clsid = kClsid;
+    const std::vector<SValue> values{
+        {std::string("AppID\\") + kAppId, nullptr, "QXTBProxyFF"},
+        {"AppID\\QXTBProxyFF.DLL", "AppID", kAppId},
+        {clsid, nullptr, "CQXTBProxyFireFox Object"},
+        {clsid + "\\ProgID", nullptr, "QXTBProxyFF.QXTBProxyFireFox.1"},
+        {clsid + "\\VersionIndependentProgID", nullptr, "QXTBProxyFF.QXTBProxyFireFox"},
+        {clsid + "\\Programmable", nullptr, "<no value>"},
+        {clsid + "\\InprocServer32", nullptr, kLibrary},
+        {clsid + "\\InprocServer32", "ThreadingModel", "Apartment"},
+        {clsid, "AppID", kAppId},
+        {clsid + "\\TypeLib", nullptr, "{4D8D96D2-E7F9-4038-BF24-8B10E7D8AA63}"},
+        {"QXTBProxyFF.QXTBProxyFireFox.1", nullptr, "CQXTBProxyFireFox Object"},
+        {"QXTBProxyFF.QXTBProxyFireFox.1\\CLSID", nullptr, "{CC55BC84-20D2-417C-9C66-3A5087C6C93C}"},
+        {"QXTBProxyFF.QXTBProxyFireFox", nullptr, "CQXTBProxyFireFox Object"},
+        {"QXTBProxyFF.QXTBProxyFireFox\\CLSID", nullptr, "{CC55BC84-20D2-417C-9C66-3A5087C6C93C}"},
+        {"QXTBProxyFF.QXTBProxyFireFox\\CurVer", nullptr, "QXTBProxyFF.QXTBProxyFireFox.1"},
+        {"TypeLib\\{4D8D96D2-E7F9-4038-BF24-8B10E7D8AA63}\\1.0", nullptr, "QXTBProxyFF 1.0 Type Library"},
+    };
+    for (const SValue &value : values)
+        EXPECT_EQ(ClassesValue(value.key, value.name), value.expected) << value.key;
+
+    ASSERT_EQ(CallExport("DllUnregisterServer"), S_OK);
+    for (const SValue &value : values)
+        EXPECT_EQ(ClassesValue(value.key), kMissing) << value.key;
+    EXPECT_NE(ClassesValue("AppID"), kMissing) << "the AppID root stays";
+}
+
+// Before any Initialize: every export answers at once without reaching a server, and every text
+// result is an allocated BSTR (the host frees it with SysFreeString).
+TEST_F(FirefoxLibraryTest, BeforeInitializeEveryExportGivesItsNoObjectResult)
+{
+    CFirefoxScriptHost &host = Loaded();
+    ASSERT_EQ(host.MissingExports(), Lines{});
+    m_control.ClearCalls();
+    const std::map<std::string_view, int> numbers{
+        {"Disconnect", 0}, {"IsFeatureVisible", -1}, {"GetApplicationLayoutRTL", -1}, {"GetFeatureAvailability", -1}};
+    int called = 0;
+    for (const SExport &exported : Exports()) {
+        if (!exported.call || exported.name == "Initialize" || exported.name == "OnActionCompleteCallBack" ||
+            exported.name.starts_with("Dll"))
+            continue;
+        std::vector<SArgument> arguments;
+        for (const char parameter : exported.parameters)
+            if (parameter == 'n')
+                arguments.push_back(Number(2));
+            else if (parameter == 't')
+                arguments.push_back(Text(u"555"));
+        const SCallResult result = host.Call(exported, arguments);
+        ++called;
+        SCOPED_TRACE(std::string(exported.name));
+        switch (exported.result) {
+        case EResult::Text:
+            EXPECT_EQ(result.text, std::u16string());
+            break;
+        case EResult::Number:
+            EXPECT_EQ(result.number, numbers.at(exported.name));
+            break;
+        default:
+            break;
+        }
+    }
+    EXPECT_EQ(called, 54);
+    EXPECT_EQ(m_control.Calls(), Lines{});
+}
+
+TEST_F(FirefoxLibraryTest, WithTheClassUnregisteredInitializeGivesZeroAndTriesAgainOnceItIsRegistered)
+{
+    CFirefoxScriptHost &host = Loaded(false);
+    EXPECT_EQ(host.Call("Initialize").number, 0);
+    EXPECT_EQ(host.Call("GetUserNameFF").text, std::u16string()) << "still no object";
+    ASSERT_EQ(CallExport("DllRegisterServer"), S_OK);
+    EXPECT_EQ(host.Call("Initialize").number, 1);
+    EXPECT_EQ(host.Call("Initialize").number, 2);
+    const Lines calls = m_control.Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "GetHTMLDisplayCookie"), 1) << "one object, connected once";
+}
+
+TEST_F(FirefoxLibraryTest, TwoWindowsShareTheEventsButOnlyTheAskingWindowGetsItsPage)
+{
+    ASSERT_EQ(m_control.Script("session 2\nservices-state 2"), "");
+    CFirefoxScriptHost &host = Loaded();
+    const int first = host.OpenWindow();
+    const int second = host.OpenWindow();
+    EXPECT_EQ(host.ToolbarId(first), 1);
+    EXPECT_EQ(host.ToolbarId(second), 2);
+    for (const int window : {first, second}) {
+        EXPECT_TRUE(Received(window, "Login", u"LoggedIn")) << window;
+        EXPECT_TRUE(Received(window, "Dial-menulist", u"Enabled")) << window;
+    }
+
+    host.Call("RequestGroupDirectory", {Number(2)});
+    ASSERT_EQ(m_control.Fire("OnShowHTML /tmp/groups.html|1\nTelephonyAddCall c1|2|Ann|555|0"), S_OK);
+    for (const int window : {first, second})
+        EXPECT_TRUE(Received(window, "AddCall", u"c1\nActive\nAnn\n555\nfalse\ntrue\ntrue")) << window;
+    EXPECT_EQ(EventsNamed(second, "ShowHTML"), Lines{"2\nfile:///tmp/groups.html"});
+    EXPECT_EQ(EventsNamed(first, "ShowHTML"), Lines{});
+
+    // A page for a toolbar without a callback goes nowhere (and its text is freed once).
+    host.Call("RequestSpeedDials", {Number(5)});
+    ASSERT_EQ(m_control.Fire("OnShowHTML /tmp/speed.html|1\nTelephonyRemoveCall c1"), S_OK);
+    for (const int window : {first, second})
+        EXPECT_TRUE(Received(window, "RemoveCall", u"c1")) << window;
+    EXPECT_EQ(EventsNamed(first, "ShowHTML").size() + EventsNamed(second, "ShowHTML").size(), 1u);
+
+    EXPECT_EQ(host.CloseWindow(first), 0);
+    EXPECT_EQ(m_control.SinkCount(), 1);
+    EXPECT_EQ(host.CloseWindow(second), 1);
+    EXPECT_TRUE(testing_support::Eventually([&] { return m_control.SinkCount() == 0; })) << "the object let go";
+    EXPECT_EQ(host.Call("Disconnect").number, 0) << "nothing left to release";
+}
+
+TEST_F(FirefoxLibraryTest, ACallbackRegisteredTwiceHearsEachEventTwiceAndTakesTwoDisconnects)
+{
+    CFirefoxScriptHost &host = Loaded();
+    const int window = host.OpenWindow(2);
+    ASSERT_EQ(m_control.Fire("TelephonyRemoveCall c7"), S_OK);
+    EXPECT_TRUE(Received(window, "RemoveCall", u"c7"));
+    EXPECT_TRUE(Received(window, "RemoveCall", u"c7")) << "a second time";
+    EXPECT_EQ(host.Call("Disconnect").number, 0);
+    EXPECT_EQ(host.Call("Disconnect").number, 1);
+}
+
+TEST_F(FirefoxLibraryTest, WithoutACallbackDisconnectCountsBelowZeroAndReleasesNothing)
+{
+    CFirefoxScriptHost &host = Loaded();
+    ASSERT_EQ(host.Call("Initialize").number, 1);
+    EXPECT_EQ(host.Call("Disconnect").number, 0);
+    EXPECT_EQ(host.Call("Disconnect").number, 0);
+    EXPECT_EQ(m_control.SinkCount(), 1) << "the object stays";
+    EXPECT_EQ(host.Call("Initialize").number, 2);
+}
+
+TEST_F(FirefoxLibraryTest, ListsComeJoinedByLineFeedsAndFeaturesAsVisibleOrNot)
+{
+    ASSERT_EQ(m_control.Script("search-mru a|b|c\ndial-mru\nfeature 3|2\nfeature 4|0\n"
+                               "answer GetConferenceCallsIDs|0x80004005\nuser ann"),
+              "");
+    CFirefoxScriptHost &host = Loaded();
+    ASSERT_EQ(host.OpenWindow(), 1);
+    EXPECT_EQ(host.Call("GetSearchMRUList").text, u"a\nb\nc");
+    EXPECT_EQ(host.Call("GetDialMRUList").text, u"");
+    EXPECT_EQ(host.Call("GetConferenceCallsIDs").text, u"");
+    EXPECT_EQ(host.Call("GetUserNameFF").text, u"ann");
+    EXPECT_EQ(host.Call("IsFeatureVisible", {Number(3)}).number, 1); // disabled, but shown
+    EXPECT_EQ(host.Call("IsFeatureVisible", {Number(4)}).number, 0);
+    EXPECT_EQ(host.Call("IsFeatureVisible", {Number(5)}).number, 1);
+    EXPECT_EQ(host.Call("GetFeatureAvailability", {Number(3)}).number, 2);
+    EXPECT_EQ(host.Call("GetApplicationLayoutRTL").number, 0);
+    host.Call("DialNumber", {Text(u"555 1234")});
+    host.Call("RemovesCallLog", {Number(1), Text(u"m1"), Text(u"r1"), Text(u"p1")});
+    const Lines calls = m_control.Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "DialNumber 555 1234"), calls.end());
+}
+
+} // namespace
+} // namespace firefox_library_test
