@@ -3,11 +3,10 @@
 // object by the last window, against qx-fake-sp as the server process.
 #include "hosts/firefox/FirefoxScriptHost.h"
 
-#include "platform/registry/Registry.h"
-
 #include "testing/fake_server_process/FakeServerProgramFixture.h"
 #include "testing/support/Deadline.h"
 #include "testing/support/Exports.h"
+#include "testing/support/LibraryChecks.h"
 #include "testing/support/RegistrySeed.h"
 
 #include <gtest/gtest.h>
@@ -24,33 +23,17 @@ using namespace firefox_host;
 using Lines = std::vector<std::string>;
 
 constexpr const char *kLibrary = QX_FIREFOX_LIBRARY;
-constexpr const char *kMissing = "<no key>";
+constexpr const char *kMissing = testing_support::kNoRegistryKey;
 constexpr const char *kClsid = "CLSID\\{CC55BC84-20D2-417C-9C66-3A5087C6C93C}";
 constexpr const char *kAppId = "{3BF98621-1FAC-4FD2-8FC4-256D7C3DB6B7}";
 
-// A value of a key of the user's classes (the default value for a null name); kMissing without the key.
+// A value of a key of the user's classes (the default value for a null name).
 std::string ClassesValue(const std::string &path, const char *name = nullptr)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, ("Software\\Classes\\" + path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return kMissing;
-    char buffer[512] = {};
-    DWORD size = sizeof buffer - 1, type = 0;
-    const LONG status = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE *>(buffer), &size);
-    RegCloseKey(key);
-    return status == ERROR_SUCCESS ? std::string(buffer) : std::string("<no value>");
+    return testing_support::RegistryText(HKEY_CURRENT_USER, "Software\\Classes\\" + path, name);
 }
 
-HRESULT CallExport(const char *name)
-{
-    const HMODULE library = LoadLibraryA(kLibrary);
-    if (!library)
-        return E_FAIL;
-    const auto function = reinterpret_cast<HRESULT (*)()>(GetProcAddress(library, name));
-    const HRESULT hr = function ? function() : E_FAIL;
-    FreeLibrary(library);
-    return hr;
-}
+HRESULT CallExport(const char *name) { return testing_support::CallLibraryExport(kLibrary, name); }
 
 SArgument Number(int number) { return {number, {}}; }
 SArgument Text(const std::u16string &text) { return {0, text}; }

@@ -8,6 +8,7 @@
 #include "platform/registry/Registry.h"
 #include "testing/bus/BusFixture.h"
 #include "testing/support/Exports.h"
+#include "testing/support/LibraryChecks.h"
 #include "testing/support/RunProgram.h"
 
 #include <gtest/gtest.h>
@@ -87,14 +88,7 @@ const std::vector<SLibrary> &Libraries()
 // A value of a key below `root` (the default value for a null name); kMissing without the key.
 std::string Value(HKEY root, const std::string &path, const char *name = nullptr)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return kMissing;
-    char buffer[512] = {};
-    DWORD size = sizeof buffer - 1, type = 0;
-    const LONG status = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE *>(buffer), &size);
-    RegCloseKey(key);
-    return status == ERROR_SUCCESS ? std::string(buffer) : std::string("<no value>");
+    return testing_support::RegistryText(root, path, name);
 }
 
 // The type of a value; REG_NONE without it.
@@ -110,16 +104,7 @@ DWORD TypeOf(HKEY root, const std::string &path, const char *name)
     return type;
 }
 
-HRESULT CallExport(const char *path, const char *name)
-{
-    const HMODULE library = LoadLibraryA(path);
-    if (!library)
-        return E_FAIL;
-    const auto function = reinterpret_cast<HRESULT (*)()>(GetProcAddress(library, name));
-    const HRESULT hr = function ? function() : E_FAIL;
-    FreeLibrary(library);
-    return hr;
-}
+HRESULT CallExport(const char *path, const char *name) { return testing_support::CallLibraryExport(path, name); }
 
 using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void **);
 

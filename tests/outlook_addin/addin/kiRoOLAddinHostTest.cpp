@@ -8,6 +8,7 @@
 
 #include "testing/client_events/ClientProxyTesting.h"
 #include "testing/fake_server_process/FakeServerProgramFixture.h"
+#include "testing/support/LibraryChecks.h"
 #include "testing/support/RegistrySeed.h"
 #include "testing/support/StateRootFixture.h"
 
@@ -25,16 +26,7 @@ using testing_clients::PumpPatiently;
 
 constexpr const char *kRecordPrefix = "addin KiRoOL.kiRoOLAddin ";
 
-HRESULT CallExport(const char *name)
-{
-    const HMODULE library = LoadLibraryA(QX_OUTLOOK_ADDIN_LIBRARY);
-    if (!library)
-        return E_FAIL;
-    const auto function = reinterpret_cast<HRESULT (*)()>(GetProcAddress(library, name));
-    const HRESULT hr = function ? function() : E_FAIL;
-    FreeLibrary(library);
-    return hr;
-}
+HRESULT CallExport(const char *name) { return testing_support::CallLibraryExport(QX_OUTLOOK_ADDIN_LIBRARY, name); }
 
 bool Has(const std::vector<std::string> &lines, const std::string &line)
 {

@@ -10,6 +10,7 @@
 #include "platform/registry/Registry.h"
 #include "testing/bus/BusFixture.h"
 #include "testing/support/Exports.h"
+#include "testing/support/LibraryChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -27,26 +28,10 @@ const char *const kMissing = "<missing>";
 // A value of a key below `root` (the default value for a null name); kMissing without the key.
 std::string Value(HKEY root, const std::string &path, const char *name = nullptr)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return kMissing;
-    char buffer[512] = {};
-    DWORD size = sizeof buffer - 1, type = 0;
-    const LONG status = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE *>(buffer), &size);
-    RegCloseKey(key);
-    return status == ERROR_SUCCESS ? std::string(buffer) : std::string("<no value>");
+    return testing_support::RegistryText(root, path, name);
 }
 
-HRESULT CallExport(const char *name)
-{
-    const HMODULE library = LoadLibraryA(QX_OUTLOOK_ADDIN_LIBRARY);
-    if (!library)
-        return E_FAIL;
-    const auto function = reinterpret_cast<HRESULT (*)()>(GetProcAddress(library, name));
-    const HRESULT hr = function ? function() : E_FAIL;
-    FreeLibrary(library);
-    return hr;
-}
+HRESULT CallExport(const char *name) { return testing_support::CallLibraryExport(QX_OUTLOOK_ADDIN_LIBRARY, name); }
 
 bool IsLoaded() { return GetModuleHandleA(QX_OUTLOOK_ADDIN_LIBRARY) != nullptr; }
 
