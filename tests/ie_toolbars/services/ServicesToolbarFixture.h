@@ -1,0 +1,57 @@
+#pragma once
+// A services toolbar test: qx-fake-sp on a private bus (scripted before the toolbar is built), an
+// installation with a language file of the toolbar's English texts, a browser stand-in window on
+// its own thread, and a services band made in the test's process and sited in the window's rebar.
+// Build() returns once the toolbar's posted building has run.
+
+#include "ie_toolbars/services/kiRoIEServicesBar.h"
+
+#include "hosts/browser/BrowserHost.h"
+#include "testing/fake_server_process/FakeServerProgramFixture.h"
+#include "testing/ui/UiDriver.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace services_test {
+
+class ServicesToolbarTest : public testing_fake_sp::FakeServerProgramTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Opens a browser window (1, 2, ...) with a services band in it; returns its number.
+    int Build();
+    CkiRoIEServicesToolbar &Toolbar(int window = 1) const;
+    HWND ToolbarWindow(int window = 1) const { return Toolbar(window).m_hWnd; }
+    browser_host::CBrowserHost &Host() const { return *m_host; }
+    void OnThread(int window, const std::function<void()> &task) const;
+    void OnThread(const std::function<void()> &task) const { OnThread(1, task); }
+
+    // The toolbar's buttons in order: the command ids, "|" for a separator.
+    std::string Layout(int window = 1);
+    // The fake's calls without the feature queries (each box reset asks again).
+    std::vector<std::string> Commands();
+    // The edit of one of the toolbar's boxes.
+    HWND EditOf(CHintComboBox &box) const;
+
+    // Installation state, before Build.
+    static void SeedRegistry(const std::string &text);
+    void SeedLinks(const std::string &values);
+    void SeedCustom(const std::string &values);
+    void WriteConfFile(const std::string &name, const std::string &content) const;
+    std::string LogText() const;
+    std::string Script(const std::vector<std::string> &lines);
+    static std::string Feature(ESPFeatureAvailability feature, ESPFeatureState state);
+
+    CUiDriver m_ui;
+
+private:
+    std::string m_install;
+    std::unique_ptr<browser_host::CBrowserHost> m_host;
+    std::vector<CComPtr<CkiRoIEServicesBar>> m_bands;
+};
+
+} // namespace services_test
