@@ -7,7 +7,9 @@
 #include "testing/support/RegistrySeed.h"
 #include "testing/support/StateRootFixture.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 
 namespace services_test {
 
@@ -50,35 +52,39 @@ void ServicesToolbarTest::TearDown()
 {
     // Each band goes on its own window's thread, as the browser lets go of it.
     for (std::size_t window = 0; window < m_bands.size(); ++window)
-        OnThread(static_cast<int>(window) + 1, [&] { m_bands[window].Release(); });
+        if (m_bands[window])
+            OnThread(static_cast<int>(window) + 1, [&] { m_bands[window].Release(); });
     m_bands.clear();
     m_host.reset();
     FakeServerProgramTest::TearDown();
 }
 
-int ServicesToolbarTest::Build()
+int ServicesToolbarTest::Build(int count)
 {
-    const int window = m_host->OpenWindow();
-    CComPtr<CkiRoIEServicesBar> band;
-    OnThread(window, [&] {
-        band.Attach(new CkiRoIEServicesBar());
-        CComPtr<IInputObjectSite> site;
-        browser_host::CBrowserWindow &frame = *m_host->Window(window);
-        site.Attach(new band_test::CTestSite(frame.Rebar(), frame.RawBrowser()));
-        EXPECT_EQ(band->SetSite(site), S_OK);
-    });
-    m_bands.resize(std::max<std::size_t>(m_bands.size(), static_cast<std::size_t>(window)));
-    m_bands[window - 1] = band;
-    EXPECT_TRUE(m_ui.WaitForPosted(band->GetToolbar().m_hWnd));
-    // The band's container stands in for the site window the browser would show it in.
-    OnThread(window, [&] {
-        band->ShowDW(TRUE);
-        ::ShowWindow(::GetParent(band->GetToolbar().m_hWnd), SW_SHOW);
-    });
-    return window;
+    std::vector<int> windows;
+    for (int i = 0; i < count; ++i)
+        windows.push_back(m_host->OpenWindow());
+    m_bands.resize(static_cast<std::size_t>(windows.back()));
+    for (int window : windows)
+        OnThread(window, [&] {
+            CComPtr<CkiRoIEServicesBar> band;
+            band.Attach(new CkiRoIEServicesBar());
+            browser_host::CBrowserWindow &frame = *m_host->Window(window);
+            CComPtr<IInputObjectSite> site;
+            site.Attach(new band_test::CTestSite(frame.Rebar(), frame.RawBrowser()));
+            EXPECT_EQ(band->SetSite(site), S_OK);
+            m_bands[window - 1] = band;
+        });
+    for (int window : windows) {
+        EXPECT_TRUE(m_ui.WaitForPosted(ToolbarWindow(window)));
+        // The band's container stands in for the site window the browser would show it in.
+        OnThread(window, [&] {
+            Band(window).ShowDW(TRUE);
+            ::ShowWindow(::GetParent(ToolbarWindow(window)), SW_SHOW);
+        });
+    }
+    return windows.front();
 }
-
-CkiRoIEServicesToolbar &ServicesToolbarTest::Toolbar(int window) const { return m_bands.at(window - 1)->GetToolbar(); }
 
 void ServicesToolbarTest::OnThread(int window, const std::function<void()> &task) const
 {
@@ -105,11 +111,20 @@ std::vector<std::string> ServicesToolbarTest::Commands()
     return commands;
 }
 
+bool ServicesToolbarTest::WaitForCommand(const std::string &call)
+{
+    for (int look = 0; look < 20000; ++look) {
+        const std::vector<std::string> commands = Commands();
+        if (std::find(commands.begin(), commands.end(), call) != commands.end())
+            return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
 HWND ServicesToolbarTest::EditOf(CHintComboBox &box) const
 {
-    HWND edit = nullptr;
-    OnThread([&] { edit = box.GetEditCtrl()->GetSafeHwnd(); });
-    return edit;
+    return reinterpret_cast<HWND>(::SendMessage(box.m_hWnd, CBEM_GETEDITCONTROL, 0, 0));
 }
 
 void ServicesToolbarTest::SeedRegistry(const std::string &text) { testing_support::SeedRegistry(text); }

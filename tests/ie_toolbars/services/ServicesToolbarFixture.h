@@ -22,9 +22,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Opens a browser window (1, 2, ...) with a services band in it; returns its number.
-    int Build();
-    CkiRoIEServicesToolbar &Toolbar(int window = 1) const;
+    // Opens `count` browser windows with a services band in each, whose toolbars build at once on
+    // their windows' threads; returns the number of the first (1, 2, ...) once all are built.
+    int Build(int count = 1);
+    CkiRoIEServicesBar &Band(int window = 1) const { return *m_bands.at(window - 1); }
+    CkiRoIEServicesToolbar &Toolbar(int window = 1) const { return Band(window).GetToolbar(); }
     HWND ToolbarWindow(int window = 1) const { return Toolbar(window).m_hWnd; }
     browser_host::CBrowserHost &Host() const { return *m_host; }
     void OnThread(int window, const std::function<void()> &task) const;
@@ -34,6 +36,9 @@ protected:
     std::string Layout(int window = 1);
     // The fake's calls without the feature queries (each box reset asks again).
     std::vector<std::string> Commands();
+    // Waits until the fake has received `call` (a timer's work is done when the window's loop has
+    // nothing posted left, so the test waits for what it did).
+    bool WaitForCommand(const std::string &call);
     // The edit of one of the toolbar's boxes.
     HWND EditOf(CHintComboBox &box) const;
 

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <filesystem>
 #include <map>
+#include <thread>
 
 namespace services_test {
 
@@ -149,6 +151,331 @@ TEST_F(ServicesToolbarTest, WithoutTheServerOnlyLogInOptionsAndServicesStayAlsoA
     ASSERT_TRUE(m_ui.WaitForPosted(ToolbarWindow()));
     EXPECT_EQ(Layout(), "2000 | 1001 | 106 |");
     EXPECT_EQ(m_control.Calls(), Lines{});
+}
+
+} // namespace services_test
+
+namespace services_test {
+
+namespace {
+
+// Waits for a process that was killed to be gone (each look is an event, not a pause).
+bool Gone(LONG pid)
+{
+    for (int look = 0; look < 300000; ++look) {
+        if (testing_support::ProcessEnded(pid))
+            return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+// A test's subclass of the toolbar window: what the dial edit's procedure is once the toolbar has
+// taken WM_DESTROY.
+class CDestroyWatch final : public CWnd {
+public:
+    explicit CDestroyWatch(HWND edit) : m_edit(edit) {}
+    LONG_PTR procedureAtDestroy = 0;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+        if (message == WM_DESTROY)
+            procedureAtDestroy = GetWindowLongPtr(m_edit, GWLP_WNDPROC);
+        return result;
+    }
+
+private:
+    HWND m_edit;
+};
+
+std::string MenuItems(const SShownMenu &menu)
+{
+    std::string items;
+    for (const SShownMenuItem &item : menu.items) {
+        if (!items.empty())
+            items += ", ";
+        items += item.separator ? std::string("-")
+                                : std::to_string(item.id) + " '" + item.text + "'" + (item.bitmap ? " picture" : "");
+    }
+    return items;
+}
+
+} // namespace
+
+TEST_F(ServicesToolbarTest, EachCommandReachesTheServerWithItsArgumentsAndTheBoxesShowTheirHintsAfterwards)
+{
+    Build();
+    const HWND search = EditOf(Toolbar().SearchBox());
+    const HWND dial = EditOf(Toolbar().DialBox());
+    EXPECT_EQ(m_ui.Text(search), "Search");
+    EXPECT_EQ(m_ui.Text(dial), ""); // the dial box shows its hint after the first reset only
+
+    const struct {
+        int command;
+        Lines calls;
+    } rows[] = {
+        {2000, {"Login"}}, // logged out
+        {1001, {"RequestOptionDialog"}},
+        {106, {"RequestServicesDialog"}},
+        {2101, {}}, // the portal log-in asks nothing of the server
+        {2006, {"ToggleService 0"}},
+        {2009, {"ToggleService 1"}},
+        {2007, {"ToggleService 2"}},
+        {2008, {"ToggleService 3"}},
+        {2004, {"ToggleService 4"}},
+        {10013, {"ToggleService 5"}},
+        {2005, {"ToggleService 6"}},
+        {2010, {"RequestCallHistory 1"}},
+        {2011, {"RequestPersonalDirectory 1"}},
+        {2012, {"RequestGroupDirectory 1"}},
+        {2100, {"RequestSpeedDials 1"}},
+        {2102, {"StartConference "}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.command);
+        ASSERT_TRUE(m_ui.ReplaceText(search, "typed"));
+        ASSERT_TRUE(m_ui.ReplaceText(dial, "555"));
+        m_control.ClearCalls();
+        ASSERT_TRUE(m_ui.ClickToolbarButton(ToolbarWindow(), row.command));
+        EXPECT_EQ(Commands(), row.calls);
+        EXPECT_EQ(m_ui.Text(search), "Search");
+        EXPECT_EQ(m_ui.Text(dial), "Dial Number");
+    }
+}
+
+TEST_F(ServicesToolbarTest, TheLinksMenuHoldsTheConfiguredLinksAndNavigatesOnlyToAnAddress)
+{
+    SeedLinks("\"webpageText1\"=\"One\"\n\"webpageURL1\"=\"http://one.example/\"\n\"webpageIsNewGroup1\"=dword:1\n"
+              "\"webpageText3\"=\"Three\"\n\"webpageURL3\"=\"http://three.example/\"\n"
+              "\"webpageText4\"=\"Four\"\n\"webpageText5\"=\"\"\n\"webpageURL5\"=\"http://five.example/\"\n");
+    WriteConfFile("Webpage_icon1.bmp", "BM not really a bitmap");
+    std::filesystem::copy_file(QX_TEST_BITMAP, StateRootPath() + "/install/conf/Webpage_icon3.bmp");
+    Build();
+    const std::vector<SToolbarButton> buttons = m_ui.ToolbarSnapshot(ToolbarWindow());
+    const SToolbarButton *links = Find(buttons, 2017);
+    ASSERT_NE(links, nullptr);
+    EXPECT_TRUE(links->state & TBSTATE_ENABLED);
+
+    m_ui.ChooseMenuItem(3002u);
+    ASSERT_TRUE(m_ui.ClickDropDown(ToolbarWindow(), 2017));
+    ASSERT_TRUE(m_ui.WaitForPosted(ToolbarWindow()));
+    const std::vector<SShownMenu> menus = m_ui.ShownMenus();
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(MenuItems(menus[0]), "-, 3000 ' One', 3002 ' Three' picture, 3003 ' Four'");
+    EXPECT_EQ(menus[0].owner, ToolbarWindow());
+    EXPECT_EQ(menus[0].style & MNS_CHECKORBMP, MNS_CHECKORBMP);
+    std::vector<browser_host::SNavigation> navigations = Host().Navigations(1);
+    ASSERT_EQ(navigations.size(), 1u);
+    EXPECT_EQ(navigations[0].method, "Navigate");
+    EXPECT_EQ(navigations[0].url, "http://three.example/");
+
+    // "Four" has no address: it leads nowhere.
+    m_ui.ChooseMenuItem(3003u);
+    ASSERT_TRUE(m_ui.ClickDropDown(ToolbarWindow(), 2017));
+    ASSERT_TRUE(m_ui.WaitForPosted(ToolbarWindow()));
+    EXPECT_EQ(Host().Navigations(1).size(), 1u);
+}
+
+TEST_F(ServicesToolbarTest, WithoutALinkTheLinksButtonIsDisabledAndItsMenuEmpty)
+{
+    Build();
+    const std::vector<SToolbarButton> buttons = m_ui.ToolbarSnapshot(ToolbarWindow());
+    const SToolbarButton *links = Find(buttons, 2017);
+    ASSERT_NE(links, nullptr);
+    EXPECT_FALSE(links->state & TBSTATE_ENABLED);
+    EXPECT_EQ(GetMenuItemCount(Toolbar().LinksMenu()), 0);
+}
+
+TEST_F(ServicesToolbarTest, TheBoxesLieOverTheirPlaceholdersAndASettingChangeKeepsTheWidths)
+{
+    Build();
+    CkiRoIEServicesToolbar &toolbar = Toolbar();
+    const struct {
+        int placeholder;
+        CWnd *box;
+    } rows[] = {{2015, &toolbar.ProfileBox()}, {2024, &toolbar.SearchBox()}, {2014, &toolbar.DialBox()}};
+    const auto check = [&](const char *when) {
+        SCOPED_TRACE(when);
+        for (const auto &row : rows) {
+            SCOPED_TRACE(row.placeholder);
+            RECT button{}, box{};
+            OnThread([&] {
+                toolbar.GetItemRect(toolbar.CommandToIndex(static_cast<UINT>(row.placeholder)), &button);
+                row.box->GetWindowRect(&box);
+                toolbar.ScreenToClient(&box);
+            });
+            EXPECT_EQ(box.left, button.left);
+            EXPECT_EQ(box.top, 0);
+            EXPECT_EQ(box.right - box.left, button.right - button.left);
+            EXPECT_EQ(box.bottom, 300);
+        }
+    };
+    check("built");
+    m_ui.BroadcastSettingChange();
+    check("after WM_SETTINGCHANGE");
+    EXPECT_EQ(m_ui.ComboEntries(toolbar.ProfileBox().m_hWnd),
+              (Lines{"Tarvex - None", "Tarvex - In Office", "Tarvex - Out of Office", "Tarvex - Busy",
+                     "Tarvex - Unavailable"}));
+    EXPECT_EQ(CkiRoIEServicesToolbar::ProfileName(4), "Tarvex - Unavailable");
+}
+
+TEST_F(ServicesToolbarTest, TheBoxesHoldTheServersListsWhateverTheirLowerBound)
+{
+    for (const char *bound : {"0", "1"}) {
+        SCOPED_TRACE(bound);
+        ASSERT_EQ(Script({"no-calls", "search-mru Ann|Bob|Cy", "dial-mru 555|666", std::string("history-lower-bound ") + bound,
+                          "call c1|2|Ann|555|0|false|false|false"}),
+                  "");
+        const int window = Build();
+        CkiRoIEServicesToolbar &toolbar = Toolbar(window);
+        EXPECT_EQ(m_ui.ComboEntries(toolbar.SearchBox().m_hWnd), (Lines{"Ann", "Bob", "Cy"}));
+        EXPECT_EQ(m_ui.ComboEntries(toolbar.DialBox().m_hWnd), (Lines{"555", "666"}));
+        int calls = 0;
+        OnThread(window, [&] { calls = toolbar.LinesBox().GetCallCount(); });
+        EXPECT_EQ(calls, 1);
+    }
+}
+
+TEST_F(ServicesToolbarTest, TheBackgroundIsFilledInTheConfiguredColourOrRightToLeft)
+{
+    const struct {
+        const char *custom;
+        const char *language; // the Language key's values, "" for the installation's
+        short fillMode;
+        COLORREF fill;
+    } rows[] = {
+        {"\"backColor\"=dword:0000a0ff\n", "", 8, 0x00A0FF},
+        {"\"backColor\"=dword:00ffffff\n", "", -1, CLR_NONE},
+        {"\"backColor\"=dword:00ffffff\n", "\"langExt\"=\"custom\"\n\"rtlSupport\"=dword:00000001\n", 1, CLR_NONE},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.fillMode);
+        SeedCustom(row.custom);
+        if (*row.language)
+            SeedRegistry(std::string("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language]\n") + row.language);
+        const int window = Build();
+        const HWND toolbar = ToolbarWindow(window);
+        OnThread(window, [&] {
+            ::InvalidateRect(toolbar, nullptr, TRUE);
+            ::UpdateWindow(toolbar);
+        });
+        EXPECT_EQ(Toolbar(window).CustomDrawFillMode(), row.fillMode);
+        if (row.fill == CLR_NONE)
+            continue;
+        SPaintRecord paint;
+        ASSERT_TRUE(m_ui.LastPaint(toolbar, paint));
+        const auto fills = std::count_if(paint.calls.begin(), paint.calls.end(), [&](const SDrawCall &call) {
+            return call.kind == EDrawCall::FillRect && call.brushColour == row.fill;
+        });
+        EXPECT_EQ(fills, 2); // the erased background, then the custom draw's
+    }
+}
+
+TEST_F(ServicesToolbarTest, TheKeepAlivePingsEveryFiveSecondsAndConnectsToANewServerAfterTheOldOneWasKilled)
+{
+    Build();
+    m_control.ClearCalls();
+    Host().AdvanceClock(CkiRoIEServicesToolbar::kKeepAliveMilliseconds - 1);
+    ASSERT_TRUE(m_ui.WaitForPosted(ToolbarWindow()));
+    EXPECT_EQ(Commands(), Lines{});
+    Host().AdvanceClock(1);
+    ASSERT_TRUE(WaitForCommand("GetUserName"));
+    EXPECT_EQ(Commands(), Lines{"GetUserName"});
+
+    const LONG killed = m_control.ProcessId();
+    ASSERT_EQ(kill(killed, SIGKILL), 0);
+    ASSERT_TRUE(Gone(killed));
+    m_control.Release();
+    Host().AdvanceClock(CkiRoIEServicesToolbar::kKeepAliveMilliseconds);
+    // The test's own hold starts the new server or finds the one the toolbar started.
+    ASSERT_EQ(m_control.Connect(), S_OK);
+    ASSERT_TRUE(WaitForCommand("RequestFullUpdate"));
+    EXPECT_EQ(m_control.StartCount(), 2);
+    EXPECT_EQ(Commands(), (Lines{"GetHTMLDisplayCookie", "RequestFullUpdate"}));
+    EXPECT_EQ(m_control.SinkCount(), 1);
+}
+
+TEST_F(ServicesToolbarTest, TheDialEditWantsEveryKeyKeepsTheWheelAndGetsItsProcedureBackWhenTheWindowGoes)
+{
+    Build(2);
+    const HWND edits[] = {EditOf(Toolbar(1).DialBox()), EditOf(Toolbar(2).DialBox())};
+    const LONG_PTR plain = GetWindowLongPtr(EditOf(Toolbar(1).SearchBox()), GWLP_WNDPROC);
+    for (int window : {1, 2}) {
+        SCOPED_TRACE(window);
+        const HWND edit = edits[window - 1];
+        EXPECT_EQ(GetWindowLongPtr(edit, GWLP_WNDPROC),
+                  reinterpret_cast<LONG_PTR>(&CkiRoIEServicesToolbar::DialEditSubclassProc));
+        OnThread(window, [&] {
+            EXPECT_EQ(::SendMessage(edit, WM_GETDLGCODE, 0, 0), DLGC_WANTALLKEYS);
+            EXPECT_EQ(::SendMessage(edit, WM_MOUSEWHEEL, static_cast<WPARAM>(120) << 16, 0), 0);
+            // Everything else reaches the edit.
+            ::SendMessage(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("42"));
+        });
+        EXPECT_EQ(m_ui.Text(edit), "42");
+    }
+
+    CDestroyWatch watch(edits[0]);
+    OnThread(1, [&] {
+        watch.SubclassWindow(ToolbarWindow(1));
+        Toolbar(1).DestroyWindow();
+    });
+    EXPECT_EQ(watch.procedureAtDestroy, plain);
+    // The other window's edit keeps its procedure.
+    OnThread(2, [&] { EXPECT_EQ(::SendMessage(edits[1], WM_GETDLGCODE, 0, 0), DLGC_WANTALLKEYS); });
+}
+
+TEST_F(ServicesToolbarTest, TheDialBoxTakesTheFocusAndTheKeysTheBrowserOffersIt)
+{
+    Build();
+    CkiRoIEServicesBar &band = Band();
+    const HWND dial = EditOf(Toolbar().DialBox());
+    OnThread([&] {
+        EXPECT_EQ(band.HasFocusIO(), S_FALSE);
+        EXPECT_EQ(band.UIActivateIO(TRUE, nullptr), S_OK);
+        EXPECT_EQ(::GetFocus(), dial);
+        EXPECT_EQ(band.HasFocusIO(), S_OK);
+    });
+    m_control.ClearCalls();
+    for (const char key : std::string("55")) {
+        MSG message{};
+        message.hwnd = dial;
+        message.message = WM_CHAR;
+        message.wParam = static_cast<WPARAM>(key);
+        OnThread([&] { EXPECT_EQ(band.TranslateAcceleratorIO(&message), S_OK); });
+    }
+    EXPECT_EQ(m_ui.Text(dial), "55");
+    // Away from the boxes no key is the toolbar's.
+    OnThread([&] {
+        ::SetFocus(ToolbarWindow());
+        MSG message{};
+        message.hwnd = ToolbarWindow();
+        message.message = WM_CHAR;
+        message.wParam = 'x';
+        EXPECT_EQ(band.HasFocusIO(), S_FALSE);
+        EXPECT_EQ(band.TranslateAcceleratorIO(&message), S_FALSE);
+    });
+}
+
+TEST_F(ServicesToolbarTest, BuildingLogsTheVersionNamesTheWindowShowsTheBandAgainAndAddsTheDialEntry)
+{
+    Build();
+    EXPECT_NE(LogText().find("kiRoIEServicesToolbar version: 20.0"), std::string::npos);
+    EXPECT_EQ(m_ui.Text(ToolbarWindow()), "kiRo_Veld_IE_S");
+    Lines shown;
+    for (const std::string &record : Host().Records())
+        if (record.find("ShowBrowserBar") != std::string::npos)
+            shown.push_back(record);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_NE(shown[shown.size() - 2].find("{F10D927F-D3DF-4734-98AB-DD258253F5FD} hide"), std::string::npos);
+    EXPECT_NE(shown.back().find("{F10D927F-D3DF-4734-98AB-DD258253F5FD} show"), std::string::npos);
+    HKEY entry = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer\\MenuExt\\&Dial", 0, KEY_READ,
+                            &entry),
+              ERROR_SUCCESS);
+    if (entry)
+        RegCloseKey(entry);
 }
 
 } // namespace services_test
