@@ -311,40 +311,39 @@ void CkiRoIEServicesToolbar::MakeProfileBox()
         m_profileBox.AddString(ProfileName(profile).c_str());
 }
 
+WORD CkiRoIEServicesToolbar::MakeEditBox(CHintComboBox &box, UINT id, UINT placeholder, ESPFeatureAvailability feature,
+                                         UINT hint)
+{
+    const bool visible = IsFeatureVisible(feature);
+    const RECT rect = visible ? PlaceOver(static_cast<int>(placeholder)) : RECT{};
+    box.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | CBS_AUTOHSCROLL, rect, this, id);
+    box.SetHintText(String(hint));
+    if (!visible) {
+        box.ShowWindow(SW_HIDE);
+        return 0;
+    }
+    const auto width = static_cast<WORD>(rect.right - rect.left);
+    SetButtonText(static_cast<int>(placeholder), box.HintText());
+    SetButtonWidth(static_cast<int>(placeholder), width);
+    box.SetFont(&m_boxFont);
+    return width;
+}
+
 void CkiRoIEServicesToolbar::MakeSearchBox()
 {
-    const bool visible = IsFeatureVisible(keSPFAIESearch);
-    const RECT rect = visible ? PlaceOver(kSearchPlaceholder) : RECT{};
-    m_searchBox.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | CBS_AUTOHSCROLL, rect, this, kSearchBoxId);
     m_searchBox.SetOwner(this);
-    m_searchBox.SetHintText(String(101));
-    if (!visible) {
-        m_searchBox.ShowWindow(SW_HIDE);
+    m_searchWidth = MakeEditBox(m_searchBox, kSearchBoxId, kSearchPlaceholder, keSPFAIESearch, 101);
+    if (m_searchWidth == 0)
         return;
-    }
     m_searchBox.SetWindowText(m_searchBox.HintText());
-    m_searchWidth = static_cast<WORD>(rect.right - rect.left);
-    SetButtonText(kSearchPlaceholder, m_searchBox.HintText());
-    SetButtonWidth(kSearchPlaceholder, m_searchWidth);
-    m_searchBox.SetFont(&m_boxFont);
     SetupRecentSearchList();
 }
 
 void CkiRoIEServicesToolbar::MakeDialBox()
 {
-    const bool visible = IsFeatureVisible(keSPFAIESDialNumber);
-    const RECT rect = visible ? PlaceOver(kDialPlaceholder) : RECT{};
-    m_dialBox.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | CBS_AUTOHSCROLL, rect, this, kDialBoxId);
+    // The dial box starts empty: it shows its hint after the first reset.
     m_dialBox.SetOwner(this);
-    m_dialBox.SetHintText(String(108));
-    if (visible) {
-        m_dialWidth = static_cast<WORD>(rect.right - rect.left);
-        SetButtonText(kDialPlaceholder, m_dialBox.HintText());
-        SetButtonWidth(kDialPlaceholder, m_dialWidth);
-        m_dialBox.SetFont(&m_boxFont);
-    } else {
-        m_dialBox.ShowWindow(SW_HIDE);
-    }
+    m_dialWidth = MakeEditBox(m_dialBox, kDialBoxId, kDialPlaceholder, keSPFAIESDialNumber, 108);
     SubclassDialEdit();
     SetupRecentDialList();
     GetCurrentCalls();

@@ -131,6 +131,9 @@ private:
     void LoadLoginImages();
     void MakeProfileBox();
     void MakeLinksMenu();
+    // Makes an edit box over its placeholder when its feature is shown (else hidden, with an empty
+    // rectangle) and gives it its hint; the box's width, 0 when hidden.
+    WORD MakeEditBox(CHintComboBox &box, UINT id, UINT placeholder, ESPFeatureAvailability feature, UINT hint);
     void MakeSearchBox();
     void MakeDialBox();
     void SubclassDialEdit();
@@ -142,6 +145,8 @@ private:
     RECT PlaceOver(int placeholder) const;
     // An image file of the conf folder added to the bitmaps; -1 when missing or not loading.
     int AddConfImage(const std::string &name);
+    // Fills the box from the server's list when the feature is shown (`get` asks for the list).
+    void SetupRecentList(CHintComboBox &box, ESPFeatureAvailability feature, HRESULT (CQXTBProxy::*get)(SAFEARRAY **));
     // Fills an editable box with the strings of the server's list (the box emptied first).
     static void FillBox(CComboBoxEx &box, SAFEARRAY *list);
     // Resets a box to its hint, selected, when its feature is shown.

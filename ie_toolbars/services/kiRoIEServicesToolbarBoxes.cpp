@@ -136,29 +136,29 @@ void CkiRoIEServicesToolbar::FillBox(CComboBoxEx &box, SAFEARRAY *list)
     }
 }
 
+void CkiRoIEServicesToolbar::SetupRecentList(CHintComboBox &box, ESPFeatureAvailability feature,
+                                             HRESULT (CQXTBProxy::*get)(SAFEARRAY **))
+{
+    if (!m_proxy || !IsFeatureVisible(feature) || !box.GetSafeHwnd())
+        return;
+    SAFEARRAY *list = nullptr;
+    if (FAILED(((*m_proxy).*get)(&list)))
+        list = nullptr;
+    FillBox(box, list);
+    SafeArrayDestroy(list);
+}
+
 void CkiRoIEServicesToolbar::SetupRecentSearchList()
 {
     Trace("SetupRecentSearchList", "Begin");
-    if (m_proxy && IsFeatureVisible(keSPFAIESearch) && m_searchBox.GetSafeHwnd()) {
-        SAFEARRAY *list = nullptr;
-        if (FAILED(m_proxy->GetSearchMRUList(&list)))
-            list = nullptr;
-        FillBox(m_searchBox, list);
-        SafeArrayDestroy(list);
-    }
+    SetupRecentList(m_searchBox, keSPFAIESearch, &CQXTBProxy::GetSearchMRUList);
     Trace("SetupRecentSearchList", "End");
 }
 
 void CkiRoIEServicesToolbar::SetupRecentDialList()
 {
     Trace("SetupRecentDialList", "Begin");
-    if (m_proxy && IsFeatureVisible(keSPFAIESDialNumber) && m_dialBox.GetSafeHwnd()) {
-        SAFEARRAY *list = nullptr;
-        if (FAILED(m_proxy->GetDialMRUList(&list)))
-            list = nullptr;
-        FillBox(m_dialBox, list);
-        SafeArrayDestroy(list);
-    }
+    SetupRecentList(m_dialBox, keSPFAIESDialNumber, &CQXTBProxy::GetDialMRUList);
     Trace("SetupRecentDialList", "End");
 }
 
