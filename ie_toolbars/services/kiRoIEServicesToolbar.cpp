@@ -529,8 +529,10 @@ void CkiRoIEServicesToolbar::OnTimer(UINT_PTR id)
         DefWindowProc(WM_TIMER, id, 0);
         return;
     }
-    if (m_proxy)
-        m_proxy->KeepSPAlive();
+    // The ping may wait for the server while the window serves other messages, which may let go
+    // of the toolbar: the proxy stays until the ping is over.
+    if (const CComPtr<CQXTBProxy> proxy = m_proxy)
+        proxy->KeepSPAlive();
 }
 
 HRESULT CkiRoIEServicesToolbar::TranslateAcceleratorIO(MSG *message)

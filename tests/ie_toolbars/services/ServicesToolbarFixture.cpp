@@ -149,6 +149,25 @@ std::string ServicesToolbarTest::LogText() const
     return testing_support::ReadFileText(GetLogFilePathUnchecked(kServicesToolbarLogFileName));
 }
 
+std::size_t ServicesToolbarTest::LogCount(const std::string &text) const
+{
+    const std::string log = LogText();
+    std::size_t count = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        ++count;
+    return count;
+}
+
+bool ServicesToolbarTest::WaitForLogCount(const std::string &text, std::size_t count) const
+{
+    for (int look = 0; look < 20000; ++look) {
+        if (LogCount(text) >= count)
+            return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
 std::string ServicesToolbarTest::Script(const std::vector<std::string> &lines)
 {
     std::string text;

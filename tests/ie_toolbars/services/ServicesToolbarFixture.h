@@ -48,6 +48,9 @@ protected:
     void SeedCustom(const std::string &values);
     void WriteConfFile(const std::string &name, const std::string &content) const;
     std::string LogText() const;
+    // How often the log holds `text`; waits until it holds it `count` times (false if it never does).
+    std::size_t LogCount(const std::string &text) const;
+    bool WaitForLogCount(const std::string &text, std::size_t count) const;
     std::string Script(const std::vector<std::string> &lines);
     static std::string Feature(ESPFeatureAvailability feature, ESPFeatureState state);
 

@@ -388,10 +388,11 @@ TEST_F(ServicesToolbarTest, TheKeepAlivePingsEveryFiveSecondsAndConnectsToANewSe
     ASSERT_EQ(kill(killed, SIGKILL), 0);
     ASSERT_TRUE(Gone(killed));
     m_control.Release();
+    // The new server's full update reaches the toolbar as events, each traced.
+    const std::size_t updates = LogCount("CkiRoIEServicesToolbar.OnSessionStateChanged\n");
     Host().AdvanceClock(CkiRoIEServicesToolbar::kKeepAliveMilliseconds);
-    // The test's own hold starts the new server or finds the one the toolbar started.
+    ASSERT_TRUE(WaitForLogCount("CkiRoIEServicesToolbar.OnSessionStateChanged\n", updates + 1)) << LogText();
     ASSERT_EQ(m_control.Connect(), S_OK);
-    ASSERT_TRUE(WaitForCommand("RequestFullUpdate"));
     EXPECT_EQ(m_control.StartCount(), 2);
     EXPECT_EQ(Commands(), (Lines{"GetHTMLDisplayCookie", "RequestFullUpdate"}));
     EXPECT_EQ(m_control.SinkCount(), 1);
