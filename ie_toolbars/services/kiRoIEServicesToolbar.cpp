@@ -13,6 +13,8 @@
 #include <array>
 #include <cstdio>
 
+extern const char kServicesToolbarStringTable[];
+
 namespace {
 
 constexpr const char *kClassName = "CkiRoIEServicesToolbar";
@@ -75,19 +77,19 @@ constexpr UINT kDialPlaceholder = 2014;
 // A command of the reflected-command table.
 struct SCommand {
     UINT command;
-    void (*run)(CkiRoIEServicesToolbar &, CQXTBProxy &);
+    void (*run)(CkiRoIEServicesToolbar &, IQXTBProxy &);
 };
 
-template <ESPModifyServices service> void Toggle(CkiRoIEServicesToolbar &, CQXTBProxy &proxy)
+template <ESPModifyServices service> void Toggle(CkiRoIEServicesToolbar &, IQXTBProxy &proxy)
 {
     proxy.ToggleService(service);
 }
 
 const SCommand kCommands[] = {
-    {2000, [](CkiRoIEServicesToolbar &toolbar, CQXTBProxy &) { toolbar.Logon(); }},
-    {1001, [](CkiRoIEServicesToolbar &, CQXTBProxy &proxy) { proxy.RequestOptionDialog(); }},
-    {106, [](CkiRoIEServicesToolbar &, CQXTBProxy &proxy) { proxy.RequestServicesDialog(); }},
-    {2101, [](CkiRoIEServicesToolbar &toolbar, CQXTBProxy &) { toolbar.WebPortalLogin(); }},
+    {2000, [](CkiRoIEServicesToolbar &toolbar, IQXTBProxy &) { toolbar.Logon(); }},
+    {1001, [](CkiRoIEServicesToolbar &, IQXTBProxy &proxy) { proxy.RequestOptionDialog(); }},
+    {106, [](CkiRoIEServicesToolbar &, IQXTBProxy &proxy) { proxy.RequestServicesDialog(); }},
+    {2101, [](CkiRoIEServicesToolbar &toolbar, IQXTBProxy &) { toolbar.WebPortalLogin(); }},
     {2006, &Toggle<keSPMSCFA>},
     {2009, &Toggle<keSPMSCFB>},
     {2007, &Toggle<keSPMSCFNA>},
@@ -95,12 +97,12 @@ const SCommand kCommands[] = {
     {2004, &Toggle<keSPMSCLIBD>},
     {10013, &Toggle<keSPMSRemoteOffice>},
     {2005, &Toggle<keSPMSSimRing>},
-    {2010, [](CkiRoIEServicesToolbar &, CQXTBProxy &proxy) { proxy.RequestCallHistory(); }},
-    {2011, [](CkiRoIEServicesToolbar &, CQXTBProxy &proxy) { proxy.RequestPersonalDirectory(); }},
-    {2012, [](CkiRoIEServicesToolbar &, CQXTBProxy &proxy) { proxy.RequestGroupDirectory(); }},
-    {2100, [](CkiRoIEServicesToolbar &, CQXTBProxy &proxy) { proxy.RequestSpeedDials(); }},
+    {2010, [](CkiRoIEServicesToolbar &, IQXTBProxy &proxy) { proxy.RequestCallHistory(); }},
+    {2011, [](CkiRoIEServicesToolbar &, IQXTBProxy &proxy) { proxy.RequestPersonalDirectory(); }},
+    {2012, [](CkiRoIEServicesToolbar &, IQXTBProxy &proxy) { proxy.RequestGroupDirectory(); }},
+    {2100, [](CkiRoIEServicesToolbar &, IQXTBProxy &proxy) { proxy.RequestSpeedDials(); }},
     {2102,
-     [](CkiRoIEServicesToolbar &, CQXTBProxy &proxy) {
+     [](CkiRoIEServicesToolbar &, IQXTBProxy &proxy) {
          BSTR none = SysAllocString(u"");
          proxy.StartConference(none);
          SysFreeString(none);
@@ -116,9 +118,9 @@ std::string PaddedTo(std::string text, std::size_t length)
 
 } // namespace
 
-CkiRoIEServicesToolbar::CkiRoIEServicesToolbar() : m_library(kServicesToolbarLogFileName)
+CkiRoIEServicesToolbar::CkiRoIEServicesToolbar()
+    : CLibraryToolbar(kServicesToolbarLogFileName, "QX_Vistrel_IE_S", kServicesToolbarStringTable)
 {
-    m_settings.Initialize("QX Vistrel", "QX_Vistrel_SP.exe");
     OnMessage(WM_ERASEBKGND, [this](WPARAM wParam, LPARAM) { return LRESULT(OnEraseBkgnd(reinterpret_cast<HDC>(wParam))); });
     OnMessage(WM_SETTINGCHANGE, [this](WPARAM wParam, LPARAM lParam) { return OnSettingChange(wParam, lParam); });
     OnMessage(WM_TIMER, [this](WPARAM wParam, LPARAM) {
@@ -134,10 +136,9 @@ CkiRoIEServicesToolbar::~CkiRoIEServicesToolbar()
     Trace("~CkiRoIEServicesToolbar", "Begin");
     if (GetSafeHwnd())
         DestroyWindow();
+    // The base lets go of the proxy; no event may reach this toolbar from then on.
     if (m_proxy)
-        m_proxy->SetCallback(nullptr);
-    m_proxy.Release();
-    m_library.Release();
+        OwnProxy()->SetCallback(nullptr);
 }
 
 void CkiRoIEServicesToolbar::Trace(const char *operation, const char *text) const
@@ -163,8 +164,7 @@ BOOL CkiRoIEServicesToolbar::CreateToolbar(CWnd *parent, const RECT &rect)
 {
     Trace("CreateToolbar", "Begin");
     try {
-        m_hResourceModule = m_library.LoadLanguage("QX_Vistrel_IE_S");
-        m_rtl = IsRtlSupported();
+        LoadLanguage();
         CreateToolbarWindow(rect, parent, kToolbarId);
     } catch (...) {
         Trace("Exception caught in CkiRoIEServicesToolbar::CreateToolbar", "End");
@@ -195,7 +195,7 @@ void CkiRoIEServicesToolbar::ConnectToolbar()
         MakeDialBox();
         SetTimer(kKeepAliveTimer, kKeepAliveMilliseconds);
         if (m_proxy) {
-            m_proxy->SetCallback(this);
+            OwnProxy()->SetCallback(this);
             m_proxy->RequestFullUpdate();
         }
         SetWindowText("kiRo_Veld_IE_S");
@@ -214,9 +214,9 @@ void CkiRoIEServicesToolbar::ConnectProxy()
     if (FAILED(CQXTBProxy::CreateInstance(&proxy)) || !proxy)
         return;
     m_proxy.Attach(proxy);
-    if (SUCCEEDED(m_proxy->Connect())) {
+    if (SUCCEEDED(proxy->Connect())) {
         m_bConnected = true;
-        m_displayCookie = m_proxy->GetDisplayCookie();
+        m_displayCookie = proxy->GetDisplayCookie();
     }
 }
 
@@ -436,7 +436,7 @@ BOOL CkiRoIEServicesToolbar::OnChildNotify(UINT message, WPARAM wParam, LPARAM l
             return TRUE;
         }
     }
-    return CK31Toolbar::OnChildNotify(message, wParam, lParam, result);
+    return CLibraryToolbar::OnChildNotify(message, wParam, lParam, result);
 }
 
 void CkiRoIEServicesToolbar::OnCommandReflect(UINT command)
@@ -531,7 +531,7 @@ void CkiRoIEServicesToolbar::OnTimer(UINT_PTR id)
     }
     // The ping may wait for the server while the window serves other messages, which may let go
     // of the toolbar: the proxy stays until the ping is over.
-    if (const CComPtr<CQXTBProxy> proxy = m_proxy)
+    if (const CComPtr<IQXTBProxy> proxy = m_proxy)
         proxy->KeepSPAlive();
 }
 
@@ -559,12 +559,5 @@ LRESULT CkiRoIEServicesToolbar::DefWindowProc(UINT message, WPARAM wParam, LPARA
 {
     if (message == WM_DESTROY)
         RestoreDialEdit();
-    return CK31Toolbar::DefWindowProc(message, wParam, lParam);
-}
-
-BOOL CkiRoIEServicesToolbar::DestroyWindow()
-{
-    DeleteBitmaps();
-    m_library.Release();
-    return CK31Toolbar::DestroyWindow();
+    return CLibraryToolbar::DefWindowProc(message, wParam, lParam);
 }

@@ -14,20 +14,18 @@
 
 #include "ie_toolbars/common/BrowserEventSink.h"
 #include "ie_toolbars/common/DialComboBox.h"
-#include "ie_toolbars/common/K31Toolbar.h"
+#include "ie_toolbars/common/LibraryToolbar.h"
 #include "ie_toolbars/common/LinesComboBox.h"
 #include "ie_toolbars/common/QXTBProxy.h"
 #include "ie_toolbars/common/SearchComboBox.h"
-#include "ie_toolbars/common/ToolbarLibrary.h"
 
 #include "clients/IQX_SP_Events.h"
-#include "core/ApplicationDataModel.h"
 
 #include "platform/ui/Menu.h"
 
 #include <string>
 
-class CkiRoIEServicesToolbar final : public CK31Toolbar, public IQX_SP_Events, public ISearchBoxOwner {
+class CkiRoIEServicesToolbar final : public CLibraryToolbar, public IQX_SP_Events, public ISearchBoxOwner {
 public:
     static constexpr UINT kToolbarId = 99;
     static constexpr UINT kSearchBoxId = 2023;
@@ -45,7 +43,6 @@ public:
     // was made.
     BOOL CreateToolbar(CWnd *parent, const RECT &rect);
     void ConnectToolbar() override;
-    BOOL DestroyWindow();
     // The keys the browser offers the band: the focused box's answer, else S_FALSE.
     virtual HRESULT TranslateAcceleratorIO(MSG *message);
     void OnDialNumberEntered(int controlId) override;
@@ -146,7 +143,7 @@ private:
     // An image file of the conf folder added to the bitmaps; -1 when missing or not loading.
     int AddConfImage(const std::string &name);
     // Fills the box from the server's list when the feature is shown (`get` asks for the list).
-    void SetupRecentList(CHintComboBox &box, ESPFeatureAvailability feature, HRESULT (CQXTBProxy::*get)(SAFEARRAY **));
+    void SetupRecentList(CHintComboBox &box, ESPFeatureAvailability feature, HRESULT (IQXTBProxy::*get)(SAFEARRAY **));
     // Fills an editable box with the strings of the server's list (the box emptied first).
     static void FillBox(CComboBoxEx &box, SAFEARRAY *list);
     // Resets a box to its hint, selected, when its feature is shown.
@@ -163,11 +160,12 @@ private:
     // Puts the dial edit's previous procedure back (the window goes).
     void RestoreDialEdit();
 
+    // The proxy this toolbar made (the base holds it as IQXTBProxy): its callback and cookie.
+    CQXTBProxy *OwnProxy() const { return static_cast<CQXTBProxy *>(m_proxy.p()); }
+
     CSearchComboBox m_searchBox;
     CDialComboBox m_dialBox;
     CLinesComboBox m_linesBox;
-    CToolbarLibrary m_library;
-    CApplicationDataModel m_settings;
     ESPSessionState m_sessionState = SP_NOT_LOGGED_IN;
     CFont m_boxFont;
     CComboBox m_profileBox;
@@ -179,5 +177,4 @@ private:
     WORD m_profileWidth = 0;
     WORD m_dialWidth = 0;
     HWND m_dialEdit = nullptr;
-    CComPtr<CQXTBProxy> m_proxy;
 };

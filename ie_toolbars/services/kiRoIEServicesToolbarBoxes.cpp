@@ -137,7 +137,7 @@ void CkiRoIEServicesToolbar::FillBox(CComboBoxEx &box, SAFEARRAY *list)
 }
 
 void CkiRoIEServicesToolbar::SetupRecentList(CHintComboBox &box, ESPFeatureAvailability feature,
-                                             HRESULT (CQXTBProxy::*get)(SAFEARRAY **))
+                                             HRESULT (IQXTBProxy::*get)(SAFEARRAY **))
 {
     if (!m_proxy || !IsFeatureVisible(feature) || !box.GetSafeHwnd())
         return;
@@ -151,14 +151,14 @@ void CkiRoIEServicesToolbar::SetupRecentList(CHintComboBox &box, ESPFeatureAvail
 void CkiRoIEServicesToolbar::SetupRecentSearchList()
 {
     Trace("SetupRecentSearchList", "Begin");
-    SetupRecentList(m_searchBox, keSPFAIESearch, &CQXTBProxy::GetSearchMRUList);
+    SetupRecentList(m_searchBox, keSPFAIESearch, &IQXTBProxy::GetSearchMRUList);
     Trace("SetupRecentSearchList", "End");
 }
 
 void CkiRoIEServicesToolbar::SetupRecentDialList()
 {
     Trace("SetupRecentDialList", "Begin");
-    SetupRecentList(m_dialBox, keSPFAIESDialNumber, &CQXTBProxy::GetDialMRUList);
+    SetupRecentList(m_dialBox, keSPFAIESDialNumber, &IQXTBProxy::GetDialMRUList);
     Trace("SetupRecentDialList", "End");
 }
 
