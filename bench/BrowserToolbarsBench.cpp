@@ -91,7 +91,8 @@ bool ServicesToolbarBuilt(const browser_host::CBrowserHost &host, int window)
 {
     for (const browser_host::SLayoutBand &band : host.Layout(window)) {
         char text[64] = {};
-        if (band.clsid == kBands[0] && band.bandWindow && GetWindowText(band.bandWindow, text, sizeof text) > 0)
+        if (band.clsid == kBands[0] && band.bandWindow &&
+            GetWindowText(band.bandWindow, text, sizeof text) > 0)
             return std::string(text) == "kiRo_Veld_IE_S";
     }
     return false;
@@ -118,9 +119,10 @@ SBuild RunServicesBuilt(browser_host::CBrowserHost &host, testing_fake_sp::CFake
             std::this_thread::yield();
         if (i == 0) {
             const std::vector<std::string> calls = control.Calls();
-            build.roundTrips = static_cast<long>(std::count_if(calls.begin(), calls.end(), [](const std::string &call) {
-                return call.rfind("GetFeatureAvailability", 0) == 0;
-            }));
+            build.roundTrips =
+                static_cast<long>(std::count_if(calls.begin(), calls.end(), [](const std::string &call) {
+                    return call.rfind("GetFeatureAvailability", 0) == 0;
+                }));
         }
     }
     build.msPerWindow = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kWindows;
@@ -136,7 +138,8 @@ SBuild RunServicesBuilt(browser_host::CBrowserHost &host, testing_fake_sp::CFake
         ESPFeatureState state = keSPFSHidden;
         server->GetFeatureAvailability(keSPFAIESearch, &state);
     }
-    build.msPerRoundTrips = std::chrono::duration<double, std::milli>(Clock::now() - trips).count() / kWindows;
+    build.msPerRoundTrips =
+        std::chrono::duration<double, std::milli>(Clock::now() - trips).count() / kWindows;
     return build;
 }
 
@@ -183,8 +186,9 @@ int Measure()
     std::printf("%-60s %9.2f ms   (the floor)\n",
                 (std::to_string(services.roundTrips) + " GetFeatureAvailability round trips").c_str(),
                 services.msPerRoundTrips);
-    std::printf("%-60s %9.2f ms   %6.2f x floor\n", "window with both toolbars, opened until services is built",
-                services.msPerWindow, services.msPerWindow / services.msPerRoundTrips);
+    std::printf("%-60s %9.2f ms   %6.2f x floor\n",
+                "window with both toolbars, opened until services is built", services.msPerWindow,
+                services.msPerWindow / services.msPerRoundTrips);
     control.Release();
     return 0;
 }

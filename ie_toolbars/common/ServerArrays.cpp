@@ -10,15 +10,16 @@ namespace {
 bool Bounds(SAFEARRAY *array, VARTYPE type, LONG &lower, LONG &upper, const GUID *record = nullptr)
 {
     VARTYPE actual = VT_EMPTY;
-    if (!array || SafeArrayGetDim(array) != 1 || FAILED(SafeArrayGetVartype(array, &actual)) || actual != type ||
-        FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper)))
+    if (!array || SafeArrayGetDim(array) != 1 || FAILED(SafeArrayGetVartype(array, &actual)) ||
+        actual != type || FAILED(SafeArrayGetLBound(array, 1, &lower)) ||
+        FAILED(SafeArrayGetUBound(array, 1, &upper)))
         return false;
     if (!record)
         return true;
     IRecordInfo *info = nullptr;
     GUID guid{};
-    const bool matches = SUCCEEDED(SafeArrayGetRecordInfo(array, &info)) && info && SUCCEEDED(info->GetGuid(&guid)) &&
-                         guid == *record;
+    const bool matches = SUCCEEDED(SafeArrayGetRecordInfo(array, &info)) && info &&
+                         SUCCEEDED(info->GetGuid(&guid)) && guid == *record;
     if (info)
         info->Release();
     return matches;
@@ -52,8 +53,8 @@ std::vector<SServerCall> ServerCalls(SAFEARRAY *array)
     const auto *records = static_cast<const SCallInfo *>(data);
     for (LONG index = 0; index <= upper - lower; ++index) {
         const SCallInfo &record = records[index];
-        calls.push_back({BstrToUtf8(record.bstrCallID), record.eCallState, std::u16string(BstrView(record.bstrName)),
-                         BstrToUtf8(record.bstrPhoneNumber)});
+        calls.push_back({BstrToUtf8(record.bstrCallID), record.eCallState,
+                         std::u16string(BstrView(record.bstrName)), BstrToUtf8(record.bstrPhoneNumber)});
     }
     SafeArrayUnaccessData(array);
     return calls;

@@ -121,8 +121,10 @@ std::string PaddedTo(std::string text, std::size_t length)
 CkiRoIEServicesToolbar::CkiRoIEServicesToolbar()
     : CLibraryToolbar(kServicesToolbarLogFileName, "QX_Vistrel_IE_S", kServicesToolbarStringTable)
 {
-    OnMessage(WM_ERASEBKGND, [this](WPARAM wParam, LPARAM) { return LRESULT(OnEraseBkgnd(reinterpret_cast<HDC>(wParam))); });
-    OnMessage(WM_SETTINGCHANGE, [this](WPARAM wParam, LPARAM lParam) { return OnSettingChange(wParam, lParam); });
+    OnMessage(WM_ERASEBKGND,
+              [this](WPARAM wParam, LPARAM) { return LRESULT(OnEraseBkgnd(reinterpret_cast<HDC>(wParam))); });
+    OnMessage(WM_SETTINGCHANGE,
+              [this](WPARAM wParam, LPARAM lParam) { return OnSettingChange(wParam, lParam); });
     OnMessage(WM_TIMER, [this](WPARAM wParam, LPARAM) {
         OnTimer(wParam);
         return LRESULT(0);
@@ -178,7 +180,8 @@ void CkiRoIEServicesToolbar::ConnectToolbar()
     Trace("ConnectToolbar", "Begin");
     try {
         ConnectProxy();
-        LogErrorEntry(LOG_INFO, m_displayCookie, kClassName, "CreateToolbar", "kiRoIEServicesToolbar version: 20.0");
+        LogErrorEntry(LOG_INFO, m_displayCookie, kClassName, "CreateToolbar",
+                      "kiRoIEServicesToolbar version: 20.0");
         LogErrorEntry(LOG_INFO, m_displayCookie, kClassName, "CreateToolbar",
                       "Internet Explorer Version: " + GetInternetExplorerVersion());
         MakeBoxFont();
@@ -252,8 +255,9 @@ void CkiRoIEServicesToolbar::AddButtons()
                       button.captionShown);
             break;
         case ECaption::Profile:
-            AddTextButton(button.command, button.bitmap, PaddedTo(String(button.stringId), kProfileCaptionLength),
-                          button.style, separator, button.enabled, button.captionShown);
+            AddTextButton(button.command, button.bitmap,
+                          PaddedTo(String(button.stringId), kProfileCaptionLength), button.style, separator,
+                          button.enabled, button.captionShown);
             break;
         case ECaption::Blanks:
             AddTextButton(button.command, button.bitmap, std::string(kBlankCaptionLength, ' '), button.style,
@@ -263,8 +267,8 @@ void CkiRoIEServicesToolbar::AddButtons()
             CConfigData data;
             m_settings.GetConfigData(data);
             const std::string logo = data.GetLogoText();
-            AddTextButton(button.command, button.bitmap, logo.empty() ? String(button.stringId) : logo, button.style,
-                          separator, button.enabled, button.captionShown);
+            AddTextButton(button.command, button.bitmap, logo.empty() ? String(button.stringId) : logo,
+                          button.style, separator, button.enabled, button.captionShown);
             break;
         }
         }
@@ -305,14 +309,15 @@ void CkiRoIEServicesToolbar::MakeProfileBox()
         return;
     const RECT rect = PlaceOver(kProfilePlaceholder);
     m_profileWidth = static_cast<WORD>(rect.right - rect.left);
-    m_profileBox.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_AUTOHSCROLL, rect, this, kProfileBoxId);
+    m_profileBox.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_AUTOHSCROLL, rect, this,
+                        kProfileBoxId);
     m_profileBox.SetFont(&m_boxFont);
     for (int profile = 0; profile < kProfileCount; ++profile)
         m_profileBox.AddString(ProfileName(profile).c_str());
 }
 
-WORD CkiRoIEServicesToolbar::MakeEditBox(CHintComboBox &box, UINT id, UINT placeholder, ESPFeatureAvailability feature,
-                                         UINT hint)
+WORD CkiRoIEServicesToolbar::MakeEditBox(CHintComboBox &box, UINT id, UINT placeholder,
+                                         ESPFeatureAvailability feature, UINT hint)
 {
     const bool visible = IsFeatureVisible(feature);
     const RECT rect = visible ? PlaceOver(static_cast<int>(placeholder)) : RECT{};
@@ -393,7 +398,8 @@ int CkiRoIEServicesToolbar::AddConfImage(const std::string &name)
         return -1;
     const int image = AddBitmapFile(path);
     // A file that does not load takes a slot without a picture: the built-in image stays.
-    if (image < 0 || m_nBitmaps == 0 || !m_bitmaps[m_nBitmaps - 1] || !m_bitmaps[m_nBitmaps - 1]->GetSafeHandle())
+    if (image < 0 || m_nBitmaps == 0 || !m_bitmaps[m_nBitmaps - 1] ||
+        !m_bitmaps[m_nBitmaps - 1]->GetSafeHandle())
         return -1;
     return image;
 }
@@ -474,7 +480,10 @@ void CkiRoIEServicesToolbar::OnDialNumberEntered(int) { Traced("OnDialNumberEnte
 
 void CkiRoIEServicesToolbar::OnSearchTextEntered(int) { Traced("OnSearchTextEntered"); }
 
-void CkiRoIEServicesToolbar::OnNavigateComplete(IDispatch *, const std::string &) { Traced("OnNavigateComplete"); }
+void CkiRoIEServicesToolbar::OnNavigateComplete(IDispatch *, const std::string &)
+{
+    Traced("OnNavigateComplete");
+}
 
 BOOL CkiRoIEServicesToolbar::OnEraseBkgnd(HDC dc)
 {
@@ -515,8 +524,9 @@ LRESULT CkiRoIEServicesToolbar::OnCustomdraw(NMHDR *header)
 LRESULT CkiRoIEServicesToolbar::OnSettingChange(WPARAM wParam, LPARAM lParam)
 {
     const LRESULT result = DefWindowProc(WM_SETTINGCHANGE, wParam, lParam);
-    const std::pair<UINT, WORD> widths[] = {
-        {kProfilePlaceholder, m_profileWidth}, {kSearchPlaceholder, m_searchWidth}, {kDialPlaceholder, m_dialWidth}};
+    const std::pair<UINT, WORD> widths[] = {{kProfilePlaceholder, m_profileWidth},
+                                            {kSearchPlaceholder, m_searchWidth},
+                                            {kDialPlaceholder, m_dialWidth}};
     for (const auto &[placeholder, width] : widths)
         if (width != 0)
             SetButtonWidth(static_cast<int>(placeholder), width);

@@ -83,12 +83,24 @@ public:
     HRESULT OnServicesDialogVisible(bool) override { return Traced("OnServicesDialogVisible"); }
     HRESULT OnSessionStateChanged(ESPSessionState) override { return Traced("OnSessionStateChanged"); }
     HRESULT OnServiceStateChanged(ESPSessionState) override { return Traced("OnServiceStateChanged"); }
-    HRESULT OnTelephonyAddCall(BSTR, ESPCallState, BSTR, BSTR, LONG) override { return Traced("OnTelephonyAddCall"); }
-    HRESULT OnTelephonyUpdateCall(BSTR, ESPCallState, BSTR, BSTR) override { return Traced("OnTelephonyUpdateCall"); }
+    HRESULT OnTelephonyAddCall(BSTR, ESPCallState, BSTR, BSTR, LONG) override
+    {
+        return Traced("OnTelephonyAddCall");
+    }
+    HRESULT OnTelephonyUpdateCall(BSTR, ESPCallState, BSTR, BSTR) override
+    {
+        return Traced("OnTelephonyUpdateCall");
+    }
     HRESULT OnTelephonyRemoveCall(BSTR) override { return Traced("OnTelephonyRemoveCall"); }
-    HRESULT OnTelephonyCallControlInfo(BSTR, bool, bool, bool) override { return Traced("OnTelephonyCallControlInfo"); }
+    HRESULT OnTelephonyCallControlInfo(BSTR, bool, bool, bool) override
+    {
+        return Traced("OnTelephonyCallControlInfo");
+    }
     HRESULT OnTelephonyClearSwitchboard() override { return Traced("OnTelephonyClearSwitchboard"); }
-    HRESULT OnTelephonyUpdateTransferTarget(BSTR) override { return Traced("OnTelephonyUpdateTransferTarget"); }
+    HRESULT OnTelephonyUpdateTransferTarget(BSTR) override
+    {
+        return Traced("OnTelephonyUpdateTransferTarget");
+    }
     HRESULT OnShowHTML(BSTR) override { return Traced("OnShowHTML"); }
     HRESULT OnServiceConfigChanged(ESPModifyServices, ESPServiceState) override
     {
@@ -130,7 +142,8 @@ private:
     void MakeLinksMenu();
     // Makes an edit box over its placeholder when its feature is shown (else hidden, with an empty
     // rectangle) and gives it its hint; the box's width, 0 when hidden.
-    WORD MakeEditBox(CHintComboBox &box, UINT id, UINT placeholder, ESPFeatureAvailability feature, UINT hint);
+    WORD MakeEditBox(CHintComboBox &box, UINT id, UINT placeholder, ESPFeatureAvailability feature,
+                     UINT hint);
     void MakeSearchBox();
     void MakeDialBox();
     void SubclassDialEdit();
@@ -143,7 +156,8 @@ private:
     // An image file of the conf folder added to the bitmaps; -1 when missing or not loading.
     int AddConfImage(const std::string &name);
     // Fills the box from the server's list when the feature is shown (`get` asks for the list).
-    void SetupRecentList(CHintComboBox &box, ESPFeatureAvailability feature, HRESULT (IQXTBProxy::*get)(SAFEARRAY **));
+    void SetupRecentList(CHintComboBox &box, ESPFeatureAvailability feature,
+                         HRESULT (IQXTBProxy::*get)(SAFEARRAY **));
     // Fills an editable box with the strings of the server's list (the box emptied first).
     static void FillBox(CComboBoxEx &box, SAFEARRAY *list);
     // Resets a box to its hint, selected, when its feature is shown.

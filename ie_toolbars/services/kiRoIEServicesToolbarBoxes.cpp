@@ -195,7 +195,8 @@ void CkiRoIEServicesToolbar::MakeLinksMenu()
         const UINT id = kFirstLinkItem + static_cast<UINT>(link);
         m_linksMenu.AppendMenu(MF_STRING, id, (" " + text).c_str());
         const std::string image = GetConfFilePath("Webpage_icon" + std::to_string(link + 1) + ".bmp");
-        const auto bitmap = static_cast<HBITMAP>(::LoadImage(nullptr, image.c_str(), IMAGE_BITMAP, 16, 16, LR_LOADFROMFILE));
+        const auto bitmap =
+            static_cast<HBITMAP>(::LoadImage(nullptr, image.c_str(), IMAGE_BITMAP, 16, 16, LR_LOADFROMFILE));
         if (!bitmap)
             continue;
         if (m_nBitmaps >= kMaxBitmaps) {

@@ -35,7 +35,8 @@ TEST_F(ServicesToolbarInBrowserTest, TheRegisteredLibrarysToolbarConnectsAndShow
 
     std::string layout;
     for (const SToolbarButton &button : ui.ToolbarSnapshot(toolbar))
-        layout += (layout.empty() ? "" : " ") + (button.style & BTNS_SEP ? std::string("|") : std::to_string(button.command));
+        layout += (layout.empty() ? "" : " ") +
+                  (button.style & BTNS_SEP ? std::string("|") : std::to_string(button.command));
     EXPECT_EQ(layout, "2000 | 1001 | 106 | 2101 | 2018 | 10013 | 2005 | 2015 | 2004 2006 2007 2009 2008 | "
                       "2100 2010 2011 2012 | 2024 | 2014 2102 2017");
     const std::vector<std::string> calls = m_control.Calls();

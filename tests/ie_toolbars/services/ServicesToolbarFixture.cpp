@@ -18,16 +18,17 @@ namespace {
 constexpr const char *kProduct = "SOFTWARE\\QuorVel\\QX Vistrel";
 
 // The toolbar's English texts, as its language file.
-const char *const kLanguageFile = "101=Search\n102=Simultaneous Ring\n103=Call Line ID Blocking\n104=Options\n"
-                                  "105=Remote Office\n106=Services\n108=Dial Number\n109=Conference\n110=Call Lines\n"
-                                  "112=&Dial\n113=Tarvex\n122=Idle\n123=Incoming\n124=Active\n125=On Hold\n"
-                                  "126=Active\n127=Released\n128=Detached\n129=Outgoing\n130=Incoming\n"
-                                  "131=Conference\n226=Anywhere\n227=Anywhere\n228=Configure...\n"
-                                  "10004=Call Forward Always\n10005=Call Forward No Answer\n10006=Call Forward Busy\n"
-                                  "10007=Call History\n10008=Personal Directory\n10009=Group Directory\n"
-                                  "10010=Do Not Disturb\n10064=Tarvex - None\n10065=Tarvex - In Office\n"
-                                  "10066=Tarvex - Out of Office\n10067=Tarvex - Busy\n10068=Tarvex - Unavailable\n"
-                                  "10074=Vistrel Enterprise\n10076=Speed Dial 8/100\n";
+const char *const kLanguageFile =
+    "101=Search\n102=Simultaneous Ring\n103=Call Line ID Blocking\n104=Options\n"
+    "105=Remote Office\n106=Services\n108=Dial Number\n109=Conference\n110=Call Lines\n"
+    "112=&Dial\n113=Tarvex\n122=Idle\n123=Incoming\n124=Active\n125=On Hold\n"
+    "126=Active\n127=Released\n128=Detached\n129=Outgoing\n130=Incoming\n"
+    "131=Conference\n226=Anywhere\n227=Anywhere\n228=Configure...\n"
+    "10004=Call Forward Always\n10005=Call Forward No Answer\n10006=Call Forward Busy\n"
+    "10007=Call History\n10008=Personal Directory\n10009=Group Directory\n"
+    "10010=Do Not Disturb\n10064=Tarvex - None\n10065=Tarvex - In Office\n"
+    "10066=Tarvex - Out of Office\n10067=Tarvex - Busy\n10068=Tarvex - Unavailable\n"
+    "10074=Vistrel Enterprise\n10076=Speed Dial 8/100\n";
 
 } // namespace
 
@@ -40,9 +41,10 @@ void ServicesToolbarTest::SetUp()
     testing_support::WriteFileText(m_install + "/bin/QX_Vistrel_IE_S_fr_FR.dll", kLanguageFile);
     // The user's settings are of the installed version, so the version check keeps them.
     for (const char *hive : {"HKLM", "HKCU"})
-        SeedRegistry(std::string("[") + hive + "\\" + kProduct + "]\n\"version\"=\"20.0.29\"\n\"revision\"=dword:00000000\n");
-    SeedRegistry(std::string("[HKLM\\") + kProduct + "\\Application Settings]\n\"baseDirectory\"=\"" + m_install +
-                 "\"\n");
+        SeedRegistry(std::string("[") + hive + "\\" + kProduct +
+                     "]\n\"version\"=\"20.0.29\"\n\"revision\"=dword:00000000\n");
+    SeedRegistry(std::string("[HKLM\\") + kProduct + "\\Application Settings]\n\"baseDirectory\"=\"" +
+                 m_install + "\"\n");
     SeedRegistry(std::string("[HKCU\\") + kProduct + "\\User Settings]\n\"logLevel\"=dword:00000000\n");
     SeedRegistry(std::string("[HKCU\\") + kProduct + "\\User Settings\\Language]\n\"langExt\"=\"fr_FR\"\n");
     m_host = std::make_unique<browser_host::CBrowserHost>();

@@ -4,16 +4,16 @@
 #include "tests/ie_toolbars/services/ServicesToolbarFixture.h"
 
 #include "platform/registry/Registry.h"
-#include "testing/support/StateRootFixture.h"
 #include "testing/client_events/ClientProxyTesting.h"
+#include "testing/support/StateRootFixture.h"
 #include "testing/support/TaskState.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -23,8 +23,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-constexpr const char *kEveryButton = "2000 | 1001 | 106 | 2101 | 2018 | 10013 | 2005 | 2015 | 2004 2006 2007 2009 2008 | "
-                                     "2100 2010 2011 2012 | 2024 | 2014 2102 2017";
+constexpr const char *kEveryButton =
+    "2000 | 1001 | 106 | 2101 | 2018 | 10013 | 2005 | 2015 | 2004 2006 2007 2009 2008 | "
+    "2100 2010 2011 2012 | 2024 | 2014 2102 2017";
 
 const SToolbarButton *Find(const std::vector<SToolbarButton> &buttons, int command)
 {
@@ -196,8 +197,9 @@ std::string MenuItems(const SShownMenu &menu)
     for (const SShownMenuItem &item : menu.items) {
         if (!items.empty())
             items += ", ";
-        items += item.separator ? std::string("-")
-                                : std::to_string(item.id) + " '" + item.text + "'" + (item.bitmap ? " picture" : "");
+        items += item.separator
+                     ? std::string("-")
+                     : std::to_string(item.id) + " '" + item.text + "'" + (item.bitmap ? " picture" : "");
     }
     return items;
 }
@@ -247,9 +249,10 @@ TEST_F(ServicesToolbarTest, EachCommandReachesTheServerWithItsArgumentsAndTheBox
 
 TEST_F(ServicesToolbarTest, TheLinksMenuHoldsTheConfiguredLinksAndNavigatesOnlyToAnAddress)
 {
-    SeedLinks("\"webpageText1\"=\"One\"\n\"webpageURL1\"=\"http://one.example/\"\n\"webpageIsNewGroup1\"=dword:1\n"
-              "\"webpageText3\"=\"Three\"\n\"webpageURL3\"=\"http://three.example/\"\n"
-              "\"webpageText4\"=\"Four\"\n\"webpageText5\"=\"\"\n\"webpageURL5\"=\"http://five.example/\"\n");
+    SeedLinks(
+        "\"webpageText1\"=\"One\"\n\"webpageURL1\"=\"http://one.example/\"\n\"webpageIsNewGroup1\"=dword:1\n"
+        "\"webpageText3\"=\"Three\"\n\"webpageURL3\"=\"http://three.example/\"\n"
+        "\"webpageText4\"=\"Four\"\n\"webpageText5\"=\"\"\n\"webpageURL5\"=\"http://five.example/\"\n");
     WriteConfFile("Webpage_icon1.bmp", "BM not really a bitmap");
     std::filesystem::copy_file(QX_TEST_BITMAP, StateRootPath() + "/install/conf/Webpage_icon3.bmp");
     Build();
@@ -325,9 +328,10 @@ TEST_F(ServicesToolbarTest, TheBoxesHoldTheServersListsWhateverTheirLowerBound)
 {
     for (const char *bound : {"0", "1"}) {
         SCOPED_TRACE(bound);
-        ASSERT_EQ(Script({"no-calls", "search-mru Ann|Bob|Cy", "dial-mru 555|666", std::string("history-lower-bound ") + bound,
-                          "call c1|2|Ann|555|0|false|false|false"}),
-                  "");
+        ASSERT_EQ(
+            Script({"no-calls", "search-mru Ann|Bob|Cy", "dial-mru 555|666",
+                    std::string("history-lower-bound ") + bound, "call c1|2|Ann|555|0|false|false|false"}),
+            "");
         const int window = Build();
         CkiRoIEServicesToolbar &toolbar = Toolbar(window);
         EXPECT_EQ(m_ui.ComboEntries(toolbar.SearchBox().m_hWnd), (Lines{"Ann", "Bob", "Cy"}));
@@ -348,13 +352,15 @@ TEST_F(ServicesToolbarTest, TheBackgroundIsFilledInTheConfiguredColourOrRightToL
     } rows[] = {
         {"\"backColor\"=dword:0000a0ff\n", "", 8, 0x00A0FF},
         {"\"backColor\"=dword:00ffffff\n", "", -1, CLR_NONE},
-        {"\"backColor\"=dword:00ffffff\n", "\"langExt\"=\"custom\"\n\"rtlSupport\"=dword:00000001\n", 1, CLR_NONE},
+        {"\"backColor\"=dword:00ffffff\n", "\"langExt\"=\"custom\"\n\"rtlSupport\"=dword:00000001\n", 1,
+         CLR_NONE},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.fillMode);
         SeedCustom(row.custom);
         if (*row.language)
-            SeedRegistry(std::string("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language]\n") + row.language);
+            SeedRegistry(std::string("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language]\n") +
+                         row.language);
         const int window = Build();
         const HWND toolbar = ToolbarWindow(window);
         OnThread(window, [&] {
@@ -472,8 +478,8 @@ TEST_F(ServicesToolbarTest, BuildingLogsTheVersionNamesTheWindowShowsTheBandAgai
     EXPECT_NE(shown[shown.size() - 2].find("{F10D927F-D3DF-4734-98AB-DD258253F5FD} hide"), std::string::npos);
     EXPECT_NE(shown.back().find("{F10D927F-D3DF-4734-98AB-DD258253F5FD} show"), std::string::npos);
     HKEY entry = nullptr;
-    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer\\MenuExt\\&Dial", 0, KEY_READ,
-                            &entry),
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Internet Explorer\\MenuExt\\&Dial", 0,
+                            KEY_READ, &entry),
               ERROR_SUCCESS);
     if (entry)
         RegCloseKey(entry);
