@@ -1,8 +1,8 @@
 #include "outlook_addin/ClipboardBackup.h"
 
-#include "core/Logger.h"
+#include "outlook_addin/BitmapCopy.h"
 
-#include "platform/ui/BitmapPixels.h"
+#include "core/Logger.h"
 
 #include <cstring>
 
@@ -27,13 +27,6 @@ void LogSkipped(UINT format, const char *why)
 {
     LogEntry(LOG_INFO, "CClipboardBackup", "Backup",
              "Format " + std::to_string(format) + " not kept: " + why);
-}
-
-// A bitmap of its own with the same pixels; null for one without pixels.
-HBITMAP CopyBitmap(HBITMAP bitmap)
-{
-    SPixels pixels;
-    return GetBitmapPixels(bitmap, &pixels) ? CreateBitmapFromPixels(std::move(pixels)) : nullptr;
 }
 
 } // namespace
