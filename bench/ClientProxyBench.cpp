@@ -6,10 +6,11 @@
 // them. Then the memory that one more connected proxy of each kind costs this process (heap in
 // use, and resident size). No goal is set for these. Run it without arguments.
 
+#include "bench/BenchRun.h"
+#include "bench/ProcessMemory.h"
 #include "ie_toolbars/common/QXTBProxy.h"
 #include "outlook_addin/QXTBProxy2.h"
 
-#include "testing/bus/PrivateBus.h"
 #include "testing/fake_server_process/FakeServerProcess.h"
 #include "testing/support/MessagePump.h"
 
@@ -18,44 +19,22 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <malloc.h>
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QX_SANITIZED_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QX_SANITIZED_HEAP 1
-#endif
-#endif
-#if QX_SANITIZED_HEAP
-#include <sanitizer/allocator_interface.h>
-#endif
-
 namespace {
+
+using bench_memory::HeapInUse;
+using bench_memory::StatusKiB;
 
 constexpr int kRoundTrips = 2000;
 constexpr int kEvents = 1000;
 constexpr int kProxies = 200;
 
 using Clock = std::chrono::steady_clock;
-
-// The heap in use: the sanitizers keep their own allocator, which mallinfo2 does not see.
-std::size_t HeapInUse()
-{
-#if QX_SANITIZED_HEAP
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
 
 double MicrosecondsPer(Clock::time_point start, int count)
 {
@@ -135,15 +114,6 @@ double TimeEvents(testing_fake_sp::CFakeServerControl &control, const int &recei
     return MicrosecondsPer(start, kEvents);
 }
 
-long StatusKiB(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field, 0) == 0)
-            return std::atol(line.c_str() + std::strlen(field));
-    return 0;
-}
-
 template <class P> CComPtr<P> ConnectedProxy()
 {
     P *made = nullptr;
@@ -209,12 +179,9 @@ void PrintProxy(const char *proxy, const SProxyFigures &figures, double rawName,
 
 int Measure()
 {
-    std::string root = (std::filesystem::temp_directory_path() / "qx-client-proxy-bench-XXXXXX").string();
-    if (!mkdtemp(root.data()) || !testing_bus::StartPrivateSessionBus()) {
-        std::fprintf(stderr, "cannot make a state root or start a private session bus\n");
+    const bench_run::CStateRoot root("qx-client-proxy-bench");
+    if (!root.Ready())
         return 1;
-    }
-    setenv("QX_STATE_ROOT", root.c_str(), 1);
     RegisterFakeQXSPTypes();
     EnableLocalServers();
     if (FAILED(testing_fake_sp::RegisterFakeServerProgram())) {
@@ -256,21 +223,9 @@ int Measure()
     PrintProxy("CQXTBProxy2", outlook, rawName, rawDial, rawEvent);
     raw.Release();
     control.Release();
-    std::filesystem::remove_all(root);
     return 0;
 }
 
 } // namespace
 
-int main()
-{
-    CoInitialize(nullptr);
-    int result = 1;
-    try {
-        result = Measure();
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "%s\n", error.what());
-    }
-    CoUninitialize();
-    return result;
-}
+int main() { return bench_run::RunMeasure(Measure); }
