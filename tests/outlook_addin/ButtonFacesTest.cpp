@@ -5,6 +5,7 @@
 
 #include "hosts/outlook/OfficeCommandBars.h"
 #include "hosts/outlook/OutlookFiles.h"
+#include "tests/outlook_addin/StandInRecords.h"
 
 #include "core/Folders.h"
 #include "core/Logger.h"
@@ -105,17 +106,11 @@ protected:
         testing_support::WriteFileText(GetConfFilePath(name), file);
     }
     static std::string Log() { return testing_support::ReadFileText(GetLogFilePath(kLog)); }
-    static std::size_t RecordCount() { return outlook_host::Files().Records().size(); }
+    static std::size_t RecordCount() { return standin_records::RecordCount(); }
     // The records since `from` that change the bar or the button.
     static Lines ChangesSince(std::size_t from)
     {
-        const Lines records = outlook_host::Files().Records();
-        Lines changes;
-        for (std::size_t at = from; at < records.size(); ++at)
-            for (const char *member : {"Protection Bar =", "Picture =", "PasteFace"})
-                if (records[at].rfind(member, 0) == 0)
-                    changes.push_back(records[at]);
-        return changes;
+        return standin_records::RecordsSince(from, {"Protection Bar =", "Picture =", "PasteFace"});
     }
     // Puts text on the clipboard in place of everything.
     static void PutText(const std::string &text)

@@ -6,6 +6,7 @@
 #include "hosts/outlook/OfficeCommandBars.h"
 #include "hosts/outlook/OutlookFiles.h"
 #include "hosts/outlook/OutlookHost.h"
+#include "tests/outlook_addin/StandInRecords.h"
 
 #include "platform/com/ComQIPtr.h"
 #include "platform/outlook/OutlookWrappers.h"
@@ -31,15 +32,9 @@ protected:
     // The calls of the update on the control and the bars, since `from` records.
     static Lines UpdateCallsSince(std::size_t from)
     {
-        const Lines records = outlook_host::Files().Records();
-        Lines calls;
-        for (std::size_t at = from; at < records.size(); ++at)
-            for (const char *member : {"Visible", "SetFocus", "ReleaseFocus"})
-                if (records[at].rfind(member, 0) == 0)
-                    calls.push_back(records[at]);
-        return calls;
+        return standin_records::RecordsSince(from, {"Visible", "SetFocus", "ReleaseFocus"});
     }
-    static std::size_t RecordCount() { return outlook_host::Files().Records().size(); }
+    static std::size_t RecordCount() { return standin_records::RecordCount(); }
 };
 
 // Each way the explorer can stand when a handler changed the "Dial" button.
