@@ -24,6 +24,7 @@ public:
     HRESULT Colour(ETestColour colour, BSTR *name) override { return Call(11, colour, name); }
     HRESULT ProcessId(LONG *id) override { return Call(12, id); }
     HRESULT Echo(BSTR text, BSTR *echo) override { return Call(13, text, echo); }
+    HRESULT FireCarrying(BSTR text) override { return Call(14, text); }
 };
 
 } // namespace
@@ -49,6 +50,7 @@ const SInterfaceTable &ITestObject::Table()
             DispMember<&ITestObject::Colour>("Colour", 11),
             DispMember<&ITestObject::ProcessId>("ProcessId", 12),
             DispMember<&ITestObject::Echo>("Echo", 13),
+            DispMember<&ITestObject::FireCarrying>("FireCarrying", 14),
         },
     };
     return table;

@@ -1,7 +1,7 @@
 #pragma once
 // The COM layer's own test interface: a dual interface with strings, numbers, arrays of records,
 // [out] values, a property and calls that fire events or call back into an object the caller
-// chooses; its event dispinterface; a record of two strings and a number; and their type library.
+// chooses, or hands out an object whose property travels with it; its event dispinterface; a record of two strings and a number; and their type library.
 
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/Proxy.h"
@@ -46,6 +46,9 @@ struct ITestObject : IDispatch {
     virtual HRESULT Colour(ETestColour colour, BSTR *name) = 0;                              // 11
     virtual HRESULT ProcessId(LONG *id) = 0;                                                 // 12
     virtual HRESULT Echo(BSTR text, BSTR *echo) = 0;                                         // 13
+    // Fires OnObject with a new object named `text` whose Name travels with it
+    // (CarriedProperties.h); each read of its Name that reaches it answers "<name>#<reads so far>".
+    virtual HRESULT FireCarrying(BSTR text) = 0;                                             // 14
 };
 
 const SInterfaceTable &TestEventsTable();
