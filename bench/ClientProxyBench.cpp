@@ -6,6 +6,7 @@
 // them. Then the memory that one more connected proxy of each kind costs this process (heap in
 // use, and resident size). No goal is set for these. Run it without arguments.
 
+#include "bench/ProcessMemory.h"
 #include "ie_toolbars/common/QXTBProxy.h"
 #include "outlook_addin/QXTBProxy2.h"
 
@@ -24,38 +25,18 @@
 #include <fstream>
 #include <functional>
 #include <stdexcept>
-#include <malloc.h>
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QX_SANITIZED_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QX_SANITIZED_HEAP 1
-#endif
-#endif
-#if QX_SANITIZED_HEAP
-#include <sanitizer/allocator_interface.h>
-#endif
-
 namespace {
+
+using namespace process_memory;
 
 constexpr int kRoundTrips = 2000;
 constexpr int kEvents = 1000;
 constexpr int kProxies = 200;
 
 using Clock = std::chrono::steady_clock;
-
-// The heap in use: the sanitizers keep their own allocator, which mallinfo2 does not see.
-std::size_t HeapInUse()
-{
-#if QX_SANITIZED_HEAP
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
 
 double MicrosecondsPer(Clock::time_point start, int count)
 {
@@ -135,15 +116,6 @@ double TimeEvents(testing_fake_sp::CFakeServerControl &control, const int &recei
     return MicrosecondsPer(start, kEvents);
 }
 
-long StatusKiB(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field, 0) == 0)
-            return std::atol(line.c_str() + std::strlen(field));
-    return 0;
-}
-
 template <class P> CComPtr<P> ConnectedProxy()
 {
     P *made = nullptr;
@@ -186,11 +158,11 @@ template <class P> SProxyFigures MeasureProxy(testing_fake_sp::CFakeServerContro
     proxies.push_back(ConnectedProxy<P>());
     malloc_trim(0);
     const std::size_t heapBefore = HeapInUse();
-    const long residentBefore = StatusKiB("VmRSS:");
+    const long residentBefore = ResidentKiB();
     for (int i = 1; i < kProxies; ++i)
         proxies.push_back(ConnectedProxy<P>());
     figures.heap = static_cast<double>(HeapInUse() - heapBefore) / (kProxies - 1);
-    figures.resident = static_cast<double>(StatusKiB("VmRSS:") - residentBefore) * 1024 / (kProxies - 1);
+    figures.resident = static_cast<double>(ResidentKiB() - residentBefore) * 1024 / (kProxies - 1);
     return figures;
 }
 

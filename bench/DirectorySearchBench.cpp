@@ -12,6 +12,7 @@
 //
 //   DirectorySearchBench [rows]     (default 10000)
 
+#include "bench/ProcessMemory.h"
 #include "connection/XMLMessageProcessor.h"
 #include "control/DirectoryPages.h"
 #include "core/Folders.h"
@@ -46,6 +47,7 @@
 
 namespace {
 
+using namespace process_memory;
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kFirstPageRows = 500;
 
@@ -139,19 +141,6 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// A number from a "Name:   value kB" line of /proc/self/status.
-long StatusKiB(const char *name)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(name, 0) == 0)
-            return std::atol(line.c_str() + std::strlen(name));
-    return 0;
-}
-
-long ResidentKiB() { return StatusKiB("VmRSS:"); }
-long PeakResidentKiB() { return StatusKiB("VmHWM:"); }
 // The peak starts again from the present size.
 void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 

@@ -16,10 +16,12 @@
 // and the COM layer keep per contact, which must stay flat.
 
 #include "bench/PlainBus.h"
+#include "bench/ProcessMemory.h"
 #include "directories/QXMAPIContactDirectory.h"
 
 #include "directories/mapi_loader/IQXMapiContactLoader.h"
 #include "directories/mapi_loader/QXMapiControllerLib.h"
+#include "mapi_loader/MapiContactScan.h"
 #include "mapi_loader/MapiLibrary.h"
 #include "mapi_loader/MapiRowSet.h"
 
@@ -39,7 +41,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@
 
 namespace {
 
+using namespace process_memory;
 using Clock = std::chrono::steady_clock;
 constexpr int kContacts = 1000;
 constexpr int kRoundTrips = 2000;
@@ -111,17 +113,6 @@ pid_t LoaderPid(const std::string &root)
     }
     return 0;
 }
-
-// A figure of the process's status in KiB: "VmHWM" (its peak resident memory) or "VmRSS" (now).
-long StatusKiB(pid_t pid, const std::string &field)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stol(line.substr(field.size() + 1));
-    return 0;
-}
-long PeakResidentKiB(pid_t pid) { return StatusKiB(pid, "VmHWM"); }
 
 void WriteContacts(int count)
 {
@@ -192,9 +183,9 @@ public:
             return DISP_E_MEMBERNOTFOUND;
         ReadProperties(params->rgvarg[0].pdispVal);
         if (++events == 1)
-            atFirst = StatusKiB(m_loader, "VmRSS");
+            atFirst = ResidentKiB(m_loader);
         if (events == m_last)
-            atLast = StatusKiB(m_loader, "VmRSS");
+            atLast = ResidentKiB(m_loader);
         return S_OK;
     }
 
@@ -221,12 +212,7 @@ private:
     const int m_last;
 };
 
-// The heap in use in this process (small blocks and mapped ones).
-long HeapKiB()
-{
-    const struct mallinfo2 heap = mallinfo2();
-    return static_cast<long>((heap.uordblks + heap.hblkhd) / 1024);
-}
+long HeapKiB() { return static_cast<long>(HeapInUse() / 1024); }
 
 struct SLibraryHeap {
     long store = 0; // the library's store, read at MAPIInitialize
@@ -284,11 +270,7 @@ SLibraryHeap MeasureLibraryHeap()
         return {};
     const long table = HeapKiB();
     CMapiRowSet rows(library.FreeBuffer);
-    QueryAllRows(*contents,
-                 {PR_DISPLAY_NAME_W, PR_GIVEN_NAME_W, PR_SURNAME_W, PR_HOME_TELEPHONE_NUMBER_W,
-                  PR_BUSINESS_TELEPHONE_NUMBER_W, PR_PRIMARY_TELEPHONE_NUMBER_W, PR_MOBILE_TELEPHONE_NUMBER_W,
-                  PR_OTHER_TELEPHONE_NUMBER_W, PR_ENTRYID, PR_STORE_ENTRYID},
-                 rows, 1);
+    QueryAllRows(*contents, CMapiContactScan::kContactColumns, rows, 1);
     heap.store = initialized - loaded;
     heap.table = table - opened;
     heap.rows = HeapKiB() - table;
@@ -321,7 +303,7 @@ SMemory ProfileMemory(int count, const std::string &root)
         DWORD cookie = 0;
         if (FAILED(AtlAdvise(loader, static_cast<IDispatch *>(sink.p()), DIID__IQXMapiContactLoaderEvents, &cookie)))
             return memory;
-        memory.before = StatusKiB(pid, "VmRSS");
+        memory.before = ResidentKiB(pid);
         loader->LoadContacts(VARIANT_TRUE);
         memory.atFirst = sink->atFirst;
         memory.atLast = sink->atLast;

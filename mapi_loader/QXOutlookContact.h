@@ -8,7 +8,8 @@
 
 #include <array>
 
-class CQXOutlookContact final : public CComObjectRoot<IDispatchImpl<IQXOutlookContact>>, public ICarriedProperties {
+class CQXOutlookContact final : public CComObjectRoot<IDispatchImpl<IQXOutlookContact>>,
+                                public ICarriedProperties {
 public:
     CQXOutlookContact();
     ~CQXOutlookContact() override;

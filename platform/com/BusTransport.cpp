@@ -243,7 +243,8 @@ private:
                          UINT *argError);
     CBusWriter Writer()
     {
-        return CBusWriter([this](IUnknown *object) { return m_transport.Export(object, m_reference.busName, true); });
+        return CBusWriter(
+            [this](IUnknown *object) { return m_transport.Export(object, m_reference.busName, true); });
     }
 
     CBusTransport &m_transport;

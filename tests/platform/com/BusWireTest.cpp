@@ -85,7 +85,8 @@ protected:
 // A reference with `count` carried values of ITestObject, up to the first value.
 CPayload CarriedValues(std::uint32_t count)
 {
-    return CPayload().Type(VT_DISPATCH).Byte(kReferenceWithValues).Text(":1.42").Text("/o/7").Guid(ITestObject::Iid).U32(count);
+    return CPayload().Type(VT_DISPATCH).Byte(kReferenceWithValues).Text(":1.42").Text("/o/7").Guid(ITestObject::Iid)
+        .U32(count);
 }
 
 TEST_F(BusWireTest, EveryValueTheWriterWritesIsReadBackAsItWas)
@@ -222,7 +223,8 @@ TEST_F(BusWireTest, MalformedValuesAreRefused)
         {"a bus name beyond its bound",
          CPayload().Type(VT_UNKNOWN).Byte(1).U32(kMaxBusStringLength + 1).Padding(kMaxBusStringLength + 1)},
         {"a message beyond its bound", CPayload().Type(VT_I4).U32(1).Padding(kMaxBusMessageBytes)},
-        {"an unknown form of reference", CPayload().Type(VT_UNKNOWN).Byte(3).Text(":1.42").Text("/o/7").Padding(32)},
+        {"an unknown form of reference",
+         CPayload().Type(VT_UNKNOWN).Byte(3).Text(":1.42").Text("/o/7").Padding(32)},
         {"more carried values than their bound",
          CarriedValues(kMaxCarriedValues + 1).Append(CPayload().U32(9).Type(VT_I4).U32(1), kMaxCarriedValues + 1)},
         {"a carried interface, which would hold another object",

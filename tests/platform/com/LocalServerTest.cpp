@@ -91,7 +91,8 @@ private:
 class CStepSink final : public CTestDispatch {
 public:
     explicit CStepSink(std::vector<std::string> steps) : m_steps(std::move(steps)) {}
-    HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS *params, VARIANT *, EXCEPINFO *, UINT *) override
+    HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS *params, VARIANT *, EXCEPINFO *,
+                   UINT *) override
     {
         if (dispid != DISPID_OnObject || !params || params->cArgs != 1 || params->rgvarg[0].vt != VT_DISPATCH)
             return DISP_E_MEMBERNOTFOUND;

@@ -1,7 +1,8 @@
 #pragma once
 // The COM layer's own test interface: a dual interface with strings, numbers, arrays of records,
 // [out] values, a property and calls that fire events or call back into an object the caller
-// chooses, or hands out an object whose property travels with it; its event dispinterface; a record of two strings and a number; and their type library.
+// chooses, or hand out an object whose property travels with it; its event dispinterface; a
+// record of two strings and a number; and their type library.
 
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/Proxy.h"
