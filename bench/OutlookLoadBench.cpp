@@ -1,5 +1,6 @@
 // The time the Outlook contacts directory takes to load contacts from a MAPI contact loader, a
-// local server in another process: one event and ten property reads per contact cross the bus.
+// local server in another process: one event per contact crosses the bus (the contact's ten texts
+// travel with it, so the directory's query for its interface and its ten reads stay in process).
 // First the loader stand-in with 1,000 contacts (the median of three loads), then the real loader
 // program scanning the stand-in MAPI library registered as the mail client, with 1,000 and 10,000
 // contacts (one load each: a load of 10,000 takes minutes), each in a fresh loader process whose
@@ -56,9 +57,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kContacts = 1000;
 constexpr int kRoundTrips = 2000;
 constexpr int kLoads = 3;
-// The round trips of one contact: the event, the query for the contact's interface and ten
-// property reads.
-constexpr int kRoundTripsPerContact = 12;
+// The round trips of one contact: its event. (Without the carried texts it was twelve: the event,
+// the query for the contact's interface and ten property reads.)
+constexpr int kRoundTripsPerContact = 1;
 constexpr double kLoadGoalMs = 5000;
 constexpr double kFloorGoal = 2.0;
 

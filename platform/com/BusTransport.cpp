@@ -594,13 +594,15 @@ SObjectReference CBusTransport::Export(IUnknown *object, const std::string &peer
     bool first = false;
     bool own = false; // the object lives in the calling thread's apartment
     std::string path;
-    const auto current = CApartment::Current();
+    // A thread outside any apartment (a pooled thread of the multithreaded one) counts as of the
+    // multithreaded apartment.
+    const auto current = CApartment::Current() ? CApartment::Current() : CApartment::Multithreaded();
     {
         std::lock_guard lock(m_exportLock);
         auto known = m_pathOf.find(identity.p());
         if (known == m_pathOf.end()) {
             path = "/o/" + std::to_string(++m_nextObject);
-            m_exports[path] = SExport{identity, current ? current : CApartment::Multithreaded(), {}, 0};
+            m_exports[path] = SExport{identity, current, {}, 0};
             m_pathOf[identity.p()] = path;
         } else {
             path = known->second;
