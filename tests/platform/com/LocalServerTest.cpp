@@ -349,6 +349,40 @@ TEST_F(LocalServerTest, ACarriedPropertyAnswersReadsDuringTheEventUntilAnotherCa
     }
 }
 
+// The same when a caller passes an object whose Name travels with it: the server's reads during
+// the call are answered from the value sent, whatever apartment the calling thread is in (a thread
+// in none, as a multithreaded server's pooled thread is, counts as multithreaded).
+TEST_F(LocalServerTest, ACarriedPropertyTravelsFromThreadsOfEveryKind)
+{
+    CComPtr<ITestObject> server = Create();
+    ASSERT_TRUE(server);
+    const struct {
+        const char *name;
+        DWORD apartment; // 0: none
+    } cases[] = {{"single-threaded", COINIT_APARTMENTTHREADED}, {"multithreaded", COINIT_MULTITHREADED}, {"none", 0}};
+    for (const auto &c : cases) {
+        std::string read, after;
+        std::thread([&] {
+            if (c.apartment)
+                CoInitializeEx(nullptr, c.apartment);
+            {
+                CComPtr<ITestObject> object;
+                CreateCarryingTestObject(ITestObject::Iid, reinterpret_cast<void **>(&object));
+                object->put_Name(CComBSTR("n"));
+                CComBSTR names, name;
+                if (server->ReadNameTwice(object, &names) == S_OK)
+                    read = BstrToUtf8(names);
+                object->get_Name(&name);
+                after = BstrToUtf8(name);
+            }
+            if (c.apartment)
+                CoUninitialize();
+        }).join();
+        EXPECT_EQ(read, "n#1 n#1") << c.name;
+        EXPECT_EQ(after, "n#2") << c.name;
+    }
+}
+
 // Threads of both kinds call the one server at once: the replies are read by whichever thread
 // waits on the bus then (an apartment's waiting thread, or the bus thread while none waits), and
 // each must still reach its own caller, once. One apartment's calls are answered through a call

@@ -50,6 +50,8 @@ struct ITestObject : IDispatch {
     // Fires OnObject with a new object named `text` whose Name travels with it
     // (CarriedProperties.h); each read of its Name that reaches it answers "<name>#<reads so far>".
     virtual HRESULT FireCarrying(BSTR text) = 0;                                             // 14
+    // Reads the Name of `object` (through ITestObject) twice: "<first> <second>".
+    virtual HRESULT ReadNameTwice(IDispatch *object, BSTR *names) = 0;                       // 15
 };
 
 const SInterfaceTable &TestEventsTable();
@@ -61,5 +63,7 @@ void RegisterTestTypes();
 
 // A test object (CLSID_TestObject's class): connection point for DIID_ITestEvents.
 HRESULT CreateTestObject(REFIID riid, void **object);
+// A test object whose Name travels with it (see FireCarrying).
+HRESULT CreateCarryingTestObject(REFIID riid, void **object);
 // How many test objects live in this process.
 LONG LiveTestObjects();

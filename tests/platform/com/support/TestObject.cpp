@@ -78,6 +78,19 @@ public:
         return FireWith(object, text);
     }
     HRESULT FireCarrying(BSTR text) override;
+    HRESULT ReadNameTwice(IDispatch *object, BSTR *names) override
+    {
+        CComPtr<ITestObject> named;
+        if (!object || FAILED(object->QueryInterface(ITestObject::Iid, reinterpret_cast<void **>(&named))))
+            return E_NOINTERFACE;
+        BSTR first = nullptr, second = nullptr;
+        named->get_Name(&first);
+        named->get_Name(&second);
+        *names = Utf8ToBstr(BstrToUtf8(first) + " " + BstrToUtf8(second));
+        SysFreeString(first);
+        SysFreeString(second);
+        return S_OK;
+    }
     HRESULT Relay(IDispatch *peer, BSTR *answer) override
     {
         if (!peer)
@@ -163,11 +176,17 @@ private:
 HRESULT CTestObject::FireCarrying(BSTR text)
 {
     CComPtr<ITestObject> object;
-    CreateObject<CCarryingTestObject>(ITestObject::Iid, reinterpret_cast<void **>(&object));
+    CreateCarryingTestObject(ITestObject::Iid, reinterpret_cast<void **>(&object));
     return FireWith(object, text);
 }
 
 } // namespace
+
+HRESULT CreateCarryingTestObject(REFIID riid, void **object)
+{
+    RegisterTestTypes();
+    return CreateObject<CCarryingTestObject>(riid, object);
+}
 
 HRESULT CreateTestObject(REFIID riid, void **object)
 {
