@@ -3,7 +3,7 @@
 // travel with it, so the directory's query for its interface and its ten reads stay in process).
 // First the loader stand-in with 1,000 contacts (the median of three loads), then the real loader
 // program scanning the stand-in MAPI library registered as the mail client, with 1,000 and 10,000
-// contacts (one load each: a load of 10,000 takes minutes), each in a fresh loader process whose
+// contacts (one load each), each in a fresh loader process whose
 // peak resident memory is given (it must not grow with the count). The floor is one COM round trip
 // to the same server; the figure per contact is given as a multiple of it. The goals, for the
 // 10,000 contacts of the real loader: at most 5 s, and at most twice as long as the same number of
@@ -386,7 +386,7 @@ int main(int argc, char **argv)
     RegisterQXMapiControllerTypes(); // this bench calls the loader itself too
     if (FAILED(testing_outlook::RegisterLoaderStandIn()))
         return 1;
-    // A line at a time: the loads take minutes, and the figures are shown as each run ends.
+    // A line at a time: the figures are shown as each run ends.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Print("Loader stand-in", kContacts, Run(kContacts, kLoads, root));
 
