@@ -3,11 +3,11 @@
 // travel with it, so the directory's query for its interface and its ten reads stay in process).
 // First the loader stand-in with 1,000 contacts (the median of three loads), then the real loader
 // program scanning the stand-in MAPI library registered as the mail client, with 1,000 and 10,000
-// contacts (one load each), each in a fresh loader process whose
-// peak resident memory is given (it must not grow with the count). The floor is one COM round trip
-// to the same server; the figure per contact is given as a multiple of it. The goals, for the
-// 10,000 contacts of the real loader: at most 5 s, and at most twice as long as the same number of
-// plain sdbus-c++ round trips (bench/PlainBus.h) as the load makes, measured in the same run.
+// contacts (one load each), each in a fresh loader process whose peak resident memory is given (it
+// must not grow with the count). The floor is one COM round trip to the same server; the figure
+// per contact is given as a multiple of it. The goals, for the 10,000 contacts of the real loader:
+// at most 5 s, and at most twice as long as the same number of plain sdbus-c++ round trips
+// (bench/PlainBus.h) as the load makes, measured in the same run.
 //
 // Where the real loader's memory goes, from one more load of each count in a fresh process through
 // a sink of this bench that reads the ten properties as the directory does: the loader's resident
