@@ -6,11 +6,11 @@
 // them. Then the memory that one more connected proxy of each kind costs this process (heap in
 // use, and resident size). No goal is set for these. Run it without arguments.
 
+#include "bench/BenchRun.h"
 #include "bench/ProcessMemory.h"
 #include "ie_toolbars/common/QXTBProxy.h"
 #include "outlook_addin/QXTBProxy2.h"
 
-#include "testing/bus/PrivateBus.h"
 #include "testing/fake_server_process/FakeServerProcess.h"
 #include "testing/support/MessagePump.h"
 
@@ -19,18 +19,16 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
 namespace {
 
-using namespace process_memory;
+using bench_memory::HeapInUse;
+using bench_memory::StatusKiB;
 
 constexpr int kRoundTrips = 2000;
 constexpr int kEvents = 1000;
@@ -158,11 +156,11 @@ template <class P> SProxyFigures MeasureProxy(testing_fake_sp::CFakeServerContro
     proxies.push_back(ConnectedProxy<P>());
     malloc_trim(0);
     const std::size_t heapBefore = HeapInUse();
-    const long residentBefore = ResidentKiB();
+    const long residentBefore = StatusKiB("VmRSS:");
     for (int i = 1; i < kProxies; ++i)
         proxies.push_back(ConnectedProxy<P>());
     figures.heap = static_cast<double>(HeapInUse() - heapBefore) / (kProxies - 1);
-    figures.resident = static_cast<double>(ResidentKiB() - residentBefore) * 1024 / (kProxies - 1);
+    figures.resident = static_cast<double>(StatusKiB("VmRSS:") - residentBefore) * 1024 / (kProxies - 1);
     return figures;
 }
 
@@ -181,12 +179,9 @@ void PrintProxy(const char *proxy, const SProxyFigures &figures, double rawName,
 
 int Measure()
 {
-    std::string root = (std::filesystem::temp_directory_path() / "qx-client-proxy-bench-XXXXXX").string();
-    if (!mkdtemp(root.data()) || !testing_bus::StartPrivateSessionBus()) {
-        std::fprintf(stderr, "cannot make a state root or start a private session bus\n");
+    const bench_run::CStateRoot root("qx-client-proxy-bench");
+    if (!root.Ready())
         return 1;
-    }
-    setenv("QX_STATE_ROOT", root.c_str(), 1);
     RegisterFakeQXSPTypes();
     EnableLocalServers();
     if (FAILED(testing_fake_sp::RegisterFakeServerProgram())) {
@@ -228,21 +223,9 @@ int Measure()
     PrintProxy("CQXTBProxy2", outlook, rawName, rawDial, rawEvent);
     raw.Release();
     control.Release();
-    std::filesystem::remove_all(root);
     return 0;
 }
 
 } // namespace
 
-int main()
-{
-    CoInitialize(nullptr);
-    int result = 1;
-    try {
-        result = Measure();
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "%s\n", error.what());
-    }
-    CoUninitialize();
-    return result;
-}
+int main() { return bench_run::RunMeasure(Measure); }

@@ -47,7 +47,6 @@
 
 namespace {
 
-using namespace process_memory;
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kFirstPageRows = 500;
 
@@ -140,6 +139,9 @@ double Median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
+
+using bench_memory::PeakResidentKiB;
+using bench_memory::ResidentKiB;
 
 // The peak starts again from the present size.
 void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }

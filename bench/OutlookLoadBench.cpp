@@ -52,7 +52,7 @@
 
 namespace {
 
-using namespace process_memory;
+using namespace bench_memory;
 using Clock = std::chrono::steady_clock;
 constexpr int kContacts = 1000;
 constexpr int kRoundTrips = 2000;

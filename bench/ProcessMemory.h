@@ -1,12 +1,14 @@
 #pragma once
-// The memory figures the benchmarks give: a process's resident size and peak from its
-// /proc/<pid>/status, and the heap this process has in use.
+// Memory as the benchmarks report it: this process's heap in use, and the figures of the
+// /proc/<pid>/status of this process or another.
 
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 
-#include <malloc.h>
 #include <sys/types.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -20,24 +22,10 @@
 #include <sanitizer/allocator_interface.h>
 #endif
 
-namespace process_memory {
+namespace bench_memory {
 
-// A figure of the status in KiB, by its name ("VmRSS": resident now, "VmHWM": the peak), of the
-// process `pid` (0: this one); 0 when there is none.
-inline long StatusKiB(const std::string &field, pid_t pid = 0)
-{
-    std::ifstream status("/proc/" + (pid ? std::to_string(pid) : std::string("self")) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.size() > field.size() && line.compare(0, field.size(), field) == 0 &&
-            line[field.size()] == ':')
-            return std::stol(line.substr(field.size() + 1));
-    return 0;
-}
-inline long ResidentKiB(pid_t pid = 0) { return StatusKiB("VmRSS", pid); }
-inline long PeakResidentKiB(pid_t pid = 0) { return StatusKiB("VmHWM", pid); }
-
-// The heap this process has in use in bytes, small blocks and mapped ones (the sanitizers keep
-// their own allocator, which mallinfo2 does not see).
+// The heap in use, small blocks and mapped ones: the sanitizers keep their own allocator, which
+// mallinfo2 does not see.
 inline std::size_t HeapInUse()
 {
 #if QX_SANITIZED_HEAP
@@ -48,4 +36,18 @@ inline std::size_t HeapInUse()
 #endif
 }
 
-} // namespace process_memory
+// A number from a "Name:   value kB" line of the status (`name` with its colon) of the process
+// `pid` (0: this one).
+inline long StatusKiB(const char *name, pid_t pid = 0)
+{
+    std::ifstream status("/proc/" + (pid ? std::to_string(pid) : std::string("self")) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(name, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(name));
+    return 0;
+}
+
+inline long ResidentKiB(pid_t pid = 0) { return StatusKiB("VmRSS:", pid); }
+inline long PeakResidentKiB(pid_t pid = 0) { return StatusKiB("VmHWM:", pid); }
+
+} // namespace bench_memory

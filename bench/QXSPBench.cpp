@@ -5,8 +5,8 @@
 // ratios to it. No goal is set for these; the COM layer's goals, with their same-hop floors, are
 // qx-com-bench's. Run it without arguments.
 
+#include "bench/BenchRun.h"
 #include "bench/PlainBus.h"
-#include "testing/bus/PrivateBus.h"
 #include "testing/peer_process/PeerProcess.h"
 
 #include "server_process/contract/QX_Vst_Ent_SPLib.h"
@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,12 +33,9 @@ using plain_bus::MicrosecondsPer;
 
 int Measure()
 {
-    std::string root = (std::filesystem::temp_directory_path() / "qx-qxsp-bench-XXXXXX").string();
-    if (!mkdtemp(root.data()) || !testing_bus::StartPrivateSessionBus()) {
-        std::fprintf(stderr, "cannot make a state root or start a private session bus\n");
+    const bench_run::CStateRoot root("qx-qxsp-bench");
+    if (!root.Ready())
         return 1;
-    }
-    setenv("QX_STATE_ROOT", root.c_str(), 1);
     plain_bus::CPlainPeers plainPeers;
     const double plain = plainPeers.RoundTrip(kRoundTrips);
 
@@ -106,7 +102,6 @@ int Measure()
     std::printf("%-50s %9.1f us   %5.2f x plain\n", "TelephonyAddCall to 3 clients, back to back",
                 fanOut, fanOut / plain);
     clients.clear();
-    std::filesystem::remove_all(root);
     return 0;
 }
 

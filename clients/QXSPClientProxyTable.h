@@ -8,7 +8,9 @@
 
 #include <vector>
 
-template <class I> std::vector<SMethodEntry> QXSPClientProxyMembers(const char *userNameName)
+// The first 36 members, Login (1) to Disconnect (37), which the Firefox library's IQXTBProxyFireFox
+// shares as well.
+template <class I> std::vector<SMethodEntry> QXSPClientProxyLeadingMembers(const char *userNameName)
 {
     return {
         Documented(DispMember<&I::Login>("Login", 1), "Login to the QX server"),
@@ -61,6 +63,13 @@ template <class I> std::vector<SMethodEntry> QXSPClientProxyMembers(const char *
                    "method StopCustomTransferOperation"),
         Documented(DispMember<&I::Connect>("Connect", 36), "method Connect"),
         Documented(DispMember<&I::Disconnect>("Disconnect", 37), "method Disconnect"),
+    };
+}
+
+template <class I> std::vector<SMethodEntry> QXSPClientProxyMembers(const char *userNameName)
+{
+    std::vector<SMethodEntry> members = QXSPClientProxyLeadingMembers<I>(userNameName);
+    std::vector<SMethodEntry> trailing{
         Documented(DispMember<&I::GetCurrentCalls>("GetCurrentCalls", 38), "method GetCurrentCalls"),
         Documented(DispMember<&I::GetConferenceCallsIDs>("GetConferenceCallsIDs", 39),
                    "Returns calls in the current conference"),
@@ -77,4 +86,6 @@ template <class I> std::vector<SMethodEntry> QXSPClientProxyMembers(const char *
         Documented(DispMember<&I::ToggleAnywhereLocation>("ToggleAnywhereLocation", 46),
                    "Enable or disable anywhere location"),
     };
+    members.insert(members.end(), trailing.begin(), trailing.end());
+    return members;
 }

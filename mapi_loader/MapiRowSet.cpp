@@ -18,14 +18,24 @@ void FreeRowSet(LPMAPIFREEBUFFER freeBuffer, LPSRowSet rows)
     freeBuffer(rows);
 }
 
-HRESULT QueryAllRows(IMAPITable &table, const std::vector<ULONG> &columns, CMapiRowSet &rows, int tries,
-                     const std::function<void()> &beforeWait)
+HRESULT SetTableColumns(IMAPITable &table, const std::vector<ULONG> &columns)
 {
-    rows.Reset();
     std::vector<ULONG> tags(columns.size() + 1);
     tags[0] = static_cast<ULONG>(columns.size());
     std::copy(columns.begin(), columns.end(), tags.begin() + 1);
-    table.SetColumns(reinterpret_cast<LPSPropTagArray>(tags.data()), 0);
+    return table.SetColumns(reinterpret_cast<LPSPropTagArray>(tags.data()), 0);
+}
+
+HRESULT QueryAllRows(IMAPITable &table, const std::vector<ULONG> &columns, CMapiRowSet &rows, int tries,
+                     const std::function<void()> &beforeWait)
+{
+    SetTableColumns(table, columns);
+    return QueryAllRows(table, rows, tries, beforeWait);
+}
+
+HRESULT QueryAllRows(IMAPITable &table, CMapiRowSet &rows, int tries, const std::function<void()> &beforeWait)
+{
+    rows.Reset();
     for (int tried = 1;; ++tried) {
         LPSRowSet set = nullptr;
         const HRESULT hr = table.QueryRows(kAllRows, TBL_NOADVANCE, &set);

@@ -62,11 +62,16 @@ private:
     T *m_block = nullptr;
 };
 
-// Every row of the table with those columns, in one QueryRows of all rows that stays in place.
+// Asks the table for those columns, in that order (SetColumns).
+HRESULT SetTableColumns(IMAPITable &table, const std::vector<ULONG> &columns);
+
+// Every row of the table with the columns it has, in one QueryRows of all rows that stays in place.
 // While the table answers MAPI_E_BUSY it is waited for (WaitForCompletion, 100 ms) and asked again,
 // `tries` QueryRows at the most; `beforeWait` runs before each wait and may throw to end the read. A
 // wait that answers MAPI_E_NO_SUPPORT gives up. The answer is the last QueryRows' (MAPI_E_BUSY when
-// the table stayed busy) or that wait's; `rows` holds the rows on success and none otherwise. The
-// columns' own answer is not looked at: a reader matches every value by its tag.
+// the table stayed busy) or that wait's; `rows` holds the rows on success and none otherwise.
+HRESULT QueryAllRows(IMAPITable &table, CMapiRowSet &rows, int tries, const std::function<void()> &beforeWait = {});
+// The same after asking for those columns. The columns' own answer is not looked at: a reader
+// matches every value by its tag.
 HRESULT QueryAllRows(IMAPITable &table, const std::vector<ULONG> &columns, CMapiRowSet &rows, int tries,
                      const std::function<void()> &beforeWait = {});

@@ -25,6 +25,7 @@ constexpr SCallFailure kCallFailures[] = {
     {"GetReceiveFolder", MAPI_E_CALL_FAILED}, {"OpenEntry", MAPI_E_NO_ACCESS},
     {"OpenProperty", MAPI_E_CALL_FAILED},     {"GetContentsTable", MAPI_E_CALL_FAILED},
     {"QueryRows", MAPI_E_CALL_FAILED},        {"WaitForCompletion", MAPI_E_NO_SUPPORT},
+    {"SetColumns", MAPI_E_CALL_FAILED},
 };
 
 std::string FileNameOf(const std::string &path) { return path.substr(path.rfind('/') + 1); }

@@ -15,7 +15,8 @@ CMapiTable::CMapiTable(std::string name, std::vector<PropertyList> rows, std::ve
 
 HRESULT CMapiTable::SetColumns(LPSPropTagArray columns, ULONG)
 {
-    CMapiProvider::Instance().Enter("SetColumns", m_name);
+    if (const HRESULT failed = CMapiProvider::Instance().Enter("SetColumns", m_name); FAILED(failed))
+        return failed;
     if (!columns)
         return MAPI_E_INVALID_PARAMETER;
     m_columns = TagsOf(*columns);

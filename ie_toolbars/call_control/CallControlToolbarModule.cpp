@@ -9,14 +9,13 @@ namespace {
 constexpr const char *kLibid = "{9EFFDB6B-ABB2-494E-8A89-C9DE1304D198}";
 constexpr const char *kName = "Telephony Toolbar Call Control";
 
-// Script 102: the band, its named value under the browser's toolbar key, and the helper object's
-// machine key.
+// Script 102: the band and the helper object's machine key. The band's named value under the
+// browser's toolbar key is the registration's own first step (SCallControlBandTraits::kToolbarText).
 const std::string &BandScript()
 {
     static const std::string script =
         ToolbarClassScript({"KiRoIECallControl.kiRoIECallControlBar", "kiRoIECallControlBar Class",
                             SCallControlBandTraits::BandClsid(), kName, kLibid}) +
-        ToolbarValueScript(SCallControlBandTraits::BandClsid(), kName) +
         HelperObjectScript("{8F1FF1A7-C048-4d6b-B052-56E42CE427CB}");
     return script;
 }
@@ -34,8 +33,9 @@ const std::string &DisplayScript()
 
 const STypeLibrary &QX_Vst_IE_CCLib()
 {
-    static const STypeLibrary library{LIBID_QX_Vst_IE_CCLib,       1, 0, "QX_Vst_IE_CCLib",
-                                      "kiRoIECallControl 1.0 Type Library", {&IQXTBProxy::Table()}, {}};
+    static const STypeLibrary library{
+        LIBID_QX_Vst_IE_CCLib, 1, 0, "QX_Vst_IE_CCLib", "kiRoIECallControl 1.0 Type Library",
+        {&IQXTBProxy::Table(), &IkiRoIECallControlBar::Table(), &IkiRoIECallControlToolbarDisplay::Table()}, {}};
     return library;
 }
 

@@ -5,15 +5,17 @@
 
 #include <exception>
 
+extern const char kCallControlToolbarStringTable[];
+
 namespace {
 
 constexpr const char *kClassName = "CkiRoIECallControlToolbar";
 
 } // namespace
 
-CkiRoIECallControlToolbar::CkiRoIECallControlToolbar() : m_library(kCallControlToolbarLogFileName)
+CkiRoIECallControlToolbar::CkiRoIECallControlToolbar()
+    : CLibraryToolbar(kCallControlToolbarLogFileName, "QX_Vistrel_IE_CC", kCallControlToolbarStringTable)
 {
-    m_settings.Initialize("QX Vistrel", "QX_Vistrel_SP.exe");
 }
 
 CkiRoIECallControlToolbar::~CkiRoIECallControlToolbar()
@@ -21,16 +23,13 @@ CkiRoIECallControlToolbar::~CkiRoIECallControlToolbar()
     LogErrorEntry(LOG_DEBUG, m_displayCookie, kClassName, "~CkiRoIECallControlToolbar", "Begin");
     if (GetSafeHwnd())
         DestroyWindow();
-    m_proxy.Release();
-    m_library.Release();
 }
 
 BOOL CkiRoIECallControlToolbar::CreateToolbar(CWnd *parent, const RECT &rect)
 {
     LogErrorEntry(LOG_DEBUG, m_displayCookie, kClassName, "CreateToolbar", "Begin");
     try {
-        m_hResourceModule = m_library.LoadLanguage("QX_Vistrel_IE_CC");
-        m_rtl = IsRtlSupported();
+        LoadLanguage();
         LogErrorEntry(LOG_INFO, m_displayCookie, kClassName, "CreateToolbar", "kiRoIECallControl version: 20.0");
         LogErrorEntry(LOG_INFO, m_displayCookie, kClassName, "CreateToolbar",
                       "Internet Explorer Version: " + GetInternetExplorerVersion());
@@ -52,13 +51,6 @@ void CkiRoIECallControlToolbar::MakeBoxFont()
     if (windowFont && windowFont->GetLogFont(&description) && m_boxFont.CreateFontIndirect(&description))
         return;
     m_boxFont.CreatePointFont(80, "Arial");
-}
-
-BOOL CkiRoIECallControlToolbar::DestroyWindow()
-{
-    DeleteBitmaps();
-    m_library.Release();
-    return CK31Toolbar::DestroyWindow();
 }
 
 HRESULT CkiRoIECallControlToolbar::TranslateAcceleratorIO(MSG *)

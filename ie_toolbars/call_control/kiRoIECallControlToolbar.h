@@ -7,15 +7,11 @@
 
 #include "ie_toolbars/common/BrowserEventSink.h"
 #include "ie_toolbars/common/DialComboBox.h"
-#include "ie_toolbars/common/IQXTBProxy.h"
-#include "ie_toolbars/common/K31Toolbar.h"
+#include "ie_toolbars/common/LibraryToolbar.h"
 #include "ie_toolbars/common/LinesComboBox.h"
-#include "ie_toolbars/common/ToolbarLibrary.h"
-
-#include "core/ApplicationDataModel.h"
 #include "platform/ui/GdiObject.h"
 
-class CkiRoIECallControlToolbar final : public CK31Toolbar {
+class CkiRoIECallControlToolbar final : public CLibraryToolbar {
 public:
     static constexpr UINT kToolbarId = 100;
 
@@ -23,7 +19,6 @@ public:
     ~CkiRoIECallControlToolbar() override;
 
     BOOL CreateToolbar(CWnd *parent, const RECT &rect);
-    BOOL DestroyWindow();
     // The keys the browser offers the band; S_FALSE (the browser's) until the boxes exist.
     virtual HRESULT TranslateAcceleratorIO(MSG *message);
     void OnDialNumberEntered(int) override {}
@@ -45,7 +40,4 @@ private:
     CDialComboBox m_dialBox;
     CLinesComboBox m_linesBox;
     CFont m_boxFont;
-    CToolbarLibrary m_library;
-    CApplicationDataModel m_settings;
-    CComPtr<IQXTBProxy> m_proxy;
 };

@@ -10,6 +10,8 @@
 // The two libraries differ only by their traits (TTraits):
 //   using Toolbar;                       the toolbar window class: CreateToolbar(CWnd *, const RECT &),
 //                                        TranslateAcceleratorIO(MSG *), BrowserEventMap()
+//   using BandInterface, DisplayInterface;   the band's and the helper object's own dual
+//                                        interfaces (TToolbarInterface)
 //   static const char *BandClsid();      the band's class id in braces
 //   kVisibleValue, kForceDisplayValue    the History value names
 //   kForwardDropDowns                    the rebar reflector forwards drop-down notices
@@ -24,6 +26,7 @@
 #include "ie_toolbars/common/HintComboBox.h"
 #include "ie_toolbars/common/ManifestActivation.h"
 #include "ie_toolbars/common/ToolbarHistory.h"
+#include "ie_toolbars/common/ToolbarInterface.h"
 
 #include "platform/browser/DeskBand.h"
 #include "platform/browser/SiteInterfaces.h"
@@ -34,8 +37,10 @@
 #include <exception>
 
 template <class TTraits>
-class TToolbarBand final : public CComObjectRoot<IDeskBand, IObjectWithSite, IInputObject>,
-                           private IBandFocusCallback {
+class TToolbarBand final
+    : public CComObjectRoot<IDeskBand, IObjectWithSite, IDispatchImpl<typename TTraits::BandInterface>,
+                            IInputObject>,
+      private IBandFocusCallback {
 public:
     using Toolbar = typename TTraits::Toolbar;
 
@@ -161,13 +166,16 @@ public:
         }
         return S_FALSE;
     }
-    HRESULT TranslateAcceleratorIO(MSG *message) override { return m_toolbar.TranslateAcceleratorIO(message); }
+    HRESULT TranslateAcceleratorIO(MSG *message) override
+    {
+        return m_toolbar.TranslateAcceleratorIO(message);
+    }
 
 private:
     void OnFocusChange(bool gained) override
     {
         if (m_site)
-            m_site->OnFocusChangeIS(GetUnknown(), gained ? TRUE : FALSE);
+            m_site->OnFocusChangeIS(this->GetUnknown(), gained ? TRUE : FALSE);
     }
 
     // The browser as IWebBrowser2 (also in the call-control library, whose toolbar calls
@@ -177,7 +185,8 @@ private:
         m_browser.Release();
         CComPtr<IServiceProvider> services;
         if (SUCCEEDED(site->QueryInterface(IServiceProvider::Iid, reinterpret_cast<void **>(&services))))
-            services->QueryService(IID_IWebBrowserApp, IWebBrowser2::Iid, reinterpret_cast<void **>(&m_browser));
+            services->QueryService(IID_IWebBrowserApp, IWebBrowser2::Iid,
+                                   reinterpret_cast<void **>(&m_browser));
         if (!m_browser && TTraits::kBrowserFailureBox)
             MessageBox(nullptr, "Failed to get IE", "", MB_OK);
     }

@@ -3,9 +3,10 @@
 // the browser sites it and the library's bar is still to be shown once (the History value
 // TTraits::kForceDisplayValue is not -1; a fresh installation has none, which counts as 1), it asks
 // the browser to show the bar (TTraits::BandClsid()) and records that it did (-1). From then on the
-// user's choice rules. It keeps no site.
+// user's choice rules. It keeps no site. Its own dual interface is TTraits::DisplayInterface.
 
 #include "ie_toolbars/common/ToolbarHistory.h"
+#include "ie_toolbars/common/ToolbarInterface.h"
 
 #include "platform/browser/SiteInterfaces.h"
 #include "platform/browser/WebBrowser.h"
@@ -13,7 +14,9 @@
 
 #include <exception>
 
-template <class TTraits> class TToolbarDisplay final : public CComObjectRoot<IObjectWithSite> {
+template <class TTraits>
+class TToolbarDisplay final
+    : public CComObjectRoot<IObjectWithSite, IDispatchImpl<typename TTraits::DisplayInterface>> {
 public:
     HRESULT SetSite(IUnknown *site) override
     {
@@ -21,7 +24,8 @@ public:
             if (!site || toolbar_history::Read(TTraits::kForceDisplayValue, 1) == -1)
                 return S_OK;
             CComPtr<IWebBrowser2> browser;
-            if (FAILED(site->QueryInterface(IWebBrowser2::Iid, reinterpret_cast<void **>(&browser))) || !browser)
+            if (FAILED(site->QueryInterface(IWebBrowser2::Iid, reinterpret_cast<void **>(&browser))) ||
+                !browser)
                 return S_OK;
             CComVariant band(TTraits::BandClsid());
             CComVariant show;

@@ -10,6 +10,9 @@
 
 namespace {
 
+// What the loader logs beside a language file's own version.
+constexpr const char *kToolbarVersion = "20.0";
+
 std::mutex g_lock;
 int g_toolbars = 0;
 
@@ -30,8 +33,9 @@ CToolbarLibrary::CToolbarLibrary(const char *logFileName)
 
 CToolbarLibrary::~CToolbarLibrary() { Release(); }
 
-HINSTANCE CToolbarLibrary::LoadLanguage(const std::string &baseName)
+HINSTANCE CToolbarLibrary::LoadLanguage(const std::string &baseName, const char *builtInStrings)
 {
+    ResourceLoader::SetBuiltInStrings(builtInStrings, kToolbarVersion);
     if (const int languageId = GetLanguageId())
         SetThreadLocale(static_cast<LCID>(languageId));
     if (CStringTable *language = ResourceLoader::LoadLanguage(GetBinFilePath(baseName), GetLanguageCode()))

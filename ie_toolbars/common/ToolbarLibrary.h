@@ -21,10 +21,11 @@ public:
     CToolbarLibrary(const CToolbarLibrary &) = delete;
     CToolbarLibrary &operator=(const CToolbarLibrary &) = delete;
 
-    // The start of the toolbar's window creation: the language's thread locale, the language file
-    // `baseName` from the bin folder for the configured language, installed. The resource module:
-    // the language file's, else the library's own (also made the class library's resource handle).
-    HINSTANCE LoadLanguage(const std::string &baseName);
+    // The start of the toolbar's window creation: the language's thread locale, the library's
+    // English table `builtInStrings` made the built-in one, the language file `baseName` from the
+    // bin folder for the configured language, installed. The resource module: the language file's,
+    // else the library's own (also made the class library's resource handle).
+    HINSTANCE LoadLanguage(const std::string &baseName, const char *builtInStrings);
     // The toolbar's window goes: once per toolbar; the last toolbar of the library closes the log
     // and frees the language file.
     void Release();

@@ -30,11 +30,3 @@ std::string HelperObjectScript(const std::string &displayClsid)
            "                                val NoExplorer = s '1'\n                            }\n"
            "                        }\n                    }\n                }\n            }\n        }\n    }\n}\n";
 }
-
-std::string ToolbarValueScript(const std::string &bandClsid, const std::string &text)
-{
-    return "HKLM\n{\n    NoRemove Software\n    {\n        NoRemove Microsoft\n        {\n"
-           "            NoRemove 'Internet Explorer'\n            {\n                NoRemove Toolbar\n                {\n"
-           "                    val " + bandClsid + " = s '" + text + "'\n"
-           "                }\n            }\n        }\n    }\n}\n";
-}

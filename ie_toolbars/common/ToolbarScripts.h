@@ -2,8 +2,7 @@
 // The registrar scripts of a toolbar library's classes, made from their identities: the two
 // ProgIDs (the version-independent one with CurVer), the class key (replaced when present) with
 // ProgID, VersionIndependentProgID, Programmable, InprocServer32 ("Apartment") and TypeLib, plus
-// the machine keys the band's script adds (the browser helper object's key, and for the
-// call-control library its named value under the browser's toolbar key).
+// the machine key the band's script adds (the browser helper object's key).
 
 #include <string>
 
@@ -18,5 +17,3 @@ struct SToolbarClassScript {
 std::string ToolbarClassScript(const SToolbarClassScript &names);
 // HKLM: the helper object's key (spelled as given) with NoExplorer = "1".
 std::string HelperObjectScript(const std::string &displayClsid);
-// HKLM: the browser's toolbar key, kept on removal, with the band's value as text.
-std::string ToolbarValueScript(const std::string &bandClsid, const std::string &text);

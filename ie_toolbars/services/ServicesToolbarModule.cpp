@@ -32,7 +32,8 @@ const std::string &DisplayScript()
 const STypeLibrary &QX_Vst_IE_SLib()
 {
     static const STypeLibrary library{
-        LIBID_QX_Vst_IE_SLib, 1, 0, "QX_Vst_IE_SLib", "kiRoIEServices 1.0 Type Library", {&IQXTBProxy::Table()}, {}};
+        LIBID_QX_Vst_IE_SLib, 1, 0, "QX_Vst_IE_SLib", "kiRoIEServices 1.0 Type Library",
+        {&IQXTBProxy::Table(), &IkiRoIEServicesBar::Table(), &IkiRoIEServicesToolbarDisplay::Table()}, {}};
     return library;
 }
 

@@ -5,15 +5,17 @@
 
 #include <exception>
 
+extern const char kServicesToolbarStringTable[];
+
 namespace {
 
 constexpr const char *kClassName = "CkiRoIEServicesToolbar";
 
 } // namespace
 
-CkiRoIEServicesToolbar::CkiRoIEServicesToolbar() : m_library(kServicesToolbarLogFileName)
+CkiRoIEServicesToolbar::CkiRoIEServicesToolbar()
+    : CLibraryToolbar(kServicesToolbarLogFileName, "QX_Vistrel_IE_S", kServicesToolbarStringTable)
 {
-    m_settings.Initialize("QX Vistrel", "QX_Vistrel_SP.exe");
 }
 
 CkiRoIEServicesToolbar::~CkiRoIEServicesToolbar()
@@ -21,16 +23,13 @@ CkiRoIEServicesToolbar::~CkiRoIEServicesToolbar()
     LogErrorEntry(LOG_DEBUG, m_displayCookie, kClassName, "~CkiRoIEServicesToolbar", "Begin");
     if (GetSafeHwnd())
         DestroyWindow();
-    m_proxy.Release();
-    m_library.Release();
 }
 
 BOOL CkiRoIEServicesToolbar::CreateToolbar(CWnd *parent, const RECT &rect)
 {
     LogErrorEntry(LOG_DEBUG, m_displayCookie, kClassName, "CreateToolbar", "Begin");
     try {
-        m_hResourceModule = m_library.LoadLanguage("QX_Vistrel_IE_S");
-        m_rtl = IsRtlSupported();
+        LoadLanguage();
         CreateToolbarWindow(rect, parent, kToolbarId);
     } catch (const std::exception &) {
         LogErrorEntry(LOG_DEBUG, m_displayCookie, kClassName, "Exception caught in CkiRoIEServicesToolbar::CreateToolbar",
@@ -38,13 +37,6 @@ BOOL CkiRoIEServicesToolbar::CreateToolbar(CWnd *parent, const RECT &rect)
     }
     LogErrorEntry(LOG_DEBUG, m_displayCookie, kClassName, "CreateToolbar", "End");
     return GetSafeHwnd() != nullptr;
-}
-
-BOOL CkiRoIEServicesToolbar::DestroyWindow()
-{
-    DeleteBitmaps();
-    m_library.Release();
-    return CK31Toolbar::DestroyWindow();
 }
 
 HRESULT CkiRoIEServicesToolbar::TranslateAcceleratorIO(MSG *)

@@ -7,15 +7,11 @@
 
 #include "ie_toolbars/common/BrowserEventSink.h"
 #include "ie_toolbars/common/DialComboBox.h"
-#include "ie_toolbars/common/IQXTBProxy.h"
-#include "ie_toolbars/common/K31Toolbar.h"
+#include "ie_toolbars/common/LibraryToolbar.h"
 #include "ie_toolbars/common/LinesComboBox.h"
 #include "ie_toolbars/common/SearchComboBox.h"
-#include "ie_toolbars/common/ToolbarLibrary.h"
 
-#include "core/ApplicationDataModel.h"
-
-class CkiRoIEServicesToolbar final : public CK31Toolbar {
+class CkiRoIEServicesToolbar final : public CLibraryToolbar {
 public:
     static constexpr UINT kToolbarId = 99;
     static constexpr UINT kSearchBoxId = 2023;
@@ -28,7 +24,6 @@ public:
     // Loads the language file and makes the (hidden) window inside `parent`; FALSE when no window
     // was made.
     BOOL CreateToolbar(CWnd *parent, const RECT &rect);
-    BOOL DestroyWindow();
     // The keys the browser offers the band; S_FALSE (the browser's) until the boxes exist.
     virtual HRESULT TranslateAcceleratorIO(MSG *message);
     void OnDialNumberEntered(int) override {}
@@ -48,7 +43,4 @@ private:
     CSearchComboBox m_searchBox;
     CDialComboBox m_dialBox;
     CLinesComboBox m_linesBox;
-    CToolbarLibrary m_library;
-    CApplicationDataModel m_settings;
-    CComPtr<IQXTBProxy> m_proxy;
 };

@@ -91,8 +91,9 @@ private:
 std::string ModulePathOf(const void *address);
 
 // The four exports of an in-process server library over its CComModule (`module`: an expression
-// that gives it); `perUser` registers the classes under HKCU instead of the machine.
-#define QX_INPROC_SERVER_EXPORTS(module, perUser)                                                      \
+// that gives it). DllRegisterServer and DllUnregisterServer call `registerServer` and
+// `unregisterServer` (callables taking the library's path) for the registration's own steps.
+#define QX_INPROC_SERVER_EXPORTS_WITH(module, registerServer, unregisterServer)                          \
     extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, \
                                                                                 void **object)            \
     {                                                                                                  \
@@ -101,11 +102,16 @@ std::string ModulePathOf(const void *address);
     extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return (module).CanUnloadNow(); } \
     extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer()                      \
     {                                                                                                  \
-        return (module).RegisterServer(ModulePathOf(reinterpret_cast<const void *>(&DllGetClassObject)), {}, \
-                                       perUser);                                                       \
+        return (registerServer)(ModulePathOf(reinterpret_cast<const void *>(&DllGetClassObject)));     \
     }                                                                                                  \
     extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer()                    \
     {                                                                                                  \
-        return (module).UnregisterServer(ModulePathOf(reinterpret_cast<const void *>(&DllGetClassObject)), {}, \
-                                         perUser);                                                     \
+        return (unregisterServer)(ModulePathOf(reinterpret_cast<const void *>(&DllGetClassObject)));   \
     }
+
+// The four exports over the module's own registration; `perUser` registers the classes under HKCU
+// instead of the machine.
+#define QX_INPROC_SERVER_EXPORTS(module, perUser)                                                      \
+    QX_INPROC_SERVER_EXPORTS_WITH(                                                                     \
+        module, [](const std::string &path) { return (module).RegisterServer(path, {}, perUser); },   \
+        [](const std::string &path) { return (module).UnregisterServer(path, {}, perUser); })

@@ -1,5 +1,6 @@
 #include "platform/com/Apartment.h"
 #include "platform/com/CoApi.h"
+#include "platform/com/WorkerPool.h"
 
 #include <chrono>
 #include <vector>
@@ -26,19 +27,23 @@ HRESULT CoWaitForMultipleHandles(DWORD flags, DWORD milliseconds, ULONG count, c
     if (!apartment || apartment->IsMultithreaded())
         return ResultOfWait(WaitForMultipleObjects(count, handles, FALSE, milliseconds), count, index);
 
-    // The handles are waited for by a helper thread, so that this thread can serve its
-    // apartment's queue while it waits for the helper's completion. The helper's own stop event
-    // comes last, so a handle signalled at the same moment still counts.
+    // The handles are waited for on a thread of the pool, so that this thread can serve its
+    // apartment's queue while it waits for that wait's completion. The wait's own stop event
+    // comes last, so a handle signalled at the same moment still counts; `done` says that the
+    // wait has ended and left its result.
     std::vector<HANDLE> waited(handles, handles + count);
     HANDLE stop = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE done = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     waited.push_back(stop);
     auto completion = CCompletion::ForCaller();
     DWORD result = WAIT_FAILED;
-    HANDLE helper = StartThread([&waited, &result, completion] {
+    const bool started = CWorkerPool::Instance().Run([&waited, &result, completion, done] {
         result = WaitForMultipleObjects(static_cast<DWORD>(waited.size()), waited.data(), FALSE, INFINITE);
         completion->Complete(S_OK);
+        SetEvent(done);
     });
-    if (!helper) {
+    if (!started) {
+        CloseHandle(done);
         CloseHandle(stop);
         return E_FAIL;
     }
@@ -47,8 +52,8 @@ HRESULT CoWaitForMultipleHandles(DWORD flags, DWORD milliseconds, ULONG count, c
     else
         completion->WaitUntil(CCompletion::Clock::now() + std::chrono::milliseconds(milliseconds));
     SetEvent(stop);
-    WaitForSingleObject(helper, INFINITE);
-    CloseHandle(helper);
+    WaitForSingleObject(done, INFINITE);
+    CloseHandle(done);
     CloseHandle(stop);
     if (result == WAIT_OBJECT_0 + count)
         return RPC_S_CALLPENDING;

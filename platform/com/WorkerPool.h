@@ -1,5 +1,6 @@
 #pragma once
-// The threads that run the multithreaded apartment's incoming work. Each piece of work gets a
+// The threads that run the multithreaded apartment's incoming work, and the waits that
+// CoWaitForMultipleHandles makes for a single-threaded apartment. Each piece of work gets a
 // thread of its own at once (work may wait for other work, so none waits for a busy thread), but
 // a thread that has finished its work waits for the next instead of ending, so a call does not
 // pay for starting a thread. A few idle threads are kept; more end when their work is done.

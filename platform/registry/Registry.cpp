@@ -50,6 +50,25 @@ KeyPath Join(const KeyPath &first, const KeyPath &second)
     return joined;
 }
 
+// Where a key of the view is stored: classes under the hive's Software\Classes.
+KeyPath StoredPath(View view, const KeyPath &path) { return view == View::Classes ? Join(ClassesKey(), path) : path; }
+
+// Only the installer changes what the machine hive holds.
+bool MachineReadOnly() { return !platform::registry::IsInstaller(); }
+
+// The hive that writes to a key of the view change: the installer writes the machine's keys and
+// classes in place; anyone else writes the user's own keys and the user's copy of the classes,
+// and may not write the machine's keys (null).
+CRegistryStore *WriteHive(View view)
+{
+    namespace reg = platform::registry;
+    if (view == View::User)
+        return &reg::UserHive();
+    if (!MachineReadOnly())
+        return &reg::MachineHive();
+    return view == View::Classes ? &reg::UserHive() : nullptr;
+}
+
 bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
 // What differs between the narrow and the wide calls: names, and the data of string values
@@ -107,7 +126,7 @@ std::unordered_set<HKEY> &OpenHandles()
 std::optional<HKEY__> Describe(HKEY key)
 {
     if (key == HKEY_LOCAL_MACHINE)
-        return HKEY__{View::Machine, {}, platform::registry::IsInstaller() ? KEY_ALL_ACCESS : KEY_READ};
+        return HKEY__{View::Machine, {}, MachineReadOnly() ? KEY_READ : KEY_ALL_ACCESS};
     if (key == HKEY_CURRENT_USER)
         return HKEY__{View::User, {}, KEY_ALL_ACCESS};
     if (key == HKEY_CLASSES_ROOT)
@@ -182,14 +201,13 @@ struct Location {
 DWORD LocateForRead(View view, const KeyPath &path, Location &where)
 {
     namespace reg = platform::registry;
-    if (view == View::Classes && !reg::IsInstaller()) {
-        where = {&reg::UserHive(), Join(ClassesKey(), path)};
+    if (view == View::Classes && MachineReadOnly()) {
+        where = {&reg::UserHive(), StoredPath(view, path)};
         const DWORD result = where.store->KeyExists(where.path);
         if (result != ERROR_FILE_NOT_FOUND)
             return result;
     }
-    where = {view == View::User ? &reg::UserHive() : &reg::MachineHive(),
-             view == View::Classes ? Join(ClassesKey(), path) : path};
+    where = {view == View::User ? &reg::UserHive() : &reg::MachineHive(), StoredPath(view, path)};
     return where.store->KeyExists(where.path);
 }
 
@@ -197,16 +215,15 @@ DWORD LocateForRead(View view, const KeyPath &path, Location &where)
 // holds gets a user copy first.
 DWORD LocateForWrite(View view, const KeyPath &path, Location &where)
 {
-    namespace reg = platform::registry;
-    if (reg::IsInstaller() && view != View::User) {
-        // The installer writes the machine's keys and classes in place.
-        where = {&reg::MachineHive(), view == View::Classes ? Join(ClassesKey(), path) : path};
+    CRegistryStore *hive = WriteHive(view);
+    if (!hive)
+        return ERROR_ACCESS_DENIED;
+    where = {hive, StoredPath(view, path)};
+    if (hive == &platform::registry::MachineHive()) {
+        // The installer's writes change the machine's keys in place.
         const DWORD result = where.store->KeyExists(where.path);
         return result == ERROR_FILE_NOT_FOUND && !path.empty() ? ERROR_KEY_DELETED : result;
     }
-    if (view == View::Machine)
-        return ERROR_ACCESS_DENIED;
-    where = {&reg::UserHive(), view == View::Classes ? Join(ClassesKey(), path) : path};
     if (view == View::User)
         return ERROR_SUCCESS;
     Location existing;
@@ -258,9 +275,9 @@ DWORD ReadSubKeys(const HKEY__ &key, std::vector<std::string> &names)
         return result == ERROR_KEY_DELETED ? MissingKey(key) : result;
     }
     // Both hives' classes, the user's first, so that its spelling wins among equal names.
-    const KeyPath path = Join(ClassesKey(), key.path);
+    const KeyPath path = StoredPath(View::Classes, key.path);
     std::vector<std::string> machine;
-    const DWORD user = reg::IsInstaller() ? DWORD(ERROR_KEY_DELETED) : reg::UserHive().SubKeys(path, names);
+    const DWORD user = MachineReadOnly() ? reg::UserHive().SubKeys(path, names) : DWORD(ERROR_KEY_DELETED);
     const DWORD other = reg::MachineHive().SubKeys(path, machine);
     for (DWORD result : {user, other})
         if (result != ERROR_SUCCESS && result != ERROR_KEY_DELETED)
@@ -353,7 +370,7 @@ template <class Char> LSTATUS OpenKey(HKEY parent, const Char *subKey, REGSAM ac
     // A missing root (no classes registered yet) opens as an empty key.
     if (key.found != ERROR_SUCCESS && !key.path.empty())
         return static_cast<LSTATUS>(key.found);
-    if (key.parent.view == View::Machine && (access & kWriteAccess) && !platform::registry::IsInstaller())
+    if ((access & kWriteAccess) && !WriteHive(key.parent.view))
         return ERROR_ACCESS_DENIED;
     *result = NewHandle(key.parent.view, std::move(key.path), access);
     return ERROR_SUCCESS;
@@ -371,14 +388,12 @@ LSTATUS CreateKey(HKEY parent, const Char *subKey, REGSAM access, PHKEY result, 
     bool created = false;
     if (key.found == ERROR_FILE_NOT_FOUND) {
         // Only a writable parent handle of a writable hive may add keys.
-        const bool installer = platform::registry::IsInstaller() && view != View::User;
-        if ((view == View::Machine && !installer) || !(key.parent.access & KEY_CREATE_SUB_KEY))
+        CRegistryStore *hive = WriteHive(view);
+        if (!hive || !(key.parent.access & KEY_CREATE_SUB_KEY))
             return ERROR_ACCESS_DENIED;
-        const KeyPath stored = view == View::Classes ? Join(ClassesKey(), key.path) : key.path;
-        CRegistryStore &store = installer ? platform::registry::MachineHive() : platform::registry::UserHive();
-        if (const DWORD made = store.CreateKey(stored, created); made != ERROR_SUCCESS)
+        if (const DWORD made = hive->CreateKey(StoredPath(view, key.path), created); made != ERROR_SUCCESS)
             return static_cast<LSTATUS>(made);
-    } else if (view == View::Machine && (access & kWriteAccess) && !platform::registry::IsInstaller()) {
+    } else if ((access & kWriteAccess) && !WriteHive(view)) {
         return ERROR_ACCESS_DENIED;
     }
     if (disposition)
@@ -438,7 +453,7 @@ template <class Char> LSTATUS DeleteValue(HKEY handle, const Char *valueName)
     Location where;
     if (const DWORD found = LocateOpenKey(*key, where); found != ERROR_SUCCESS)
         return static_cast<LSTATUS>(found);
-    if (where.store == &platform::registry::MachineHive() && !platform::registry::IsInstaller()) {
+    if (where.store == &platform::registry::MachineHive() && MachineReadOnly()) {
         // The user may not remove what the installer wrote.
         RegistryValueData value;
         const DWORD read = where.store->QueryValue(where.path, name, value);
@@ -467,7 +482,7 @@ template <class Char> LSTATUS DeleteKey(HKEY handle, const Char *subKey, bool tr
     const DWORD found = LocateForRead(key->view, path, where);
     if (found != ERROR_SUCCESS)
         return static_cast<LSTATUS>(found);
-    if (where.store == &platform::registry::MachineHive() && !platform::registry::IsInstaller())
+    if (where.store == &platform::registry::MachineHive() && MachineReadOnly())
         return ERROR_ACCESS_DENIED;
     return static_cast<LSTATUS>(tree ? where.store->DeleteTree(where.path, keepKey)
                                      : where.store->DeleteKey(where.path));

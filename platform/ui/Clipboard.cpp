@@ -12,18 +12,26 @@
 
 namespace {
 
+using HeldFormats = std::vector<std::pair<UINT, HANDLE>>;
+
 struct SClipboard {
     std::mutex lock;
     DWORD openerThread = 0; // 0: closed
     HWND openerWindow = nullptr;
     bool heldElsewhere = false;
-    std::vector<std::pair<UINT, HANDLE>> formats; // in the order they were set
+    HeldFormats formats; // in the order they were set
 };
 
 SClipboard &TheClipboard()
 {
     static auto *clipboard = new SClipboard;
     return *clipboard;
+}
+
+// Where the clipboard holds the format; the end when it does not.
+HeldFormats::iterator FindFormat(HeldFormats &formats, UINT format)
+{
+    return std::find_if(formats.begin(), formats.end(), [format](const auto &entry) { return entry.first == format; });
 }
 
 bool OpenedByCaller(const SClipboard &clipboard)
@@ -110,8 +118,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    const auto held = std::find_if(clipboard.formats.begin(), clipboard.formats.end(),
-                                   [format](const auto &entry) { return entry.first == format; });
+    const auto held = FindFormat(clipboard.formats, format);
     if (held == clipboard.formats.end()) {
         clipboard.formats.emplace_back(format, data);
         return data;
@@ -127,9 +134,8 @@ HANDLE GetClipboardData(UINT format)
     std::lock_guard lock(clipboard.lock);
     if (!OpenedByCaller(clipboard))
         return nullptr;
-    for (const auto &[held, data] : clipboard.formats)
-        if (held == format)
-            return data;
+    if (const auto held = FindFormat(clipboard.formats, format); held != clipboard.formats.end())
+        return held->second;
     SetLastError(ERROR_SUCCESS);
     return nullptr;
 }
@@ -143,8 +149,7 @@ UINT EnumClipboardFormats(UINT format)
     SetLastError(ERROR_SUCCESS);
     auto next = clipboard.formats.begin();
     if (format != 0) {
-        next = std::find_if(clipboard.formats.begin(), clipboard.formats.end(),
-                            [format](const auto &entry) { return entry.first == format; });
+        next = FindFormat(clipboard.formats, format);
         if (next != clipboard.formats.end())
             ++next;
     }
@@ -162,8 +167,7 @@ BOOL IsClipboardFormatAvailable(UINT format)
 {
     SClipboard &clipboard = TheClipboard();
     std::lock_guard lock(clipboard.lock);
-    return std::any_of(clipboard.formats.begin(), clipboard.formats.end(),
-                       [format](const auto &entry) { return entry.first == format; });
+    return FindFormat(clipboard.formats, format) != clipboard.formats.end();
 }
 
 UINT RegisterClipboardFormat(LPCSTR name)

@@ -25,6 +25,15 @@ constexpr const char *kWndClassName = "QxWnd";
 struct SChain {
     std::vector<CWnd *> objects;
     WNDPROC original = nullptr;
+
+    // The object that made the window or subclassed it first; null when none is attached.
+    CWnd *Innermost() const { return objects.empty() ? nullptr : objects.back(); }
+    // The object that `object` passes messages on to; null when it is the last or not attached.
+    CWnd *After(const CWnd *object) const
+    {
+        const auto self = std::find(objects.begin(), objects.end(), object);
+        return self == objects.end() || std::next(self) == objects.end() ? nullptr : *std::next(self);
+    }
 };
 
 struct SAttachedObjects {
@@ -37,6 +46,13 @@ SAttachedObjects &Attached()
 {
     static auto *attached = new SAttachedObjects;
     return *attached;
+}
+
+// The window's chain, null when it has none. The caller holds Attached().lock.
+SChain *ChainOf(HWND hwnd)
+{
+    const auto it = Attached().chains.find(hwnd);
+    return it == Attached().chains.end() ? nullptr : &it->second;
 }
 
 // The object being created on this thread: its first messages arrive before CreateWindowEx
@@ -230,11 +246,10 @@ LRESULT CWnd::StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     WNDPROC original = nullptr;
     {
         std::lock_guard lock(Attached().lock);
-        auto it = Attached().chains.find(hwnd);
-        if (it != Attached().chains.end()) {
-            original = it->second.original;
-            if (!it->second.objects.empty())
-                object = it->second.objects.front();
+        if (const SChain *chain = ChainOf(hwnd)) {
+            original = chain->original;
+            if (!chain->objects.empty())
+                object = chain->objects.front();
         }
     }
     if (!object && t_creating) {
@@ -250,10 +265,9 @@ LRESULT CWnd::StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         std::vector<CWnd *> objects;
         {
             std::lock_guard lock(Attached().lock);
-            auto it = Attached().chains.find(hwnd);
-            if (it != Attached().chains.end()) {
-                objects = it->second.objects;
-                Attached().chains.erase(it);
+            if (SChain *chain = ChainOf(hwnd)) {
+                objects = std::move(chain->objects);
+                Attached().chains.erase(hwnd);
             }
         }
         for (CWnd *each : objects) {
@@ -330,8 +344,8 @@ const ControlEventHandler *CWnd::FindControlEvent(UINT id, DISPID dispid) const
 CWnd *CWnd::FromHandlePermanent(HWND hwnd)
 {
     std::lock_guard lock(Attached().lock);
-    auto it = Attached().chains.find(hwnd);
-    return it == Attached().chains.end() || it->second.objects.empty() ? nullptr : it->second.objects.back();
+    const SChain *chain = ChainOf(hwnd);
+    return chain ? chain->Innermost() : nullptr;
 }
 
 CWnd *CWnd::FromHandle(HWND hwnd)
@@ -339,9 +353,9 @@ CWnd *CWnd::FromHandle(HWND hwnd)
     if (!IsWindow(hwnd))
         return nullptr;
     std::lock_guard lock(Attached().lock);
-    auto attached = Attached().chains.find(hwnd);
-    if (attached != Attached().chains.end() && !attached->second.objects.empty())
-        return attached->second.objects.back();
+    const SChain *chain = ChainOf(hwnd);
+    if (CWnd *attached = chain ? chain->Innermost() : nullptr)
+        return attached;
     std::unique_ptr<CWnd> &temporary = Attached().temporaries[hwnd];
     if (!temporary) {
         temporary = std::make_unique<CWnd>();
@@ -369,7 +383,7 @@ BOOL CWnd::SubclassWindow(HWND hwnd)
     bool chained;
     {
         std::lock_guard lock(Attached().lock);
-        chained = Attached().chains.count(hwnd) != 0;
+        chained = ChainOf(hwnd) != nullptr;
     }
     Attach(hwnd, true);
     m_subclassed = true;
@@ -399,14 +413,14 @@ HWND CWnd::UnsubclassWindow()
     WNDPROC original = nullptr;
     {
         std::lock_guard lock(Attached().lock);
-        auto it = Attached().chains.find(hwnd);
-        if (it == Attached().chains.end() || !it->second.objects.empty())
+        const SChain *chain = ChainOf(hwnd);
+        if (!chain || !chain->objects.empty())
             return hwnd;
-        original = it->second.original;
+        original = chain->original;
         // A plain subclass put over the chain still calls StaticWindowProc: the chain's record stays.
         if (GetWindowLongPtr(hwnd, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&CWnd::StaticWindowProc))
             return hwnd;
-        Attached().chains.erase(it);
+        Attached().chains.erase(hwnd);
     }
     SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
     return hwnd;
@@ -431,12 +445,11 @@ void CWnd::Detach()
         return;
     {
         std::lock_guard lock(Attached().lock);
-        auto it = Attached().chains.find(m_hWnd);
-        if (it != Attached().chains.end()) {
-            auto &objects = it->second.objects;
+        if (SChain *chain = ChainOf(m_hWnd)) {
+            auto &objects = chain->objects;
             objects.erase(std::remove(objects.begin(), objects.end(), this), objects.end());
-            if (objects.empty() && !it->second.original)
-                Attached().chains.erase(it);
+            if (objects.empty() && !chain->original)
+                Attached().chains.erase(m_hWnd);
         }
     }
     m_hWnd = nullptr;
@@ -516,13 +529,9 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     WNDPROC original = nullptr;
     {
         std::lock_guard lock(Attached().lock);
-        auto it = Attached().chains.find(m_hWnd);
-        if (it != Attached().chains.end()) {
-            const auto &objects = it->second.objects;
-            auto self = std::find(objects.begin(), objects.end(), this);
-            if (self != objects.end() && std::next(self) != objects.end())
-                next = *std::next(self);
-            original = it->second.original;
+        if (const SChain *chain = ChainOf(m_hWnd)) {
+            next = chain->After(this);
+            original = chain->original;
         }
     }
     if (next)

@@ -1,7 +1,6 @@
 #include "testing/mapi_provider/MapiWalk.h"
 
 #include "mapi_loader/MapiContactScan.h"
-#include "mapi_loader/MapiRowSet.h"
 
 #include <cstdio>
 
@@ -33,7 +32,7 @@ std::vector<std::string> CMapiWalk::Run()
         CMapiRowSet rows(m_library.FreeBuffer);
         if (Succeeded(m_library.AdminProfiles(0, &admin), "MAPIAdminProfiles") &&
             Succeeded(admin->GetProfileTable(0, &table), "GetProfileTable") &&
-            Succeeded(QueryAllRows(*table, {PR_DISPLAY_NAME_A, PR_DEFAULT_PROFILE}, rows, kBusyTries), "QueryRows"))
+            Rows(*table, {PR_DISPLAY_NAME_A, PR_DEFAULT_PROFILE}, rows))
             for (ULONG row = 0; row < rows.size(); ++row) {
                 profiles.push_back(ValueText(rows[row].lpProps[0]));
                 m_lines.push_back("profile " + profiles.back() + Marked(rows[row].lpProps[1], "default"));
@@ -54,7 +53,7 @@ void CMapiWalk::Profile(const std::string &name)
     CComPtr<IMAPITable> table;
     CMapiRowSet rows(m_library.FreeBuffer);
     if (Succeeded(session->GetMsgStoresTable(0, &table), "GetMsgStoresTable") &&
-        Succeeded(QueryAllRows(*table, {PR_ENTRYID, PR_DISPLAY_NAME_A, PR_DEFAULT_STORE}, rows, kBusyTries), "QueryRows"))
+        Rows(*table, {PR_ENTRYID, PR_DISPLAY_NAME_A, PR_DEFAULT_STORE}, rows))
         for (ULONG row = 0; row < rows.size(); ++row)
             Store(*session, rows[row].lpProps[0],
                   ValueText(rows[row].lpProps[1]) + Marked(rows[row].lpProps[2], "default"));
@@ -107,7 +106,7 @@ void CMapiWalk::Tree(IMAPIFolder &folder, const std::string &path)
     if (!Succeeded(folder.OpenProperty(PR_CONTAINER_HIERARCHY, &IID_IMAPITable, 0, 0,
                                        reinterpret_cast<LPUNKNOWN *>(&hierarchy)),
                    "OpenProperty") ||
-        !Succeeded(QueryAllRows(*hierarchy, {PR_ENTRYID, PR_DISPLAY_NAME_A, PR_SUBFOLDERS}, rows, kBusyTries), "QueryRows"))
+        !Rows(*hierarchy, {PR_ENTRYID, PR_DISPLAY_NAME_A, PR_SUBFOLDERS}, rows))
         return;
     for (ULONG row = 0; row < rows.size(); ++row) {
         ULONG type = 0;
@@ -126,7 +125,7 @@ void CMapiWalk::Contents(IMAPIFolder &folder)
     CComPtr<IMAPITable> table;
     CMapiRowSet rows(m_library.FreeBuffer);
     if (!Succeeded(folder.GetContentsTable(0, &table), "GetContentsTable") ||
-        !Succeeded(QueryAllRows(*table, CMapiContactScan::kContactColumns, rows, kBusyTries), "QueryRows"))
+        !Rows(*table, CMapiContactScan::kContactColumns, rows))
         return;
     for (ULONG row = 0; row < rows.size(); ++row) {
         const SPropValue *values = rows[row].lpProps;
@@ -148,6 +147,12 @@ CComPtr<IMAPIFolder> CMapiWalk::Open(Container &container, const SPropValue &ent
         *type == MAPI_FOLDER)
         Succeeded(object.QueryInterface(&folder), "QueryInterface");
     return folder;
+}
+
+bool CMapiWalk::Rows(IMAPITable &table, const std::vector<ULONG> &columns, CMapiRowSet &rows)
+{
+    return Succeeded(SetTableColumns(table, columns), "SetColumns") &&
+           Succeeded(QueryAllRows(table, rows, kBusyTries), "QueryRows");
 }
 
 std::string CMapiWalk::Property(IMAPIProp &object, ULONG tag)

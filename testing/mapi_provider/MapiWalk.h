@@ -15,8 +15,11 @@
 // A missing value is "-". A failing call is a "failed" line, and the walk goes on without what
 // depended on it.
 
+#include "mapi_loader/MapiRowSet.h"
 #include "testing/mapi_provider/MapiValueText.h"
 #include "testing/mapi_provider/ProviderLibrary.h"
+
+#include <vector>
 
 namespace testing_mapi {
 
@@ -34,6 +37,9 @@ private:
     void Contents(IMAPIFolder &folder);
     // The folder of an entry id, opened through `container` (IMsgStore or IMAPIContainer).
     template <class Container> CComPtr<IMAPIFolder> Open(Container &container, const SPropValue &entryId, ULONG *type);
+    // The table's rows with those columns, each value read by its column's place; false (and a
+    // "failed" line) when the table refuses the columns or its rows.
+    bool Rows(IMAPITable &table, const std::vector<ULONG> &columns, CMapiRowSet &rows);
     // One property of an object as text; "-" when it has none.
     std::string Property(IMAPIProp &object, ULONG tag);
     // False (and a "failed" line) when `hr` failed.

@@ -4,4 +4,4 @@
 #include "ie_toolbars/call_control/CallControlToolbarModule.h"
 #include "ie_toolbars/call_control/kiRoIECallControlBar.h"
 
-QX_TOOLBAR_LIBRARY_EXPORTS(CallControlToolbarModule(), SCallControlBandTraits::BandClsid())
+QX_TOOLBAR_LIBRARY_EXPORTS(CallControlToolbarModule(), SCallControlBandTraits)

@@ -4,4 +4,4 @@
 #include "ie_toolbars/services/ServicesToolbarModule.h"
 #include "ie_toolbars/services/kiRoIEServicesBar.h"
 
-QX_TOOLBAR_LIBRARY_EXPORTS(ServicesToolbarModule(), SServicesBandTraits::BandClsid())
+QX_TOOLBAR_LIBRARY_EXPORTS(ServicesToolbarModule(), SServicesBandTraits)

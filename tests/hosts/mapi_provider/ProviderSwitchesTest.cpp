@@ -61,6 +61,9 @@ TEST_F(ProviderSwitchesTest, EachFaultSwitchMakesExactlyItsCallFailWithItsHResul
         {{"fail QueryRows stores Travel"}, "failed QueryRows 0x80004005", 1},
         {{"fail QueryRows hierarchy 0B01"}, "failed QueryRows 0x80004005", 1},
         {{"fail QueryRows contents 0B02"}, "failed QueryRows 0x80004005", 1},
+        // A table that keeps its own columns is not read as if it had the ones asked for.
+        {{"fail SetColumns profiles"}, "failed SetColumns 0x80004005", 1},
+        {{"fail SetColumns contents 0B02"}, "failed SetColumns 0x80004005", 1},
         {{"busy=always"}, "failed QueryRows 0x8004010B", 1},
         {{"busy contents 0B02=always"}, "failed QueryRows 0x8004010B", 1},
         {{"busy=3"}, "", 0}, // waited for, every table is read

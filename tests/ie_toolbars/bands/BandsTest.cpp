@@ -1,6 +1,7 @@
 // The bands and helper objects of both libraries in a browser stand-in window: GetBandInfo, the
 // modes the History values give, ShowDW's records, siting and its failures, the helper object's
-// one showing, and the library's log surviving the first of two toolbars.
+// one showing, the library's log surviving the first of two toolbars, and the libraries' texts and
+// resources.
 #include "tests/ie_toolbars/bands/BandFixture.h"
 
 #include "ie_toolbars/call_control/kiRoIECallControlBar.h"
@@ -8,6 +9,9 @@
 
 #include "core/Folders.h"
 #include "core/Logger.h"
+#include "core/ResourceLoader.h"
+#include "platform/image/Image.h"
+#include "platform/resources/Resources.h"
 #include "platform/ui/ScriptedMessageBoxPresenter.h"
 #include "platform/win/ActivationContext.h"
 
@@ -127,12 +131,13 @@ TEST_F(BandsTest, TheModeFlagsAskForANewRowUntilTheBarWasShownOnceAndAfterTheUse
          },
          0x180},
         {"an 8-byte value counts as missing",
-         [&] { WriteHistoryBytes("forceDisplayIESToolbar", REG_QWORD, &eightBytes, sizeof eightBytes); }, 0x180},
+         [&] { WriteHistoryBytes("forceDisplayIESToolbar", REG_QWORD, &eightBytes, sizeof eightBytes); },
+         0x180},
     };
     for (const auto &row : rows) {
         HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\QuorVel\\QX Vistrel\\User Settings", 0, KEY_ALL_ACCESS, &key) ==
-            ERROR_SUCCESS) {
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\QuorVel\\QX Vistrel\\User Settings", 0,
+                          KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
             RegDeleteTreeA(key, "History");
             RegCloseKey(key);
         }
@@ -162,7 +167,8 @@ TEST_F(BandsTest, ShowDWRecordsTheUsersChoiceButNotTheBrowserClosing)
     });
     EXPECT_FALSE(next->IsHidden());
     EXPECT_EQ(History("visibleIESToolbar"), "-1") << "closing the browser is not the user hiding the bar";
-    OnThread([&] { EXPECT_NE(next->GetToolbar().GetSafeHwnd(), nullptr) << "the services bar keeps its window"; });
+    OnThread(
+        [&] { EXPECT_NE(next->GetToolbar().GetSafeHwnd(), nullptr) << "the services bar keeps its window"; });
 }
 
 TEST_F(BandsTest, SitingWithoutAWindowFailsAndANullSiteKeepsTheWindow)
@@ -179,7 +185,8 @@ TEST_F(BandsTest, SitingWithoutAWindowFailsAndANullSiteKeepsTheWindow)
         HWND window = nullptr;
         band->GetWindow(&window);
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(GetParent(GetParent(window)), Window().Rebar()) << "in a container inside the site's window";
+        EXPECT_EQ(GetParent(GetParent(window)), Window().Rebar())
+            << "in a container inside the site's window";
         CComPtr<IUnknown> site;
         EXPECT_EQ(band->GetSite(IID_IUnknown, reinterpret_cast<void **>(&site)), S_OK);
         EXPECT_EQ(band->SetSite(nullptr), S_OK);
@@ -269,6 +276,68 @@ TEST_F(BandsTest, TheFirstOfTwoToolbarsToGoLeavesTheLibrarysLogToTheOther)
         OnThread([&] { kept.GetToolbar().DestroyWindow(); });
         EXPECT_EQ(CToolbarLibrary::Count(), before - 2);
     }
+}
+
+// Without a language file a toolbar reads its own library's English texts, not the server's: the
+// same id names different texts in the two libraries.
+TEST_F(BandsTest, WithoutALanguageFileEachToolbarReadsItsLibrarysOwnTexts)
+{
+    const struct {
+        bool services;
+        UINT id;
+        const char *text;
+    } rows[] = {{true, 101, "Search"},          {true, 106, "Services"},
+                {true, 110, "Call Lines"},      {true, 10074, "Vistrel Enterprise"},
+                {false, 106, "Answer"},         {false, 110, "Hold"},
+                {false, 119, "Dial Voicemail"}, {false, 134, "to"}};
+    for (const bool services : {true, false}) {
+        SCOPED_TRACE(services ? "services" : "call control");
+        OnThread([&] {
+            CComPtr<IObjectWithSite> band;
+            if (services)
+                band = MakeBand<CkiRoIEServicesBar>();
+            else
+                band = MakeBand<CkiRoIECallControlBar>();
+            ASSERT_EQ(band->SetSite(MakeSite()), S_OK);
+            for (const auto &row : rows)
+                if (row.services == services) {
+                    EXPECT_EQ(LoadModuleString(AfxGetInstanceHandle(), row.id), row.text) << row.id;
+                    EXPECT_EQ(ResourceLoader::GetString(static_cast<int>(row.id)), row.text) << row.id;
+                }
+            band->SetSite(nullptr);
+        });
+    }
+}
+
+// The resources both libraries carry (this program has them built in as the libraries do): every
+// button bitmap of the two toolbars, 16 x 16, and the manifest asking for version 6 of the common
+// controls.
+TEST(ToolbarResourcesTest, TheButtonBitmapsAndTheManifestAreBuiltIn)
+{
+    const UINT bitmaps[] = {129, 136, 139, 141, 143, 144, 145, 146, 149, 150,
+                            151, 153, 155, 211, 220, 221, 223, 224, 225, // services
+                            201, 203, 204, 205, 206, 207, 218};          // call control
+    for (const UINT id : bitmaps) {
+        const HANDLE image = LoadImage(AfxGetInstanceHandle(), MAKEINTRESOURCE(static_cast<WORD>(id)),
+                                       IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS);
+        ASSERT_NE(image, nullptr) << id;
+        BITMAP description{};
+        EXPECT_NE(GetObject(image, sizeof description, &description), 0) << id;
+        EXPECT_EQ(description.bmWidth, 16) << id;
+        EXPECT_EQ(description.bmHeight, 16) << id;
+        DeleteObject(image);
+    }
+
+    const HRSRC found = FindResource(AfxGetInstanceHandle(), MAKEINTRESOURCE(2), MAKEINTRESOURCE(24));
+    ASSERT_NE(found, nullptr);
+    const std::string manifest(
+        static_cast<const char *>(LockResource(LoadResource(AfxGetInstanceHandle(), found))),
+        SizeofResource(AfxGetInstanceHandle(), found));
+    for (const char *part :
+         {"name=\"Telephony Toolbar\"", "version=\"13.0.0.0\"",
+          "<description>Telephony Toolbar</description>", "name=\"Microsoft.Windows.Common-Controls\"",
+          "version=\"6.0.0.0\"", "publicKeyToken=\"6595b64144ccf1df\"", "language=\"*\""})
+        EXPECT_NE(manifest.find(part), std::string::npos) << part;
 }
 
 } // namespace band_test

@@ -4,6 +4,7 @@
 #include "hosts/browser/BrowserHost.h"
 #include "platform/browser/SiteInterfaces.h"
 #include "platform/com/CoApi.h"
+#include "platform/com/ComBSTR.h"
 #include "platform/registry/Registry.h"
 #include "testing/bus/BusFixture.h"
 #include "testing/support/Exports.h"
@@ -30,26 +31,55 @@ struct SLibrary {
     const char *bandProgId;
     const char *displayProgId;
     const char *description;
-    const char *bandClass;  // the band ProgIDs' description
+    const char *bandClass;    // the band ProgIDs' description
     const char *toolbarValue; // what the toolbar key's value reads after installation
     const char *libid;
     const char *libraryHelp;
+    // The band's and the helper object's own dual interfaces: IID, name, help string.
+    struct SInterface {
+        IID iid;
+        const char16_t *name;
+        const char16_t *help;
+    } bandInterface, displayInterface;
 };
 
 const std::vector<SLibrary> &Libraries()
 {
     static const std::vector<SLibrary> libraries{
-        {QX_IE_S_LIBRARY, QX_SOURCE_DIR "/ie_toolbars/services/library/QX_Vistrel_Enterprise_IE_S.exports",
-         "{F10D927F-D3DF-4734-98AB-DD258253F5FD}", "{431A60E6-675F-4b9f-B3F0-66E0FECC8B34}",
-         MakeGuid("F10D927F-D3DF-4734-98AB-DD258253F5FD"), MakeGuid("431A60E6-675F-4B9F-B3F0-66E0FECC8B34"),
-         "KiRoIEServices.kiRoIEServicesBar", "KiRoIEServices.kiRoIEServicesToolbarDisplay", "Telephony Toolbar Services",
-         "kiRoIEServicesBar Class", "", "{59F564D4-8445-4D13-836D-9EC3F05B20FC}", "kiRoIEServices 1.0 Type Library"},
-        {QX_IE_CC_LIBRARY, QX_SOURCE_DIR "/ie_toolbars/call_control/library/QX_Vistrel_Enterprise_IE_CC.exports",
-         "{6F6690B9-C5DB-4F08-8833-F2EF4DEE956B}", "{8F1FF1A7-C048-4d6b-B052-56E42CE427CB}",
-         MakeGuid("6F6690B9-C5DB-4F08-8833-F2EF4DEE956B"), MakeGuid("8F1FF1A7-C048-4D6B-B052-56E42CE427CB"),
-         "KiRoIECallControl.kiRoIECallControlBar", "KiRoIECallControl.kiRoIECallControlToolbarDisplay",
-         "Telephony Toolbar Call Control", "kiRoIECallControlBar Class", "Telephony Toolbar Call Control",
-         "{9EFFDB6B-ABB2-494E-8A89-C9DE1304D198}", "kiRoIECallControl 1.0 Type Library"},
+        {QX_IE_S_LIBRARY,
+         QX_SOURCE_DIR "/ie_toolbars/services/library/QX_Vistrel_Enterprise_IE_S.exports",
+         "{F10D927F-D3DF-4734-98AB-DD258253F5FD}",
+         "{431A60E6-675F-4b9f-B3F0-66E0FECC8B34}",
+         MakeGuid("F10D927F-D3DF-4734-98AB-DD258253F5FD"),
+         MakeGuid("431A60E6-675F-4B9F-B3F0-66E0FECC8B34"),
+         "KiRoIEServices.kiRoIEServicesBar",
+         "KiRoIEServices.kiRoIEServicesToolbarDisplay",
+         "Telephony Toolbar Services",
+         "kiRoIEServicesBar Class",
+         "",
+         "{59F564D4-8445-4D13-836D-9EC3F05B20FC}",
+         "kiRoIEServices 1.0 Type Library",
+         {MakeGuid("EF5FEE74-A0DF-4F26-B24C-41984E872716"), u"IkiRoIEServicesBar",
+          u"IkiRoIEServicesBar Interface"},
+         {MakeGuid("61C67752-3EA4-4553-8365-BC7BA69545B7"), u"IkiRoIEServicesToolbarDisplay",
+          u"IIESBar helper Interface"}},
+        {QX_IE_CC_LIBRARY,
+         QX_SOURCE_DIR "/ie_toolbars/call_control/library/QX_Vistrel_Enterprise_IE_CC.exports",
+         "{6F6690B9-C5DB-4F08-8833-F2EF4DEE956B}",
+         "{8F1FF1A7-C048-4d6b-B052-56E42CE427CB}",
+         MakeGuid("6F6690B9-C5DB-4F08-8833-F2EF4DEE956B"),
+         MakeGuid("8F1FF1A7-C048-4D6B-B052-56E42CE427CB"),
+         "KiRoIECallControl.kiRoIECallControlBar",
+         "KiRoIECallControl.kiRoIECallControlToolbarDisplay",
+         "Telephony Toolbar Call Control",
+         "kiRoIECallControlBar Class",
+         "Telephony Toolbar Call Control",
+         "{9EFFDB6B-ABB2-494E-8A89-C9DE1304D198}",
+         "kiRoIECallControl 1.0 Type Library",
+         {MakeGuid("A7CF1CBA-76CA-4B48-AE8D-201C7B5D6601"), u"IkiRoIECallControlBar",
+          u"IkiRoIECallControlBar Interface"},
+         {MakeGuid("51D1FA44-F744-4796-B662-580DFA2F0D1C"), u"IkiRoIECallControlToolbarDisplay",
+          u"IIECCBar helper Interface"}},
     };
     return libraries;
 }
@@ -67,6 +97,19 @@ std::string Value(HKEY root, const std::string &path, const char *name = nullptr
     return status == ERROR_SUCCESS ? std::string(buffer) : std::string("<no value>");
 }
 
+// The type of a value; REG_NONE without it.
+DWORD TypeOf(HKEY root, const std::string &path, const char *name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return REG_NONE;
+    DWORD type = REG_NONE;
+    if (RegQueryValueEx(key, name, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
+        type = REG_NONE;
+    RegCloseKey(key);
+    return type;
+}
+
 HRESULT CallExport(const char *path, const char *name)
 {
     const HMODULE library = LoadLibraryA(path);
@@ -76,6 +119,13 @@ HRESULT CallExport(const char *path, const char *name)
     const HRESULT hr = function ? function() : E_FAIL;
     FreeLibrary(library);
     return hr;
+}
+
+using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void **);
+
+GetClassObject ClassObjectExport(HMODULE module)
+{
+    return reinterpret_cast<GetClassObject>(GetProcAddress(module, "DllGetClassObject"));
 }
 
 bool IsLoaded(const SLibrary &library) { return GetModuleHandleA(library.path) != nullptr; }
@@ -90,14 +140,15 @@ testing_support::SProgramRun Seed(const char *command, const std::string &path)
 TEST_F(ToolbarLibrariesTest, TheInstallerStepWritesTheMachinesKeysAndUnregistrationLeavesNoBandValue)
 {
     const std::string toolbarKey = "Software\\Microsoft\\Internet Explorer\\Toolbar";
-    const std::string helpers = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\";
+    const std::string helpers =
+        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\";
     for (const SLibrary &library : Libraries()) {
         SCOPED_TRACE(library.path);
         const testing_support::SProgramRun run = Seed("register", library.path);
         ASSERT_EQ(run.exitCode, 0) << run.output;
         const std::string band = std::string("Software\\Classes\\CLSID\\") + library.band;
-        const std::string display = std::string("Software\\Classes\\CLSID\\") +
-                                    GuidToString(library.displayClsid);
+        const std::string display =
+            std::string("Software\\Classes\\CLSID\\") + GuidToString(library.displayClsid);
         const std::string progIds = "Software\\Classes\\";
         const struct {
             std::string key;
@@ -117,12 +168,21 @@ TEST_F(ToolbarLibrariesTest, TheInstallerStepWritesTheMachinesKeysAndUnregistrat
             {band + "\\TypeLib", nullptr, library.libid},
             {display, nullptr, library.description},
             {display + "\\InprocServer32", nullptr, library.path},
-            {"Software\\Classes\\CLSID\\{7C85CD78-B9A8-4FA2-BA42-92666F90150E}\\TypeLib", nullptr, library.libid},
-            {std::string("Software\\Classes\\TypeLib\\") + library.libid + "\\1.0", nullptr, library.libraryHelp},
+            {"Software\\Classes\\CLSID\\{7C85CD78-B9A8-4FA2-BA42-92666F90150E}\\TypeLib", nullptr,
+             library.libid},
+            {std::string("Software\\Classes\\TypeLib\\") + library.libid + "\\1.0", nullptr,
+             library.libraryHelp},
+            {"Software\\Classes\\Interface\\" + GuidToString(library.bandInterface.iid) + "\\TypeLib",
+             nullptr, library.libid},
+            {"Software\\Classes\\Interface\\" + GuidToString(library.displayInterface.iid) + "\\TypeLib",
+             nullptr, library.libid},
         };
         for (const auto &value : values)
             EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, value.key, value.name), value.expected)
                 << value.key << " " << (value.name ? value.name : "(default)");
+        // The services band's value stays empty binary; the call-control band's is its name.
+        EXPECT_EQ(TypeOf(HKEY_LOCAL_MACHINE, toolbarKey, library.band),
+                  *library.toolbarValue ? DWORD{REG_SZ} : DWORD{REG_BINARY});
 
         const testing_support::SProgramRun removal = Seed("unregister", library.path);
         EXPECT_EQ(removal.exitCode, 0) << removal.output;
@@ -153,7 +213,8 @@ TEST_F(ToolbarLibrariesTest, TheBrowserLoadsBothBarsFromTheRegistryShowsThemOnce
         EXPECT_TRUE(IsLoaded(library));
         const std::vector<std::string> infos = BandInfos(host, library);
         ASSERT_FALSE(infos.empty());
-        EXPECT_NE(infos.front().find("min=150x22 max=-1x22 integral=1x1"), std::string::npos) << infos.front();
+        EXPECT_NE(infos.front().find("min=150x22 max=-1x22 integral=1x1"), std::string::npos)
+            << infos.front();
         EXPECT_NE(infos.front().find("modes=0x180"), std::string::npos) << infos.front();
         bool shown = false;
         for (const browser_host::SLayoutBand &band : host.Layout(first))
@@ -202,11 +263,13 @@ TEST_F(ToolbarLibrariesTest, RunAsTheUserRegistrationReturnsTheRefusedMachineKey
         EXPECT_NE(hr, E_FAIL) << "the library loaded and its export ran";
         EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Internet Explorer\\Toolbar", library.band),
                   kMissing);
-        EXPECT_EQ(Value(HKEY_LOCAL_MACHINE,
-                        std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\") +
-                            library.display,
-                        "NoExplorer"),
-                  kMissing);
+        EXPECT_EQ(
+            Value(HKEY_LOCAL_MACHINE,
+                  std::string(
+                      "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\") +
+                      library.display,
+                  "NoExplorer"),
+            kMissing);
         // What came before the refused key: the band's classes, in the user's classes.
         EXPECT_EQ(Value(HKEY_CLASSES_ROOT, std::string(library.bandProgId) + "\\CurVer"),
                   std::string(library.bandProgId) + ".1");
@@ -230,8 +293,7 @@ TEST_F(ToolbarLibrariesTest, ClassObjectsComeFromTheObjectTableThenTheProxysElse
         SCOPED_TRACE(library.path);
         const HMODULE module = LoadLibraryA(library.path);
         ASSERT_NE(module, nullptr);
-        using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void **);
-        const auto get = reinterpret_cast<GetClassObject>(GetProcAddress(module, "DllGetClassObject"));
+        const auto get = ClassObjectExport(module);
         const auto canUnload = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllCanUnloadNow"));
         ASSERT_TRUE(get && canUnload);
 
@@ -251,7 +313,8 @@ TEST_F(ToolbarLibrariesTest, ClassObjectsComeFromTheObjectTableThenTheProxysElse
         CComPtr<IClassFactory> factory;
         ASSERT_EQ(get(library.displayClsid, IClassFactory::Iid, reinterpret_cast<void **>(&factory)), S_OK);
         CComPtr<IObjectWithSite> display;
-        ASSERT_EQ(factory->CreateInstance(nullptr, IObjectWithSite::Iid, reinterpret_cast<void **>(&display)), S_OK);
+        ASSERT_EQ(factory->CreateInstance(nullptr, IObjectWithSite::Iid, reinterpret_cast<void **>(&display)),
+                  S_OK);
         factory.Release();
         void *site = &factory;
         EXPECT_EQ(display->GetSite(IID_IUnknown, &site), E_FAIL);
@@ -264,6 +327,50 @@ TEST_F(ToolbarLibrariesTest, ClassObjectsComeFromTheObjectTableThenTheProxysElse
     }
 }
 
+// The band and the helper object answer their own dual interface, whose IDispatch describes it from
+// the library's type library.
+TEST_F(ToolbarLibrariesTest, TheBandAndTheHelperObjectAnswerTheirOwnDualInterfaces)
+{
+    for (const SLibrary &library : Libraries()) {
+        SCOPED_TRACE(library.path);
+        const HMODULE module = LoadLibraryA(library.path);
+        ASSERT_NE(module, nullptr);
+        const auto get = ClassObjectExport(module);
+        ASSERT_NE(get, nullptr);
+        const struct {
+            CLSID clsid;
+            SLibrary::SInterface expected;
+        } rows[] = {{library.bandClsid, library.bandInterface},
+                    {library.displayClsid, library.displayInterface}};
+        for (const auto &row : rows) {
+            SCOPED_TRACE(GuidToString(row.clsid));
+            CComPtr<IClassFactory> factory;
+            ASSERT_EQ(get(row.clsid, IClassFactory::Iid, reinterpret_cast<void **>(&factory)), S_OK);
+            CComPtr<IDispatch> own;
+            ASSERT_EQ(factory->CreateInstance(nullptr, row.expected.iid, reinterpret_cast<void **>(&own)),
+                      S_OK);
+            CComPtr<IDispatch> dispatch;
+            ASSERT_EQ(own->QueryInterface(IDispatch::Iid, reinterpret_cast<void **>(&dispatch)), S_OK);
+            CComPtr<IObjectWithSite> withSite;
+            EXPECT_EQ(own->QueryInterface(IObjectWithSite::Iid, reinterpret_cast<void **>(&withSite)), S_OK);
+            UINT count = 0;
+            EXPECT_EQ(dispatch->GetTypeInfoCount(&count), S_OK);
+            EXPECT_EQ(count, 1u);
+            CComPtr<ITypeInfo> info;
+            ASSERT_EQ(dispatch->GetTypeInfo(0, 0, &info), S_OK);
+            CComBSTR name, help;
+            ASSERT_EQ(info->GetDocumentation(MEMBERID_NIL, &name, &help, nullptr, nullptr), S_OK);
+            EXPECT_EQ(std::u16string(name.m_str), row.expected.name);
+            EXPECT_EQ(std::u16string(help.m_str), row.expected.help);
+            // No members of its own.
+            DISPPARAMS none{};
+            EXPECT_EQ(dispatch->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
+                      DISP_E_MEMBERNOTFOUND);
+        }
+        FreeLibrary(module);
+    }
+}
+
 TEST_F(ToolbarLibrariesTest, AnObjectOfOneLibraryKeepsOnlyThatLibraryLoaded)
 {
     const SLibrary &services = Libraries()[0];
@@ -271,8 +378,7 @@ TEST_F(ToolbarLibrariesTest, AnObjectOfOneLibraryKeepsOnlyThatLibraryLoaded)
     const HMODULE first = LoadLibraryA(services.path);
     const HMODULE second = LoadLibraryA(callControl.path);
     ASSERT_TRUE(first && second);
-    using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void **);
-    const auto get = reinterpret_cast<GetClassObject>(GetProcAddress(first, "DllGetClassObject"));
+    const auto get = ClassObjectExport(first);
     CComPtr<IClassFactory> factory;
     ASSERT_EQ(get(services.bandClsid, IClassFactory::Iid, reinterpret_cast<void **>(&factory)), S_OK);
     CComPtr<IUnknown> band;
@@ -280,7 +386,8 @@ TEST_F(ToolbarLibrariesTest, AnObjectOfOneLibraryKeepsOnlyThatLibraryLoaded)
     factory.Release();
 
     const auto canUnloadServices = reinterpret_cast<HRESULT (*)()>(GetProcAddress(first, "DllCanUnloadNow"));
-    const auto canUnloadCallControl = reinterpret_cast<HRESULT (*)()>(GetProcAddress(second, "DllCanUnloadNow"));
+    const auto canUnloadCallControl =
+        reinterpret_cast<HRESULT (*)()>(GetProcAddress(second, "DllCanUnloadNow"));
     EXPECT_EQ(canUnloadServices(), S_FALSE);
     EXPECT_EQ(canUnloadCallControl(), S_OK);
     band.Release();

@@ -1,0 +1,126 @@
+// Measures the two toolbar libraries in the browser stand-in: 20 windows opened one after another,
+// each timed until both bars are shown, then all closed and the libraries freed
+// (CoFreeUnusedLibraries), with the fake server process qx-fake-sp running on a private session bus
+// as the toolbars' server. The floor, in the same run and the same host, is 20 windows without any
+// bar (nothing registered yet); the time per window with both bars is given as a multiple of it.
+// Then how much the host's memory grew once every window was closed (heap in use and resident
+// size), beside the floor's growth: the libraries must leave nothing behind. No goal is set for
+// these. Run it without arguments.
+
+#include "bench/BenchRun.h"
+#include "bench/ProcessMemory.h"
+#include "hosts/browser/BrowserHost.h"
+
+#include "testing/fake_server_process/FakeServerProcess.h"
+#include "testing/support/RunProgram.h"
+
+#include "platform/com/CoApi.h"
+#include "platform/com/LocalServer.h"
+#include "platform/win/Library.h"
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWindows = 20;
+const CLSID kBands[] = {MakeGuid("F10D927F-D3DF-4734-98AB-DD258253F5FD"),
+                        MakeGuid("6F6690B9-C5DB-4F08-8833-F2EF4DEE956B")};
+const char *const kLibraries[] = {QX_IE_S_LIBRARY, QX_IE_CC_LIBRARY};
+
+using Clock = std::chrono::steady_clock;
+
+long HeapInUse() { return static_cast<long>(bench_memory::HeapInUse()); }
+using bench_memory::ResidentKiB;
+
+bool BothBarsShown(const browser_host::CBrowserHost &host, int window)
+{
+    int shown = 0;
+    for (const browser_host::SLayoutBand &band : host.Layout(window))
+        for (const CLSID &clsid : kBands)
+            shown += band.clsid == clsid && band.visible ? 1 : 0;
+    return shown == 2;
+}
+
+struct SRun {
+    double msPerWindow = 0;
+    long heapGrowth = 0;     // bytes
+    long residentGrowth = 0; // KiB
+};
+
+// Opens kWindows windows (each until both bars are shown, when `bars`), closes them all and frees
+// the unused libraries.
+SRun Run(browser_host::CBrowserHost &host, bool bars)
+{
+    malloc_trim(0);
+    const long heapBefore = HeapInUse();
+    const long residentBefore = ResidentKiB();
+    std::vector<int> windows;
+    const auto start = Clock::now();
+    for (int i = 0; i < kWindows; ++i) {
+        windows.push_back(host.OpenWindow());
+        if (bars && !BothBarsShown(host, windows.back()))
+            throw std::runtime_error("a window opened without both bars");
+    }
+    SRun run;
+    run.msPerWindow = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kWindows;
+    for (const int window : windows)
+        host.CloseWindow(window);
+    CoFreeUnusedLibraries();
+    for (const char *library : kLibraries)
+        if (GetModuleHandleA(library))
+            throw std::runtime_error(std::string("still loaded after every window closed: ") + library);
+    malloc_trim(0);
+    run.heapGrowth = HeapInUse() - heapBefore;
+    run.residentGrowth = ResidentKiB() - residentBefore;
+    return run;
+}
+
+int Measure()
+{
+    const bench_run::CStateRoot root("qx-browser-toolbars-bench");
+    if (!root.Ready())
+        return 1;
+    RegisterFakeQXSPTypes();
+    EnableLocalServers();
+    testing_fake_sp::CFakeServerControl control;
+    if (FAILED(testing_fake_sp::RegisterFakeServerProgram()) || FAILED(control.Connect())) {
+        std::fprintf(stderr, "qx-fake-sp did not start\n");
+        return 1;
+    }
+
+    SRun floor, bars;
+    {
+        browser_host::CBrowserHost host;
+        // The host's lasting parts (window class, threads' first allocations) before anything counts.
+        host.CloseWindow(host.OpenWindow());
+        floor = Run(host, false);
+        for (const char *library : kLibraries) {
+            const testing_support::SProgramRun seed =
+                testing_support::RunProgram({QX_REGISTRY_SEED, "register", library});
+            if (seed.exitCode != 0)
+                throw std::runtime_error("registration failed: " + seed.output);
+        }
+        // The first window with the bars shows them on a new row once; later ones are the steady state.
+        host.CloseWindow(host.OpenWindow());
+        CoFreeUnusedLibraries();
+        bars = Run(host, true);
+    }
+    std::printf("%-60s %9.2f ms   (the floor)\n", "window without bars, opened", floor.msPerWindow);
+    std::printf("%-60s %9.2f ms   %6.2f x floor\n", "window with both toolbars, opened until both are shown",
+                bars.msPerWindow, bars.msPerWindow / floor.msPerWindow);
+    std::printf("%-60s %9ld bytes of heap, %6ld KiB resident   (the floor)\n",
+                "host's growth after 20 windows without bars closed", floor.heapGrowth, floor.residentGrowth);
+    std::printf("%-60s %9ld bytes of heap, %6ld KiB resident\n",
+                "host's growth after 20 windows with both toolbars closed", bars.heapGrowth,
+                bars.residentGrowth);
+    control.Release();
+    return 0;
+}
+
+} // namespace
+
+int main() { return bench_run::RunMeasure(Measure); }
