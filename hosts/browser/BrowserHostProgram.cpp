@@ -4,9 +4,10 @@
 
 #include "hosts/browser/BrowserCommands.h"
 
+#include "hosts/standin/CommandLoop.h"
+
 #include "platform/com/CoApi.h"
 
-#include <iostream>
 #include <string>
 
 int main()
@@ -15,15 +16,8 @@ int main()
     {
         browser_host::CBrowserHost host;
         browser_host::CBrowserCommands commands(host);
-        int number = 0;
-        for (std::string line; std::getline(std::cin, line);) {
-            ++number;
-            if (line.find_first_not_of(" \t\r") == std::string::npos)
-                continue;
-            for (const std::string &answer : commands.Run(number, line))
-                std::cout << answer << '\n';
-            std::cout.flush();
-        }
+        standin::RunCommandLines(
+            [&](int number, const std::string &line) { return commands.Run(number, line); }, false);
     }
     CoUninitialize();
     return 0;

@@ -47,6 +47,7 @@ void CHtmlViewThread::Run(HWND parent, CThreadCheck::Recorder record)
     CoInitialize(nullptr);
     RegisterBrowserTypes();
     m_apartment = CApartment::Current();
+    m_record = record;
     m_document.Attach(new CHtmlDocumentStandIn(std::move(record)));
     RegisterViewClass(&Procedure);
     m_window = CreateWindowEx(0, kWindowClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, parent, nullptr, nullptr,
@@ -71,6 +72,23 @@ LRESULT CHtmlViewThread::Procedure(HWND window, UINT message, WPARAM wParam, LPA
 void CHtmlViewThread::Select(const std::string &text)
 {
     OnDocument([&text](CHtmlDocumentStandIn &document) { document.Select(text); });
+}
+
+void CHtmlViewThread::AddFrame(const std::string &selected)
+{
+    // The frames' browsers live in the view: no bars, no frame window of their own.
+    class CInView final : public IBrowserFrame {
+    public:
+        HRESULT ShowBar(const CLSID &, bool) override { return E_NOTIMPL; }
+        HWND FrameWindow() const override { return nullptr; }
+    };
+    static CInView inView;
+    OnDocument([&](CHtmlDocumentStandIn &document) {
+        CComPtr<CWebBrowserStandIn> frame;
+        frame.Attach(new CWebBrowserStandIn(m_record, inView));
+        frame->Document().Select(selected);
+        document.AddFrame(static_cast<IWebBrowser2 *>(frame.p()));
+    });
 }
 
 void CHtmlViewThread::OnDocument(const std::function<void(CHtmlDocumentStandIn &)> &change)

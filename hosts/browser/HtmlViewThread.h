@@ -6,6 +6,7 @@
 // thread can be frozen (it then serves nothing) to stand for a view that hangs.
 
 #include "hosts/browser/HtmlDocumentStandIn.h"
+#include "hosts/browser/WebBrowserStandIn.h"
 
 #include "platform/com/Apartment.h"
 #include "platform/sync/Waitable.h"
@@ -32,6 +33,9 @@ public:
     HWND Window() const { return m_window; }
     // The user selects `text` in the view (nothing when empty); runs on the view thread.
     void Select(const std::string &text);
+    // Adds a frame to the view's document: an embedded browser whose own document has `selected`
+    // selected (nothing when empty). Runs on the view thread.
+    void AddFrame(const std::string &selected);
     // Runs `change` on the view thread with the view's document (adding frames, for one).
     void OnDocument(const std::function<void(CHtmlDocumentStandIn &)> &change);
     // The thread stops serving messages until Thaw.
@@ -46,6 +50,7 @@ private:
     HANDLE m_thread = nullptr;
     HWND m_window = nullptr;
     std::shared_ptr<CApartment> m_apartment;
+    CThreadCheck::Recorder m_record;
     CComPtr<CHtmlDocumentStandIn> m_document; // belongs to the view thread
     std::mutex m_freezeLock;
     std::condition_variable m_changed;

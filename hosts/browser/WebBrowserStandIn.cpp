@@ -71,6 +71,13 @@ CWebBrowserStandIn::CWebBrowserStandIn(int window, IBrowserFrame &frame)
     m_document->Release(); // the CComPtr holds the one reference
 }
 
+CWebBrowserStandIn::CWebBrowserStandIn(CThreadCheck::Recorder record, IBrowserFrame &frame)
+    : m_check(record), m_frame(&frame), m_events(AddConnectionPoint(DIID_DWebBrowserEvents2)),
+      m_document(new CHtmlDocumentStandIn(record))
+{
+    m_document->Release(); // the CComPtr holds the one reference
+}
+
 CWebBrowserStandIn::~CWebBrowserStandIn() = default;
 
 HRESULT CWebBrowserStandIn::Navigate(BSTR url, VARIANT *flags, VARIANT *targetFrame, VARIANT *postData,

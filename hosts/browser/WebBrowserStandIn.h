@@ -40,6 +40,8 @@ struct SNavigation {
 class CWebBrowserStandIn final : public CComObjectRoot<IDispatchImpl<IWebBrowser2>, CConnectionPointContainerImpl> {
 public:
     CWebBrowserStandIn(int window, IBrowserFrame &frame);
+    // A browser embedded in another host's view (a frame), recording through `record`.
+    CWebBrowserStandIn(CThreadCheck::Recorder record, IBrowserFrame &frame);
     ~CWebBrowserStandIn() override;
 
     HRESULT Navigate(BSTR url, VARIANT *flags, VARIANT *targetFrame, VARIANT *postData, VARIANT *headers) override;

@@ -36,6 +36,7 @@ public:
     // or disabled, a drop-down takes no typing, the item does not exist.
     bool TypeAndCommit(const std::string &text);
     bool Pick(LONG index);
+    const std::vector<std::string> &Items() const { return m_items; }
 
 private:
     LONG Width() const override { return m_width; }

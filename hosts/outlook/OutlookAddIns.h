@@ -29,12 +29,13 @@ public:
 
     std::vector<std::string> Connected() const;
 
-private:
     struct SAddIn {
         std::string progId;
         CComPtr<_IDTExtensibility2> object;
     };
+    const std::vector<SAddIn> &List() const { return m_connected; }
 
+private:
     std::vector<SAddIn> m_connected;
 };
 

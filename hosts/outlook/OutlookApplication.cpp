@@ -33,9 +33,7 @@ HRESULT COutlookApplication::GetNamespace(BSTR type, IDispatch **nameSpace)
         return hr;
     if (name != "MAPI")
         return E_FAIL;
-    CComPtr<COutlookNameSpace> made;
-    made.Attach(new COutlookNameSpace(m_contacts));
-    return Hand(made.p(), nameSpace);
+    return HandNew(new COutlookNameSpace(m_contacts), nameSpace);
 }
 
 HRESULT COutlookApplication::get_Version(BSTR *version)

@@ -2,9 +2,40 @@
 
 #include "hosts/outlook/OutlookFiles.h"
 
+#include <cstdlib>
 #include <sstream>
 
 namespace outlook_host {
+
+namespace {
+
+// The fields of "A|B|C" in order.
+std::vector<std::string> Fields(const std::string &text)
+{
+    std::vector<std::string> fields;
+    std::istringstream stream(text);
+    for (std::string field; std::getline(stream, field, '|');)
+        fields.push_back(field);
+    return fields;
+}
+
+std::vector<std::string> RibbonLines(const std::vector<SRibbonTab> &tabs)
+{
+    std::vector<std::string> lines;
+    for (const SRibbonTab &tab : tabs) {
+        lines.push_back("tab " + tab.id + " " + tab.label);
+        for (const SRibbonGroup &group : tab.groups) {
+            lines.push_back("group " + group.id + " " + group.label);
+            for (const SRibbonButton &button : group.buttons)
+                lines.push_back("button " + button.id + " size=" + button.size + " enabled=" +
+                                (button.enabled ? "1" : "0") + " image=" + std::to_string(button.imageWidth) +
+                                "x" + std::to_string(button.imageHeight) + " " + button.label);
+        }
+    }
+    return lines;
+}
+
+} // namespace
 
 std::vector<std::string> COutlookCommands::Run(int lineNumber, const std::string &line)
 {
@@ -63,6 +94,33 @@ std::vector<std::string> COutlookCommands::Run(int lineNumber, const std::string
         std::getline(words >> std::ws, text);
         return answer(!text.empty() && (inspector ? m_host.SelectInInspector(number, text)
                                                   : m_host.SelectInPreview(number, text)));
+    }
+    if ((command == "click" || command == "type" || command == "pick" || command == "context-menu") &&
+        (words >> word) && (word == "explorer" || word == "inspector") && numbered()) {
+        const bool inspector = word == "inspector";
+        if (command == "context-menu")
+            return end() ? m_host.OpenContextMenu(inspector, number) : error;
+        std::string rest;
+        std::getline(words >> std::ws, rest);
+        const std::vector<std::string> fields = Fields(rest);
+        if (command == "click")
+            return answer(fields.size() == 2 && m_host.ClickControl(inspector, number, fields[0], fields[1]));
+        if (fields.size() != 3)
+            return error;
+        if (command == "type")
+            return answer(m_host.TypeIntoControl(inspector, number, fields[0], fields[1], fields[2]));
+        const LONG index = std::atoi(fields[2].c_str());
+        return answer(index > 0 && m_host.PickInControl(inspector, number, fields[0], fields[1], index));
+    }
+    if (command == "ribbon" && numbered() && end())
+        return RibbonLines(m_host.RibbonTabs(number));
+    if (command == "ribbon-click" && numbered() && oneWord())
+        return answer(m_host.ClickRibbonButton(number, word));
+    if (command == "add-frame" && (words >> word) && (word == "explorer" || word == "inspector") &&
+        numbered()) {
+        std::string text;
+        std::getline(words >> std::ws, text);
+        return answer(m_host.AddFrameToView(word == "inspector", number, text));
     }
     if ((command == "freeze-preview" || command == "thaw-preview") && numbered() && end())
         return answer(m_host.FreezePreview(number, command == "freeze-preview"));

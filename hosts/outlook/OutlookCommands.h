@@ -13,6 +13,15 @@
 //   select-text explorer|inspector N TEXT   the user selects TEXT (to the line's end) in the
 //                                  explorer's preview pane or an HTML item's inspector
 //   freeze-preview N | thaw-preview N       the preview pane's view thread stops or serves again
+//   add-frame explorer|inspector N [TEXT]   a frame joins the view's document, TEXT selected in it
+//   click explorer|inspector N BAR|CAPTION       the user clicks the button of the caption on the
+//                                  named command bar (its pop-ups too)
+//   type explorer|inspector N BAR|CAPTION|TEXT   types TEXT into the combo box and commits it
+//   pick explorer|inspector N BAR|CAPTION|INDEX  picks the combo box's item INDEX (from 1)
+//   context-menu explorer|inspector N   opens the window's context menu: the shown captions
+//   ribbon N                       the inspector's ribbon: "tab ID LABEL", "group ID LABEL" and
+//                                  "button ID size=S enabled=0|1 image=WxH LABEL" lines
+//   ribbon-click N ID              the user clicks the inspector's ribbon button of markup id ID
 //   disconnect PROGID | connect PROGID        the add-in, answered with the result
 //   advance MILLISECONDS           moves the windows' clock
 //   records                        the record's lines

@@ -49,11 +49,10 @@ HRESULT COutlookContactItem::get_GetInspector(IDispatch **inspector)
 {
     if (const HRESULT hr = Enter(m_check, "GetInspector"); hr != S_OK)
         return hr;
-    CComPtr<COutlookInspector> made;
     CComPtr<COutlookContactItem> self(this);
-    made.Attach(new COutlookInspector(static_cast<_ContactItem *>(this), olEditorText,
-                                      [self] { return self->Describe(); }));
-    return Hand(made.p(), inspector);
+    return HandNew(new COutlookInspector(static_cast<_ContactItem *>(this), olEditorText,
+                                         [self] { return self->Describe(); }),
+                   inspector);
 }
 
 HRESULT COutlookContactItem::get_Saved(VARIANT_BOOL *saved)

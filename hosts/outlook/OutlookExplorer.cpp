@@ -135,9 +135,7 @@ HRESULT COutlookExplorer::get_Selection(IDispatch **selection)
 {
     if (const HRESULT hr = Enter(m_check, "Selection"); hr != S_OK)
         return hr;
-    CComPtr<COutlookSelection> made;
-    made.Attach(new COutlookSelection(m_selection));
-    return Hand(made.p(), selection);
+    return HandNew(new COutlookSelection(m_selection), selection);
 }
 
 HRESULT COutlookExplorer::IsPaneVisible(LONG pane, VARIANT_BOOL *visible)

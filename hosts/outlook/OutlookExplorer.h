@@ -47,6 +47,8 @@ public:
     bool SelectInPreview(const std::string &text);
     // The preview pane's thread stops (or starts again) serving messages; false while hidden.
     bool FreezePreview(bool frozen);
+    // The preview pane's view; null while the pane is hidden.
+    browser_host::CHtmlViewThread *PreviewView() const { return m_previewView.get(); }
     void Close();
 
     int Number() const { return m_number; }

@@ -3,6 +3,7 @@
 #include "platform/ui/Window.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 
@@ -27,6 +28,8 @@ std::string Knob(const std::string &name, const std::string &fallback)
 {
     return Files().Value(name, fallback);
 }
+
+int MajorVersion() { return std::atoi(Knob("version", kDefaultVersion).c_str()); }
 
 std::string HResultText(HRESULT hr)
 {

@@ -31,6 +31,8 @@ void Record(const std::string &text);
 browser_host::CThreadCheck::Recorder Recorder();
 bool SwitchOn(const std::string &line);
 std::string Knob(const std::string &name, const std::string &fallback = "");
+// The major version of "version=<text>" (12 by default).
+int MajorVersion();
 // "0x80004005", as records write results.
 std::string HResultText(HRESULT hr);
 
@@ -71,6 +73,15 @@ template <class T> HRESULT Hand(T *object, IDispatch **out)
     if (object)
         object->AddRef();
     return S_OK;
+}
+
+// Hands an object just made with new (holding its one reference) to an [out] pointer, which
+// takes a reference of its own; the object goes when the caller lets it go.
+template <class T> HRESULT HandNew(T *made, IDispatch **out)
+{
+    CComPtr<T> held;
+    held.Attach(made);
+    return Hand(held.p(), out);
 }
 
 } // namespace outlook_host

@@ -30,9 +30,7 @@ HRESULT COutlookFolder::get_Items(IDispatch **items)
 {
     if (const HRESULT hr = Enter(m_check, "Items"); hr != S_OK)
         return hr;
-    CComPtr<COutlookItems> made;
-    made.Attach(new COutlookItems(m_storeContacts));
-    return Hand(made.p(), items);
+    return HandNew(new COutlookItems(m_storeContacts), items);
 }
 
 HRESULT COutlookFolder::get_Name(BSTR *name)
@@ -86,9 +84,7 @@ HRESULT COutlookFolder::get_Folders(IDispatch **folders)
 {
     if (const HRESULT hr = Enter(m_check, "Folders"); hr != S_OK)
         return hr;
-    CComPtr<COutlookFolders> made;
-    made.Attach(new COutlookFolders(this));
-    return Hand(made.p(), folders);
+    return HandNew(new COutlookFolders(this), folders);
 }
 
 } // namespace outlook_host

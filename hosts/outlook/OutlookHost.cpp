@@ -35,9 +35,8 @@ HRESULT CreateServedApplication(REFIID riid, void **object)
 }
 
 // HKCU "Software\Microsoft\Office\N.0", N the major version.
-void CreateOfficeKey()
+void CreateOfficeKey(int major)
 {
-    const int major = std::atoi(Knob("version", kDefaultVersion).c_str());
     const std::string path = "Software\\Microsoft\\Office\\" + std::to_string(major) + ".0";
     HKEY key = nullptr;
     if (RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
@@ -63,10 +62,7 @@ COutlookHost::COutlookHost(EMode mode) : m_mode(mode)
             m_application.Attach(new COutlookApplication());
             SetEvent(ready);
             RunMessageLoop();
-            if (m_module)
-                m_module->RevokeClassObjects();
-            g_served = nullptr;
-            m_module.reset();
+            StopServing();
             m_inspectors.clear();
             m_application.Release();
             DestroyWindow(m_main);
@@ -104,8 +100,9 @@ void COutlookHost::Run(const std::function<void()> &task)
 
 void COutlookHost::Start()
 {
-    CreateOfficeKey();
-    Record("started " + Knob("version", kDefaultVersion));
+    const std::string version = Knob("version", kDefaultVersion);
+    CreateOfficeKey(std::atoi(version.c_str()));
+    Record("started " + version);
     if (Knob("explorer") != "none")
         OpenExplorer();
     m_addIns.LoadAtStartup(static_cast<_Application *>(m_application.p()));
@@ -121,6 +118,14 @@ HRESULT COutlookHost::Serve()
         hr = m_module->RegisterClassObjects(CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE);
     });
     return hr;
+}
+
+void COutlookHost::StopServing()
+{
+    if (m_module)
+        m_module->RevokeClassObjects();
+    m_module.reset();
+    g_served = nullptr;
 }
 
 int COutlookHost::OpenExplorer()
@@ -201,6 +206,18 @@ bool COutlookHost::PickInControl(bool inspector, int number, const std::string &
     });
 }
 
+std::vector<std::string> COutlookHost::ListInControl(bool inspector, int number, const std::string &bar,
+                                                     const std::string &caption)
+{
+    std::vector<std::string> items;
+    OnControl(inspector, number, bar, caption, [&](IOfficeControlSlot *control) {
+        if (auto *box = dynamic_cast<COfficeComboBox *>(control))
+            items = box->Items();
+        return true;
+    });
+    return items;
+}
+
 std::vector<std::string> COutlookHost::OpenContextMenu(bool inspector, int number)
 {
     std::vector<std::string> shown;
@@ -211,29 +228,41 @@ std::vector<std::string> COutlookHost::OpenContextMenu(bool inspector, int numbe
     return shown;
 }
 
-bool COutlookHost::ActivateExplorer(int explorer)
+bool COutlookHost::OnExplorer(int explorer, const std::function<bool(COutlookExplorer &)> &act)
 {
     bool done = false;
     Run([&] {
-        if (COutlookExplorer *found = ExplorerNumbered(explorer)) {
-            m_application->SetActiveExplorer(found);
-            found->Activate();
-            done = true;
-        }
+        if (COutlookExplorer *found = ExplorerNumbered(explorer))
+            done = act(*found);
     });
     return done;
 }
 
-bool COutlookHost::DeactivateExplorer(int explorer)
+bool COutlookHost::OnInspector(int inspector, const std::function<bool(COutlookInspector &)> &act)
 {
     bool done = false;
     Run([&] {
-        if (COutlookExplorer *found = ExplorerNumbered(explorer)) {
-            found->Deactivate();
-            done = true;
-        }
+        if (COutlookInspector *found = InspectorNumbered(inspector))
+            done = act(*found);
     });
     return done;
+}
+
+bool COutlookHost::ActivateExplorer(int explorer)
+{
+    return OnExplorer(explorer, [this](COutlookExplorer &found) {
+        m_application->SetActiveExplorer(&found);
+        found.Activate();
+        return true;
+    });
+}
+
+bool COutlookHost::DeactivateExplorer(int explorer)
+{
+    return OnExplorer(explorer, [](COutlookExplorer &found) {
+        found.Deactivate();
+        return true;
+    });
 }
 
 HRESULT COutlookHost::Select(int explorer, const std::vector<std::string> &entryIds)
@@ -277,52 +306,45 @@ HRESULT COutlookHost::SwitchFolder(int explorer, const std::string &path)
 
 bool COutlookHost::TogglePreview(int explorer)
 {
-    bool done = false;
-    Run([&] {
-        if (COutlookExplorer *found = ExplorerNumbered(explorer)) {
-            found->TogglePreview();
-            done = true;
-        }
+    return OnExplorer(explorer, [](COutlookExplorer &found) {
+        found.TogglePreview();
+        return true;
     });
-    return done;
 }
 
 bool COutlookHost::SelectInPreview(int explorer, const std::string &text)
 {
-    bool done = false;
-    Run([&] {
-        if (COutlookExplorer *found = ExplorerNumbered(explorer))
-            done = found->SelectInPreview(text);
-    });
-    return done;
+    return OnExplorer(explorer, [&](COutlookExplorer &found) { return found.SelectInPreview(text); });
 }
 
 bool COutlookHost::FreezePreview(int explorer, bool frozen)
 {
-    bool done = false;
-    Run([&] {
-        if (COutlookExplorer *found = ExplorerNumbered(explorer))
-            done = found->FreezePreview(frozen);
-    });
-    return done;
+    return OnExplorer(explorer, [&](COutlookExplorer &found) { return found.FreezePreview(frozen); });
 }
 
 bool COutlookHost::SelectInInspector(int inspector, const std::string &text)
 {
-    bool done = false;
-    Run([&] {
-        if (COutlookInspector *found = InspectorNumbered(inspector))
-            done = found->SelectInView(text);
-    });
-    return done;
+    return OnInspector(inspector, [&](COutlookInspector &found) { return found.SelectInView(text); });
 }
 
-int COutlookHost::OpenInspector(COutlookInspector *inspector)
+bool COutlookHost::AddFrameToView(bool inspector, int number, const std::string &selected)
+{
+    const auto add = [&](browser_host::CHtmlViewThread *view) {
+        if (view)
+            view->AddFrame(selected);
+        return view != nullptr;
+    };
+    return inspector ? OnInspector(number, [&](COutlookInspector &found) { return add(found.View()); })
+                     : OnExplorer(number, [&](COutlookExplorer &found) { return add(found.PreviewView()); });
+}
+
+int COutlookHost::OpenInspector(COutlookInspector *inspector, const std::string &ribbonType)
 {
     const int number = m_nextInspector++;
     m_inspectors.emplace(number, inspector);
     Record("inspector " + std::to_string(number) + " opened");
     m_application->Inspectors().Opened(inspector);
+    m_ribbon.InspectorOpened(number, static_cast<_Inspector *>(inspector), ribbonType, m_addIns);
     m_application->SetActiveInspector(inspector);
     inspector->Activate();
     return number;
@@ -338,7 +360,7 @@ int COutlookHost::OpenContactInspector(const std::string &entryId)
         CComPtr<COutlookInspector> inspector;
         inspector.Attach(new COutlookInspector(static_cast<_ContactItem *>(contact.p()), olEditorText,
                                                [contact] { return contact->Describe(); }));
-        number = OpenInspector(inspector);
+        number = OpenInspector(inspector, kContactRibbon);
     });
     return number;
 }
@@ -352,55 +374,57 @@ int COutlookHost::OpenMailInspector(EMailForm form)
         CComPtr<COutlookInspector> inspector;
         inspector.Attach(new COutlookInspector(static_cast<_MailItem *>(mail.p()), EditorTypeOf(form),
                                                [] { return std::string("mail"); }));
-        number = OpenInspector(inspector);
+        number = OpenInspector(inspector, form == EMailForm::HtmlRead ? kReadMailRibbon : kComposeMailRibbon);
     });
     return number;
 }
 
 bool COutlookHost::ActivateInspector(int inspector)
 {
-    bool done = false;
-    Run([&] {
-        if (COutlookInspector *found = InspectorNumbered(inspector)) {
-            m_application->SetActiveInspector(found);
-            done = SUCCEEDED(found->Activate());
-        }
+    return OnInspector(inspector, [this](COutlookInspector &found) {
+        m_application->SetActiveInspector(&found);
+        return SUCCEEDED(found.Activate());
     });
-    return done;
 }
 
 bool COutlookHost::CloseInspector(int inspector)
 {
-    bool done = false;
-    Run([&] {
-        if (COutlookInspector *found = InspectorNumbered(inspector)) {
-            m_application->Inspectors().Close(found);
-            done = true;
-        }
+    return OnInspector(inspector, [&](COutlookInspector &found) {
+        m_application->Inspectors().Close(&found);
+        m_ribbon.InspectorClosed(inspector);
+        return true;
     });
-    return done;
+}
+
+std::vector<SRibbonTab> COutlookHost::RibbonTabs(int inspector)
+{
+    std::vector<SRibbonTab> tabs;
+    OnInspector(inspector, [&](COutlookInspector &) {
+        tabs = m_ribbon.Tabs(inspector);
+        return true;
+    });
+    return tabs;
+}
+
+bool COutlookHost::ClickRibbonButton(int inspector, const std::string &id)
+{
+    return OnInspector(inspector, [&](COutlookInspector &) { return m_ribbon.Click(inspector, id); });
 }
 
 bool COutlookHost::Foreground(bool inspector, int number)
 {
-    bool done = false;
-    Run([&] {
-        HWND window = nullptr;
-        if (inspector) {
-            if (COutlookInspector *found = InspectorNumbered(number))
-                window = found->Window();
-        } else if (COutlookExplorer *found = ExplorerNumbered(number)) {
-            window = found->Window();
-        }
-        done = window && SetForegroundWindow(window);
-    });
-    return done;
+    const auto front = [](HWND window) { return window && SetForegroundWindow(window); };
+    return inspector ? OnInspector(number, [&](COutlookInspector &found) { return front(found.Window()); })
+                     : OnExplorer(number, [&](COutlookExplorer &found) { return front(found.Window()); });
 }
 
 HRESULT COutlookHost::DisconnectAddIn(const std::string &progId)
 {
     HRESULT hr = E_FAIL;
-    Run([&] { hr = m_addIns.Disconnect(progId); });
+    Run([&] {
+        m_ribbon.Forget(progId);
+        hr = m_addIns.Disconnect(progId);
+    });
     return hr;
 }
 
@@ -417,10 +441,7 @@ void COutlookHost::Quit()
         if (m_quitted)
             return;
         m_quitted = true;
-        if (m_module) {
-            m_module->RevokeClassObjects();
-            g_served = nullptr;
-        }
+        StopServing();
         for (const auto &[number, inspector] : m_inspectors)
             if (!inspector->Closed())
                 m_application->Inspectors().Close(inspector);
@@ -429,6 +450,7 @@ void COutlookHost::Quit()
             explorer->Close();
         m_application->Explorers().List().clear();
         m_application->FireQuit();
+        m_ribbon.ForgetAll();
         m_addIns.BeginShutdown();
         m_addIns.DisconnectAll();
         Record("quit");

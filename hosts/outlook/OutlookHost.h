@@ -10,6 +10,7 @@
 #include "hosts/outlook/OutlookAddIns.h"
 #include "hosts/outlook/OutlookApplication.h"
 #include "hosts/outlook/OutlookMailItem.h"
+#include "hosts/outlook/RibbonHost.h"
 
 #include "platform/com/ClassFactory.h"
 #include "platform/ui/TimerClock.h"
@@ -57,6 +58,9 @@ public:
     bool FreezePreview(int explorer, bool frozen);
     // The user selects text in an HTML item's inspector; false for no such inspector or no view.
     bool SelectInInspector(int inspector, const std::string &text);
+    // A frame joins the document of the explorer's preview pane or the inspector's HTML view,
+    // with `selected` selected in its own document; false for no such window or no view.
+    bool AddFrameToView(bool inspector, int number, const std::string &selected);
     // An inspector on a stored contact or a mail item; 0 when there is no such contact.
     int OpenContactInspector(const std::string &entryId);
     int OpenMailInspector(EMailForm form);
@@ -73,9 +77,16 @@ public:
                          const std::string &text);
     bool PickInControl(bool inspector, int number, const std::string &bar, const std::string &caption,
                        LONG index);
+    // The items the combo box's list shows, in order; none for no such combo box.
+    std::vector<std::string> ListInControl(bool inspector, int number, const std::string &bar,
+                                           const std::string &caption);
     // The user opens the window's context menu: OnUpdate to its command bars' sinks, then the
     // captions of the "Context Menu" bar's shown controls.
     std::vector<std::string> OpenContextMenu(bool inspector, int number);
+    // The ribbon tabs an inspector shows (RibbonHost.h), and the user's click on a ribbon button
+    // of the markup id; false for no such inspector or shown, enabled button.
+    std::vector<SRibbonTab> RibbonTabs(int inspector);
+    bool ClickRibbonButton(int inspector, const std::string &id);
     HRESULT DisconnectAddIn(const std::string &progId);
     HRESULT ConnectAddIn(const std::string &progId);
     void AdvanceClock(ULONGLONG milliseconds) { m_clock.Advance(milliseconds); }
@@ -85,9 +96,14 @@ public:
 
 private:
     void Start();
-    int OpenInspector(COutlookInspector *inspector);
+    // Revokes the application class, once (at Quit, or as the main thread ends).
+    void StopServing();
+    int OpenInspector(COutlookInspector *inspector, const std::string &ribbonType);
     COutlookExplorer *ExplorerNumbered(int explorer) const;
     COutlookInspector *InspectorNumbered(int inspector) const;
+    // Runs `act` on the main thread on the open explorer or inspector; false when there is none.
+    bool OnExplorer(int explorer, const std::function<bool(COutlookExplorer &)> &act);
+    bool OnInspector(int inspector, const std::function<bool(COutlookInspector &)> &act);
     COfficeCommandBars *BarsOf(bool inspector, int number) const;
     // Runs `act` on the main thread on the control; false when there is none.
     bool OnControl(bool inspector, int number, const std::string &bar, const std::string &caption,
@@ -100,6 +116,7 @@ private:
     HWND m_main = nullptr;
     CComPtr<COutlookApplication> m_application;
     COutlookAddIns m_addIns;
+    CRibbonHost m_ribbon;
     std::unique_ptr<CComModule> m_module;
     std::map<int, CComPtr<COutlookInspector>> m_inspectors;
     int m_nextExplorer = 1;

@@ -7,6 +7,7 @@
 //                                "quit" or at the end of the input.
 
 #include "hosts/outlook/OutlookCommands.h"
+#include "hosts/standin/CommandLoop.h"
 
 #include "platform/com/CoApi.h"
 #include "platform/com/LocalServer.h"
@@ -42,15 +43,8 @@ int Running()
         return 1;
     std::cout << "running" << std::endl;
     outlook_host::COutlookCommands commands(host);
-    int number = 0;
-    for (std::string line; std::getline(std::cin, line);) {
-        ++number;
-        if (line.find_first_not_of(" \t\r") == std::string::npos)
-            continue;
-        for (const std::string &answer : commands.Run(number, line))
-            std::cout << answer << '\n';
-        std::cout << "ok " << number << std::endl;
-    }
+    standin::RunCommandLines([&](int number, const std::string &line) { return commands.Run(number, line); },
+                             true);
     host.Quit();
     return 0;
 }

@@ -44,6 +44,8 @@ public:
     bool Closed() const { return m_closed; }
     // The user selects `text` in the HTML view; false without one.
     bool SelectInView(const std::string &text);
+    // The HTML item's view; null for other items.
+    browser_host::CHtmlViewThread *View() const { return m_view.get(); }
     HWND Window() const { return m_window; }
     // Its command bars; null once it has closed.
     COfficeCommandBars *Bars() const { return m_commandBars.p(); }

@@ -17,20 +17,13 @@ const SInterfaceTable &_IDTExtensibility2::Table()
     return table;
 }
 
-const SInterfaceTable &IRibbonExtensibility::Table()
-{
-    static const SInterfaceTable table{Iid,
-                                       "IRibbonExtensibility",
-                                       false,
-                                       {DispMember<&IRibbonExtensibility::GetCustomUI>("GetCustomUI", 1)}};
-    return table;
-}
-
 void RegisterOfficeTypes()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterInterfaceTable(&_IDTExtensibility2::Table());
-        RegisterInterfaceTable(&IRibbonExtensibility::Table());
+        for (const SInterfaceTable *table :
+             {&IRibbonExtensibility::Table(), &IRibbonUI::Table(), &IRibbonControl::Table()})
+            RegisterInterfaceTable(table);
     });
 }

@@ -47,14 +47,6 @@ void Listen(IUnknown *source, REFIID iid, CSink::Handler handler)
     ASSERT_EQ(AtlAdvise(source, static_cast<IDispatch *>(sink.p()), iid, &cookie), S_OK);
 }
 
-template <class T> CComPtr<T> As(IUnknown *object)
-{
-    CComPtr<T> typed;
-    if (object)
-        object->QueryInterface(IidOf<T>(), reinterpret_cast<void **>(&typed));
-    return typed;
-}
-
 _Application &App(COutlookHost &host) { return host.Application(); }
 
 CComPtr<CommandBars> ExplorerBars(COutlookHost &host)

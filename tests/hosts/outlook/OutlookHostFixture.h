@@ -22,6 +22,15 @@
 #include <string>
 #include <vector>
 
+// The object's interface T, or null.
+template <class T> CComPtr<T> As(IUnknown *object)
+{
+    CComPtr<T> typed;
+    if (object)
+        object->QueryInterface(IidOf<T>(), reinterpret_cast<void **>(&typed));
+    return typed;
+}
+
 class OutlookHostTest : public testing_support::StateRootTest {
 protected:
     OutlookHostTest()

@@ -73,6 +73,9 @@ TEST_F(OutlookHostProgramTest, SelectsTextInHtmlViewsAndFreezesThePreviewPane)
         {"select-text inspector 1 555 1234", true},
         {"mail plain", true},
         {"select-text inspector 2 555 1234", false},
+        {"add-frame explorer 1 555 1234", true},
+        {"add-frame inspector 2 555 1234", false},
+        {"add-frame explorer 9", false},
         {"freeze-preview 1", true},
         {"thaw-preview 1", true},
         {"freeze-preview 9", false},
@@ -89,6 +92,53 @@ TEST_F(OutlookHostProgramTest, SelectsTextInHtmlViewsAndFreezesThePreviewPane)
     }
     outlook.Send("quit");
     EXPECT_EQ(outlook.Wait(), 0);
+}
+
+TEST_F(OutlookHostProgramTest, ActsOnTheAddInsBarsAndRibbonAsTheUser)
+{
+    standin::CStandInFiles("testaddin").SetSwitches({"bars", "ribbon=valid"});
+    qxsp_test::CPeerProcess outlook({QX_OUTLOOK_HOST, "run"});
+    ASSERT_TRUE(outlook.WaitForLine("running"));
+    const struct {
+        const char *line;
+        std::vector<std::string> answer; // before "ok N"; {} with `ok` false: the error line
+        bool ok;
+    } script[] = {
+        {"click explorer 1 Qx Telephony|Dial", {}, true},
+        {"click explorer 1 Qx Telephony", {}, false},
+        {"click explorer 2 Qx Telephony|Dial", {}, false},
+        {"type explorer 1 Qx Telephony|Number|5551234", {}, true},
+        {"type explorer 1 Qx Telephony|Dial|5551234", {}, false},
+        {"pick explorer 1 Qx Telephony|Number|2", {}, true},
+        {"pick explorer 1 Qx Telephony|Number|9", {}, false},
+        {"pick explorer 1 Qx Telephony|Number|none", {}, false},
+        {"inspect 0A1B", {"inspector 1"}, true},
+        {"context-menu inspector 1", {}, true},
+        {"ribbon 1",
+         {"tab QxTelephony Telephony", "group QxDial Dial",
+          "button QxDialBusiness size=large enabled=1 image=32x32 Business",
+          "button QxDialHome size=large enabled=1 image=32x32 Home",
+          "button QxDialMobile size=large enabled=1 image=32x32 Mobile"},
+         true},
+        {"ribbon-click 1 QxDialHome", {}, true},
+        {"ribbon-click 1 QxDialFax", {}, false},
+    };
+    int line = 0;
+    for (const auto &step : script) {
+        outlook.Send(step.line);
+        ++line;
+        for (const std::string &answer : step.answer)
+            EXPECT_TRUE(outlook.WaitForLine(answer)) << step.line;
+        const std::string expected =
+            step.ok ? "ok " + std::to_string(line) : "error: line " + std::to_string(line) + ": " + step.line;
+        EXPECT_TRUE(outlook.WaitForLine(expected)) << step.line;
+    }
+    outlook.Send("quit");
+    EXPECT_EQ(outlook.Wait(), 0);
+    const std::vector<std::string> calls = AddInCalls(0);
+    for (const char *call : {"click Dial thread=", "change 5551234 thread=", "change 555 0102 thread=",
+                             "OnAction QxDialHome tag=Home in an inspector thread="})
+        EXPECT_GE(Find(calls, call, true), 0) << call;
 }
 
 } // namespace

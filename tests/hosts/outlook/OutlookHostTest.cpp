@@ -145,11 +145,14 @@ TEST_F(OutlookHostTest, AMailInspectorFiresNewInspectorAndItsItemGoesAtClose)
     struct SCase {
         EMailForm form;
         const char *newInspector;
+        const char *ribbonAsked; // the ribbon type asked for the first inspector of its type
     };
-    const SCase cases[] = {{EMailForm::HtmlRead, "NewInspector mail editor=2 class=rctrl_renwnd32"},
-                           {EMailForm::HtmlCompose, "NewInspector mail editor=2 class=rctrl_renwnd32"},
-                           {EMailForm::PlainText, "NewInspector mail editor=1 class=rctrl_renwnd32"},
-                           {EMailForm::RichText, "NewInspector mail editor=3 class=rctrl_renwnd32"}};
+    const SCase cases[] = {{EMailForm::HtmlRead, "NewInspector mail editor=2 class=rctrl_renwnd32",
+                            "Microsoft.Outlook.Mail.Read"},
+                           {EMailForm::HtmlCompose, "NewInspector mail editor=2 class=rctrl_renwnd32",
+                            "Microsoft.Outlook.Mail.Compose"},
+                           {EMailForm::PlainText, "NewInspector mail editor=1 class=rctrl_renwnd32", nullptr},
+                           {EMailForm::RichText, "NewInspector mail editor=3 class=rctrl_renwnd32", nullptr}};
     COutlookHost &host = Start();
     for (const SCase &each : cases) {
         SCOPED_TRACE(each.newInspector);
@@ -178,8 +181,11 @@ TEST_F(OutlookHostTest, AMailInspectorFiresNewInspectorAndItsItemGoesAtClose)
         EXPECT_FALSE(host.CloseInspector(inspector));
         std::vector<std::string> calls = AddInCalls(host.MainThreadId());
         calls.erase(calls.begin(), calls.begin() + static_cast<long>(before));
-        EXPECT_EQ(calls, (std::vector<std::string>{"NewInspector", each.newInspector, "inspector Activate",
-                                                   "inspector Close", "CurrentItem after Close 0x80004005"}));
+        std::vector<std::string> expected = {"NewInspector", each.newInspector, "inspector Activate",
+                                             "inspector Close", "CurrentItem after Close 0x80004005"};
+        if (each.ribbonAsked)
+            expected.insert(expected.begin() + 2, std::string("GetCustomUI ") + each.ribbonAsked);
+        EXPECT_EQ(calls, expected);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/win/LibraryFaults.h"
 #include "platform/win/TextConversion.h"
 
+#include <functional>
 
 namespace {
 
@@ -27,10 +28,26 @@ HWND ExplorerWindow(COutlookHost &host)
     return hwnd;
 }
 
-// The selected text of the HTML view below a window (the active explorer's, else the foreground
-// inspector's) as an add-in on the main thread reads it: "(no view)", "(no library)",
-// "(no answer)" or "(no document)" where that read stops.
-std::string SelectedText(COutlookHost &host, bool inspector)
+// The selected text of a document: "(no selection)" where that read stops.
+std::string SelectionOf(IHTMLDocument2 *document)
+{
+    CComPtr<IHTMLSelectionObject> selection;
+    CComPtr<IDispatch> range;
+    CComPtr<IHTMLTxtRange> textRange;
+    BSTR selected = nullptr;
+    if (FAILED(document->get_selection(&selection)) || FAILED(selection->createRange(&range)) ||
+        FAILED(range.QueryInterface(&textRange)) || FAILED(textRange->get_text(&selected)))
+        return "(no selection)";
+    std::string text = BstrToUtf8(selected);
+    SysFreeString(selected);
+    return text;
+}
+
+// What `read` makes of the document of the HTML view below a window (the active explorer's, else
+// the foreground inspector's) as an add-in on the main thread reaches it: "(no view)",
+// "(no library)", "(no answer)" or "(no document)" where that stops.
+std::string ReadView(COutlookHost &host, bool inspector,
+                     const std::function<std::string(IHTMLDocument2 *)> &read)
 {
     std::string text;
     host.Run([&] {
@@ -49,27 +66,55 @@ std::string SelectedText(COutlookHost &host, bool inspector)
             reinterpret_cast<ObjectFromLresultFunction>(GetProcAddress(oleacc, "ObjectFromLresult"));
         DWORD_PTR answer = 0;
         CComPtr<IHTMLDocument2> document;
-        CComPtr<IHTMLSelectionObject> selection;
-        CComPtr<IDispatch> range;
-        CComPtr<IHTMLTxtRange> textRange;
-        BSTR selected = nullptr;
         if (!SendMessageTimeoutA(view, RegisterWindowMessage("WM_HTML_GETOBJECT"), 0, 0, SMTO_ABORTIFHUNG, 1000,
                                  &answer))
             text = "(no answer)";
         else if (FAILED(fromLresult(static_cast<LRESULT>(answer), IHTMLDocument2::Iid, 0,
-                                    reinterpret_cast<void **>(&document))) ||
-                 FAILED(document->get_selection(&selection)) || FAILED(selection->createRange(&range)) ||
-                 FAILED(range.QueryInterface(&textRange)) || FAILED(textRange->get_text(&selected)))
+                                    reinterpret_cast<void **>(&document))))
             text = "(no document)";
         else
-            text = BstrToUtf8(selected);
-        SysFreeString(selected);
+            text = read(document);
         FreeLibrary(oleacc);
     });
     return text;
 }
 
+std::string SelectedText(COutlookHost &host, bool inspector)
+{
+    return ReadView(host, inspector, [](IHTMLDocument2 *document) {
+        const std::string text = SelectionOf(document);
+        return text == "(no selection)" ? "(no document)" : text;
+    });
+}
+
 std::string PreviewSelection(COutlookHost &host) { return SelectedText(host, false); }
+
+// The selections of the document's frames, reached as an add-in does through IOleContainer:
+// "[<frame's selection>]" each.
+std::string FrameSelections(IHTMLDocument2 *page)
+{
+    CComPtr<IOleContainer> container;
+    CComPtr<IEnumUnknown> embedded;
+    if (FAILED(page->QueryInterface(IOleContainer::Iid, reinterpret_cast<void **>(&container))) ||
+        FAILED(container->EnumObjects(OLECONTF_EMBEDDINGS, &embedded)))
+        return "(no container)";
+    std::string frames;
+    for (IUnknown *next = nullptr; embedded->Next(1, &next, nullptr) == S_OK;) {
+        CComPtr<IUnknown> object;
+        object.Attach(next);
+        CComPtr<IWebBrowser2> browser;
+        CComPtr<IDispatch> documentDispatch;
+        CComPtr<IHTMLDocument2> document;
+        frames +=
+            "[" +
+            (FAILED(object.QueryInterface(&browser)) || FAILED(browser->get_Document(&documentDispatch)) ||
+                     FAILED(documentDispatch.QueryInterface(&document))
+                 ? std::string("(no document)")
+                 : SelectionOf(document)) +
+            "]";
+    }
+    return frames;
+}
 
 TEST_F(OutlookHostTest, ThePreviewPanesSelectionIsReadThroughItsViewWindow)
 {
@@ -113,6 +158,24 @@ TEST_F(OutlookHostTest, AnHtmlMailInspectorsSelectionIsReadThroughItsViewWindow)
         EXPECT_EQ(SelectedText(host, true), c.reads) << static_cast<int>(c.form);
         EXPECT_TRUE(host.CloseInspector(inspector));
     }
+}
+
+TEST_F(OutlookHostTest, ASelectionInAFrameOfAViewIsReachedThroughItsContainer)
+{
+    COutlookHost &host = Start();
+    EXPECT_EQ(ReadView(host, false, FrameSelections), "");
+    ASSERT_TRUE(host.AddFrameToView(false, 1, ""));
+    ASSERT_TRUE(host.AddFrameToView(false, 1, "555 1234"));
+    EXPECT_EQ(ReadView(host, false, FrameSelections), "[][555 1234]");
+    EXPECT_FALSE(host.AddFrameToView(false, 9, "555 1234"));
+
+    const int html = host.OpenMailInspector(outlook_host::EMailForm::HtmlRead);
+    const int plain = host.OpenMailInspector(outlook_host::EMailForm::PlainText);
+    EXPECT_FALSE(host.AddFrameToView(true, plain, "555 1234")) << "a plain-text item has no view";
+    ASSERT_TRUE(host.AddFrameToView(true, html, "555 4321"));
+    ASSERT_TRUE(host.Foreground(true, html));
+    EXPECT_EQ(ReadView(host, true, FrameSelections), "[555 4321]");
+    EXPECT_EQ(Find(Records(), "wrong thread", true), -1);
 }
 
 } // namespace

@@ -9,8 +9,16 @@
 //   "NewInspector <item kind> editor=<type> class=<window class>", then the new inspector's
 //   "inspector Activate" and "inspector Close" with, on Close, "CurrentItem after Close <result>";
 //   "unloaded" when its library goes.
-// A failing call of the object model is recorded "error <member> <result>". Its switch
-// ("testaddin.switches"): "fail OnConnection" makes OnConnection answer E_FAIL.
+// The ribbon: "GetCustomUI <ribbon type>"; "Ribbon_OnLoad <result of asking for IRibbonUI>";
+// "GetEnabled|GetImage|OnAction <id> tag=<tag> in an inspector" (or "without a context").
+// A failing call of the object model is recorded "error <member> <result>". Its switches
+// ("testaddin.switches"): "fail OnConnection" makes OnConnection answer E_FAIL; "ribbon=<kind>"
+// gives ribbon markup ("valid", "ampersand", "other namespace", "unknown callback"; none without);
+// "disable <id>" makes GetEnabled of that button answer false; "invalidate on action" makes
+// OnAction invalidate the ribbon, "invalidate=<id>" one control; "bars" makes it build a command
+// bar on the explorer at connection (or find the one an earlier connection left), recording
+// "bar built" or "bar found: <captions>", "face <PasteFace result> formats kept <N> restored",
+// "click <caption>" and "change <text>".
 
 #include "platform/com/ComTypes.h"
 
