@@ -5,7 +5,9 @@
 // bar (nothing registered yet); the time per window with both bars is given as a multiple of it.
 // Then how much the host's memory grew once every window was closed (heap in use and resident
 // size), beside the floor's growth: the libraries must leave nothing behind. No goal is set for
-// these. Run it without arguments.
+// these. Then the time per window until the services toolbar is built (its window named), beside
+// as many plain GetFeatureAvailability round trips to the fake as one building makes, timed in the
+// same run: building is mostly those round trips. Run it without arguments.
 
 #include "bench/BenchRun.h"
 #include "bench/ProcessMemory.h"
@@ -14,14 +16,19 @@
 #include "testing/fake_server_process/FakeServerProcess.h"
 #include "testing/support/RunProgram.h"
 
+#include "server_process/contract/IQXSP.h"
+
 #include "platform/com/CoApi.h"
 #include "platform/com/LocalServer.h"
+#include "platform/ui/Window.h"
 #include "platform/win/Library.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -79,6 +86,63 @@ SRun Run(browser_host::CBrowserHost &host, bool bars)
     return run;
 }
 
+// The services toolbar names its window last when it is built.
+bool ServicesToolbarBuilt(const browser_host::CBrowserHost &host, int window)
+{
+    for (const browser_host::SLayoutBand &band : host.Layout(window)) {
+        char text[64] = {};
+        if (band.clsid == kBands[0] && band.bandWindow &&
+            GetWindowText(band.bandWindow, text, sizeof text) > 0)
+            return std::string(text) == "kiRo_Veld_IE_S";
+    }
+    return false;
+}
+
+struct SBuild {
+    double msPerWindow = 0;     // until the services toolbar is built
+    long roundTrips = 0;        // GetFeatureAvailability calls of one building
+    double msPerRoundTrips = 0; // as many plain round trips
+};
+
+// Opens kWindows windows, each until its services toolbar is built (a look at the window's name is
+// the event waited for), then closes them; then times the same number of round trips per window.
+SBuild RunServicesBuilt(browser_host::CBrowserHost &host, testing_fake_sp::CFakeServerControl &control)
+{
+    SBuild build;
+    std::vector<int> windows;
+    const auto start = Clock::now();
+    for (int i = 0; i < kWindows; ++i) {
+        if (i == 0)
+            control.ClearCalls();
+        windows.push_back(host.OpenWindow());
+        while (!ServicesToolbarBuilt(host, windows.back()))
+            std::this_thread::yield();
+        if (i == 0) {
+            const std::vector<std::string> calls = control.Calls();
+            build.roundTrips =
+                static_cast<long>(std::count_if(calls.begin(), calls.end(), [](const std::string &call) {
+                    return call.rfind("GetFeatureAvailability", 0) == 0;
+                }));
+        }
+    }
+    build.msPerWindow = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kWindows;
+    for (const int window : windows)
+        host.CloseWindow(window);
+    CoFreeUnusedLibraries();
+
+    CComPtr<IQXSP> server;
+    if (FAILED(control->QueryInterface(IID_IQXSP, reinterpret_cast<void **>(&server))))
+        throw std::runtime_error("the fake answers no IQXSP");
+    const auto trips = Clock::now();
+    for (long i = 0; i < build.roundTrips * kWindows; ++i) {
+        ESPFeatureState state = keSPFSHidden;
+        server->GetFeatureAvailability(keSPFAIESearch, &state);
+    }
+    build.msPerRoundTrips =
+        std::chrono::duration<double, std::milli>(Clock::now() - trips).count() / kWindows;
+    return build;
+}
+
 int Measure()
 {
     const bench_run::CStateRoot root("qx-browser-toolbars-bench");
@@ -93,6 +157,7 @@ int Measure()
     }
 
     SRun floor, bars;
+    SBuild services;
     {
         browser_host::CBrowserHost host;
         // The host's lasting parts (window class, threads' first allocations) before anything counts.
@@ -108,6 +173,7 @@ int Measure()
         host.CloseWindow(host.OpenWindow());
         CoFreeUnusedLibraries();
         bars = Run(host, true);
+        services = RunServicesBuilt(host, control);
     }
     std::printf("%-60s %9.2f ms   (the floor)\n", "window without bars, opened", floor.msPerWindow);
     std::printf("%-60s %9.2f ms   %6.2f x floor\n", "window with both toolbars, opened until both are shown",
@@ -117,6 +183,12 @@ int Measure()
     std::printf("%-60s %9ld bytes of heap, %6ld KiB resident\n",
                 "host's growth after 20 windows with both toolbars closed", bars.heapGrowth,
                 bars.residentGrowth);
+    std::printf("%-60s %9.2f ms   (the floor)\n",
+                (std::to_string(services.roundTrips) + " GetFeatureAvailability round trips").c_str(),
+                services.msPerRoundTrips);
+    std::printf("%-60s %9.2f ms   %6.2f x floor\n",
+                "window with both toolbars, opened until services is built", services.msPerWindow,
+                services.msPerWindow / services.msPerRoundTrips);
     control.Release();
     return 0;
 }

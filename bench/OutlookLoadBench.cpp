@@ -1,12 +1,13 @@
 // The time the Outlook contacts directory takes to load contacts from a MAPI contact loader, a
-// local server in another process: one event and ten property reads per contact cross the bus.
+// local server in another process: one event per contact crosses the bus (the contact's ten texts
+// travel with it, so the directory's query for its interface and its ten reads stay in process).
 // First the loader stand-in with 1,000 contacts (the median of three loads), then the real loader
 // program scanning the stand-in MAPI library registered as the mail client, with 1,000 and 10,000
-// contacts (one load each: a load of 10,000 takes minutes), each in a fresh loader process whose
-// peak resident memory is given (it must not grow with the count). The floor is one COM round trip
-// to the same server; the figure per contact is given as a multiple of it. The goals, for the
-// 10,000 contacts of the real loader: at most 5 s, and at most twice as long as the same number of
-// plain sdbus-c++ round trips (bench/PlainBus.h) as the load makes, measured in the same run.
+// contacts (one load each), each in a fresh loader process whose peak resident memory is given (it
+// must not grow with the count). The floor is one COM round trip to the same server; the figure
+// per contact is given as a multiple of it. The goals, for the 10,000 contacts of the real loader:
+// at most 5 s, and at most twice as long as the same number of plain sdbus-c++ round trips
+// (bench/PlainBus.h) as the load makes, measured in the same run.
 //
 // Where the real loader's memory goes, from one more load of each count in a fresh process through
 // a sink of this bench that reads the ten properties as the directory does: the loader's resident
@@ -16,10 +17,12 @@
 // and the COM layer keep per contact, which must stay flat.
 
 #include "bench/PlainBus.h"
+#include "bench/ProcessMemory.h"
 #include "directories/QXMAPIContactDirectory.h"
 
 #include "directories/mapi_loader/IQXMapiContactLoader.h"
 #include "directories/mapi_loader/QXMapiControllerLib.h"
+#include "mapi_loader/MapiContactScan.h"
 #include "mapi_loader/MapiLibrary.h"
 #include "mapi_loader/MapiRowSet.h"
 
@@ -39,7 +42,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -50,13 +52,14 @@
 
 namespace {
 
+using namespace bench_memory;
 using Clock = std::chrono::steady_clock;
 constexpr int kContacts = 1000;
 constexpr int kRoundTrips = 2000;
 constexpr int kLoads = 3;
-// The round trips of one contact: the event, the query for the contact's interface and ten
-// property reads.
-constexpr int kRoundTripsPerContact = 12;
+// The round trips of one contact: its event. (Without the carried texts it was twelve: the event,
+// the query for the contact's interface and ten property reads.)
+constexpr int kRoundTripsPerContact = 1;
 constexpr double kLoadGoalMs = 5000;
 constexpr double kFloorGoal = 2.0;
 
@@ -111,17 +114,6 @@ pid_t LoaderPid(const std::string &root)
     }
     return 0;
 }
-
-// A figure of the process's status in KiB: "VmHWM" (its peak resident memory) or "VmRSS" (now).
-long StatusKiB(pid_t pid, const std::string &field)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stol(line.substr(field.size() + 1));
-    return 0;
-}
-long PeakResidentKiB(pid_t pid) { return StatusKiB(pid, "VmHWM"); }
 
 void WriteContacts(int count)
 {
@@ -192,9 +184,9 @@ public:
             return DISP_E_MEMBERNOTFOUND;
         ReadProperties(params->rgvarg[0].pdispVal);
         if (++events == 1)
-            atFirst = StatusKiB(m_loader, "VmRSS");
+            atFirst = ResidentKiB(m_loader);
         if (events == m_last)
-            atLast = StatusKiB(m_loader, "VmRSS");
+            atLast = ResidentKiB(m_loader);
         return S_OK;
     }
 
@@ -221,12 +213,7 @@ private:
     const int m_last;
 };
 
-// The heap in use in this process (small blocks and mapped ones).
-long HeapKiB()
-{
-    const struct mallinfo2 heap = mallinfo2();
-    return static_cast<long>((heap.uordblks + heap.hblkhd) / 1024);
-}
+long HeapKiB() { return static_cast<long>(HeapInUse() / 1024); }
 
 struct SLibraryHeap {
     long store = 0; // the library's store, read at MAPIInitialize
@@ -284,11 +271,7 @@ SLibraryHeap MeasureLibraryHeap()
         return {};
     const long table = HeapKiB();
     CMapiRowSet rows(library.FreeBuffer);
-    QueryAllRows(*contents,
-                 {PR_DISPLAY_NAME_W, PR_GIVEN_NAME_W, PR_SURNAME_W, PR_HOME_TELEPHONE_NUMBER_W,
-                  PR_BUSINESS_TELEPHONE_NUMBER_W, PR_PRIMARY_TELEPHONE_NUMBER_W, PR_MOBILE_TELEPHONE_NUMBER_W,
-                  PR_OTHER_TELEPHONE_NUMBER_W, PR_ENTRYID, PR_STORE_ENTRYID},
-                 rows, 1);
+    QueryAllRows(*contents, CMapiContactScan::kContactColumns, rows, 1);
     heap.store = initialized - loaded;
     heap.table = table - opened;
     heap.rows = HeapKiB() - table;
@@ -321,7 +304,7 @@ SMemory ProfileMemory(int count, const std::string &root)
         DWORD cookie = 0;
         if (FAILED(AtlAdvise(loader, static_cast<IDispatch *>(sink.p()), DIID__IQXMapiContactLoaderEvents, &cookie)))
             return memory;
-        memory.before = StatusKiB(pid, "VmRSS");
+        memory.before = ResidentKiB(pid);
         loader->LoadContacts(VARIANT_TRUE);
         memory.atFirst = sink->atFirst;
         memory.atLast = sink->atLast;
@@ -403,7 +386,7 @@ int main(int argc, char **argv)
     RegisterQXMapiControllerTypes(); // this bench calls the loader itself too
     if (FAILED(testing_outlook::RegisterLoaderStandIn()))
         return 1;
-    // A line at a time: the loads take minutes, and the figures are shown as each run ends.
+    // A line at a time: the figures are shown as each run ends.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Print("Loader stand-in", kContacts, Run(kContacts, kLoads, root));
 

@@ -263,11 +263,7 @@ void CMapiContactScan::ScanContents(IMAPIFolder *folder, LPMAPIFREEBUFFER freeBu
     if (FAILED(folder->GetContentsTable(0, &contents)) || !contents)
         return;
     CMapiRowSet rows(freeBuffer);
-    ReadAllRows(*contents,
-                {PR_DISPLAY_NAME_W, PR_GIVEN_NAME_W, PR_SURNAME_W, PR_HOME_TELEPHONE_NUMBER_W,
-                 PR_BUSINESS_TELEPHONE_NUMBER_W, PR_PRIMARY_TELEPHONE_NUMBER_W, PR_MOBILE_TELEPHONE_NUMBER_W,
-                 PR_OTHER_TELEPHONE_NUMBER_W, PR_ENTRYID, PR_STORE_ENTRYID},
-                rows);
+    ReadAllRows(*contents, kContactColumns, rows);
     for (ULONG row = 0; row < rows.size(); ++row)
         ReadContact(rows[row].lpProps, rows[row].cValues);
 }

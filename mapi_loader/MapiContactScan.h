@@ -24,6 +24,17 @@ class CMapiContactScan final : public IContactScan {
 public:
     // A busy table is asked this often before the scan gives up on it.
     static constexpr int kBusyTries = 100;
+    // The columns of a contents table that a contact is read from.
+    static inline const std::vector<ULONG> kContactColumns = {PR_DISPLAY_NAME_W,
+                                                              PR_GIVEN_NAME_W,
+                                                              PR_SURNAME_W,
+                                                              PR_HOME_TELEPHONE_NUMBER_W,
+                                                              PR_BUSINESS_TELEPHONE_NUMBER_W,
+                                                              PR_PRIMARY_TELEPHONE_NUMBER_W,
+                                                              PR_MOBILE_TELEPHONE_NUMBER_W,
+                                                              PR_OTHER_TELEPHONE_NUMBER_W,
+                                                              PR_ENTRYID,
+                                                              PR_STORE_ENTRYID};
 
     void ScanContacts(CQXMapiContactLoader &loader) override;
 

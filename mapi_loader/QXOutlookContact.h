@@ -1,15 +1,20 @@
 #pragma once
 // One contact as the loader hands it to the sinks (class QXOutlookContact): ten texts, each the
-// object's own copy, empty until set.
+// object's own copy, empty until set. Its texts travel with it to a sink of another process, which
+// reads them during the event without a call back each (the loader sets them before it fires).
 
 #include "directories/mapi_loader/IQXMapiContactLoader.h"
+#include "platform/com/CarriedProperties.h"
 
 #include <array>
 
-class CQXOutlookContact final : public CComObjectRoot<IDispatchImpl<IQXOutlookContact>> {
+class CQXOutlookContact final : public CComObjectRoot<IDispatchImpl<IQXOutlookContact>>,
+                                public ICarriedProperties {
 public:
     CQXOutlookContact();
     ~CQXOutlookContact() override;
+
+    const IID &CarriedInterface() const override { return IID_IQXOutlookContact; }
 
     // A get hands out a copy of the held text (null stays null): E_POINTER for a null pointer,
     // E_OUTOFMEMORY when no copy can be made. A put keeps a copy of its argument (null stores

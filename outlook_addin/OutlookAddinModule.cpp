@@ -95,9 +95,12 @@ HRESULT RunLibraryScripts(const std::string &modulePath, bool registering)
 
 CComModule &OutlookAddinModule()
 {
-    static CComModule module({QXTBProxy2Class(), kiRoOLAddinClass()}, &QX_Vst_OLLib());
-    RegisterQXTBProxy2ProxyClass();
-    return module;
+    // The proxy class is declared once, with the module.
+    static struct SModule {
+        SModule() { RegisterQXTBProxy2ProxyClass(); }
+        CComModule module{{QXTBProxy2Class(), kiRoOLAddinClass()}, &QX_Vst_OLLib()};
+    } made;
+    return made.module;
 }
 
 HRESULT RegisterOutlookAddin(const std::string &modulePath)

@@ -1,5 +1,7 @@
 #include "outlook_addin/QXTBProxy2.h"
 
+#include "outlook_addin/SPKeepAlive.h"
+
 #include "core/Logger.h"
 
 namespace {
@@ -91,6 +93,14 @@ HRESULT CQXTBProxy2::GetLocalizedString(UINT resourceId, BSTR *text)
     } catch (...) {
     }
     return S_OK;
+}
+
+HRESULT CQXTBProxy2::KeepSPAlive()
+{
+    // While the server answers, this thread serves other work; a stop of the keep-alive thread
+    // among it must not wait for the thread that waits for this ping.
+    CSPKeepAlive::CServedPing served;
+    return TQXSPClientProxy::KeepSPAlive();
 }
 
 SClassEntry QXTBProxy2Class()

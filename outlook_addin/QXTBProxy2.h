@@ -44,6 +44,8 @@ public:
         return m_core.ForwardWithoutLock(&IQXSP::ToggleAnywhereLocation, phoneNumber);
     }
     HRESULT GetLocalizedString(UINT resourceId, BSTR *text) override;
+    // Marked as a ping being served here while it runs (see SPKeepAlive.h).
+    HRESULT KeepSPAlive() override;
 
 private:
     CQXTBProxy2();

@@ -1,14 +1,40 @@
 #include "outlook_addin/SPKeepAlive.h"
 
-CSPKeepAlive::CSPKeepAlive(DWORD periodMs) : m_periodMs(periodMs), m_stop(CreateEvent(nullptr, TRUE, FALSE, nullptr))
+#include <cstdlib>
+
+DWORD CSPKeepAlive::ConfiguredPeriodMs()
+{
+    const char *text = std::getenv(kKeepAlivePeriodVariable);
+    if (!text || *text < '0' || *text > '9')
+        return kPeriodMs;
+    char *end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    return *end == '\0' && value >= 1 && value <= kPeriodMs ? static_cast<DWORD>(value) : kPeriodMs;
+}
+
+namespace {
+
+// Pings being served on this thread, outermost first.
+thread_local int t_servedPings = 0;
+
+} // namespace
+
+CSPKeepAlive::CServedPing::CServedPing() { ++t_servedPings; }
+CSPKeepAlive::CServedPing::~CServedPing() { --t_servedPings; }
+bool CSPKeepAlive::CServedPing::OnThisThread() { return t_servedPings > 0; }
+
+CSPKeepAlive::SThread::SThread(DWORD period, CComPtr<IGlobalInterfaceTable> globalTable, DWORD globalCookie,
+                               std::function<void()> hook)
+    : periodMs(period), stop(CreateEvent(nullptr, TRUE, FALSE, nullptr)), table(std::move(globalTable)),
+      cookie(globalCookie), beforePing(std::move(hook))
 {
 }
 
-CSPKeepAlive::~CSPKeepAlive()
-{
-    ReleaseSPKeepAlive();
-    CloseHandle(m_stop);
-}
+CSPKeepAlive::SThread::~SThread() { CloseHandle(stop); }
+
+CSPKeepAlive::CSPKeepAlive(DWORD periodMs) : m_periodMs(periodMs) {}
+
+CSPKeepAlive::~CSPKeepAlive() { ReleaseSPKeepAlive(); }
 
 bool CSPKeepAlive::RegisterProxyInGIT(IQXTBProxy2 *proxy)
 {
@@ -23,47 +49,61 @@ bool CSPKeepAlive::RegisterProxyInGIT(IQXTBProxy2 *proxy)
 
 void CSPKeepAlive::StartSPKeepAliveThread()
 {
-    if (m_running.exchange(true))
+    if (IsRunning())
         return;
-    ResetEvent(m_stop);
+    auto thread = std::make_shared<SThread>(m_periodMs, m_table, m_cookie, m_beforePing);
+    // Released by the thread as it ends: the library stays loaded while its code runs.
+    ComModuleLock();
     DWORD threadId = 0;
-    m_thread = StartThread([this] { Run(); }, &threadId);
+    m_handle = StartThread(
+        [thread]() mutable {
+            thread->Run();
+            thread.reset();
+            ComModuleUnlock();
+        },
+        &threadId);
+    if (!m_handle) {
+        ComModuleUnlock();
+        return;
+    }
+    m_thread = std::move(thread);
     m_threadId = threadId;
-    if (!m_thread)
-        m_running = false;
 }
 
-void CSPKeepAlive::Run()
+void CSPKeepAlive::SThread::Run()
 {
     CoInitialize(nullptr);
-    m_alive = true;
-    if (WaitForSingleObject(m_stop, m_periodMs) == WAIT_TIMEOUT && m_table && m_cookie) {
+    alive = true;
+    if (WaitForSingleObject(stop, periodMs) == WAIT_TIMEOUT && table && cookie) {
         CComPtr<IQXTBProxy2> proxy;
-        if (SUCCEEDED(m_table->GetInterfaceFromGlobal(m_cookie, IID_IQXTBProxy2, reinterpret_cast<void **>(&proxy)))) {
-            while (m_running) {
-                if (m_beforePing)
-                    m_beforePing();
+        if (SUCCEEDED(
+                table->GetInterfaceFromGlobal(cookie, IID_IQXTBProxy2, reinterpret_cast<void **>(&proxy)))) {
+            while (running) {
+                if (beforePing)
+                    beforePing();
                 proxy->KeepSPAlive();
-                if (WaitForSingleObject(m_stop, m_periodMs) != WAIT_TIMEOUT)
+                if (WaitForSingleObject(stop, periodMs) != WAIT_TIMEOUT)
                     break;
             }
         }
     }
-    m_alive = false;
+    alive = false;
     CoUninitialize();
 }
 
 void CSPKeepAlive::StopSPKeepAliveThread()
 {
-    if (!m_running.exchange(false))
+    if (!IsRunning())
         return;
-    SetEvent(m_stop);
-    if (m_thread) {
+    m_thread->running = false;
+    SetEvent(m_thread->stop);
+    // From inside a ping being served here, the thread waits for that ping: it ends by itself.
+    if (!CServedPing::OnThisThread()) {
         DWORD index = 0;
-        CoWaitForMultipleHandles(0, INFINITE, 1, &m_thread, &index);
-        CloseHandle(m_thread);
+        CoWaitForMultipleHandles(0, INFINITE, 1, &m_handle, &index);
     }
-    m_thread = nullptr;
+    CloseHandle(m_handle);
+    m_handle = nullptr;
 }
 
 void CSPKeepAlive::ReleaseSPKeepAlive()

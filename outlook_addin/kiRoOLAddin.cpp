@@ -38,7 +38,8 @@ void AddDialMenuExtension(const std::string &caption)
 
 } // namespace
 
-CkiRoOLAddin::CkiRoOLAddin() : m_pKeepAlive(std::make_unique<CSPKeepAlive>())
+CkiRoOLAddin::CkiRoOLAddin()
+    : m_pKeepAlive(std::make_unique<CSPKeepAlive>(CSPKeepAlive::ConfiguredPeriodMs()))
 {
     std::string baseDirectory;
     int capBytes = 0, level = 0;

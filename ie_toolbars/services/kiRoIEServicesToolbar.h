@@ -1,22 +1,40 @@
 #pragma once
 // CkiRoIEServicesToolbar: the services toolbar that the services band shows in the browser's
 // rebar. Its construction opens the library's log and loads the settings; CreateToolbar loads the
-// language file and makes the window (control id 99), whose buttons and boxes are built once the
-// posted creation message arrives. DestroyWindow lets go of the bitmaps and, with the library's
-// last toolbar, of the log and the language file.
+// language file and makes the window (control id 99). Once the posted creation message arrives,
+// ConnectToolbar connects the proxy to the server process and builds the buttons of the features
+// the server shows, the profile, search, dial and hidden lines boxes and the links menu, then
+// starts the 5-second keep-alive and lets the server's events in. The set of controls is fixed
+// from then on: a toolbar built while the server could not be reached keeps only log-in, options
+// and services.
+//
+// Sources: kiRoIEServicesToolbar.cpp (construction, building, commands, drawing, keys) and
+// kiRoIEServicesToolbarBoxes.cpp (the boxes' lists, the dial edit's procedure, the links menu).
+// Everything runs on the thread of the browser window that owns the toolbar.
 
 #include "ie_toolbars/common/BrowserEventSink.h"
 #include "ie_toolbars/common/DialComboBox.h"
 #include "ie_toolbars/common/LibraryToolbar.h"
 #include "ie_toolbars/common/LinesComboBox.h"
+#include "ie_toolbars/common/QXTBProxy.h"
 #include "ie_toolbars/common/SearchComboBox.h"
 
-class CkiRoIEServicesToolbar final : public CLibraryToolbar {
+#include "clients/IQX_SP_Events.h"
+
+#include "platform/ui/Menu.h"
+
+#include <string>
+
+class CkiRoIEServicesToolbar final : public CLibraryToolbar, public IQX_SP_Events, public ISearchBoxOwner {
 public:
     static constexpr UINT kToolbarId = 99;
     static constexpr UINT kSearchBoxId = 2023;
     static constexpr UINT kDialBoxId = 2013;
+    static constexpr UINT kProfileBoxId = 2016;
     static constexpr UINT kLinesBoxId = 2103;
+    static constexpr UINT kKeepAliveTimer = 1999;
+    static constexpr UINT kKeepAliveMilliseconds = 5000;
+    static constexpr int kProfileCount = 5;
 
     CkiRoIEServicesToolbar();
     ~CkiRoIEServicesToolbar() override;
@@ -24,23 +42,153 @@ public:
     // Loads the language file and makes the (hidden) window inside `parent`; FALSE when no window
     // was made.
     BOOL CreateToolbar(CWnd *parent, const RECT &rect);
-    // The keys the browser offers the band; S_FALSE (the browser's) until the boxes exist.
+    void ConnectToolbar() override;
+    // The keys the browser offers the band: the focused box's answer, else S_FALSE.
     virtual HRESULT TranslateAcceleratorIO(MSG *message);
-    void OnDialNumberEntered(int) override {}
+    void OnDialNumberEntered(int controlId) override;
+    void OnSearchTextEntered(int controlId) override;
+
+    // Whether the server shows the feature's controls ("disabled" counts as shown).
+    bool IsFeatureVisible(ESPFeatureAvailability feature);
+    void Logon();
+    void WebPortalLogin();
+    void ResetSearchBox();
+    void ResetDialBox();
+    void SetupRecentSearchList();
+    void SetupRecentDialList();
+    void GetCurrentCalls();
 
     CSearchComboBox &SearchBox() { return m_searchBox; }
     CDialComboBox &DialBox() { return m_dialBox; }
+    CComboBox &ProfileBox() { return m_profileBox; }
+    CLinesComboBox &LinesBox() { return m_linesBox; }
+    HMENU LinksMenu() const { return m_linksMenu.GetSafeHmenu(); }
+    HMENU AnywhereMenu() const { return m_anywhereMenu.GetSafeHmenu(); }
+    // -1 until a custom draw filled the background: 1 right to left, 8 in the configured colour.
+    short CustomDrawFillMode() const { return m_fillMode; }
+    // The five profile names the toolbars of the process share.
+    static std::string ProfileName(int profile);
 
-    // The browser events this toolbar follows; what it does on them comes with its event handling.
+    // The browser events this toolbar follows.
     static CBrowserEventSink<CkiRoIEServicesToolbar>::Map BrowserEventMap()
     {
         return CBrowserEventSink<CkiRoIEServicesToolbar>::ServicesMap();
     }
-    void OnNavigateComplete(IDispatch *, const std::string &) {}
+    void OnNavigateComplete(IDispatch *, const std::string &url);
     void OnWindowStateChanged(DWORD, DWORD) {}
 
+    // IQX_SP_Events: traced only for now.
+    HRESULT OnAddVCard(BSTR, BSTR, BSTR) override { return Traced("OnAddVCard"); }
+    HRESULT OnOptionsDialogVisible(bool) override { return Traced("OnOptionsDialogVisible"); }
+    HRESULT OnServicesDialogVisible(bool) override { return Traced("OnServicesDialogVisible"); }
+    HRESULT OnSessionStateChanged(ESPSessionState) override { return Traced("OnSessionStateChanged"); }
+    HRESULT OnServiceStateChanged(ESPSessionState) override { return Traced("OnServiceStateChanged"); }
+    HRESULT OnTelephonyAddCall(BSTR, ESPCallState, BSTR, BSTR, LONG) override
+    {
+        return Traced("OnTelephonyAddCall");
+    }
+    HRESULT OnTelephonyUpdateCall(BSTR, ESPCallState, BSTR, BSTR) override
+    {
+        return Traced("OnTelephonyUpdateCall");
+    }
+    HRESULT OnTelephonyRemoveCall(BSTR) override { return Traced("OnTelephonyRemoveCall"); }
+    HRESULT OnTelephonyCallControlInfo(BSTR, bool, bool, bool) override
+    {
+        return Traced("OnTelephonyCallControlInfo");
+    }
+    HRESULT OnTelephonyClearSwitchboard() override { return Traced("OnTelephonyClearSwitchboard"); }
+    HRESULT OnTelephonyUpdateTransferTarget(BSTR) override
+    {
+        return Traced("OnTelephonyUpdateTransferTarget");
+    }
+    HRESULT OnShowHTML(BSTR) override { return Traced("OnShowHTML"); }
+    HRESULT OnServiceConfigChanged(ESPModifyServices, ESPServiceState) override
+    {
+        return Traced("OnServiceConfigChanged");
+    }
+    HRESULT OnTarvexConfigChanged(ESPServiceState, LONG) override { return Traced("OnTarvexConfigChanged"); }
+    HRESULT OnUpdateProfileDetails(LONG, LONG) override { return Traced("OnUpdateProfileDetails"); }
+    HRESULT OnRefreshSearchMRU(SAFEARRAY *) override { return Traced("OnRefreshSearchMRU"); }
+    HRESULT OnRefreshDialMRU(SAFEARRAY *) override { return Traced("OnRefreshDialMRU"); }
+    HRESULT OnLinesBoxSelectionChange(BSTR) override { return Traced("OnLinesBoxSelectionChange"); }
+    HRESULT OnTelephonyUpdateVoiceMail(VARIANT_BOOL, VARIANT_BOOL) override
+    {
+        return Traced("OnTelephonyUpdateVoiceMail");
+    }
+
+    // The dial box's edit: wants every key, keeps the wheel and the up and down keys from the edit.
+    static LRESULT DialEditSubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+protected:
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result) override;
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 private:
+    // The Begin and End trace lines, numbered with the display cookie.
+    void Trace(const char *operation, const char *text) const;
+    HRESULT Traced(const char *operation) const;
+    // A text of the resource module ("" when it has none).
+    std::string String(UINT id) const;
+
+    // ConnectToolbar's steps.
+    void ConnectProxy();
+    void MakeBoxFont();
+    // The five profile names (strings 10064 to 10068), written again for the whole process.
+    void LoadProfileNames();
+    void AddButtons();
+    void MakeLinesBox();
+    void LoadLoginImages();
+    void MakeProfileBox();
+    void MakeLinksMenu();
+    // Makes an edit box over its placeholder when its feature is shown (else hidden, with an empty
+    // rectangle) and gives it its hint; the box's width, 0 when hidden.
+    WORD MakeEditBox(CHintComboBox &box, UINT id, UINT placeholder, ESPFeatureAvailability feature,
+                     UINT hint);
+    void MakeSearchBox();
+    void MakeDialBox();
+    void SubclassDialEdit();
+    void ShowBandAgain();
+    void AddDialMenuEntry();
+
+    // The box's rectangle over the placeholder button: left = widths of the buttons before it,
+    // width = the placeholder's, 300 pixels high.
+    RECT PlaceOver(int placeholder) const;
+    // An image file of the conf folder added to the bitmaps; -1 when missing or not loading.
+    int AddConfImage(const std::string &name);
+    // Fills the box from the server's list when the feature is shown (`get` asks for the list).
+    void SetupRecentList(CHintComboBox &box, ESPFeatureAvailability feature,
+                         HRESULT (IQXTBProxy::*get)(SAFEARRAY **));
+    // Fills an editable box with the strings of the server's list (the box emptied first).
+    static void FillBox(CComboBoxEx &box, SAFEARRAY *list);
+    // Resets a box to its hint, selected, when its feature is shown.
+    void ResetBox(CHintComboBox &box, ESPFeatureAvailability feature);
+
+    void OnCommandReflect(UINT command);
+    BOOL OnEraseBkgnd(HDC dc);
+    LRESULT OnCustomdraw(NMHDR *header);
+    LRESULT OnSettingChange(WPARAM wParam, LPARAM lParam);
+    void OnTimer(UINT_PTR id);
+    void OnDropDownClicked(const NMTOOLBAR &notice);
+    void OnWebPageClicked(UINT id);
+    void FillWithBackground(HDC dc);
+    // Puts the dial edit's previous procedure back (the window goes).
+    void RestoreDialEdit();
+
+    // The proxy this toolbar made (the base holds it as IQXTBProxy): its callback and cookie.
+    CQXTBProxy *OwnProxy() const { return static_cast<CQXTBProxy *>(m_proxy.p()); }
+
     CSearchComboBox m_searchBox;
     CDialComboBox m_dialBox;
     CLinesComboBox m_linesBox;
+    ESPSessionState m_sessionState = SP_NOT_LOGGED_IN;
+    CFont m_boxFont;
+    CComboBox m_profileBox;
+    int m_loginImages[3] = {-1, -1, -1}; // logged in, log-in error, logged out
+    short m_fillMode = -1;
+    CMenu m_anywhereMenu;
+    CMenu m_linksMenu;
+    WORD m_searchWidth = 0;
+    WORD m_profileWidth = 0;
+    WORD m_dialWidth = 0;
+    HWND m_dialEdit = nullptr;
 };

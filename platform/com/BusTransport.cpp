@@ -11,6 +11,7 @@
 #include "platform/com/Apartment.h"
 #include "platform/com/BusFaultLog.h"
 #include "platform/com/BusWire.h"
+#include "platform/com/CarriedProperties.h"
 #include "platform/com/CoApi.h"
 #include "platform/com/RemoteConnections.h"
 #include "platform/registry/Registry.h"
@@ -36,6 +37,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -103,6 +105,8 @@ struct SExport {
     ULONG total = 0;
 };
 
+class CBusChannel;
+
 class CBusTransport {
 public:
     static CBusTransport *Instance();
@@ -121,8 +125,13 @@ public:
     // A request without a reply (reference releases).
     void Send(const std::string &destination, const std::string &operation, std::vector<std::uint8_t> request);
 
-    SObjectReference Export(IUnknown *object, const std::string &peer);
-    IUnknown *Import(const SObjectReference &reference, REFIID iid);
+    // A reference for `peer` to `object`; with `carry`, it carries the object's property values
+    // when the object has some and lives in the calling thread's apartment (CarriedProperties.h).
+    SObjectReference Export(IUnknown *object, const std::string &peer, bool carry = false);
+    // A proxy for the reference. Carried values are taken only with `carrying`, which receives
+    // the channels that hold them, so that they can let them go when the call ends.
+    IUnknown *Import(const SObjectReference &reference, REFIID iid,
+                     std::vector<std::shared_ptr<CBusChannel>> *carrying = nullptr);
     void ReleaseExport(const std::string &path, const std::string &peer, bool allOfPeer);
     // The apartment ends: its objects are no longer reachable from other processes.
     void DisconnectApartment(CApartment *apartment);
@@ -171,7 +180,9 @@ private:
     // Each answers the request and returns true, or returns false, having answered nothing, when
     // the request is malformed.
     bool HandleCreate(sdbus::MethodCall call, CBusReader &reader);
-    bool HandleInvoke(sdbus::MethodCall call, CBusReader &reader, const std::vector<std::uint8_t> &bytes);
+    // `carrying` receives the channels of arguments that carry values as the reader reads them.
+    bool HandleInvoke(sdbus::MethodCall call, CBusReader &reader,
+                      std::vector<std::shared_ptr<CBusChannel>> &carrying);
     bool HandleQueryInterface(sdbus::MethodCall call, CBusReader &reader);
     // Answers a malformed request at once with E_INVALIDARG and logs it with its sender.
     void RefuseMalformed(const sdbus::MethodCall &call, const std::string &operation);
@@ -218,18 +229,31 @@ public:
     CallEnd Start(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params) override;
     HRESULT QueryInterface(REFIID iid, void **object) override;
 
+    // Takes the values a reference carried in (CarriedProperties.h), until LetCarriedValuesGo.
+    void HoldCarriedValues(std::shared_ptr<const SCarriedValues> carried);
+    void LetCarriedValuesGo();
+
 private:
+    // A property read answered from the carried values: false when none answers it (a call
+    // that is not a read lets the values go).
+    bool AnswerFromCarried(REFIID iid, DISPID dispid, WORD flags, const DISPPARAMS *params, VARIANT *result);
     std::vector<std::uint8_t> InvokeRequest(REFIID iid, DISPID dispid, WORD flags, const DISPPARAMS *params,
                                             bool wantResult);
     HRESULT InvokeResult(const std::vector<std::uint8_t> &reply, const DISPPARAMS *params, VARIANT *result,
                          UINT *argError);
     CBusWriter Writer()
     {
-        return CBusWriter([this](IUnknown *object) { return m_transport.Export(object, m_reference.busName); });
+        return CBusWriter(
+            [this](IUnknown *object) { return m_transport.Export(object, m_reference.busName, true); });
     }
 
     CBusTransport &m_transport;
     const SObjectReference m_reference;
+    std::mutex m_carriedLock; // the two below
+    std::shared_ptr<const SCarriedValues> m_carried;
+    // The interface of values once carried: the object answers for it (a query for it needs no
+    // crossing, for as long as the channel lives).
+    std::optional<IID> m_carriedInterface;
 };
 
 std::string HexOf(REFGUID guid)
@@ -563,30 +587,34 @@ void CBusTransport::Reply(const sdbus::MethodCall &call, const std::vector<std::
     }
 }
 
-SObjectReference CBusTransport::Export(IUnknown *object, const std::string &peer)
+SObjectReference CBusTransport::Export(IUnknown *object, const std::string &peer, bool carry)
 {
     CComPtr<IUnknown> identity;
     object->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(&identity));
     bool first = false;
+    bool own = false; // the object lives in the calling thread's apartment
     std::string path;
+    // A thread outside any apartment (a pooled thread of the multithreaded one) counts as of the
+    // multithreaded apartment.
+    const auto current = CApartment::Current() ? CApartment::Current() : CApartment::Multithreaded();
     {
         std::lock_guard lock(m_exportLock);
         auto known = m_pathOf.find(identity.p());
         if (known == m_pathOf.end()) {
             path = "/o/" + std::to_string(++m_nextObject);
-            auto owner = CApartment::Current();
-            m_exports[path] = SExport{identity, owner ? owner : CApartment::Multithreaded(), {}, 0};
+            m_exports[path] = SExport{identity, current, {}, 0};
             m_pathOf[identity.p()] = path;
         } else {
             path = known->second;
         }
         SExport &entry = m_exports[path];
+        own = entry.owner == current;
         ++entry.references[peer];
         first = entry.total++ == 0;
     }
     if (first)
         CoAddRefServerProcess();
-    return {m_uniqueName, path};
+    return {m_uniqueName, path, carry && own ? ReadCarriedValues(identity) : nullptr};
 }
 
 void CBusTransport::ReleaseExport(const std::string &path, const std::string &peer, bool allOfPeer)
@@ -641,9 +669,14 @@ void CBusTransport::DisconnectApartment(CApartment *apartment)
     }
 }
 
-IUnknown *CBusTransport::Import(const SObjectReference &reference, REFIID iid)
+IUnknown *CBusTransport::Import(const SObjectReference &reference, REFIID iid,
+                                std::vector<std::shared_ptr<CBusChannel>> *carrying)
 {
     auto channel = std::make_shared<CBusChannel>(*this, reference);
+    if (carrying && reference.carried) {
+        channel->HoldCarriedValues(reference.carried);
+        carrying->push_back(channel);
+    }
     void *proxy = nullptr;
     if (FAILED(CreateProxy(channel, iid, &proxy)))
         CreateProxy(channel, IID_IDispatch, &proxy);
@@ -689,16 +722,19 @@ void CBusTransport::OnRequest(sdbus::MethodCall call)
     if (!ReadBytes(CRawMessage::Of(call), *bytes))
         return RefuseMalformed(call, operation);
     const std::string sender = call.getSender();
-    CBusReader reader(*bytes, [this, &sender](const SObjectReference &reference, VARTYPE vt) -> IUnknown * {
+    // The arguments' proxies that hold carried values, for as long as the call runs.
+    std::vector<std::shared_ptr<CBusChannel>> carrying;
+    CBusReader reader(*bytes, [&](const SObjectReference &reference, VARTYPE vt) -> IUnknown * {
         // A process passes only objects of its own (a proxy it holds is passed as one of its own):
         // a reference to another bus name is malformed, and would leave a way to it here for good.
         if (reference.busName != sender)
             return nullptr;
-        return Import(reference, vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown);
+        return Import(reference, vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown,
+                      operation == "invoke" ? &carrying : nullptr);
     });
     bool wellFormed = false;
     if (operation == "invoke")
-        wellFormed = HandleInvoke(call, reader, *bytes);
+        wellFormed = HandleInvoke(call, reader, carrying);
     else if (operation == "create")
         wellFormed = HandleCreate(call, reader);
     else if (operation == "qi")
@@ -811,6 +847,7 @@ struct SIncomingCall {
     std::vector<bool> byRef;
     std::vector<VARIANT> outValues; // storage of the BYREF arguments
     bool wantResult = false;
+    std::vector<std::shared_ptr<CBusChannel>> carrying; // arguments' channels with carried values
 
     ~SIncomingCall()
     {
@@ -819,7 +856,8 @@ struct SIncomingCall {
     }
 };
 
-bool CBusTransport::HandleInvoke(sdbus::MethodCall call, CBusReader &reader, const std::vector<std::uint8_t> &)
+bool CBusTransport::HandleInvoke(sdbus::MethodCall call, CBusReader &reader,
+                                 std::vector<std::shared_ptr<CBusChannel>> &carrying)
 {
     auto incoming = std::make_shared<SIncomingCall>();
     std::string path;
@@ -852,6 +890,7 @@ bool CBusTransport::HandleInvoke(sdbus::MethodCall call, CBusReader &reader, con
     if (!reader.U32(wantResult))
         return false;
     incoming->wantResult = wantResult != 0;
+    incoming->carrying = std::move(carrying);
     std::shared_ptr<CApartment> owner;
     {
         std::lock_guard lock(m_exportLock);
@@ -870,6 +909,8 @@ bool CBusTransport::HandleInvoke(sdbus::MethodCall call, CBusReader &reader, con
         UINT argError = 0;
         const HRESULT hr = StubInvoke(incoming->object, incoming->iid, incoming->dispid, incoming->flags, &params,
                                       incoming->wantResult ? &result : nullptr, &argError);
+        for (const auto &channel : incoming->carrying)
+            channel->LetCarriedValuesGo();
         CBusWriter writer([this, &sender](IUnknown *object) { return Export(object, sender); });
         WriteHr(writer, hr);
         writer.Variant(result);
@@ -956,9 +997,41 @@ HRESULT CBusChannel::InvokeResult(const std::vector<std::uint8_t> &reply, const 
     return hr;
 }
 
+void CBusChannel::HoldCarriedValues(std::shared_ptr<const SCarriedValues> carried)
+{
+    std::lock_guard lock(m_carriedLock);
+    m_carriedInterface = carried->iid;
+    m_carried = std::move(carried);
+}
+
+void CBusChannel::LetCarriedValuesGo()
+{
+    std::lock_guard lock(m_carriedLock);
+    m_carried.reset();
+}
+
+bool CBusChannel::AnswerFromCarried(REFIID iid, DISPID dispid, WORD flags, const DISPPARAMS *params,
+                                    VARIANT *result)
+{
+    std::lock_guard lock(m_carriedLock);
+    if (!m_carried)
+        return false;
+    if (!(flags & DISPATCH_PROPERTYGET) || !result || (params && params->cArgs != 0)) {
+        m_carried.reset(); // anything but a read may change what the object would answer
+        return false;
+    }
+    if (iid == m_carried->iid)
+        for (const auto &[carriedId, value] : m_carried->values)
+            if (carriedId == dispid)
+                return SUCCEEDED(VariantCopy(result, &value));
+    return false;
+}
+
 HRESULT CBusChannel::Invoke(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params, VARIANT *result,
                             UINT *argError)
 {
+    if (AnswerFromCarried(iid, dispid, flags, params, result))
+        return S_OK;
     if (!CarriedOnTheBus(flags, params))
         return DISP_E_BADVARTYPE;
     std::vector<std::uint8_t> reply;
@@ -969,6 +1042,7 @@ HRESULT CBusChannel::Invoke(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *p
 
 IRpcChannel::CallEnd CBusChannel::Start(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params)
 {
+    LetCarriedValuesGo();
     if (!CarriedOnTheBus(flags, params) ||
         (params && std::any_of(params->rgvarg, params->rgvarg + params->cArgs, IsOutArgument)))
         return IRpcChannel::Start(iid, dispid, flags, params);
@@ -987,6 +1061,14 @@ HRESULT CBusChannel::QueryInterface(REFIID iid, void **object)
     if (!object)
         return E_POINTER;
     *object = nullptr;
+    {
+        std::unique_lock lock(m_carriedLock);
+        if (m_carriedInterface == iid) {
+            lock.unlock();
+            // One proxy more on this channel: the object's reference is the channel's.
+            return CreateProxy(shared_from_this(), iid, object);
+        }
+    }
     CBusWriter writer({});
     writer.Text(m_reference.path);
     WriteGuid(writer, iid);
@@ -1125,7 +1207,7 @@ HRESULT CreateOnServer(CBusTransport &transport, const std::string &owner, REFCL
         return hr;
     if (!reader.Text(path))
         return RPC_S_SERVER_UNAVAILABLE_HR;
-    IUnknown *proxy = transport.Import({owner, path}, riid);
+    IUnknown *proxy = transport.Import({owner, path, nullptr}, riid);
     if (!proxy)
         return E_NOINTERFACE;
     hr = proxy->QueryInterface(riid, object);

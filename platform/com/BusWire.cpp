@@ -42,6 +42,8 @@ VARTYPE ArrayElementType(SAFEARRAY *array)
 
 } // namespace
 
+bool IsCarriedType(VARTYPE vt) { return PlainValueSize(vt) != 0 || vt == VT_BSTR; }
+
 void CBusWriter::Raw(const void *data, std::size_t size)
 {
     const auto *bytes = static_cast<const std::uint8_t *>(data);
@@ -56,13 +58,30 @@ void CBusWriter::Text(const std::string &text)
 
 void CBusWriter::Interface(IUnknown *object)
 {
-    const std::uint8_t present = object != nullptr;
-    Raw(&present, 1);
-    if (!object)
+    if (!object) {
+        const std::uint8_t absent = 0;
+        Raw(&absent, 1);
         return;
+    }
     const SObjectReference reference = m_export(object);
+    const std::uint8_t form = reference.carried ? kReferenceWithValues : kReference;
+    Raw(&form, 1);
     Text(reference.busName);
     Text(reference.path);
+    if (reference.carried)
+        CarriedValues(*reference.carried);
+}
+
+void CBusWriter::CarriedValues(const SCarriedValues &carried)
+{
+    Raw(&carried.iid, sizeof carried.iid);
+    U32(static_cast<std::uint32_t>(carried.values.size()));
+    for (const auto &[dispid, value] : carried.values) {
+        U32(static_cast<std::uint32_t>(dispid));
+        Raw(&value.vt, sizeof value.vt);
+        VARIANT copy = value;
+        Value(value.vt, Storage(copy));
+    }
 }
 
 void CBusWriter::Value(VARTYPE vt, const void *data)
@@ -172,16 +191,44 @@ bool CBusReader::Text(std::string &text)
 bool CBusReader::Interface(VARTYPE vt, IUnknown *&object)
 {
     object = nullptr;
-    std::uint8_t present = 0;
-    if (!Raw(&present, 1))
+    std::uint8_t form = 0;
+    if (!Raw(&form, 1))
         return false;
-    if (!present)
+    if (form == 0)
         return true;
     SObjectReference reference;
-    if (!Text(reference.busName) || !Text(reference.path))
+    if (form > kReferenceWithValues || !Text(reference.busName) || !Text(reference.path))
         return false;
+    if (form == kReferenceWithValues) {
+        auto carried = std::make_shared<SCarriedValues>();
+        if (!CarriedValues(*carried))
+            return false;
+        reference.carried = std::move(carried);
+    }
     object = m_import(reference, vt);
     return object != nullptr;
+}
+
+bool CBusReader::CarriedValues(SCarriedValues &carried)
+{
+    std::uint32_t count = 0;
+    if (!Raw(&carried.iid, sizeof carried.iid) || !U32(count) || count > kMaxCarriedValues)
+        return false;
+    carried.values.resize(count);
+    for (auto &[dispid, value] : carried.values) {
+        std::uint32_t id = 0;
+        VARTYPE vt = VT_EMPTY;
+        // Numbers and strings only: nothing that would make this process hold another object.
+        if (!U32(id) || !Raw(&vt, sizeof vt) || !IsCarriedType(vt))
+            return false;
+        VARIANT read;
+        read.vt = vt;
+        if (!Value(vt, Storage(read)))
+            return false;
+        dispid = static_cast<DISPID>(id);
+        static_cast<VARIANT &>(value) = read;
+    }
+    return true;
 }
 
 bool CBusReader::Value(VARTYPE vt, void *data)

@@ -2,7 +2,8 @@
 // The byte form in which call arguments and results cross the session bus: VARIANTs by type
 // (numbers, BSTRs, arrays of any element type including records, which travel field by field as
 // their registered description says), and interface pointers as references (bus name, object
-// path) that the receiver turns into proxies.
+// path, and the property values an object sends along with it) that the receiver turns into
+// proxies.
 //
 // Any process of the user can send a message, so the reader trusts nothing it reads: a message,
 // a string and the nesting of values have bounds, an element count is checked against the bytes
@@ -12,7 +13,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The bounds of what the reader accepts. The contracts' largest real message (the current calls:
@@ -26,10 +29,26 @@ constexpr std::uint32_t kMaxBusStringLength = 1024 * 1024;
 // VARIANTs, arrays and records inside one another.
 constexpr int kMaxBusNesting = 32;
 
+// Property values that travel with a reference (CarriedProperties.h): the interface they belong
+// to and the value of each of its property gets by DISPID, numbers and strings only.
+struct SCarriedValues {
+    IID iid;
+    std::vector<std::pair<DISPID, CComVariant>> values;
+};
+// Values a reference carries at most.
+constexpr std::uint32_t kMaxCarriedValues = 64;
+// The types a carried value may have: numbers and strings.
+bool IsCarriedType(VARTYPE vt);
+
 struct SObjectReference {
     std::string busName;
     std::string path;
+    std::shared_ptr<const SCarriedValues> carried; // null when the reference carries none
 };
+
+// The first byte of an interface reference: none, a reference, a reference with carried values.
+constexpr std::uint8_t kReference = 1;
+constexpr std::uint8_t kReferenceWithValues = 2;
 
 class CBusWriter {
 public:
@@ -48,6 +67,7 @@ private:
     void Value(VARTYPE vt, const void *data);
     void Array(SAFEARRAY *array);
     void Interface(IUnknown *object);
+    void CarriedValues(const SCarriedValues &carried);
 
     std::function<SObjectReference(IUnknown *)> m_export;
     std::vector<std::uint8_t> m_bytes;
@@ -78,6 +98,7 @@ private:
     // An array whose VARIANT declares elements of `declared` (VT_EMPTY: any type).
     bool Array(VARTYPE declared, SAFEARRAY *&array);
     bool Interface(VARTYPE vt, IUnknown *&object);
+    bool CarriedValues(SCarriedValues &carried);
 
     const std::vector<std::uint8_t> &m_bytes;
     const bool m_tooLarge;

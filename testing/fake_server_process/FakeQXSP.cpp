@@ -188,7 +188,7 @@ HRESULT CFakeQXSP::GetSearchMRUList(SAFEARRAY **psaSearchMRU)
 {
     const HRESULT hr = Answer("GetSearchMRUList");
     if (SUCCEEDED(hr) && psaSearchMRU)
-        *psaSearchMRU = qxsp_test::TextArray(m_state.searchHistory);
+        *psaSearchMRU = qxsp_test::TextArray(m_state.searchHistory, m_state.historyLowerBound);
     return hr;
 }
 
@@ -196,7 +196,7 @@ HRESULT CFakeQXSP::GetDialMRUList(SAFEARRAY **psaDialMRUList)
 {
     const HRESULT hr = Answer("GetDialMRUList");
     if (SUCCEEDED(hr) && psaDialMRUList)
-        *psaDialMRUList = qxsp_test::TextArray(m_state.dialHistory);
+        *psaDialMRUList = qxsp_test::TextArray(m_state.dialHistory, m_state.historyLowerBound);
     return hr;
 }
 

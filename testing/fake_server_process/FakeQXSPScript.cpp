@@ -257,6 +257,9 @@ const std::vector<SKeyword> &Keywords()
              return true;
          }},
         {"call", ParseCall},
+        {"history-lower-bound", [](const std::string &rest, Step &step, std::string &why) {
+             return OneNumber(rest, step, why, [](S &state, LONG value) { state.historyLowerBound = value; });
+         }},
         {"no-calls", [](const std::string &rest, Step &step, std::string &why) {
              step = [](S &state) { state.calls.clear(); };
              why = "takes no argument";

@@ -11,6 +11,7 @@
 //   user NAME                    GetUserName
 //   search-mru A|B|...           GetSearchMRUList, newest first (nothing after the keyword: empty)
 //   dial-mru A|B|...             GetDialMRUList
+//   history-lower-bound N        the lower bound of both history arrays (0 by default)
 //   call ID|STATE|NAME|NUMBER|PERSONALITY|CANANSWER|CANHOLD|CANUNHOLD
 //                                adds a current call (GetCurrentCalls); flags true or false
 //   no-calls                     no current calls

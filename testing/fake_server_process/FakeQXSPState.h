@@ -49,6 +49,7 @@ struct SFakeQXSPState {
     std::string userName;
     std::vector<std::string> searchHistory;       // newest first
     std::vector<std::string> dialHistory;
+    LONG historyLowerBound = 0;                   // the lower bound of both history arrays
     std::vector<SFakeCall> calls;
     std::vector<std::string> conference;          // GetConferenceCallsIDs
     // What kind of array GetConferenceCallsIDs hands out: the texts, none at all (null), or the

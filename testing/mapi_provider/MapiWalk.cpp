@@ -1,5 +1,7 @@
 #include "testing/mapi_provider/MapiWalk.h"
 
+#include "mapi_loader/MapiContactScan.h"
+
 #include <cstdio>
 
 namespace testing_mapi {
@@ -8,10 +10,6 @@ namespace {
 constexpr ULONG kLogonFlags = MAPI_NO_MAIL | MAPI_EXTENDED | MAPI_NEW_SESSION;
 constexpr ULONG kStoreFlags = MDB_NO_MAIL | MDB_NO_DIALOG;
 constexpr int kBusyTries = 10;
-const std::vector<ULONG> kItemColumns = {
-    PR_DISPLAY_NAME_W,          PR_GIVEN_NAME_W,   PR_SURNAME_W,  PR_HOME_TELEPHONE_NUMBER_W,
-    PR_BUSINESS_TELEPHONE_NUMBER_W, PR_PRIMARY_TELEPHONE_NUMBER_W, PR_MOBILE_TELEPHONE_NUMBER_W,
-    PR_OTHER_TELEPHONE_NUMBER_W, PR_ENTRYID, PR_STORE_ENTRYID};
 
 bool IsBinary(const SPropValue &value) { return PROP_TYPE(value.ulPropTag) == PT_BINARY; }
 
@@ -127,7 +125,7 @@ void CMapiWalk::Contents(IMAPIFolder &folder)
     CComPtr<IMAPITable> table;
     CMapiRowSet rows(m_library.FreeBuffer);
     if (!Succeeded(folder.GetContentsTable(0, &table), "GetContentsTable") ||
-        !Rows(*table, kItemColumns, rows))
+        !Rows(*table, CMapiContactScan::kContactColumns, rows))
         return;
     for (ULONG row = 0; row < rows.size(); ++row) {
         const SPropValue *values = rows[row].lpProps;

@@ -108,12 +108,13 @@ std::string EventLine(DISPID dispid, const DISPPARAMS *params)
     return line;
 }
 
-SAFEARRAY *TextArray(const std::vector<std::string> &texts)
+SAFEARRAY *TextArray(const std::vector<std::string> &texts, LONG lowerBound)
 {
-    SAFEARRAY *array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(texts.size()));
+    SAFEARRAY *array = SafeArrayCreateVector(VT_BSTR, lowerBound, static_cast<ULONG>(texts.size()));
     for (LONG i = 0; i < static_cast<LONG>(texts.size()); ++i) {
         BSTR text = Utf8ToBstr(texts[i]);
-        SafeArrayPutElement(array, &i, text);
+        LONG index = lowerBound + i;
+        SafeArrayPutElement(array, &index, text);
         SysFreeString(text);
     }
     return array;

@@ -22,7 +22,7 @@ namespace qxsp_test {
 // One value as text, as in the event lines; record arrays as "records <count>".
 std::string VariantText(const VARIANT &value);
 // A new array of the texts, lower bound 0.
-SAFEARRAY *TextArray(const std::vector<std::string> &texts);
+SAFEARRAY *TextArray(const std::vector<std::string> &texts, LONG lowerBound = 0);
 // The line of one event invocation (arguments as Invoke receives them: last first).
 std::string EventLine(DISPID dispid, const DISPPARAMS *params);
 // The event of a line: its DISPID and its arguments in declaration order, each of its declared

@@ -5,6 +5,7 @@
 #include "testing/client_events/ClientProxyTesting.h"
 #include "testing/client_events/RecordingEventTarget.h"
 #include "testing/fake_server_process/InProcessFakeFixture.h"
+#include "testing/support/TaskState.h"
 
 #include "platform/sync/Waitable.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -51,9 +53,15 @@ protected:
     CComPtr<CQXTBProxy2> m_proxy;
     std::mutex m_lock;
     std::vector<DWORD> m_pingThreads;
+    // Runs on the proxy's thread inside each ping, after its record.
+    std::function<void()> m_duringPing;
     CRecordingEventTarget m_target{[this](const std::string &) {
-        std::lock_guard lock(m_lock);
-        m_pingThreads.push_back(GetCurrentThreadId());
+        {
+            std::lock_guard lock(m_lock);
+            m_pingThreads.push_back(GetCurrentThreadId());
+        }
+        if (m_duringPing)
+            m_duringPing();
     }};
 };
 
@@ -74,7 +82,7 @@ TEST_F(SPKeepAliveTest, PingsEachPeriodRunOnTheProxysThreadAndASecondStartDoesNo
     EXPECT_FALSE(keepAlive.IsRunning());
     EXPECT_FALSE(keepAlive.IsAlive());
     EXPECT_EQ(PingThreads(), std::vector<DWORD>{GetCurrentThreadId()}); // the event fired during the first
-    keepAlive.StopSPKeepAliveThread(); // a second stop does nothing
+    keepAlive.StopSPKeepAliveThread();                                  // a second stop does nothing
     keepAlive.ReleaseSPKeepAlive();
     EXPECT_EQ(keepAlive.ThreadId(), 0u);
 }
@@ -102,6 +110,33 @@ TEST_F(SPKeepAliveTest, AStopWithAPingQueuedRunsThePingAndReturns)
     EXPECT_EQ(PingThreads(), std::vector<DWORD>{GetCurrentThreadId()});
     CloseHandle(stopping);
     CloseHandle(pinging);
+}
+
+// Outlook's Quit can reach the add-in while its thread serves a ping (it serves other work while
+// the ping waits for the server): the stop there cannot wait for the thread, which waits for that
+// ping. It returns, the controller goes as the add-in's Quit deletes it, and the thread ends by
+// itself once the ping has returned, without another ping.
+TEST_F(SPKeepAliveTest, AStopFromInsideAPingReturnsAndTheThreadEndsAfterThePing)
+{
+    auto keepAlive = std::make_unique<CSPKeepAlive>(1);
+    ASSERT_TRUE(keepAlive->RegisterProxyInGIT(Proxy()));
+    bool stoppedInside = false;
+    m_duringPing = [&] {
+        if (!keepAlive)
+            return;
+        keepAlive->StopSPKeepAliveThread();
+        keepAlive->ReleaseSPKeepAlive();
+        keepAlive.reset();
+        stoppedInside = true;
+    };
+    keepAlive->StartSPKeepAliveThread();
+    const DWORD thread = keepAlive->ThreadId();
+    ASSERT_TRUE(testing_clients::PumpPatiently([&] { return stoppedInside; }));
+    EXPECT_TRUE(testing_clients::PumpPatiently([&] {
+        return testing_support::TaskState("/proc/self/task/" + std::to_string(thread) + "/stat") == 0;
+    })) << "the thread ended";
+    EXPECT_EQ(Pings(), 1u);
+    m_duringPing = nullptr;
 }
 
 // A stop within the first period returns at once (the period here is an hour), with or without a

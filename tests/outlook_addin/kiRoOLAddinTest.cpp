@@ -31,26 +31,30 @@ protected:
 };
 
 // From the server for another language than "en_US", from the library's own table otherwise; a
-// proxy that cannot ask (not connected yet) gives "".
+// proxy that cannot ask (not connected yet, or no server class to connect to) gives "".
 TEST_F(kiRoOLAddinTest, LoadLocalizedStringAsksTheServerOnlyForAnotherLanguage)
 {
     struct SCase {
         const char *name;
         const char *language;
-        bool connected; // OnConnection ran (and connected the proxy)
+        bool connected;   // OnConnection ran (and connected the proxy when it could)
+        bool serverClass; // false: the server's class is gone (revoked for this and later rows)
         UINT id;
         std::optional<std::string> expected; // nullopt: a null text
         bool serverAsked;
     };
     const std::vector<SCase> cases{
-        {"English from the own table", "en_US", true, 115, "&Dial", false},
-        {"English, an id the table lacks", "en_US", true, 99999, std::nullopt, false},
-        {"another language from the server", "fr_FR", true, 115, "&Composer", true},
-        {"another language before the proxy is connected", "fr_FR", false, 115, "", false},
+        {"English from the own table", "en_US", true, true, 115, "&Dial", false},
+        {"English, an id the table lacks", "en_US", true, true, 99999, std::nullopt, false},
+        {"another language from the server", "fr_FR", true, true, 115, "&Composer", true},
+        {"another language before the proxy is connected", "fr_FR", false, true, 115, "", false},
+        {"another language without the server's class", "fr_FR", true, false, 115, "", false},
     };
     for (const SCase &c : cases) {
         SCOPED_TRACE(c.name);
         Script("string 115|&Composer");
+        if (!c.serverClass)
+            m_fake->Revoke();
         CComPtr<CkiRoOLAddin> addin;
         addin.Attach(new CkiRoOLAddin());
         if (c.connected)

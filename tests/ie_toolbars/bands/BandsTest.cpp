@@ -14,6 +14,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/ui/ScriptedMessageBoxPresenter.h"
 #include "platform/win/ActivationContext.h"
+#include "testing/ui/UiDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -76,8 +77,13 @@ private:
 TEST_F(BandsTest, GetBandInfoGivesTheDesignedSizesAndAHiddenButtonAddsNothing)
 {
     CComPtr<CkiRoIEServicesBar> band = SitedServicesBand();
+    // The toolbar's own buttons, once built, make way for four of known widths.
+    CUiDriver ui;
+    ASSERT_TRUE(ui.WaitForPosted(band->GetToolbar().m_hWnd));
     OnThread([&] {
         CkiRoIEServicesToolbar &toolbar = band->GetToolbar();
+        while (toolbar.GetButtonCount() > 0)
+            toolbar.DeleteButton(0);
         const int widths[] = {24, 24, 100, 60};
         for (int i = 0; i < 4; ++i) {
             toolbar.AddTextButton(500 + i, 0, "b", BTNS_BUTTON, false, true, true);

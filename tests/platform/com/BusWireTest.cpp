@@ -82,11 +82,24 @@ protected:
     std::map<IUnknown *, SObjectReference> m_references;
 };
 
+// A reference with `count` carried values of ITestObject, up to the first value.
+CPayload CarriedValues(std::uint32_t count)
+{
+    return CPayload().Type(VT_DISPATCH).Byte(kReferenceWithValues).Text(":1.42").Text("/o/7").Guid(ITestObject::Iid)
+        .U32(count);
+}
+
 TEST_F(BusWireTest, EveryValueTheWriterWritesIsReadBackAsItWas)
 {
     IUnknown *object = nullptr;
     ASSERT_EQ(CreateTestObject(IID_IDispatch, reinterpret_cast<void **>(&object)), S_OK);
-    m_references[object] = {":1.42", "/o/7"};
+    auto carried = std::make_shared<SCarriedValues>();
+    carried->iid = ITestObject::Iid;
+    carried->values = {{9, CComVariant("Zoë")}, {1, CComVariant(LONG(-3))}};
+    m_references[object] = {":1.42", "/o/7", carried};
+    IUnknown *plain = nullptr; // a reference without carried values
+    ASSERT_EQ(CreateTestObject(IID_IDispatch, reinterpret_cast<void **>(&plain)), S_OK);
+    m_references[plain] = {":1.42", "/o/8", nullptr};
 
     CComPtr<IRecordInfo> person;
     ASSERT_EQ(GetRecordInfoFromGuids(LIBID_ComTestLib, 1, 0, LOCALE_USER_DEFAULT, GUID_TestPerson, &person), S_OK);
@@ -107,6 +120,7 @@ TEST_F(BusWireTest, EveryValueTheWriterWritesIsReadBackAsItWas)
     const std::vector<CComVariant> values = {
         CComVariant(LONG(-5)), CComVariant(true), CComVariant("Zoë & Ann"), CComVariant(""),
         CComVariant(object),   CComVariant(static_cast<IDispatch *>(nullptr)), CComVariant(),
+        CComVariant(plain),
     };
     for (const CComVariant &value : values)
         writer.Variant(value);
@@ -131,16 +145,25 @@ TEST_F(BusWireTest, EveryValueTheWriterWritesIsReadBackAsItWas)
     EXPECT_EQ(read[0].lVal, -5);
     EXPECT_EQ(BstrToUtf8(read[2].bstrVal), "Zoë & Ann");
     EXPECT_EQ(read[3].vt, VT_BSTR);
-    EXPECT_EQ(m_references.at(read[4].punkVal).path, "/o/7");
+    const SObjectReference &withValues = m_references.at(read[4].punkVal);
+    EXPECT_EQ(withValues.path, "/o/7");
+    ASSERT_TRUE(withValues.carried);
+    EXPECT_EQ(withValues.carried->iid, ITestObject::Iid);
+    ASSERT_EQ(withValues.carried->values.size(), 2u);
+    EXPECT_EQ(withValues.carried->values[0].first, 9);
+    EXPECT_EQ(BstrToUtf8(withValues.carried->values[0].second.bstrVal), "Zoë");
+    EXPECT_EQ(withValues.carried->values[1].second.lVal, -3);
+    EXPECT_EQ(m_references.at(read[7].punkVal).path, "/o/8");
+    EXPECT_FALSE(m_references.at(read[7].punkVal).carried);
     EXPECT_EQ(read[5].vt, VT_DISPATCH);
     EXPECT_EQ(read[5].pdispVal, nullptr);
-    ASSERT_EQ(read[7].vt, VT_ARRAY | VT_RECORD);
-    const auto *readPeople = static_cast<const STestPerson *>(read[7].parray->pvData);
+    ASSERT_EQ(read[8].vt, VT_ARRAY | VT_RECORD);
+    const auto *readPeople = static_cast<const STestPerson *>(read[8].parray->pvData);
     EXPECT_EQ(BstrToUtf8(readPeople[1].name), "Bea");
     EXPECT_EQ(readPeople[1].age, 31);
     EXPECT_EQ(readPeople[1].phone, nullptr);
-    EXPECT_EQ(read[8].parray->rgsabound[0].lLbound, 1);
-    EXPECT_EQ(SysStringLen(read[9].bstrVal), kMaxBusStringLength);
+    EXPECT_EQ(read[9].parray->rgsabound[0].lLbound, 1);
+    EXPECT_EQ(SysStringLen(read[10].bstrVal), kMaxBusStringLength);
 
     CBusWriter again = Writer();
     for (const CComVariant &value : read)
@@ -200,6 +223,15 @@ TEST_F(BusWireTest, MalformedValuesAreRefused)
         {"a bus name beyond its bound",
          CPayload().Type(VT_UNKNOWN).Byte(1).U32(kMaxBusStringLength + 1).Padding(kMaxBusStringLength + 1)},
         {"a message beyond its bound", CPayload().Type(VT_I4).U32(1).Padding(kMaxBusMessageBytes)},
+        {"an unknown form of reference",
+         CPayload().Type(VT_UNKNOWN).Byte(3).Text(":1.42").Text("/o/7").Padding(32)},
+        {"more carried values than their bound",
+         CarriedValues(kMaxCarriedValues + 1).Append(CPayload().U32(9).Type(VT_I4).U32(1), kMaxCarriedValues + 1)},
+        {"a carried interface, which would hold another object",
+         CarriedValues(1).U32(9).Type(VT_DISPATCH).Byte(1).Text(":1.42").Text("/o/8")},
+        {"a carried VARIANT", CarriedValues(1).U32(9).Type(VT_VARIANT).Type(VT_I4).U32(1)},
+        {"a carried empty value", CarriedValues(1).U32(9).Type(VT_EMPTY).Padding(8)},
+        {"a carried array", CarriedValues(1).U32(9).Type(VT_ARRAY | VT_I4).ArrayHead(VT_I4, 1).U32(1)},
     };
     for (const auto &c : cases)
         EXPECT_TRUE(Refused(c.payload.Bytes())) << c.name;
@@ -210,7 +242,7 @@ TEST_F(BusWireTest, EveryCutOfAMessageIsRefused)
     CPayload whole;
     whole.Type(VT_ARRAY | VT_RECORD).ArrayHead(VT_RECORD, 1).Guid(GUID_TestPerson);
     whole.Byte(1).U32(3).Padding(6).U32(40).Byte(1).U32(1).Padding(2); // name, age, phone
-    whole.Type(VT_UNKNOWN).Byte(1).Text(":1.42").Text("/o/7");
+    whole.Append(CarriedValues(2).U32(9).Type(VT_BSTR).Byte(1).U32(1).Padding(2).U32(1).Type(VT_I4).U32(5), 1);
     whole.Type(VT_ARRAY | VT_VARIANT).ArrayHead(VT_VARIANT, 2).Type(VT_R8).Padding(8).Type(VT_BOOL).Padding(2);
     auto readsThree = [this](const std::vector<std::uint8_t> &bytes) {
         CBusReader reader = Reader(bytes);

@@ -4,6 +4,7 @@
 #include "testing/support/TaskState.h"
 
 #include "platform/com/Apartment.h"
+#include "platform/com/ComBSTR.h"
 #include "platform/com/LocalServer.h"
 #include "platform/com/Registrar.h"
 #include "platform/sync/Waitable.h"
@@ -82,6 +83,45 @@ public:
 private:
     const LONG m_serverPid;
     Clock::time_point m_killedAt;
+};
+
+// A sink that, during each object event, takes steps on the object it receives ("read": its Name
+// through ITestObject; "dispatch read": the same through the event's IDispatch; "echo": a method;
+// "put X": a new Name) and records the names it read; it keeps the last object.
+class CStepSink final : public CTestDispatch {
+public:
+    explicit CStepSink(std::vector<std::string> steps) : m_steps(std::move(steps)) {}
+    HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS *params, VARIANT *, EXCEPINFO *,
+                   UINT *) override
+    {
+        if (dispid != DISPID_OnObject || !params || params->cArgs != 1 || params->rgvarg[0].vt != VT_DISPATCH)
+            return DISP_E_MEMBERNOTFOUND;
+        IDispatch *event = params->rgvarg[0].pdispVal;
+        object.Release();
+        if (FAILED(event->QueryInterface(ITestObject::Iid, reinterpret_cast<void **>(&object))))
+            return E_NOINTERFACE;
+        for (const std::string &step : m_steps) {
+            CComVariant name;
+            name.vt = VT_BSTR;
+            if (step == "read")
+                object->get_Name(&name.bstrVal);
+            else if (step == "dispatch read")
+                InvokeByDispid(event, 9, DISPATCH_PROPERTYGET, {}, &name);
+            else if (step == "echo")
+                object->Echo(nullptr, &name.bstrVal);
+            else
+                object->put_Name(CComBSTR(step.substr(4).c_str()));
+            if (step.find("read") != std::string::npos)
+                read.push_back(name.vt == VT_BSTR ? BstrToUtf8(name.bstrVal) : "failed");
+        }
+        return S_OK;
+    }
+
+    std::vector<std::string> read;
+    CComPtr<ITestObject> object;
+
+private:
+    const std::vector<std::string> m_steps;
 };
 
 // A message-only window of the calling thread, for other threads' sends.
@@ -275,6 +315,72 @@ TEST_F(LocalServerTest, CallsBackIntoTheClientWhileItsCallOrTheEventRuns)
     SysFreeString(answer);
     EXPECT_EQ(sink->Events().back(), "text:ping");
     AtlUnadvise(object, DIID_ITestEvents, cookie);
+}
+
+// An object whose Name travels with it answers the sink's reads of it during the event from the
+// carried value (the object itself saw one read, as the event was sent: "#1"); anything but a read
+// through its interface lets the value go, and after the event a read reaches the object again.
+TEST_F(LocalServerTest, ACarriedPropertyAnswersReadsDuringTheEventUntilAnotherCall)
+{
+    CComPtr<ITestObject> object = Create();
+    ASSERT_TRUE(object);
+    const struct {
+        std::vector<std::string> steps;
+        std::vector<std::string> read; // during the event
+        const char *after;             // read after the event
+    } cases[] = {
+        {{"read", "read"}, {"n#1", "n#1"}, "n#2"},
+        {{"dispatch read", "read"}, {"n#2", "n#1"}, "n#3"}, // another interface's read crosses
+        {{"put m", "read"}, {"m#2"}, "m#3"},
+        {{"echo", "read"}, {"n#2"}, "n#3"},
+    };
+    for (const auto &c : cases) {
+        CComPtr<CStepSink> sink(new CStepSink(c.steps));
+        sink->Release();
+        DWORD cookie = 0;
+        ASSERT_EQ(AtlAdvise(object, sink.p(), DIID_ITestEvents, &cookie), S_OK);
+        EXPECT_EQ(object->FireCarrying(CComBSTR("n")), S_OK);
+        EXPECT_EQ(sink->read, c.read) << c.steps[0];
+        CComBSTR after;
+        ASSERT_TRUE(sink->object);
+        EXPECT_EQ(sink->object->get_Name(&after), S_OK);
+        EXPECT_EQ(BstrToUtf8(after), c.after) << c.steps[0];
+        EXPECT_EQ(AtlUnadvise(object, DIID_ITestEvents, cookie), S_OK);
+    }
+}
+
+// The same when a caller passes an object whose Name travels with it: the server's reads during
+// the call are answered from the value sent, whatever apartment the calling thread is in (a thread
+// in none, as a multithreaded server's pooled thread is, counts as multithreaded).
+TEST_F(LocalServerTest, ACarriedPropertyTravelsFromThreadsOfEveryKind)
+{
+    CComPtr<ITestObject> server = Create();
+    ASSERT_TRUE(server);
+    const struct {
+        const char *name;
+        DWORD apartment; // 0: none
+    } cases[] = {{"single-threaded", COINIT_APARTMENTTHREADED}, {"multithreaded", COINIT_MULTITHREADED}, {"none", 0}};
+    for (const auto &c : cases) {
+        std::string read, after;
+        std::thread([&] {
+            if (c.apartment)
+                CoInitializeEx(nullptr, c.apartment);
+            {
+                CComPtr<ITestObject> object;
+                CreateCarryingTestObject(ITestObject::Iid, reinterpret_cast<void **>(&object));
+                object->put_Name(CComBSTR("n"));
+                CComBSTR names, name;
+                if (server->ReadNameTwice(object, &names) == S_OK)
+                    read = BstrToUtf8(names);
+                object->get_Name(&name);
+                after = BstrToUtf8(name);
+            }
+            if (c.apartment)
+                CoUninitialize();
+        }).join();
+        EXPECT_EQ(read, "n#1 n#1") << c.name;
+        EXPECT_EQ(after, "n#2") << c.name;
+    }
 }
 
 // Threads of both kinds call the one server at once: the replies are read by whichever thread

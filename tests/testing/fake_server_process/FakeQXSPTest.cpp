@@ -63,6 +63,7 @@ TEST_F(FakeQXSPTest, AScriptWithALineItCannotParseIsRefusedWholeNamingTheLine)
         {"user bob\nduring DialNumber|OnShowHTML page", "line 2 'during DialNumber|OnShowHTML page': OnShowHTML "
                                                         "takes 2 arguments, not 1"},
         {"user bob\nservice 13|1", "line 2 'service 13|1': the full update fires the services 0 to 12"},
+        {"user bob\nhistory-lower-bound one", "line 2 'history-lower-bound one': 'one' is not a number"},
     };
     for (const SCase &c : cases) {
         EXPECT_EQ(m_control.Script(c.script), c.refusal);

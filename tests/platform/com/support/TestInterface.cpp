@@ -24,6 +24,8 @@ public:
     HRESULT Colour(ETestColour colour, BSTR *name) override { return Call(11, colour, name); }
     HRESULT ProcessId(LONG *id) override { return Call(12, id); }
     HRESULT Echo(BSTR text, BSTR *echo) override { return Call(13, text, echo); }
+    HRESULT FireCarrying(BSTR text) override { return Call(14, text); }
+    HRESULT ReadNameTwice(IDispatch *object, BSTR *names) override { return Call(15, object, names); }
 };
 
 } // namespace
@@ -49,6 +51,8 @@ const SInterfaceTable &ITestObject::Table()
             DispMember<&ITestObject::Colour>("Colour", 11),
             DispMember<&ITestObject::ProcessId>("ProcessId", 12),
             DispMember<&ITestObject::Echo>("Echo", 13),
+            DispMember<&ITestObject::FireCarrying>("FireCarrying", 14),
+            DispMember<&ITestObject::ReadNameTwice>("ReadNameTwice", 15),
         },
     };
     return table;

@@ -1,7 +1,8 @@
 #pragma once
 // The COM layer's own test interface: a dual interface with strings, numbers, arrays of records,
 // [out] values, a property and calls that fire events or call back into an object the caller
-// chooses; its event dispinterface; a record of two strings and a number; and their type library.
+// chooses, or hand out an object whose property travels with it; its event dispinterface; a
+// record of two strings and a number; and their type library.
 
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/Proxy.h"
@@ -46,6 +47,11 @@ struct ITestObject : IDispatch {
     virtual HRESULT Colour(ETestColour colour, BSTR *name) = 0;                              // 11
     virtual HRESULT ProcessId(LONG *id) = 0;                                                 // 12
     virtual HRESULT Echo(BSTR text, BSTR *echo) = 0;                                         // 13
+    // Fires OnObject with a new object named `text` whose Name travels with it
+    // (CarriedProperties.h); each read of its Name that reaches it answers "<name>#<reads so far>".
+    virtual HRESULT FireCarrying(BSTR text) = 0;                                             // 14
+    // Reads the Name of `object` (through ITestObject) twice: "<first> <second>".
+    virtual HRESULT ReadNameTwice(IDispatch *object, BSTR *names) = 0;                       // 15
 };
 
 const SInterfaceTable &TestEventsTable();
@@ -57,5 +63,7 @@ void RegisterTestTypes();
 
 // A test object (CLSID_TestObject's class): connection point for DIID_ITestEvents.
 HRESULT CreateTestObject(REFIID riid, void **object);
+// A test object whose Name travels with it (see FireCarrying).
+HRESULT CreateCarryingTestObject(REFIID riid, void **object);
 // How many test objects live in this process.
 LONG LiveTestObjects();

@@ -1,5 +1,6 @@
 #include "tests/platform/com/support/TestInterface.h"
 
+#include "platform/com/CarriedProperties.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/sync/Waitable.h"
 
@@ -11,7 +12,7 @@ std::atomic<LONG> g_liveObjects{0};
 
 BSTR Copy(BSTR text) { return Utf16ToBstr(BstrView(text)); }
 
-class CTestObject final : public CComObjectRoot<IDispatchImpl<ITestObject>, CConnectionPointContainerImpl> {
+class CTestObject : public CComObjectRoot<IDispatchImpl<ITestObject>, CConnectionPointContainerImpl> {
 public:
     CTestObject() : m_events(AddConnectionPoint(DIID_ITestEvents)) { ++g_liveObjects; }
     ~CTestObject() override
@@ -74,8 +75,21 @@ public:
     {
         CComPtr<ITestObject> object;
         CreateTestObject(ITestObject::Iid, reinterpret_cast<void **>(&object));
-        object->put_Name(text);
-        return m_events.FireDispatch(DISPID_OnObject, {CComVariant(static_cast<IDispatch *>(object.p()))});
+        return FireWith(object, text);
+    }
+    HRESULT FireCarrying(BSTR text) override;
+    HRESULT ReadNameTwice(IDispatch *object, BSTR *names) override
+    {
+        CComPtr<ITestObject> named;
+        if (!object || FAILED(object->QueryInterface(ITestObject::Iid, reinterpret_cast<void **>(&named))))
+            return E_NOINTERFACE;
+        BSTR first = nullptr, second = nullptr;
+        named->get_Name(&first);
+        named->get_Name(&second);
+        *names = Utf8ToBstr(BstrToUtf8(first) + " " + BstrToUtf8(second));
+        SysFreeString(first);
+        SysFreeString(second);
+        return S_OK;
     }
     HRESULT Relay(IDispatch *peer, BSTR *answer) override
     {
@@ -130,12 +144,49 @@ public:
         return S_OK;
     }
 
+protected:
+    HRESULT FireWith(ITestObject *object, BSTR name)
+    {
+        object->put_Name(name);
+        return m_events.FireDispatch(DISPID_OnObject, {CComVariant(static_cast<IDispatch *>(object))});
+    }
+
 private:
     CConnectionPoint &m_events;
     BSTR m_name = nullptr;
 };
 
+// A test object whose Name travels with it; its reads are counted in what it answers.
+class CCarryingTestObject final : public CTestObject, public ICarriedProperties {
+public:
+    const IID &CarriedInterface() const override { return ITestObject::Iid; }
+    HRESULT get_Name(BSTR *name) override
+    {
+        BSTR held = nullptr;
+        CTestObject::get_Name(&held);
+        *name = Utf8ToBstr(BstrToUtf8(held) + "#" + std::to_string(++m_reads));
+        SysFreeString(held);
+        return S_OK;
+    }
+
+private:
+    int m_reads = 0;
+};
+
+HRESULT CTestObject::FireCarrying(BSTR text)
+{
+    CComPtr<ITestObject> object;
+    CreateCarryingTestObject(ITestObject::Iid, reinterpret_cast<void **>(&object));
+    return FireWith(object, text);
+}
+
 } // namespace
+
+HRESULT CreateCarryingTestObject(REFIID riid, void **object)
+{
+    RegisterTestTypes();
+    return CreateObject<CCarryingTestObject>(riid, object);
+}
 
 HRESULT CreateTestObject(REFIID riid, void **object)
 {

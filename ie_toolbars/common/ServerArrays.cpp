@@ -1,0 +1,61 @@
+#include "ie_toolbars/common/ServerArrays.h"
+
+#include "platform/com/SafeArray.h"
+#include "platform/win/Bstr.h"
+
+namespace {
+
+// The bounds of a one-dimensional array of `type` (and, for records, of the record `record`);
+// false for anything else.
+bool Bounds(SAFEARRAY *array, VARTYPE type, LONG &lower, LONG &upper, const GUID *record = nullptr)
+{
+    VARTYPE actual = VT_EMPTY;
+    if (!array || SafeArrayGetDim(array) != 1 || FAILED(SafeArrayGetVartype(array, &actual)) ||
+        actual != type || FAILED(SafeArrayGetLBound(array, 1, &lower)) ||
+        FAILED(SafeArrayGetUBound(array, 1, &upper)))
+        return false;
+    if (!record)
+        return true;
+    IRecordInfo *info = nullptr;
+    GUID guid{};
+    const bool matches = SUCCEEDED(SafeArrayGetRecordInfo(array, &info)) && info &&
+                         SUCCEEDED(info->GetGuid(&guid)) && guid == *record;
+    if (info)
+        info->Release();
+    return matches;
+}
+
+} // namespace
+
+std::vector<std::string> ServerStrings(SAFEARRAY *array)
+{
+    std::vector<std::string> strings;
+    LONG lower = 0, upper = -1;
+    if (!Bounds(array, VT_BSTR, lower, upper))
+        return strings;
+    for (LONG index = lower; index <= upper; ++index) {
+        BSTR text = nullptr;
+        if (SUCCEEDED(SafeArrayGetElement(array, &index, &text)))
+            strings.push_back(BstrToUtf8(text));
+        SysFreeString(text);
+    }
+    return strings;
+}
+
+std::vector<SServerCall> ServerCalls(SAFEARRAY *array)
+{
+    std::vector<SServerCall> calls;
+    LONG lower = 0, upper = -1;
+    void *data = nullptr;
+    if (!Bounds(array, VT_RECORD, lower, upper, &GUID_SCallInfo) ||
+        SafeArrayGetElemsize(array) != sizeof(SCallInfo) || FAILED(SafeArrayAccessData(array, &data)))
+        return calls;
+    const auto *records = static_cast<const SCallInfo *>(data);
+    for (LONG index = 0; index <= upper - lower; ++index) {
+        const SCallInfo &record = records[index];
+        calls.push_back({BstrToUtf8(record.bstrCallID), record.eCallState,
+                         std::u16string(BstrView(record.bstrName)), BstrToUtf8(record.bstrPhoneNumber)});
+    }
+    SafeArrayUnaccessData(array);
+    return calls;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The arrays the server process hands a toolbar (recent searches and dialled numbers, current
+// calls), read safely: only a one-dimensional array of the expected element type counts, and
+// every element from its lower to its upper bound is taken, whatever the lower bound. Anything
+// else reads as empty. The caller still owns and frees the array.
+
+#include "server_process/contract/QXSPTypes.h"
+
+#include <string>
+#include <vector>
+
+struct SServerCall {
+    std::string id;
+    ESPCallState state = keSPCSIdle;
+    std::u16string name;
+    std::string number;
+};
+
+// The strings of a BSTR array, in array order (UTF-8).
+std::vector<std::string> ServerStrings(SAFEARRAY *array);
+// The calls of an SCallInfo record array, in array order.
+std::vector<SServerCall> ServerCalls(SAFEARRAY *array);

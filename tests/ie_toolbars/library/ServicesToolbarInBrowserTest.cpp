@@ -1,0 +1,49 @@
+// The services library as the browser loads it from the registry, against the fake server process:
+// its toolbar connects, builds the buttons of every feature and lets the server's events in.
+#include "hosts/browser/BrowserHost.h"
+#include "testing/fake_server_process/FakeServerProgramFixture.h"
+#include "testing/hosts_driver/BrowserDriver.h"
+#include "testing/support/RunProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace ie_library_test {
+
+namespace {
+
+constexpr CLSID kServicesBand = MakeGuid("F10D927F-D3DF-4734-98AB-DD258253F5FD");
+
+} // namespace
+
+using ServicesToolbarInBrowserTest = testing_fake_sp::FakeServerProgramTest;
+
+TEST_F(ServicesToolbarInBrowserTest, TheRegisteredLibrarysToolbarConnectsAndShowsEveryFeaturesButton)
+{
+    ASSERT_EQ(testing_support::RunProgram({QX_REGISTRY_SEED_TOOL, "register", QX_IE_S_LIBRARY}).exitCode, 0);
+    browser_host::CBrowserHost host;
+    CUiDriver ui;
+    CBrowserDriver driver(host, ui);
+    const int window = host.OpenWindow();
+    // The band's window is its toolbar.
+    const HWND toolbar = driver.BandWindow(window, kServicesBand);
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_TRUE(ui.WaitForPosted(toolbar));
+
+    std::string layout;
+    for (const SToolbarButton &button : ui.ToolbarSnapshot(toolbar))
+        layout += (layout.empty() ? "" : " ") +
+                  (button.style & BTNS_SEP ? std::string("|") : std::to_string(button.command));
+    EXPECT_EQ(layout, "2000 | 1001 | 106 | 2101 | 2018 | 10013 | 2005 | 2015 | 2004 2006 2007 2009 2008 | "
+                      "2100 2010 2011 2012 | 2024 | 2014 2102 2017");
+    const std::vector<std::string> calls = m_control.Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "RequestFullUpdate"), calls.end());
+    EXPECT_EQ(m_control.SinkCount(), 1);
+    ASSERT_TRUE(host.CloseWindow(window));
+    CoFreeUnusedLibraries();
+}
+
+} // namespace ie_library_test
