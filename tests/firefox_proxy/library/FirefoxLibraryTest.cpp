@@ -8,8 +8,11 @@
 #include "testing/support/Exports.h"
 #include "testing/support/LibraryChecks.h"
 #include "testing/support/RegistrySeed.h"
+#include "testing/support/TaskState.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <map>
 #include <memory>
@@ -245,6 +248,31 @@ TEST_F(FirefoxLibraryTest, ListsComeJoinedByLineFeedsAndFeaturesAsVisibleOrNot)
     host.Call("RemovesCallLog", {Number(1), Text(u"m1"), Text(u"r1"), Text(u"p1")});
     const Lines calls = m_control.Calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "DialNumber 555 1234"), calls.end());
+}
+
+// The server process gone, the extension's periodic KeepSPAlive starts a new one, and its state
+// reaches both windows again.
+TEST_F(FirefoxLibraryTest, AfterTheServerIsKilledKeepSPAliveBringsANewOneAndItsStateToTheWindows)
+{
+    ASSERT_EQ(m_control.Script("session 2\nservices-state 2"), "");
+    CFirefoxScriptHost &host = Loaded();
+    const int first = host.OpenWindow();
+    const int second = host.OpenWindow();
+    for (const int window : {first, second})
+        ASSERT_TRUE(Received(window, "Login", u"LoggedIn")) << window;
+
+    const LONG killed = m_control.ProcessId();
+    ASSERT_EQ(kill(killed, SIGKILL), 0);
+    ASSERT_TRUE(testing_support::Eventually([&] { return testing_support::ProcessEnded(killed); }));
+    m_control.Release();
+
+    host.Call("KeepSPAlive");
+    // The new server's own state: not logged in.
+    for (const int window : {first, second})
+        EXPECT_TRUE(Received(window, "Login", u"NotLoggedIn")) << window;
+    ASSERT_EQ(m_control.Connect(), S_OK);
+    EXPECT_NE(m_control.ProcessId(), killed);
+    EXPECT_EQ(m_control.SinkCount(), 1);
 }
 
 } // namespace
