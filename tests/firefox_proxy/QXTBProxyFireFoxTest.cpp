@@ -730,13 +730,14 @@ TEST_F(QXTBProxyFireFoxCrossProcessTest, AfterTheServerIsKilledThePingStartsANew
     EXPECT_EQ(object->GetDisplayCookie(), 1); // the new server's first cookie
     EXPECT_EQ(m_control.Calls(), (Lines{"GetHTMLDisplayCookie", "RequestFullUpdate"}));
     EXPECT_EQ(m_control.SinkCount(), 1);
-    // A changed session state reaches the handler, which asks for the whole state once.
+    // A changed session state reaches the handler, which asks for the whole state once and, logged
+    // in, the user's name for the profile folder.
     m_control.ClearCalls();
     Script("session 2");
     ASSERT_EQ(m_control.Fire("OnSessionStateChanged 2"), S_OK);
-    ASSERT_TRUE(testing_clients::PumpPatiently([&] { return !m_control.Calls().empty(); }));
+    ASSERT_TRUE(testing_clients::PumpPatiently([&] { return m_control.Calls().size() >= 2; }));
     EXPECT_EQ(object->Logout(), S_OK); // a later call: the events before it were served
-    EXPECT_EQ(m_control.Calls(), (Lines{"RequestFullUpdate", "Logout"}));
+    EXPECT_EQ(m_control.Calls(), (Lines{"RequestFullUpdate", "GetUserName", "Logout"}));
 }
 
 TEST_F(QXTBProxyFireFoxCrossProcessTest, WithTheServerUnregisteredAFailedReconnectionLeavesEveryMethodRefusing)
