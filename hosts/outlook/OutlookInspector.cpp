@@ -17,7 +17,7 @@ COutlookInspector::COutlookInspector(CComPtr<IDispatch> item, LONG editorType,
 {
     m_commandBars.Attach(new COfficeCommandBars());
     RegisterWindowClass(kWindowClass);
-    // Each inspector opens a little below and to the right of the one before.
+    // Windows are staggered by 20 pixels (cycling after ten) so that they do not hide each other.
     static std::atomic<int> opened{0};
     const int offset = 20 * (opened++ % 10);
     m_window = CreateWindowEx(0, kWindowClass, "Inspector", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 120 + offset,

@@ -1,9 +1,9 @@
 #pragma once
-// An inspector: the window ("rctrl_renwnd32") in which Outlook shows one item. Activate brings it
-// to the front and fires Activate to its sinks (several may listen); Close fires Close, destroys
-// the window and lets the item go, after which CurrentItem fails. Left and Top follow the window.
-// An HTML editor gives its document; the other editors have none. An HTML item is also shown in
-// an HTML view window on a thread of its own, in which the user can select text.
+// One item's window in the Outlook host (class "rctrl_renwnd32"). Activate raises the window and
+// tells every sink; Close tells the sinks, destroys the window and drops the item, so a later
+// CurrentItem returns E_FAIL. Left and Top are read from the window itself. Only an item opened
+// in the HTML editor has a document, and it is also drawn in a view window on its own thread,
+// where a host operation can select text.
 
 #include "hosts/browser/HtmlDocumentStandIn.h"
 #include "hosts/browser/HtmlViewThread.h"
@@ -24,7 +24,7 @@ class COutlookInspector final
 public:
     inline static const char *const kWindowClass = "rctrl_renwnd32";
 
-    // `describe` names the item in the record ("Activate <what it gives>").
+    // `describe` gives the text written after "Activate" in the host's record file.
     COutlookInspector(CComPtr<IDispatch> item, LONG editorType, std::function<std::string()> describe);
     ~COutlookInspector() override;
 

@@ -1,6 +1,6 @@
 #pragma once
-// The inspectors open in this run (closed ones leave the list); NewInspector goes to the sinks
-// when the host opens one.
+// The list of item windows currently open in the Outlook host; closing one removes it. Opening
+// one fires NewInspector to the sinks.
 
 #include "hosts/browser/ThreadCheck.h"
 #include "hosts/outlook/OutlookInspector.h"
