@@ -1,6 +1,6 @@
 #pragma once
 // The arrays the server process hands a toolbar (recent searches and dialled numbers, current
-// calls), read safely: only a one-dimensional array of the expected element type counts, and
+// calls, conference members, Anywhere locations), read safely: only a one-dimensional array of the expected element type counts, and
 // every element from its lower to its upper bound is taken, whatever the lower bound. Anything
 // else reads as empty. The caller still owns and frees the array.
 
@@ -16,7 +16,17 @@ struct SServerCall {
     std::string number;
 };
 
+struct SServerLocation {
+    std::string phoneNumber;
+    std::string description;
+    bool enabled = false; // the server's enable value is 1
+};
+
+// Whether the array is one-dimensional of BSTR (an empty one counts).
+bool IsStringArray(SAFEARRAY *array);
 // The strings of a BSTR array, in array order (UTF-8).
 std::vector<std::string> ServerStrings(SAFEARRAY *array);
 // The calls of an SCallInfo record array, in array order.
 std::vector<SServerCall> ServerCalls(SAFEARRAY *array);
+// The Anywhere locations of an AnywhereLocationItem record array, in array order.
+std::vector<SServerLocation> ServerLocations(SAFEARRAY *array);
