@@ -77,9 +77,10 @@ std::vector<SServerCall> ServerCalls(SAFEARRAY *array)
 std::vector<SServerLocation> ServerLocations(SAFEARRAY *array)
 {
     std::vector<SServerLocation> locations;
-    ReadRecords<AnywhereLocationItem>(array, GUID_AnywhereLocationItem, [&](const AnywhereLocationItem &record) {
-        locations.push_back(
-            {BstrToUtf8(record.bstrPhoneNo), BstrToUtf8(record.bstrDescription), record.bEnableLine == 1});
-    });
+    ReadRecords<AnywhereLocationItem>(
+        array, GUID_AnywhereLocationItem, [&](const AnywhereLocationItem &record) {
+            locations.push_back({BstrToUtf8(record.bstrPhoneNo), BstrToUtf8(record.bstrDescription),
+                                 record.bEnableLine == 1});
+        });
     return locations;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The arrays the server process hands a toolbar (recent searches and dialled numbers, current
-// calls, conference members, Anywhere locations), read safely: only a one-dimensional array of the expected element type counts, and
-// every element from its lower to its upper bound is taken, whatever the lower bound. Anything
-// else reads as empty. The caller still owns and frees the array.
+// calls, conference members, Anywhere locations), read safely: only a one-dimensional array of the expected
+// element type counts, and every element from its lower to its upper bound is taken, whatever the lower
+// bound. Anything else reads as empty. The caller still owns and frees the array.
 
 #include "server_process/contract/QXSPTypes.h"
 

@@ -138,9 +138,15 @@ CkiRoIEServicesToolbar::CkiRoIEServicesToolbar()
             return OnToolbarNeedTextW(header);
         return DefWindowProc(WM_NOTIFY, wParam, lParam);
     });
-    OnCommand(kSearchBoxId, [this] { OnSelchangeSearchText(); }, CBN_SELCHANGE);
-    OnCommand(kDialBoxId, [this] { OnSelchangeDialText(); }, CBN_SELCHANGE);
-    OnCommand(kProfileBoxId, [this] { OnSelchangeTarvek(); }, CBN_SELCHANGE);
+    const std::pair<UINT, void (CkiRoIEServicesToolbar::*)()> picks[] = {
+        {kSearchBoxId, &CkiRoIEServicesToolbar::OnSelchangeSearchText},
+        {kDialBoxId, &CkiRoIEServicesToolbar::OnSelchangeDialText},
+        {kProfileBoxId, &CkiRoIEServicesToolbar::OnSelchangeTarvek},
+    };
+    for (const auto &[box, handler] : picks) {
+        const auto pick = [this, handler = handler] { (this->*handler)(); };
+        OnCommand(box, pick, CBN_SELCHANGE);
+    }
     for (UINT id = 3000; id <= 3010; ++id)
         OnCommand(id, [this, id] { OnWebPageClicked(id); });
     for (UINT id = kFirstAnywhereItem; id <= kAnywhereConfigureItem; ++id)

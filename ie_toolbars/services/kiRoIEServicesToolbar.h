@@ -91,7 +91,8 @@ public:
     HRESULT OnServicesDialogVisible(bool visible) override;
     HRESULT OnSessionStateChanged(ESPSessionState state) override;
     HRESULT OnServiceStateChanged(ESPSessionState state) override;
-    HRESULT OnTelephonyAddCall(BSTR callId, ESPCallState state, BSTR name, BSTR number, LONG personality) override;
+    HRESULT OnTelephonyAddCall(BSTR callId, ESPCallState state, BSTR name, BSTR number,
+                               LONG personality) override;
     HRESULT OnTelephonyUpdateCall(BSTR callId, ESPCallState state, BSTR name, BSTR number) override;
     HRESULT OnTelephonyRemoveCall(BSTR callId) override;
     HRESULT OnTelephonyCallControlInfo(BSTR callId, bool canAnswer, bool canHold, bool canUnhold) override;

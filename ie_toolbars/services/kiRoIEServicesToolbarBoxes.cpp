@@ -9,8 +9,8 @@
 #include "core/Folders.h"
 #include "core/Logger.h"
 
-#include "platform/com/SafeArray.h"
 #include "platform/com/ComBSTR.h"
+#include "platform/com/SafeArray.h"
 
 #include <array>
 #include <mutex>
@@ -31,7 +31,6 @@ std::string Trimmed(const std::string &text)
         return {};
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
-
 
 // What every services toolbar of the process shares: browser windows run on threads of their own,
 // and each toolbar's building writes these again while another window may read them.

@@ -93,7 +93,8 @@ void CkiRoIEServicesToolbar::SetChecked(int command, bool checked)
     const int current = GetState(command);
     if (current < 0)
         return;
-    SetState(command, checked ? (static_cast<UINT>(current) | kChecked) : (static_cast<UINT>(current) & ~kChecked));
+    SetState(command,
+             checked ? (static_cast<UINT>(current) | kChecked) : (static_cast<UINT>(current) & ~kChecked));
 }
 
 HRESULT CkiRoIEServicesToolbar::OnOptionsDialogVisible(bool visible)
@@ -249,12 +250,15 @@ void CkiRoIEServicesToolbar::ShowProfile(const std::string &name)
     SetButtonWidth(kProfilePlaceholder, m_profileWidth);
 }
 
-HRESULT CkiRoIEServicesToolbar::OnTelephonyAddCall(BSTR callId, ESPCallState state, BSTR name, BSTR number, LONG)
+HRESULT CkiRoIEServicesToolbar::OnTelephonyAddCall(BSTR callId, ESPCallState state, BSTR name, BSTR number,
+                                                   LONG)
 {
     Trace("OnTelephonyAddCall", "Begin");
+    // The lines box keeps its calls in its window: without one there is nothing to keep, and an
+    // entry handed to it would never be freed.
     if (m_linesBox.GetSafeHwnd())
-        m_linesBox.AddCall(BstrToUtf8(callId), state, std::u16string(BstrView(name)), BstrToUtf8(number), false,
-                       false, false);
+        m_linesBox.AddCall(BstrToUtf8(callId), state, std::u16string(BstrView(name)), BstrToUtf8(number),
+                           false, false, false);
     EnableCallControlControls();
     Trace("OnTelephonyAddCall", "End");
     return S_OK;

@@ -68,7 +68,8 @@ std::string CkiRoIEServicesToolbar::TooltipText(UINT command, bool wide, UINT &w
         SPortalLoginInfo info;
         const bool read = m_settings.GetPortalLoginInfo(info);
         const bool complete = !info.username.empty() && !info.password.empty() && !info.portalAddress.empty();
-        const UINT id = read ? (complete ? kPortalAutoLogin : kPortalLogin) : (wide ? kPortalAutoLogin : kPortalLogin);
+        const UINT id =
+            read ? (complete ? kPortalAutoLogin : kPortalLogin) : (wide ? kPortalAutoLogin : kPortalLogin);
         if (wide) {
             wideId = id;
             return {};
@@ -95,7 +96,8 @@ LRESULT CkiRoIEServicesToolbar::OnToolbarNeedText(NMHDR *header)
     Trace("OnToolbarNeedText", "Begin");
     auto &request = *reinterpret_cast<NMTTDISPINFOA *>(header);
     UINT wideId = 0;
-    const std::string text = header->idFrom ? TooltipText(static_cast<UINT>(header->idFrom), false, wideId) : "";
+    const std::string text =
+        header->idFrom ? TooltipText(static_cast<UINT>(header->idFrom), false, wideId) : "";
     LRESULT handled = 0;
     if (!text.empty()) {
         const std::string shown = Utf8Prefix(text, kTipRoom);
@@ -114,7 +116,8 @@ LRESULT CkiRoIEServicesToolbar::OnToolbarNeedTextW(NMHDR *header)
     Trace("OnToolbarNeedTextW", "Begin");
     auto &request = *reinterpret_cast<NMTTDISPINFOW *>(header);
     UINT wideId = 0;
-    const std::string text = header->idFrom ? TooltipText(static_cast<UINT>(header->idFrom), true, wideId) : "";
+    const std::string text =
+        header->idFrom ? TooltipText(static_cast<UINT>(header->idFrom), true, wideId) : "";
     LRESULT handled = 0;
     if (wideId != 0) {
         request.lpszText = reinterpret_cast<LPWSTR>(static_cast<std::uintptr_t>(wideId));

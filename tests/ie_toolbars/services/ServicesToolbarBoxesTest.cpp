@@ -157,7 +157,8 @@ TEST_F(ServicesToolbarBoxesTest, EachButtonsTooltipNarrowAndWide)
     Build();
     const std::string userKey = "[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings]\n";
     const std::string complete = userKey + "\"username\"=\"ann\"\n\"password\"=\"" +
-                                 CSecurityManager::Encrypt("secret") + "\"\n\"portalAddress\"=\"portal.example\"\n";
+                                 CSecurityManager::Encrypt("secret") +
+                                 "\"\n\"portalAddress\"=\"portal.example\"\n";
     const std::string noPassword = userKey + "\"password\"=\"\"\n";
     const struct {
         int command;
@@ -206,8 +207,9 @@ TEST_F(ServicesToolbarBoxesTest, TheAnywhereMenuListsTheLocationsAsSentThenConfi
     ASSERT_EQ(Script({"location 555|Home|1", "location 666|Car|0"}), "");
     Build();
     Fire("OnServiceConfigChanged 12|1");
-    EXPECT_EQ(AnywhereItems(), (std::vector<SMenuItem>{{3020, "555 Home", true}, {3021, "666 Car", false},
-                                                      {3030, "Configure...", false}}));
+    EXPECT_EQ(AnywhereItems(),
+              (std::vector<SMenuItem>{
+                  {3020, "555 Home", true}, {3021, "666 Car", false}, {3030, "Configure...", false}}));
     EXPECT_EQ(ButtonState(2018), TBSTATE_ENABLED);
 
     // The next report builds it again from the server's list, once.
@@ -223,7 +225,8 @@ TEST_F(ServicesToolbarBoxesTest, TwelveLocationsGiveTenItemsAndConfigureKeepsIts
     ReportLoggedIn();
     Lines script;
     for (int location = 1; location <= 12; ++location)
-        script.push_back("location " + std::to_string(5550 + location) + "|Place " + std::to_string(location) + "|0");
+        script.push_back("location " + std::to_string(5550 + location) + "|Place " +
+                         std::to_string(location) + "|0");
     ASSERT_EQ(Script(script), "");
     Build();
     Fire("OnServiceConfigChanged 12|1");
@@ -245,8 +248,9 @@ TEST_F(ServicesToolbarBoxesTest, ChoosingALocationTogglesItsNumberAndItsCheckAtO
     EXPECT_EQ(Commands(), Lines{"ToggleAnywhereLocation 555"});
     Choose(3021);
     EXPECT_EQ(Commands(), Lines{"ToggleAnywhereLocation 666"});
-    EXPECT_EQ(AnywhereItems(), (std::vector<SMenuItem>{{3020, "555 Home", false}, {3021, "666 Car", true},
-                                                      {3030, "Configure...", false}}));
+    EXPECT_EQ(AnywhereItems(),
+              (std::vector<SMenuItem>{
+                  {3020, "555 Home", false}, {3021, "666 Car", true}, {3030, "Configure...", false}}));
 
     // An item whose caption has no blank, or one that is greyed, does nothing.
     OnThread([&] {

@@ -30,7 +30,8 @@ TEST_F(ServicesToolbarTest, EachSessionStateGivesTheLogInButtonItsImageAndStateW
 {
     Build();
     const int built = ImageOf(m_ui, ToolbarWindow(), 2000);
-    const int loggedIn = Toolbar().LoginImage(0), error = Toolbar().LoginImage(1), loggedOut = Toolbar().LoginImage(2);
+    const int loggedIn = Toolbar().LoginImage(0), error = Toolbar().LoginImage(1),
+              loggedOut = Toolbar().LoginImage(2);
     const struct {
         ESPSessionState state;
         int image;
@@ -67,7 +68,8 @@ TEST_F(ServicesToolbarTest, ASessionReportServedWhileTheFullUpdateWaitsAsksNoSec
 {
     Build();
     // The server reports the new state again from inside the full-update request.
-    ASSERT_EQ(Script({"session 2", "services-state 2", "during RequestFullUpdate|OnSessionStateChanged 2"}), "");
+    ASSERT_EQ(Script({"session 2", "services-state 2", "during RequestFullUpdate|OnSessionStateChanged 2"}),
+              "");
     m_control.ClearCalls();
     Fire("OnSessionStateChanged 2");
     EXPECT_EQ(CallCount("RequestFullUpdate"), 1u);
@@ -82,10 +84,8 @@ TEST_F(ServicesToolbarTest, TheSessionAndServicesStatesDecideTheButtonsAndBoxesT
         ESPSessionState services;
         bool ready;
     } rows[] = {
-        {SP_LOGGED_IN, SP_LOGGED_IN, true},
-        {SP_LOGGED_IN, SP_ATTEMPTING_LOGIN, false},
-        {SP_LOGGED_IN, SP_NOT_LOGGED_IN, false},
-        {SP_LOGGED_IN, SP_LOG_IN_ERROR, false},
+        {SP_LOGGED_IN, SP_LOGGED_IN, true},      {SP_LOGGED_IN, SP_ATTEMPTING_LOGIN, false},
+        {SP_LOGGED_IN, SP_NOT_LOGGED_IN, false}, {SP_LOGGED_IN, SP_LOG_IN_ERROR, false},
         {SP_NOT_LOGGED_IN, SP_LOGGED_IN, false},
     };
     for (const auto &row : rows) {
@@ -110,9 +110,9 @@ TEST_F(ServicesToolbarTest, EachServicesReportSetsItsButtonFromItsStateAndTheSes
         int command;
         bool toggles; // else only the enabled part
     } services[] = {
-        {keSPMSCFA, 2006, true},         {keSPMSCFB, 2009, true},   {keSPMSCFNA, 2007, true},
-        {keSPMSDND, 2008, true},         {keSPMSCLIBD, 2004, true}, {keSPMSRemoteOffice, 10013, true},
-        {keSPMSSimRing, 2005, true},     {keSPMSCallHistory, 2010, false}, {keSPMSSpeedDial, 2100, false},
+        {keSPMSCFA, 2006, true},       {keSPMSCFB, 2009, true},          {keSPMSCFNA, 2007, true},
+        {keSPMSDND, 2008, true},       {keSPMSCLIBD, 2004, true},        {keSPMSRemoteOffice, 10013, true},
+        {keSPMSSimRing, 2005, true},   {keSPMSCallHistory, 2010, false}, {keSPMSSpeedDial, 2100, false},
         {keSPMSAnywhere, 2018, false},
     };
     const struct {
@@ -131,7 +131,8 @@ TEST_F(ServicesToolbarTest, EachServicesReportSetsItsButtonFromItsStateAndTheSes
     for (const auto &state : states) {
         ChangeSession(state.loggedIn ? SP_LOGGED_IN : SP_NOT_LOGGED_IN);
         for (const auto &service : services) {
-            SCOPED_TRACE(Number(service.command) + " state " + Number(state.state) + (state.loggedIn ? " in" : " out"));
+            SCOPED_TRACE(Number(service.command) + " state " + Number(state.state) +
+                         (state.loggedIn ? " in" : " out"));
             Fire("OnServiceConfigChanged " + Number(service.service) + "|" + Number(state.state));
             EXPECT_EQ(ButtonState(service.command), service.toggles ? state.toggle : state.enable);
         }
@@ -167,7 +168,7 @@ TEST_F(ServicesToolbarTest, TheConferenceButtonFollowsTheCallsTheirStatesAndTheC
         const char *name;
         bool threeWay;
         bool nWay;
-        Lines calls; // ID|STATE
+        Lines calls;            // ID|STATE
         const char *conference; // the script's conference line
         bool enabled;
     } rows[] = {
@@ -203,7 +204,8 @@ TEST_F(ServicesToolbarTest, TheConferenceButtonFollowsTheCallsTheirStatesAndTheC
     EXPECT_NE(entries[1].find("Conference"), std::string::npos) << entries[1];
 }
 
-TEST_F(ServicesToolbarTest, TheExpressProfileReportSelectsTheProfileAndItsCaptionAndAnUnknownNumberChangesNothing)
+TEST_F(ServicesToolbarTest,
+       TheExpressProfileReportSelectsTheProfileAndItsCaptionAndAnUnknownNumberChangesNothing)
 {
     ReportLoggedIn();
     Build();

@@ -180,7 +180,10 @@ std::string ServicesToolbarTest::Script(const std::vector<std::string> &lines)
     return m_control.Script(text);
 }
 
-void ServicesToolbarTest::KeepBuiltStates() { ASSERT_EQ(Script({"answer RequestFullUpdate|0x80004005"}), ""); }
+void ServicesToolbarTest::KeepBuiltStates()
+{
+    ASSERT_EQ(Script({"answer RequestFullUpdate|0x80004005"}), "");
+}
 
 void ServicesToolbarTest::ReportLoggedIn() { ASSERT_EQ(Script({"session 2", "services-state 2"}), ""); }
 
