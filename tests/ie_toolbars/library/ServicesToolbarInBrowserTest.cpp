@@ -46,4 +46,35 @@ TEST_F(ServicesToolbarInBrowserTest, TheRegisteredLibrarysToolbarConnectsAndShow
     CoFreeUnusedLibraries();
 }
 
+TEST_F(ServicesToolbarInBrowserTest, TypingASearchWithEnterAndPickingConfigureReachTheServerThroughTheBrowser)
+{
+    ASSERT_EQ(m_control.Script("session 2\nservices-state 2\nservice 12|1\n"), "");
+    ASSERT_EQ(testing_support::RunProgram({QX_REGISTRY_SEED_TOOL, "register", QX_IE_S_LIBRARY}).exitCode, 0);
+    browser_host::CBrowserHost host;
+    CUiDriver ui;
+    CBrowserDriver driver(host, ui);
+    const int window = host.OpenWindow();
+    const HWND toolbar = driver.BandWindow(window, kServicesBand);
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_TRUE(ui.WaitForPosted(toolbar));
+
+    // The browser routes the keys to the band that has the focus: Enter in the search box searches.
+    ASSERT_TRUE(driver.TypeIntoBox(window, kServicesBand, 0, "  Ann  "));
+    m_control.ClearCalls();
+    ASSERT_TRUE(host.SendKey(window, WM_KEYUP, VK_RETURN));
+    std::vector<std::string> calls = m_control.Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().rfind("RequestSearch Ann|", 0), 0u) << calls.front();
+    EXPECT_EQ(driver.BoxText(window, kServicesBand, 0), "Search");
+
+    // The Anywhere drop-down offers Configure..., which switches the service.
+    m_control.ClearCalls();
+    ASSERT_TRUE(driver.PickMenuEntry(window, kServicesBand, 2018, "Configure..."));
+    ASSERT_TRUE(ui.WaitForPosted(toolbar));
+    calls = m_control.Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "ToggleService 12"), calls.end());
+    ASSERT_TRUE(host.CloseWindow(window));
+    CoFreeUnusedLibraries();
+}
+
 } // namespace ie_library_test

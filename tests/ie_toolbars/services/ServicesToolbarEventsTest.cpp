@@ -259,6 +259,17 @@ TEST_F(ServicesToolbarTest, TheRecentListsFollowTheServersReports)
     EXPECT_EQ(m_ui.ComboEntries(Toolbar().SearchBox().m_hWnd), Lines{});
 }
 
+TEST_F(ServicesToolbarTest, MinimisingAndRestoringTheBrowserWindowRedrawsTheProfileBox)
+{
+    Build();
+    const std::string redraw = "CkiRoIEServicesToolbar.OnWindowStateChanged\n";
+    const std::size_t before = LogCount(redraw);
+    ASSERT_TRUE(Host().Minimise(1));
+    ASSERT_TRUE(Host().Restore(1));
+    // Begin and End of each of the two changes.
+    EXPECT_EQ(LogCount(redraw), before + 4);
+}
+
 TEST_F(ServicesToolbarTest, EventsAfterTheWindowHasGoneChangeNothingOnTheToolbar)
 {
     Build();
