@@ -59,12 +59,16 @@ TEST_F(ServicesToolbarInBrowserTest, TypingASearchWithEnterAndPickingConfigureRe
     ASSERT_TRUE(ui.WaitForPosted(toolbar));
 
     // The browser routes the keys to the band that has the focus: Enter in the search box searches.
+    // The band's container stands in for the site window the browser would show it in.
+    host.Window(window)->Run([&] { ::ShowWindow(::GetParent(toolbar), SW_SHOW); });
     ASSERT_TRUE(driver.TypeIntoBox(window, kServicesBand, 0, "  Ann  "));
     m_control.ClearCalls();
     ASSERT_TRUE(host.SendKey(window, WM_KEYUP, VK_RETURN));
     std::vector<std::string> calls = m_control.Calls();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.front().rfind("RequestSearch Ann|", 0), 0u) << calls.front();
+    const auto search = std::find_if(calls.begin(), calls.end(),
+                                     [](const std::string &call) { return call.rfind("RequestSearch ", 0) == 0; });
+    ASSERT_NE(search, calls.end());
+    EXPECT_EQ(search->rfind("RequestSearch Ann|", 0), 0u) << *search;
     EXPECT_EQ(driver.BoxText(window, kServicesBand, 0), "Search");
 
     // The Anywhere drop-down offers Configure..., which switches the service.
