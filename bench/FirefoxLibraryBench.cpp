@@ -1,0 +1,240 @@
+// Measures the Firefox library QXTBProxyFF as the extension uses it, on the extension's thread (a
+// single-threaded apartment with its message loop), with the fake server process qx-fake-sp on a
+// private session bus as its server: the click-to-dial round trip (the DialNumber export until the
+// window's callback has had "-AddCall", which the fake fires before it answers the dial) and
+// GetCurrentCalls of 10 calls as text. The floors, in the same run on the same thread: the raw
+// IQXSP calls, DialNumber until a raw sink has had TelephonyAddCall, and GetCurrentCalls as an
+// array of records. Then the resident size of the process once the library is loaded and its
+// Initialize has made the object, beside the size before the load (the floor). No goal is set.
+// Run it without arguments.
+
+#include "bench/BenchRun.h"
+#include "bench/ProcessMemory.h"
+#include "hosts/firefox/ExtensionThread.h"
+#include "hosts/firefox/FirefoxLibrary.h"
+#include "hosts/firefox/ToolbarEventCallback.h"
+
+#include "testing/fake_server_process/FakeServerProcess.h"
+#include "testing/support/RegistrySeed.h"
+
+#include "server_process/contract/IQXSP.h"
+#include "server_process/contract/QX_Vst_Ent_SPLib.h"
+
+#include "platform/com/CoApi.h"
+#include "platform/com/ComBSTR.h"
+#include "platform/com/ConnectionPoint.h"
+#include "platform/com/LocalServer.h"
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using namespace firefox_host;
+
+constexpr int kRoundTrips = 1000;
+constexpr int kCalls = 10;
+constexpr const char *kAddCall = "TelephonyAddCall c1|2|Ann|5551234|0";
+constexpr DWORD kPatienceMs = 120000;
+
+using Clock = std::chrono::steady_clock;
+
+// A raw sink of the server's events: counts the calls added.
+class CAddedCallSink final : public CComObjectRoot<IDispatch> {
+public:
+    HRESULT QueryInterface(REFIID riid, void **object) override
+    {
+        if (object && riid == DIID__IQXSPEvents) {
+            *object = static_cast<IDispatch *>(this);
+            AddRef();
+            return S_OK;
+        }
+        return CComObjectRoot<IDispatch>::QueryInterface(riid, object);
+    }
+    HRESULT GetTypeInfoCount(UINT *) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *, EXCEPINFO *, UINT *) override
+    {
+        if (dispid == DISPID_TelephonyAddCall)
+            ++added;
+        return S_OK;
+    }
+    int added = 0;
+};
+
+// The window's callback: counts the "-AddCall" events and frees every text, as the script does.
+class CAddedCallWindow final : public IToolbarEventSink {
+public:
+    void OnToolbarEvent(int, const OLECHAR *eventName, BSTR eventData) override
+    {
+        if (eventName && std::u16string_view(eventName) == u"QX_Vst_Ent_Toolbar_FF-AddCall")
+            ++added;
+        SysFreeString(eventData);
+    }
+    int added = 0;
+};
+
+// Microseconds per call of `count` calls of `call` after one that is not timed.
+double TimeCalls(int count, const std::function<void()> &call)
+{
+    call();
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i)
+        call();
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count;
+}
+
+// Microseconds per round trip of `kRoundTrips` dials (after one that is not timed): before each,
+// the fake is told to fire one TelephonyAddCall during the dial; the round trip ends when `added`
+// has counted it.
+double TimeDials(CExtensionThread &thread, testing_fake_sp::CFakeServerControl &control, const int &added,
+                 const std::function<void()> &dial)
+{
+    Clock::duration dialling{};
+    for (int i = 0; i <= kRoundTrips; ++i) {
+        if (const std::string refusal = control.Script(std::string("during DialNumber|") + kAddCall);
+            !refusal.empty())
+            throw std::runtime_error("the fake refused the script: " + refusal);
+        const int expected = added + 1;
+        const auto start = Clock::now();
+        dial();
+        if (!thread.ServeUntil([&] { return added == expected; }, kPatienceMs))
+            throw std::runtime_error("a dial brought no call");
+        if (i > 0)
+            dialling += Clock::now() - start;
+    }
+    return std::chrono::duration<double, std::micro>(dialling).count() / kRoundTrips;
+}
+
+// The current calls of the fake.
+std::string TenCalls()
+{
+    std::string script = "no-calls\n";
+    for (int i = 1; i <= kCalls; ++i)
+        script += "call c" + std::to_string(i) + "|2|Caller " + std::to_string(i) + "|55510" + std::to_string(i) +
+                  "|0|false|true|false\n";
+    return script;
+}
+
+struct SFigures {
+    double dial = 0;         // us per round trip
+    double currentCalls = 0; // us per GetCurrentCalls of kCalls calls
+};
+
+// The floor: a client of its own on the raw IQXSP, with a sink.
+SFigures MeasureRaw(CExtensionThread &thread, testing_fake_sp::CFakeServerControl &control)
+{
+    CComPtr<IQXSP> raw;
+    if (FAILED(CoCreateInstance(CLSID_QXSPProxy, nullptr, CLSCTX_LOCAL_SERVER, IID_IQXSP,
+                                reinterpret_cast<void **>(&raw))))
+        throw std::runtime_error("no raw IQXSP");
+    LONG cookie = 0;
+    raw->GetHTMLDisplayCookie(&cookie);
+    CComPtr<CAddedCallSink> sink(new CAddedCallSink);
+    sink->Release();
+    DWORD advise = 0;
+    if (FAILED(AtlAdvise(raw, sink.p(), DIID__IQXSPEvents, &advise)))
+        throw std::runtime_error("the raw sink was not advised");
+
+    SFigures raws;
+    CComBSTR number("5551234");
+    raws.dial = TimeDials(thread, control, sink->added, [&] { raw->DialNumber(number); });
+    raws.currentCalls = TimeCalls(kRoundTrips, [&] {
+        SAFEARRAY *calls = nullptr;
+        if (FAILED(raw->GetCurrentCalls(&calls)) || !calls || calls->rgsabound[0].cElements != kCalls)
+            throw std::runtime_error("GetCurrentCalls did not list the calls");
+        SafeArrayDestroy(calls);
+    });
+    AtlUnadvise(raw, DIID__IQXSPEvents, advise);
+    return raws;
+}
+
+// The library as the extension uses it: loaded, one window's callback, Initialize.
+SFigures MeasureLibrary(CExtensionThread &thread, testing_fake_sp::CFakeServerControl &control,
+                        CFirefoxLibrary &library, const CAddedCallWindow &window)
+{
+    const SExport &dial = *FindExport("DialNumber");
+    const SExport &currentCalls = *FindExport("GetCurrentCalls");
+    SFigures figures;
+    figures.dial = TimeDials(thread, control, window.added, [&] { library.Call(dial, {{0, u"5551234"}}); });
+    figures.currentCalls = TimeCalls(kRoundTrips, [&] {
+        if (library.Call(currentCalls, {}).text.value_or(u"").empty())
+            throw std::runtime_error("GetCurrentCalls gave no text");
+    });
+    return figures;
+}
+
+void Load(CFirefoxLibrary &library)
+{
+    if (CFirefoxLibrary::RegisterServer(QX_FIREFOX_LIBRARY).value_or(E_FAIL) != S_OK)
+        throw std::runtime_error("the library did not register");
+    std::string error;
+    if (!library.Load(QX_FIREFOX_LIBRARY, error))
+        throw std::runtime_error(error);
+    library.Call(*FindExport("OnActionCompleteCallBack"), {{1, {}}});
+    if (library.Call(*FindExport("Initialize"), {}).number != 1)
+        throw std::runtime_error("Initialize made no object");
+}
+
+int Measure()
+{
+    const bench_run::CStateRoot root("qx-firefox-library-bench");
+    if (!root.Ready())
+        return 1;
+    for (const char *hive : {"HKLM", "HKCU"})
+        testing_support::SeedRegistry(std::string("[") + hive +
+                                      "\\SOFTWARE\\QuorVel\\QX Vistrel]\n\"version\"=\"20.0.29\"\n"
+                                      "\"revision\"=dword:00000000\n");
+    RegisterQXSPTypes();
+    RegisterFakeQXSPTypes();
+    EnableLocalServers();
+    if (FAILED(testing_fake_sp::RegisterFakeServerProgram())) {
+        std::fprintf(stderr, "cannot register qx-fake-sp\n");
+        return 1;
+    }
+
+    CAddedCallWindow window;
+    SetToolbarEventSink(&window);
+    SFigures raw, library;
+    long residentBefore = 0, residentAfter = 0;
+    {
+        CExtensionThread thread;
+        CFirefoxLibrary loaded;
+        // Everything runs on the extension's thread, the fake's control too.
+        thread.Run([&] {
+            testing_fake_sp::CFakeServerControl control;
+            if (FAILED(control.Connect()))
+                throw std::runtime_error("qx-fake-sp did not start");
+            if (const std::string refusal = control.Script(TenCalls()); !refusal.empty())
+                throw std::runtime_error("the fake refused the calls: " + refusal);
+            raw = MeasureRaw(thread, control);
+            residentBefore = bench_memory::ResidentKiB();
+            Load(loaded);
+            residentAfter = bench_memory::ResidentKiB();
+            library = MeasureLibrary(thread, control, loaded, window);
+            loaded.Call(*FindExport("Disconnect"), {});
+            loaded.Unload();
+        });
+    }
+    SetToolbarEventSink(nullptr);
+
+    std::printf("%-64s %9.1f us   (the floor)\n", "DialNumber until TelephonyAddCall, raw IQXSP and sink", raw.dial);
+    std::printf("%-64s %9.1f us   %5.2f x floor\n", "DialNumber export until the callback's -AddCall", library.dial,
+                library.dial / raw.dial);
+    std::printf("%-64s %9.1f us   (the floor)\n", "GetCurrentCalls of 10 calls, raw IQXSP records", raw.currentCalls);
+    std::printf("%-64s %9.1f us   %5.2f x floor\n", "GetCurrentCalls export of 10 calls as text", library.currentCalls,
+                library.currentCalls / raw.currentCalls);
+    std::printf("%-64s %9ld KiB  (the floor)\n", "resident size with a raw client, before the load", residentBefore);
+    std::printf("%-64s %9ld KiB  %5.2f x floor (+%ld KiB)\n", "resident size after the library's Initialize",
+                residentAfter, static_cast<double>(residentAfter) / static_cast<double>(residentBefore),
+                residentAfter - residentBefore);
+    return 0;
+}
+
+} // namespace
+
+int main() { return bench_run::RunMeasure(Measure); }
