@@ -4,8 +4,9 @@
 // window's callback has had "-AddCall", which the fake fires before it answers the dial) and
 // GetCurrentCalls of 10 calls as text. The floors, in the same run on the same thread: the raw
 // IQXSP calls, DialNumber until a raw sink has had TelephonyAddCall, and GetCurrentCalls as an
-// array of records. Then the resident size of the process once the library is loaded and its
-// Initialize has made the object, beside the size before the load (the floor). No goal is set.
+// array of records; each time is the median of 1000 calls. Then the resident size of the process
+// once the library is loaded and its Initialize has made the object, beside the size before the
+// load (the floor). No goal is set.
 // Run it without arguments.
 
 #include "bench/BenchRun.h"
@@ -25,11 +26,13 @@
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/LocalServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -78,23 +81,33 @@ public:
     int added = 0;
 };
 
-// Microseconds per call of `count` calls of `call` after one that is not timed.
-double TimeCalls(int count, const std::function<void()> &call)
+// The middle of the times taken, in microseconds: a median, so that the machine's other work in a
+// few calls does not weigh on it.
+double MedianMicroseconds(std::vector<Clock::duration> times)
 {
-    call();
-    const auto start = Clock::now();
-    for (int i = 0; i < count; ++i)
-        call();
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count;
+    std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
+    return std::chrono::duration<double, std::micro>(times[times.size() / 2]).count();
 }
 
-// Microseconds per round trip of `kRoundTrips` dials (after one that is not timed): before each,
-// the fake is told to fire one TelephonyAddCall during the dial; the round trip ends when `added`
-// has counted it.
-double TimeDials(CExtensionThread &thread, testing_fake_sp::CFakeServerControl &control, const int &added,
-                 const std::function<void()> &dial)
+using Times = std::vector<Clock::duration>;
+
+// The time of each of `kRoundTrips` calls of `call`, after one that is not timed, added to `times`.
+void TimeCalls(Times &times, const std::function<void()> &call)
 {
-    Clock::duration dialling{};
+    call();
+    for (int i = 0; i < kRoundTrips; ++i) {
+        const auto start = Clock::now();
+        call();
+        times.push_back(Clock::now() - start);
+    }
+}
+
+// The round trip of each of `kRoundTrips` dials (after one that is not timed), added to `times`:
+// before each, the fake is told to fire one TelephonyAddCall during the dial; the round trip ends
+// when `added` has counted it.
+void TimeDials(Times &times, CExtensionThread &thread, testing_fake_sp::CFakeServerControl &control,
+               const int &added, const std::function<void()> &dial)
+{
     for (int i = 0; i <= kRoundTrips; ++i) {
         if (const std::string refusal = control.Script(std::string("during DialNumber|") + kAddCall);
             !refusal.empty())
@@ -105,9 +118,8 @@ double TimeDials(CExtensionThread &thread, testing_fake_sp::CFakeServerControl &
         if (!thread.ServeUntil([&] { return added == expected; }, kPatienceMs))
             throw std::runtime_error("a dial brought no call");
         if (i > 0)
-            dialling += Clock::now() - start;
+            times.push_back(Clock::now() - start);
     }
-    return std::chrono::duration<double, std::micro>(dialling).count() / kRoundTrips;
 }
 
 // The current calls of the fake.
@@ -120,13 +132,13 @@ std::string TenCalls()
     return script;
 }
 
-struct SFigures {
-    double dial = 0;         // us per round trip
-    double currentCalls = 0; // us per GetCurrentCalls of kCalls calls
+struct STimes {
+    Times dial;         // round trips
+    Times currentCalls; // GetCurrentCalls of kCalls calls
 };
 
 // The floor: a client of its own on the raw IQXSP, with a sink.
-SFigures MeasureRaw(CExtensionThread &thread, testing_fake_sp::CFakeServerControl &control)
+void MeasureRaw(STimes &times, CExtensionThread &thread, testing_fake_sp::CFakeServerControl &control)
 {
     CComPtr<IQXSP> raw;
     if (FAILED(CoCreateInstance(CLSID_QXSPProxy, nullptr, CLSCTX_LOCAL_SERVER, IID_IQXSP,
@@ -140,32 +152,28 @@ SFigures MeasureRaw(CExtensionThread &thread, testing_fake_sp::CFakeServerContro
     if (FAILED(AtlAdvise(raw, sink.p(), DIID__IQXSPEvents, &advise)))
         throw std::runtime_error("the raw sink was not advised");
 
-    SFigures raws;
     CComBSTR number("5551234");
-    raws.dial = TimeDials(thread, control, sink->added, [&] { raw->DialNumber(number); });
-    raws.currentCalls = TimeCalls(kRoundTrips, [&] {
+    TimeDials(times.dial, thread, control, sink->added, [&] { raw->DialNumber(number); });
+    TimeCalls(times.currentCalls, [&] {
         SAFEARRAY *calls = nullptr;
         if (FAILED(raw->GetCurrentCalls(&calls)) || !calls || calls->rgsabound[0].cElements != kCalls)
             throw std::runtime_error("GetCurrentCalls did not list the calls");
         SafeArrayDestroy(calls);
     });
     AtlUnadvise(raw, DIID__IQXSPEvents, advise);
-    return raws;
 }
 
 // The library as the extension uses it: loaded, one window's callback, Initialize.
-SFigures MeasureLibrary(CExtensionThread &thread, testing_fake_sp::CFakeServerControl &control,
-                        CFirefoxLibrary &library, const CAddedCallWindow &window)
+void MeasureLibrary(STimes &times, CExtensionThread &thread, testing_fake_sp::CFakeServerControl &control,
+                    CFirefoxLibrary &library, const CAddedCallWindow &window)
 {
     const SExport &dial = *FindExport("DialNumber");
     const SExport &currentCalls = *FindExport("GetCurrentCalls");
-    SFigures figures;
-    figures.dial = TimeDials(thread, control, window.added, [&] { library.Call(dial, {{0, u"5551234"}}); });
-    figures.currentCalls = TimeCalls(kRoundTrips, [&] {
+    TimeDials(times.dial, thread, control, window.added, [&] { library.Call(dial, {{0, u"5551234"}}); });
+    TimeCalls(times.currentCalls, [&] {
         if (library.Call(currentCalls, {}).text.value_or(u"").empty())
             throw std::runtime_error("GetCurrentCalls gave no text");
     });
-    return figures;
 }
 
 void Load(CFirefoxLibrary &library)
@@ -199,38 +207,45 @@ int Measure()
 
     CAddedCallWindow window;
     SetToolbarEventSink(&window);
-    SFigures raw, library;
+    STimes raw, library;
     long residentBefore = 0, residentAfter = 0;
     {
         CExtensionThread thread;
         CFirefoxLibrary loaded;
-        // Everything runs on the extension's thread, the fake's control too.
+        // Everything runs on the extension's thread, the fake's control too. The floor is measured
+        // before the library is loaded and again once its object has gone (no second sink then),
+        // so that both see the machine's load alike.
         thread.Run([&] {
             testing_fake_sp::CFakeServerControl control;
             if (FAILED(control.Connect()))
                 throw std::runtime_error("qx-fake-sp did not start");
             if (const std::string refusal = control.Script(TenCalls()); !refusal.empty())
                 throw std::runtime_error("the fake refused the calls: " + refusal);
-            raw = MeasureRaw(thread, control);
+            MeasureRaw(raw, thread, control);
             residentBefore = bench_memory::ResidentKiB();
             Load(loaded);
             residentAfter = bench_memory::ResidentKiB();
-            library = MeasureLibrary(thread, control, loaded, window);
-            loaded.Call(*FindExport("Disconnect"), {});
+            MeasureLibrary(library, thread, control, loaded, window);
+            if (loaded.Call(*FindExport("Disconnect"), {}).number != 1)
+                throw std::runtime_error("Disconnect did not release the object");
+            MeasureRaw(raw, thread, control);
             loaded.Unload();
         });
     }
     SetToolbarEventSink(nullptr);
 
-    std::printf("%-64s %9.1f us   (the floor)\n", "DialNumber until TelephonyAddCall, raw IQXSP and sink", raw.dial);
-    std::printf("%-64s %9.1f us   %5.2f x floor\n", "DialNumber export until the callback's -AddCall", library.dial,
-                library.dial / raw.dial);
-    std::printf("%-64s %9.1f us   (the floor)\n", "GetCurrentCalls of 10 calls, raw IQXSP records", raw.currentCalls);
-    std::printf("%-64s %9.1f us   %5.2f x floor\n", "GetCurrentCalls export of 10 calls as text", library.currentCalls,
-                library.currentCalls / raw.currentCalls);
-    std::printf("%-64s %9ld KiB  (the floor)\n", "resident size with a raw client, before the load", residentBefore);
-    std::printf("%-64s %9ld KiB  %5.2f x floor (+%ld KiB)\n", "resident size after the library's Initialize",
-                residentAfter, static_cast<double>(residentAfter) / static_cast<double>(residentBefore),
+    const auto print = [](const char *what, const Times &floor, const Times &times) {
+        const double floorUs = MedianMicroseconds(floor), us = MedianMicroseconds(times);
+        std::printf("%-64s %9.1f us   %5.2f x floor (%.1f us)\n", what, us, us / floorUs, floorUs);
+    };
+    std::printf("Medians of %d calls; the floors: the raw IQXSP call (DialNumber until a raw sink has had\n"
+                "TelephonyAddCall; GetCurrentCalls as records), before and after the library's run.\n",
+                kRoundTrips);
+    print("DialNumber export until the callback's -AddCall", raw.dial, library.dial);
+    print("GetCurrentCalls export of 10 calls as text", raw.currentCalls, library.currentCalls);
+    std::printf("%-64s %9ld KiB  %5.2f x floor (%ld KiB before the load) +%ld KiB\n",
+                "resident size after the library's Initialize", residentAfter,
+                static_cast<double>(residentAfter) / static_cast<double>(residentBefore), residentBefore,
                 residentAfter - residentBefore);
     return 0;
 }
