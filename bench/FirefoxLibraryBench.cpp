@@ -10,6 +10,7 @@
 // Run it without arguments.
 
 #include "bench/BenchRun.h"
+#include "bench/CountingEventSink.h"
 #include "bench/ProcessMemory.h"
 #include "hosts/firefox/ExtensionThread.h"
 #include "hosts/firefox/FirefoxLibrary.h"
@@ -44,30 +45,6 @@ constexpr const char *kAddCall = "TelephonyAddCall c1|2|Ann|5551234|0";
 constexpr DWORD kPatienceMs = 120000;
 
 using Clock = std::chrono::steady_clock;
-
-// A raw sink of the server's events: counts the calls added.
-class CAddedCallSink final : public CComObjectRoot<IDispatch> {
-public:
-    HRESULT QueryInterface(REFIID riid, void **object) override
-    {
-        if (object && riid == DIID__IQXSPEvents) {
-            *object = static_cast<IDispatch *>(this);
-            AddRef();
-            return S_OK;
-        }
-        return CComObjectRoot<IDispatch>::QueryInterface(riid, object);
-    }
-    HRESULT GetTypeInfoCount(UINT *) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *, EXCEPINFO *, UINT *) override
-    {
-        if (dispid == DISPID_TelephonyAddCall)
-            ++added;
-        return S_OK;
-    }
-    int added = 0;
-};
 
 // The window's callback: counts the "-AddCall" events and frees every text, as the script does.
 class CAddedCallWindow final : public IToolbarEventSink {
@@ -146,14 +123,14 @@ void MeasureRaw(STimes &times, CExtensionThread &thread, testing_fake_sp::CFakeS
         throw std::runtime_error("no raw IQXSP");
     LONG cookie = 0;
     raw->GetHTMLDisplayCookie(&cookie);
-    CComPtr<CAddedCallSink> sink(new CAddedCallSink);
+    CComPtr<CCountingEventSink> sink(new CCountingEventSink(DISPID_TelephonyAddCall));
     sink->Release();
     DWORD advise = 0;
     if (FAILED(AtlAdvise(raw, sink.p(), DIID__IQXSPEvents, &advise)))
         throw std::runtime_error("the raw sink was not advised");
 
     CComBSTR number("5551234");
-    TimeDials(times.dial, thread, control, sink->added, [&] { raw->DialNumber(number); });
+    TimeDials(times.dial, thread, control, sink->count, [&] { raw->DialNumber(number); });
     TimeCalls(times.currentCalls, [&] {
         SAFEARRAY *calls = nullptr;
         if (FAILED(raw->GetCurrentCalls(&calls)) || !calls || calls->rgsabound[0].cElements != kCalls)
