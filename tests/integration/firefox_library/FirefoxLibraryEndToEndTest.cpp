@@ -154,6 +154,8 @@ TEST_F(FirefoxEndToEndTest, TheHostProgramSeesAnIncomingCallInBothWindowsAndItsC
     const pid_t server = ServerPid();
     ASSERT_NE(server, 0);
 
+    // The call is pushed on the line the server registered.
+    ASSERT_TRUE(testing_support::Eventually([&] { return m_telephony->Scenario().IsRegistered(); }));
     ASSERT_TRUE(m_telephony->Push(m_telephony->Scenario().Calls().IncomingCall("5551234", "Ann Example")));
     const std::string added = " QX_Vst_Ent_Toolbar_FF-AddCall "
                               "\"call-1\\nLocalAlerting\\nAnn Example\\n5551234\\nfalse\\ntrue\\ntrue\"";
