@@ -4,10 +4,10 @@
 // window's callback has had "-AddCall", which the fake fires before it answers the dial) and
 // GetCurrentCalls of 10 calls as text. The floors, in the same run on the same thread: the raw
 // IQXSP calls, DialNumber until a raw sink has had TelephonyAddCall, and GetCurrentCalls as an
-// array of records; each time is the median of 1000 calls. Then the resident size of the process
-// once the library is loaded and its Initialize has made the object, beside the size before the
-// load (the floor). No goal is set.
-// Run it without arguments.
+// array of records; each time is the median of 1000 calls, in rounds that alternate with the
+// floor's. Then the resident size of the process once the library is loaded and its Initialize
+// has made the object, beside the size before the load (the floor). No goal is set. Run it
+// without arguments.
 
 #include "bench/BenchRun.h"
 #include "bench/CountingEventSink.h"
@@ -39,7 +39,9 @@ namespace {
 
 using namespace firefox_host;
 
-constexpr int kRoundTrips = 1000;
+// Each side's calls come in rounds that alternate with the other side's.
+constexpr int kRounds = 5;
+constexpr int kRoundTrips = 200; // per round
 constexpr int kCalls = 10;
 constexpr const char *kAddCall = "TelephonyAddCall c1|2|Ann|5551234|0";
 constexpr DWORD kPatienceMs = 120000;
@@ -160,9 +162,21 @@ void Load(CFirefoxLibrary &library)
     std::string error;
     if (!library.Load(QX_FIREFOX_LIBRARY, error))
         throw std::runtime_error(error);
+}
+
+// The extension's window opens: its callback, then Initialize, which makes the object.
+void OpenWindow(const CFirefoxLibrary &library)
+{
     library.Call(*FindExport("OnActionCompleteCallBack"), {{1, {}}});
     if (library.Call(*FindExport("Initialize"), {}).number != 1)
         throw std::runtime_error("Initialize made no object");
+}
+
+// The window closes; the object goes with its sink.
+void CloseWindow(const CFirefoxLibrary &library)
+{
+    if (library.Call(*FindExport("Disconnect"), {}).number != 1)
+        throw std::runtime_error("Disconnect did not release the object");
 }
 
 int Measure()
@@ -190,8 +204,9 @@ int Measure()
         CExtensionThread thread;
         CFirefoxLibrary loaded;
         // Everything runs on the extension's thread, the fake's control too. The floor is measured
-        // before the library is loaded and again once its object has gone (no second sink then),
-        // so that both see the machine's load alike.
+        // before the library is loaded and after each round of the library's calls, once its
+        // object has gone (so no second sink hears the floor's events): both see the machine's
+        // load alike.
         thread.Run([&] {
             testing_fake_sp::CFakeServerControl control;
             if (FAILED(control.Connect()))
@@ -201,11 +216,15 @@ int Measure()
             MeasureRaw(raw, thread, control);
             residentBefore = bench_memory::ResidentKiB();
             Load(loaded);
+            OpenWindow(loaded);
             residentAfter = bench_memory::ResidentKiB();
-            MeasureLibrary(library, thread, control, loaded, window);
-            if (loaded.Call(*FindExport("Disconnect"), {}).number != 1)
-                throw std::runtime_error("Disconnect did not release the object");
-            MeasureRaw(raw, thread, control);
+            for (int round = 0; round < kRounds; ++round) {
+                if (round > 0)
+                    OpenWindow(loaded);
+                MeasureLibrary(library, thread, control, loaded, window);
+                CloseWindow(loaded);
+                MeasureRaw(raw, thread, control);
+            }
             loaded.Unload();
         });
     }
@@ -215,9 +234,9 @@ int Measure()
         const double floorUs = MedianMicroseconds(floor), us = MedianMicroseconds(times);
         std::printf("%-64s %9.1f us   %5.2f x floor (%.1f us)\n", what, us, us / floorUs, floorUs);
     };
-    std::printf("Medians of %d calls; the floors: the raw IQXSP call (DialNumber until a raw sink has had\n"
-                "TelephonyAddCall; GetCurrentCalls as records), before and after the library's run.\n",
-                kRoundTrips);
+    std::printf("Medians of %d calls in %d rounds; the floors: the raw IQXSP calls (DialNumber until a raw\n"
+                "sink has had TelephonyAddCall; GetCurrentCalls as records), in rounds between them.\n",
+                kRounds * kRoundTrips, kRounds);
     print("DialNumber export until the callback's -AddCall", raw.dial, library.dial);
     print("GetCurrentCalls export of 10 calls as text", raw.currentCalls, library.currentCalls);
     std::printf("%-64s %9ld KiB  %5.2f x floor (%ld KiB before the load) +%ld KiB\n",
