@@ -8,7 +8,6 @@
 #include <cstring>
 #include <optional>
 
-
 namespace {
 
 // One type: an interface table, a record description or a coclass (exactly one of them), with the
@@ -19,10 +18,12 @@ struct SType {
     const SCoclassDescription *coclass = nullptr;
 };
 
-template <class T> std::optional<UINT> Position(const std::vector<const T *> &list, const T *entry, std::size_t offset)
+template <class T>
+std::optional<UINT> Position(const std::vector<const T *> &list, const T *entry, std::size_t offset)
 {
     const auto found = std::find(list.begin(), list.end(), entry);
-    return found == list.end() ? std::nullopt : std::optional<UINT>(static_cast<UINT>(offset + (found - list.begin())));
+    return found == list.end() ? std::nullopt
+                               : std::optional<UINT>(static_cast<UINT>(offset + (found - list.begin())));
 }
 
 // The type's position in its library: interfaces first, then records, then coclasses.
@@ -43,7 +44,9 @@ public:
     {
         if (!guid)
             return E_POINTER;
-        *guid = m_type.table ? m_type.table->iid : m_type.record ? m_type.record->guid : m_type.coclass->clsid;
+        *guid = m_type.table    ? m_type.table->iid
+                : m_type.record ? m_type.record->guid
+                                : m_type.coclass->clsid;
         return S_OK;
     }
     HRESULT GetName(BSTR *name) override
@@ -55,10 +58,11 @@ public:
     }
     HRESULT GetIDsOfNames(LPOLESTR *names, UINT count, MEMBERID *dispids) override
     {
-        return m_type.table ? GetIDsOfNamesFromTable(*m_type.table, names, count, dispids) : TYPE_E_ELEMENTNOTFOUND;
+        return m_type.table ? GetIDsOfNamesFromTable(*m_type.table, names, count, dispids)
+                            : TYPE_E_ELEMENTNOTFOUND;
     }
-    HRESULT Invoke(void *instance, MEMBERID dispid, WORD flags, DISPPARAMS *params, VARIANT *result, EXCEPINFO *,
-                   UINT *argError) override
+    HRESULT Invoke(void *instance, MEMBERID dispid, WORD flags, DISPPARAMS *params, VARIANT *result,
+                   EXCEPINFO *, UINT *argError) override
     {
         if (!m_type.table)
             return TYPE_E_ELEMENTNOTFOUND;
@@ -70,7 +74,9 @@ public:
                              BSTR *helpFile) override
     {
         const char *nameText = Name();
-        const char *help = m_type.table ? m_type.table->helpString : m_type.coclass ? m_type.coclass->helpString : nullptr;
+        const char *help = m_type.table     ? m_type.table->helpString
+                           : m_type.coclass ? m_type.coclass->helpString
+                                            : nullptr;
         if (dispid != MEMBERID_NIL) {
             const SMethodEntry *method = nullptr;
             if (m_type.table)
@@ -142,7 +148,8 @@ public:
             return TYPE_E_ELEMENTNOTFOUND;
         // An interface of another library (an event interface it repeats) keeps no library here.
         const SType referenced{implemented->table};
-        *typeInfo = new CTypeInfo(referenced, m_library && PositionIn(*m_library, referenced) ? m_library : nullptr);
+        *typeInfo =
+            new CTypeInfo(referenced, m_library && PositionIn(*m_library, referenced) ? m_library : nullptr);
         return S_OK;
     }
     HRESULT GetContainingTypeLib(ITypeLib **library, UINT *index) override;
@@ -156,8 +163,9 @@ private:
     }
     const SCoclassInterface *ImplType(UINT index) const
     {
-        return m_type.coclass && index < m_type.coclass->interfaces.size() ? &m_type.coclass->interfaces[index]
-                                                                           : nullptr;
+        return m_type.coclass && index < m_type.coclass->interfaces.size()
+                   ? &m_type.coclass->interfaces[index]
+                   : nullptr;
     }
 
     SType m_type;
@@ -181,7 +189,8 @@ public:
     }
     UINT GetTypeInfoCount() override
     {
-        return static_cast<UINT>(m_library.interfaces.size() + m_library.records.size() + m_library.coclasses.size());
+        return static_cast<UINT>(m_library.interfaces.size() + m_library.records.size() +
+                                 m_library.coclasses.size());
     }
     const STypeLibrary &Library() override { return m_library; }
 
@@ -216,9 +225,11 @@ HRESULT CTypeInfo::GetContainingTypeLib(ITypeLib **library, UINT *index)
     return S_OK;
 }
 
-template <class T> bool SameGuids(const std::vector<const T *> &a, const std::vector<const T *> &b, GUID T::*guid)
+template <class T>
+bool SameGuids(const std::vector<const T *> &a, const std::vector<const T *> &b, GUID T::*guid)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [guid](const T *x, const T *y) { return x->*guid == y->*guid; });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [guid](const T *x, const T *y) { return x->*guid == y->*guid; });
 }
 
 // The library's own entries and which types it declares; each type is compared on its own.
@@ -237,7 +248,8 @@ const char *LibraryName(const STypeLibrary *const &library) { return library->na
 // Never destroyed: modules withdraw their libraries while the process exits.
 CModuleRegistry<const STypeLibrary *> &Libraries()
 {
-    static auto *registry = new CModuleRegistry<const STypeLibrary *>("type library", &SameLibrary, &LibraryName);
+    static auto *registry =
+        new CModuleRegistry<const STypeLibrary *>("type library", &SameLibrary, &LibraryName);
     return *registry;
 }
 
@@ -330,7 +342,8 @@ HRESULT GetRecordInfoFromGuids(REFGUID libid, ULONG major, ULONG minor, LCID loc
 HRESULT RegisterTypeLibInRegistry(const STypeLibrary &library, const std::string &modulePath)
 {
     const std::string base = "TypeLib\\" + GuidToString(library.libid) + "\\" + VersionText(library);
-    LSTATUS status = SetDefault(HKEY_CLASSES_ROOT, base, library.helpString ? library.helpString : library.name);
+    LSTATUS status =
+        SetDefault(HKEY_CLASSES_ROOT, base, library.helpString ? library.helpString : library.name);
     if (status == ERROR_SUCCESS)
         status = SetDefault(HKEY_CLASSES_ROOT, base + "\\0\\win64", modulePath);
     if (status == ERROR_SUCCESS)
@@ -353,8 +366,8 @@ HRESULT UnRegisterTypeLibInRegistry(const STypeLibrary &library)
     HKEY opened = nullptr;
     if (RegOpenKeyEx(HKEY_CLASSES_ROOT, libKey.c_str(), 0, KEY_READ, &opened) == ERROR_SUCCESS) {
         DWORD subKeys = 0;
-        RegQueryInfoKey(opened, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr, nullptr,
-                        nullptr, nullptr);
+        RegQueryInfoKey(opened, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr);
         RegCloseKey(opened);
         if (subKeys == 0)
             RegDeleteKey(HKEY_CLASSES_ROOT, libKey.c_str());

@@ -23,7 +23,8 @@ protected:
     {
         FakeServerProgramTest::SetUp();
         for (const char *hive : {"HKLM", "HKCU"})
-            testing_support::SeedRegistry(std::string("[") + hive + "\\SOFTWARE\\QuorVel\\QX Vistrel]\n\"version\"=\"20.0.29\"\n");
+            testing_support::SeedRegistry(std::string("[") + hive +
+                                          "\\SOFTWARE\\QuorVel\\QX Vistrel]\n\"version\"=\"20.0.29\"\n");
         ASSERT_EQ(testing_support::CallLibraryExport(kLibrary, "DllRegisterServer"), S_OK);
     }
     void TearDown() override
@@ -38,7 +39,8 @@ std::string Text(BSTR text) { return text ? BstrToUtf8(text) : "<null>"; }
 TEST_F(FirefoxClassInfoTest, TheObjectGivesItsCoclassWhoseDefaultInterfaceReachesTheServer)
 {
     CComPtr<IProvideClassInfo> provider;
-    ASSERT_EQ(CoCreateInstance(kClsid, nullptr, CLSCTX_ALL, IProvideClassInfo::Iid, reinterpret_cast<void **>(&provider)),
+    ASSERT_EQ(CoCreateInstance(kClsid, nullptr, CLSCTX_ALL, IProvideClassInfo::Iid,
+                               reinterpret_cast<void **>(&provider)),
               S_OK);
     EXPECT_EQ(provider->GetClassInfo(nullptr), E_POINTER);
     CComPtr<ITypeInfo> coclass;
@@ -90,7 +92,8 @@ TEST_F(FirefoxClassInfoTest, TheObjectGivesItsCoclassWhoseDefaultInterfaceReache
     DISPPARAMS none{};
     CComVariant result;
     ASSERT_EQ(m_control.SinkCount(), 0);
-    ASSERT_EQ(implemented->Invoke(object.p(), dispid, DISPATCH_METHOD, &none, &result, nullptr, nullptr), S_OK);
+    ASSERT_EQ(implemented->Invoke(object.p(), dispid, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
+              S_OK);
     EXPECT_EQ(m_control.SinkCount(), 1);
 
     object.Release();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -38,12 +39,11 @@ std::string Attributes(ITypeInfo *info, REFGUID guid)
     TYPEATTR *attributes = nullptr;
     if (FAILED(info->GetTypeAttr(&attributes)))
         return "<no attributes>";
-    const std::string text = NameOf(info) + " " + KindName(attributes->typekind) +
-                             " funcs=" + std::to_string(attributes->cFuncs) + " vars=" +
-                             std::to_string(attributes->cVars) + " impl=" + std::to_string(attributes->cImplTypes) +
-                             " v" + std::to_string(attributes->wMajorVerNum) + "." +
-                             std::to_string(attributes->wMinorVerNum) +
-                             (attributes->guid == guid ? "" : " <other guid>");
+    const std::string text =
+        NameOf(info) + " " + KindName(attributes->typekind) + " funcs=" + std::to_string(attributes->cFuncs) +
+        " vars=" + std::to_string(attributes->cVars) + " impl=" + std::to_string(attributes->cImplTypes) +
+        " v" + std::to_string(attributes->wMajorVerNum) + "." + std::to_string(attributes->wMinorVerNum) +
+        (attributes->guid == guid ? "" : " <other guid>");
     info->ReleaseTypeAttr(attributes);
     return text;
 }
@@ -54,8 +54,11 @@ std::string Containing(ITypeInfo *info)
     CComPtr<ITypeLib> library;
     UINT index = 99;
     const HRESULT hr = info->GetContainingTypeLib(&library, &index);
-    if (FAILED(hr))
-        return "error " + std::to_string(static_cast<unsigned>(hr));
+    if (FAILED(hr)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "error 0x%08X", static_cast<unsigned>(hr));
+        return text;
+    }
     return std::string(library->Library().name) + " #" + std::to_string(index);
 }
 
@@ -152,6 +155,14 @@ TEST_F(TypeLibTest, BadIndexesReferencesAndNullPointersAreRefused)
     CComPtr<ITypeInfo> interfaceInfo = TypeOf(ITestObject::Iid);
     CComPtr<ITypeInfo> tableOnly;
     ASSERT_EQ(GetTypeInfoOfTable(ITestObject::Table(), &tableOnly), S_OK);
+    // A class whose interface another library declares: that interface's type has no library here.
+    static const SCoclassDescription borrowing{
+        CLSID_TestSingleton, "Borrowing", nullptr, {{&ITestObject::Table(), IMPLTYPEFLAG_FDEFAULT}}};
+    static const STypeLibrary other{
+        MakeGuid("6E2C1D40-3B1A-4C4E-9F0D-2A7B5C8E1F50"), 1, 0, "OtherLib", nullptr, {}, {}, {&borrowing}};
+    CComPtr<ITypeInfo> borrowingInfo, borrowed;
+    ASSERT_EQ(GetCoclassTypeInfo(other, CLSID_TestSingleton, &borrowingInfo), S_OK);
+    ASSERT_EQ(borrowingInfo->GetRefTypeInfo(0, &borrowed), S_OK);
     HREFTYPE reference = 0;
     INT flags = 0;
     ITypeInfo *info = nullptr;
@@ -166,30 +177,43 @@ TEST_F(TypeLibTest, BadIndexesReferencesAndNullPointersAreRefused)
     } cases[] = {
         {"implemented type past the list", [&] { return m_coclass->GetRefTypeOfImplType(2, &reference); },
          TYPE_E_ELEMENTNOTFOUND},
-        {"flags past the list", [&] { return m_coclass->GetImplTypeFlags(2, &flags); }, TYPE_E_ELEMENTNOTFOUND},
-        {"reference past the list", [&] { return m_coclass->GetRefTypeInfo(2, &info); }, TYPE_E_ELEMENTNOTFOUND},
-        {"implemented type of an interface", [&] { return interfaceInfo->GetRefTypeOfImplType(0, &reference); },
+        {"flags past the list", [&] { return m_coclass->GetImplTypeFlags(2, &flags); },
          TYPE_E_ELEMENTNOTFOUND},
-        {"flags of an interface", [&] { return interfaceInfo->GetImplTypeFlags(0, &flags); }, TYPE_E_ELEMENTNOTFOUND},
-        {"reference of an interface", [&] { return interfaceInfo->GetRefTypeInfo(0, &info); }, TYPE_E_ELEMENTNOTFOUND},
-        {"member of a coclass", [&] { return m_coclass->GetDocumentation(1, &text, nullptr, nullptr, nullptr); },
+        {"reference past the list", [&] { return m_coclass->GetRefTypeInfo(2, &info); },
          TYPE_E_ELEMENTNOTFOUND},
-        {"names of a coclass", [&] { return m_coclass->GetIDsOfNames(&name, 1, &member); }, TYPE_E_ELEMENTNOTFOUND},
+        {"implemented type of an interface",
+         [&] { return interfaceInfo->GetRefTypeOfImplType(0, &reference); }, TYPE_E_ELEMENTNOTFOUND},
+        {"flags of an interface", [&] { return interfaceInfo->GetImplTypeFlags(0, &flags); },
+         TYPE_E_ELEMENTNOTFOUND},
+        {"reference of an interface", [&] { return interfaceInfo->GetRefTypeInfo(0, &info); },
+         TYPE_E_ELEMENTNOTFOUND},
+        {"member of a coclass",
+         [&] { return m_coclass->GetDocumentation(1, &text, nullptr, nullptr, nullptr); },
+         TYPE_E_ELEMENTNOTFOUND},
+        {"names of a coclass", [&] { return m_coclass->GetIDsOfNames(&name, 1, &member); },
+         TYPE_E_ELEMENTNOTFOUND},
         {"call on a coclass",
-         [&] { return m_coclass->Invoke(&reference, 1, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr); },
+         [&] {
+             return m_coclass->Invoke(&reference, 1, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr);
+         },
          TYPE_E_ELEMENTNOTFOUND},
         {"library of a table's type", [&] { return tableOnly->GetContainingTypeLib(&library, nullptr); },
          TYPE_E_LIBNOTREGISTERED},
+        {"library of another library's interface",
+         [&] { return borrowed->GetContainingTypeLib(&library, nullptr); }, TYPE_E_LIBNOTREGISTERED},
         {"class by an interface's id",
-         [&] { return GetCoclassTypeInfo(TestTypeLibrary(), ITestObject::Iid, &info); }, TYPE_E_ELEMENTNOTFOUND},
-        {"class of another library", [&] { return GetCoclassTypeInfo(TestTypeLibrary(), CLSID_TestSingleton, &info); },
+         [&] { return GetCoclassTypeInfo(TestTypeLibrary(), ITestObject::Iid, &info); },
+         TYPE_E_ELEMENTNOTFOUND},
+        {"class of another library",
+         [&] { return GetCoclassTypeInfo(TestTypeLibrary(), CLSID_TestSingleton, &info); },
          TYPE_E_ELEMENTNOTFOUND},
         {"null attributes", [&] { return m_coclass->GetTypeAttr(nullptr); }, E_POINTER},
         {"null reference", [&] { return m_coclass->GetRefTypeOfImplType(0, nullptr); }, E_POINTER},
         {"null flags", [&] { return m_coclass->GetImplTypeFlags(0, nullptr); }, E_POINTER},
         {"null type", [&] { return m_coclass->GetRefTypeInfo(0, nullptr); }, E_POINTER},
         {"null library", [&] { return m_coclass->GetContainingTypeLib(nullptr, nullptr); }, E_POINTER},
-        {"null class", [&] { return GetCoclassTypeInfo(TestTypeLibrary(), CLSID_TestObject, nullptr); }, E_POINTER},
+        {"null class", [&] { return GetCoclassTypeInfo(TestTypeLibrary(), CLSID_TestObject, nullptr); },
+         E_POINTER},
     };
     for (const auto &c : cases) {
         reference = 99;
