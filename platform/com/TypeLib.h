@@ -80,7 +80,8 @@ struct ITypeInfo : IUnknown {
     // The type a reference of GetRefTypeOfImplType names.
     virtual HRESULT GetRefTypeInfo(HREFTYPE reference, ITypeInfo **typeInfo) = 0;
     // The library that declares this type and the type's position in it (`index` may be null).
-    // TYPE_E_LIBNOTREGISTERED for a type that no library handed out (GetTypeInfoOfTable).
+    // TYPE_E_LIBNOTREGISTERED for a type that came without its library (GetTypeInfoOfTable, or a
+    // coclass's interface that another library declares).
     virtual HRESULT GetContainingTypeLib(ITypeLib **library, UINT *index) = 0;
     // The interface table or the record description behind this type (both null for a coclass).
     virtual const SInterfaceTable *InterfaceTable() = 0;
