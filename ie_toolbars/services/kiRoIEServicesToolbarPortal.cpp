@@ -41,14 +41,24 @@ struct SPortalLoginJob {
     LONG cookie = 0;
 };
 
-// The library's one portal log-in worker; its handle stays after it ends.
-std::mutex g_workerLock;
-HANDLE g_worker = nullptr; // guarded by g_workerLock
+// The library's one portal log-in worker. Its handle stays after it ends, until the next worker
+// replaces it or the library is unloaded (which waits for the worker's end: see the module lock).
+class CWorkerHandle {
+public:
+    ~CWorkerHandle() { Replace(nullptr); }
+    bool Running() const { return m_handle && WaitForSingleObject(m_handle, 0) == WAIT_TIMEOUT; }
+    void Replace(HANDLE handle)
+    {
+        if (m_handle)
+            CloseHandle(m_handle);
+        m_handle = handle;
+    }
 
-bool WorkerRunning()
-{
-    return g_worker && WaitForSingleObject(g_worker, 0) == WAIT_TIMEOUT;
-}
+private:
+    HANDLE m_handle = nullptr;
+};
+std::mutex g_workerLock;
+CWorkerHandle g_worker; // guarded by g_workerLock
 
 // The form's bytes as the browser takes post data: a VT_UI1 array.
 CComVariant PostData(const std::string &body)
@@ -139,9 +149,7 @@ bool StartWorker(CToolBarCtrl &toolbar, IWebBrowser2 *browser, LONG cookie, cons
         return false;
     }
     job.release();
-    if (g_worker)
-        CloseHandle(g_worker);
-    g_worker = worker;
+    g_worker.Replace(worker);
     return true;
 }
 
@@ -183,7 +191,7 @@ void CkiRoIEServicesToolbar::WebPortalLogin()
         return;
     }
     std::lock_guard lock(g_workerLock);
-    if (WorkerRunning()) {
+    if (g_worker.Running()) {
         Trace("WebPortalLogin4", "End");
         return;
     }

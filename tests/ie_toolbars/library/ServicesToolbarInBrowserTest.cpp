@@ -1,13 +1,19 @@
 // The services library as the browser loads it from the registry, against the fake server process:
-// its toolbar connects, builds the buttons of every feature and lets the server's events in.
+// its toolbar connects, builds the buttons of every feature and lets the server's events in; its
+// portal log-in's worker keeps the library loaded while it runs.
+#include "core/SecurityManager.h"
 #include "hosts/browser/BrowserHost.h"
 #include "testing/fake_server_process/FakeServerProgramFixture.h"
 #include "testing/hosts_driver/BrowserDriver.h"
+#include "testing/loopback/LoopbackHttpServer.h"
+#include "testing/support/Deadline.h"
+#include "testing/support/RegistrySeed.h"
 #include "testing/support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +50,44 @@ TEST_F(ServicesToolbarInBrowserTest, TheRegisteredLibrarysToolbarConnectsAndShow
     EXPECT_EQ(m_control.SinkCount(), 1);
     ASSERT_TRUE(host.CloseWindow(window));
     CoFreeUnusedLibraries();
+}
+
+TEST_F(ServicesToolbarInBrowserTest, AWindowClosedWhileThePortalProbeWaitsNavigatesNothingAndTheLibraryStaysUntilTheWorkerEnds)
+{
+    ASSERT_EQ(testing_support::RunProgram({QX_REGISTRY_SEED_TOOL, "register", QX_IE_S_LIBRARY}).exitCode, 0);
+    auto portal = std::make_unique<testing_loopback::LoopbackHttpServer>();
+    portal->AnswerNothing();
+    // Settings of the installed version (kept by the version check) with a portal log-in.
+    for (const char *hive : {"HKLM", "HKCU"})
+        testing_support::SeedRegistry(std::string("[") + hive + "\\SOFTWARE\\QuorVel\\QX Vistrel]\n"
+                                      "\"version\"=\"20.0.29\"\n\"revision\"=dword:00000000\n");
+    testing_support::SeedRegistry("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings]\n\"username\"=\"jd\"\n"
+                                  "\"password\"=\"" + CSecurityManager::Encrypt("pw") + "\"\n\"portalAddress\"=\"" +
+                                  portal->Origin() + "\"\n");
+    browser_host::CBrowserHost host;
+    CUiDriver ui;
+    CBrowserDriver driver(host, ui);
+    const int window = host.OpenWindow();
+    const HWND toolbar = driver.BandWindow(window, kServicesBand);
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_TRUE(ui.WaitForPosted(toolbar));
+
+    // The band's container stays hidden in the stand-in; shown, the toolbar takes clicks.
+    host.Window(window)->Run([toolbar] { ::ShowWindow(::GetParent(toolbar), SW_SHOW); });
+    ASSERT_TRUE(ui.ClickToolbarButton(toolbar, 2101));
+    ASSERT_TRUE(portal->WaitForRequests(1));
+    ASSERT_TRUE(host.CloseWindow(window));
+    CoFreeUnusedLibraries();
+    EXPECT_NE(GetModuleHandleA(QX_IE_S_LIBRARY), nullptr);
+
+    // The portal goes without answering: the worker finds no browser to post in, and ends.
+    portal.reset();
+    EXPECT_TRUE(testing_support::Eventually([] {
+        CoFreeUnusedLibraries();
+        return GetModuleHandleA(QX_IE_S_LIBRARY) == nullptr;
+    }));
+    for (const std::string &record : host.Records())
+        EXPECT_EQ(record.find("Navigate"), std::string::npos) << record;
 }
 
 } // namespace ie_library_test
