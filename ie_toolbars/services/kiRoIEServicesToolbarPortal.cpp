@@ -98,7 +98,8 @@ void RunPortalLogin(SPortalLoginJob &job)
 {
     LogErrorEntry(LOG_DEBUG, job.cookie, kClassName, kWorkerName, "Begin");
     std::string address = job.address;
-    const std::string found = FindRedirectedAddress(address, SRedirectProbeOptions::Toolbar(static_cast<int>(job.cookie)));
+    const std::string found =
+        FindRedirectedAddress(address, SRedirectProbeOptions::Toolbar(static_cast<int>(job.cookie)));
     if (!found.empty())
         address = found;
     const HRESULT initialised = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

@@ -23,6 +23,18 @@ namespace {
 
 constexpr CLSID kServicesBand = MakeGuid("F10D927F-D3DF-4734-98AB-DD258253F5FD");
 
+// Settings of the installed version (the version check keeps them) with a portal log-in.
+void SeedPortalLogIn(const std::string &portal)
+{
+    const std::string product = "\\SOFTWARE\\QuorVel\\QX Vistrel";
+    for (const char *hive : {"HKLM", "HKCU"})
+        testing_support::SeedRegistry(std::string("[") + hive + product +
+                                      "]\n\"version\"=\"20.0.29\"\n\"revision\"=dword:00000000\n");
+    testing_support::SeedRegistry(
+        "[HKCU" + product + "\\User Settings]\n\"username\"=\"jd\"\n\"password\"=\"" +
+        CSecurityManager::Encrypt("pw") + "\"\n\"portalAddress\"=\"" + portal + "\"\n");
+}
+
 } // namespace
 
 using ServicesToolbarInBrowserTest = testing_fake_sp::FakeServerProgramTest;
@@ -52,18 +64,13 @@ TEST_F(ServicesToolbarInBrowserTest, TheRegisteredLibrarysToolbarConnectsAndShow
     CoFreeUnusedLibraries();
 }
 
-TEST_F(ServicesToolbarInBrowserTest, AWindowClosedWhileThePortalProbeWaitsNavigatesNothingAndTheLibraryStaysUntilTheWorkerEnds)
+TEST_F(ServicesToolbarInBrowserTest,
+       AWindowClosedDuringThePortalProbeNavigatesNothingAndKeepsTheLibraryTillTheWorkerEnds)
 {
     ASSERT_EQ(testing_support::RunProgram({QX_REGISTRY_SEED_TOOL, "register", QX_IE_S_LIBRARY}).exitCode, 0);
     auto portal = std::make_unique<testing_loopback::LoopbackHttpServer>();
     portal->AnswerNothing();
-    // Settings of the installed version (kept by the version check) with a portal log-in.
-    for (const char *hive : {"HKLM", "HKCU"})
-        testing_support::SeedRegistry(std::string("[") + hive + "\\SOFTWARE\\QuorVel\\QX Vistrel]\n"
-                                      "\"version\"=\"20.0.29\"\n\"revision\"=dword:00000000\n");
-    testing_support::SeedRegistry("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings]\n\"username\"=\"jd\"\n"
-                                  "\"password\"=\"" + CSecurityManager::Encrypt("pw") + "\"\n\"portalAddress\"=\"" +
-                                  portal->Origin() + "\"\n");
+    SeedPortalLogIn(portal->Origin());
     browser_host::CBrowserHost host;
     CUiDriver ui;
     CBrowserDriver driver(host, ui);

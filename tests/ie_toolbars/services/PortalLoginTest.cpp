@@ -65,12 +65,16 @@ protected:
             RECT rect{};
             ASSERT_TRUE(::GetWindowRect(frame, &rect));
             const int height = rect.bottom - rect.top;
-            ASSERT_TRUE(::MoveWindow(frame, rect.left, rect.top + 4 * height, rect.right - rect.left, height, FALSE));
+            ASSERT_TRUE(
+                ::MoveWindow(frame, rect.left, rect.top + 4 * height, rect.right - rect.left, height, FALSE));
         });
     }
     std::vector<browser_host::SNavigation> Navigations(int window = 1) { return Host().Navigations(window); }
     // Waits until `count` workers have written their last entry (each writes two).
-    bool WaitForWorkersEnded(std::size_t count) { return WaitForLogCount("WebPortalLoginThreadProc\n", 2 * count); }
+    bool WaitForWorkersEnded(std::size_t count)
+    {
+        return WaitForLogCount("WebPortalLoginThreadProc\n", 2 * count);
+    }
     static std::string PostedText(const browser_host::SNavigation &navigation)
     {
         return std::string(navigation.postData.begin(), navigation.postData.end());
@@ -86,30 +90,45 @@ TEST_F(PortalLoginTest, TheFormIsPostedToTheConfiguredPortalWithItsServletOrWher
     const struct {
         const char *what;
         std::string values;
-        std::vector<std::string> answers; // of the IPv4 portal
+        std::vector<std::string> answers;  // of the IPv4 portal
         std::vector<std::string> requests; // the request lines either portal received
         std::string posted;
     } rows[] = {
-        {"servlet unset", Value("portalAddress", origin) + "\"portalServlet\"=-\n", {LoopbackHttpServer::Ok()},
-         {"GET /Tarvex/servlet/Login HTTP/1.1"}, origin + "/Tarvex/servlet/Login"},
+        {"servlet unset",
+         Value("portalAddress", origin) + "\"portalServlet\"=-\n",
+         {LoopbackHttpServer::Ok()},
+         {"GET /Tarvex/servlet/Login HTTP/1.1"},
+         origin + "/Tarvex/servlet/Login"},
         {"empty portalAddress: hostAddress with http://",
          Value("portalAddress", "") + Value("hostAddress", origin.substr(7)) + Value("portalServlet", "/in"),
-         {LoopbackHttpServer::Ok()}, {"GET /in HTTP/1.1"}, origin + "/in"},
+         {LoopbackHttpServer::Ok()},
+         {"GET /in HTTP/1.1"},
+         origin + "/in"},
         {"a relative redirect on the same host is followed",
          Value("portalAddress", origin) + Value("portalServlet", "/portal"),
          {LoopbackHttpServer::Redirect(302, "Location: /portal/form\r\n"), LoopbackHttpServer::Ok()},
-         {"GET /portal HTTP/1.1", "GET /portal/form HTTP/1.1"}, origin + "/portal/form"},
+         {"GET /portal HTTP/1.1", "GET /portal/form HTTP/1.1"},
+         origin + "/portal/form"},
         {"a redirect to another host posts to the configured address",
          Value("portalAddress", origin) + Value("portalServlet", "/portal"),
          {LoopbackHttpServer::Redirect(301, "Location: http://elsewhere.example/form\r\n")},
-         {"GET /portal HTTP/1.1"}, origin + "/portal"},
+         {"GET /portal HTTP/1.1"},
+         origin + "/portal"},
         {"https gets no second scheme; no listener posts unredirected",
-         Value("portalAddress", "https://127.0.0.1:1") + Value("portalServlet", "/s"), {}, {},
+         Value("portalAddress", "https://127.0.0.1:1") + Value("portalServlet", "/s"),
+         {},
+         {},
          "https://127.0.0.1:1/s"},
-        {"an IPv6 host reaches the server", Value("portalAddress", portal6.Origin()) + Value("portalServlet", "/6"),
-         {}, {"GET /6 HTTP/1.1"}, portal6.Origin() + "/6"},
+        {"an IPv6 host reaches the server",
+         Value("portalAddress", portal6.Origin()) + Value("portalServlet", "/6"),
+         {},
+         {"GET /6 HTTP/1.1"},
+         portal6.Origin() + "/6"},
         {"an IPv6 host without brackets is posted with them",
-         Value("portalAddress", "http://::1") + Value("portalServlet", "/x"), {}, {}, "http://[::1]/x"},
+         Value("portalAddress", "http://::1") + Value("portalServlet", "/x"),
+         {},
+         {},
+         "http://[::1]/x"},
     };
     const auto requestLines = [&] {
         std::vector<std::string> lines;
@@ -182,7 +201,8 @@ TEST_F(PortalLoginTest, AnAddressThatIsNoWebAddressMakesTheClickDoNothing)
     } rows[] = {
         {"a blank in the host", Value("portalAddress", "http://bad host"), true},
         {"another scheme", Value("portalAddress", "httpx://" + portal.Origin().substr(7)), true},
-        {"a blank in the servlet", Value("portalAddress", portal.Origin()) + Value("portalServlet", "/a b"), true},
+        {"a blank in the servlet", Value("portalAddress", portal.Origin()) + Value("portalServlet", "/a b"),
+         true},
         {"no address at all", Value("portalAddress", "") + Value("hostAddress", ""), false},
     };
     std::size_t refused = 0;
