@@ -1,6 +1,7 @@
 // The services library as the browser loads it from the registry, against the fake server process:
 // its toolbar connects, builds the buttons of every feature and lets the server's events in; its
 // portal log-in's worker keeps the library loaded while it runs.
+#include "clients/RedirectProbe.h"
 #include "core/SecurityManager.h"
 #include "hosts/browser/BrowserHost.h"
 #include "testing/fake_server_process/FakeServerProgramFixture.h"
@@ -68,7 +69,7 @@ TEST_F(ServicesToolbarInBrowserTest,
        AWindowClosedDuringThePortalProbeNavigatesNothingAndKeepsTheLibraryTillTheWorkerEnds)
 {
     ASSERT_EQ(testing_support::RunProgram({QX_REGISTRY_SEED_TOOL, "register", QX_IE_S_LIBRARY}).exitCode, 0);
-    auto portal = std::make_unique<testing_loopback::LoopbackHttpServer>();
+    const auto portal = std::make_unique<testing_loopback::LoopbackHttpServer>();
     portal->AnswerNothing();
     SeedPortalLogIn(portal->Origin());
     browser_host::CBrowserHost host;
@@ -87,12 +88,16 @@ TEST_F(ServicesToolbarInBrowserTest,
     CoFreeUnusedLibraries();
     EXPECT_NE(GetModuleHandleA(QX_IE_S_LIBRARY), nullptr);
 
-    // The portal goes without answering: the worker finds no browser to post in, and ends.
-    portal.reset();
-    EXPECT_TRUE(testing_support::Eventually([] {
-        CoFreeUnusedLibraries();
-        return GetModuleHandleA(QX_IE_S_LIBRARY) == nullptr;
-    }));
+    // The portal never answers: the probe's request ends at its time-out, the worker finds no
+    // browser to post in and ends, and the library can go.
+    const SRedirectProbeOptions probe = SRedirectProbeOptions::Toolbar(0);
+    EXPECT_TRUE(testing_support::Eventually(
+        [] {
+            CoFreeUnusedLibraries();
+            return GetModuleHandleA(QX_IE_S_LIBRARY) == nullptr;
+        },
+        probe.requestTimeout + testing_support::kPrompt));
+    EXPECT_EQ(portal->Requests().size(), 1u);
     for (const std::string &record : host.Records())
         EXPECT_EQ(record.find("Navigate"), std::string::npos) << record;
 }
