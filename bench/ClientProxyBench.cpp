@@ -7,7 +7,7 @@
 // use, and resident size). No goal is set for these. Run it without arguments.
 
 #include "bench/BenchRun.h"
-#include "bench/CountingSink.h"
+#include "bench/CountingEventSink.h"
 #include "bench/ProcessMemory.h"
 #include "ie_toolbars/common/QXTBProxy.h"
 #include "outlook_addin/QXTBProxy2.h"
@@ -182,11 +182,11 @@ int Measure()
     });
     const double rawDial = TimeCalls(kRoundTrips, [&] { raw->DialNumber(number); });
     control.ClearCalls();
-    CComPtr<CCountingSink> sink(new CCountingSink);
+    CComPtr<CCountingEventSink> sink(new CCountingEventSink(DISPID_TelephonyRemoveCall));
     sink->Release();
     DWORD advise = 0;
     AtlAdvise(raw, sink.p(), DIID__IQXSPEvents, &advise);
-    const double rawEvent = TimeEvents(control, sink->removed);
+    const double rawEvent = TimeEvents(control, sink->count);
     AtlUnadvise(raw, DIID__IQXSPEvents, advise);
 
     const SProxyFigures toolbar = MeasureProxy<CQXTBProxy>(control, number);

@@ -9,7 +9,7 @@
 // Run it without arguments.
 
 #include "bench/BenchRun.h"
-#include "bench/CountingSink.h"
+#include "bench/CountingEventSink.h"
 #include "hosts/browser/BrowserHost.h"
 
 #include "testing/fake_server_process/FakeServerProcess.h"
@@ -96,14 +96,14 @@ int Measure()
     // client has its display cookie).
     LONG cookie = 0;
     raw->GetHTMLDisplayCookie(&cookie);
-    CComPtr<CCountingSink> sink(new CCountingSink);
+    CComPtr<CCountingEventSink> sink(new CCountingEventSink(DISPID_TelephonyRemoveCall));
     sink->Release();
     DWORD advise = 0;
     AtlAdvise(raw, sink.p(), DIID__IQXSPEvents, &advise);
     // The sink lives on this thread: its events arrive while the thread pumps (before the browser
     // host replaces the clock that wakes the pump).
     const double floor = TimeFired(control, "TelephonyRemoveCall c9", [&] {
-        return testing_support::PumpMessagesUntil([&] { return sink->removed >= kEvents; }, 300000);
+        return testing_support::PumpMessagesUntil([&] { return sink->count >= kEvents; }, 300000);
     });
     AtlUnadvise(raw, DIID__IQXSPEvents, advise);
 

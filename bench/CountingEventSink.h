@@ -1,14 +1,15 @@
 #pragma once
-// A raw sink of the server's events for the benchmarks: a plain dispatch object advised on the
-// server's _IQXSPEvents that counts the calls removed and does nothing else, the floor of event
-// delivery.
+// A raw sink of the server process's events for the benchmarks: it counts the calls of one event
+// (by its DISPID) and does nothing else, the least a client can do with an event.
 
 #include "server_process/contract/IQXSP.h"
 
 #include "platform/com/Unknown.h"
 
-class CCountingSink final : public CComObjectRoot<IDispatch> {
+class CCountingEventSink final : public CComObjectRoot<IDispatch> {
 public:
+    explicit CCountingEventSink(DISPID counted) : m_counted(counted) {}
+
     HRESULT QueryInterface(REFIID riid, void **object) override
     {
         if (object && riid == DIID__IQXSPEvents) {
@@ -23,9 +24,13 @@ public:
     HRESULT GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
     HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS *params, VARIANT *, EXCEPINFO *, UINT *) override
     {
-        if (dispid == DISPID_TelephonyRemoveCall && params && params->cArgs == 1 && params->rgvarg[0].vt == VT_BSTR)
-            ++removed;
+        if (dispid == m_counted && params)
+            ++count;
         return S_OK;
     }
-    int removed = 0;
+
+    int count = 0;
+
+private:
+    const DISPID m_counted;
 };
