@@ -191,6 +191,8 @@ private:
     void SetStateIfChanged(int command, UINT state);
     // Sets or clears the checked bit of a button, keeping the rest of its state.
     void SetChecked(int command, bool checked);
+    // A dialog of the server shown or hidden: its button's check mark follows.
+    HRESULT ShowDialogCheck(const char *operation, int command, bool visible);
     // Whether the conference can be started from the calls of the lines box.
     bool CanConference(int inConference) const;
     // The tooltips (kiRoIEServicesToolbarTips.cpp): TTN_NEEDTEXTA and TTN_NEEDTEXTW.

@@ -99,19 +99,20 @@ void CkiRoIEServicesToolbar::SetChecked(int command, bool checked)
 
 HRESULT CkiRoIEServicesToolbar::OnOptionsDialogVisible(bool visible)
 {
-    Trace("OnOptionsDialogVisible", "Begin");
-    if (GetSafeHwnd())
-        SetChecked(kOptionsButton, visible);
-    Trace("OnOptionsDialogVisible", "End");
-    return S_OK;
+    return ShowDialogCheck("OnOptionsDialogVisible", kOptionsButton, visible);
 }
 
 HRESULT CkiRoIEServicesToolbar::OnServicesDialogVisible(bool visible)
 {
-    Trace("OnServicesDialogVisible", "Begin");
+    return ShowDialogCheck("OnServicesDialogVisible", kServicesButton, visible);
+}
+
+HRESULT CkiRoIEServicesToolbar::ShowDialogCheck(const char *operation, int command, bool visible)
+{
+    Trace(operation, "Begin");
     if (GetSafeHwnd())
-        SetChecked(kServicesButton, visible);
-    Trace("OnServicesDialogVisible", "End");
+        SetChecked(command, visible);
+    Trace(operation, "End");
     return S_OK;
 }
 
