@@ -14,6 +14,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <type_traits>
+#include <utility>
 
 // What the add-in does with any of its sinks, whatever event it carries.
 class IAddinSink {
@@ -42,11 +44,14 @@ public:
     {
     }
 
-    // One dispatch table serves every sink of this event, whatever its id.
+    // One dispatch table serves every sink of this event, whatever its id. The entry is made here
+    // rather than deduced: a click's last parameter (CancelDefault) is an in-out flag, not a
+    // return value.
     static const std::vector<SSinkEntry> &SinkMap()
     {
-        static const std::vector<SSinkEntry> map =
-            SinkMapOf(TEvents::Table(), {SinkEntry<&CAddinEventSink::OnEvent>(1, dispid)});
+        static const std::vector<SSinkEntry> map = SinkMapOf(
+            TEvents::Table(),
+            {SSinkEntry{1, SMethodEntry{"", dispid, DISPATCH_METHOD, {platform::com::detail::ParamType<Args>()...}, VT_EMPTY, &Invoke}}});
         return map;
     }
 
@@ -75,6 +80,22 @@ public:
     void Orphan() override { m_owner = nullptr; }
 
 private:
+    template <class T> static T Argument(VARIANT &argument)
+    {
+        if constexpr (std::is_same_v<T, IDispatch *>)
+            return argument.pdispVal;
+        else if constexpr (std::is_same_v<T, VARIANT_BOOL *>)
+            return argument.pboolVal;
+        else
+            static_assert(sizeof(T) == 0, "an event argument the add-in's sinks do not take");
+    }
+    static HRESULT Invoke(void *sink, VARIANT *args, VARIANT *)
+    {
+        return [&]<std::size_t... I>(std::index_sequence<I...>) {
+            return static_cast<CAddinEventSink *>(sink)->OnEvent(Argument<Args>(args[I])...);
+        }(std::index_sequence_for<Args...>{});
+    }
+
     UINT m_sinkId;
     TOwner *m_owner;
     Handler m_handler;

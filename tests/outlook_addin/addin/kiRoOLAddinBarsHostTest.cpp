@@ -4,6 +4,8 @@
 // Outlook run; and what a missing or failing explorer leaves.
 #include "tests/outlook_addin/addin/AddinHostFixture.h"
 
+#include "hosts/outlook/OfficeCommandBars.h"
+
 #include "core/LanguageAndLogSettings.h"
 
 #include "platform/com/ComQIPtr.h"
@@ -273,6 +275,245 @@ TEST_F(kiRoOLAddinBarsHostTest, EveryControlOfBothBarsShowsItsStateTextsStyleFac
         EXPECT_EQ(TextOf(host, kCallControlBar, 2), "Dial Number");
         EndOutlook();
     }
+}
+
+// The controls gated by a feature are hidden when the server hides every feature, and when there
+// is no server at all; the others show (the blocking button never does).
+TEST_F(kiRoOLAddinBarsHostTest, HiddenFeaturesOrNoServerHideExactlyTheGatedControls)
+{
+    const std::vector<bool> servicesShown{true,  true,  true,  false, false, false, false, false, false,
+                                          false, false, false, false, false, false, false, false, false};
+    for (const bool withServer : {true, false}) {
+        SCOPED_TRACE(withServer ? "the server hides every feature" : "no server");
+        if (withServer) {
+            HideEveryFeature();
+        } else {
+            const LONG server = m_control.ProcessId();
+            m_control.Release();
+            ASSERT_TRUE(Eventually([&] { return ProcessEnded(server); }));
+            ASSERT_EQ(testing_fake_sp::UnregisterFakeServerProgram(), S_OK);
+        }
+        COutlookHost &host = StartOutlook({kVersion14});
+        for (LONG index = 1; index <= 18; ++index)
+            EXPECT_EQ(ReadControl(host, kServicesBar, index).visible, servicesShown[index - 1]) << index;
+        for (LONG index = 1; index <= 9; ++index)
+            EXPECT_FALSE(ReadControl(host, kCallControlBar, index).visible) << index;
+        for (LONG inPopup = 1; inPopup <= 3; ++inPopup)
+            EXPECT_TRUE(ReadControl(host, kCallControlBar, 1, inPopup).visible) << "dial button " << inPopup;
+        EndOutlook();
+    }
+}
+
+// The installation's links: a caption "EMPTY" or none gives no button; each link's tag carries its
+// number from 0 and its face comes from the file numbered from 1; a click reaches the links'
+// handler. The pop-up takes the branding's caption and tooltip.
+TEST_F(kiRoOLAddinBarsHostTest, WebLinksComeFromTheInstallationWithTheirTagsAndFaces)
+{
+    testing_support::SeedRegistry("[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings\\Custom\\Links]\n"
+                                  "\"logoText\"=\"Acme\"\n\"logoToolTip\"=\"Acme links\"\n"
+                                  "\"webpageText1\"=\"Portal\"\n\"webpageIsNewGroup1\"=dword:00000001\n"
+                                  "\"webpageText2\"=\"EMPTY\"\n\"webpageText4\"=\"Docs\"\n");
+    const std::string faceFile = ConfFile("Webpage_icon1.bmp");
+    testing_support::WriteFileText(faceFile, BitmapFile(0x20, 0x80, 0xC0));
+    SPixels fileFace;
+    const auto bitmap = static_cast<HBITMAP>(
+        LoadImage(nullptr, faceFile.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_LOADMAP3DCOLORS));
+    GetBitmapPixels(bitmap, &fileFace);
+    DeleteObject(bitmap);
+
+    COutlookHost &host = StartOutlook({kVersion14});
+    const SControl popup = ReadControl(host, kServicesBar, 18);
+    EXPECT_TRUE(popup.enabled);
+    EXPECT_EQ(popup.caption, "Acme");
+    EXPECT_EQ(popup.tooltip, "Acme links");
+
+    struct SLink {
+        LONG inPopup;
+        const char *caption;
+        const char *tag;
+        bool beginGroup;
+        const SPixels *face;
+    };
+    const SPixels none;
+    for (const SLink &link : {SLink{1, "Portal", "0: WebPageURL", true, &fileFace},
+                              SLink{2, "Docs", "3: WebPageURL", false, &none}}) {
+        SCOPED_TRACE(link.caption);
+        const SControl button = ReadControl(host, kServicesBar, 18, link.inPopup);
+        EXPECT_TRUE(button.visible && button.enabled);
+        EXPECT_EQ(button.caption, link.caption);
+        EXPECT_EQ(button.tag, link.tag);
+        EXPECT_EQ(button.beginGroup, link.beginGroup);
+        EXPECT_EQ(button.style, msoButtonIconAndCaption);
+        EXPECT_TRUE(SamePixels(button.face, *link.face));
+    }
+    host.Run([&] { EXPECT_EQ(CComQIPtr<CommandBarPopup>(FindBar(host, kServicesBar)->GetControls()->GetItem(18).p())
+                                 ->GetControls()
+                                 ->GetCount(),
+                             2); });
+    EXPECT_TRUE(host.ClickControl(false, 1, kServicesBar, "Docs"));
+    EXPECT_EQ(Occurrences(Log(), Entry("OnLogoButtonClick", "Begin")), 1);
+
+    host.Quit();
+    EXPECT_EQ(Occurrences(Log(), Entry("AddToolbarButtons", "DispUnAdvise")), 2) << "one for each link";
+}
+
+// Each bar's stored visibility and place: 1 hides (only 0xFFFFFFFF or nothing shows); a floating
+// place without a stored width keeps Outlook's size; without a stored Left the bar goes to the left
+// of the last row at the top, whatever else is stored.
+TEST_F(kiRoOLAddinBarsHostTest, EachBarComesBackShownAndPlacedAsStored)
+{
+    const std::string history = "[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\History]\n";
+    struct SCase {
+        const char *name;
+        std::string seed;
+        bool servicesShown;
+        bool callControlShown;
+    };
+    // In this order: each case stores over the one before.
+    const std::vector<SCase> cases{
+        {"nothing stored", "", true, true},
+        {"services stored 1", "\"visibleOLSToolbar\"=dword:00000001\n", false, true},
+        {"both stored shown and hidden",
+         "\"visibleOLSToolbar\"=dword:ffffffff\n\"visibleOLCCToolbar\"=dword:00000000\n", true, false},
+    };
+    for (const SCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.seed.empty())
+            testing_support::SeedRegistry(history + c.seed);
+        COutlookHost &host = StartOutlook({kVersion14});
+        EXPECT_EQ(ReadBar(host, kServicesBar).visible, c.servicesShown);
+        EXPECT_EQ(ReadBar(host, kCallControlBar).visible, c.callControlShown);
+        EndOutlook();
+    }
+
+    // The services bar floats where stored, with no width stored (a height alone does not count);
+    // the call-control bar's stored place lacks its Left.
+    testing_support::SeedRegistry(history + "\"olSToolbarLeft\"=dword:0000012c\n\"olSToolbarTop\"=dword:000000c8\n"
+                                            "\"olSToolbarPosition\"=dword:00000004\n"
+                                            "\"olSToolbarRowIndex\"=dword:00000001\n"
+                                            "\"olSToolbarHeight\"=dword:0000003c\n"
+                                            "\"olCCToolbarTop\"=dword:00000032\n"
+                                            "\"olCCToolbarPosition\"=dword:00000003\n"
+                                            "\"olCCToolbarRowIndex\"=dword:00000002\n");
+    COutlookHost &host = StartOutlook({kVersion14});
+    const SBar services = ReadBar(host, kServicesBar);
+    EXPECT_EQ(services.position, msoBarFloating);
+    EXPECT_EQ(services.left, 300);
+    EXPECT_EQ(services.top, 200);
+    const SBar callControl = ReadBar(host, kCallControlBar);
+    EXPECT_EQ(callControl.position, msoBarTop);
+    LONG lastRow = 0;
+    host.Run([&] { lastRow = static_cast<outlook_host::COfficeCommandBars *>(BarsOf(host).p())->LastRow(msoBarTop, nullptr); });
+    EXPECT_EQ(callControl.rowIndex, lastRow);
+    const std::vector<std::string> records = Records();
+    EXPECT_FALSE(Has(records, std::string("Width ") + kServicesBar + " = 60"));
+    for (const std::string &record : records) {
+        EXPECT_NE(record.rfind(std::string("Width ") + kServicesBar + " =", 0), 0u) << "Outlook's size kept";
+        EXPECT_NE(record.rfind(std::string("Height ") + kServicesBar + " =", 0), 0u) << "Outlook's size kept";
+    }
+    EXPECT_TRUE(Has(records, std::string("Left ") + kCallControlBar + " = 0"));
+    EXPECT_TRUE(Has(records, std::string("RowIndex ") + kCallControlBar + " = -1"));
+}
+
+// The server's histories in the boxes: an entry longer than an item is cut to 255 UTF-16 units,
+// never inside a character; the boxes then show their own texts, disabled.
+TEST_F(kiRoOLAddinBarsHostTest, HistoriesAreListedCutToAnItemAndTheBoxesShowTheirTexts)
+{
+    const std::string longNumber(300, '5');
+    const std::string longSearch = std::string(254, 'a') + "\xF0\x9F\x98\x80" + "tail"; // 254 + 2 units + 4
+    ASSERT_EQ(m_control.Script("dial-mru " + longNumber + "|12345\nsearch-mru " + longSearch + "|bob\n"), "");
+    COutlookHost &host = StartOutlook({kVersion14});
+    EXPECT_EQ(ListOf(host, kCallControlBar, 2), (std::vector<std::string>{std::string(255, '5'), "12345"}));
+    EXPECT_EQ(ListOf(host, kServicesBar, 17), (std::vector<std::string>{std::string(254, 'a'), "bob"}));
+    EXPECT_EQ(TextOf(host, kServicesBar, 17), "Search");
+    EXPECT_FALSE(ReadControl(host, kServicesBar, 17).enabled);
+    EXPECT_EQ(TextOf(host, kCallControlBar, 2), "Dial Number");
+}
+
+// Disconnected and connected again in the same Outlook run, the add-in finds its bars by name and
+// shows one set of controls, and a click reaches one handler.
+TEST_F(kiRoOLAddinBarsHostTest, ASecondConnectionShowsOneSetOfControlsAndOneHandlerPerClick)
+{
+    testing_support::SeedRegistry("[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings\\Custom\\Links]\n"
+                                  "\"webpageText1\"=\"Portal\"\n");
+    COutlookHost &host = StartOutlook({kVersion14});
+    ASSERT_EQ(host.DisconnectAddIn(kProgId), S_OK);
+    ASSERT_EQ(host.ConnectAddIn(kProgId), S_OK);
+    EXPECT_TRUE(Has(Records(), std::string(kRecordPrefix) + "OnConnection 0 0x00000000"));
+    EXPECT_EQ(ReadBar(host, kServicesBar).controls, 18);
+    EXPECT_EQ(ReadBar(host, kCallControlBar).controls, 9);
+    host.Run([&] {
+        CComPtr<CommandBars> bars = BarsOf(host);
+        LONG ours = 0;
+        for (LONG index = 1; index <= bars->GetCount(); ++index) {
+            const std::string name(bars->GetItem(index)->GetName());
+            ours += name == kServicesBar || name == kCallControlBar;
+        }
+        EXPECT_EQ(ours, 2);
+    });
+    EXPECT_TRUE(host.ClickControl(false, 1, kServicesBar, "Portal"));
+    EXPECT_EQ(Occurrences(Log(), Entry("OnLogoButtonClick", "Begin")), 1);
+}
+
+// An explorer whose command bars cannot be had builds nothing and calls nothing through them; a
+// failing addition of a control ends the connection as its failure, logged.
+TEST_F(kiRoOLAddinBarsHostTest, WithoutCommandBarsOrWithAFailingAddNothingIsBuiltAndTheConnectionFails)
+{
+    struct SCase {
+        const char *name;
+        const char *fault;
+        const char *logged;
+    };
+    for (const SCase &c : {SCase{"no command bars", "fail CommandBars", "AddToolbarButtons0\n0: End"},
+                           SCase{"a failing Add", "fail Add", "AddToolbarButtons\n0: COM error 0x80004005"}}) {
+        SCOPED_TRACE(c.name);
+        COutlookHost &host = StartOutlook({kVersion14, c.fault});
+        EXPECT_TRUE(Has(Records(), std::string(kRecordPrefix) + "OnConnection 1 0x80004005"));
+        const std::string log = Log();
+        EXPECT_NE(log.find(Entry("OnConnection2", "End")), std::string::npos) << log;
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_EQ(log.find("Starting SP Keep Alive thread"), std::string::npos);
+        outlook_host::Files().SetSwitches({kVersion14});
+        EXPECT_EQ(ReadBar(host, kCallControlBar).found, false);
+        EndOutlook();
+    }
+}
+
+// Outlook 9 pastes the faces through the clipboard: what the user had there comes back, and while
+// another program holds it the buttons stay without faces and its data is left alone.
+TEST_F(kiRoOLAddinBarsHostTest, Outlook9KeepsTheUsersClipboardAndLeavesOneHeldElsewhere)
+{
+    const auto putText = [](const std::string &text) {
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+        std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+        GlobalUnlock(block);
+        SetClipboardData(CF_TEXT, block);
+        CloseClipboard();
+    };
+    const auto clipboardText = [] {
+        if (!OpenClipboard(nullptr))
+            return std::string("<held>");
+        const HANDLE block = GetClipboardData(CF_TEXT);
+        const std::string text = block ? static_cast<const char *>(GlobalLock(block)) : "<none>";
+        if (block)
+            GlobalUnlock(block);
+        CloseClipboard();
+        return text;
+    };
+    putText("the user's text");
+    StartOutlook({kVersion9});
+    EXPECT_EQ(clipboardText(), "the user's text");
+    EndOutlook();
+
+    platform::HoldClipboardElsewhere(true);
+    COutlookHost &host = StartOutlook({kVersion9});
+    EXPECT_TRUE(ReadControl(host, kServicesBar, 2).face.bgra.empty()) << "no face";
+    EXPECT_EQ(ReadBar(host, kServicesBar).protection, msoBarNoCustomize);
+    EndOutlook();
+    platform::HoldClipboardElsewhere(false);
+    EXPECT_EQ(clipboardText(), "the user's text");
 }
 
 } // namespace addin_host_test
