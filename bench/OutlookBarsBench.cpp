@@ -9,17 +9,14 @@
 // (its floor). No goal is set for these. Run it without arguments.
 
 #include "bench/BenchRun.h"
+#include "bench/FakeServerBench.h"
 #include "bench/ProcessMemory.h"
 #include "hosts/outlook/OutlookFiles.h"
 #include "hosts/outlook/OutlookHost.h"
 
-#include "testing/fake_server_process/FakeServerProcess.h"
 #include "testing/support/LibraryChecks.h"
 #include "testing/support/RegistrySeed.h"
 
-#include "server_process/contract/IQXSP.h"
-
-#include "platform/com/LocalServer.h"
 #include "platform/office/CommandBars.h"
 #include "platform/outlook/OutlookWrappers.h"
 
@@ -90,15 +87,7 @@ SConnections Connect(testing_fake_sp::CFakeServerControl &control)
     run.residentGrowth = bench_memory::ResidentKiB() - residentBefore;
     host.Quit();
 
-    CComPtr<IQXSP> server;
-    if (FAILED(control->QueryInterface(IID_IQXSP, reinterpret_cast<void **>(&server))))
-        throw std::runtime_error("the fake answers no IQXSP");
-    const auto trips = Clock::now();
-    for (long i = 0; i < run.calls * kConnections; ++i) {
-        ESPFeatureState state = keSPFSHidden;
-        server->GetFeatureAvailability(keSPFAOLSearch, &state);
-    }
-    run.msPerRoundTrips = std::chrono::duration<double, std::milli>(Clock::now() - trips).count() / kConnections;
+    run.msPerRoundTrips = bench_fake_sp::RoundTripsMs(control, run.calls * kConnections, keSPFAOLSearch) / kConnections;
     return run;
 }
 
@@ -116,13 +105,9 @@ int Measure()
     const bench_run::CStateRoot root("qx-outlook-bars-bench");
     if (!root.Ready())
         return 1;
-    RegisterFakeQXSPTypes();
-    EnableLocalServers();
     testing_fake_sp::CFakeServerControl control;
-    if (FAILED(testing_fake_sp::RegisterFakeServerProgram()) || FAILED(control.Connect())) {
-        std::fprintf(stderr, "qx-fake-sp did not start\n");
+    if (!bench_fake_sp::StartFakeServer(control))
         return 1;
-    }
     // A user who ran this version before, in English, logging errors only.
     testing_support::SeedRegistry("[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel]\n\"version\"=\"18.0\"\n"
                                   "[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel]\n\"version\"=\"18.0\"\n"
