@@ -3,6 +3,7 @@
 // bar's stored visibility and place; the histories in the boxes; a second connection in the same
 // Outlook run; and what a missing or failing explorer leaves.
 #include "tests/outlook_addin/addin/AddinHostFixture.h"
+#include "tests/outlook_addin/FaceTesting.h"
 
 #include "hosts/outlook/OfficeCommandBars.h"
 
@@ -64,28 +65,6 @@ SPixels LibraryFace(UINT id)
     GetBitmapPixels(bitmap, &pixels);
     DeleteObject(bitmap);
     return pixels;
-}
-
-// A 16 x 16 bitmap file of one colour (24 bits per pixel).
-std::string BitmapFile(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
-{
-    std::string file(54, '\0');
-    const auto put = [&file](std::size_t at, std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            file[at + i] = static_cast<char>(value >> (8 * i));
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put(2, 54 + 16 * 16 * 3, 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, 16, 4);
-    put(22, 16, 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    for (int pixel = 0; pixel < 16 * 16; ++pixel)
-        file += {static_cast<char>(blue), static_cast<char>(green), static_cast<char>(red)};
-    return file;
 }
 
 // The installation's conf folder of the add-in (the same registry gives the same folder).
@@ -314,7 +293,7 @@ TEST_F(kiRoOLAddinBarsHostTest, WebLinksComeFromTheInstallationWithTheirTagsAndF
                                   "\"webpageText1\"=\"Portal\"\n\"webpageIsNewGroup1\"=dword:00000001\n"
                                   "\"webpageText2\"=\"EMPTY\"\n\"webpageText4\"=\"Docs\"\n");
     const std::string faceFile = ConfFile("Webpage_icon1.bmp");
-    testing_support::WriteFileText(faceFile, BitmapFile(0x20, 0x80, 0xC0));
+    testing_support::WriteFileText(faceFile, face_testing::BitmapFile(0x20, 0x80, 0xC0));
     SPixels fileFace;
     const auto bitmap = static_cast<HBITMAP>(
         LoadImage(nullptr, faceFile.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_LOADMAP3DCOLORS));
@@ -483,28 +462,10 @@ TEST_F(kiRoOLAddinBarsHostTest, WithoutCommandBarsOrWithAFailingAddNothingIsBuil
 // another program holds it the buttons stay without faces and its data is left alone.
 TEST_F(kiRoOLAddinBarsHostTest, Outlook9KeepsTheUsersClipboardAndLeavesOneHeldElsewhere)
 {
-    const auto putText = [](const std::string &text) {
-        ASSERT_TRUE(OpenClipboard(nullptr));
-        EmptyClipboard();
-        const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-        std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
-        GlobalUnlock(block);
-        SetClipboardData(CF_TEXT, block);
-        CloseClipboard();
-    };
-    const auto clipboardText = [] {
-        if (!OpenClipboard(nullptr))
-            return std::string("<held>");
-        const HANDLE block = GetClipboardData(CF_TEXT);
-        const std::string text = block ? static_cast<const char *>(GlobalLock(block)) : "<none>";
-        if (block)
-            GlobalUnlock(block);
-        CloseClipboard();
-        return text;
-    };
-    putText("the user's text");
+    using face_testing::ClipboardText;
+    ASSERT_TRUE(face_testing::PutClipboardText("the user's text"));
     StartOutlook({kVersion9});
-    EXPECT_EQ(clipboardText(), "the user's text");
+    EXPECT_EQ(ClipboardText(), "the user's text");
     EndOutlook();
 
     platform::HoldClipboardElsewhere(true);
@@ -513,7 +474,7 @@ TEST_F(kiRoOLAddinBarsHostTest, Outlook9KeepsTheUsersClipboardAndLeavesOneHeldEl
     EXPECT_EQ(ReadBar(host, kServicesBar).protection, msoBarNoCustomize);
     EndOutlook();
     platform::HoldClipboardElsewhere(false);
-    EXPECT_EQ(clipboardText(), "the user's text");
+    EXPECT_EQ(ClipboardText(), "the user's text");
 }
 
 } // namespace addin_host_test
