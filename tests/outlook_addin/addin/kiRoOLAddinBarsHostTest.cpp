@@ -477,4 +477,26 @@ TEST_F(kiRoOLAddinBarsHostTest, Outlook9KeepsTheUsersClipboardAndLeavesOneHeldEl
     EXPECT_EQ(ClipboardText(), "the user's text");
 }
 
+// A face Outlook refuses: Outlook 14 refusing the picture leaves the buttons bare and the
+// connection goes on; Outlook 9 failing the paste ends the connection, with the user's clipboard
+// and the bar's protection put back.
+TEST_F(kiRoOLAddinBarsHostTest, AFaceOutlookRefusesLeavesTheButtonBareOrEndsTheConnection)
+{
+    ASSERT_TRUE(face_testing::PutClipboardText("the user's text"));
+    {
+        COutlookHost &host = StartOutlook({kVersion14, "fail Picture"});
+        EXPECT_TRUE(Has(Records(), std::string(kRecordPrefix) + "OnConnection 1 0x00000000"));
+        EXPECT_NE(Log().find("put_Picture failed!"), std::string::npos);
+        outlook_host::Files().SetSwitches({kVersion14});
+        EXPECT_TRUE(ReadControl(host, kServicesBar, 2).face.bgra.empty());
+        EndOutlook();
+    }
+    COutlookHost &host = StartOutlook({kVersion9, "fail PasteFace"});
+    EXPECT_TRUE(Has(Records(), std::string(kRecordPrefix) + "OnConnection 1 0x80004005"));
+    EXPECT_NE(Log().find(Entry("OnConnection2", "End")), std::string::npos);
+    outlook_host::Files().SetSwitches({kVersion9});
+    EXPECT_EQ(ReadBar(host, kServicesBar).protection, msoBarNoCustomize);
+    EXPECT_EQ(face_testing::ClipboardText(), "the user's text");
+}
+
 } // namespace addin_host_test
