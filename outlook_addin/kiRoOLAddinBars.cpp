@@ -42,6 +42,11 @@ enum class EGroup { Unset, Begins, Continues };
 
 _bstr_t Text(UINT id) { return _bstr_t(ResourceLoader::GetString(static_cast<int>(id)).c_str()); }
 
+using CClickSink = CAddinEventSink<CkiRoOLAddin, _CommandBarButtonEvents, DISPID_CommandBarButtonClick,
+                                   IDispatch *, VARIANT_BOOL *>;
+using CChangeSink =
+    CAddinEventSink<CkiRoOLAddin, _CommandBarComboBoxEvents, DISPID_CommandBarComboBoxChange, IDispatch *>;
+
 template <class I> CComPtr<I> As(CommandBarControl *control)
 {
     CComPtr<I> typed;
@@ -184,7 +189,8 @@ bool CkiRoOLAddin::AddToolbarButtons()
     AdviseServicesBarAndWindows(explorer);
 
     AddCallControlBar(m_spCmdBars);
-    m_spCallControlBar->PutVisible(m_placement.GetToolbarVisibility(CToolbarPlacement::kCallControlVisibility));
+    m_spCallControlBar->PutVisible(
+        m_placement.GetToolbarVisibility(CToolbarPlacement::kCallControlVisibility));
     m_placement.PositionToolbar(m_spCallControlBar, OL_TOOLBAR_CALL_CONTROL);
     TraceBegin("3");
     AdviseCallControlBar();
@@ -267,9 +273,10 @@ void CkiRoOLAddin::AddControls(CommandBarControls *controls, std::span<const SCo
 
 void CkiRoOLAddin::ConfigureControl(const SControlRow &row)
 {
-    CommandBarControl *control = std::visit([&](auto member) -> CommandBarControl * { return (this->*member).p(); },
-                                            row.member);
-    const bool shown = row.feature == kAlwaysShown || (row.feature != kNeverShown && IsFeatureAvailable(row.feature));
+    CommandBarControl *control =
+        std::visit([&](auto member) -> CommandBarControl * { return (this->*member).p(); }, row.member);
+    const bool shown =
+        row.feature == kAlwaysShown || (row.feature != kNeverShown && IsFeatureAvailable(row.feature));
     control->PutVisible(shown);
     control->PutEnabled(row.enabled);
     if (row.group != EGroup::Unset)
@@ -344,10 +351,8 @@ void CkiRoOLAddin::AddWebLinks()
 
         TraceInfo("AddToolbarButtons", "DispAdvise");
         const UINT sinkId = link == 0 ? kFirstLinkSink : kLinkSinksBase + static_cast<UINT>(link);
-        if (FAILED(m_sinks.Advise(new CAddinEventSink<CkiRoOLAddin, _CommandBarButtonEvents,
-                                                      DISPID_CommandBarButtonClick, IDispatch *, VARIANT_BOOL *>(
-                                      sinkId, this, &CkiRoOLAddin::OnLogoButtonClick),
-                                  button, CAddinSinks::ELife::LinkUntilQuit))) {
+        if (FAILED(AdviseClick(sinkId, button, &CkiRoOLAddin::OnLogoButtonClick,
+                               CAddinSinks::ELife::LinkUntilQuit))) {
             TraceInfo("AddToolbarButtons", "Caught Exception");
             TraceInfo("AddToolbarButtons ", "Error " + std::to_string(GetLastError()));
         }
@@ -381,9 +386,10 @@ void CkiRoOLAddin::AdviseServicesBarAndWindows(_Explorer *explorer)
     AdviseChange(26, m_spSearchCombo, &CkiRoOLAddin::OnSearchContactsChange);
     AdviseExplorer<DISPID_ExplorerFolderSwitch>(34, explorer, &CkiRoOLAddin::OnExplorerFolderSwitch);
     AdviseExplorer<DISPID_ExplorerDeactivate>(35, explorer, &CkiRoOLAddin::OnExplorerDeactivate);
-    m_sinks.Advise(new CAddinEventSink<CkiRoOLAddin, InspectorsEvents, DISPID_InspectorsNewInspector, IDispatch *>(
-                       20, this, &CkiRoOLAddin::OnNewInspector),
-                   m_spInspectors, CAddinSinks::ELife::UntilQuit);
+    m_sinks.Advise(
+        new CAddinEventSink<CkiRoOLAddin, InspectorsEvents, DISPID_InspectorsNewInspector, IDispatch *>(
+            20, this, &CkiRoOLAddin::OnNewInspector),
+        m_spInspectors, CAddinSinks::ELife::UntilQuit);
     AdviseExplorer<DISPID_ExplorerClose>(25, explorer, &CkiRoOLAddin::OnExplorerClose);
 }
 
@@ -413,21 +419,19 @@ void CkiRoOLAddin::AdviseCallControlBar()
     TraceBegin(std::to_string(mark));
 }
 
-void CkiRoOLAddin::AdviseClick(UINT sinkId, _CommandBarButton *button, ClickHandler handler, CAddinSinks::ELife life)
+HRESULT CkiRoOLAddin::AdviseClick(UINT sinkId, _CommandBarButton *button, ClickHandler handler,
+                                  CAddinSinks::ELife life)
 {
-    m_sinks.Advise(new CAddinEventSink<CkiRoOLAddin, _CommandBarButtonEvents, DISPID_CommandBarButtonClick,
-                                       IDispatch *, VARIANT_BOOL *>(sinkId, this, handler),
-                   button, life);
+    return m_sinks.Advise(new CClickSink(sinkId, this, handler), button, life);
 }
 
 void CkiRoOLAddin::AdviseChange(UINT sinkId, _CommandBarComboBox *box, ChangeHandler handler)
 {
-    m_sinks.Advise(new CAddinEventSink<CkiRoOLAddin, _CommandBarComboBoxEvents, DISPID_CommandBarComboBoxChange,
-                                       IDispatch *>(sinkId, this, handler),
-                   box, CAddinSinks::ELife::UntilQuit);
+    m_sinks.Advise(new CChangeSink(sinkId, this, handler), box, CAddinSinks::ELife::UntilQuit);
 }
 
-template <DISPID dispid> void CkiRoOLAddin::AdviseExplorer(UINT sinkId, _Explorer *explorer, PlainHandler handler)
+template <DISPID dispid>
+void CkiRoOLAddin::AdviseExplorer(UINT sinkId, _Explorer *explorer, PlainHandler handler)
 {
     m_sinks.Advise(new CAddinEventSink<CkiRoOLAddin, ExplorerEvents, dispid>(sinkId, this, handler), explorer,
                    CAddinSinks::ELife::UntilEnd);
@@ -445,18 +449,33 @@ void CkiRoOLAddin::SetLogButtonTooltip() { TraceEvent("SetLogButtonTooltip"); }
 void CkiRoOLAddin::FillLinesCombo() { TraceEvent("FillLinesCombo"); }
 void CkiRoOLAddin::EnableCallControlControls(bool) { TraceEvent("EnableCallControlControls"); }
 
-HRESULT CkiRoOLAddin::OnLoginButtonClick(IDispatch *, VARIANT_BOOL *) { return TraceEvent("OnLoginButtonClick"); }
-HRESULT CkiRoOLAddin::OnOptionButtonClick(IDispatch *, VARIANT_BOOL *) { return TraceEvent("OnOptionButtonClick"); }
-HRESULT CkiRoOLAddin::OnServiceButtonClick(IDispatch *, VARIANT_BOOL *) { return TraceEvent("OnServiceButtonClick"); }
+HRESULT CkiRoOLAddin::OnLoginButtonClick(IDispatch *, VARIANT_BOOL *)
+{
+    return TraceEvent("OnLoginButtonClick");
+}
+HRESULT CkiRoOLAddin::OnOptionButtonClick(IDispatch *, VARIANT_BOOL *)
+{
+    return TraceEvent("OnOptionButtonClick");
+}
+HRESULT CkiRoOLAddin::OnServiceButtonClick(IDispatch *, VARIANT_BOOL *)
+{
+    return TraceEvent("OnServiceButtonClick");
+}
 HRESULT CkiRoOLAddin::OnRemoteOfficeButtonClick(IDispatch *, VARIANT_BOOL *)
 {
     return TraceEvent("OnRemoteOfficeButtonClick");
 }
-HRESULT CkiRoOLAddin::OnCLIDBButtonClick(IDispatch *, VARIANT_BOOL *) { return TraceEvent("OnCLIDBButtonClick"); }
+HRESULT CkiRoOLAddin::OnCLIDBButtonClick(IDispatch *, VARIANT_BOOL *)
+{
+    return TraceEvent("OnCLIDBButtonClick");
+}
 HRESULT CkiRoOLAddin::OnSRButtonClick(IDispatch *, VARIANT_BOOL *) { return TraceEvent("OnSRButtonClick"); }
 HRESULT CkiRoOLAddin::OnCFAButtonClick(IDispatch *, VARIANT_BOOL *) { return TraceEvent("OnCFAButtonClick"); }
 HRESULT CkiRoOLAddin::OnCFBButtonClick(IDispatch *, VARIANT_BOOL *) { return TraceEvent("OnCFBButtonClick"); }
-HRESULT CkiRoOLAddin::OnCFNAButtonClick(IDispatch *, VARIANT_BOOL *) { return TraceEvent("OnCFNAButtonClick"); }
+HRESULT CkiRoOLAddin::OnCFNAButtonClick(IDispatch *, VARIANT_BOOL *)
+{
+    return TraceEvent("OnCFNAButtonClick");
+}
 HRESULT CkiRoOLAddin::OnDNDButtonClick(IDispatch *, VARIANT_BOOL *) { return TraceEvent("OnDNDButtonClick"); }
 HRESULT CkiRoOLAddin::OnCallHistoryButtonClick(IDispatch *, VARIANT_BOOL *)
 {
@@ -474,8 +493,14 @@ HRESULT CkiRoOLAddin::OnGroupDirectoryButtonClick(IDispatch *, VARIANT_BOOL *)
 {
     return TraceEvent("OnGroupDirectoryButtonClick");
 }
-HRESULT CkiRoOLAddin::OnLogoButtonClick(IDispatch *, VARIANT_BOOL *) { return TraceEvent("OnLogoButtonClick"); }
-HRESULT CkiRoOLAddin::OnCallButtonClick(IDispatch *, VARIANT_BOOL *) { return TraceEvent("OnCallButtonClick"); }
+HRESULT CkiRoOLAddin::OnLogoButtonClick(IDispatch *, VARIANT_BOOL *)
+{
+    return TraceEvent("OnLogoButtonClick");
+}
+HRESULT CkiRoOLAddin::OnCallButtonClick(IDispatch *, VARIANT_BOOL *)
+{
+    return TraceEvent("OnCallButtonClick");
+}
 HRESULT CkiRoOLAddin::OnCCButtonClick(IDispatch *, VARIANT_BOOL *) { return TraceEvent("OnCCButtonClick"); }
 HRESULT CkiRoOLAddin::OnTarvekChange(IDispatch *) { return TraceEvent("OnTarvekChange"); }
 HRESULT CkiRoOLAddin::OnSearchContactsChange(IDispatch *) { return TraceEvent("OnSearchContactsChange"); }

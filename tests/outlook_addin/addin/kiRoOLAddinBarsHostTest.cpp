@@ -2,8 +2,8 @@
 // style, face and tag; the controls the server hides; the web links of the installation; each
 // bar's stored visibility and place; the histories in the boxes; a second connection in the same
 // Outlook run; and what a missing or failing explorer leaves.
-#include "tests/outlook_addin/addin/AddinHostFixture.h"
 #include "tests/outlook_addin/FaceTesting.h"
+#include "tests/outlook_addin/addin/AddinHostFixture.h"
 
 #include "hosts/outlook/OfficeCommandBars.h"
 
@@ -102,8 +102,14 @@ protected:
             CComPtr<CommandBar> bar = FindBar(host, name);
             if (!bar)
                 return;
-            read = {true,           bar->GetProtection(), bar->GetVisible(),  bar->GetPosition(),
-                    bar->GetLeft(), bar->GetTop(),        bar->GetWidth(),    bar->GetRowIndex(),
+            read = {true,
+                    bar->GetProtection(),
+                    bar->GetVisible(),
+                    bar->GetPosition(),
+                    bar->GetLeft(),
+                    bar->GetTop(),
+                    bar->GetWidth(),
+                    bar->GetRowIndex(),
                     bar->GetControls()->GetCount()};
         });
         return read;
@@ -128,7 +134,8 @@ protected:
                 CComQIPtr<IPicture> picture(button->GetPicture().p());
                 OLE_HANDLE handle = 0;
                 if (picture && SUCCEEDED(picture->get_Handle(&handle)))
-                    GetBitmapPixels(reinterpret_cast<HBITMAP>(static_cast<std::uintptr_t>(handle)), &read.face);
+                    GetBitmapPixels(reinterpret_cast<HBITMAP>(static_cast<std::uintptr_t>(handle)),
+                                    &read.face);
             }
         });
         return read;
@@ -157,8 +164,8 @@ protected:
     void HideEveryFeature()
     {
         std::string script;
-        for (int feature : {50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70,
-                            71, 78})
+        for (int feature :
+             {50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 78})
             script += "feature " + std::to_string(feature) + "|0\n";
         ASSERT_EQ(m_control.Script(script), "");
     }
@@ -236,7 +243,8 @@ TEST_F(kiRoOLAddinBarsHostTest, EveryControlOfBothBarsShowsItsStateTextsStyleFac
         EXPECT_EQ(ReadBar(host, kServicesBar).controls, 18);
         EXPECT_EQ(ReadBar(host, kCallControlBar).controls, 9);
         for (const SRow &row : rows) {
-            SCOPED_TRACE(testing::Message() << row.place.bar << " " << row.place.index << "." << row.place.inPopup);
+            SCOPED_TRACE(testing::Message()
+                         << row.place.bar << " " << row.place.index << "." << row.place.inPopup);
             const SControl control = ReadControl(host, row.place.bar, row.place.index, row.place.inPopup);
             EXPECT_EQ(control.type, row.type);
             EXPECT_EQ(control.visible, row.visible);
@@ -245,7 +253,9 @@ TEST_F(kiRoOLAddinBarsHostTest, EveryControlOfBothBarsShowsItsStateTextsStyleFac
             EXPECT_EQ(control.caption, row.caption);
             EXPECT_EQ(control.tooltip, row.tooltip);
             EXPECT_EQ(control.style, row.style);
-            EXPECT_TRUE(SamePixels(control.face, LibraryFace(row.face))) << "face " << row.face << ": " << control.face.width << " wide, the library's " << LibraryFace(row.face).width;
+            EXPECT_TRUE(SamePixels(control.face, LibraryFace(row.face)))
+                << "face " << row.face << ": " << control.face.width << " wide, the library's "
+                << LibraryFace(row.face).width;
             EXPECT_EQ(control.tag, row.tag);
         }
         EXPECT_EQ(ListOf(host, kServicesBar, 7),
@@ -288,10 +298,11 @@ TEST_F(kiRoOLAddinBarsHostTest, HiddenFeaturesOrNoServerHideExactlyTheGatedContr
 // handler. The pop-up takes the branding's caption and tooltip.
 TEST_F(kiRoOLAddinBarsHostTest, WebLinksComeFromTheInstallationWithTheirTagsAndFaces)
 {
-    testing_support::SeedRegistry("[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings\\Custom\\Links]\n"
-                                  "\"logoText\"=\"Acme\"\n\"logoToolTip\"=\"Acme links\"\n"
-                                  "\"webpageText1\"=\"Portal\"\n\"webpageIsNewGroup1\"=dword:00000001\n"
-                                  "\"webpageText2\"=\"EMPTY\"\n\"webpageText4\"=\"Docs\"\n");
+    testing_support::SeedRegistry(
+        "[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings\\Custom\\Links]\n"
+        "\"logoText\"=\"Acme\"\n\"logoToolTip\"=\"Acme links\"\n"
+        "\"webpageText1\"=\"Portal\"\n\"webpageIsNewGroup1\"=dword:00000001\n"
+        "\"webpageText2\"=\"EMPTY\"\n\"webpageText4\"=\"Docs\"\n");
     const std::string faceFile = ConfFile("Webpage_icon1.bmp");
     testing_support::WriteFileText(faceFile, face_testing::BitmapFile(0x20, 0x80, 0xC0));
     SPixels fileFace;
@@ -325,10 +336,12 @@ TEST_F(kiRoOLAddinBarsHostTest, WebLinksComeFromTheInstallationWithTheirTagsAndF
         EXPECT_EQ(button.style, msoButtonIconAndCaption);
         EXPECT_TRUE(SamePixels(button.face, *link.face));
     }
-    host.Run([&] { EXPECT_EQ(CComQIPtr<CommandBarPopup>(FindBar(host, kServicesBar)->GetControls()->GetItem(18).p())
-                                 ->GetControls()
-                                 ->GetCount(),
-                             2); });
+    host.Run([&] {
+        EXPECT_EQ(CComQIPtr<CommandBarPopup>(FindBar(host, kServicesBar)->GetControls()->GetItem(18).p())
+                      ->GetControls()
+                      ->GetCount(),
+                  2);
+    });
     EXPECT_TRUE(host.ClickControl(false, 1, kServicesBar, "Docs"));
     EXPECT_EQ(Occurrences(Log(), Entry("OnLogoButtonClick", "Begin")), 1);
 
@@ -367,13 +380,14 @@ TEST_F(kiRoOLAddinBarsHostTest, EachBarComesBackShownAndPlacedAsStored)
 
     // The services bar floats where stored, with no width stored (a height alone does not count);
     // the call-control bar's stored place lacks its Left.
-    testing_support::SeedRegistry(history + "\"olSToolbarLeft\"=dword:0000012c\n\"olSToolbarTop\"=dword:000000c8\n"
-                                            "\"olSToolbarPosition\"=dword:00000004\n"
-                                            "\"olSToolbarRowIndex\"=dword:00000001\n"
-                                            "\"olSToolbarHeight\"=dword:0000003c\n"
-                                            "\"olCCToolbarTop\"=dword:00000032\n"
-                                            "\"olCCToolbarPosition\"=dword:00000003\n"
-                                            "\"olCCToolbarRowIndex\"=dword:00000002\n");
+    testing_support::SeedRegistry(history +
+                                  "\"olSToolbarLeft\"=dword:0000012c\n\"olSToolbarTop\"=dword:000000c8\n"
+                                  "\"olSToolbarPosition\"=dword:00000004\n"
+                                  "\"olSToolbarRowIndex\"=dword:00000001\n"
+                                  "\"olSToolbarHeight\"=dword:0000003c\n"
+                                  "\"olCCToolbarTop\"=dword:00000032\n"
+                                  "\"olCCToolbarPosition\"=dword:00000003\n"
+                                  "\"olCCToolbarRowIndex\"=dword:00000002\n");
     COutlookHost &host = StartOutlook({kVersion14});
     const SBar services = ReadBar(host, kServicesBar);
     EXPECT_EQ(services.position, msoBarFloating);
@@ -382,7 +396,10 @@ TEST_F(kiRoOLAddinBarsHostTest, EachBarComesBackShownAndPlacedAsStored)
     const SBar callControl = ReadBar(host, kCallControlBar);
     EXPECT_EQ(callControl.position, msoBarTop);
     LONG lastRow = 0;
-    host.Run([&] { lastRow = static_cast<outlook_host::COfficeCommandBars *>(BarsOf(host).p())->LastRow(msoBarTop, nullptr); });
+    host.Run([&] {
+        lastRow =
+            static_cast<outlook_host::COfficeCommandBars *>(BarsOf(host).p())->LastRow(msoBarTop, nullptr);
+    });
     EXPECT_EQ(callControl.rowIndex, lastRow);
     const std::vector<std::string> records = Records();
     EXPECT_FALSE(Has(records, std::string("Width ") + kServicesBar + " = 60"));
@@ -413,8 +430,9 @@ TEST_F(kiRoOLAddinBarsHostTest, HistoriesAreListedCutToAnItemAndTheBoxesShowThei
 // shows one set of controls, and a click reaches one handler.
 TEST_F(kiRoOLAddinBarsHostTest, ASecondConnectionShowsOneSetOfControlsAndOneHandlerPerClick)
 {
-    testing_support::SeedRegistry("[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings\\Custom\\Links]\n"
-                                  "\"webpageText1\"=\"Portal\"\n");
+    testing_support::SeedRegistry(
+        "[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings\\Custom\\Links]\n"
+        "\"webpageText1\"=\"Portal\"\n");
     COutlookHost &host = StartOutlook({kVersion14});
     ASSERT_EQ(host.DisconnectAddIn(kProgId), S_OK);
     ASSERT_EQ(host.ConnectAddIn(kProgId), S_OK);
@@ -443,8 +461,9 @@ TEST_F(kiRoOLAddinBarsHostTest, WithoutCommandBarsOrWithAFailingAddNothingIsBuil
         const char *fault;
         const char *logged;
     };
-    for (const SCase &c : {SCase{"no command bars", "fail CommandBars", "AddToolbarButtons0\n0: End"},
-                           SCase{"a failing Add", "fail Add", "AddToolbarButtons\n0: COM error 0x80004005"}}) {
+    for (const SCase &c :
+         {SCase{"no command bars", "fail CommandBars", "AddToolbarButtons0\n0: End"},
+          SCase{"a failing Add", "fail Add", "AddToolbarButtons\n0: COM error 0x80004005"}}) {
         SCOPED_TRACE(c.name);
         COutlookHost &host = StartOutlook({kVersion14, c.fault});
         EXPECT_TRUE(Has(Records(), std::string(kRecordPrefix) + "OnConnection 1 0x80004005"));
