@@ -91,30 +91,31 @@ using G = EGroup;
 
 } // namespace
 
+// Columns: member, type, shown by, enabled, begin group, caption, tooltip, style, face, face file, tag.
 // clang-format off
 std::span<const CkiRoOLAddin::SControlRow> CkiRoOLAddin::ServicesRows()
 {
     static const SControlRow rows[] = {
-    {&CkiRoOLAddin::m_spLoginButton, msoControlButton, kAlwaysShown, true, G::Unset, 0, 0, 3, 155, nullptr, "kiRo Services: LOGIN"},
-    {&CkiRoOLAddin::m_spOptionsButton, msoControlButton, kAlwaysShown, true, G::Begins, 0, 104, 3, 136, nullptr, "kiRo Services: OPTIONS"},
-    {&CkiRoOLAddin::m_spServicesButton, msoControlButton, kAlwaysShown, false, G::Begins, 106, 106, 3, 139, "Service_icon.bmp", "kiRo Services: SERVICES"},
-    {&CkiRoOLAddin::m_spAnywherePopup, msoControlPopup, keSPFAOLAnywhere, true, G::Begins, 259, 260, 0, 0, nullptr, "kiRo Services: QX ANYWHERE"},
-    {&CkiRoOLAddin::m_spRemoteOfficeButton, msoControlButton, keSPFAOLRemoteOffice, false, G::Begins, 0, 105, 3, 145, nullptr, "kiRo Services: REMOTE OFFICE"},
-    // The simultaneous-ring and blocking buttons carry each other's tags: their handlers go by them.
-    {&CkiRoOLAddin::m_spSimRingButton, msoControlButton, keSPFAOLSimultaneousRinging, false, G::Begins, 0, 110, 3, 249, nullptr, "kiRo Services: CLIDB"},
-    {&CkiRoOLAddin::m_spTarvexCombo, msoControlDropdown, keSPFAOLTarvexExpress, true, G::Begins, 0, 10014, 0, 0, nullptr, "kiRo Services: TARVEX EXPRESS"},
-    {&CkiRoOLAddin::m_spCLIDBButton, msoControlButton, kNeverShown, false, G::Begins, 0, 111, 3, 250, nullptr, "kiRo Services: SR"},
-    {&CkiRoOLAddin::m_spCFAButton, msoControlButton, keSPFAOLCallForwardingAlways, false, G::Continues, 0, 10004, 3, 143, nullptr, "kiRo Services: CFA"},
-    {&CkiRoOLAddin::m_spCFNAButton, msoControlButton, keSPFAOLCallForwardingNoAnswer, false, G::Continues, 0, 10005, 3, 144, nullptr, "kiRo Services: CFNA"},
-    {&CkiRoOLAddin::m_spCFBButton, msoControlButton, keSPFAOLCallForwardingBusy, false, G::Continues, 0, 10006, 3, 149, nullptr, "kiRo Services: CFB"},
-    {&CkiRoOLAddin::m_spDNDButton, msoControlButton, keSPFAOLDoNotDisturb, false, G::Continues, 0, 10010, 1, 146, nullptr, "kiRo Services: DND"},
-    {&CkiRoOLAddin::m_spSpeedDialButton, msoControlButton, keSPFAOLSpeedDial, false, G::Begins, 0, 10109, 3, 243, nullptr, "kiRo Services: SPEED DIAL"},
-    {&CkiRoOLAddin::m_spCallHistoryButton, msoControlButton, keSPFAOLCallHistory, false, G::Continues, 0, 10007, 3, 141, nullptr, "kiRo Services: CALL HISTORY"},
-    {&CkiRoOLAddin::m_spPersonalDirButton, msoControlButton, keSPFAOLPersonalDirectory, false, G::Continues, 0, 10008, 3, 150, nullptr, "kiRo Services: PERSONAL DIR"},
-    {&CkiRoOLAddin::m_spGroupDirButton, msoControlButton, keSPFAOLGroupDirectory, false, G::Continues, 0, 10009, 3, 151, nullptr, "kiRo Services: GROUP DIR"},
-    {&CkiRoOLAddin::m_spSearchCombo, msoControlComboBox, keSPFAOLSearch, true, G::Begins, 0, 10075, 0, 0, nullptr, "kiRo Services: SEARCH_CONTACTS"},
-    // Caption and tooltip come from the installation's branding (AddWebLinks).
-    {&CkiRoOLAddin::m_spLinksPopup, msoControlPopup, keSPFAOLLinks, true, G::Begins, 0, 0, 0, 0, nullptr, nullptr},
+        {&CkiRoOLAddin::m_spLoginButton, msoControlButton, kAlwaysShown, true, G::Unset, 0, 0, 3, 155, nullptr, "kiRo Services: LOGIN"},
+        {&CkiRoOLAddin::m_spOptionsButton, msoControlButton, kAlwaysShown, true, G::Begins, 0, 104, 3, 136, nullptr, "kiRo Services: OPTIONS"},
+        {&CkiRoOLAddin::m_spServicesButton, msoControlButton, kAlwaysShown, false, G::Begins, 106, 106, 3, 139, "Service_icon.bmp", "kiRo Services: SERVICES"},
+        {&CkiRoOLAddin::m_spAnywherePopup, msoControlPopup, keSPFAOLAnywhere, true, G::Begins, 259, 260, 0, 0, nullptr, "kiRo Services: QX ANYWHERE"},
+        {&CkiRoOLAddin::m_spRemoteOfficeButton, msoControlButton, keSPFAOLRemoteOffice, false, G::Begins, 0, 105, 3, 145, nullptr, "kiRo Services: REMOTE OFFICE"},
+        // The simultaneous-ring and blocking buttons carry each other's tags: their handlers go by them.
+        {&CkiRoOLAddin::m_spSimRingButton, msoControlButton, keSPFAOLSimultaneousRinging, false, G::Begins, 0, 110, 3, 249, nullptr, "kiRo Services: CLIDB"},
+        {&CkiRoOLAddin::m_spTarvexCombo, msoControlDropdown, keSPFAOLTarvexExpress, true, G::Begins, 0, 10014, 0, 0, nullptr, "kiRo Services: TARVEX EXPRESS"},
+        {&CkiRoOLAddin::m_spCLIDBButton, msoControlButton, kNeverShown, false, G::Begins, 0, 111, 3, 250, nullptr, "kiRo Services: SR"},
+        {&CkiRoOLAddin::m_spCFAButton, msoControlButton, keSPFAOLCallForwardingAlways, false, G::Continues, 0, 10004, 3, 143, nullptr, "kiRo Services: CFA"},
+        {&CkiRoOLAddin::m_spCFNAButton, msoControlButton, keSPFAOLCallForwardingNoAnswer, false, G::Continues, 0, 10005, 3, 144, nullptr, "kiRo Services: CFNA"},
+        {&CkiRoOLAddin::m_spCFBButton, msoControlButton, keSPFAOLCallForwardingBusy, false, G::Continues, 0, 10006, 3, 149, nullptr, "kiRo Services: CFB"},
+        {&CkiRoOLAddin::m_spDNDButton, msoControlButton, keSPFAOLDoNotDisturb, false, G::Continues, 0, 10010, 1, 146, nullptr, "kiRo Services: DND"},
+        {&CkiRoOLAddin::m_spSpeedDialButton, msoControlButton, keSPFAOLSpeedDial, false, G::Begins, 0, 10109, 3, 243, nullptr, "kiRo Services: SPEED DIAL"},
+        {&CkiRoOLAddin::m_spCallHistoryButton, msoControlButton, keSPFAOLCallHistory, false, G::Continues, 0, 10007, 3, 141, nullptr, "kiRo Services: CALL HISTORY"},
+        {&CkiRoOLAddin::m_spPersonalDirButton, msoControlButton, keSPFAOLPersonalDirectory, false, G::Continues, 0, 10008, 3, 150, nullptr, "kiRo Services: PERSONAL DIR"},
+        {&CkiRoOLAddin::m_spGroupDirButton, msoControlButton, keSPFAOLGroupDirectory, false, G::Continues, 0, 10009, 3, 151, nullptr, "kiRo Services: GROUP DIR"},
+        {&CkiRoOLAddin::m_spSearchCombo, msoControlComboBox, keSPFAOLSearch, true, G::Begins, 0, 10075, 0, 0, nullptr, "kiRo Services: SEARCH_CONTACTS"},
+        // Caption and tooltip come from the installation's branding (AddWebLinks).
+        {&CkiRoOLAddin::m_spLinksPopup, msoControlPopup, keSPFAOLLinks, true, G::Begins, 0, 0, 0, 0, nullptr, nullptr},
     };
     return rows;
 }
@@ -122,15 +123,15 @@ std::span<const CkiRoOLAddin::SControlRow> CkiRoOLAddin::ServicesRows()
 std::span<const CkiRoOLAddin::SControlRow> CkiRoOLAddin::CallControlRows()
 {
     static const SControlRow rows[] = {
-    {&CkiRoOLAddin::m_spDialContactPopup, msoControlPopup, keSPFAOLDialContact, false, G::Continues, 10015, 10016, 0, 0, nullptr, nullptr},
-    {&CkiRoOLAddin::m_spPhoneNumberCombo, msoControlComboBox, keSPFAOLDialNumber, true, G::Continues, 0, 10003, 0, 0, nullptr, "kiRo Call Control : PHONE NUM"},
-    {&CkiRoOLAddin::m_spAnswerButton, msoControlButton, keSPFAOLAnswer, true, G::Continues, 0, 10093, 3, 178, nullptr, "kiRo Call Control : ANSWER"},
-    {&CkiRoOLAddin::m_spHoldButton, msoControlButton, keSPFAOLHold, true, G::Continues, 0, 10094, 3, 179, nullptr, "kiRo Call Control : HOLD"},
-    {&CkiRoOLAddin::m_spVMTransferButton, msoControlButton, keSPFAOLVoiceMail, true, G::Continues, 0, 10098, 3, 183, nullptr, "kiRo Call Control : VM TRANSFER"},
-    {&CkiRoOLAddin::m_spTransferButton, msoControlButton, keSPFAOLTransfer, true, G::Continues, 0, 10095, 3, 180, nullptr, "kiRo Call Control : TRANSFER"},
-    {&CkiRoOLAddin::m_spConferenceButton, msoControlButton, keSPFAOLConference, false, G::Continues, 0, 10097, 3, 182, nullptr, "kiRo Call Control : CONFERENCE"},
-    {&CkiRoOLAddin::m_spEndButton, msoControlButton, keSPFAOLEndCall, true, G::Continues, 0, 10099, 3, 184, nullptr, "kiRo Call Control : END"},
-    {&CkiRoOLAddin::m_spLinesCombo, msoControlDropdown, keSPFAOLCallLines, true, G::Unset, 0, 10100, 0, 0, nullptr, "kiRo Call Control : LINES"},
+        {&CkiRoOLAddin::m_spDialContactPopup, msoControlPopup, keSPFAOLDialContact, false, G::Continues, 10015, 10016, 0, 0, nullptr, nullptr},
+        {&CkiRoOLAddin::m_spPhoneNumberCombo, msoControlComboBox, keSPFAOLDialNumber, true, G::Continues, 0, 10003, 0, 0, nullptr, "kiRo Call Control : PHONE NUM"},
+        {&CkiRoOLAddin::m_spAnswerButton, msoControlButton, keSPFAOLAnswer, true, G::Continues, 0, 10093, 3, 178, nullptr, "kiRo Call Control : ANSWER"},
+        {&CkiRoOLAddin::m_spHoldButton, msoControlButton, keSPFAOLHold, true, G::Continues, 0, 10094, 3, 179, nullptr, "kiRo Call Control : HOLD"},
+        {&CkiRoOLAddin::m_spVMTransferButton, msoControlButton, keSPFAOLVoiceMail, true, G::Continues, 0, 10098, 3, 183, nullptr, "kiRo Call Control : VM TRANSFER"},
+        {&CkiRoOLAddin::m_spTransferButton, msoControlButton, keSPFAOLTransfer, true, G::Continues, 0, 10095, 3, 180, nullptr, "kiRo Call Control : TRANSFER"},
+        {&CkiRoOLAddin::m_spConferenceButton, msoControlButton, keSPFAOLConference, false, G::Continues, 0, 10097, 3, 182, nullptr, "kiRo Call Control : CONFERENCE"},
+        {&CkiRoOLAddin::m_spEndButton, msoControlButton, keSPFAOLEndCall, true, G::Continues, 0, 10099, 3, 184, nullptr, "kiRo Call Control : END"},
+        {&CkiRoOLAddin::m_spLinesCombo, msoControlDropdown, keSPFAOLCallLines, true, G::Unset, 0, 10100, 0, 0, nullptr, "kiRo Call Control : LINES"},
     };
     return rows;
 }
@@ -139,9 +140,9 @@ std::span<const CkiRoOLAddin::SControlRow> CkiRoOLAddin::CallControlRows()
 std::span<const CkiRoOLAddin::SControlRow> CkiRoOLAddin::DialContactRows()
 {
     static const SControlRow rows[] = {
-    {&CkiRoOLAddin::m_spDialBusinessButton, msoControlButton, kAlwaysShown, false, G::Unset, 10017, 10018, 0, 0, nullptr, nullptr},
-    {&CkiRoOLAddin::m_spDialHomeButton, msoControlButton, kAlwaysShown, false, G::Unset, 10019, 10020, 0, 0, nullptr, nullptr},
-    {&CkiRoOLAddin::m_spDialMobileButton, msoControlButton, kAlwaysShown, false, G::Unset, 10021, 10022, 0, 0, nullptr, nullptr},
+        {&CkiRoOLAddin::m_spDialBusinessButton, msoControlButton, kAlwaysShown, false, G::Unset, 10017, 10018, 0, 0, nullptr, nullptr},
+        {&CkiRoOLAddin::m_spDialHomeButton, msoControlButton, kAlwaysShown, false, G::Unset, 10019, 10020, 0, 0, nullptr, nullptr},
+        {&CkiRoOLAddin::m_spDialMobileButton, msoControlButton, kAlwaysShown, false, G::Unset, 10021, 10022, 0, 0, nullptr, nullptr},
     };
     return rows;
 }
