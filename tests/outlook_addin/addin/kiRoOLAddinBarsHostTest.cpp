@@ -15,6 +15,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/ui/BitmapPixels.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/Wnd.h"
 
 #include <cstdint>
 
@@ -516,6 +517,25 @@ TEST_F(kiRoOLAddinBarsHostTest, AFaceOutlookRefusesLeavesTheButtonBareOrEndsTheC
     outlook_host::Files().SetSwitches({kVersion9});
     EXPECT_EQ(ReadBar(host, kServicesBar).protection, msoBarNoCustomize);
     EXPECT_EQ(face_testing::ClipboardText(), "the user's text");
+}
+
+// A user-interface language with a Windows language id becomes the locale of Outlook's thread
+// while the bars are built; English keeps the thread's own.
+TEST_F(kiRoOLAddinBarsHostTest, TheUsersLanguageBecomesTheThreadLocale)
+{
+    LCID english = 0;
+    {
+        COutlookHost &host = StartOutlook({kVersion14});
+        host.Run([&] { english = GetThreadLocale(); });
+        EndOutlook();
+    }
+    EXPECT_NE(english, 2052u);
+    testing_support::SeedRegistry("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language]\n"
+                                  "\"langExt\"=\"zh_CN\"\n");
+    COutlookHost &host = StartOutlook({kVersion14});
+    LCID locale = 0;
+    host.Run([&] { locale = GetThreadLocale(); });
+    EXPECT_EQ(locale, 2052u);
 }
 
 } // namespace addin_host_test
