@@ -10,6 +10,7 @@
 
 #include "bench/BenchRun.h"
 #include "bench/CountingEventSink.h"
+#include "bench/FakeServerBench.h"
 #include "hosts/browser/BrowserHost.h"
 
 #include "testing/fake_server_process/FakeServerProcess.h"
@@ -18,7 +19,6 @@
 
 #include "platform/com/CoApi.h"
 #include "platform/com/ConnectionPoint.h"
-#include "platform/com/LocalServer.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -79,15 +79,11 @@ int Measure()
     const bench_run::CStateRoot root("qx-services-toolbar-events-bench");
     if (!root.Ready())
         return 1;
-    RegisterFakeQXSPTypes();
-    EnableLocalServers();
     testing_fake_sp::CFakeServerControl control;
     CComPtr<IQXSP> raw;
-    if (FAILED(testing_fake_sp::RegisterFakeServerProgram()) || FAILED(control.Connect()) ||
-        FAILED(control->QueryInterface(IID_IQXSP, reinterpret_cast<void **>(&raw)))) {
-        std::fprintf(stderr, "qx-fake-sp did not start\n");
+    if (!bench_fake_sp::StartFakeServer(control) ||
+        FAILED(control->QueryInterface(IID_IQXSP, reinterpret_cast<void **>(&raw))))
         return 1;
-    }
     // Logged in, three-way calling on and one call: every event runs the whole conference rule.
     if (!control.Script("session 2\nservices-state 2\nservice 8|1\ncall c1|2|Ann|555|0|false|false|false\n").empty())
         throw std::runtime_error("the fake refused the script");
