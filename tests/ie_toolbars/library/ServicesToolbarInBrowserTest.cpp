@@ -79,6 +79,30 @@ TEST_F(ServicesToolbarInBrowserTest, TheRegisteredLibrarysToolbarConnectsAndShow
     CoFreeUnusedLibraries();
 }
 
+TEST_F(ServicesToolbarInBrowserTest, TheBarTheBrowserShowsIsVisibleAndTakesClicksUntilTheUserHidesIt)
+{
+    SBrowserWithToolbar browser;
+    ASSERT_TRUE(browser.Built());
+    const auto clickCallHistory = [&] {
+        m_control.ClearCalls();
+        const bool clicked = browser.ui.ClickToolbarButton(browser.toolbar, 2010);
+        const std::vector<std::string> calls = m_control.Calls();
+        return clicked && std::find(calls.begin(), calls.end(), "RequestCallHistory 1") != calls.end();
+    };
+
+    EXPECT_TRUE(IsWindowVisible(browser.toolbar));
+    EXPECT_TRUE(clickCallHistory());
+
+    ASSERT_EQ(browser.host.ShowBand(browser.window, kServicesBand, false), S_OK);
+    EXPECT_FALSE(IsWindowVisible(browser.toolbar));
+    EXPECT_FALSE(clickCallHistory());
+
+    ASSERT_EQ(browser.host.ShowBand(browser.window, kServicesBand, true), S_OK);
+    EXPECT_TRUE(IsWindowVisible(browser.toolbar));
+    EXPECT_TRUE(clickCallHistory());
+    ASSERT_TRUE(browser.host.CloseWindow(browser.window));
+}
+
 TEST_F(ServicesToolbarInBrowserTest,
        AWindowClosedDuringThePortalProbeNavigatesNothingAndKeepsTheLibraryTillTheWorkerEnds)
 {
@@ -88,10 +112,7 @@ TEST_F(ServicesToolbarInBrowserTest,
     SBrowserWithToolbar browser;
     ASSERT_TRUE(browser.Built());
 
-    // The band's container stays hidden in the stand-in; shown, the toolbar takes clicks.
-    const HWND toolbar = browser.toolbar;
-    browser.host.Window(browser.window)->Run([toolbar] { ::ShowWindow(::GetParent(toolbar), SW_SHOW); });
-    ASSERT_TRUE(browser.ui.ClickToolbarButton(toolbar, 2101));
+    ASSERT_TRUE(browser.ui.ClickToolbarButton(browser.toolbar, 2101));
     ASSERT_TRUE(portal->WaitForRequests(1));
     ASSERT_TRUE(browser.host.CloseWindow(browser.window));
     CoFreeUnusedLibraries();
