@@ -27,6 +27,12 @@ bool Bounds(SAFEARRAY *array, VARTYPE type, LONG &lower, LONG &upper, const GUID
 
 } // namespace
 
+bool IsStringArray(SAFEARRAY *array)
+{
+    LONG lower = 0, upper = -1;
+    return Bounds(array, VT_BSTR, lower, upper);
+}
+
 std::vector<std::string> ServerStrings(SAFEARRAY *array)
 {
     std::vector<std::string> strings;
@@ -54,7 +60,9 @@ std::vector<SServerCall> ServerCalls(SAFEARRAY *array)
     for (LONG index = 0; index <= upper - lower; ++index) {
         const SCallInfo &record = records[index];
         calls.push_back({BstrToUtf8(record.bstrCallID), record.eCallState,
-                         std::u16string(BstrView(record.bstrName)), BstrToUtf8(record.bstrPhoneNumber)});
+                         std::u16string(BstrView(record.bstrName)), BstrToUtf8(record.bstrPhoneNumber),
+                         record.vbCanAnswer == VARIANT_TRUE, record.vbCanHold == VARIANT_TRUE,
+                         record.vbCanUnhold == VARIANT_TRUE});
     }
     SafeArrayUnaccessData(array);
     return calls;

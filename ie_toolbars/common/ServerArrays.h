@@ -14,8 +14,13 @@ struct SServerCall {
     ESPCallState state = keSPCSIdle;
     std::u16string name;
     std::string number;
+    bool canAnswer = false;
+    bool canHold = false;
+    bool canUnhold = false;
 };
 
+// Whether the array is one a reader below takes: one-dimensional, of BSTRs (it may be empty).
+bool IsStringArray(SAFEARRAY *array);
 // The strings of a BSTR array, in array order (UTF-8).
 std::vector<std::string> ServerStrings(SAFEARRAY *array);
 // The calls of an SCallInfo record array, in array order.
