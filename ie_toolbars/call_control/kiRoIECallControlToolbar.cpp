@@ -53,8 +53,18 @@ CkiRoIECallControlToolbar::CkiRoIECallControlToolbar()
         OnTimer(wParam);
         return LRESULT(0);
     });
-    OnCommand(kDialBoxId, [this] { OnSelchangeDialText(kDialBoxId); }, CBN_SELCHANGE);
-    OnCommand(kLinesBoxId, [this] { OnSelchangeLines(); }, CBN_SELCHANGE);
+    // The boxes' notices, from this toolbar's own boxes only: the other toolbar's rebar reflector
+    // passes that toolbar's notices on here too, and its dial box has the same id.
+    OnMessage(WM_COMMAND, [this](WPARAM wParam, LPARAM lParam) {
+        const auto from = reinterpret_cast<HWND>(lParam);
+        if (HIWORD(wParam) == CBN_SELCHANGE && from && from == m_dialBox.GetSafeHwnd())
+            OnSelchangeDialText(kDialBoxId);
+        else if (HIWORD(wParam) == CBN_SELCHANGE && from && from == m_linesBox.GetSafeHwnd())
+            OnSelchangeLines();
+        else
+            return DefWindowProc(WM_COMMAND, wParam, lParam);
+        return LRESULT(0);
+    });
     for (UINT code : {TTN_NEEDTEXTA, TTN_NEEDTEXTW})
         OnNotify(kVoiceMail, code, [this](NMHDR *header) { return OnToolbarNeedText(header); });
 }

@@ -99,6 +99,12 @@ TEST_F(CallControlToolbarTest, EnterInTheDialBoxDialsTheTrimmedNumberBeforeTheBo
     const std::string longNumber(600, '7');
     EXPECT_EQ(enter(" " + longNumber), Lines{"DialNumber " + longNumber});
 
+    // Picking a recent number dials it.
+    m_control.ClearCalls();
+    ASSERT_TRUE(m_ui.PickComboEntry(Toolbar().DialBox().m_hWnd, "666"));
+    EXPECT_TRUE(WaitForCommand("DialNumber 666"));
+    EXPECT_EQ(m_ui.Text(edit), "Dial Number");
+
     // A new list of recent numbers from the server.
     Fire({"OnRefreshDialMRU [123,555]"});
     EXPECT_EQ(m_ui.ComboEntries(Toolbar().DialBox().m_hWnd), (Lines{"123", "555"}));

@@ -96,8 +96,10 @@ int CallControlToolbarTest::Build(int count, bool withServices)
         OnThread(window, [&] {
             Band(window).ShowDW(TRUE);
             ::ShowWindow(::GetParent(ToolbarWindow(window)), SW_SHOW);
-            if (withServices)
+            if (withServices) {
+                m_windows[static_cast<std::size_t>(window - 1)].services->ShowDW(TRUE);
                 ::ShowWindow(::GetParent(ServicesToolbar(window).m_hWnd), SW_SHOW);
+            }
         });
     }
     return windows.front();
