@@ -99,21 +99,6 @@ void CkiRoIECallControlToolbar::ResetDialBox()
     Trace("ResetDialBox", "End");
 }
 
-void CkiRoIECallControlToolbar::FillDialBox(SAFEARRAY *list)
-{
-    m_dialBox.ResetContent();
-    // An entry the box refuses is skipped; the ones after it close the gap.
-    INT_PTR next = 0;
-    for (const std::string &text : ServerStrings(list)) {
-        COMBOBOXEXITEM item;
-        item.mask = CBEIF_TEXT;
-        item.iItem = next;
-        item.pszText = const_cast<char *>(text.c_str());
-        if (m_dialBox.InsertItem(&item) >= 0)
-            ++next;
-    }
-}
-
 void CkiRoIECallControlToolbar::SetupRecentDialList()
 {
     Trace("SetupRecentDialList", "Begin");
@@ -123,7 +108,7 @@ void CkiRoIECallControlToolbar::SetupRecentDialList()
     }
     SAFEARRAY *list = nullptr;
     if (m_proxy->GetDialMRUList(&list) == S_OK)
-        FillDialBox(list);
+        FillRecentBox(m_dialBox, list);
     else
         m_dialBox.ResetContent();
     SafeArrayDestroy(list);
@@ -138,7 +123,7 @@ HRESULT CkiRoIECallControlToolbar::OnRefreshDialMRU(SAFEARRAY *dialHistory)
         Trace("OnRefreshDialMRU0", "End");
         return S_OK;
     }
-    FillDialBox(dialHistory);
+    FillRecentBox(m_dialBox, dialHistory);
     Trace("OnRefreshDialMRU1", "End");
     return S_OK;
 }

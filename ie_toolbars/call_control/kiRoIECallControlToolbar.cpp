@@ -17,7 +17,6 @@ namespace {
 
 constexpr const char *kClassName = "CkiRoIECallControlToolbar";
 constexpr int kAlways = -1; // the row without a feature test
-constexpr int kBoxHeight = 300;
 
 struct SButtonRow {
     UINT command;
@@ -171,20 +170,6 @@ void CkiRoIECallControlToolbar::AddButtons()
     }
 }
 
-RECT CkiRoIECallControlToolbar::PlaceOver(UINT placeholder) const
-{
-    const int index = CommandToIndex(placeholder);
-    LONG left = 0;
-    for (int before = 0; before < index; ++before) {
-        RECT item{};
-        if (GetItemRect(before, &item))
-            left += item.right - item.left;
-    }
-    RECT own{};
-    GetItemRect(index, &own);
-    return RECT{left, 0, left + (own.right - own.left), kBoxHeight};
-}
-
 void CkiRoIECallControlToolbar::SelectServersCall()
 {
     if (!m_proxy)
@@ -244,7 +229,7 @@ BOOL CkiRoIECallControlToolbar::OnChildNotify(UINT message, WPARAM wParam, LPARA
         return TRUE;
     }
     if (message == WM_NOTIFY && lParam && reinterpret_cast<NMHDR *>(lParam)->code == NM_CUSTOMDRAW) {
-        *result = OnCustomdraw(reinterpret_cast<NMHDR *>(lParam));
+        *result = CustomDraw(reinterpret_cast<NMHDR *>(lParam), m_fillMode);
         return TRUE;
     }
     return CLibraryToolbar::OnChildNotify(message, wParam, lParam, result);
@@ -380,36 +365,6 @@ BOOL CkiRoIECallControlToolbar::OnEraseBkgnd(HDC dc)
 {
     FillWithBackground(dc);
     return TRUE;
-}
-
-void CkiRoIECallControlToolbar::FillWithBackground(HDC dc)
-{
-    CConfigData data;
-    m_settings.GetConfigData(data);
-    RECT clip{};
-    ::GetClipBox(dc, &clip);
-    const HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(data.GetBackColor()));
-    ::FillRect(dc, &clip, brush);
-    DeleteObject(brush);
-}
-
-LRESULT CkiRoIECallControlToolbar::OnCustomdraw(NMHDR *header)
-{
-    const auto &draw = reinterpret_cast<NMCUSTOMDRAW &>(*header);
-    if (draw.dwDrawStage != CDDS_PREPAINT)
-        return CDRF_DODEFAULT;
-    if ((m_rtl && GetLanguageCode() == "ar_custom") || m_fillMode == 1) {
-        FillWithBackground(draw.hdc);
-        m_fillMode = 1;
-        return CDRF_DODEFAULT;
-    }
-    CConfigData data;
-    m_settings.GetConfigData(data);
-    if (static_cast<COLORREF>(data.GetBackColor()) != GetSysColor(COLOR_BTNFACE)) {
-        FillWithBackground(draw.hdc);
-        m_fillMode = 8;
-    }
-    return CDRF_DODEFAULT;
 }
 
 LRESULT CkiRoIECallControlToolbar::OnSettingChange(WPARAM wParam, LPARAM lParam)

@@ -123,21 +123,15 @@ private:
     void SelectServersCall();
     void ShowBandAgain();
     void AddDialMenuEntry();
-    // The box's rectangle over the placeholder button: left = widths of the buttons before it,
-    // width = the placeholder's, 300 pixels high.
-    RECT PlaceOver(UINT placeholder) const;
 
     void OnCommandReflect(UINT command);
     void TransferConsulted();
     void OnSelchangeDialText(int controlId);
     void OnSelchangeLines();
-    void FillDialBox(SAFEARRAY *list);
     LRESULT OnToolbarNeedText(NMHDR *header);
     BOOL OnEraseBkgnd(HDC dc);
-    LRESULT OnCustomdraw(NMHDR *header);
     LRESULT OnSettingChange(WPARAM wParam, LPARAM lParam);
     void OnTimer(UINT_PTR id);
-    void FillWithBackground(HDC dc);
 
     // Sends the enable message under the feature (a button never added ignores it).
     void EnableUnder(ESPFeatureAvailability feature, UINT command, bool enable);

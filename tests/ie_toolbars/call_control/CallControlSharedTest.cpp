@@ -4,6 +4,9 @@
 #include "tests/ie_toolbars/call_control/CallControlToolbarFixture.h"
 
 #include "platform/ui/Controls.h"
+#include "testing/support/RegistrySeed.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +137,39 @@ TEST_F(CallControlToolbarTest, AfterTheBandClosedTheToolbarEventsAndTicksDoNothi
     Host().AdvanceClock(CkiRoIECallControlToolbar::kKeepAliveMilliseconds);
     EXPECT_EQ(m_control.Calls(), Lines{});
     EXPECT_TRUE(Host().Navigations(1).empty());
+}
+
+TEST_F(CallControlToolbarTest, TheBackgroundIsFilledInTheConfiguredColourOrRightToLeftAndASettingChangeKeepsTheDialWidth)
+{
+    const struct {
+        const char *language; // the Language key's values, "" for the installation's
+        short fillMode;
+    } rows[] = {{"", 8}, {"\"langExt\"=\"custom\"\n\"rtlSupport\"=dword:00000001\n", 1}};
+    testing_support::SeedRegistry(
+        "[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings\\Custom]\n\"backColor\"=dword:0000a0ff\n");
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.fillMode);
+        if (*row.language)
+            testing_support::SeedRegistry(
+                std::string("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language]\n") + row.language);
+        const int window = Build();
+        const HWND toolbar = ToolbarWindow(window);
+        OnThread(window, [&] {
+            ::InvalidateRect(toolbar, nullptr, TRUE);
+            ::UpdateWindow(toolbar);
+        });
+        EXPECT_EQ(Toolbar(window).CustomDrawFillMode(), row.fillMode);
+        SPaintRecord paint;
+        ASSERT_TRUE(m_ui.LastPaint(toolbar, paint));
+        const auto fills = std::count_if(paint.calls.begin(), paint.calls.end(), [](const SDrawCall &call) {
+            return call.kind == EDrawCall::FillRect && call.brushColour == 0x00A0FF;
+        });
+        EXPECT_EQ(fills, 2); // the erased background, then the custom draw's
+    }
+    const int width = Button(2014, 1).rect.right - Button(2014, 1).rect.left;
+    m_ui.BroadcastSettingChange();
+    ASSERT_TRUE(m_ui.WaitForPosted(ToolbarWindow(1)));
+    EXPECT_EQ(Button(2014, 1).rect.right - Button(2014, 1).rect.left, width);
 }
 
 } // namespace call_control_test
