@@ -78,7 +78,11 @@ int CallControlToolbarTest::Build(int count, bool withServices)
         made.Attach(new band_test::CTestSite(frame.Rebar(), frame.RawBrowser()));
         return made;
     };
-    for (int window : windows)
+    for (int window : windows) {
+        // With both libraries' toolbars in this one process, they share one string loader: a
+        // window's toolbars are built before the next window's start.
+        if (withServices && window != windows.front())
+            EXPECT_TRUE(m_ui.WaitForPosted(ToolbarWindow(window - 1)));
         OnThread(window, [&] {
             SWindow &bands = m_windows[static_cast<std::size_t>(window - 1)];
             if (withServices) {
@@ -88,6 +92,7 @@ int CallControlToolbarTest::Build(int count, bool withServices)
             bands.callControl.Attach(new CkiRoIECallControlBar());
             EXPECT_EQ(bands.callControl->SetSite(site(window)), S_OK);
         });
+    }
     for (int window : windows) {
         if (withServices)
             EXPECT_TRUE(m_ui.WaitForPosted(ServicesToolbar(window).m_hWnd));
