@@ -69,7 +69,9 @@ std::vector<SServerCall> ServerCalls(SAFEARRAY *array)
     std::vector<SServerCall> calls;
     ReadRecords<SCallInfo>(array, GUID_SCallInfo, [&](const SCallInfo &record) {
         calls.push_back({BstrToUtf8(record.bstrCallID), record.eCallState,
-                         std::u16string(BstrView(record.bstrName)), BstrToUtf8(record.bstrPhoneNumber)});
+                         std::u16string(BstrView(record.bstrName)), BstrToUtf8(record.bstrPhoneNumber),
+                         record.vbCanAnswer == VARIANT_TRUE, record.vbCanHold == VARIANT_TRUE,
+                         record.vbCanUnhold == VARIANT_TRUE});
     });
     return calls;
 }

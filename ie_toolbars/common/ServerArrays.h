@@ -14,6 +14,9 @@ struct SServerCall {
     ESPCallState state = keSPCSIdle;
     std::u16string name;
     std::string number;
+    bool canAnswer = false;
+    bool canHold = false;
+    bool canUnhold = false;
 };
 
 struct SServerLocation {
@@ -22,7 +25,7 @@ struct SServerLocation {
     bool enabled = false; // the server's enable value is 1
 };
 
-// Whether the array is one-dimensional of BSTR (an empty one counts).
+// Whether the array is one a reader below takes: one-dimensional, of BSTRs (it may be empty).
 bool IsStringArray(SAFEARRAY *array);
 // The strings of a BSTR array, in array order (UTF-8).
 std::vector<std::string> ServerStrings(SAFEARRAY *array);
