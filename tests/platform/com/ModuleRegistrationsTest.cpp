@@ -169,7 +169,7 @@ protected:
     InprocUnloadTest()
     {
         const HMODULE library = LoadLibraryA(QX_COM_TEST_INPROC);
-        auto registerServer = reinterpret_cast<HRESULT (*)()>(GetProcAddress(library, "DllRegisterServer"));
+        auto registerServer = GetProcAddressAs<HRESULT (*)()>(library, "DllRegisterServer");
         EXPECT_TRUE(registerServer && registerServer() == S_OK);
         FreeLibrary(library);
         // When this program declares the test types too (an earlier test of the same run), its
