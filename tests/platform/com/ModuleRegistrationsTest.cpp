@@ -234,8 +234,9 @@ TEST_F(InprocUnloadTest, AHostsOwnDlcloseWithdrawsTheLibrarysDeclarations)
     ASSERT_EQ(dlclose(library), 0);
     EXPECT_FALSE(IsLoaded());
     EXPECT_EQ(ServingModule(), m_program);
-    if (const SInterfaceTable *table = FindInterfaceTable(ITestObject::Iid))
+    if (const SInterfaceTable *table = FindInterfaceTable(ITestObject::Iid)) {
         EXPECT_STREQ(table->name, "ITestObject"); // readable: never the unloaded library's
+    }
 }
 
 TEST(ExportsTest, TheTestInprocServerExportsItsList)
