@@ -4,7 +4,9 @@ void CServiceCFNAConfig::Reset()
 {
     ResetBase();
     forwardToPhoneNumber.clear();
-    numberOfRings = kDefaultNumberOfRings;
+    // Moved in as a new string: gcc 12 reports a false overlapping copy (-Wrestrict) when the
+    // literal is assigned in place.
+    numberOfRings = std::string(kDefaultNumberOfRings);
     maxNumberOfRings.clear();
 }
 

@@ -45,7 +45,7 @@ CFirefoxLibrary::~CFirefoxLibrary() { Unload(); }
 bool CFirefoxLibrary::Load(const std::string &path, std::string &error)
 {
     // A script takes SysFreeString from the system's automation library, whatever it loads.
-    m_freeString = reinterpret_cast<void (*)(BSTR)>(GetProcAddress(LoadLibraryA("OLEAUT32.DLL"), "SysFreeString"));
+    m_freeString = GetProcAddressAs<void (*)(BSTR)>(LoadLibraryA("OLEAUT32.DLL"), "SysFreeString");
     if (!m_freeString) {
         error = "SysFreeString cannot be found";
         return false;

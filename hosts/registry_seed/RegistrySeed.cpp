@@ -65,7 +65,7 @@ int CallServerExport(const char *path, const char *exportName)
         std::cerr << path << ": cannot be loaded\n";
         return 1;
     }
-    const auto function = reinterpret_cast<HRESULT (*)()>(GetProcAddress(library, exportName));
+    const auto function = GetProcAddressAs<HRESULT (*)()>(library, exportName);
     if (!function) {
         std::cerr << path << ": has no " << exportName << "\n";
         FreeLibrary(library);

@@ -18,7 +18,7 @@ bool SystemKnowsActivationContexts()
 
 template <class F> F Find(HMODULE kernel, const char *name)
 {
-    return reinterpret_cast<F>(GetProcAddress(kernel, name));
+    return GetProcAddressAs<F>(kernel, name);
 }
 
 } // namespace

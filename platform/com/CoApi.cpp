@@ -84,7 +84,7 @@ HRESULT GetInprocClassObject(REFCLSID clsid, REFIID riid, void **object)
             return CO_E_DLLNOTFOUND;
         libraries.emplace(path, library);
     }
-    auto getClassObject = reinterpret_cast<DllGetClassObjectFunction>(GetProcAddress(library, "DllGetClassObject"));
+    auto getClassObject = GetProcAddressAs<DllGetClassObjectFunction>(library, "DllGetClassObject");
     if (!getClassObject)
         return CO_E_ERRORINDLL;
     return getClassObject(clsid, riid, object);
@@ -160,7 +160,7 @@ void CoFreeUnusedLibraries()
             if (inUse.count(it->second))
                 continue;
             auto canUnloadNow =
-                reinterpret_cast<DllCanUnloadNowFunction>(GetProcAddress(it->second, "DllCanUnloadNow"));
+                GetProcAddressAs<DllCanUnloadNowFunction>(it->second, "DllCanUnloadNow");
             if (canUnloadNow && canUnloadNow() == S_OK) {
                 unused = it->second;
                 libraries.erase(it);

@@ -97,11 +97,13 @@ HRESULT GetIDsOfNamesFromTable(const SInterfaceTable &table, LPOLESTR *names, UI
 
 namespace platform::com::detail {
 
+// The VARTYPE of each parameter type, and how its value is read from and written to a VARIANT.
 template <class T> struct SVarType;
-#define QX_VAR_TYPE(T, type, member)                                                                    \
-    template <> struct SVarType<T> {                                                                  \
-        static constexpr VARTYPE vt = type;                                                           \
-        static T &Ref(VARIANT &v) { return v.member; }                                                \
+#define QX_VAR_TYPE(T, type, member)                                                                \
+    template <> struct SVarType<T> {                                                                \
+        static constexpr VARTYPE vt = type;                                                         \
+        static T Get(const VARIANT &v) { return v.member; }                                         \
+        static void Set(VARIANT &v, T value) { v.member = value; }                                  \
     }
 QX_VAR_TYPE(LONG, VT_I4, lVal);
 QX_VAR_TYPE(ULONG, VT_UI4, ulVal);
@@ -116,14 +118,18 @@ QX_VAR_TYPE(SAFEARRAY *, VT_ARRAY, parray);
 #undef QX_VAR_TYPE
 template <> struct SVarType<VARIANT> {
     static constexpr VARTYPE vt = VT_VARIANT;
-    static VARIANT &Ref(VARIANT &v) { return v; }
+    static VARIANT Get(const VARIANT &v) { return v; }
+    static void Set(VARIANT &v, const VARIANT &value) { v = value; }
 };
+// An enumeration is converted to and from the LONG it travels as: the VARIANT holds a LONG, which
+// an enumeration lvalue may not alias.
 template <class T>
     requires std::is_enum_v<T>
 struct SVarType<T> {
     static_assert(sizeof(T) == sizeof(LONG), "enumerations travel as 32-bit values");
     static constexpr VARTYPE vt = VT_I4;
-    static T &Ref(VARIANT &v) { return reinterpret_cast<T &>(v.lVal); }
+    static T Get(const VARIANT &v) { return static_cast<T>(v.lVal); }
+    static void Set(VARIANT &v, T value) { v.lVal = static_cast<LONG>(value); }
 };
 
 template <class T> constexpr VARTYPE ParamType()
@@ -143,7 +149,7 @@ template <class T> void StoreResult(T &value, VARIANT *result)
 {
     VARIANT holder;
     holder.vt = SVarType<T>::vt;
-    SVarType<T>::Ref(holder) = value;
+    SVarType<T>::Set(holder, value);
     if constexpr (std::is_same_v<T, SAFEARRAY *>) {
         VARTYPE element = VT_EMPTY;
         holder.vt = value && SUCCEEDED(SafeArrayGetVartype(value, &element)) ? VT_ARRAY | element : VT_EMPTY;
@@ -167,7 +173,7 @@ template <class I, class... A, HRESULT (I::*Member)(A...)> struct SMemberThunk<M
         else if constexpr (IsOut<T>)
             return reinterpret_cast<T>(args[K].byref);
         else
-            return SVarType<T>::Ref(args[K]);
+            return SVarType<T>::Get(args[K]);
     }
     template <std::size_t... K> static HRESULT Call(I *itf, VARIANT *args, VARIANT *result, std::index_sequence<K...>)
     {

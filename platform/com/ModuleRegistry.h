@@ -25,7 +25,6 @@ public:
     // False when a differing declaration of `guid` is registered already.
     bool Add(REFGUID guid, HMODULE module, T value)
     {
-        T serving{};
         HMODULE servingModule = nullptr;
         {
             std::lock_guard lock(m_lock);
@@ -38,7 +37,6 @@ public:
                     entries.push_back({module, value});
                 return true;
             }
-            serving = entries.front().value;
             servingModule = entries.front().module;
         }
         std::fprintf(stderr, "[com] %s %s %s of %s differs from the one of %s: refused, the first stays\n", m_kind,

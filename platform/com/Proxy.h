@@ -79,7 +79,7 @@ template <class T> VARIANT PackArgument(T &value)
         packed = value;
     } else {
         packed.vt = SVarType<T>::vt;
-        SVarType<T>::Ref(packed) = value;
+        SVarType<T>::Set(packed, value);
         if constexpr (std::is_same_v<T, SAFEARRAY *>) {
             VARTYPE element = VT_EMPTY;
             packed.vt = value && SUCCEEDED(SafeArrayGetVartype(value, &element)) ? VT_ARRAY | element : VT_EMPTY;
@@ -105,7 +105,7 @@ template <class T> HRESULT UnpackResult(VARIANT &result, T *out)
             if (FAILED(hr))
                 return hr;
         }
-        *out = SVarType<T>::Ref(result);
+        *out = SVarType<T>::Get(result);
         result = VARIANT();
         return S_OK;
     }

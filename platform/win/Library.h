@@ -18,6 +18,8 @@
 
 #include "platform/win/Types.h"
 
+#include <type_traits>
+
 using FARPROC = INT_PTR (*)();
 
 extern "C" {
@@ -32,6 +34,15 @@ HMODULE GetModuleHandleA(LPCSTR moduleName);
 // terminating zero and returns the bytes copied; a path that does not fit is cut, and `size` is
 // returned with ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
+}
+
+// GetProcAddress as the function type the module defines the export with. FARPROC only carries
+// the address; the conversion goes through void (*)(), the type the compiler accepts as standing
+// for any function, since the two types differ by design.
+template <class Function> Function GetProcAddressAs(HMODULE module, LPCSTR procName)
+{
+    static_assert(std::is_function_v<std::remove_pointer_t<Function>>, "an export is a function pointer");
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, procName)));
 }
 
 // The names without suffix are the narrow calls.

@@ -9,7 +9,7 @@ HRESULT CallLibraryExport(const std::string &library, const char *name)
     const HMODULE module = LoadLibraryA(library.c_str());
     if (!module)
         return E_FAIL;
-    const auto function = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, name));
+    const auto function = GetProcAddressAs<HRESULT (*)()>(module, name);
     const HRESULT hr = function ? function() : E_FAIL;
     FreeLibrary(module);
     return hr;

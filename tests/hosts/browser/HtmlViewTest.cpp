@@ -226,7 +226,7 @@ TEST_F(HtmlViewTest, AViewWindowHandsItsDocumentOverAndAFrozenViewTimesOut)
         const HMODULE oleacc = LoadLibraryA("OLEACC.DLL");
         using ObjectFromLresultFunction = HRESULT (*)(LRESULT, REFIID, WPARAM, void **);
         const auto fromLresult =
-            reinterpret_cast<ObjectFromLresultFunction>(GetProcAddress(oleacc, "ObjectFromLresult"));
+            GetProcAddressAs<ObjectFromLresultFunction>(oleacc, "ObjectFromLresult");
         ASSERT_NE(fromLresult, nullptr);
         const UINT getObject = RegisterWindowMessage("WM_HTML_GETOBJECT");
 

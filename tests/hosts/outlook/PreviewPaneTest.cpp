@@ -63,7 +63,7 @@ std::string ReadView(COutlookHost &host, bool inspector,
         }
         using ObjectFromLresultFunction = HRESULT (*)(LRESULT, REFIID, WPARAM, void **);
         const auto fromLresult =
-            reinterpret_cast<ObjectFromLresultFunction>(GetProcAddress(oleacc, "ObjectFromLresult"));
+            GetProcAddressAs<ObjectFromLresultFunction>(oleacc, "ObjectFromLresult");
         DWORD_PTR answer = 0;
         CComPtr<IHTMLDocument2> document;
         if (!SendMessageTimeoutA(view, RegisterWindowMessage("WM_HTML_GETOBJECT"), 0, 0, SMTO_ABORTIFHUNG, 1000,

@@ -110,7 +110,7 @@ using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void **);
 
 GetClassObject ClassObjectExport(HMODULE module)
 {
-    return reinterpret_cast<GetClassObject>(GetProcAddress(module, "DllGetClassObject"));
+    return GetProcAddressAs<GetClassObject>(module, "DllGetClassObject");
 }
 
 bool IsLoaded(const SLibrary &library) { return GetModuleHandleA(library.path) != nullptr; }
@@ -279,7 +279,7 @@ TEST_F(ToolbarLibrariesTest, ClassObjectsComeFromTheObjectTableThenTheProxysElse
         const HMODULE module = LoadLibraryA(library.path);
         ASSERT_NE(module, nullptr);
         const auto get = ClassObjectExport(module);
-        const auto canUnload = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllCanUnloadNow"));
+        const auto canUnload = GetProcAddressAs<HRESULT (*)()>(module, "DllCanUnloadNow");
         ASSERT_TRUE(get && canUnload);
 
         EXPECT_EQ(get(library.bandClsid, IClassFactory::Iid, nullptr), E_POINTER);
@@ -370,9 +370,9 @@ TEST_F(ToolbarLibrariesTest, AnObjectOfOneLibraryKeepsOnlyThatLibraryLoaded)
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void **>(&band)), S_OK);
     factory.Release();
 
-    const auto canUnloadServices = reinterpret_cast<HRESULT (*)()>(GetProcAddress(first, "DllCanUnloadNow"));
+    const auto canUnloadServices = GetProcAddressAs<HRESULT (*)()>(first, "DllCanUnloadNow");
     const auto canUnloadCallControl =
-        reinterpret_cast<HRESULT (*)()>(GetProcAddress(second, "DllCanUnloadNow"));
+        GetProcAddressAs<HRESULT (*)()>(second, "DllCanUnloadNow");
     EXPECT_EQ(canUnloadServices(), S_FALSE);
     EXPECT_EQ(canUnloadCallControl(), S_OK);
     band.Release();

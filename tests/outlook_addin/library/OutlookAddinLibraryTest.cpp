@@ -170,7 +170,7 @@ TEST_F(OutlookAddinLibraryTest, ItsTypeLibraryDescribesTheRibbonCallbacksOfTheAd
 {
     const HMODULE loaded = LoadLibraryA(QX_OUTLOOK_ADDIN_LIBRARY);
     ASSERT_NE(loaded, nullptr);
-    const auto registerServer = reinterpret_cast<HRESULT (*)()>(GetProcAddress(loaded, "DllRegisterServer"));
+    const auto registerServer = GetProcAddressAs<HRESULT (*)()>(loaded, "DllRegisterServer");
     ASSERT_NE(registerServer, nullptr);
     ASSERT_EQ(registerServer(), S_OK);
     {
@@ -218,7 +218,7 @@ TEST_F(OutlookAddinLibraryTest, ItsTypeLibraryDescribesTheRibbonCallbacksOfTheAd
         }
     }
     const auto unregisterServer =
-        reinterpret_cast<HRESULT (*)()>(GetProcAddress(loaded, "DllUnregisterServer"));
+        GetProcAddressAs<HRESULT (*)()>(loaded, "DllUnregisterServer");
     ASSERT_NE(unregisterServer, nullptr);
     EXPECT_EQ(unregisterServer(), S_OK);
     FreeLibrary(loaded);

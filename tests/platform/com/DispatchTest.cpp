@@ -209,4 +209,29 @@ TEST(DispatchShapesTest, PutByReferenceIsItsOwnKindAndTakesTheNamedPutArgument)
     EXPECT_EQ(shapes->m_flag, VARIANT_TRUE);
 }
 
+// An enumeration is stored in and read from a VARIANT's LONG. The stores below reach one VARIANT
+// through two pointers the optimiser cannot prove equal, so a store made through an enumeration
+// lvalue would not be seen by the LONG read after it in an optimised build.
+using ColourVarType = platform::com::detail::SVarType<ETestColour>;
+[[gnu::noinline]] LONG StoreLongThenEnumeration(LONG *value, VARIANT *variant, ETestColour colour)
+{
+    *value = -1;
+    ColourVarType::Set(*variant, colour);
+    return *value;
+}
+[[gnu::noinline]] ETestColour StoreLongThenReadEnumeration(LONG *value, VARIANT *variant, LONG stored)
+{
+    *value = stored;
+    return ColourVarType::Get(*variant);
+}
+
+TEST(DispatchEnumerationTest, TravelsAsTheLongItHolds)
+{
+    VARIANT variant;
+    variant.vt = VT_I4;
+    variant.lVal = keRed;
+    EXPECT_EQ(StoreLongThenEnumeration(&variant.lVal, &variant, keBlue), keBlue);
+    EXPECT_EQ(StoreLongThenReadEnumeration(&variant.lVal, &variant, keGreen), keGreen);
+}
+
 } // namespace

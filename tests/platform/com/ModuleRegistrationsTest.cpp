@@ -169,7 +169,7 @@ protected:
     InprocUnloadTest()
     {
         const HMODULE library = LoadLibraryA(QX_COM_TEST_INPROC);
-        auto registerServer = reinterpret_cast<HRESULT (*)()>(GetProcAddress(library, "DllRegisterServer"));
+        auto registerServer = GetProcAddressAs<HRESULT (*)()>(library, "DllRegisterServer");
         EXPECT_TRUE(registerServer && registerServer() == S_OK);
         FreeLibrary(library);
         // When this program declares the test types too (an earlier test of the same run), its
@@ -234,8 +234,9 @@ TEST_F(InprocUnloadTest, AHostsOwnDlcloseWithdrawsTheLibrarysDeclarations)
     ASSERT_EQ(dlclose(library), 0);
     EXPECT_FALSE(IsLoaded());
     EXPECT_EQ(ServingModule(), m_program);
-    if (const SInterfaceTable *table = FindInterfaceTable(ITestObject::Iid))
+    if (const SInterfaceTable *table = FindInterfaceTable(ITestObject::Iid)) {
         EXPECT_STREQ(table->name, "ITestObject"); // readable: never the unloaded library's
+    }
 }
 
 TEST(ExportsTest, TheTestInprocServerExportsItsList)

@@ -68,8 +68,8 @@ TEST(AccessibilityTest, AnObjectHandedOverByAViewThreadIsCalledOnThatThread)
     ASSERT_GT(view.Answer(), 0);
 
     using ObjectFromLresultFunction = HRESULT (*)(LRESULT, REFIID, WPARAM, void **);
-    const auto fromLresult = reinterpret_cast<ObjectFromLresultFunction>(
-        GetProcAddress(LoadLibraryA("OLEACC.DLL"), "ObjectFromLresult"));
+    const auto fromLresult =
+        GetProcAddressAs<ObjectFromLresultFunction>(LoadLibraryA("OLEACC.DLL"), "ObjectFromLresult");
     ASSERT_NE(fromLresult, nullptr);
     CComPtr<ITestObject> proxy;
     ASSERT_EQ(fromLresult(view.Answer(), ITestObject::Iid, 0, reinterpret_cast<void **>(&proxy)), S_OK);

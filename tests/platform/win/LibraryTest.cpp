@@ -47,7 +47,7 @@ TEST_F(LibraryTest, OnePathLoadedTwiceIsOneHandleCountedTwice)
     EXPECT_EQ(FileNameOf(first), RealPath(QX_WIN_TEST_LIBRARY_A));
 
     ASSERT_TRUE(FreeLibrary(first));
-    auto name = reinterpret_cast<NameFunction>(GetProcAddress(first, "TestLibraryName"));
+    auto name = GetProcAddressAs<NameFunction>(first, "TestLibraryName");
     ASSERT_NE(name, nullptr) << "one FreeLibrary of two loads keeps the library";
     EXPECT_STREQ(name(), "a");
 
@@ -66,8 +66,8 @@ TEST_F(LibraryTest, LibrariesExportingTheSameNameResolveApart)
     const HMODULE b = LoadLibraryW(Utf8ToUtf16(QX_WIN_TEST_LIBRARY_B).c_str());
     ASSERT_TRUE(a && b);
     EXPECT_NE(a, b);
-    auto nameA = reinterpret_cast<NameFunction>(GetProcAddress(a, "TestLibraryName"));
-    auto nameB = reinterpret_cast<NameFunction>(GetProcAddress(b, "TestLibraryName"));
+    auto nameA = GetProcAddressAs<NameFunction>(a, "TestLibraryName");
+    auto nameB = GetProcAddressAs<NameFunction>(b, "TestLibraryName");
     ASSERT_TRUE(nameA && nameB);
     EXPECT_STREQ(nameA(), "a");
     EXPECT_STREQ(nameB(), "b");
@@ -153,7 +153,7 @@ TEST_F(LibraryTest, SysFreeStringFoundByNameFreesABstrMadeInAnotherModule)
 {
     const HMODULE library = LoadLibraryA(QX_WIN_TEST_LIBRARY_A);
     ASSERT_NE(library, nullptr);
-    auto greeting = reinterpret_cast<GreetingFunction>(GetProcAddress(library, "TestLibraryGreeting"));
+    auto greeting = GetProcAddressAs<GreetingFunction>(library, "TestLibraryGreeting");
     ASSERT_NE(greeting, nullptr);
 
     void *platform = dlopen("libqx_platform_win.so", RTLD_NOW | RTLD_NOLOAD);

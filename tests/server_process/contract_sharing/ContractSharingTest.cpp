@@ -38,7 +38,7 @@ protected:
         // Each library registers its classes in the user's classes, as an installer would.
         for (const SClient *client : {&kClientA, &kClientB}) {
             const HMODULE library = LoadLibraryA(client->path);
-            auto registerServer = reinterpret_cast<HRESULT (*)()>(GetProcAddress(library, "DllRegisterServer"));
+            auto registerServer = GetProcAddressAs<HRESULT (*)()>(library, "DllRegisterServer");
             EXPECT_TRUE(registerServer && registerServer() == S_OK) << client->path;
             FreeLibrary(library);
         }
