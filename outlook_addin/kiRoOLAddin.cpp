@@ -257,8 +257,12 @@ HRESULT CkiRoOLAddin::GetImageMobile(IDispatch *, IDispatch **image)
 HRESULT CkiRoOLAddin::OnAddVCard(BSTR, BSTR, BSTR) { return TraceEvent("OnAddVCard"); }
 HRESULT CkiRoOLAddin::OnSessionStateChanged(ESPSessionState state)
 {
+    TraceBegin("OnSessionStateChanged");
     m_eSessionState = state;
-    return TraceEvent("OnSessionStateChanged");
+    if (m_spLoginButton)
+        SetLogButtonTooltip();
+    TraceEnd("OnSessionStateChanged");
+    return S_OK;
 }
 HRESULT CkiRoOLAddin::OnTelephonyAddCall(BSTR, ESPCallState, BSTR, BSTR, LONG)
 {

@@ -91,8 +91,8 @@ inline std::string HyperlinkWarning(const std::string &path)
 // What a connecting add-in asks the server, in order: its display cookie, the user's name (the
 // login button's tooltip), whether each gated control of the services bar shows (in the bar's
 // order; the blocking button never shows) and the search history, the same for the call-control
-// bar with the dial history, then the whole state, whose speed dial and Anywhere events ask
-// whether those features show.
+// bar with the dial history, then the whole state, whose session event asks for the user's name
+// again and whose speed dial and Anywhere events ask whether those features show.
 inline std::vector<std::string> ConnectionCalls()
 {
     std::vector<std::string> calls{"GetHTMLDisplayCookie", "GetUserName"};
@@ -103,6 +103,7 @@ inline std::vector<std::string> ConnectionCalls()
         calls.push_back("GetFeatureAvailability " + std::to_string(feature));
     calls.push_back("GetDialMRUList");
     calls.push_back("RequestFullUpdate");
+    calls.push_back("GetUserName");
     calls.push_back("GetFeatureAvailability 57");
     calls.push_back("GetFeatureAvailability 78");
     return calls;
