@@ -28,7 +28,8 @@ inline bool StartFakeServer(testing_fake_sp::CFakeServerControl &control)
 }
 
 // How many milliseconds `count` plain GetFeatureAvailability round trips to the fake take.
-inline double RoundTripsMs(testing_fake_sp::CFakeServerControl &control, long count, ESPFeatureAvailability feature)
+inline double RoundTripsMs(testing_fake_sp::CFakeServerControl &control, long count,
+                           ESPFeatureAvailability feature)
 {
     CComPtr<IQXSP> server;
     if (FAILED(control->QueryInterface(IID_IQXSP, reinterpret_cast<void **>(&server))))

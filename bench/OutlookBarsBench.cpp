@@ -57,7 +57,7 @@ bool BothBarsBuilt(COutlookHost &host)
 
 struct SConnections {
     double msPerConnection = 0;
-    long calls = 0;            // the calls to the server of one connection
+    long calls = 0;             // the calls to the server of one connection
     double msPerRoundTrips = 0; // as many plain round trips
     long residentGrowth = 0;    // KiB, from the host's start
 };
@@ -87,7 +87,8 @@ SConnections Connect(testing_fake_sp::CFakeServerControl &control)
     run.residentGrowth = bench_memory::ResidentKiB() - residentBefore;
     host.Quit();
 
-    run.msPerRoundTrips = bench_fake_sp::RoundTripsMs(control, run.calls * kConnections, keSPFAOLSearch) / kConnections;
+    run.msPerRoundTrips =
+        bench_fake_sp::RoundTripsMs(control, run.calls * kConnections, keSPFAOLSearch) / kConnections;
     return run;
 }
 

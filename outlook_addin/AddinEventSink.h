@@ -50,8 +50,12 @@ public:
     static const std::vector<SSinkEntry> &SinkMap()
     {
         static const std::vector<SSinkEntry> map = SinkMapOf(
-            TEvents::Table(),
-            {SSinkEntry{1, SMethodEntry{"", dispid, DISPATCH_METHOD, {platform::com::detail::ParamType<Args>()...}, VT_EMPTY, &Invoke}}});
+            TEvents::Table(), {SSinkEntry{1, SMethodEntry{"",
+                                                          dispid,
+                                                          DISPATCH_METHOD,
+                                                          {platform::com::detail::ParamType<Args>()...},
+                                                          VT_EMPTY,
+                                                          &Invoke}}});
         return map;
     }
 
@@ -91,9 +95,11 @@ private:
     }
     static HRESULT Invoke(void *sink, VARIANT *args, VARIANT *)
     {
-        return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return [&]<std::size_t... I>(std::index_sequence<I...>)
+        {
             return static_cast<CAddinEventSink *>(sink)->OnEvent(Argument<Args>(args[I])...);
-        }(std::index_sequence_for<Args...>{});
+        }
+        (std::index_sequence_for<Args...>{});
     }
 
     UINT m_sinkId;

@@ -24,4 +24,5 @@ std::vector<std::u16string> HistoryEntries(SAFEARRAY *list);
 
 // Adds the entries of the proxy's list (`get`: GetSearchMRUList or GetDialMRUList) at the end of
 // `box`. Nothing without a proxy, or when the list is not S_OK with an array.
-void FillHistoryCombo(_CommandBarComboBox *box, IQXTBProxy2 *proxy, HRESULT (IQXTBProxy2::*get)(SAFEARRAY **));
+void FillHistoryCombo(_CommandBarComboBox *box, IQXTBProxy2 *proxy,
+                      HRESULT (IQXTBProxy2::*get)(SAFEARRAY **));

@@ -138,7 +138,7 @@ private:
     void AddWebLinks();
     void AdviseServicesBarAndWindows(_Explorer *explorer);
     void AdviseCallControlBar();
-    void AdviseClick(UINT sinkId, _CommandBarButton *button, ClickHandler handler,
+    HRESULT AdviseClick(UINT sinkId, _CommandBarButton *button, ClickHandler handler,
                      CAddinSinks::ELife life = CAddinSinks::ELife::UntilQuit);
     void AdviseChange(UINT sinkId, _CommandBarComboBox *box, ChangeHandler handler);
     template <DISPID dispid> void AdviseExplorer(UINT sinkId, _Explorer *explorer, PlainHandler handler);

@@ -42,6 +42,11 @@ enum class EGroup { Unset, Begins, Continues };
 
 _bstr_t Text(UINT id) { return _bstr_t(ResourceLoader::GetString(static_cast<int>(id)).c_str()); }
 
+using CClickSink = CAddinEventSink<CkiRoOLAddin, _CommandBarButtonEvents, DISPID_CommandBarButtonClick,
+                                   IDispatch *, VARIANT_BOOL *>;
+using CChangeSink =
+    CAddinEventSink<CkiRoOLAddin, _CommandBarComboBoxEvents, DISPID_CommandBarComboBoxChange, IDispatch *>;
+
 template <class I> CComPtr<I> As(CommandBarControl *control)
 {
     CComPtr<I> typed;
@@ -86,30 +91,31 @@ using G = EGroup;
 
 } // namespace
 
+// Columns: member, type, shown by, enabled, begin group, caption, tooltip, style, face, face file, tag.
 // clang-format off
 std::span<const CkiRoOLAddin::SControlRow> CkiRoOLAddin::ServicesRows()
 {
     static const SControlRow rows[] = {
-    {&CkiRoOLAddin::m_spLoginButton, msoControlButton, kAlwaysShown, true, G::Unset, 0, 0, 3, 155, nullptr, "kiRo Services: LOGIN"},
-    {&CkiRoOLAddin::m_spOptionsButton, msoControlButton, kAlwaysShown, true, G::Begins, 0, 104, 3, 136, nullptr, "kiRo Services: OPTIONS"},
-    {&CkiRoOLAddin::m_spServicesButton, msoControlButton, kAlwaysShown, false, G::Begins, 106, 106, 3, 139, "Service_icon.bmp", "kiRo Services: SERVICES"},
-    {&CkiRoOLAddin::m_spAnywherePopup, msoControlPopup, keSPFAOLAnywhere, true, G::Begins, 259, 260, 0, 0, nullptr, "kiRo Services: QX ANYWHERE"},
-    {&CkiRoOLAddin::m_spRemoteOfficeButton, msoControlButton, keSPFAOLRemoteOffice, false, G::Begins, 0, 105, 3, 145, nullptr, "kiRo Services: REMOTE OFFICE"},
-    // The simultaneous-ring and blocking buttons carry each other's tags: their handlers go by them.
-    {&CkiRoOLAddin::m_spSimRingButton, msoControlButton, keSPFAOLSimultaneousRinging, false, G::Begins, 0, 110, 3, 249, nullptr, "kiRo Services: CLIDB"},
-    {&CkiRoOLAddin::m_spTarvexCombo, msoControlDropdown, keSPFAOLTarvexExpress, true, G::Begins, 0, 10014, 0, 0, nullptr, "kiRo Services: TARVEX EXPRESS"},
-    {&CkiRoOLAddin::m_spCLIDBButton, msoControlButton, kNeverShown, false, G::Begins, 0, 111, 3, 250, nullptr, "kiRo Services: SR"},
-    {&CkiRoOLAddin::m_spCFAButton, msoControlButton, keSPFAOLCallForwardingAlways, false, G::Continues, 0, 10004, 3, 143, nullptr, "kiRo Services: CFA"},
-    {&CkiRoOLAddin::m_spCFNAButton, msoControlButton, keSPFAOLCallForwardingNoAnswer, false, G::Continues, 0, 10005, 3, 144, nullptr, "kiRo Services: CFNA"},
-    {&CkiRoOLAddin::m_spCFBButton, msoControlButton, keSPFAOLCallForwardingBusy, false, G::Continues, 0, 10006, 3, 149, nullptr, "kiRo Services: CFB"},
-    {&CkiRoOLAddin::m_spDNDButton, msoControlButton, keSPFAOLDoNotDisturb, false, G::Continues, 0, 10010, 1, 146, nullptr, "kiRo Services: DND"},
-    {&CkiRoOLAddin::m_spSpeedDialButton, msoControlButton, keSPFAOLSpeedDial, false, G::Begins, 0, 10109, 3, 243, nullptr, "kiRo Services: SPEED DIAL"},
-    {&CkiRoOLAddin::m_spCallHistoryButton, msoControlButton, keSPFAOLCallHistory, false, G::Continues, 0, 10007, 3, 141, nullptr, "kiRo Services: CALL HISTORY"},
-    {&CkiRoOLAddin::m_spPersonalDirButton, msoControlButton, keSPFAOLPersonalDirectory, false, G::Continues, 0, 10008, 3, 150, nullptr, "kiRo Services: PERSONAL DIR"},
-    {&CkiRoOLAddin::m_spGroupDirButton, msoControlButton, keSPFAOLGroupDirectory, false, G::Continues, 0, 10009, 3, 151, nullptr, "kiRo Services: GROUP DIR"},
-    {&CkiRoOLAddin::m_spSearchCombo, msoControlComboBox, keSPFAOLSearch, true, G::Begins, 0, 10075, 0, 0, nullptr, "kiRo Services: SEARCH_CONTACTS"},
-    // Caption and tooltip come from the installation's branding (AddWebLinks).
-    {&CkiRoOLAddin::m_spLinksPopup, msoControlPopup, keSPFAOLLinks, true, G::Begins, 0, 0, 0, 0, nullptr, nullptr},
+        {&CkiRoOLAddin::m_spLoginButton, msoControlButton, kAlwaysShown, true, G::Unset, 0, 0, 3, 155, nullptr, "kiRo Services: LOGIN"},
+        {&CkiRoOLAddin::m_spOptionsButton, msoControlButton, kAlwaysShown, true, G::Begins, 0, 104, 3, 136, nullptr, "kiRo Services: OPTIONS"},
+        {&CkiRoOLAddin::m_spServicesButton, msoControlButton, kAlwaysShown, false, G::Begins, 106, 106, 3, 139, "Service_icon.bmp", "kiRo Services: SERVICES"},
+        {&CkiRoOLAddin::m_spAnywherePopup, msoControlPopup, keSPFAOLAnywhere, true, G::Begins, 259, 260, 0, 0, nullptr, "kiRo Services: QX ANYWHERE"},
+        {&CkiRoOLAddin::m_spRemoteOfficeButton, msoControlButton, keSPFAOLRemoteOffice, false, G::Begins, 0, 105, 3, 145, nullptr, "kiRo Services: REMOTE OFFICE"},
+        // The simultaneous-ring and blocking buttons carry each other's tags: their handlers go by them.
+        {&CkiRoOLAddin::m_spSimRingButton, msoControlButton, keSPFAOLSimultaneousRinging, false, G::Begins, 0, 110, 3, 249, nullptr, "kiRo Services: CLIDB"},
+        {&CkiRoOLAddin::m_spTarvexCombo, msoControlDropdown, keSPFAOLTarvexExpress, true, G::Begins, 0, 10014, 0, 0, nullptr, "kiRo Services: TARVEX EXPRESS"},
+        {&CkiRoOLAddin::m_spCLIDBButton, msoControlButton, kNeverShown, false, G::Begins, 0, 111, 3, 250, nullptr, "kiRo Services: SR"},
+        {&CkiRoOLAddin::m_spCFAButton, msoControlButton, keSPFAOLCallForwardingAlways, false, G::Continues, 0, 10004, 3, 143, nullptr, "kiRo Services: CFA"},
+        {&CkiRoOLAddin::m_spCFNAButton, msoControlButton, keSPFAOLCallForwardingNoAnswer, false, G::Continues, 0, 10005, 3, 144, nullptr, "kiRo Services: CFNA"},
+        {&CkiRoOLAddin::m_spCFBButton, msoControlButton, keSPFAOLCallForwardingBusy, false, G::Continues, 0, 10006, 3, 149, nullptr, "kiRo Services: CFB"},
+        {&CkiRoOLAddin::m_spDNDButton, msoControlButton, keSPFAOLDoNotDisturb, false, G::Continues, 0, 10010, 1, 146, nullptr, "kiRo Services: DND"},
+        {&CkiRoOLAddin::m_spSpeedDialButton, msoControlButton, keSPFAOLSpeedDial, false, G::Begins, 0, 10109, 3, 243, nullptr, "kiRo Services: SPEED DIAL"},
+        {&CkiRoOLAddin::m_spCallHistoryButton, msoControlButton, keSPFAOLCallHistory, false, G::Continues, 0, 10007, 3, 141, nullptr, "kiRo Services: CALL HISTORY"},
+        {&CkiRoOLAddin::m_spPersonalDirButton, msoControlButton, keSPFAOLPersonalDirectory, false, G::Continues, 0, 10008, 3, 150, nullptr, "kiRo Services: PERSONAL DIR"},
+        {&CkiRoOLAddin::m_spGroupDirButton, msoControlButton, keSPFAOLGroupDirectory, false, G::Continues, 0, 10009, 3, 151, nullptr, "kiRo Services: GROUP DIR"},
+        {&CkiRoOLAddin::m_spSearchCombo, msoControlComboBox, keSPFAOLSearch, true, G::Begins, 0, 10075, 0, 0, nullptr, "kiRo Services: SEARCH_CONTACTS"},
+        // Caption and tooltip come from the installation's branding (AddWebLinks).
+        {&CkiRoOLAddin::m_spLinksPopup, msoControlPopup, keSPFAOLLinks, true, G::Begins, 0, 0, 0, 0, nullptr, nullptr},
     };
     return rows;
 }
@@ -117,15 +123,15 @@ std::span<const CkiRoOLAddin::SControlRow> CkiRoOLAddin::ServicesRows()
 std::span<const CkiRoOLAddin::SControlRow> CkiRoOLAddin::CallControlRows()
 {
     static const SControlRow rows[] = {
-    {&CkiRoOLAddin::m_spDialContactPopup, msoControlPopup, keSPFAOLDialContact, false, G::Continues, 10015, 10016, 0, 0, nullptr, nullptr},
-    {&CkiRoOLAddin::m_spPhoneNumberCombo, msoControlComboBox, keSPFAOLDialNumber, true, G::Continues, 0, 10003, 0, 0, nullptr, "kiRo Call Control : PHONE NUM"},
-    {&CkiRoOLAddin::m_spAnswerButton, msoControlButton, keSPFAOLAnswer, true, G::Continues, 0, 10093, 3, 178, nullptr, "kiRo Call Control : ANSWER"},
-    {&CkiRoOLAddin::m_spHoldButton, msoControlButton, keSPFAOLHold, true, G::Continues, 0, 10094, 3, 179, nullptr, "kiRo Call Control : HOLD"},
-    {&CkiRoOLAddin::m_spVMTransferButton, msoControlButton, keSPFAOLVoiceMail, true, G::Continues, 0, 10098, 3, 183, nullptr, "kiRo Call Control : VM TRANSFER"},
-    {&CkiRoOLAddin::m_spTransferButton, msoControlButton, keSPFAOLTransfer, true, G::Continues, 0, 10095, 3, 180, nullptr, "kiRo Call Control : TRANSFER"},
-    {&CkiRoOLAddin::m_spConferenceButton, msoControlButton, keSPFAOLConference, false, G::Continues, 0, 10097, 3, 182, nullptr, "kiRo Call Control : CONFERENCE"},
-    {&CkiRoOLAddin::m_spEndButton, msoControlButton, keSPFAOLEndCall, true, G::Continues, 0, 10099, 3, 184, nullptr, "kiRo Call Control : END"},
-    {&CkiRoOLAddin::m_spLinesCombo, msoControlDropdown, keSPFAOLCallLines, true, G::Unset, 0, 10100, 0, 0, nullptr, "kiRo Call Control : LINES"},
+        {&CkiRoOLAddin::m_spDialContactPopup, msoControlPopup, keSPFAOLDialContact, false, G::Continues, 10015, 10016, 0, 0, nullptr, nullptr},
+        {&CkiRoOLAddin::m_spPhoneNumberCombo, msoControlComboBox, keSPFAOLDialNumber, true, G::Continues, 0, 10003, 0, 0, nullptr, "kiRo Call Control : PHONE NUM"},
+        {&CkiRoOLAddin::m_spAnswerButton, msoControlButton, keSPFAOLAnswer, true, G::Continues, 0, 10093, 3, 178, nullptr, "kiRo Call Control : ANSWER"},
+        {&CkiRoOLAddin::m_spHoldButton, msoControlButton, keSPFAOLHold, true, G::Continues, 0, 10094, 3, 179, nullptr, "kiRo Call Control : HOLD"},
+        {&CkiRoOLAddin::m_spVMTransferButton, msoControlButton, keSPFAOLVoiceMail, true, G::Continues, 0, 10098, 3, 183, nullptr, "kiRo Call Control : VM TRANSFER"},
+        {&CkiRoOLAddin::m_spTransferButton, msoControlButton, keSPFAOLTransfer, true, G::Continues, 0, 10095, 3, 180, nullptr, "kiRo Call Control : TRANSFER"},
+        {&CkiRoOLAddin::m_spConferenceButton, msoControlButton, keSPFAOLConference, false, G::Continues, 0, 10097, 3, 182, nullptr, "kiRo Call Control : CONFERENCE"},
+        {&CkiRoOLAddin::m_spEndButton, msoControlButton, keSPFAOLEndCall, true, G::Continues, 0, 10099, 3, 184, nullptr, "kiRo Call Control : END"},
+        {&CkiRoOLAddin::m_spLinesCombo, msoControlDropdown, keSPFAOLCallLines, true, G::Unset, 0, 10100, 0, 0, nullptr, "kiRo Call Control : LINES"},
     };
     return rows;
 }
@@ -134,9 +140,9 @@ std::span<const CkiRoOLAddin::SControlRow> CkiRoOLAddin::CallControlRows()
 std::span<const CkiRoOLAddin::SControlRow> CkiRoOLAddin::DialContactRows()
 {
     static const SControlRow rows[] = {
-    {&CkiRoOLAddin::m_spDialBusinessButton, msoControlButton, kAlwaysShown, false, G::Unset, 10017, 10018, 0, 0, nullptr, nullptr},
-    {&CkiRoOLAddin::m_spDialHomeButton, msoControlButton, kAlwaysShown, false, G::Unset, 10019, 10020, 0, 0, nullptr, nullptr},
-    {&CkiRoOLAddin::m_spDialMobileButton, msoControlButton, kAlwaysShown, false, G::Unset, 10021, 10022, 0, 0, nullptr, nullptr},
+        {&CkiRoOLAddin::m_spDialBusinessButton, msoControlButton, kAlwaysShown, false, G::Unset, 10017, 10018, 0, 0, nullptr, nullptr},
+        {&CkiRoOLAddin::m_spDialHomeButton, msoControlButton, kAlwaysShown, false, G::Unset, 10019, 10020, 0, 0, nullptr, nullptr},
+        {&CkiRoOLAddin::m_spDialMobileButton, msoControlButton, kAlwaysShown, false, G::Unset, 10021, 10022, 0, 0, nullptr, nullptr},
     };
     return rows;
 }
@@ -184,7 +190,8 @@ bool CkiRoOLAddin::AddToolbarButtons()
     AdviseServicesBarAndWindows(explorer);
 
     AddCallControlBar(m_spCmdBars);
-    m_spCallControlBar->PutVisible(m_placement.GetToolbarVisibility(CToolbarPlacement::kCallControlVisibility));
+    m_spCallControlBar->PutVisible(
+        m_placement.GetToolbarVisibility(CToolbarPlacement::kCallControlVisibility));
     m_placement.PositionToolbar(m_spCallControlBar, OL_TOOLBAR_CALL_CONTROL);
     TraceBegin("3");
     AdviseCallControlBar();
@@ -267,9 +274,10 @@ void CkiRoOLAddin::AddControls(CommandBarControls *controls, std::span<const SCo
 
 void CkiRoOLAddin::ConfigureControl(const SControlRow &row)
 {
-    CommandBarControl *control = std::visit([&](auto member) -> CommandBarControl * { return (this->*member).p(); },
-                                            row.member);
-    const bool shown = row.feature == kAlwaysShown || (row.feature != kNeverShown && IsFeatureAvailable(row.feature));
+    CommandBarControl *control =
+        std::visit([&](auto member) -> CommandBarControl * { return (this->*member).p(); }, row.member);
+    const bool shown =
+        row.feature == kAlwaysShown || (row.feature != kNeverShown && IsFeatureAvailable(row.feature));
     control->PutVisible(shown);
     control->PutEnabled(row.enabled);
     if (row.group != EGroup::Unset)
@@ -344,10 +352,8 @@ void CkiRoOLAddin::AddWebLinks()
 
         TraceInfo("AddToolbarButtons", "DispAdvise");
         const UINT sinkId = link == 0 ? kFirstLinkSink : kLinkSinksBase + static_cast<UINT>(link);
-        if (FAILED(m_sinks.Advise(new CAddinEventSink<CkiRoOLAddin, _CommandBarButtonEvents,
-                                                      DISPID_CommandBarButtonClick, IDispatch *, VARIANT_BOOL *>(
-                                      sinkId, this, &CkiRoOLAddin::OnLogoButtonClick),
-                                  button, CAddinSinks::ELife::LinkUntilQuit))) {
+        if (FAILED(AdviseClick(sinkId, button, &CkiRoOLAddin::OnLogoButtonClick,
+                               CAddinSinks::ELife::LinkUntilQuit))) {
             TraceInfo("AddToolbarButtons", "Caught Exception");
             TraceInfo("AddToolbarButtons ", "Error " + std::to_string(GetLastError()));
         }
@@ -381,9 +387,10 @@ void CkiRoOLAddin::AdviseServicesBarAndWindows(_Explorer *explorer)
     AdviseChange(26, m_spSearchCombo, &CkiRoOLAddin::OnSearchContactsChange);
     AdviseExplorer<DISPID_ExplorerFolderSwitch>(34, explorer, &CkiRoOLAddin::OnExplorerFolderSwitch);
     AdviseExplorer<DISPID_ExplorerDeactivate>(35, explorer, &CkiRoOLAddin::OnExplorerDeactivate);
-    m_sinks.Advise(new CAddinEventSink<CkiRoOLAddin, InspectorsEvents, DISPID_InspectorsNewInspector, IDispatch *>(
-                       20, this, &CkiRoOLAddin::OnNewInspector),
-                   m_spInspectors, CAddinSinks::ELife::UntilQuit);
+    m_sinks.Advise(
+        new CAddinEventSink<CkiRoOLAddin, InspectorsEvents, DISPID_InspectorsNewInspector, IDispatch *>(
+            20, this, &CkiRoOLAddin::OnNewInspector),
+        m_spInspectors, CAddinSinks::ELife::UntilQuit);
     AdviseExplorer<DISPID_ExplorerClose>(25, explorer, &CkiRoOLAddin::OnExplorerClose);
 }
 
@@ -413,21 +420,19 @@ void CkiRoOLAddin::AdviseCallControlBar()
     TraceBegin(std::to_string(mark));
 }
 
-void CkiRoOLAddin::AdviseClick(UINT sinkId, _CommandBarButton *button, ClickHandler handler, CAddinSinks::ELife life)
+HRESULT CkiRoOLAddin::AdviseClick(UINT sinkId, _CommandBarButton *button, ClickHandler handler,
+                                  CAddinSinks::ELife life)
 {
-    m_sinks.Advise(new CAddinEventSink<CkiRoOLAddin, _CommandBarButtonEvents, DISPID_CommandBarButtonClick,
-                                       IDispatch *, VARIANT_BOOL *>(sinkId, this, handler),
-                   button, life);
+    return m_sinks.Advise(new CClickSink(sinkId, this, handler), button, life);
 }
 
 void CkiRoOLAddin::AdviseChange(UINT sinkId, _CommandBarComboBox *box, ChangeHandler handler)
 {
-    m_sinks.Advise(new CAddinEventSink<CkiRoOLAddin, _CommandBarComboBoxEvents, DISPID_CommandBarComboBoxChange,
-                                       IDispatch *>(sinkId, this, handler),
-                   box, CAddinSinks::ELife::UntilQuit);
+    m_sinks.Advise(new CChangeSink(sinkId, this, handler), box, CAddinSinks::ELife::UntilQuit);
 }
 
-template <DISPID dispid> void CkiRoOLAddin::AdviseExplorer(UINT sinkId, _Explorer *explorer, PlainHandler handler)
+template <DISPID dispid>
+void CkiRoOLAddin::AdviseExplorer(UINT sinkId, _Explorer *explorer, PlainHandler handler)
 {
     m_sinks.Advise(new CAddinEventSink<CkiRoOLAddin, ExplorerEvents, dispid>(sinkId, this, handler), explorer,
                    CAddinSinks::ELife::UntilEnd);
@@ -444,8 +449,14 @@ void CkiRoOLAddin::SearchMainFolder(const std::string &) { TraceEvent("SearchMai
 void CkiRoOLAddin::FillLinesCombo() { TraceEvent("FillLinesCombo"); }
 void CkiRoOLAddin::EnableCallControlControls(bool) { TraceEvent("EnableCallControlControls"); }
 
-HRESULT CkiRoOLAddin::OnLoginButtonClick(IDispatch *, VARIANT_BOOL *) { return TraceEvent("OnLoginButtonClick"); }
-HRESULT CkiRoOLAddin::OnLogoButtonClick(IDispatch *, VARIANT_BOOL *) { return TraceEvent("OnLogoButtonClick"); }
+HRESULT CkiRoOLAddin::OnLoginButtonClick(IDispatch *, VARIANT_BOOL *)
+{
+    return TraceEvent("OnLoginButtonClick");
+}
+HRESULT CkiRoOLAddin::OnLogoButtonClick(IDispatch *, VARIANT_BOOL *)
+{
+    return TraceEvent("OnLogoButtonClick");
+}
 HRESULT CkiRoOLAddin::OnCCButtonClick(IDispatch *, VARIANT_BOOL *) { return TraceEvent("OnCCButtonClick"); }
 HRESULT CkiRoOLAddin::OnLinesChange(IDispatch *) { return TraceEvent("OnLinesChange"); }
 HRESULT CkiRoOLAddin::OnNewInspector(IDispatch *) { return TraceEvent("OnNewInspector"); }

@@ -26,7 +26,8 @@ TEST(HistoryListTest, AnEntryIsCutToItsUnitsButNeverInsideACharacter)
         {"shorter", u"12345", 255, u"12345"},
         {"exactly the size", std::u16string(255, u'5'), 255, std::u16string(255, u'5')},
         {"longer", std::u16string(300, u'5'), 255, std::u16string(255, u'5')},
-        {"a character across the cut", std::u16string(254, u'a') + smile + u"b", 255, std::u16string(254, u'a')},
+        {"a character across the cut", std::u16string(254, u'a') + smile + u"b", 255,
+         std::u16string(254, u'a')},
         {"a character just before the cut", std::u16string(253, u'a') + smile + u"b", 255,
          std::u16string(253, u'a') + smile},
     };
@@ -52,8 +53,8 @@ TEST(HistoryListTest, EveryElementFromTheLowerToTheUpperBoundUntilOneIsNoText)
 
     // VARIANTs: a number becomes its text; an object is no text and ends the list.
     SAFEARRAY *variants = SafeArrayCreateVector(VT_VARIANT, 0, 4);
-    CComVariant elements[] = {CComVariant("first"), CComVariant(LONG(42)), CComVariant(static_cast<IUnknown *>(nullptr)),
-                              CComVariant("after")};
+    CComVariant elements[] = {CComVariant("first"), CComVariant(LONG(42)),
+                              CComVariant(static_cast<IUnknown *>(nullptr)), CComVariant("after")};
     for (LONG i = 0; i < 4; ++i)
         SafeArrayPutElement(variants, &i, &elements[i]);
     EXPECT_EQ(HistoryEntries(variants), (std::vector<std::u16string>{u"first", u"42"}));

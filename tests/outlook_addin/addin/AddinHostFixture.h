@@ -45,7 +45,10 @@ constexpr IID kIid_IkiRoOLAddin = MakeGuid("C192BA69-91C5-4203-89D4-3FA2F2FAA49F
 // test program links none of the add-in's code).
 constexpr const char *kKeepAlivePeriodVariable = "QX_OUTLOOK_KEEPALIVE_PERIOD_MS";
 
-inline HRESULT CallExport(const char *name) { return testing_support::CallLibraryExport(QX_OUTLOOK_ADDIN_LIBRARY, name); }
+inline HRESULT CallExport(const char *name)
+{
+    return testing_support::CallLibraryExport(QX_OUTLOOK_ADDIN_LIBRARY, name);
+}
 
 inline bool Has(const std::vector<std::string> &lines, const std::string &line)
 {

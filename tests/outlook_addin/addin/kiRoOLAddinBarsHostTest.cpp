@@ -2,6 +2,7 @@
 // style, face and tag; the controls the server hides; the web links of the installation; each
 // bar's stored visibility and place; the histories in the boxes; a second connection in the same
 // Outlook run; and what a missing or failing explorer leaves.
+#include "tests/outlook_addin/FaceTesting.h"
 #include "tests/outlook_addin/addin/AddinHostFixture.h"
 
 #include "hosts/outlook/OfficeCommandBars.h"
@@ -14,6 +15,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/ui/BitmapPixels.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/Wnd.h"
 
 #include <cstdint>
 
@@ -66,28 +68,6 @@ SPixels LibraryFace(UINT id)
     return pixels;
 }
 
-// A 16 x 16 bitmap file of one colour (24 bits per pixel).
-std::string BitmapFile(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
-{
-    std::string file(54, '\0');
-    const auto put = [&file](std::size_t at, std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            file[at + i] = static_cast<char>(value >> (8 * i));
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put(2, 54 + 16 * 16 * 3, 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, 16, 4);
-    put(22, 16, 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    for (int pixel = 0; pixel < 16 * 16; ++pixel)
-        file += {static_cast<char>(blue), static_cast<char>(green), static_cast<char>(red)};
-    return file;
-}
-
 // The installation's conf folder of the add-in (the same registry gives the same folder).
 std::string ConfFile(const std::string &name)
 {
@@ -123,8 +103,14 @@ protected:
             CComPtr<CommandBar> bar = FindBar(host, name);
             if (!bar)
                 return;
-            read = {true,           bar->GetProtection(), bar->GetVisible(),  bar->GetPosition(),
-                    bar->GetLeft(), bar->GetTop(),        bar->GetWidth(),    bar->GetRowIndex(),
+            read = {true,
+                    bar->GetProtection(),
+                    bar->GetVisible(),
+                    bar->GetPosition(),
+                    bar->GetLeft(),
+                    bar->GetTop(),
+                    bar->GetWidth(),
+                    bar->GetRowIndex(),
                     bar->GetControls()->GetCount()};
         });
         return read;
@@ -149,7 +135,8 @@ protected:
                 CComQIPtr<IPicture> picture(button->GetPicture().p());
                 OLE_HANDLE handle = 0;
                 if (picture && SUCCEEDED(picture->get_Handle(&handle)))
-                    GetBitmapPixels(reinterpret_cast<HBITMAP>(static_cast<std::uintptr_t>(handle)), &read.face);
+                    GetBitmapPixels(reinterpret_cast<HBITMAP>(static_cast<std::uintptr_t>(handle)),
+                                    &read.face);
             }
         });
         return read;
@@ -178,8 +165,8 @@ protected:
     void HideEveryFeature()
     {
         std::string script;
-        for (int feature : {50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70,
-                            71, 78})
+        for (int feature :
+             {50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 78})
             script += "feature " + std::to_string(feature) + "|0\n";
         ASSERT_EQ(m_control.Script(script), "");
     }
@@ -259,7 +246,8 @@ TEST_F(kiRoOLAddinBarsHostTest, EveryControlOfBothBarsShowsItsStateTextsStyleFac
         EXPECT_EQ(ReadBar(host, kServicesBar).controls, 18);
         EXPECT_EQ(ReadBar(host, kCallControlBar).controls, 9);
         for (const SRow &row : rows) {
-            SCOPED_TRACE(testing::Message() << row.place.bar << " " << row.place.index << "." << row.place.inPopup);
+            SCOPED_TRACE(testing::Message()
+                         << row.place.bar << " " << row.place.index << "." << row.place.inPopup);
             const SControl control = ReadControl(host, row.place.bar, row.place.index, row.place.inPopup);
             EXPECT_EQ(control.type, row.type);
             EXPECT_EQ(control.visible, row.visible);
@@ -268,7 +256,9 @@ TEST_F(kiRoOLAddinBarsHostTest, EveryControlOfBothBarsShowsItsStateTextsStyleFac
             EXPECT_EQ(control.caption, row.caption);
             EXPECT_EQ(control.tooltip, row.tooltip);
             EXPECT_EQ(control.style, row.style);
-            EXPECT_TRUE(SamePixels(control.face, LibraryFace(row.face))) << "face " << row.face << ": " << control.face.width << " wide, the library's " << LibraryFace(row.face).width;
+            EXPECT_TRUE(SamePixels(control.face, LibraryFace(row.face)))
+                << "face " << row.face << ": " << control.face.width << " wide, the library's "
+                << LibraryFace(row.face).width;
             EXPECT_EQ(control.tag, row.tag);
         }
         EXPECT_EQ(ListOf(host, kServicesBar, 7),
@@ -311,12 +301,13 @@ TEST_F(kiRoOLAddinBarsHostTest, HiddenFeaturesOrNoServerHideExactlyTheGatedContr
 // handler. The pop-up takes the branding's caption and tooltip.
 TEST_F(kiRoOLAddinBarsHostTest, WebLinksComeFromTheInstallationWithTheirTagsAndFaces)
 {
-    testing_support::SeedRegistry("[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings\\Custom\\Links]\n"
-                                  "\"logoText\"=\"Acme\"\n\"logoToolTip\"=\"Acme links\"\n"
-                                  "\"webpageText1\"=\"Portal\"\n\"webpageIsNewGroup1\"=dword:00000001\n"
-                                  "\"webpageText2\"=\"EMPTY\"\n\"webpageText4\"=\"Docs\"\n");
+    testing_support::SeedRegistry(
+        "[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings\\Custom\\Links]\n"
+        "\"logoText\"=\"Acme\"\n\"logoToolTip\"=\"Acme links\"\n"
+        "\"webpageText1\"=\"Portal\"\n\"webpageIsNewGroup1\"=dword:00000001\n"
+        "\"webpageText2\"=\"EMPTY\"\n\"webpageText4\"=\"Docs\"\n");
     const std::string faceFile = ConfFile("Webpage_icon1.bmp");
-    testing_support::WriteFileText(faceFile, BitmapFile(0x20, 0x80, 0xC0));
+    testing_support::WriteFileText(faceFile, face_testing::BitmapFile(0x20, 0x80, 0xC0));
     SPixels fileFace;
     const auto bitmap = static_cast<HBITMAP>(
         LoadImage(nullptr, faceFile.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_LOADMAP3DCOLORS));
@@ -348,10 +339,12 @@ TEST_F(kiRoOLAddinBarsHostTest, WebLinksComeFromTheInstallationWithTheirTagsAndF
         EXPECT_EQ(button.style, msoButtonIconAndCaption);
         EXPECT_TRUE(SamePixels(button.face, *link.face));
     }
-    host.Run([&] { EXPECT_EQ(CComQIPtr<CommandBarPopup>(FindBar(host, kServicesBar)->GetControls()->GetItem(18).p())
-                                 ->GetControls()
-                                 ->GetCount(),
-                             2); });
+    host.Run([&] {
+        EXPECT_EQ(CComQIPtr<CommandBarPopup>(FindBar(host, kServicesBar)->GetControls()->GetItem(18).p())
+                      ->GetControls()
+                      ->GetCount(),
+                  2);
+    });
     EXPECT_TRUE(host.ClickControl(false, 1, kServicesBar, "Docs"));
     EXPECT_EQ(Occurrences(Log(), Entry("OnLogoButtonClick", "Begin")), 1);
 
@@ -390,13 +383,14 @@ TEST_F(kiRoOLAddinBarsHostTest, EachBarComesBackShownAndPlacedAsStored)
 
     // The services bar floats where stored, with no width stored (a height alone does not count);
     // the call-control bar's stored place lacks its Left.
-    testing_support::SeedRegistry(history + "\"olSToolbarLeft\"=dword:0000012c\n\"olSToolbarTop\"=dword:000000c8\n"
-                                            "\"olSToolbarPosition\"=dword:00000004\n"
-                                            "\"olSToolbarRowIndex\"=dword:00000001\n"
-                                            "\"olSToolbarHeight\"=dword:0000003c\n"
-                                            "\"olCCToolbarTop\"=dword:00000032\n"
-                                            "\"olCCToolbarPosition\"=dword:00000003\n"
-                                            "\"olCCToolbarRowIndex\"=dword:00000002\n");
+    testing_support::SeedRegistry(history +
+                                  "\"olSToolbarLeft\"=dword:0000012c\n\"olSToolbarTop\"=dword:000000c8\n"
+                                  "\"olSToolbarPosition\"=dword:00000004\n"
+                                  "\"olSToolbarRowIndex\"=dword:00000001\n"
+                                  "\"olSToolbarHeight\"=dword:0000003c\n"
+                                  "\"olCCToolbarTop\"=dword:00000032\n"
+                                  "\"olCCToolbarPosition\"=dword:00000003\n"
+                                  "\"olCCToolbarRowIndex\"=dword:00000002\n");
     COutlookHost &host = StartOutlook({kVersion14});
     const SBar services = ReadBar(host, kServicesBar);
     EXPECT_EQ(services.position, msoBarFloating);
@@ -405,7 +399,10 @@ TEST_F(kiRoOLAddinBarsHostTest, EachBarComesBackShownAndPlacedAsStored)
     const SBar callControl = ReadBar(host, kCallControlBar);
     EXPECT_EQ(callControl.position, msoBarTop);
     LONG lastRow = 0;
-    host.Run([&] { lastRow = static_cast<outlook_host::COfficeCommandBars *>(BarsOf(host).p())->LastRow(msoBarTop, nullptr); });
+    host.Run([&] {
+        lastRow =
+            static_cast<outlook_host::COfficeCommandBars *>(BarsOf(host).p())->LastRow(msoBarTop, nullptr);
+    });
     EXPECT_EQ(callControl.rowIndex, lastRow);
     const std::vector<std::string> records = Records();
     EXPECT_FALSE(Has(records, std::string("Width ") + kServicesBar + " = 60"));
@@ -436,8 +433,9 @@ TEST_F(kiRoOLAddinBarsHostTest, HistoriesAreListedCutToAnItemAndTheBoxesShowThei
 // shows one set of controls, and a click reaches one handler.
 TEST_F(kiRoOLAddinBarsHostTest, ASecondConnectionShowsOneSetOfControlsAndOneHandlerPerClick)
 {
-    testing_support::SeedRegistry("[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings\\Custom\\Links]\n"
-                                  "\"webpageText1\"=\"Portal\"\n");
+    testing_support::SeedRegistry(
+        "[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings\\Custom\\Links]\n"
+        "\"webpageText1\"=\"Portal\"\n");
     COutlookHost &host = StartOutlook({kVersion14});
     ASSERT_EQ(host.DisconnectAddIn(kProgId), S_OK);
     ASSERT_EQ(host.ConnectAddIn(kProgId), S_OK);
@@ -466,8 +464,9 @@ TEST_F(kiRoOLAddinBarsHostTest, WithoutCommandBarsOrWithAFailingAddNothingIsBuil
         const char *fault;
         const char *logged;
     };
-    for (const SCase &c : {SCase{"no command bars", "fail CommandBars", "AddToolbarButtons0\n0: End"},
-                           SCase{"a failing Add", "fail Add", "AddToolbarButtons\n0: COM error 0x80004005"}}) {
+    for (const SCase &c :
+         {SCase{"no command bars", "fail CommandBars", "AddToolbarButtons0\n0: End"},
+          SCase{"a failing Add", "fail Add", "AddToolbarButtons\n0: COM error 0x80004005"}}) {
         SCOPED_TRACE(c.name);
         COutlookHost &host = StartOutlook({kVersion14, c.fault});
         EXPECT_TRUE(Has(Records(), std::string(kRecordPrefix) + "OnConnection 1 0x80004005"));
@@ -485,28 +484,10 @@ TEST_F(kiRoOLAddinBarsHostTest, WithoutCommandBarsOrWithAFailingAddNothingIsBuil
 // another program holds it the buttons stay without faces and its data is left alone.
 TEST_F(kiRoOLAddinBarsHostTest, Outlook9KeepsTheUsersClipboardAndLeavesOneHeldElsewhere)
 {
-    const auto putText = [](const std::string &text) {
-        ASSERT_TRUE(OpenClipboard(nullptr));
-        EmptyClipboard();
-        const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-        std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
-        GlobalUnlock(block);
-        SetClipboardData(CF_TEXT, block);
-        CloseClipboard();
-    };
-    const auto clipboardText = [] {
-        if (!OpenClipboard(nullptr))
-            return std::string("<held>");
-        const HANDLE block = GetClipboardData(CF_TEXT);
-        const std::string text = block ? static_cast<const char *>(GlobalLock(block)) : "<none>";
-        if (block)
-            GlobalUnlock(block);
-        CloseClipboard();
-        return text;
-    };
-    putText("the user's text");
+    using face_testing::ClipboardText;
+    ASSERT_TRUE(face_testing::PutClipboardText("the user's text"));
     StartOutlook({kVersion9});
-    EXPECT_EQ(clipboardText(), "the user's text");
+    EXPECT_EQ(ClipboardText(), "the user's text");
     EndOutlook();
 
     platform::HoldClipboardElsewhere(true);
@@ -515,7 +496,48 @@ TEST_F(kiRoOLAddinBarsHostTest, Outlook9KeepsTheUsersClipboardAndLeavesOneHeldEl
     EXPECT_EQ(ReadBar(host, kServicesBar).protection, msoBarNoCustomize);
     EndOutlook();
     platform::HoldClipboardElsewhere(false);
-    EXPECT_EQ(clipboardText(), "the user's text");
+    EXPECT_EQ(ClipboardText(), "the user's text");
+}
+
+// A face Outlook refuses: Outlook 14 refusing the picture leaves the buttons bare and the
+// connection goes on; Outlook 9 failing the paste ends the connection, with the user's clipboard
+// and the bar's protection put back.
+TEST_F(kiRoOLAddinBarsHostTest, AFaceOutlookRefusesLeavesTheButtonBareOrEndsTheConnection)
+{
+    ASSERT_TRUE(face_testing::PutClipboardText("the user's text"));
+    {
+        COutlookHost &host = StartOutlook({kVersion14, "fail Picture"});
+        EXPECT_TRUE(Has(Records(), std::string(kRecordPrefix) + "OnConnection 1 0x00000000"));
+        EXPECT_NE(Log().find("put_Picture failed!"), std::string::npos);
+        outlook_host::Files().SetSwitches({kVersion14});
+        EXPECT_TRUE(ReadControl(host, kServicesBar, 2).face.bgra.empty());
+        EndOutlook();
+    }
+    COutlookHost &host = StartOutlook({kVersion9, "fail PasteFace"});
+    EXPECT_TRUE(Has(Records(), std::string(kRecordPrefix) + "OnConnection 1 0x80004005"));
+    EXPECT_NE(Log().find(Entry("OnConnection2", "End")), std::string::npos);
+    outlook_host::Files().SetSwitches({kVersion9});
+    EXPECT_EQ(ReadBar(host, kServicesBar).protection, msoBarNoCustomize);
+    EXPECT_EQ(face_testing::ClipboardText(), "the user's text");
+}
+
+// A user-interface language with a Windows language id becomes the locale of Outlook's thread
+// while the bars are built; English keeps the thread's own.
+TEST_F(kiRoOLAddinBarsHostTest, TheUsersLanguageBecomesTheThreadLocale)
+{
+    LCID english = 0;
+    {
+        COutlookHost &host = StartOutlook({kVersion14});
+        host.Run([&] { english = GetThreadLocale(); });
+        EndOutlook();
+    }
+    EXPECT_NE(english, 2052u);
+    testing_support::SeedRegistry("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language]\n"
+                                  "\"langExt\"=\"zh_CN\"\n");
+    COutlookHost &host = StartOutlook({kVersion14});
+    LCID locale = 0;
+    host.Run([&] { locale = GetThreadLocale(); });
+    EXPECT_EQ(locale, 2052u);
 }
 
 } // namespace addin_host_test
