@@ -15,6 +15,7 @@
 #include "platform/office/CommandBars.h"
 
 #include <functional>
+#include <span>
 #include <utility>
 
 namespace addin_host_test::services {
@@ -189,6 +190,19 @@ protected:
         return items;
     }
 
+    // Each text typed into the box of the tag asks the server for its calls, and the box shows
+    // its placeholder afterwards.
+    using STypedCase = std::pair<std::string, std::vector<std::string>>;
+    void ExpectTyped(COutlookHost &host, const char *tag, std::span<const STypedCase> cases, const char *placeholder)
+    {
+        for (const auto &[typed, calls] : cases) {
+            m_control.ClearCalls();
+            ASSERT_TRUE(Type(host, tag, typed)) << typed;
+            EXPECT_EQ(Calls(), calls) << typed;
+            EXPECT_EQ(See(host, tag).text, placeholder) << typed;
+        }
+    }
+
     // Fires event lines and waits until the add-in's handler `handler` has ended `times` more
     // times.
     void FireAndWait(const std::string &lines, const std::string &handler, long times = 1)
@@ -244,7 +258,7 @@ TEST_F(kiRoOLAddinServicesHostTest, ThePhoneBoxDialsTheTypedTextAndShowsDialNumb
     Enable(host, kPhoneTag);
     const std::string digits300(300, '7');
     const std::string smile = "\xF0\x9F\x98\x80"; // two UTF-16 units
-    const std::pair<std::string, std::vector<std::string>> cases[] = {
+    const STypedCase cases[] = {
         {"Dial Number", {}},
         {"dial number", {"DialNumber dial number"}},
         {"555 1234", {"DialNumber 555 1234"}},
@@ -253,12 +267,7 @@ TEST_F(kiRoOLAddinServicesHostTest, ThePhoneBoxDialsTheTypedTextAndShowsDialNumb
         {std::string(254, '1') + smile, {"DialNumber " + std::string(254, '1')}},
         {"", {}},
     };
-    for (const auto &[typed, calls] : cases) {
-        m_control.ClearCalls();
-        ASSERT_TRUE(Type(host, kPhoneTag, typed)) << typed;
-        EXPECT_EQ(Calls(), calls) << typed;
-        EXPECT_EQ(See(host, kPhoneTag).text, "Dial Number") << typed;
-    }
+    ExpectTyped(host, kPhoneTag, cases, "Dial Number");
 }
 
 // The search box searches for the trimmed text; blanks or its placeholder start no search; it
@@ -268,7 +277,7 @@ TEST_F(kiRoOLAddinServicesHostTest, TheSearchBoxSearchesTheTrimmedTextAndShowsSe
     COutlookHost &host = Start();
     ASSERT_TRUE(See(host, kSearchTag).enabled) << "session and services logged in";
     const std::string long300(300, 'a');
-    const std::pair<std::string, std::vector<std::string>> cases[] = {
+    const STypedCase cases[] = {
         {"   ", {}},
         {" ann ", {"RequestSearch ann|1"}},
         {"\tbob smith\t", {"RequestSearch bob smith|1"}},
@@ -276,12 +285,7 @@ TEST_F(kiRoOLAddinServicesHostTest, TheSearchBoxSearchesTheTrimmedTextAndShowsSe
         {"search", {"RequestSearch search|1"}},
         {"  " + long300, {"RequestSearch " + long300.substr(0, 255) + "|1"}},
     };
-    for (const auto &[typed, calls] : cases) {
-        m_control.ClearCalls();
-        ASSERT_TRUE(Type(host, kSearchTag, typed)) << typed;
-        EXPECT_EQ(Calls(), calls) << typed;
-        EXPECT_EQ(See(host, kSearchTag).text, "Search") << typed;
-    }
+    ExpectTyped(host, kSearchTag, cases, "Search");
 }
 
 // A Dial Contact button dials the number of its tag without the letter of its kind; an empty tag,
