@@ -86,6 +86,7 @@ HRESULT CBandSite::SiteBand()
         return E_UNEXPECTED;
     const HRESULT hr = m_bandSite->SetSite(static_cast<IInputObjectSite *>(this));
     Record("SetSite " + GuidToString(m_clsid) + ": " + HResultText(hr));
+    TakeBandWindow();
     AskBandInfo();
     FitBandWindow();
     return hr;
@@ -156,6 +157,13 @@ HWND CBandSite::BandWindow()
     if (!m_band || FAILED(m_band->GetWindow(&window)))
         return nullptr;
     return window;
+}
+
+void CBandSite::TakeBandWindow()
+{
+    const HWND band = BandWindow();
+    if (band && GetParentWindow(band) != m_window)
+        SetParent(band, m_window);
 }
 
 void CBandSite::FitBandWindow()

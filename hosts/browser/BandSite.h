@@ -1,6 +1,7 @@
 #pragma once
-// The site of one band in a browser window: a window of its own under the rebar, where the band
-// puts its window, the band's focus reports (IInputObjectSite), and the browser as a service
+// The site of one band in a browser window: a window of its own under the rebar, which takes the
+// band's window as its child after SetSite (as a rebar does with a band's window, wherever the band
+// created it), the band's focus reports (IInputObjectSite), and the browser as a service
 // (IServiceProvider: IID_IWebBrowserApp answers IWebBrowser2 and IWebBrowser). It makes the band
 // (CoCreateInstance on the window's thread) and carries the browser's calls to it: SetSite,
 // GetBandInfo, ShowDW, CloseDW, UIActivateIO, HasFocusIO and TranslateAcceleratorIO.
@@ -22,7 +23,7 @@ public:
     // Makes the band; the failure of CoCreateInstance or of its asks for IDeskBand and
     // IObjectWithSite.
     HRESULT CreateBand();
-    // SetSite(this), then GetBandInfo with every mask bit (kept: Info()).
+    // SetSite(this), the band's window taken in, then GetBandInfo with every mask bit (kept: Info()).
     HRESULT SiteBand();
     HRESULT AskBandInfo();
     HRESULT Show(bool show);
@@ -53,6 +54,8 @@ public:
 private:
     static LRESULT SiteWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void Record(const std::string &text) const;
+    // Makes the band's window a child of the site window.
+    void TakeBandWindow();
     // Moves the band's window over the site window's client area and tells it its size.
     void FitBandWindow();
 

@@ -1,6 +1,16 @@
 #include "ie_toolbars/common/LibraryToolbar.h"
 
+#include "ie_toolbars/common/ServerArrays.h"
+
 #include "core/LanguageAndLogSettings.h"
+
+#include "platform/ui/Gdi.h"
+
+namespace {
+
+constexpr LONG kBoxHeight = 300;
+
+} // namespace
 
 CLibraryToolbar::CLibraryToolbar(const char *logFileName, const char *languageName,
                                  const char *builtInStrings)
@@ -26,4 +36,62 @@ BOOL CLibraryToolbar::DestroyWindow()
     DeleteBitmaps();
     m_library.Release();
     return CK31Toolbar::DestroyWindow();
+}
+
+RECT CLibraryToolbar::PlaceOver(UINT placeholder) const
+{
+    const int index = CommandToIndex(placeholder);
+    LONG left = 0;
+    for (int before = 0; before < index; ++before) {
+        RECT item{};
+        if (GetItemRect(before, &item))
+            left += item.right - item.left;
+    }
+    RECT own{};
+    GetItemRect(index, &own);
+    return RECT{left, 0, left + (own.right - own.left), kBoxHeight};
+}
+
+void CLibraryToolbar::FillWithBackground(HDC dc)
+{
+    CConfigData data;
+    m_settings.GetConfigData(data);
+    RECT clip{};
+    ::GetClipBox(dc, &clip);
+    const HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(data.GetBackColor()));
+    ::FillRect(dc, &clip, brush);
+    DeleteObject(brush);
+}
+
+LRESULT CLibraryToolbar::CustomDraw(NMHDR *header, short &fillMode)
+{
+    const auto &draw = reinterpret_cast<NMCUSTOMDRAW &>(*header);
+    if (draw.dwDrawStage != CDDS_PREPAINT)
+        return CDRF_DODEFAULT;
+    if ((m_rtl && GetLanguageCode() == "ar_custom") || fillMode == 1) {
+        FillWithBackground(draw.hdc);
+        fillMode = 1;
+        return CDRF_DODEFAULT;
+    }
+    CConfigData data;
+    m_settings.GetConfigData(data);
+    if (static_cast<COLORREF>(data.GetBackColor()) != GetSysColor(COLOR_BTNFACE)) {
+        FillWithBackground(draw.hdc);
+        fillMode = 8;
+    }
+    return CDRF_DODEFAULT;
+}
+
+void CLibraryToolbar::FillRecentBox(CComboBoxEx &box, SAFEARRAY *list)
+{
+    box.ResetContent();
+    INT_PTR next = 0;
+    for (const std::string &text : ServerStrings(list)) {
+        COMBOBOXEXITEM item;
+        item.mask = CBEIF_TEXT;
+        item.iItem = next;
+        item.pszText = const_cast<char *>(text.c_str());
+        if (box.InsertItem(&item) >= 0)
+            ++next;
+    }
 }

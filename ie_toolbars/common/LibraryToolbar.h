@@ -11,6 +11,8 @@
 
 #include "core/ApplicationDataModel.h"
 
+#include "platform/ui/ComboBoxEx.h"
+
 class CLibraryToolbar : public CK31Toolbar {
 public:
     BOOL DestroyWindow();
@@ -22,6 +24,20 @@ protected:
     ~CLibraryToolbar() override;
 
     void LoadLanguage();
+
+    // What both toolbars draw and place alike.
+    // The box's rectangle over the placeholder button: left = the widths of the buttons before it,
+    // width = the placeholder's, 300 pixels high (the dropped list).
+    RECT PlaceOver(UINT placeholder) const;
+    // Fills the clip box in the configured background colour.
+    void FillWithBackground(HDC dc);
+    // The toolbar's custom draw: before painting, the background is filled right to left for the
+    // "ar_custom" language (from then on always: mode 1), or in a configured colour other than the
+    // button face (mode 8). Always CDRF_DODEFAULT.
+    LRESULT CustomDraw(NMHDR *header, short &fillMode);
+    // Fills an editable box with the strings of a server list (the box emptied first); an entry
+    // the box refuses is skipped and the ones after it close the gap.
+    static void FillRecentBox(CComboBoxEx &box, SAFEARRAY *list);
 
     CApplicationDataModel m_settings;
     CComPtr<IQXTBProxy> m_proxy;

@@ -25,7 +25,29 @@ bool Bounds(SAFEARRAY *array, VARTYPE type, LONG &lower, LONG &upper, const GUID
     return matches;
 }
 
+// The records of a one-dimensional array of `Record` (by its record GUID and size), handed to
+// `read` while the array's data is accessed; false when the array is anything else.
+template <class Record, class Read> bool ReadRecords(SAFEARRAY *array, const GUID &guid, Read read)
+{
+    LONG lower = 0, upper = -1;
+    void *data = nullptr;
+    if (!Bounds(array, VT_RECORD, lower, upper, &guid) || SafeArrayGetElemsize(array) != sizeof(Record) ||
+        FAILED(SafeArrayAccessData(array, &data)))
+        return false;
+    const auto *records = static_cast<const Record *>(data);
+    for (LONG index = 0; index <= upper - lower; ++index)
+        read(records[index]);
+    SafeArrayUnaccessData(array);
+    return true;
+}
+
 } // namespace
+
+bool IsStringArray(SAFEARRAY *array)
+{
+    LONG lower = 0, upper = -1;
+    return Bounds(array, VT_BSTR, lower, upper);
+}
 
 std::vector<std::string> ServerStrings(SAFEARRAY *array)
 {
@@ -45,17 +67,22 @@ std::vector<std::string> ServerStrings(SAFEARRAY *array)
 std::vector<SServerCall> ServerCalls(SAFEARRAY *array)
 {
     std::vector<SServerCall> calls;
-    LONG lower = 0, upper = -1;
-    void *data = nullptr;
-    if (!Bounds(array, VT_RECORD, lower, upper, &GUID_SCallInfo) ||
-        SafeArrayGetElemsize(array) != sizeof(SCallInfo) || FAILED(SafeArrayAccessData(array, &data)))
-        return calls;
-    const auto *records = static_cast<const SCallInfo *>(data);
-    for (LONG index = 0; index <= upper - lower; ++index) {
-        const SCallInfo &record = records[index];
+    ReadRecords<SCallInfo>(array, GUID_SCallInfo, [&](const SCallInfo &record) {
         calls.push_back({BstrToUtf8(record.bstrCallID), record.eCallState,
-                         std::u16string(BstrView(record.bstrName)), BstrToUtf8(record.bstrPhoneNumber)});
-    }
-    SafeArrayUnaccessData(array);
+                         std::u16string(BstrView(record.bstrName)), BstrToUtf8(record.bstrPhoneNumber),
+                         record.vbCanAnswer == VARIANT_TRUE, record.vbCanHold == VARIANT_TRUE,
+                         record.vbCanUnhold == VARIANT_TRUE});
+    });
     return calls;
+}
+
+std::vector<SServerLocation> ServerLocations(SAFEARRAY *array)
+{
+    std::vector<SServerLocation> locations;
+    ReadRecords<AnywhereLocationItem>(
+        array, GUID_AnywhereLocationItem, [&](const AnywhereLocationItem &record) {
+            locations.push_back({BstrToUtf8(record.bstrPhoneNo), BstrToUtf8(record.bstrDescription),
+                                 record.bEnableLine == 1});
+        });
+    return locations;
 }

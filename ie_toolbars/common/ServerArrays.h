@@ -1,8 +1,8 @@
 #pragma once
 // The arrays the server process hands a toolbar (recent searches and dialled numbers, current
-// calls), read safely: only a one-dimensional array of the expected element type counts, and
-// every element from its lower to its upper bound is taken, whatever the lower bound. Anything
-// else reads as empty. The caller still owns and frees the array.
+// calls, conference members, Anywhere locations), read safely: only a one-dimensional array of the expected
+// element type counts, and every element from its lower to its upper bound is taken, whatever the lower
+// bound. Anything else reads as empty. The caller still owns and frees the array.
 
 #include "server_process/contract/QXSPTypes.h"
 
@@ -14,9 +14,22 @@ struct SServerCall {
     ESPCallState state = keSPCSIdle;
     std::u16string name;
     std::string number;
+    bool canAnswer = false;
+    bool canHold = false;
+    bool canUnhold = false;
 };
 
+struct SServerLocation {
+    std::string phoneNumber;
+    std::string description;
+    bool enabled = false; // the server's enable value is 1
+};
+
+// Whether the array is one a reader below takes: one-dimensional, of BSTRs (it may be empty).
+bool IsStringArray(SAFEARRAY *array);
 // The strings of a BSTR array, in array order (UTF-8).
 std::vector<std::string> ServerStrings(SAFEARRAY *array);
 // The calls of an SCallInfo record array, in array order.
 std::vector<SServerCall> ServerCalls(SAFEARRAY *array);
+// The Anywhere locations of an AnywhereLocationItem record array, in array order.
+std::vector<SServerLocation> ServerLocations(SAFEARRAY *array);

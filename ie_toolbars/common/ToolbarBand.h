@@ -3,9 +3,9 @@
 // per browser window. The browser sites it (SetSite: a container window in the site's window, the
 // toolbar inside it, the browser handed over, the browser events advised, the rebar hooked), asks
 // its sizes and modes (GetBandInfo), shows and hides it (ShowDW, remembered per user in the History
-// key) and routes the keyboard focus to its boxes. The toolbar stays inside the container window:
-// the toolbar passes its commands to its parent, so a toolbar directly in the hooked rebar would
-// loop.
+// key) and routes the keyboard focus to its boxes. The container stays hidden: the browser moves
+// the band's window (the toolbar) into its rebar, and the toolbar keeps reporting its commands and
+// notices to the container it was created in, which reflects them back to it.
 //
 // The two libraries differ only by their traits (TTraits):
 //   using Toolbar;                       the toolbar window class: CreateToolbar(CWnd *, const RECT &),

@@ -8,6 +8,7 @@
 #include "core/Logger.h"
 
 #include "platform/ui/Gdi.h"
+#include "platform/ui/ToolTip.h"
 #include "platform/win/Bstr.h"
 
 #include <array>
@@ -129,8 +130,27 @@ CkiRoIEServicesToolbar::CkiRoIEServicesToolbar()
         OnTimer(wParam);
         return LRESULT(0);
     });
+    OnMessage(WM_NOTIFY, [this](WPARAM wParam, LPARAM lParam) {
+        auto *header = reinterpret_cast<NMHDR *>(lParam);
+        if (header && header->code == TTN_NEEDTEXTA)
+            return OnToolbarNeedText(header);
+        if (header && header->code == TTN_NEEDTEXTW)
+            return OnToolbarNeedTextW(header);
+        return DefWindowProc(WM_NOTIFY, wParam, lParam);
+    });
+    const std::pair<UINT, void (CkiRoIEServicesToolbar::*)()> picks[] = {
+        {kSearchBoxId, &CkiRoIEServicesToolbar::OnSelchangeSearchText},
+        {kDialBoxId, &CkiRoIEServicesToolbar::OnSelchangeDialText},
+        {kProfileBoxId, &CkiRoIEServicesToolbar::OnSelchangeTarvek},
+    };
+    for (const auto &[box, handler] : picks) {
+        const auto pick = [this, handler = handler] { (this->*handler)(); };
+        OnCommand(box, pick, CBN_SELCHANGE);
+    }
     for (UINT id = 3000; id <= 3010; ++id)
         OnCommand(id, [this, id] { OnWebPageClicked(id); });
+    for (UINT id = kFirstAnywhereItem; id <= kAnywhereConfigureItem; ++id)
+        OnCommand(id, [this, id] { OnAnywhereMenuCommand(id); });
 }
 
 CkiRoIEServicesToolbar::~CkiRoIEServicesToolbar()
@@ -469,9 +489,17 @@ void CkiRoIEServicesToolbar::Logon()
     Trace("Logon", "End");
 }
 
-void CkiRoIEServicesToolbar::OnDialNumberEntered(int) { Traced("OnDialNumberEntered"); }
+void CkiRoIEServicesToolbar::OnDialNumberEntered(int controlId)
+{
+    if (controlId == static_cast<int>(kDialBoxId))
+        OnSelchangeDialText();
+}
 
-void CkiRoIEServicesToolbar::OnSearchTextEntered(int) { Traced("OnSearchTextEntered"); }
+void CkiRoIEServicesToolbar::OnSearchTextEntered(int controlId)
+{
+    if (controlId == static_cast<int>(kSearchBoxId))
+        OnSelchangeSearchText();
+}
 
 void CkiRoIEServicesToolbar::OnNavigateComplete(IDispatch *, const std::string &)
 {

@@ -37,6 +37,12 @@ public:
     static constexpr UINT kKeepAliveMilliseconds = 5000;
     static constexpr int kProfileCount = 5;
     static constexpr int kPortalLoginButton = 2101;
+    // The Anywhere menu: ten locations, then "Configure...".
+    static constexpr UINT kFirstAnywhereItem = 3020;
+    static constexpr int kAnywhereLocations = 10;
+    static constexpr UINT kAnywhereConfigureItem = 3030;
+    // The longest search text sent, in bytes.
+    static constexpr std::size_t kMaxSearchText = 255;
 
     CkiRoIEServicesToolbar();
     ~CkiRoIEServicesToolbar() override;
@@ -80,46 +86,50 @@ public:
         return CBrowserEventSink<CkiRoIEServicesToolbar>::ServicesMap();
     }
     void OnNavigateComplete(IDispatch *, const std::string &url);
-    void OnWindowStateChanged(DWORD, DWORD) {}
+    // The profile box is drawn again.
+    void OnWindowStateChanged(DWORD, DWORD);
 
-    // IQX_SP_Events: traced only for now.
-    HRESULT OnAddVCard(BSTR, BSTR, BSTR) override { return Traced("OnAddVCard"); }
-    HRESULT OnOptionsDialogVisible(bool) override { return Traced("OnOptionsDialogVisible"); }
-    HRESULT OnServicesDialogVisible(bool) override { return Traced("OnServicesDialogVisible"); }
-    HRESULT OnSessionStateChanged(ESPSessionState) override { return Traced("OnSessionStateChanged"); }
-    HRESULT OnServiceStateChanged(ESPSessionState) override { return Traced("OnServiceStateChanged"); }
-    HRESULT OnTelephonyAddCall(BSTR, ESPCallState, BSTR, BSTR, LONG) override
-    {
-        return Traced("OnTelephonyAddCall");
-    }
-    HRESULT OnTelephonyUpdateCall(BSTR, ESPCallState, BSTR, BSTR) override
-    {
-        return Traced("OnTelephonyUpdateCall");
-    }
-    HRESULT OnTelephonyRemoveCall(BSTR) override { return Traced("OnTelephonyRemoveCall"); }
-    HRESULT OnTelephonyCallControlInfo(BSTR, bool, bool, bool) override
-    {
-        return Traced("OnTelephonyCallControlInfo");
-    }
-    HRESULT OnTelephonyClearSwitchboard() override { return Traced("OnTelephonyClearSwitchboard"); }
-    HRESULT OnTelephonyUpdateTransferTarget(BSTR) override
-    {
-        return Traced("OnTelephonyUpdateTransferTarget");
-    }
-    HRESULT OnShowHTML(BSTR) override { return Traced("OnShowHTML"); }
-    HRESULT OnServiceConfigChanged(ESPModifyServices, ESPServiceState) override
-    {
-        return Traced("OnServiceConfigChanged");
-    }
-    HRESULT OnTarvexConfigChanged(ESPServiceState, LONG) override { return Traced("OnTarvexConfigChanged"); }
+    // IQX_SP_Events (kiRoIEServicesToolbarEvents.cpp): what each server event changes on the toolbar.
+    // An event that comes while the window does not exist changes nothing but the lines box object.
+    HRESULT OnAddVCard(BSTR, BSTR, BSTR) override { return S_OK; }
+    HRESULT OnOptionsDialogVisible(bool visible) override;
+    HRESULT OnServicesDialogVisible(bool visible) override;
+    HRESULT OnSessionStateChanged(ESPSessionState state) override;
+    HRESULT OnServiceStateChanged(ESPSessionState state) override;
+    HRESULT OnTelephonyAddCall(BSTR callId, ESPCallState state, BSTR name, BSTR number,
+                               LONG personality) override;
+    HRESULT OnTelephonyUpdateCall(BSTR callId, ESPCallState state, BSTR name, BSTR number) override;
+    HRESULT OnTelephonyRemoveCall(BSTR callId) override;
+    HRESULT OnTelephonyCallControlInfo(BSTR callId, bool canAnswer, bool canHold, bool canUnhold) override;
+    HRESULT OnTelephonyClearSwitchboard() override;
+    HRESULT OnTelephonyUpdateTransferTarget(BSTR) override { return S_OK; }
+    HRESULT OnShowHTML(BSTR url) override;
+    HRESULT OnServiceConfigChanged(ESPModifyServices service, ESPServiceState state) override;
+    HRESULT OnTarvexConfigChanged(ESPServiceState state, LONG profile) override;
     HRESULT OnUpdateProfileDetails(LONG, LONG) override { return Traced("OnUpdateProfileDetails"); }
-    HRESULT OnRefreshSearchMRU(SAFEARRAY *) override { return Traced("OnRefreshSearchMRU"); }
-    HRESULT OnRefreshDialMRU(SAFEARRAY *) override { return Traced("OnRefreshDialMRU"); }
-    HRESULT OnLinesBoxSelectionChange(BSTR) override { return Traced("OnLinesBoxSelectionChange"); }
-    HRESULT OnTelephonyUpdateVoiceMail(VARIANT_BOOL, VARIANT_BOOL) override
-    {
-        return Traced("OnTelephonyUpdateVoiceMail");
-    }
+    // The event's array belongs to the caller: it is read, never freed.
+    HRESULT OnRefreshSearchMRU(SAFEARRAY *list) override;
+    HRESULT OnRefreshDialMRU(SAFEARRAY *list) override;
+    HRESULT OnLinesBoxSelectionChange(BSTR) override { return S_OK; }
+    HRESULT OnTelephonyUpdateVoiceMail(VARIANT_BOOL, VARIANT_BOOL) override { return S_OK; }
+
+    // The buttons and boxes that follow the session and services states ("ready": both logged in).
+    void UpdateIconState();
+    // Enables the conference button when the calls of the lines box can be joined.
+    void EnableCallControlControls();
+    // Marks the lines box's calls that the server lists in the conference; how many it lists.
+    int UpdateInConference();
+
+    // The Anywhere menu: the server's locations (the first ten), then "Configure...".
+    void BuildAnywhereMenu();
+    void ClearAnywhereMenu();
+    void OnAnywhereMenuCommand(UINT id);
+
+    // The image of the log-in button for logged in (0), a log-in error (1) and logged out (2).
+    int LoginImage(int which) const { return m_loginImages[which]; }
+    LONG DisplayCookie() const { return m_displayCookie; }
+    // The last session state the server reported.
+    ESPSessionState SessionState() const { return m_sessionState; }
 
     // The dial box's edit: wants every key, keeps the wheel and the up and down keys from the edit.
     static LRESULT DialEditSubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -168,6 +178,31 @@ private:
     // Resets a box to its hint, selected, when its feature is shown.
     void ResetBox(CHintComboBox &box, ESPFeatureAvailability feature);
 
+    // The boxes' picks and Enter: a search, a number dialled, a profile chosen.
+    void OnSelchangeSearchText();
+    void OnSelchangeDialText();
+    void OnSelchangeTarvek();
+    // Refills an edit box from an event's list; an array of anything but texts changes nothing.
+    void RefreshRecentList(CHintComboBox &box, ESPFeatureAvailability feature, SAFEARRAY *list,
+                           const char *operation);
+    // Shows the profile of that number (0-4) in the profile box and on its placeholder.
+    void ShowProfile(const std::string &name);
+    // Sets a button's state when it can be read and differs.
+    void SetStateIfChanged(int command, UINT state);
+    // Sets or clears the checked bit of a button, keeping the rest of its state.
+    void SetChecked(int command, bool checked);
+    // A dialog of the server shown or hidden: its button's check mark follows.
+    HRESULT ShowDialogCheck(const char *operation, int command, bool visible);
+    // Whether the conference can be started from the calls of the lines box.
+    bool CanConference(int inConference) const;
+    // The tooltips (kiRoIEServicesToolbarTips.cpp): TTN_NEEDTEXTA and TTN_NEEDTEXTW.
+    LRESULT OnToolbarNeedText(NMHDR *header);
+    LRESULT OnToolbarNeedTextW(NMHDR *header);
+    // The tooltip of a button, "" when it has none; `wideId` gets the string id the wide
+    // notification answers with instead (0 for none).
+    std::string TooltipText(UINT command, bool wide, UINT &wideId);
+    std::string LoginTooltip();
+
     void OnCommandReflect(UINT command);
     BOOL OnEraseBkgnd(HDC dc);
     LRESULT OnCustomdraw(NMHDR *header);
@@ -185,7 +220,10 @@ private:
     CSearchComboBox m_searchBox;
     CDialComboBox m_dialBox;
     CLinesComboBox m_linesBox;
+    bool m_threeWayCall = false;
+    bool m_nWayCall = false;
     ESPSessionState m_sessionState = SP_NOT_LOGGED_IN;
+    ESPSessionState m_servicesState = SP_NOT_LOGGED_IN;
     CFont m_boxFont;
     CComboBox m_profileBox;
     int m_loginImages[3] = {-1, -1, -1}; // logged in, log-in error, logged out

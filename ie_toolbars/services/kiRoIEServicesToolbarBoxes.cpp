@@ -1,12 +1,15 @@
-// The services toolbar's boxes and menus: the recent lists of the search and dial boxes, the hidden
-// lines box, the dial edit's window procedure, the profile names and the links menu.
+// The services toolbar's boxes and menus: the search and dial boxes (what they send, their recent
+// lists), the hidden lines box, the dial edit's window procedure, the profile box and names, the
+// links menu and the Anywhere menu.
 #include "ie_toolbars/services/kiRoIEServicesToolbar.h"
 
 #include "ie_toolbars/common/ServerArrays.h"
+#include "ie_toolbars/services/Utf8Prefix.h"
 
 #include "core/Folders.h"
 #include "core/Logger.h"
 
+#include "platform/com/ComBSTR.h"
 #include "platform/com/SafeArray.h"
 
 #include <array>
@@ -19,6 +22,15 @@ constexpr int kLinkCount = 10;
 constexpr UINT kFirstLinkItem = 3000;
 constexpr UINT kLinksButton = 2017;
 constexpr UINT kAnywhereButton = 2018;
+constexpr const char *kBlanks = " \t\r\n";
+
+std::string Trimmed(const std::string &text)
+{
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
 
 // What every services toolbar of the process shares: browser windows run on threads of their own,
 // and each toolbar's building writes these again while another window may read them.
@@ -238,4 +250,129 @@ void CkiRoIEServicesToolbar::OnWebPageClicked(UINT id)
     if (url != kEmptyLink)
         Navigate(url);
     Trace("OnWebPageClicked", "End");
+}
+
+void CkiRoIEServicesToolbar::OnSelchangeSearchText()
+{
+    Trace("OnSelchangeSearchText", "Begin");
+    if (m_searchBox.GetSafeHwnd() && IsFeatureVisible(keSPFAIESearch)) {
+        const std::string text = m_searchBox.GetWindowText();
+        if (text == m_searchBox.HintText()) {
+            Trace("OnSelchangeSearchText", "End");
+            return;
+        }
+        // An empty search is sent too; a long one is cut, never inside a character.
+        const CComBSTR search(Utf8Prefix(Trimmed(text), kMaxSearchText).c_str());
+        if (m_proxy)
+            m_proxy->RequestSearch(search.m_str);
+        ResetSearchBox();
+    }
+    Trace("OnSelchangeSearchText", "End");
+}
+
+void CkiRoIEServicesToolbar::OnSelchangeDialText()
+{
+    Trace("OnSelchangeDialText", "Begin");
+    if (m_dialBox.GetSafeHwnd() && IsFeatureVisible(keSPFAIESDialNumber)) {
+        const std::string text = m_dialBox.GetWindowText();
+        if (text == m_dialBox.HintText()) {
+            Trace("OnSelchangeDialText", "End");
+            return;
+        }
+        ResetDialBox();
+        // The number goes as typed: the server makes it a dialable one.
+        if (!text.empty() && m_proxy) {
+            const CComBSTR number(text.c_str());
+            m_proxy->DialNumber(number.m_str);
+        }
+    }
+    Trace("OnSelchangeDialText", "End");
+}
+
+void CkiRoIEServicesToolbar::OnSelchangeTarvek()
+{
+    Trace("OnSelchangeTarvek", "Begin");
+    if (m_profileBox.GetSafeHwnd() && IsFeatureVisible(keSPFAIETarvexExpress)) {
+        std::string text;
+        const int selected = m_profileBox.GetCurSel();
+        if (selected >= 0)
+            m_profileBox.GetLBText(selected, text);
+        // A name that is none of the five is profile 0.
+        LONG profile = 0;
+        for (int each = 0; each < kProfileCount; ++each)
+            if (ProfileName(each) == text) {
+                profile = each;
+                break;
+            }
+        ShowProfile(text);
+        if (m_proxy)
+            m_proxy->ChangeTarvexProfile(profile);
+    }
+    Trace("OnSelchangeTarvek", "End");
+}
+
+void CkiRoIEServicesToolbar::OnWindowStateChanged(DWORD, DWORD)
+{
+    Trace("OnWindowStateChanged", "Begin");
+    if (m_profileBox.GetSafeHwnd() && IsFeatureVisible(keSPFAIETarvexExpress))
+        m_profileBox.InvalidateRect(nullptr, TRUE);
+    Trace("OnWindowStateChanged", "End");
+}
+
+void CkiRoIEServicesToolbar::BuildAnywhereMenu()
+{
+    Trace("BuildAnywhereMenu", "Begin");
+    if (m_anywhereMenu.GetSafeHmenu() && IsFeatureVisible(keSPFAIEAnywhere)) {
+        SAFEARRAY *locations = nullptr;
+        if (m_proxy && SUCCEEDED(m_proxy->GetAnywhereLocations(&locations))) {
+            // Only ten locations have ids of their own: an eleventh would take Configure...'s.
+            const std::vector<SServerLocation> items = ServerLocations(locations);
+            const std::size_t shown = std::min<std::size_t>(items.size(), kAnywhereLocations);
+            for (std::size_t position = 0; position < shown; ++position) {
+                const SServerLocation &item = items[position];
+                m_anywhereMenu.AppendMenu(MF_STRING | (item.enabled ? MF_CHECKED : MF_UNCHECKED),
+                                          kFirstAnywhereItem + position,
+                                          (item.phoneNumber + " " + item.description).c_str());
+            }
+        }
+        SafeArrayDestroy(locations);
+        m_anywhereMenu.AppendMenu(MF_STRING, kAnywhereConfigureItem, String(228).c_str());
+    }
+    Trace("BuildAnywhereMenu", "End");
+}
+
+void CkiRoIEServicesToolbar::ClearAnywhereMenu()
+{
+    Trace("ClearAnywhereMenu", "Begin");
+    if (m_anywhereMenu.GetSafeHmenu() && IsFeatureVisible(keSPFAIEAnywhere)) {
+        const UINT count = m_anywhereMenu.GetMenuItemCount();
+        for (UINT id = kFirstAnywhereItem; id <= kFirstAnywhereItem + count; ++id)
+            m_anywhereMenu.RemoveMenu(id, MF_BYCOMMAND);
+        m_anywhereMenu.RemoveMenu(kAnywhereConfigureItem, MF_BYCOMMAND);
+    }
+    Trace("ClearAnywhereMenu", "End");
+}
+
+void CkiRoIEServicesToolbar::OnAnywhereMenuCommand(UINT id)
+{
+    Trace("OnAnywhereMenuCommand", "Begin");
+    if (id == kAnywhereConfigureItem) {
+        if (m_proxy)
+            m_proxy->ToggleService(keSPMSAnywhere);
+        Trace("OnAnywhereMenuCommand", "End");
+        return;
+    }
+    CString caption;
+    m_anywhereMenu.GetMenuString(id, caption, MF_BYCOMMAND);
+    const std::string text = caption.GetString();
+    const std::size_t blank = text.find(' ');
+    const UINT state = m_anywhereMenu.GetMenuState(id, MF_BYCOMMAND);
+    // The check changes at once; the server's next Anywhere report builds the menu again.
+    const bool checked = state != static_cast<UINT>(-1) && (state & MF_CHECKED);
+    if (blank != std::string::npos && m_proxy && (checked || state == 0)) {
+        const CComBSTR number(text.substr(0, blank).c_str());
+        m_proxy->ToggleAnywhereLocation(number.m_str);
+        m_anywhereMenu.CheckMenuItem(id, MF_BYCOMMAND | (checked ? MF_UNCHECKED : MF_CHECKED));
+    }
+    Trace("OnAnywhereMenuCommand", "End");
 }

@@ -18,12 +18,13 @@ void NotifyParent(HWND control, WORD code)
                     reinterpret_cast<LPARAM>(control));
 }
 
-LRESULT NotifyParent(HWND control, NMHDR &header)
+LRESULT NotifyParent(HWND control, NMHDR &header) { return NotifyWindow(control, GetParent(control), header); }
+
+LRESULT NotifyWindow(HWND control, HWND target, NMHDR &header)
 {
     header.hwndFrom = control;
     header.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(control));
-    const HWND parent = GetParent(control);
-    return parent ? SendMessage(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header)) : 0;
+    return target ? SendMessage(target, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header)) : 0;
 }
 
 void NotifyParentOfFocus(HWND control, UINT focusMessage)

@@ -28,6 +28,8 @@ void NotifyParent(HWND control, WORD code);
 struct NMHDR;
 // WM_NOTIFY to the parent, the header's window and id filled in; the parent's answer.
 LRESULT NotifyParent(HWND control, NMHDR &header);
+// The same to `target` (0 without one).
+LRESULT NotifyWindow(HWND control, HWND target, NMHDR &header);
 // NM_SETFOCUS or NM_KILLFOCUS to the parent for a common control's WM_SETFOCUS or WM_KILLFOCUS.
 void NotifyParentOfFocus(HWND control, UINT focusMessage);
 // Copies at most size - 1 bytes of `text` and a terminating zero (nothing for no buffer).

@@ -29,6 +29,9 @@ struct SToolBarState {
     HWND tips = nullptr;
     POINT pointer{-1, -1}; // where the pointer last moved
     int pressed = -1;      // the command id of the button the left button went down on
+    // Where notices go: the parent the toolbar was created in, also after SetParent moved it (a
+    // band's toolbar moved into the browser's rebar still reports to its band's window).
+    HWND notify = nullptr;
 
     SToolBarState() = default;
     SToolBarState(const SToolBarState &) = delete;
@@ -328,7 +331,7 @@ void DropDown(HWND hwnd, SToolBarState &state, std::size_t index)
     notice.rcButton = CLayout(hwnd, state).Button(index);
     SetPressed(state, notice.iItem, true);
     Changed(hwnd);
-    NotifyParent(hwnd, notice.hdr);
+    NotifyWindow(hwnd, state.notify, notice.hdr);
     if (SToolBarState *after = StateOf(hwnd)) {
         SetPressed(*after, notice.iItem, false);
         Changed(hwnd);
@@ -369,8 +372,9 @@ void ButtonUp(HWND hwnd, SToolBarState &state, POINT point)
     if (index < 0 || state.buttons[static_cast<std::size_t>(index)].button.idCommand != command ||
         !Clickable(state.buttons[static_cast<std::size_t>(index)]))
         return;
-    if (const HWND parent = GetParent(hwnd))
-        SendMessage(parent, WM_COMMAND, MAKELONG(static_cast<WORD>(command), BN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
+    if (state.notify)
+        SendMessage(state.notify, WM_COMMAND, MAKELONG(static_cast<WORD>(command), BN_CLICKED),
+                    reinterpret_cast<LPARAM>(hwnd));
 }
 
 // Asks for the tooltip of `command` as the toolbar's tooltip does: the notification goes to the
@@ -433,6 +437,7 @@ void Paint(HWND hwnd)
     const HDC dc = BeginPaint(hwnd, &paint);
     if (!dc)
         return;
+    const HWND target = StateOf(hwnd)->notify;
     NMTBCUSTOMDRAW draw;
     draw.nmcd.hdr.code = NM_CUSTOMDRAW;
     draw.nmcd.dwDrawStage = CDDS_PREPAINT;
@@ -440,13 +445,13 @@ void Paint(HWND hwnd)
     GetClipBox(dc, &draw.nmcd.rc);
     draw.clrText = GetSysColor(COLOR_BTNTEXT);
     draw.clrBtnFace = GetSysColor(COLOR_BTNFACE);
-    const LRESULT answer = NotifyParent(hwnd, draw.nmcd.hdr);
+    const LRESULT answer = NotifyWindow(hwnd, target, draw.nmcd.hdr);
     const SToolBarState *state = StateOf(hwnd);
     if (state && !(answer & CDRF_SKIPDEFAULT))
         PaintButtons(hwnd, *state, dc);
     if (state && (answer & CDRF_NOTIFYPOSTPAINT)) {
         draw.nmcd.dwDrawStage = CDDS_POSTPAINT;
-        NotifyParent(hwnd, draw.nmcd.hdr);
+        NotifyWindow(hwnd, target, draw.nmcd.hdr);
     }
     if (!EndPaint(hwnd, &paint))
         DeleteDC(dc);
@@ -463,6 +468,7 @@ LRESULT ToolBarWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     const bool set = LOWORD(static_cast<DWORD_PTR>(lParam)) != 0;
     switch (message) {
     case WM_CREATE:
+        state->notify = GetParent(hwnd);
         if (StyleOf(hwnd) & TBSTYLE_TOOLTIPS)
             state->tips = CreateWindowEx(0, "tooltips_class32", "", WS_POPUP, 0, 0, 0, 0, hwnd, nullptr, nullptr, nullptr);
         return 0;
@@ -569,7 +575,7 @@ LRESULT ToolBarWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_COMMAND:
     case WM_NOTIFY:
-        return ForwardToParent(hwnd, message, wParam, lParam);
+        return state->notify ? SendMessage(state->notify, message, wParam, lParam) : 0;
     default:
         return DefWindowProc(hwnd, message, wParam, lParam);
     }

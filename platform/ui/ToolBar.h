@@ -25,7 +25,8 @@
 // itself; what a subclass does not answer goes to the parent. An answer with no text shows the
 // caption of a button whose caption is not shown. WM_COMMAND and WM_NOTIFY from the toolbar's child
 // windows go on to its parent. Painting sends the parent NM_CUSTOMDRAW (NMTBCUSTOMDRAW) at
-// CDDS_PREPAINT with the device context and its clip box, after WM_ERASEBKGND.
+// CDDS_PREPAINT with the device context and its clip box, after WM_ERASEBKGND. "Parent" is the
+// window the toolbar was created in: moved elsewhere by SetParent, it still reports there.
 
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/ImageList.h"

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -363,6 +364,22 @@ HWND GetParent(HWND hwnd)
 HWND GetParentWindow(HWND hwnd)
 {
     return WithRecord(hwnd, HWND(nullptr), [](SWindowRecord &record) { return record.parent; });
+}
+
+HWND SetParent(HWND hwnd, HWND parent)
+{
+    if (!IsWindow(parent))
+        return nullptr;
+    for (HWND above = parent; above; above = GetParentWindow(above))
+        if (above == hwnd)
+            return nullptr;
+    const LONGLONG zOrder = -Table().NextZOrder();
+    return WithRecord(hwnd, HWND(nullptr), [&](SWindowRecord &record) {
+        if (!record.parent)
+            return HWND(nullptr);
+        record.zOrder = zOrder;
+        return std::exchange(record.parent, parent);
+    });
 }
 
 namespace {

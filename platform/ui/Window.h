@@ -66,6 +66,10 @@ BOOL GetClientRect(HWND hwnd, RECT *rect);
 HWND GetParent(HWND hwnd);
 // The parent of a child window only (null for a top-level window).
 HWND GetParentWindow(HWND hwnd);
+// Moves a child window under another parent, where it keeps its rectangle (now in the new parent's
+// client coordinates) and goes below its new siblings. Returns the old parent; null when either
+// window is gone, `hwnd` is not a child window, or `parent` is `hwnd` or inside it.
+HWND SetParent(HWND hwnd, HWND parent);
 // Called once a window has gone (after WM_NCDESTROY), on the thread that destroyed it.
 using WindowGoneHook = void (*)(HWND hwnd);
 void SetWindowGoneHook(WindowGoneHook hook);

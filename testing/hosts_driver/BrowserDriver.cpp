@@ -42,15 +42,24 @@ HWND CBrowserDriver::ControlIn(HWND root, const std::string &className, int inde
     return search.found;
 }
 
+HWND CBrowserDriver::Toolbar(int window, const CLSID &band) const
+{
+    const HWND bandWindow = BandWindow(window, band);
+    char name[64] = {};
+    if (bandWindow && GetClassName(bandWindow, name, sizeof name) > 0 && strcasecmp(name, TOOLBARCLASSNAME) == 0)
+        return bandWindow;
+    return bandWindow ? ControlIn(bandWindow, TOOLBARCLASSNAME) : nullptr;
+}
+
 bool CBrowserDriver::ClickToolbarButton(int window, const CLSID &band, int id)
 {
-    const HWND toolbar = Control(window, band, TOOLBARCLASSNAME);
+    const HWND toolbar = Toolbar(window, band);
     return toolbar && m_ui.ClickToolbarButton(toolbar, id);
 }
 
 bool CBrowserDriver::PickMenuEntry(int window, const CLSID &band, int id, const std::string &entry)
 {
-    const HWND toolbar = Control(window, band, TOOLBARCLASSNAME);
+    const HWND toolbar = Toolbar(window, band);
     if (!toolbar)
         return false;
     // The choice is scripted only for a button that is there, so none is left for a later menu.

@@ -20,9 +20,11 @@ public:
     // The same inside any window of a browser window (its rebar, a toolbar not yet in a band).
     static HWND ControlIn(HWND root, const std::string &className, int index = 0);
 
-    // A click on a button of the band's first toolbar; false when there is no such toolbar or button.
+    // The band's toolbar: its own window when that is a toolbar, else the first toolbar inside it.
+    HWND Toolbar(int window, const CLSID &band) const;
+    // A click on a button of the band's toolbar; false when there is no such toolbar or button.
     bool ClickToolbarButton(int window, const CLSID &band, int id);
-    // Opens the drop-down of a button of the band's first toolbar and picks the menu entry of
+    // Opens the drop-down of a button of the band's toolbar and picks the menu entry of
     // that text; false when there is no such toolbar or drop-down button.
     bool PickMenuEntry(int window, const CLSID &band, int id, const std::string &entry);
     // Types into the band's `box`-th edit box (an extended combo box's edit counts as one).

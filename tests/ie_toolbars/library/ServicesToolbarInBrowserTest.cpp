@@ -79,6 +79,30 @@ TEST_F(ServicesToolbarInBrowserTest, TheRegisteredLibrarysToolbarConnectsAndShow
     CoFreeUnusedLibraries();
 }
 
+TEST_F(ServicesToolbarInBrowserTest, TheBarTheBrowserShowsIsVisibleAndTakesClicksUntilTheUserHidesIt)
+{
+    SBrowserWithToolbar browser;
+    ASSERT_TRUE(browser.Built());
+    const auto clickCallHistory = [&] {
+        m_control.ClearCalls();
+        const bool clicked = browser.ui.ClickToolbarButton(browser.toolbar, 2010);
+        const std::vector<std::string> calls = m_control.Calls();
+        return clicked && std::find(calls.begin(), calls.end(), "RequestCallHistory 1") != calls.end();
+    };
+
+    EXPECT_TRUE(IsWindowVisible(browser.toolbar));
+    EXPECT_TRUE(clickCallHistory());
+
+    ASSERT_EQ(browser.host.ShowBand(browser.window, kServicesBand, false), S_OK);
+    EXPECT_FALSE(IsWindowVisible(browser.toolbar));
+    EXPECT_FALSE(clickCallHistory());
+
+    ASSERT_EQ(browser.host.ShowBand(browser.window, kServicesBand, true), S_OK);
+    EXPECT_TRUE(IsWindowVisible(browser.toolbar));
+    EXPECT_TRUE(clickCallHistory());
+    ASSERT_TRUE(browser.host.CloseWindow(browser.window));
+}
+
 TEST_F(ServicesToolbarInBrowserTest,
        AWindowClosedDuringThePortalProbeNavigatesNothingAndKeepsTheLibraryTillTheWorkerEnds)
 {
@@ -88,10 +112,7 @@ TEST_F(ServicesToolbarInBrowserTest,
     SBrowserWithToolbar browser;
     ASSERT_TRUE(browser.Built());
 
-    // The band's container stays hidden in the stand-in; shown, the toolbar takes clicks.
-    const HWND toolbar = browser.toolbar;
-    browser.host.Window(browser.window)->Run([toolbar] { ::ShowWindow(::GetParent(toolbar), SW_SHOW); });
-    ASSERT_TRUE(browser.ui.ClickToolbarButton(toolbar, 2101));
+    ASSERT_TRUE(browser.ui.ClickToolbarButton(browser.toolbar, 2101));
     ASSERT_TRUE(portal->WaitForRequests(1));
     ASSERT_TRUE(browser.host.CloseWindow(browser.window));
     CoFreeUnusedLibraries();
@@ -109,6 +130,36 @@ TEST_F(ServicesToolbarInBrowserTest,
     EXPECT_EQ(portal->Requests().size(), 1u);
     for (const std::string &record : browser.host.Records())
         EXPECT_EQ(record.find("Navigate"), std::string::npos) << record;
+}
+
+TEST_F(ServicesToolbarInBrowserTest, TypingASearchWithEnterAndPickingConfigureReachTheServerThroughTheBrowser)
+{
+    ASSERT_EQ(m_control.Script("session 2\nservices-state 2\nservice 12|1\n"), "");
+    SBrowserWithToolbar browser;
+    ASSERT_TRUE(browser.Built());
+    // The band's container stays hidden in the stand-in; shown, the toolbar's boxes take the keys.
+    const HWND toolbar = browser.toolbar;
+    browser.host.Window(browser.window)->Run([toolbar] { ::ShowWindow(::GetParent(toolbar), SW_SHOW); });
+
+    // The browser routes the keys to the band that has the focus: Enter in the search box searches.
+    ASSERT_TRUE(browser.driver.TypeIntoBox(browser.window, kServicesBand, 0, "  Ann  "));
+    m_control.ClearCalls();
+    ASSERT_TRUE(browser.host.SendKey(browser.window, WM_KEYUP, VK_RETURN));
+    std::vector<std::string> calls = m_control.Calls();
+    const auto search = std::find_if(calls.begin(), calls.end(),
+                                     [](const std::string &call) { return call.rfind("RequestSearch ", 0) == 0; });
+    ASSERT_NE(search, calls.end());
+    EXPECT_EQ(search->rfind("RequestSearch Ann|", 0), 0u) << *search;
+    EXPECT_EQ(browser.driver.BoxText(browser.window, kServicesBand, 0), "Search");
+
+    // The Anywhere drop-down offers Configure..., which switches the service.
+    m_control.ClearCalls();
+    ASSERT_TRUE(browser.driver.PickMenuEntry(browser.window, kServicesBand, 2018, "Configure..."));
+    ASSERT_TRUE(browser.ui.WaitForPosted(toolbar));
+    calls = m_control.Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "ToggleService 12"), calls.end());
+    ASSERT_TRUE(browser.host.CloseWindow(browser.window));
+    CoFreeUnusedLibraries();
 }
 
 } // namespace ie_library_test

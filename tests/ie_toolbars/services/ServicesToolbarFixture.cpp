@@ -28,7 +28,9 @@ const char *const kLanguageFile =
     "10007=Call History\n10008=Personal Directory\n10009=Group Directory\n"
     "10010=Do Not Disturb\n10064=Tarvex - None\n10065=Tarvex - In Office\n"
     "10066=Tarvex - Out of Office\n10067=Tarvex - Busy\n10068=Tarvex - Unavailable\n"
-    "10074=Vistrel Enterprise\n10076=Speed Dial 8/100\n";
+    "10070=Logged in\n10071=Logged in as: \n10072=Log in\n10073=Log in as: \n"
+    "10074=Vistrel Enterprise\n10076=Speed Dial 8/100\n10077=Portal Login\n10079=Portal Auto-Login\n"
+    "10080=Links\n";
 
 } // namespace
 
@@ -176,6 +178,34 @@ std::string ServicesToolbarTest::Script(const std::vector<std::string> &lines)
     for (const std::string &line : lines)
         text += line + "\n";
     return m_control.Script(text);
+}
+
+void ServicesToolbarTest::KeepBuiltStates()
+{
+    ASSERT_EQ(Script({"answer RequestFullUpdate|0x80004005"}), "");
+}
+
+void ServicesToolbarTest::ReportLoggedIn() { ASSERT_EQ(Script({"session 2", "services-state 2"}), ""); }
+
+void ServicesToolbarTest::ChangeSession(ESPSessionState state)
+{
+    ASSERT_EQ(Script({"session " + std::to_string(state)}), "");
+    Fire("OnSessionStateChanged " + std::to_string(state));
+}
+
+void ServicesToolbarTest::Fire(const std::string &lines) { ASSERT_EQ(m_control.Fire(lines), S_OK) << lines; }
+
+int ServicesToolbarTest::ButtonState(int command, int window)
+{
+    int state = -1;
+    OnThread(window, [&] { state = Toolbar(window).GetState(command); });
+    return state;
+}
+
+std::size_t ServicesToolbarTest::CallCount(const std::string &call)
+{
+    const std::vector<std::string> calls = m_control.Calls();
+    return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call));
 }
 
 std::string ServicesToolbarTest::Feature(ESPFeatureAvailability feature, ESPFeatureState state)

@@ -52,6 +52,18 @@ protected:
     std::size_t LogCount(const std::string &text) const;
     bool WaitForLogCount(const std::string &text, std::size_t count) const;
     std::string Script(const std::vector<std::string> &lines);
+    // The server's full update fails, so no event changes the buttons as they were built.
+    void KeepBuiltStates();
+    // The server's full update reports the session and the services logged in (before Build).
+    void ReportLoggedIn();
+    // The session state the server reports from now on, fired at once.
+    void ChangeSession(ESPSessionState state);
+    // Fires the event lines (testing/qxsp_events) to every client; they have been handled on return.
+    void Fire(const std::string &lines);
+    // The button's state bits; -1 when there is no such button.
+    int ButtonState(int command, int window = 1);
+    // How often the fake was asked `call`.
+    std::size_t CallCount(const std::string &call);
     static std::string Feature(ESPFeatureAvailability feature, ESPFeatureState state);
 
     CUiDriver m_ui;

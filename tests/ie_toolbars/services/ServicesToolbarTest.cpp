@@ -42,6 +42,7 @@ TEST_F(ServicesToolbarTest, EveryFeatureShownGivesTheTwentyOneButtonsInOrderWith
     // "Disabled" is shown as well.
     ASSERT_EQ(Script({Feature(keSPFAIEPortalLogin, keSPFSDisabled)}), "");
     SeedLinks("\"webpageText1\"=\"Portal\"\n");
+    KeepBuiltStates();
     Build();
     EXPECT_EQ(Layout(), kEveryButton);
 
@@ -208,6 +209,7 @@ std::string MenuItems(const SShownMenu &menu)
 
 TEST_F(ServicesToolbarTest, EachCommandReachesTheServerWithItsArgumentsAndTheBoxesShowTheirHintsAfterwards)
 {
+    KeepBuiltStates();
     Build();
     const HWND search = EditOf(Toolbar().SearchBox());
     const HWND dial = EditOf(Toolbar().DialBox());
@@ -396,8 +398,12 @@ TEST_F(ServicesToolbarTest, TheKeepAlivePingsEveryFiveSecondsAndConnectsToANewSe
     m_control.Release();
     // The new server's full update reaches the toolbar as events, each traced.
     const std::size_t updates = LogCount("CkiRoIEServicesToolbar.OnSessionStateChanged\n");
+    const std::size_t serviceReports = LogCount("CkiRoIEServicesToolbar.OnServiceConfigChanged\n");
     Host().AdvanceClock(CkiRoIEServicesToolbar::kKeepAliveMilliseconds);
     ASSERT_TRUE(WaitForLogCount("CkiRoIEServicesToolbar.OnSessionStateChanged\n", updates + 1)) << LogText();
+    // The band goes only once the update's 14 service reports (Begin and End each) are handled: a
+    // handler waiting for the server must not find its toolbar gone.
+    ASSERT_TRUE(WaitForLogCount("CkiRoIEServicesToolbar.OnServiceConfigChanged\n", serviceReports + 28));
     ASSERT_EQ(m_control.Connect(), S_OK);
     EXPECT_EQ(m_control.StartCount(), 2);
     EXPECT_EQ(Commands(), (Lines{"GetHTMLDisplayCookie", "RequestFullUpdate"}));

@@ -447,6 +447,35 @@ TEST_F(ToolBarTest, ClicksAndDropDownsNotifyTheParentAsTheButtonsStylesSay)
     EXPECT_EQ(Box(m_host.m_dropDownRect), Box(Button(2050).rect)) << "the drop-down tells the button's rectangle";
 }
 
+TEST_F(ToolBarTest, MovedUnderAnotherWindowTheToolbarStillNotifiesTheWindowItWasCreatedIn)
+{
+    Build({{2002, 0, "Answer", BTNS_BUTTON, false, true, false},
+           {2018, I_IMAGENONE, "Anywhere", BTNS_WHOLEDROPDOWN, true, true, false}});
+    CToolbarHost slot; // as a rebar band: it takes the toolbar in and records what reaches it
+    OnToolbar([&](CToolBarCtrl &toolbar) {
+        slot.CreateEx(0, "Browser", WS_CHILD | WS_VISIBLE, RECT{0, 0, 1024, 22}, m_host.m_hWnd, 0);
+        EXPECT_EQ(SetParent(toolbar.m_hWnd, slot.m_hWnd), m_host.m_hWnd);
+        EXPECT_EQ(SetParent(slot.m_hWnd, toolbar.m_hWnd), nullptr) << "not into its own child";
+        return GetParent(toolbar.m_hWnd) == slot.m_hWnd;
+    });
+    m_host.TakeLog();
+
+    ASSERT_TRUE(m_driver.ClickToolbarButton(m_toolbar.m_hWnd, 2002));
+    ASSERT_TRUE(m_driver.ClickToolbarButton(m_toolbar.m_hWnd, 2018));
+    std::vector<SEvent> notified;
+    for (const SEvent &event : m_host.TakeLog())
+        if (event.code != NM_CUSTOMDRAW && event.message != WM_ERASEBKGND)
+            notified.push_back(event);
+    EXPECT_EQ(notified, (std::vector<SEvent>{{WM_COMMAND, 2002, BN_CLICKED}, {WM_NOTIFY, 2018, TBN_DROPDOWN}}));
+    EXPECT_TRUE(slot.TakeLog().empty());
+    EXPECT_EQ(GetParent(m_toolbar.m_hWnd), slot.m_hWnd);
+
+    OnToolbar([&](CToolBarCtrl &toolbar) {
+        SetParent(toolbar.m_hWnd, m_host.m_hWnd);
+        return slot.DestroyWindow();
+    });
+}
+
 TEST_F(ToolBarTest, TooltipsAskTheToolbarThenItsParentAndFallBackToAnUnshownCaption)
 {
     Build({{2002, 0, "Answer", BTNS_BUTTON, false, true, false},

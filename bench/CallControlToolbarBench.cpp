@@ -1,0 +1,328 @@
+// Measures the call-control toolbar end to end: both toolbar libraries registered by the installer
+// step and loaded by the browser stand-in in two windows, the real server program started through
+// COM and logged in over TLS to the telephony server simulator of this process.
+//   - Click to dial: a number entered in the first window's dial box and Enter, until the call is
+//     listed and selected in both windows' lines boxes. Floor, in the same run: a raw client's
+//     DialNumber through IQXSP until its own sink has had TelephonyAddCall.
+//   - A call event to the rules: a raw HoldCall until the hold button of both windows follows the
+//     held call (the server reports the hold as an update and the call's control information, each
+//     running the rules), with the toolbar's server round trips counted from its log.
+//     Floor: the raw HoldCall until the raw sink has had TelephonyUpdateCall.
+//   - The browser host's resident size with the two windows logged in, beside its size before the
+//     first window opened.
+// Each time is the median of kRounds. No goal is set; the ratios are printed. Run it without
+// arguments.
+
+#include "bench/BenchRun.h"
+#include "bench/ProcessMemory.h"
+#include "hosts/browser/BrowserHost.h"
+#include "testing/hosts_driver/BrowserDriver.h"
+#include "testing/server_program/ServerInstallation.h"
+#include "testing/support/RegistrySeed.h"
+#include "testing/support/RunProgram.h"
+
+#include "core/Folders.h"
+#include "core/Logger.h"
+#include "server_process/contract/IQXSP.h"
+#include "server_process/contract/QX_Vst_Ent_SPLib.h"
+
+#include "platform/com/CoApi.h"
+#include "platform/com/ComBSTR.h"
+#include "platform/com/ConnectionPoint.h"
+#include "platform/ui/ComboBoxEx.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/ToolBar.h"
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRounds = 15;
+constexpr CLSID kServicesBand = MakeGuid("F10D927F-D3DF-4734-98AB-DD258253F5FD");
+constexpr CLSID kCallControlBand = MakeGuid("6F6690B9-C5DB-4F08-8833-F2EF4DEE956B");
+constexpr const char *kNumber = "5551234";
+constexpr auto kPatience = std::chrono::seconds(120);
+
+// A raw client's sink: counts the events it is told to watch.
+class CWatchingSink final : public CComObjectRoot<IDispatch> {
+public:
+    HRESULT QueryInterface(REFIID riid, void **object) override
+    {
+        if (object && riid == DIID__IQXSPEvents) {
+            *object = static_cast<IDispatch *>(this);
+            AddRef();
+            return S_OK;
+        }
+        return CComObjectRoot<IDispatch>::QueryInterface(riid, object);
+    }
+    HRESULT GetTypeInfoCount(UINT *) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *, EXCEPINFO *, UINT *) override
+    {
+        if (dispid == DISPID_TelephonyAddCall)
+            ++added;
+        else if (dispid == DISPID_TelephonyUpdateCall)
+            ++updated;
+        else if (dispid == DISPID_TelephonyRemoveCall)
+            ++removed;
+        else if (dispid == DISPID_OnSessionStateChanged)
+            ++sessions;
+        return S_OK;
+    }
+    int added = 0, updated = 0, removed = 0, sessions = 0;
+};
+
+// Serves this thread's messages (the raw sink's events) until `condition` holds; the browser
+// host's manual clock never wakes a blocking wait, so the loop looks and yields.
+void Until(const std::function<bool()> &condition, const char *what)
+{
+    const auto deadline = Clock::now() + kPatience;
+    while (!condition()) {
+        MSG message;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&message);
+        if (Clock::now() > deadline)
+            throw std::runtime_error(std::string("gave up waiting for ") + what);
+        std::this_thread::yield();
+    }
+}
+
+double Ms(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::size_t Count(const std::string &text, const std::string &what)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+std::string FileText(const std::string &path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class CBench {
+public:
+    CBench() : m_driver(m_host, m_ui) {}
+
+    int Run()
+    {
+        const long residentBefore = bench_memory::ResidentKiB();
+        for (int i = 0; i < 2; ++i)
+            OpenWindow();
+        ConnectRawClient();
+        m_raw->Login();
+        Until([&] { return DialBoxEnabled(1) && DialBoxEnabled(2); }, "the log-in in both windows");
+        const long residentLoggedIn = bench_memory::ResidentKiB();
+
+        std::vector<double> dial, rawDial, rules, rawRules;
+        std::size_t roundTrips = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            dial.push_back(ClickToDial());
+            rules.push_back(HoldToRules(roundTrips));
+            EndCall();
+            rawDial.push_back(RawDial());
+            rawRules.push_back(RawHold());
+            EndCall();
+        }
+        std::printf("click to dial, Enter to the call in both windows' lines boxes: %.2f ms median\n", Median(dial));
+        std::printf("  floor, raw DialNumber to TelephonyAddCall: %.2f ms median; ratio %.2f\n", Median(rawDial),
+                    Median(dial) / Median(rawDial));
+        std::printf("one call event to the rules done in both windows (HoldCall to the hold button): %.2f ms median, "
+                    "%zu server round trips per window for the hold's events (update and control information)\n",
+                    Median(rules), roundTrips);
+        std::printf("  floor, raw HoldCall to TelephonyUpdateCall: %.2f ms median; ratio %.2f\n", Median(rawRules),
+                    Median(rules) / Median(rawRules));
+        std::printf("browser host resident with two windows logged in: %ld KiB (%ld KiB before the first window; "
+                    "%+ld KiB)\n",
+                    residentLoggedIn, residentBefore, residentLoggedIn - residentBefore);
+
+        AtlUnadvise(m_raw, DIID__IQXSPEvents, m_adviseCookie);
+        m_raw->Release();
+        for (int window : m_host.Windows())
+            m_host.CloseWindow(window);
+        return 0;
+    }
+
+private:
+    void OpenWindow()
+    {
+        const int window = m_host.OpenWindow();
+        const HWND services = m_driver.BandWindow(window, kServicesBand);
+        const HWND callControl = m_driver.BandWindow(window, kCallControlBand);
+        if (!services || !callControl || !m_ui.WaitForPosted(services) || !m_ui.WaitForPosted(callControl))
+            throw std::runtime_error("a window opened without both toolbars");
+        // The stand-in leaves a band's container hidden; it stands for the browser's site window.
+        m_host.Window(window)->Run([&] {
+            ::ShowWindow(::GetParent(services), SW_SHOW);
+            ::ShowWindow(::GetParent(callControl), SW_SHOW);
+        });
+    }
+
+    void ConnectRawClient()
+    {
+        if (FAILED(CoCreateInstance(CLSID_QXSPProxy, nullptr, CLSCTX_LOCAL_SERVER, IID_IQXSP,
+                                    reinterpret_cast<void **>(&m_raw))))
+            throw std::runtime_error("the server program did not start");
+        m_sink.Attach(new CWatchingSink);
+        if (FAILED(AtlAdvise(m_raw, m_sink, DIID__IQXSPEvents, &m_adviseCookie)))
+            throw std::runtime_error("the raw client's sink was refused");
+    }
+
+    HWND CallControl(int window) { return m_driver.BandWindow(window, kCallControlBand); }
+    HWND LinesBox(int window) { return ::GetDlgItem(CallControl(window), 2035); }
+    HWND DialEdit(int window)
+    {
+        return reinterpret_cast<HWND>(::SendMessage(::GetDlgItem(CallControl(window), 2013), CBEM_GETEDITCONTROL, 0, 0));
+    }
+    bool DialBoxEnabled(int window) { return m_ui.Enabled(::GetDlgItem(CallControl(window), 2013)); }
+    bool ButtonEnabled(int window, int command)
+    {
+        for (const SToolbarButton &button : m_ui.ToolbarSnapshot(CallControl(window)))
+            if (button.command == command)
+                return (button.state & TBSTATE_ENABLED) != 0;
+        return false;
+    }
+    bool CallShownIn(int window)
+    {
+        return m_ui.ComboEntries(LinesBox(window)).size() == 1 && m_ui.Enabled(LinesBox(window)) &&
+               m_ui.ComboSelection(LinesBox(window)) == 0;
+    }
+    std::string CallId()
+    {
+        SAFEARRAY *calls = nullptr;
+        std::string id;
+        SCallInfo *infos = nullptr;
+        if (SUCCEEDED(m_raw->GetCurrentCalls(&calls)) && calls &&
+            SUCCEEDED(SafeArrayAccessData(calls, reinterpret_cast<void **>(&infos)))) {
+            if (calls->rgsabound[0].cElements > 0)
+                id = BstrToUtf8(infos[0].bstrCallID);
+            SafeArrayUnaccessData(calls);
+        }
+        SafeArrayDestroy(calls);
+        return id;
+    }
+
+    double ClickToDial()
+    {
+        if (FAILED(m_host.FocusBand(1, kCallControlBand)) || !m_ui.ReplaceText(DialEdit(1), kNumber))
+            throw std::runtime_error("the dial box did not take the number");
+        const int active = m_sink->updated;
+        const auto start = Clock::now();
+        m_host.SendKey(1, WM_KEYUP, VK_RETURN);
+        Until([&] { return CallShownIn(1) && CallShownIn(2); }, "the call in both lines boxes");
+        const double ms = Ms(Clock::now() - start);
+        // The far end answers: the call is active (and can be held) before it is measured further.
+        Until([&] { return m_sink->updated > active && ButtonEnabled(1, 2029) && ButtonEnabled(2, 2029); },
+              "the answered call");
+        return ms;
+    }
+
+    double HoldToRules(std::size_t &roundTrips)
+    {
+        const std::string log = GetLogFilePathUnchecked(kCallControlToolbarLogFileName);
+        const std::string before = FileText(log);
+        CComBSTR id(CallId().c_str());
+        const auto start = Clock::now();
+        m_raw->HoldCall(id);
+        Until([&] { return !ButtonEnabled(1, 2029) && !ButtonEnabled(2, 2029); }, "the held call's buttons");
+        const double ms = Ms(Clock::now() - start);
+        // Both windows' toolbars write the one log; each server call of the rules (a feature test, the
+        // conference list) is traced with a Begin and an End entry.
+        const std::string after = FileText(log);
+        if (after.size() <= before.size())
+            throw std::runtime_error("the toolbars traced nothing in " + log);
+        const std::string added = after.substr(std::min(before.size(), after.size()));
+        roundTrips = (Count(added, ".IsFeatureVisible\n") + Count(added, ".UpdateInConference\n")) / 2 / 2;
+        return ms;
+    }
+
+    void EndCall()
+    {
+        const int removed = m_sink->removed;
+        CComBSTR id(CallId().c_str());
+        m_raw->EndCall(id);
+        Until([&] { return m_sink->removed > removed && !m_ui.Enabled(LinesBox(1)) && !m_ui.Enabled(LinesBox(2)); },
+              "the ended call");
+    }
+
+    double RawDial()
+    {
+        const int added = m_sink->added;
+        const int updated = m_sink->updated;
+        CComBSTR number(kNumber);
+        const auto start = Clock::now();
+        m_raw->DialNumber(number);
+        Until([&] { return m_sink->added > added; }, "TelephonyAddCall");
+        const double ms = Ms(Clock::now() - start);
+        Until([&] { return m_sink->updated > updated && ButtonEnabled(1, 2029) && ButtonEnabled(2, 2029); },
+              "the answered call");
+        return ms;
+    }
+
+    double RawHold()
+    {
+        const int updated = m_sink->updated;
+        CComBSTR id(CallId().c_str());
+        const auto start = Clock::now();
+        m_raw->HoldCall(id);
+        Until([&] { return m_sink->updated > updated; }, "TelephonyUpdateCall");
+        const double ms = Ms(Clock::now() - start);
+        Until([&] { return !ButtonEnabled(1, 2029) && !ButtonEnabled(2, 2029); }, "the held call's buttons");
+        return ms;
+    }
+
+    browser_host::CBrowserHost m_host;
+    CUiDriver m_ui;
+    CBrowserDriver m_driver;
+    IQXSP *m_raw = nullptr;
+    CComPtr<CWatchingSink> m_sink;
+    DWORD m_adviseCookie = 0;
+};
+
+} // namespace
+
+int main()
+{
+    bench_run::CStateRoot root("qx-call-control-bench");
+    if (!root.Ready())
+        return 1;
+    for (const char *library : {QX_IE_S_LIBRARY, QX_IE_CC_LIBRARY})
+        if (testing_support::RunProgram({QX_REGISTRY_SEED, "register", library}).exitCode != 0) {
+            std::fprintf(stderr, "cannot register %s\n", library);
+            return 1;
+        }
+    server_process_e2e::CServerInstallation installation(QX_SP_PROGRAM, QX_SP_CLIENT, QX_SOURCE_DIR,
+                                                         std::getenv("QX_STATE_ROOT"));
+    if (!installation.Failure().empty()) {
+        std::fprintf(stderr, "%s\n", installation.Failure().c_str());
+        return 1;
+    }
+    // The toolbars' traces count their server calls.
+    testing_support::SeedRegistry(
+        "[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings]\n\"logLevel\"=dword:00000000\n");
+    return bench_run::RunMeasure([] { return CBench().Run(); });
+}

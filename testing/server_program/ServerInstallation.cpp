@@ -1,0 +1,51 @@
+#include "testing/server_program/ServerInstallation.h"
+
+#include "testing/server_program/ServerProcessFixture.h"
+
+#include "platform/tls/CertificateStore.h"
+#include "testing/peer_process/PeerProcess.h"
+#include "testing/support/RegistrySeed.h"
+
+#include <filesystem>
+
+namespace server_process_e2e {
+
+namespace {
+
+int Run(std::vector<std::string> argv, const std::string &input = "")
+{
+    qxsp_test::CPeerProcess process(std::move(argv));
+    if (!input.empty())
+        process.Send(input);
+    return process.Wait();
+}
+
+} // namespace
+
+CServerInstallation::CServerInstallation(const std::string &program, const std::string &client,
+                                         const std::string &sourceDir, const std::string &stateRoot)
+{
+    testing_telephony::SAccount account;
+    account.user = kUser;
+    account.password = kPassword;
+    if (!platform::tls::CCertificateStore::Open("ROOT")->Add(m_certs.Authority())) {
+        m_failure = "the simulator's CA cannot be trusted";
+        return;
+    }
+    m_telephony = std::make_unique<testing_telephony::TelephonyServer>(account, m_certs.Issue("localhost"));
+    m_telephony->Scenario().Calls().ReportControls(true);
+
+    const std::string install = stateRoot + "/opt/qx-vistrel";
+    std::filesystem::create_directories(install + "/conf");
+    for (const auto &entry : std::filesystem::directory_iterator(sourceDir + "/server_process/conf"))
+        std::filesystem::copy_file(entry.path(), install + "/conf/" + entry.path().filename().string());
+    const std::string product = "[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel";
+    testing_support::SeedRegistry(product + "]\n\"version\"=\"20.0.29\"\n\"revision\"=dword:00000001\n" + product +
+                                  "\\Application Settings]\n\"baseDirectory\"=\"" + install + "\"\n");
+    if (Run({client, "setup", "localhost", std::to_string(m_telephony->SecurePort()), kUser}, kPassword) != 0)
+        m_failure = "qx-sp-client setup failed";
+    else if (Run({program, "-RegServer"}) != 0)
+        m_failure = "the server program did not register";
+}
+
+} // namespace server_process_e2e

@@ -1,0 +1,32 @@
+#pragma once
+// The server program installed for a user outside a test (a benchmark program): the telephony
+// server simulator of this process over TLS with its CA in the user's "ROOT" store, the
+// installation's machine settings and page templates under the state root, the user's settings
+// written by `qx-sp-client setup`, and the program registered (-RegServer). The state root and
+// the private session bus are the caller's. ServerProcessFixture.h is the same set-up for tests.
+
+#include "testing/telephony_server/TelephonyServer.h"
+#include "testing/tls/TestCertificates.h"
+
+#include <memory>
+#include <string>
+
+namespace server_process_e2e {
+
+class CServerInstallation {
+public:
+    // `program` and `client`: QX_Vistrel_Enterprise_SP and qx-sp-client; `sourceDir` the
+    // project's sources (the page templates); `stateRoot` the state root in use.
+    CServerInstallation(const std::string &program, const std::string &client, const std::string &sourceDir,
+                        const std::string &stateRoot);
+    // Empty when every step was done, else the step that failed.
+    const std::string &Failure() const { return m_failure; }
+    testing_telephony::TelephonyServer &Telephony() { return *m_telephony; }
+
+private:
+    testing_tls::TestCertificates m_certs;
+    std::unique_ptr<testing_telephony::TelephonyServer> m_telephony;
+    std::string m_failure;
+};
+
+} // namespace server_process_e2e
