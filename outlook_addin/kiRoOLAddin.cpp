@@ -255,10 +255,15 @@ HRESULT CkiRoOLAddin::GetImageMobile(IDispatch *, IDispatch **image)
 }
 
 HRESULT CkiRoOLAddin::OnAddVCard(BSTR, BSTR, BSTR) { return TraceEvent("OnAddVCard"); }
-HRESULT CkiRoOLAddin::OnOptionsDialogVisible(bool) { return TraceEvent("OnOptionsDialogVisible"); }
-HRESULT CkiRoOLAddin::OnServicesDialogVisible(bool) { return TraceEvent("OnServicesDialogVisible"); }
-HRESULT CkiRoOLAddin::OnSessionStateChanged(ESPSessionState) { return TraceEvent("OnSessionStateChanged"); }
-HRESULT CkiRoOLAddin::OnServiceStateChanged(ESPSessionState) { return TraceEvent("OnServiceStateChanged"); }
+HRESULT CkiRoOLAddin::OnSessionStateChanged(ESPSessionState state)
+{
+    TraceBegin("OnSessionStateChanged");
+    m_eSessionState = state;
+    if (m_spLoginButton)
+        SetLogButtonTooltip();
+    TraceEnd("OnSessionStateChanged");
+    return S_OK;
+}
 HRESULT CkiRoOLAddin::OnTelephonyAddCall(BSTR, ESPCallState, BSTR, BSTR, LONG)
 {
     return TraceEvent("OnTelephonyAddCall");
@@ -278,17 +283,6 @@ HRESULT CkiRoOLAddin::OnTelephonyUpdateTransferTarget(BSTR)
     return TraceEvent("OnTelephonyUpdateTransferTarget");
 }
 HRESULT CkiRoOLAddin::OnShowHTML(BSTR) { return TraceEvent("OnShowHTML"); }
-HRESULT CkiRoOLAddin::OnServiceConfigChanged(ESPModifyServices, ESPServiceState)
-{
-    return TraceEvent("OnServiceConfigChanged");
-}
-HRESULT CkiRoOLAddin::OnTarvexConfigChanged(ESPServiceState, LONG)
-{
-    return TraceEvent("OnTarvexConfigChanged");
-}
-HRESULT CkiRoOLAddin::OnUpdateProfileDetails(LONG, LONG) { return TraceEvent("OnUpdateProfileDetails"); }
-HRESULT CkiRoOLAddin::OnRefreshSearchMRU(SAFEARRAY *) { return TraceEvent("OnRefreshSearchMRU"); }
-HRESULT CkiRoOLAddin::OnRefreshDialMRU(SAFEARRAY *) { return TraceEvent("OnRefreshDialMRU"); }
 HRESULT CkiRoOLAddin::OnLinesBoxSelectionChange(BSTR) { return TraceEvent("OnLinesBoxSelectionChange"); }
 HRESULT CkiRoOLAddin::OnTelephonyUpdateVoiceMail(VARIANT_BOOL, VARIANT_BOOL)
 {
@@ -306,6 +300,7 @@ HRESULT CkiRoOLAddin::OnApplicationQuit()
             return S_OK;
         }
         m_sinks.UnadviseUntilQuit();
+        m_anywhereSinks.UnadviseAll();
         KillTimer();
         m_spApplication.Release();
         if (m_faces)

@@ -182,6 +182,19 @@ private:
     HRESULT OnExplorerClose();
     HRESULT OnUpdateCommandBars();
 
+    // The services bar's actions and the server's state on it (kiRoOLAddinServices.cpp).
+    HRESULT OnAnywhereItemClick(IDispatch *button, VARIANT_BOOL *cancelDefault);
+    HRESULT ToggleService(const char *handler, ESPModifyServices service);
+    HRESULT RequestFromServer(const char *handler, HRESULT (IQXTBProxy2::*request)());
+    HRESULT OnHistoryBoxChange(const char *handler, IDispatch *box, bool trimmed, UINT placeholder,
+                               HRESULT (IQXTBProxy2::*send)(BSTR));
+    HRESULT ShowDialogVisible(const char *handler, _CommandBarButton *button, bool visible);
+    HRESULT RefillHistoryBox(const char *handler, _CommandBarComboBox *box, SAFEARRAY *list, UINT placeholder);
+    void UpdateAnywhereMenu();
+    void ClearAnywhereMenu();
+    void BuildAnywhereMenu();
+    void AddAnywhereItem(std::size_t slot, const _bstr_t &caption, bool down);
+
     HRESULT TraceEvent(const char *name);
     void StopKeepAlive();
     void KillTimer();
@@ -231,6 +244,20 @@ private:
     _bstr_t m_bstrNoCalls;
     std::array<_bstr_t, 9> m_bstrStateNames;
     _bstr_t m_bstrConference;
+
+    // The server's state as the services bar follows it.
+    ESPSessionState m_eSessionState = SP_NOT_LOGGED_IN;
+    ESPSessionState m_eServicesState = SP_NOT_LOGGED_IN;
+    bool m_bRefreshPending = false;
+    bool m_bThreeWayActive = false;
+    bool m_bNWayActive = false;
+    // The Anywhere pop-up's items, "Configure..." last, each with a click sink of its own. A change
+    // that arrives while the items are being built (the server is asked for the locations) is
+    // built after that build, never inside it.
+    std::array<CComPtr<_CommandBarButton>, 10> m_spAnywhereItems;
+    CAddinSinks m_anywhereSinks;
+    bool m_bAnywhereBuilding = false;
+    bool m_bAnywhereChanged = false;
 
     int m_nAddinState = kConstructed;
     bool m_bDestroying = false;

@@ -446,7 +446,6 @@ void CkiRoOLAddin::UpdateToolbars(CommandBarControl *control, bool setFocus)
 }
 
 void CkiRoOLAddin::SearchMainFolder(const std::string &) { TraceEvent("SearchMainFolder"); }
-void CkiRoOLAddin::SetLogButtonTooltip() { TraceEvent("SetLogButtonTooltip"); }
 void CkiRoOLAddin::FillLinesCombo() { TraceEvent("FillLinesCombo"); }
 void CkiRoOLAddin::EnableCallControlControls(bool) { TraceEvent("EnableCallControlControls"); }
 
@@ -454,58 +453,11 @@ HRESULT CkiRoOLAddin::OnLoginButtonClick(IDispatch *, VARIANT_BOOL *)
 {
     return TraceEvent("OnLoginButtonClick");
 }
-HRESULT CkiRoOLAddin::OnOptionButtonClick(IDispatch *, VARIANT_BOOL *)
-{
-    return TraceEvent("OnOptionButtonClick");
-}
-HRESULT CkiRoOLAddin::OnServiceButtonClick(IDispatch *, VARIANT_BOOL *)
-{
-    return TraceEvent("OnServiceButtonClick");
-}
-HRESULT CkiRoOLAddin::OnRemoteOfficeButtonClick(IDispatch *, VARIANT_BOOL *)
-{
-    return TraceEvent("OnRemoteOfficeButtonClick");
-}
-HRESULT CkiRoOLAddin::OnCLIDBButtonClick(IDispatch *, VARIANT_BOOL *)
-{
-    return TraceEvent("OnCLIDBButtonClick");
-}
-HRESULT CkiRoOLAddin::OnSRButtonClick(IDispatch *, VARIANT_BOOL *) { return TraceEvent("OnSRButtonClick"); }
-HRESULT CkiRoOLAddin::OnCFAButtonClick(IDispatch *, VARIANT_BOOL *) { return TraceEvent("OnCFAButtonClick"); }
-HRESULT CkiRoOLAddin::OnCFBButtonClick(IDispatch *, VARIANT_BOOL *) { return TraceEvent("OnCFBButtonClick"); }
-HRESULT CkiRoOLAddin::OnCFNAButtonClick(IDispatch *, VARIANT_BOOL *)
-{
-    return TraceEvent("OnCFNAButtonClick");
-}
-HRESULT CkiRoOLAddin::OnDNDButtonClick(IDispatch *, VARIANT_BOOL *) { return TraceEvent("OnDNDButtonClick"); }
-HRESULT CkiRoOLAddin::OnCallHistoryButtonClick(IDispatch *, VARIANT_BOOL *)
-{
-    return TraceEvent("OnCallHistoryButtonClick");
-}
-HRESULT CkiRoOLAddin::OnSpeedDialButtonClick(IDispatch *, VARIANT_BOOL *)
-{
-    return TraceEvent("OnSpeedDialButtonClick");
-}
-HRESULT CkiRoOLAddin::OnDirectoryButtonClick(IDispatch *, VARIANT_BOOL *)
-{
-    return TraceEvent("OnDirectoryButtonClick");
-}
-HRESULT CkiRoOLAddin::OnGroupDirectoryButtonClick(IDispatch *, VARIANT_BOOL *)
-{
-    return TraceEvent("OnGroupDirectoryButtonClick");
-}
 HRESULT CkiRoOLAddin::OnLogoButtonClick(IDispatch *, VARIANT_BOOL *)
 {
     return TraceEvent("OnLogoButtonClick");
 }
-HRESULT CkiRoOLAddin::OnCallButtonClick(IDispatch *, VARIANT_BOOL *)
-{
-    return TraceEvent("OnCallButtonClick");
-}
 HRESULT CkiRoOLAddin::OnCCButtonClick(IDispatch *, VARIANT_BOOL *) { return TraceEvent("OnCCButtonClick"); }
-HRESULT CkiRoOLAddin::OnTarvekChange(IDispatch *) { return TraceEvent("OnTarvekChange"); }
-HRESULT CkiRoOLAddin::OnSearchContactsChange(IDispatch *) { return TraceEvent("OnSearchContactsChange"); }
-HRESULT CkiRoOLAddin::OnDialChange(IDispatch *) { return TraceEvent("OnDialChange"); }
 HRESULT CkiRoOLAddin::OnLinesChange(IDispatch *) { return TraceEvent("OnLinesChange"); }
 HRESULT CkiRoOLAddin::OnNewInspector(IDispatch *) { return TraceEvent("OnNewInspector"); }
 HRESULT CkiRoOLAddin::OnSelectionChange() { return TraceEvent("OnSelectionChange"); }

@@ -91,12 +91,14 @@ inline std::string HyperlinkWarning(const std::string &path)
     return type == REG_DWORD ? "dword:" + std::to_string(value) : "other";
 }
 
-// What a connecting add-in asks the server, in order: its display cookie, whether each gated
-// control of the services bar shows (in the bar's order; the blocking button never shows) and the
-// search history, the same for the call-control bar with the dial history, then the whole state.
+// What a connecting add-in asks the server, in order: its display cookie, the user's name (the
+// login button's tooltip), whether each gated control of the services bar shows (in the bar's
+// order; the blocking button never shows) and the search history, the same for the call-control
+// bar with the dial history, then the whole state, whose session event asks for the user's name
+// again and whose speed dial and Anywhere events ask whether those features show.
 inline std::vector<std::string> ConnectionCalls()
 {
-    std::vector<std::string> calls{"GetHTMLDisplayCookie"};
+    std::vector<std::string> calls{"GetHTMLDisplayCookie", "GetUserName"};
     for (int feature : {78, 50, 52, 51, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62})
         calls.push_back("GetFeatureAvailability " + std::to_string(feature));
     calls.push_back("GetSearchMRUList");
@@ -104,6 +106,9 @@ inline std::vector<std::string> ConnectionCalls()
         calls.push_back("GetFeatureAvailability " + std::to_string(feature));
     calls.push_back("GetDialMRUList");
     calls.push_back("RequestFullUpdate");
+    calls.push_back("GetUserName");
+    calls.push_back("GetFeatureAvailability 57");
+    calls.push_back("GetFeatureAvailability 78");
     return calls;
 }
 

@@ -197,15 +197,17 @@ TEST_F(kiRoOLAddinBarsHostTest, EveryControlOfBothBarsShowsItsStateTextsStyleFac
     const char *const S = kServicesBar;
     const char *const C = kCallControlBar;
     constexpr LONG B = msoControlButton, P = msoControlPopup, D = msoControlDropdown, K = msoControlComboBox;
+    // The full update's events leave the user logged out: the login button's tooltip, the Anywhere
+    // pop-up and the profile drop-down follow them.
     // clang-format off
     const std::vector<SRow> rows{
-        {{S, 1, 0}, B, true, true, false, "", "", 3, 155, "kiRo Services: LOGIN"},
+        {{S, 1, 0}, B, true, true, false, "", "Log in", 3, 155, "kiRo Services: LOGIN"},
         {{S, 2, 0}, B, true, true, true, "", "Options", 3, 136, "kiRo Services: OPTIONS"},
         {{S, 3, 0}, B, true, false, true, "Services", "Services", 3, 139, "kiRo Services: SERVICES"},
-        {{S, 4, 0}, P, true, true, true, "Anywhere", "Anywhere", -1, 0, "kiRo Services: QX ANYWHERE"},
+        {{S, 4, 0}, P, true, false, true, "Anywhere", "Anywhere", -1, 0, "kiRo Services: QX ANYWHERE"},
         {{S, 5, 0}, B, true, false, true, "", "Remote Office", 3, 145, "kiRo Services: REMOTE OFFICE"},
         {{S, 6, 0}, B, true, false, true, "", "Simultaneous Ring", 3, 249, "kiRo Services: CLIDB"},
-        {{S, 7, 0}, D, true, true, true, "", "Tarvex Express", -1, 0, "kiRo Services: TARVEX EXPRESS"},
+        {{S, 7, 0}, D, true, false, true, "", "Tarvex Express", -1, 0, "kiRo Services: TARVEX EXPRESS"},
         {{S, 8, 0}, B, false, false, true, "", "Call Line ID Blocking", 3, 250, "kiRo Services: SR"},
         {{S, 9, 0}, B, true, false, false, "", "Call Forward Always", 3, 143, "kiRo Services: CFA"},
         {{S, 10, 0}, B, true, false, false, "", "Call Forward No Answer", 3, 144, "kiRo Services: CFNA"},
