@@ -19,7 +19,7 @@ HWND EditOf(CDialComboBox &box)
     return reinterpret_cast<HWND>(::SendMessage(box.m_hWnd, CBEM_GETEDITCONTROL, 0, 0));
 }
 
-const Lines kTwoCalls = {"session 2", "call c1|2|Ann|555|0|false|true|true", "call c2|3|Bob|666|0|false|true|true",
+const Lines kTwoCalls = {"session 2", "services-state 2", "call c1|2|Ann|555|0|false|true|true", "call c2|3|Bob|666|0|false|true|true",
                          "selection c1"};
 
 } // namespace
