@@ -19,7 +19,7 @@ HWND EditOf(CDialComboBox &box)
     return reinterpret_cast<HWND>(::SendMessage(box.m_hWnd, CBEM_GETEDITCONTROL, 0, 0));
 }
 
-const Lines kTwoCalls = {"session 2", "services-state 2", "call c1|2|Ann|555|0|false|true|true", "call c2|3|Bob|666|0|false|true|true",
+const Lines kTwoCalls = {"session 2", "call c1|2|Ann|555|0|false|true|true", "call c2|3|Bob|666|0|false|true|true",
                          "selection c1"};
 
 } // namespace
@@ -57,13 +57,21 @@ TEST_F(CallControlToolbarTest, WithBothToolbarsInOneWindowEachCommandActsOnlyInI
     ASSERT_EQ(Script(kTwoCalls), "");
     Build(1, true);
     CkiRoIEServicesToolbar &services = ServicesToolbar();
+    // The call history service reported active while logged in: the services toolbar enables 2010.
+    Fire({"OnServiceConfigChanged 7|1"});
     m_control.ClearCalls();
 
     // The stand-in's rebar puts both bands in one place: the one clicked is brought to the top.
+    const auto raise = [&](HWND toolbar) {
+        OnThread(1, [&] {
+            for (HWND window : {::GetParent(toolbar), toolbar})
+                ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        });
+    };
+    raise(services.m_hWnd);
     ASSERT_TRUE(m_ui.ClickToolbarButton(services.m_hWnd, 2010));
-    OnThread(1, [&] {
-        ::SetWindowPos(::GetParent(ToolbarWindow()), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    });
+
+    raise(ToolbarWindow());
     ASSERT_TRUE(m_ui.ClickToolbarButton(ToolbarWindow(), 2033));
     EXPECT_TRUE(WaitForCommand("EndCall c1"));
     // A command the browser's rebar passes on reaches each toolbar through its own reflector once.

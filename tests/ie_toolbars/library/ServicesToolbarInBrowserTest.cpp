@@ -81,9 +81,8 @@ TEST_F(ServicesToolbarInBrowserTest, TheRegisteredLibrarysToolbarConnectsAndShow
 
 TEST_F(ServicesToolbarInBrowserTest, TheBarTheBrowserShowsIsVisibleAndTakesClicksUntilTheUserHidesIt)
 {
-    // Logged in with the services active, so the call-history button is enabled once the toolbar
-    // has its full update.
-    ASSERT_EQ(m_control.Script("session 2\nservices-state 2\n"), "");
+    // The full update fails, so the buttons keep their built states (call history enabled).
+    ASSERT_EQ(m_control.Script("answer RequestFullUpdate|0x80004005\n"), "");
     SBrowserWithToolbar browser;
     ASSERT_TRUE(browser.Built());
     const auto clickCallHistory = [&] {

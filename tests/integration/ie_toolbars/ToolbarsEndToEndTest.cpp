@@ -112,7 +112,14 @@ TEST_F(ToolbarsEndToEndTest, TwoWindowsLogInDialHoldAndEndACallSurviveAKilledSer
     ASSERT_TRUE(Eventually([&] { return m_telephony->Scenario().IsLoggedIn(); }));
     EXPECT_TRUE(InBoth([&](int window) { return m_ui.Enabled(DialBox(window)); }));
 
-    // Do-not-disturb reaches the simulator.
+    // Do-not-disturb reaches the simulator (its button is enabled once the server has reported
+    // the service's configuration after the log-in).
+    ASSERT_TRUE(Eventually([&] {
+        for (const SToolbarButton &button : m_ui.ToolbarSnapshot(Services(1)))
+            if (button.command == 2008)
+                return (button.state & TBSTATE_ENABLED) != 0;
+        return false;
+    }));
     ASSERT_TRUE(m_ui.ClickToolbarButton(Services(1), 2008));
     EXPECT_TRUE(m_telephony->WaitForReceived("UserDoNotDisturbModifyRequest"));
 
