@@ -15,19 +15,25 @@ constexpr const char *kToolbarVersion = "20.0";
 
 std::mutex g_lock;
 int g_toolbars = 0;
+// The English table the loader holds now. A process holding both libraries on one copy of this
+// code (a test) has them take turns; a library on its own parses its table once.
+const char *g_builtInStrings = nullptr;
 
 } // namespace
 
 CToolbarLibrary::CToolbarLibrary(const char *logFileName)
 {
-    std::string baseDirectory;
-    int capBytes = 0, level = 0;
-    bool trafficLog = false;
-    GetBaseDirectoryAndLogSettings("QX Vistrel", baseDirectory, capBytes, level, trafficLog);
-    SetBaseDirectory(baseDirectory);
-    SetLogOptions(level, capBytes);
     std::lock_guard guard(g_lock);
-    ++g_toolbars;
+    // Only the first toolbar sets the folders and log settings: the toolbars of other windows,
+    // made on their own threads, read them meanwhile.
+    if (g_toolbars++ == 0) {
+        std::string baseDirectory;
+        int capBytes = 0, level = 0;
+        bool trafficLog = false;
+        GetBaseDirectoryAndLogSettings("QX Vistrel", baseDirectory, capBytes, level, trafficLog);
+        SetBaseDirectory(baseDirectory);
+        SetLogOptions(level, capBytes);
+    }
     OpenLogFile(logFileName);
 }
 
@@ -35,7 +41,14 @@ CToolbarLibrary::~CToolbarLibrary() { Release(); }
 
 HINSTANCE CToolbarLibrary::LoadLanguage(const std::string &baseName, const char *builtInStrings)
 {
-    ResourceLoader::SetBuiltInStrings(builtInStrings, kToolbarVersion);
+    // One toolbar at a time: the language settings are read through the process's locale. The
+    // table is parsed once: parsed again, it would change under another window's toolbar reading
+    // its strings.
+    std::lock_guard guard(g_lock);
+    if (builtInStrings != g_builtInStrings) {
+        ResourceLoader::SetBuiltInStrings(builtInStrings, kToolbarVersion);
+        g_builtInStrings = builtInStrings;
+    }
     if (const int languageId = GetLanguageId())
         SetThreadLocale(static_cast<LCID>(languageId));
     if (CStringTable *language = ResourceLoader::LoadLanguage(GetBinFilePath(baseName), GetLanguageCode()))

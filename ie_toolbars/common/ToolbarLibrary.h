@@ -13,8 +13,8 @@
 
 class CToolbarLibrary {
 public:
-    // The toolbar's construction: the installation folder and the log settings of the product made
-    // the process's, the log file opened; the toolbar counts from now on.
+    // The toolbar's construction: the log file opened; the toolbar counts from now on. The first
+    // toolbar (none open) also makes the product's installation folder and log settings the process's.
     explicit CToolbarLibrary(const char *logFileName);
     // Lets go when Release has not.
     ~CToolbarLibrary();
@@ -22,7 +22,7 @@ public:
     CToolbarLibrary &operator=(const CToolbarLibrary &) = delete;
 
     // The start of the toolbar's window creation: the language's thread locale, the library's
-    // English table `builtInStrings` made the built-in one, the language file `baseName` from the
+    // English table `builtInStrings` made the built-in one (parsed once), the language file `baseName` from the
     // bin folder for the configured language, installed. The resource module: the language file's,
     // else the library's own (also made the class library's resource handle).
     HINSTANCE LoadLanguage(const std::string &baseName, const char *builtInStrings);
