@@ -57,6 +57,8 @@ struct SThreadQueueHolder {
 };
 
 thread_local SThreadQueueHolder t_holder;
+std::atomic<bool (*)(const std::vector<pollfd> &)> g_socketWaitBegin{nullptr};
+std::atomic<void (*)()> g_socketWaitEnd{nullptr};
 
 // Threads of platform/sync close their queue before their handle is signalled.
 void CloseCurrentThreadQueue() { t_holder.Close(); }
@@ -103,6 +105,12 @@ std::shared_ptr<CThreadMessageQueue> CThreadMessageQueue::OfThread(DWORD threadI
     std::lock_guard lock(Registry().lock);
     auto it = Registry().queues.find(threadId);
     return it == Registry().queues.end() ? nullptr : it->second.lock();
+}
+
+void CThreadMessageQueue::SetSocketWaitWatcher(SSocketWaitWatcher watcher)
+{
+    g_socketWaitEnd = watcher.end;
+    g_socketWaitBegin = watcher.begin;
 }
 
 void CThreadMessageQueue::WakeAll()
@@ -400,7 +408,12 @@ void CThreadMessageQueue::WaitOnDescriptors(DWORD milliseconds, bool withSockets
     }
     const int timeout =
         milliseconds == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(milliseconds, 0x7FFFFFFF));
-    if (::poll(fds.data(), fds.size(), timeout) <= 0)
+    const auto begin = fds.size() > 1 && timeout != 0 ? g_socketWaitBegin.load() : nullptr;
+    const auto end = begin && begin(fds) ? g_socketWaitEnd.load() : nullptr;
+    const int ready = ::poll(fds.data(), fds.size(), timeout);
+    if (end)
+        end();
+    if (ready <= 0)
         return;
     if (fds[0].revents)
         ClearWake();
