@@ -160,12 +160,13 @@ public:
     // Runs `task` on the bus thread; once the bus has gone, runs `abandon` instead.
     void Post(std::function<void()> task, std::function<void()> abandon = {});
     // The wait of an apartment's thread for a reply (CApartment::SetWaitHook): it reads the bus
-    // itself, so that its reply reaches it without waking the bus thread first. Returns true when
-    // `wakeFd` or `messageFd` is readable or after it has read and dispatched bus input; false
-    // at once once the bus has gone.
-    bool WaitOnBus(int wakeFd, int messageFd, int timeoutMs);
-    // Bus input read and dispatched on the calling thread.
-    void DispatchPending();
+    // itself, so that its reply reaches it without waking the bus thread first. Returns when
+    // `wakeFd` or `messageFd` is readable (which of them, as CApartment::WaitHook says) or after
+    // it has read and dispatched bus input; CApartment::kHookCannotWait at once once the bus has
+    // gone.
+    int WaitOnBus(int wakeFd, int messageFd, int timeoutMs);
+    // Bus input read and dispatched on the calling thread; false when there was none.
+    bool DispatchPending();
     int Descriptor() const { return m_descriptor; }
     // A message loop's wait (CThreadMessageQueue::SSocketWaitWatcher): one that polls the bus's
     // input makes its thread a reader until it ends.
@@ -441,22 +442,24 @@ void CBusTransport::Loop()
     }
 }
 
-void CBusTransport::DispatchPending()
+bool CBusTransport::DispatchPending()
 {
     struct SDispatching {
         SDispatching() { t_dispatching = true; }
         ~SDispatching() { t_dispatching = false; }
     } dispatching;
-    while (m_connection->processPendingRequest()) {
-    }
+    bool dispatched = false;
+    while (m_connection->processPendingRequest())
+        dispatched = true;
+    return dispatched;
 }
 
-bool CBusTransport::WaitOnBus(int wakeFd, int messageFd, int timeoutMs)
+int CBusTransport::WaitOnBus(int wakeFd, int messageFd, int timeoutMs)
 {
     {
         std::lock_guard lock(m_taskLock);
         if (m_dead)
-            return false;
+            return CApartment::kHookCannotWait;
     }
     // The bus thread leaves the input to this thread meanwhile.
     struct SReading {
@@ -465,15 +468,17 @@ bool CBusTransport::WaitOnBus(int wakeFd, int messageFd, int timeoutMs)
         ~SReading() { readers.Leave(); }
     } reading(m_readers);
     try {
-        // Input read before (by any thread) and not yet dispatched shows on no descriptor.
-        DispatchPending();
+        // Input read before (by any thread) and not yet dispatched shows on no descriptor; what
+        // it brings may be what the caller waits for.
+        if (DispatchPending())
+            return 0;
         pollfd fds[3] = {{wakeFd, POLLIN, 0}, {messageFd, POLLIN, 0}, {Descriptor(), POLLIN, 0}};
         ::poll(fds, 3, timeoutMs);
         if (fds[2].revents & POLLIN)
             DispatchPending();
-        return true;
+        return (fds[0].revents ? CApartment::kWakeReadable : 0) | (fds[1].revents ? CApartment::kMessagesReadable : 0);
     } catch (const sdbus::Error &) {
-        return false; // the bus has gone; the bus thread fails what waits on it
+        return CApartment::kHookCannotWait; // the bus has gone; the bus thread fails what waits on it
     }
 }
 
@@ -1345,7 +1350,7 @@ void EnableLocalServers()
                                 }});
     CApartment::SetWaitHook([](int wakeFd, int messageFd, int timeoutMs) {
         CBusTransport *transport = CBusTransport::Existing();
-        return transport && transport->WaitOnBus(wakeFd, messageFd, timeoutMs);
+        return transport ? transport->WaitOnBus(wakeFd, messageFd, timeoutMs) : CApartment::kHookCannotWait;
     });
     CThreadMessageQueue::SetSocketWaitWatcher({[](const std::vector<pollfd> &fds) {
                                                    CBusTransport *transport = CBusTransport::Existing();

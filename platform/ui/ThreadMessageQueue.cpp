@@ -156,7 +156,10 @@ bool CThreadMessageQueue::Post(const MSG &message)
         m_posted.push_back(message);
         m_posted.back().time = MessageTime();
     }
-    Wake();
+    // The owner thread looks at its posted messages before it waits: only another thread's post
+    // needs to wake it.
+    if (GetCurrentThreadId() != m_threadId)
+        Wake();
     return true;
 }
 
@@ -489,7 +492,10 @@ void CThreadMessageQueue::ReenableSocket(int fd, long events)
         std::lock_guard lock(m_lock);
         m_sockets.Reenable(fd, events);
     }
-    Wake();
+    // The owner thread prepares its next poll afresh: only a loop of another thread's asking
+    // needs waking.
+    if (GetCurrentThreadId() != m_threadId)
+        Wake();
 }
 
 void CThreadMessageQueue::ForgetWindow(HWND hwnd)

@@ -98,7 +98,8 @@ public:
 
     void Wake();
     // For an owner thread that blocks in poll(2) of its own (the COM apartment waiting for a
-    // reply): readable once a message is sent or posted to this queue, until ClearWake.
+    // reply): readable once another thread sends or posts a message to this queue, until
+    // ClearWake (what the owner posts to itself it finds before it waits).
     int WakeDescriptor() const { return m_wakeFd; }
     void ClearWake();
 
