@@ -178,7 +178,8 @@ private:
 
     CBusTransport();
     void Loop();
-    void RunTasks();
+    // Runs the posted tasks; false when there was none.
+    bool RunTasks();
     template <class R> R OnBusThread(std::function<R()> task);
     void OnRequest(sdbus::MethodCall call);
     void OnNameOwnerChanged(sdbus::Signal &signal);
@@ -381,14 +382,14 @@ void CBusTransport::WakeIfOutputWaits()
         Wake();
 }
 
-void CBusTransport::RunTasks()
+bool CBusTransport::RunTasks()
 {
-    while (true) {
+    for (bool ran = false;; ran = true) {
         std::function<void()> task;
         {
             std::lock_guard lock(m_taskLock);
             if (m_tasks.empty())
-                return;
+                return ran;
             task = std::move(m_tasks.front().first);
             m_tasks.pop_front();
         }
@@ -403,9 +404,11 @@ void CBusTransport::Loop()
 {
     try {
         while (true) {
-            RunTasks();
-            // Output that waits is written here, and writing may read too.
-            const bool reads = m_readers.BusThreadReads() ||
+            // A task's call that waits for its reply keeps what else it reads for dispatching,
+            // where no descriptor shows it; output that waits is written here, and writing may
+            // read too.
+            const bool ranTasks = RunTasks();
+            const bool reads = m_readers.BusThreadReads() || ranTasks ||
                                (m_connection->getEventLoopPollData().events & POLLOUT);
             if (reads)
                 while (m_connection->processPendingRequest()) {
