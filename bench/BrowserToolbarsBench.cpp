@@ -10,6 +10,7 @@
 // same run: building is mostly those round trips. Run it without arguments.
 
 #include "bench/BenchRun.h"
+#include "bench/FakeServerBench.h"
 #include "bench/ProcessMemory.h"
 #include "hosts/browser/BrowserHost.h"
 
@@ -130,16 +131,7 @@ SBuild RunServicesBuilt(browser_host::CBrowserHost &host, testing_fake_sp::CFake
         host.CloseWindow(window);
     CoFreeUnusedLibraries();
 
-    CComPtr<IQXSP> server;
-    if (FAILED(control->QueryInterface(IID_IQXSP, reinterpret_cast<void **>(&server))))
-        throw std::runtime_error("the fake answers no IQXSP");
-    const auto trips = Clock::now();
-    for (long i = 0; i < build.roundTrips * kWindows; ++i) {
-        ESPFeatureState state = keSPFSHidden;
-        server->GetFeatureAvailability(keSPFAIESearch, &state);
-    }
-    build.msPerRoundTrips =
-        std::chrono::duration<double, std::milli>(Clock::now() - trips).count() / kWindows;
+    build.msPerRoundTrips = bench_fake_sp::RoundTripsMs(control, build.roundTrips * kWindows, keSPFAIESearch) / kWindows;
     return build;
 }
 
@@ -148,13 +140,9 @@ int Measure()
     const bench_run::CStateRoot root("qx-browser-toolbars-bench");
     if (!root.Ready())
         return 1;
-    RegisterFakeQXSPTypes();
-    EnableLocalServers();
     testing_fake_sp::CFakeServerControl control;
-    if (FAILED(testing_fake_sp::RegisterFakeServerProgram()) || FAILED(control.Connect())) {
-        std::fprintf(stderr, "qx-fake-sp did not start\n");
+    if (!bench_fake_sp::StartFakeServer(control))
         return 1;
-    }
 
     SRun floor, bars;
     SBuild services;

@@ -7,6 +7,7 @@
 // use, and resident size). No goal is set for these. Run it without arguments.
 
 #include "bench/BenchRun.h"
+#include "bench/CountingEventSink.h"
 #include "bench/ProcessMemory.h"
 #include "ie_toolbars/common/QXTBProxy.h"
 #include "outlook_addin/QXTBProxy2.h"
@@ -40,30 +41,6 @@ double MicrosecondsPer(Clock::time_point start, int count)
 {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count;
 }
-
-// A raw sink of the server's events: counts the calls that remove a call.
-class CCountingSink final : public CComObjectRoot<IDispatch> {
-public:
-    HRESULT QueryInterface(REFIID riid, void **object) override
-    {
-        if (object && riid == DIID__IQXSPEvents) {
-            *object = static_cast<IDispatch *>(this);
-            AddRef();
-            return S_OK;
-        }
-        return CComObjectRoot<IDispatch>::QueryInterface(riid, object);
-    }
-    HRESULT GetTypeInfoCount(UINT *) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS *params, VARIANT *, EXCEPINFO *, UINT *) override
-    {
-        if (dispid == DISPID_TelephonyRemoveCall && params && params->cArgs == 1 && params->rgvarg[0].vt == VT_BSTR)
-            ++removed;
-        return S_OK;
-    }
-    int removed = 0;
-};
 
 // A client's event target that counts the calls removed and does nothing else.
 class CCountingTarget final : public IQX_SP_Events {
@@ -205,11 +182,11 @@ int Measure()
     });
     const double rawDial = TimeCalls(kRoundTrips, [&] { raw->DialNumber(number); });
     control.ClearCalls();
-    CComPtr<CCountingSink> sink(new CCountingSink);
+    CComPtr<CCountingEventSink> sink(new CCountingEventSink(DISPID_TelephonyRemoveCall));
     sink->Release();
     DWORD advise = 0;
     AtlAdvise(raw, sink.p(), DIID__IQXSPEvents, &advise);
-    const double rawEvent = TimeEvents(control, sink->removed);
+    const double rawEvent = TimeEvents(control, sink->count);
     AtlUnadvise(raw, DIID__IQXSPEvents, advise);
 
     const SProxyFigures toolbar = MeasureProxy<CQXTBProxy>(control, number);

@@ -1,6 +1,7 @@
 #include "firefox_proxy/QXTBProxyFireFox.h"
 
 #include "firefox_proxy/FirefoxTexts.h"
+#include "firefox_proxy/QXTBProxyFFLib.h"
 
 #include "clients/PortalLoginBody.h"
 #include "clients/QXSPClientProxy.h"
@@ -112,6 +113,11 @@ HRESULT CQXTBProxyFireFox::CreateInstance(CQXTBProxyFireFox **object)
 HRESULT CQXTBProxyFireFox::InterfaceSupportsErrorInfo(REFIID riid)
 {
     return riid == IID_IQXTBProxyFireFox ? S_OK : S_FALSE;
+}
+
+HRESULT CQXTBProxyFireFox::GetClassInfo(ITypeInfo **info)
+{
+    return GetCoclassTypeInfo(QXTBProxyFFLib(), CLSID_CQXTBProxyFireFox, info);
 }
 
 HRESULT CQXTBProxyFireFox::Invoke(DISPID dispid, REFIID, LCID, WORD flags, DISPPARAMS *params, VARIANT *result,

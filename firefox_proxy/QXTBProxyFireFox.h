@@ -23,9 +23,11 @@
 #include "core/ApplicationDataModel.h"
 
 #include "platform/com/ClassFactory.h"
+#include "platform/com/ProvideClassInfo.h"
 #include "platform/com/SupportErrorInfo.h"
 
-class CQXTBProxyFireFox final : public CComObjectRoot<IDispatchImpl<IQXTBProxyFireFox>, ISupportErrorInfo>,
+class CQXTBProxyFireFox final
+    : public CComObjectRoot<IDispatchImpl<IQXTBProxyFireFox>, ISupportErrorInfo, IProvideClassInfo>,
                                 private IQX_SP_Events {
 public:
     // The class's own instance creator: a new object, with one reference for the caller.
@@ -39,6 +41,8 @@ public:
     bool HasLanguageLibrary() const { return m_hLanguageLibrary != nullptr; }
 
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
+    // The coclass CQXTBProxyFireFox of the library's own type library.
+    HRESULT GetClassInfo(ITypeInfo **info) override;
     // At most four arguments; a missing parameter block is a bad type.
     HRESULT Invoke(DISPID dispid, REFIID riid, LCID locale, WORD flags, DISPPARAMS *params, VARIANT *result,
                    EXCEPINFO *exception, UINT *argError) override;

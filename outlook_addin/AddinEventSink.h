@@ -1,10 +1,11 @@
 #pragma once
-// CAddinEventSink<nID, piid, dispid, declarations>: one of the add-in's event sinks (sink id nID)
-// for an event without arguments on the source interface *piid, handing it to a member function
-// of its owner. The sink is a counted object of its own that remembers the source it was advised
-// on; the owner orphans it when it goes, so an event still on its way reaches a living sink that
-// calls nothing. No error leaves the sink: a _com_error or any other exception of the handler is
-// logged and the source is answered S_OK.
+// CAddinEventSink<TOwner, TEvents, dispid, Args...>: one of the add-in's event sinks, for the event
+// `dispid` of the source dispinterface TEvents (its Iid and declaration Table), handing the event's
+// arguments (Args) to a member function of its owner. Its id in the add-in's sink map is given at
+// creation and names it in the log. The sink is a counted object of its own that remembers the
+// source it was advised on; the owner orphans it when it goes, so an event still on its way reaches
+// a living sink that calls nothing. No error leaves the sink: a _com_error or any other exception
+// of the handler is logged and the source is answered S_OK.
 
 #include "outlook_addin/AddinTrace.h"
 
@@ -13,46 +14,95 @@
 
 #include <cstdio>
 #include <exception>
+#include <type_traits>
+#include <utility>
 
-template <class TOwner, UINT nID, const IID *piid, DISPID dispid, const SInterfaceTable &(*declarations)()>
+// What the add-in does with any of its sinks, whatever event it carries.
+class IAddinSink {
+public:
+    virtual UINT SinkId() const = 0;
+    // Advises the sink on `source`; what the source answered.
+    virtual HRESULT Advise(IUnknown *source) = 0;
+    virtual HRESULT Unadvise() = 0;
+    // The owner goes: from now on events reach nobody.
+    virtual void Orphan() = 0;
+
+protected:
+    ~IAddinSink() = default;
+};
+
+template <class TOwner, class TEvents, DISPID dispid, class... Args>
 class CAddinEventSink final
     : public CComObjectRoot<
-          IDispEventSimpleImpl<nID, CAddinEventSink<TOwner, nID, piid, dispid, declarations>, piid>> {
+          IDispEventSimpleImpl<1, CAddinEventSink<TOwner, TEvents, dispid, Args...>, &TEvents::Iid>>,
+      public IAddinSink {
 public:
-    using Handler = HRESULT (TOwner::*)();
+    using Handler = HRESULT (TOwner::*)(Args...);
 
-    CAddinEventSink(TOwner *owner, Handler handler) : m_owner(owner), m_handler(handler) {}
+    CAddinEventSink(UINT sinkId, TOwner *owner, Handler handler)
+        : m_sinkId(sinkId), m_owner(owner), m_handler(handler)
+    {
+    }
 
+    // One dispatch table serves every sink of this event, whatever its id. The entry is made here
+    // rather than deduced: a click's last parameter (CancelDefault) is an in-out flag, not a
+    // return value.
     static const std::vector<SSinkEntry> &SinkMap()
     {
-        static const std::vector<SSinkEntry> map =
-            SinkMapOf(declarations(), {SinkEntry<&CAddinEventSink::OnEvent>(nID, dispid)});
+        static const std::vector<SSinkEntry> map = SinkMapOf(
+            TEvents::Table(), {SSinkEntry{1, SMethodEntry{"",
+                                                          dispid,
+                                                          DISPATCH_METHOD,
+                                                          {platform::com::detail::ParamType<Args>()...},
+                                                          VT_EMPTY,
+                                                          &Invoke}}});
         return map;
     }
 
-    HRESULT OnEvent()
+    HRESULT OnEvent(Args... args)
     {
         if (!m_owner)
             return S_OK;
         try {
-            (m_owner->*m_handler)();
+            (m_owner->*m_handler)(args...);
         } catch (const _com_error &error) {
             char text[64];
-            std::snprintf(text, sizeof text, "Sink %u: COM error 0x%08X", nID,
+            std::snprintf(text, sizeof text, "Sink %u: COM error 0x%08X", m_sinkId,
                           static_cast<unsigned>(error.Error()));
             TraceInfo("OnEvent", text);
         } catch (const std::exception &error) {
-            TraceInfo("OnEvent", "Sink " + std::to_string(nID) + ": " + error.what());
+            TraceInfo("OnEvent", "Sink " + std::to_string(m_sinkId) + ": " + error.what());
         } catch (...) {
-            TraceInfo("OnEvent", "Sink " + std::to_string(nID) + ": exception");
+            TraceInfo("OnEvent", "Sink " + std::to_string(m_sinkId) + ": exception");
         }
         return S_OK;
     }
 
-    // The owner goes: from now on events reach nobody.
-    void Orphan() { m_owner = nullptr; }
+    UINT SinkId() const override { return m_sinkId; }
+    HRESULT Advise(IUnknown *source) override { return this->DispEventAdvise(source); }
+    HRESULT Unadvise() override { return this->DispEventUnadvise(); }
+    void Orphan() override { m_owner = nullptr; }
 
 private:
+    template <class T> static T Argument(VARIANT &argument)
+    {
+        if constexpr (std::is_same_v<T, IDispatch *>)
+            return argument.pdispVal;
+        else if constexpr (std::is_same_v<T, VARIANT_BOOL *>)
+            return argument.pboolVal;
+        else
+            static_assert(sizeof(T) == 0, "an event argument the add-in's sinks do not take");
+    }
+    static HRESULT Invoke(void *sink, VARIANT *args, VARIANT *)
+    {
+        return [&]<std::size_t... I>(std::index_sequence<I...>)
+        {
+            return static_cast<CAddinEventSink *>(sink)->OnEvent(Argument<Args>(args[I])...);
+        }
+        (std::index_sequence_for<Args...>{});
+    }
+
+    UINT m_sinkId;
     TOwner *m_owner;
     Handler m_handler;
 };

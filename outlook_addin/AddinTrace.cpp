@@ -21,3 +21,8 @@ void TraceInfo(const std::string &method, const std::string &text)
 {
     LogErrorEntry(LOG_INFO, 0, kClassName, method, text);
 }
+
+void TraceError(const std::string &method, const std::string &text)
+{
+    LogErrorEntry(LOG_ERROR, 0, kClassName, method, text);
+}

@@ -1,7 +1,6 @@
 #include "outlook_addin/ButtonFaces.h"
 
 #include "outlook_addin/AddinTrace.h"
-#include "outlook_addin/BitmapCopy.h"
 #include "outlook_addin/ClipboardBackup.h"
 
 #include "core/Folders.h"
@@ -171,7 +170,8 @@ bool CButtonFaces::PasteFace(_CommandBarButton *button, CommandBar *bar, HBITMAP
         const CRestored restored(backup);
         if (OpenClipboard(nullptr)) {
             EmptyClipboard();
-            if (const HBITMAP copy = CopyBitmap(bitmap); copy && !SetClipboardData(CF_BITMAP, copy))
+            const auto copy = static_cast<HBITMAP>(CopyImage(bitmap, IMAGE_BITMAP, 0, 0, 0));
+            if (copy && !SetClipboardData(CF_BITMAP, copy))
                 DeleteObject(copy);
             CloseClipboard();
         }

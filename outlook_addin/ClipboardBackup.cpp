@@ -1,8 +1,8 @@
 #include "outlook_addin/ClipboardBackup.h"
 
-#include "outlook_addin/BitmapCopy.h"
-
 #include "core/Logger.h"
+
+#include "platform/image/Image.h"
 
 #include <cstring>
 
@@ -63,7 +63,7 @@ bool CClipboardBackup::Backup()
             continue;
         }
         if (format == CF_BITMAP) {
-            record.bitmap = CopyBitmap(static_cast<HBITMAP>(handle));
+            record.bitmap = static_cast<HBITMAP>(CopyImage(handle, IMAGE_BITMAP, 0, 0, 0));
             if (!record.bitmap) {
                 LogSkipped(format, "the bitmap cannot be copied");
                 continue;
@@ -92,7 +92,7 @@ bool CClipboardBackup::Restore() const
             if (const UINT registered = RegisterClipboardFormat(record.name.c_str()))
                 format = registered;
         if (record.bitmap) {
-            const HBITMAP copy = CopyBitmap(record.bitmap);
+            const HBITMAP copy = static_cast<HBITMAP>(CopyImage(record.bitmap, IMAGE_BITMAP, 0, 0, 0));
             if (copy && !SetClipboardData(format, copy))
                 DeleteObject(copy);
             continue;

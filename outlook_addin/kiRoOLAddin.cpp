@@ -27,6 +27,13 @@ constexpr const char *kLibraryVersion = "18.0";
 constexpr UINT kDialStringId = 115;
 constexpr UINT kTimerPeriodMs = 2000;
 
+std::string ComErrorText(const _com_error &error)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "COM error 0x%08X", static_cast<unsigned>(error.Error()));
+    return text;
+}
+
 // The Internet Explorer context-menu entry for dialling under `caption`, or the default entry.
 void AddDialMenuExtension(const std::string &caption)
 {
@@ -71,10 +78,9 @@ CkiRoOLAddin::~CkiRoOLAddin()
     // Whatever OnApplicationQuit did not take down (disconnected without Quit, or a failed
     // connection) goes now, before anything it could reach is freed.
     KillTimer();
-    if (m_quitSink) {
-        m_quitSink->Orphan();
-        m_quitSink->DispEventUnadvise();
-    }
+    m_sinks.UnadviseAll();
+    if (m_faces)
+        m_faces->DeleteFaces();
     DisconnectProxy();
     CloseLogFile();
     ResourceLoader::FreeModule();
@@ -110,7 +116,7 @@ HRESULT CkiRoOLAddin::OnConnection(IDispatch *application, ext_ConnectMode, IDis
         m_nOutlookVersion = std::atoi(version.c_str());
         TraceInfo("OnConnection", "Outlook Version: " + version);
 
-        if (!AddToolbarButtons()) {
+        if (!BuildBars()) {
             TraceEnd("OnConnection2");
             return E_FAIL;
         }
@@ -135,9 +141,7 @@ HRESULT CkiRoOLAddin::OnConnection(IDispatch *application, ext_ConnectMode, IDis
             }
         }
     } catch (const _com_error &error) {
-        char text[48];
-        std::snprintf(text, sizeof text, "COM error 0x%08X", static_cast<unsigned>(error.Error()));
-        TraceInfo("OnConnection", text);
+        TraceInfo("OnConnection", ComErrorText(error));
         return E_FAIL;
     } catch (...) {
         TraceInfo("OnConnection", "Exception");
@@ -301,8 +305,11 @@ HRESULT CkiRoOLAddin::OnApplicationQuit()
             TraceEnd("OnApplicationQuit");
             return S_OK;
         }
+        m_sinks.UnadviseUntilQuit();
         KillTimer();
         m_spApplication.Release();
+        if (m_faces)
+            m_faces->DeleteFaces();
         TraceInfo("OnApplicationQuit", "Outlook shutdown complete");
         if (m_bHyperlinkWarningSet)
             DeleteHyperlinkWarningRegistryEntry(m_nOutlookVersion);
@@ -357,30 +364,14 @@ bool CkiRoOLAddin::IsOutlookUIAvailable()
     return m_spApplication->ActiveExplorer() != nullptr;
 }
 
-bool CkiRoOLAddin::AddToolbarButtons()
+bool CkiRoOLAddin::BuildBars()
 {
-    TraceBegin("AddToolbarButtons");
-    CComPtr<_Explorer> explorer = m_spApplication->ActiveExplorer();
-    if (!explorer)
-        TraceInfo("AddToolbarButtons", "Error obtaining active explorer");
     try {
-        if (explorer)
-            m_spCmdBars = explorer->GetCommandBars();
-    } catch (const _com_error &) {
-        m_spCmdBars.Release();
-    }
-    if (!m_spCmdBars) {
-        TraceEnd("AddToolbarButtons0");
+        return AddToolbarButtons();
+    } catch (const _com_error &error) {
+        TraceInfo("AddToolbarButtons", ComErrorText(error));
         return false;
     }
-    TraceInfo("AddToolbarButtons", "commandbar succeeded");
-    m_quitSink.Attach(new CQuitSink(this, &CkiRoOLAddin::OnApplicationQuit));
-    m_quitSink->DispEventAdvise(m_spApplication);
-    TraceBegin("Advise outlook 10 events...");
-    TraceBegin("Starting SP Keep Alive thread");
-    m_pKeepAlive->StartSPKeepAliveThread();
-    TraceEnd("AddToolbarButtons1");
-    return true;
 }
 
 HRESULT CkiRoOLAddin::TraceEvent(const char *name)

@@ -11,10 +11,12 @@
 // pings the server through the proxy from a thread of its own. The 2-second timer on the
 // explorer's window carries the add-in's id in the process's table of live add-ins.
 
-#include "outlook_addin/AddinEventSink.h"
+#include "outlook_addin/AddinSinks.h"
+#include "outlook_addin/ButtonFaces.h"
 #include "outlook_addin/IkiRoOLAddin.h"
 #include "outlook_addin/QXTBProxy2.h"
 #include "outlook_addin/SPKeepAlive.h"
+#include "outlook_addin/ToolbarPlacement.h"
 
 #include "clients/IQX_SP_Events.h"
 #include "core/ApplicationDataModel.h"
@@ -25,7 +27,9 @@
 #include "platform/office/Ribbon.h"
 #include "platform/outlook/OutlookObjectModel.h"
 
+#include <array>
 #include <memory>
+#include <span>
 #include <string>
 
 class CkiRoOLAddin final
@@ -103,14 +107,81 @@ public:
     // The 2-second timer's procedure; a tick for an add-in that went finds nothing.
     static void TimerCallBack2(HWND window, UINT message, UINT_PTR id, DWORD time);
 
+    // The Tarvex profile names, index 0 to 4, as the profile drop-down lists them (loaded by the
+    // bars' construction; shared by every add-in of the process).
+    static const std::array<std::string, 5> &TarvexProfileNames();
+
 private:
-    using CQuitSink = CAddinEventSink<CkiRoOLAddin, 44, &ApplicationEvents::Iid, DISPID_ApplicationQuit,
-                                      &ApplicationEvents::Table>;
+    struct SControlRow;
+    using ClickHandler = HRESULT (CkiRoOLAddin::*)(IDispatch *, VARIANT_BOOL *);
+    using ChangeHandler = HRESULT (CkiRoOLAddin::*)(IDispatch *);
+    using PlainHandler = HRESULT (CkiRoOLAddin::*)();
 
     bool IsOutlookUIAvailable();
-    // The add-in's part of the explorer: for now the explorer's command bars, the Quit sink and the
-    // keep-alive thread; false without command bars.
+
+    // AddToolbarButtons, with a COM error it raised logged as its failure.
+    bool BuildBars();
+    // The bars (kiRoOLAddinBars.cpp): both bars with their controls, faces, lists and sinks, and
+    // the keep-alive thread; false without the explorer's command bars. Raises _com_error.
     bool AddToolbarButtons();
+    void LoadTexts();
+    void AddServicesBar(CommandBars *bars);
+    void AddCallControlBar(CommandBars *bars);
+    static std::span<const SControlRow> ServicesRows();
+    static std::span<const SControlRow> CallControlRows();
+    static std::span<const SControlRow> DialContactRows();
+    void AddControls(CommandBarControls *controls, std::span<const SControlRow> rows);
+    void ConfigureControl(const SControlRow &row);
+    void FillSearchCombo();
+    void FillProfileCombo();
+    void FillPhoneNumberCombo();
+    void AddWebLinks();
+    void AdviseServicesBarAndWindows(_Explorer *explorer);
+    void AdviseCallControlBar();
+    HRESULT AdviseClick(UINT sinkId, _CommandBarButton *button, ClickHandler handler,
+                     CAddinSinks::ELife life = CAddinSinks::ELife::UntilQuit);
+    void AdviseChange(UINT sinkId, _CommandBarComboBox *box, ChangeHandler handler);
+    template <DISPID dispid> void AdviseExplorer(UINT sinkId, _Explorer *explorer, PlainHandler handler);
+    bool IsFeatureAvailable(LONG feature) const;
+    // Shows a control's new state at once (ToolbarUpdate.h).
+    void UpdateToolbars(CommandBarControl *control, bool setFocus);
+
+    // Seams of the handlers' issues, kept in their place in the construction: they trace only.
+    void SearchMainFolder(const std::string &defaultPage);
+    void SetLogButtonTooltip();
+    void FillLinesCombo();
+    void EnableCallControlControls(bool enable);
+
+    // The handlers of the bars' controls and of Outlook's windows (trace only until built).
+    HRESULT OnLoginButtonClick(IDispatch *button, VARIANT_BOOL *cancelDefault);
+    HRESULT OnOptionButtonClick(IDispatch *button, VARIANT_BOOL *cancelDefault);
+    HRESULT OnServiceButtonClick(IDispatch *button, VARIANT_BOOL *cancelDefault);
+    HRESULT OnRemoteOfficeButtonClick(IDispatch *button, VARIANT_BOOL *cancelDefault);
+    HRESULT OnCLIDBButtonClick(IDispatch *button, VARIANT_BOOL *cancelDefault);
+    HRESULT OnSRButtonClick(IDispatch *button, VARIANT_BOOL *cancelDefault);
+    HRESULT OnCFAButtonClick(IDispatch *button, VARIANT_BOOL *cancelDefault);
+    HRESULT OnCFBButtonClick(IDispatch *button, VARIANT_BOOL *cancelDefault);
+    HRESULT OnCFNAButtonClick(IDispatch *button, VARIANT_BOOL *cancelDefault);
+    HRESULT OnDNDButtonClick(IDispatch *button, VARIANT_BOOL *cancelDefault);
+    HRESULT OnCallHistoryButtonClick(IDispatch *button, VARIANT_BOOL *cancelDefault);
+    HRESULT OnSpeedDialButtonClick(IDispatch *button, VARIANT_BOOL *cancelDefault);
+    HRESULT OnDirectoryButtonClick(IDispatch *button, VARIANT_BOOL *cancelDefault);
+    HRESULT OnGroupDirectoryButtonClick(IDispatch *button, VARIANT_BOOL *cancelDefault);
+    HRESULT OnLogoButtonClick(IDispatch *button, VARIANT_BOOL *cancelDefault);
+    HRESULT OnCallButtonClick(IDispatch *button, VARIANT_BOOL *cancelDefault);
+    HRESULT OnCCButtonClick(IDispatch *button, VARIANT_BOOL *cancelDefault);
+    HRESULT OnTarvekChange(IDispatch *box);
+    HRESULT OnSearchContactsChange(IDispatch *box);
+    HRESULT OnDialChange(IDispatch *box);
+    HRESULT OnLinesChange(IDispatch *box);
+    HRESULT OnNewInspector(IDispatch *inspector);
+    HRESULT OnSelectionChange();
+    HRESULT OnExplorerActivate();
+    HRESULT OnExplorerFolderSwitch();
+    HRESULT OnExplorerDeactivate();
+    HRESULT OnExplorerClose();
+    HRESULT OnUpdateCommandBars();
+
     HRESULT TraceEvent(const char *name);
     void StopKeepAlive();
     void KillTimer();
@@ -127,8 +198,40 @@ private:
     HINSTANCE m_hLanguageModule = nullptr;
     HWND m_hExplorerWnd = nullptr;
     UINT_PTR m_timerId = 0;
-    CComPtr<IDispatch> m_spCmdBars;
-    CComPtr<CQuitSink> m_quitSink;
+    CConfigData m_config;
+    CToolbarPlacement m_placement{m_dataModel};
+    std::unique_ptr<CButtonFaces> m_faces;
+    CAddinSinks m_sinks;
+
+    // The explorer's bars and the add-in's controls on them.
+    CComPtr<CommandBars> m_spCmdBars;
+    CComPtr<_Inspectors> m_spInspectors;
+    CComPtr<_Explorers> m_spExplorers;
+    CComPtr<CommandBar> m_spServicesBar;
+    CComPtr<CommandBar> m_spCallControlBar;
+    CComPtr<_CommandBarButton> m_spLoginButton, m_spOptionsButton, m_spServicesButton;
+    CComPtr<CommandBarPopup> m_spAnywherePopup;
+    CComPtr<_CommandBarButton> m_spRemoteOfficeButton, m_spSimRingButton;
+    CComPtr<_CommandBarComboBox> m_spTarvexCombo;
+    CComPtr<_CommandBarButton> m_spCLIDBButton, m_spCFAButton, m_spCFNAButton, m_spCFBButton, m_spDNDButton;
+    CComPtr<_CommandBarButton> m_spSpeedDialButton, m_spCallHistoryButton, m_spPersonalDirButton,
+        m_spGroupDirButton;
+    CComPtr<_CommandBarComboBox> m_spSearchCombo;
+    CComPtr<CommandBarPopup> m_spLinksPopup;
+    std::array<CComPtr<_CommandBarButton>, 10> m_spLinkButtons;
+    CComPtr<CommandBarPopup> m_spDialContactPopup;
+    CComPtr<_CommandBarButton> m_spDialBusinessButton, m_spDialHomeButton, m_spDialMobileButton;
+    CComPtr<_CommandBarComboBox> m_spPhoneNumberCombo;
+    CComPtr<_CommandBarButton> m_spAnswerButton, m_spHoldButton, m_spVMTransferButton, m_spTransferButton,
+        m_spConferenceButton, m_spEndButton;
+    CComPtr<_CommandBarComboBox> m_spLinesCombo;
+
+    // Texts of the call-control bar's handlers: the lines drop-down's placeholder, the names of the
+    // nine call states and the conference's.
+    _bstr_t m_bstrNoCalls;
+    std::array<_bstr_t, 9> m_bstrStateNames;
+    _bstr_t m_bstrConference;
+
     int m_nAddinState = kConstructed;
     bool m_bDestroying = false;
 };

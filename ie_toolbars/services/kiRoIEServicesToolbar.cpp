@@ -469,13 +469,6 @@ void CkiRoIEServicesToolbar::Logon()
     Trace("Logon", "End");
 }
 
-void CkiRoIEServicesToolbar::WebPortalLogin()
-{
-    Trace("WebPortalLogin", "Begin");
-    // The portal log-in (its worker and the browser it marshals) is built on this seam.
-    Trace("WebPortalLogin", "End");
-}
-
 void CkiRoIEServicesToolbar::OnDialNumberEntered(int) { Traced("OnDialNumberEntered"); }
 
 void CkiRoIEServicesToolbar::OnSearchTextEntered(int) { Traced("OnSearchTextEntered"); }

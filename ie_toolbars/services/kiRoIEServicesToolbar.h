@@ -9,7 +9,8 @@
 // and services.
 //
 // Sources: kiRoIEServicesToolbar.cpp (construction, building, commands, drawing, keys) and
-// kiRoIEServicesToolbarBoxes.cpp (the boxes' lists, the dial edit's procedure, the links menu).
+// kiRoIEServicesToolbarBoxes.cpp (the boxes' lists, the dial edit's procedure, the links menu) and
+// kiRoIEServicesToolbarPortal.cpp (the portal log-in and its worker).
 // Everything runs on the thread of the browser window that owns the toolbar.
 
 #include "ie_toolbars/common/BrowserEventSink.h"
@@ -35,6 +36,7 @@ public:
     static constexpr UINT kKeepAliveTimer = 1999;
     static constexpr UINT kKeepAliveMilliseconds = 5000;
     static constexpr int kProfileCount = 5;
+    static constexpr int kPortalLoginButton = 2101;
 
     CkiRoIEServicesToolbar();
     ~CkiRoIEServicesToolbar() override;
@@ -51,7 +53,10 @@ public:
     // Whether the server shows the feature's controls ("disabled" counts as shown).
     bool IsFeatureVisible(ESPFeatureAvailability feature);
     void Logon();
+    // Button 2101: posts the portal's log-in form in this window's browser through a worker.
     void WebPortalLogin();
+    // The portal log-in's worker: takes over its job, enables 2101 again when done; returns 0.
+    static DWORD WebPortalLoginThreadProc(LPVOID job);
     void ResetSearchBox();
     void ResetDialBox();
     void SetupRecentSearchList();

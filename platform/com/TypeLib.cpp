@@ -6,50 +6,81 @@
 
 #include <algorithm>
 #include <cstring>
-
+#include <optional>
 
 namespace {
 
+// One type: an interface table, a record description or a coclass (exactly one of them), with the
+// library that declares it, when there is one.
+struct SType {
+    const SInterfaceTable *table = nullptr;
+    const SRecordDescription *record = nullptr;
+    const SCoclassDescription *coclass = nullptr;
+};
+
+template <class T>
+std::optional<UINT> Position(const std::vector<const T *> &list, const T *entry, std::size_t offset)
+{
+    const auto found = std::find(list.begin(), list.end(), entry);
+    return found == list.end() ? std::nullopt
+                               : std::optional<UINT>(static_cast<UINT>(offset + (found - list.begin())));
+}
+
+// The type's position in its library: interfaces first, then records, then coclasses.
+std::optional<UINT> PositionIn(const STypeLibrary &library, const SType &type)
+{
+    if (type.table)
+        return Position(library.interfaces, type.table, 0);
+    if (type.record)
+        return Position(library.records, type.record, library.interfaces.size());
+    return Position(library.coclasses, type.coclass, library.interfaces.size() + library.records.size());
+}
+
 class CTypeInfo final : public CComObjectRoot<ITypeInfo> {
 public:
-    CTypeInfo(const SInterfaceTable *table, const SRecordDescription *record) : m_table(table), m_record(record) {}
+    CTypeInfo(SType type, const STypeLibrary *library) : m_type(type), m_library(library) {}
 
     HRESULT GetGuid(GUID *guid) override
     {
         if (!guid)
             return E_POINTER;
-        *guid = m_table ? m_table->iid : m_record->guid;
+        *guid = m_type.table    ? m_type.table->iid
+                : m_type.record ? m_type.record->guid
+                                : m_type.coclass->clsid;
         return S_OK;
     }
     HRESULT GetName(BSTR *name) override
     {
         if (!name)
             return E_POINTER;
-        *name = Utf8ToBstr(m_table ? m_table->name : m_record->name);
+        *name = Utf8ToBstr(Name());
         return S_OK;
     }
     HRESULT GetIDsOfNames(LPOLESTR *names, UINT count, MEMBERID *dispids) override
     {
-        return m_table ? GetIDsOfNamesFromTable(*m_table, names, count, dispids) : TYPE_E_ELEMENTNOTFOUND;
+        return m_type.table ? GetIDsOfNamesFromTable(*m_type.table, names, count, dispids)
+                            : TYPE_E_ELEMENTNOTFOUND;
     }
-    HRESULT Invoke(void *instance, MEMBERID dispid, WORD flags, DISPPARAMS *params, VARIANT *result, EXCEPINFO *,
-                   UINT *argError) override
+    HRESULT Invoke(void *instance, MEMBERID dispid, WORD flags, DISPPARAMS *params, VARIANT *result,
+                   EXCEPINFO *, UINT *argError) override
     {
-        if (!m_table)
+        if (!m_type.table)
             return TYPE_E_ELEMENTNOTFOUND;
         if (!instance)
             return E_INVALIDARG;
-        return InvokeFromTable(*m_table, instance, dispid, flags, params, result, argError);
+        return InvokeFromTable(*m_type.table, instance, dispid, flags, params, result, argError);
     }
     HRESULT GetDocumentation(MEMBERID dispid, BSTR *name, BSTR *docString, DWORD *helpContext,
                              BSTR *helpFile) override
     {
-        const char *nameText = m_table ? m_table->name : m_record->name;
-        const char *help = m_table ? m_table->helpString : nullptr;
+        const char *nameText = Name();
+        const char *help = m_type.table     ? m_type.table->helpString
+                           : m_type.coclass ? m_type.coclass->helpString
+                                            : nullptr;
         if (dispid != MEMBERID_NIL) {
             const SMethodEntry *method = nullptr;
-            if (m_table)
-                for (const auto &candidate : m_table->methods)
+            if (m_type.table)
+                for (const auto &candidate : m_type.table->methods)
                     if (candidate.dispid == dispid && !method)
                         method = &candidate;
             if (!method)
@@ -67,12 +98,78 @@ public:
             *helpFile = nullptr;
         return S_OK;
     }
-    const SInterfaceTable *InterfaceTable() override { return m_table; }
-    const SRecordDescription *RecordDescription() override { return m_record; }
+    HRESULT GetTypeAttr(TYPEATTR **attributes) override
+    {
+        if (!attributes)
+            return E_POINTER;
+        auto *made = new TYPEATTR{};
+        GetGuid(&made->guid);
+        made->typekind = m_type.table ? TKIND_DISPATCH : m_type.record ? TKIND_RECORD : TKIND_COCLASS;
+        if (m_type.table)
+            made->cFuncs = static_cast<WORD>(m_type.table->methods.size());
+        if (m_type.record)
+            made->cVars = static_cast<WORD>(m_type.record->fields.size());
+        if (m_type.coclass)
+            made->cImplTypes = static_cast<WORD>(m_type.coclass->interfaces.size());
+        if (m_library) {
+            made->wMajorVerNum = m_library->majorVersion;
+            made->wMinorVerNum = m_library->minorVersion;
+        }
+        *attributes = made;
+        return S_OK;
+    }
+    void ReleaseTypeAttr(TYPEATTR *attributes) override { delete attributes; }
+    HRESULT GetRefTypeOfImplType(UINT index, HREFTYPE *reference) override
+    {
+        if (!reference)
+            return E_POINTER;
+        if (!ImplType(index))
+            return TYPE_E_ELEMENTNOTFOUND;
+        *reference = index;
+        return S_OK;
+    }
+    HRESULT GetImplTypeFlags(UINT index, INT *flags) override
+    {
+        if (!flags)
+            return E_POINTER;
+        const SCoclassInterface *implemented = ImplType(index);
+        if (!implemented)
+            return TYPE_E_ELEMENTNOTFOUND;
+        *flags = implemented->flags;
+        return S_OK;
+    }
+    HRESULT GetRefTypeInfo(HREFTYPE reference, ITypeInfo **typeInfo) override
+    {
+        if (!typeInfo)
+            return E_POINTER;
+        *typeInfo = nullptr;
+        const SCoclassInterface *implemented = ImplType(reference);
+        if (!implemented)
+            return TYPE_E_ELEMENTNOTFOUND;
+        // An interface of another library (an event interface it repeats) keeps no library here.
+        const SType referenced{implemented->table};
+        *typeInfo =
+            new CTypeInfo(referenced, m_library && PositionIn(*m_library, referenced) ? m_library : nullptr);
+        return S_OK;
+    }
+    HRESULT GetContainingTypeLib(ITypeLib **library, UINT *index) override;
+    const SInterfaceTable *InterfaceTable() override { return m_type.table; }
+    const SRecordDescription *RecordDescription() override { return m_type.record; }
 
 private:
-    const SInterfaceTable *m_table;
-    const SRecordDescription *m_record;
+    const char *Name() const
+    {
+        return m_type.table ? m_type.table->name : m_type.record ? m_type.record->name : m_type.coclass->name;
+    }
+    const SCoclassInterface *ImplType(UINT index) const
+    {
+        return m_type.coclass && index < m_type.coclass->interfaces.size()
+                   ? &m_type.coclass->interfaces[index]
+                   : nullptr;
+    }
+
+    SType m_type;
+    const STypeLibrary *m_library;
 };
 
 class CTypeLib final : public CComObjectRoot<ITypeLib> {
@@ -84,27 +181,55 @@ public:
         if (!typeInfo)
             return E_POINTER;
         *typeInfo = nullptr;
-        for (const auto *table : m_library.interfaces)
-            if (table->iid == guid)
-                *typeInfo = new CTypeInfo(table, nullptr);
-        for (const auto *record : m_library.records)
-            if (record->guid == guid)
-                *typeInfo = new CTypeInfo(nullptr, record);
-        return *typeInfo ? S_OK : TYPE_E_ELEMENTNOTFOUND;
+        const std::optional<SType> type = Find(m_library, guid);
+        if (!type)
+            return TYPE_E_ELEMENTNOTFOUND;
+        *typeInfo = new CTypeInfo(*type, &m_library);
+        return S_OK;
     }
     UINT GetTypeInfoCount() override
     {
-        return static_cast<UINT>(m_library.interfaces.size() + m_library.records.size());
+        return static_cast<UINT>(m_library.interfaces.size() + m_library.records.size() +
+                                 m_library.coclasses.size());
     }
     const STypeLibrary &Library() override { return m_library; }
+
+    static std::optional<SType> Find(const STypeLibrary &library, REFGUID guid)
+    {
+        for (const auto *table : library.interfaces)
+            if (table->iid == guid)
+                return SType{table};
+        for (const auto *record : library.records)
+            if (record->guid == guid)
+                return SType{nullptr, record};
+        for (const auto *coclass : library.coclasses)
+            if (coclass->clsid == guid)
+                return SType{nullptr, nullptr, coclass};
+        return std::nullopt;
+    }
 
 private:
     const STypeLibrary &m_library;
 };
 
-template <class T> bool SameGuids(const std::vector<const T *> &a, const std::vector<const T *> &b, GUID T::*guid)
+HRESULT CTypeInfo::GetContainingTypeLib(ITypeLib **library, UINT *index)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [guid](const T *x, const T *y) { return x->*guid == y->*guid; });
+    if (!library)
+        return E_POINTER;
+    *library = nullptr;
+    if (!m_library)
+        return TYPE_E_LIBNOTREGISTERED;
+    if (index)
+        *index = PositionIn(*m_library, m_type).value_or(0);
+    *library = new CTypeLib(*m_library);
+    return S_OK;
+}
+
+template <class T>
+bool SameGuids(const std::vector<const T *> &a, const std::vector<const T *> &b, GUID T::*guid)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [guid](const T *x, const T *y) { return x->*guid == y->*guid; });
 }
 
 // The library's own entries and which types it declares; each type is compared on its own.
@@ -114,7 +239,8 @@ bool SameLibrary(const STypeLibrary *const &a, const STypeLibrary *const &b)
            std::strcmp(a->name, b->name) == 0 &&
            std::strcmp(a->helpString ? a->helpString : "", b->helpString ? b->helpString : "") == 0 &&
            SameGuids(a->interfaces, b->interfaces, &SInterfaceTable::iid) &&
-           SameGuids(a->records, b->records, &SRecordDescription::guid);
+           SameGuids(a->records, b->records, &SRecordDescription::guid) &&
+           SameGuids(a->coclasses, b->coclasses, &SCoclassDescription::clsid);
 }
 
 const char *LibraryName(const STypeLibrary *const &library) { return library->name; }
@@ -122,7 +248,8 @@ const char *LibraryName(const STypeLibrary *const &library) { return library->na
 // Never destroyed: modules withdraw their libraries while the process exits.
 CModuleRegistry<const STypeLibrary *> &Libraries()
 {
-    static auto *registry = new CModuleRegistry<const STypeLibrary *>("type library", &SameLibrary, &LibraryName);
+    static auto *registry =
+        new CModuleRegistry<const STypeLibrary *>("type library", &SameLibrary, &LibraryName);
     return *registry;
 }
 
@@ -149,7 +276,19 @@ HRESULT GetTypeInfoOfTable(const SInterfaceTable &table, ITypeInfo **typeInfo)
 {
     if (!typeInfo)
         return E_POINTER;
-    *typeInfo = new CTypeInfo(&table, nullptr);
+    *typeInfo = new CTypeInfo(SType{&table}, nullptr);
+    return S_OK;
+}
+
+HRESULT GetCoclassTypeInfo(const STypeLibrary &library, REFCLSID clsid, ITypeInfo **typeInfo)
+{
+    if (!typeInfo)
+        return E_POINTER;
+    *typeInfo = nullptr;
+    const std::optional<SType> type = CTypeLib::Find(library, clsid);
+    if (!type || !type->coclass)
+        return TYPE_E_ELEMENTNOTFOUND;
+    *typeInfo = new CTypeInfo(*type, &library);
     return S_OK;
 }
 
@@ -203,7 +342,8 @@ HRESULT GetRecordInfoFromGuids(REFGUID libid, ULONG major, ULONG minor, LCID loc
 HRESULT RegisterTypeLibInRegistry(const STypeLibrary &library, const std::string &modulePath)
 {
     const std::string base = "TypeLib\\" + GuidToString(library.libid) + "\\" + VersionText(library);
-    LSTATUS status = SetDefault(HKEY_CLASSES_ROOT, base, library.helpString ? library.helpString : library.name);
+    LSTATUS status =
+        SetDefault(HKEY_CLASSES_ROOT, base, library.helpString ? library.helpString : library.name);
     if (status == ERROR_SUCCESS)
         status = SetDefault(HKEY_CLASSES_ROOT, base + "\\0\\win64", modulePath);
     if (status == ERROR_SUCCESS)
@@ -226,8 +366,8 @@ HRESULT UnRegisterTypeLibInRegistry(const STypeLibrary &library)
     HKEY opened = nullptr;
     if (RegOpenKeyEx(HKEY_CLASSES_ROOT, libKey.c_str(), 0, KEY_READ, &opened) == ERROR_SUCCESS) {
         DWORD subKeys = 0;
-        RegQueryInfoKey(opened, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr, nullptr,
-                        nullptr, nullptr);
+        RegQueryInfoKey(opened, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr);
         RegCloseKey(opened);
         if (subKeys == 0)
             RegDeleteKey(HKEY_CLASSES_ROOT, libKey.c_str());

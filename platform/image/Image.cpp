@@ -190,6 +190,17 @@ HANDLE LoadImage(HINSTANCE module, LPCSTR name, UINT type, int width, int height
     return AddImage(KindOf(type), record);
 }
 
+HANDLE CopyImage(HANDLE image, UINT type, int width, int height, UINT flags)
+{
+    SPixels pixels;
+    if (type != IMAGE_BITMAP || width != 0 || height != 0 || flags != 0 ||
+        !GetBitmapPixels(static_cast<HBITMAP>(image), &pixels)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return CreateBitmapFromPixels(std::move(pixels));
+}
+
 HICON LoadIcon(HINSTANCE module, LPCSTR name)
 {
     if (!module)

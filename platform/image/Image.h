@@ -56,6 +56,10 @@ HCURSOR LoadCursor(HINSTANCE module, LPCSTR name);
 HBITMAP LoadBitmap(HINSTANCE module, LPCSTR name);
 // FALSE for a stale handle or one that is not an icon; TRUE (nothing happens) for a system one.
 BOOL DestroyIcon(HICON icon);
+// A bitmap of its own with the same size and pixels as `image` (the clipboard takes what it is
+// given): only IMAGE_BITMAP at its own size (width and height 0) and no flags; null
+// (ERROR_INVALID_PARAMETER) otherwise, or for a stale handle or a bitmap without pixels.
+HANDLE CopyImage(HANDLE image, UINT type, int width, int height, UINT flags);
 // A bitmap record of that size and depth made in memory (no origin).
 HBITMAP CreateBitmapRecord(LONG width, LONG height, WORD bitsPixel);
 // The record of an icon, cursor or bitmap; false for a stale handle.

@@ -3,6 +3,7 @@
 // declarations, the subset the container calls, under the platform's interface ids.
 
 #include "platform/com/ConnectionPoint.h"
+#include "platform/com/ProvideClassInfo.h"
 #include "platform/com/TypeLib.h"
 #include "platform/ui/Messages.h"
 
@@ -28,11 +29,6 @@ struct IOleObject : IUnknown {
     // `message` is unused (null); `parent` is the site window, `position` its rectangle.
     virtual HRESULT DoVerb(LONG verb, void *message, IOleClientSite *site, LONG index, HWND parent,
                            const RECT *position) = 0;
-};
-
-struct IProvideClassInfo : IUnknown {
-    static constexpr IID Iid = MakeGuid("B196B283-BAB4-101A-B69C-00AA00341D07");
-    virtual HRESULT GetClassInfo(ITypeInfo **info) = 0;
 };
 
 struct IProvideClassInfo2 : IProvideClassInfo {

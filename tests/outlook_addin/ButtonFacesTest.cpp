@@ -5,6 +5,7 @@
 
 #include "hosts/outlook/OfficeCommandBars.h"
 #include "hosts/outlook/OutlookFiles.h"
+#include "tests/outlook_addin/FaceTesting.h"
 #include "tests/outlook_addin/StandInRecords.h"
 
 #include "core/Folders.h"
@@ -87,23 +88,7 @@ protected:
     static void WriteFaceFile(const std::string &name, std::uint8_t red, std::uint8_t green,
                               std::uint8_t blue)
     {
-        std::string file(54, '\0');
-        const auto put = [&file](std::size_t at, std::uint32_t value, int bytes) {
-            for (int i = 0; i < bytes; ++i)
-                file[at + i] = static_cast<char>(value >> (8 * i));
-        };
-        file[0] = 'B';
-        file[1] = 'M';
-        put(2, 54 + 16 * 16 * 3, 4);
-        put(10, 54, 4);
-        put(14, 40, 4);
-        put(18, 16, 4);
-        put(22, 16, 4);
-        put(26, 1, 2);
-        put(28, 24, 2);
-        for (int pixel = 0; pixel < 16 * 16; ++pixel)
-            file += {static_cast<char>(blue), static_cast<char>(green), static_cast<char>(red)};
-        testing_support::WriteFileText(GetConfFilePath(name), file);
+        testing_support::WriteFileText(GetConfFilePath(name), face_testing::BitmapFile(red, green, blue));
     }
     static std::string Log() { return testing_support::ReadFileText(GetLogFilePath(kLog)); }
     static std::size_t RecordCount() { return standin_records::RecordCount(); }
@@ -112,28 +97,8 @@ protected:
     {
         return standin_records::RecordsSince(from, {"Protection Bar =", "Picture =", "PasteFace"});
     }
-    // Puts text on the clipboard in place of everything.
-    static void PutText(const std::string &text)
-    {
-        ASSERT_TRUE(OpenClipboard(nullptr));
-        EmptyClipboard();
-        const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-        std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
-        GlobalUnlock(block);
-        SetClipboardData(CF_TEXT, block);
-        CloseClipboard();
-    }
-    static std::string ClipboardText()
-    {
-        if (!OpenClipboard(nullptr))
-            return "<held>";
-        const HANDLE block = GetClipboardData(CF_TEXT);
-        const std::string text = block ? static_cast<const char *>(GlobalLock(block)) : "<none>";
-        if (block)
-            GlobalUnlock(block);
-        CloseClipboard();
-        return text;
-    }
+    static void PutText(const std::string &text) { ASSERT_TRUE(face_testing::PutClipboardText(text)); }
+    static std::string ClipboardText() { return face_testing::ClipboardText(); }
 
     CComPtr<COfficeCommandBars> m_bars;
     CComPtr<CommandBar> m_bar;

@@ -1,6 +1,7 @@
 #include "platform/image/Bitmap.h"
 #include "platform/image/Image.h"
 #include "platform/image/ImageCodec.h"
+#include "platform/ui/BitmapPixels.h"
 #include "platform/ui/DC.h"
 
 #include "tests/platform/image/ImageTestData.h"
@@ -107,6 +108,47 @@ TEST_F(ImageTest, FilesThatCannotBeImagesGiveNullAndALastError)
         EXPECT_EQ(LoadImage(nullptr, entry.path.c_str(), entry.type, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE), nullptr);
         EXPECT_EQ(GetLastError(), entry.error);
     }
+}
+
+// A copy of a bitmap is a bitmap of its own with the same size and pixels, which outlives the
+// original; only a bitmap with pixels at its own size is copied.
+TEST_F(ImageTest, ACopiedBitmapHasItsOwnHandleSizeAndPixels)
+{
+    const std::string path = kData + "five_by_three.bmp";
+    const auto bitmap = static_cast<HBITMAP>(LoadImage(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    ASSERT_NE(bitmap, nullptr);
+    SPixels original;
+    ASSERT_TRUE(GetBitmapPixels(bitmap, &original));
+    const auto copy = static_cast<HBITMAP>(CopyImage(bitmap, IMAGE_BITMAP, 0, 0, 0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, bitmap);
+    EXPECT_TRUE(DeleteObject(bitmap));
+    SPixels copied;
+    ASSERT_TRUE(GetBitmapPixels(copy, &copied)) << "the copy outlives its original";
+    EXPECT_EQ(copied.width, 5);
+    EXPECT_EQ(copied.height, 3);
+    EXPECT_EQ(copied.bgra, original.bgra);
+
+    const HBITMAP withoutPixels = CreateBitmapRecord(4, 4, 24);
+    struct SCase {
+        const char *name;
+        HANDLE image;
+        UINT type;
+        int width;
+        UINT flags;
+    };
+    for (const SCase &c : {SCase{"a stale handle", bitmap, IMAGE_BITMAP, 0, 0},
+                           SCase{"a bitmap without pixels", withoutPixels, IMAGE_BITMAP, 0, 0},
+                           SCase{"an icon", LoadIcon(nullptr, IDI_WARNING), IMAGE_ICON, 0, 0},
+                           SCase{"another size", copy, IMAGE_BITMAP, 8, 0},
+                           SCase{"flags", copy, IMAGE_BITMAP, 0, LR_MONOCHROME}}) {
+        SCOPED_TRACE(c.name);
+        SetLastError(0);
+        EXPECT_EQ(CopyImage(c.image, c.type, c.width, c.width, c.flags), nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    }
+    DeleteObject(withoutPixels);
+    DeleteObject(copy);
 }
 
 TEST_F(ImageTest, IconsTakeTheAskedOrDefaultSizeFromFilesAndResources)

@@ -79,6 +79,17 @@ const SRecordDescription &TestPersonDescription()
     return description;
 }
 
+const SCoclassDescription &TestObjectCoclass()
+{
+    static const SCoclassDescription coclass{
+        CLSID_TestObject,
+        "TestObject",
+        "COM layer test object",
+        {{&ITestObject::Table(), IMPLTYPEFLAG_FDEFAULT},
+         {&TestEventsTable(), IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE}}};
+    return coclass;
+}
+
 const STypeLibrary &TestTypeLibrary()
 {
     static const STypeLibrary library{LIBID_ComTestLib,
@@ -87,7 +98,8 @@ const STypeLibrary &TestTypeLibrary()
                                       "ComTestLib",
                                       "COM layer test library 1.0",
                                       {&ITestObject::Table(), &TestEventsTable()},
-                                      {&TestPersonDescription()}};
+                                      {&TestPersonDescription()},
+                                      {&TestObjectCoclass()}};
     return library;
 }
 

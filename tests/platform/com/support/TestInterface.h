@@ -56,6 +56,8 @@ struct ITestObject : IDispatch {
 
 const SInterfaceTable &TestEventsTable();
 const SRecordDescription &TestPersonDescription();
+// The class TestObject: ITestObject by default, the source of _ITestEvents.
+const SCoclassDescription &TestObjectCoclass();
 const STypeLibrary &TestTypeLibrary();
 
 // Registers the type library and the proxy class in the process (idempotent).
