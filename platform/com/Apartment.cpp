@@ -41,9 +41,12 @@ std::atomic<void (*)()> g_dispatchInput{nullptr};
 LRESULT ApartmentWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_APARTMENT_INPUT) {
-        if (auto dispatch = g_dispatchInput.load())
+        const auto dispatch = g_dispatchInput.load();
+        if (t_state.apartment)
+            t_state.apartment->DispatchAndServe(dispatch); // what the input brought runs now
+        else if (dispatch)
             dispatch();
-        message = WM_APARTMENT_WAKE; // what the input brought for this apartment runs now
+        return 0;
     }
     if (message == WM_APARTMENT_WAKE) {
         if (t_state.apartment) {
@@ -158,7 +161,9 @@ bool CApartment::Post(SWork work)
 
 void CApartment::WakeHookedWaiter()
 {
-    if (!m_hookWaiting)
+    // The owner itself completes or posts only from input it dispatches in the hook, which then
+    // returns: it needs no wake-up.
+    if (!m_hookWaiting || GetCurrentThreadId() == m_ownerThread)
         return;
     const std::uint64_t one = 1;
     [[maybe_unused]] auto written = ::write(m_wakeFd, &one, sizeof one);
@@ -216,6 +221,18 @@ void CApartment::ServeQueued()
     }
 }
 
+void CApartment::DispatchAndServe(void (*dispatch)())
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_wakePosted = true; // served below: no wake-up message is needed
+    }
+    if (dispatch)
+        dispatch();
+    WatchInput();
+    ServeQueued();
+}
+
 bool CApartment::WaitFor(CCompletion &completion, CCompletion::Clock::time_point deadline)
 {
     const auto hook = m_wakeFd >= 0 ? g_waitHook.load() : nullptr;
@@ -257,15 +274,20 @@ bool CApartment::WaitInHook(WaitHook hook, const CCompletion &completion, int ti
         // Posts and completions from now on make the descriptor readable.
         m_hookWaiting = true;
     }
-    const bool waited = hook(m_wakeFd, messages->WakeDescriptor(), timeoutMs);
+    const int readable = hook(m_wakeFd, messages->WakeDescriptor(), timeoutMs);
     {
         std::lock_guard lock(m_lock);
         m_hookWaiting = false;
     }
-    std::uint64_t count = 0;
-    [[maybe_unused]] auto read = ::read(m_wakeFd, &count, sizeof count);
-    messages->ClearWake();
-    return waited;
+    if (readable == kHookCannotWait)
+        return false;
+    if (readable & kWakeReadable) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] auto read = ::read(m_wakeFd, &count, sizeof count);
+    }
+    if (readable & kMessagesReadable)
+        messages->ClearWake();
+    return true;
 }
 
 void CApartment::Wake()

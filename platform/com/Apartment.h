@@ -82,6 +82,9 @@ public:
 
     // Single-threaded apartments, on the owner thread: runs what is queued.
     void ServeQueued();
+    // The same after `dispatch()` (input that may queue work here); what it queues needs no
+    // wake-up message.
+    void DispatchAndServe(void (*dispatch)());
     // Ends the apartment: queued work is abandoned and later posts fail.
     void Close();
     void Wake();
@@ -90,12 +93,19 @@ public:
     // it closes (the transport disconnects the apartment's objects there).
     static void SetCloseHook(void (*hook)(CApartment *apartment));
     // How a single-threaded apartment's owner thread that waits for a completion blocks:
-    // `hook(wakeFd, messageFd, timeoutMs)` returns true once either descriptor is readable
+    // `hook(wakeFd, messageFd, timeoutMs)` returns once either descriptor is readable
     // (`wakeFd`: new work or a completion; `messageFd`: a message sent to the thread), after it
-    // did input of its own or once `timeoutMs` passed (-1: no limit), and false at once when it
-    // cannot wait (the thread then waits as it would without a hook). The bus transport reads
-    // the bus there, so that the reply to a call reaches its caller directly.
-    using WaitHook = bool (*)(int wakeFd, int messageFd, int timeoutMs);
+    // did input of its own or once `timeoutMs` passed (-1: no limit); it returns kHookCannotWait
+    // at once when it cannot wait (the thread then waits as it would without a hook), else which
+    // descriptors it saw readable (kWakeReadable, kMessagesReadable), whose wake-ups the
+    // apartment then takes. The bus transport reads the bus there, so that the reply to a call
+    // reaches its caller directly. Work that the hook itself completes or posts on the owner
+    // thread does not make `wakeFd` readable: a hook that dispatched anything returns without
+    // blocking.
+    static constexpr int kHookCannotWait = -1;
+    static constexpr int kWakeReadable = 1;
+    static constexpr int kMessagesReadable = 2;
+    using WaitHook = int (*)(int wakeFd, int messageFd, int timeoutMs);
     static void SetWaitHook(WaitHook hook);
     // Where calls from other processes come from (the bus transport's connection). A
     // single-threaded apartment's message loop watches it itself, so that an incoming call

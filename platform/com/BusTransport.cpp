@@ -10,6 +10,7 @@
 
 #include "platform/com/Apartment.h"
 #include "platform/com/BusFaultLog.h"
+#include "platform/com/BusReaders.h"
 #include "platform/com/BusWire.h"
 #include "platform/com/CarriedProperties.h"
 #include "platform/com/CoApi.h"
@@ -17,6 +18,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/sync/Process.h"
 #include "platform/ui/AsyncSelect.h"
+#include "platform/ui/ThreadMessageQueue.h"
 
 #include <sdbus-c++/sdbus-c++.h>
 #include <systemd/sd-bus.h>
@@ -80,17 +82,26 @@ bool ReadBytes(sd_bus_message *message, std::vector<std::uint8_t> &bytes)
 }
 
 // A request on its way to `peer` (a unique bus name): its reply completes `completion` and leaves
-// its payload in `answer`, unless the peer's leaving the bus settled it first.
+// its payload in `answer`, unless the peer's leaving the bus settled it first. `blindOf` counts
+// it among the calls whose caller reads nothing of the bus while it waits.
 struct SPendingCall {
-    explicit SPendingCall(std::string to) : peer(std::move(to)) {}
+    SPendingCall(std::string to, CBusReaders *blind) : peer(std::move(to)), blindOf(blind) {}
 
     const std::string peer;
+    CBusReaders *const blindOf;
     std::shared_ptr<CCompletion> completion = CCompletion::ForCaller();
     std::vector<std::uint8_t> answer;
     std::atomic<bool> settled{false};
 
     // True for the first of the reply and the peer's end, which alone may touch `answer`.
-    bool Settle() { return !settled.exchange(true); }
+    bool Settle()
+    {
+        if (settled.exchange(true))
+            return false;
+        if (blindOf)
+            blindOf->EndBlindCall();
+        return true;
+    }
     HRESULT Wait()
     {
         completion->Wait();
@@ -149,20 +160,26 @@ public:
     // Runs `task` on the bus thread; once the bus has gone, runs `abandon` instead.
     void Post(std::function<void()> task, std::function<void()> abandon = {});
     // The wait of an apartment's thread for a reply (CApartment::SetWaitHook): it reads the bus
-    // itself, so that its reply reaches it without waking the bus thread first. Returns true when
-    // `wakeFd` or `messageFd` is readable or after it has read and dispatched bus input; false
-    // at once once the bus has gone.
-    bool WaitOnBus(int wakeFd, int messageFd, int timeoutMs);
-    // Bus input read and dispatched on the calling thread.
-    void DispatchPending();
-    int Descriptor() { return m_connection->getEventLoopPollData().fd; }
+    // itself, so that its reply reaches it without waking the bus thread first. Returns when
+    // `wakeFd` or `messageFd` is readable (which of them, as CApartment::WaitHook says) or after
+    // it has read and dispatched bus input; CApartment::kHookCannotWait at once once the bus has
+    // gone.
+    int WaitOnBus(int wakeFd, int messageFd, int timeoutMs);
+    // Bus input read and dispatched on the calling thread; false when there was none.
+    bool DispatchPending();
+    int Descriptor() const { return m_descriptor; }
+    // A message loop's wait (CThreadMessageQueue::SSocketWaitWatcher): one that polls the bus's
+    // input makes its thread a reader until it ends.
+    bool LoopWaitBegins(const std::vector<pollfd> &fds);
+    void LoopWaitEnds() { m_readers.Leave(); }
 
 private:
     static inline std::atomic<CBusTransport *> s_existing{nullptr};
 
     CBusTransport();
     void Loop();
-    void RunTasks();
+    // Runs the posted tasks; false when there was none.
+    bool RunTasks();
     template <class R> R OnBusThread(std::function<R()> task);
     void OnRequest(sdbus::MethodCall call);
     void OnNameOwnerChanged(sdbus::Signal &signal);
@@ -193,7 +210,9 @@ private:
     std::mutex m_peerLock;
     std::unordered_map<std::string, std::unique_ptr<sdbus::IProxy>> m_peers; // never erased
     std::string m_uniqueName;
+    int m_descriptor = -1;
     int m_wakeFd = -1;
+    CBusReaders m_readers;
     std::mutex m_taskLock;
     std::deque<std::pair<std::function<void()>, std::function<void()>>> m_tasks;
     bool m_dead = false;
@@ -307,6 +326,7 @@ CBusTransport::CBusTransport()
 {
     m_connection = sdbus::createSessionBusConnection();
     m_uniqueName = m_connection->getUniqueName();
+    m_descriptor = m_connection->getEventLoopPollData().fd;
     m_object = sdbus::createObject(*m_connection, kObjectPath);
     m_object->registerMethod(kInterface, "Call", "say", "ay", [this](sdbus::MethodCall call) { OnRequest(call); });
     m_object->finishRegistration();
@@ -362,14 +382,14 @@ void CBusTransport::WakeIfOutputWaits()
         Wake();
 }
 
-void CBusTransport::RunTasks()
+bool CBusTransport::RunTasks()
 {
-    while (true) {
+    for (bool ran = false;; ran = true) {
         std::function<void()> task;
         {
             std::lock_guard lock(m_taskLock);
             if (m_tasks.empty())
-                return;
+                return ran;
             task = std::move(m_tasks.front().first);
             m_tasks.pop_front();
         }
@@ -384,16 +404,29 @@ void CBusTransport::Loop()
 {
     try {
         while (true) {
-            RunTasks();
-            while (m_connection->processPendingRequest()) {
-            }
+            // A task's call that waits for its reply keeps what else it reads for dispatching,
+            // where no descriptor shows it; output that waits is written here, and writing may
+            // read too.
+            const bool ranTasks = RunTasks();
+            const bool reads = m_readers.BusThreadReads() || ranTasks ||
+                               (m_connection->getEventLoopPollData().events & POLLOUT);
+            if (reads)
+                while (m_connection->processPendingRequest()) {
+                }
             const auto data = m_connection->getEventLoopPollData();
-            pollfd fds[2] = {{data.fd, data.events, 0}, {m_wakeFd, POLLIN, 0}};
-            ::poll(fds, 2, data.getPollTimeout());
+            // While another thread reads, only the bus's end is watched here (poll reports it
+            // whatever is asked).
+            pollfd fds[3] = {{data.fd, static_cast<short>(reads ? data.events : 0), 0},
+                             {m_wakeFd, POLLIN, 0},
+                             {m_readers.GraceDescriptor(), POLLIN, 0}};
+            ::poll(fds, reads ? 2 : 3, data.getPollTimeout());
             if (fds[0].revents & (POLLHUP | POLLERR))
                 throw sdbus::Error("org.qx.Com.Disconnected", "the bus connection ended");
             std::uint64_t count = 0;
-            [[maybe_unused]] auto read = ::read(m_wakeFd, &count, sizeof count);
+            if (fds[1].revents)
+                [[maybe_unused]] auto read = ::read(m_wakeFd, &count, sizeof count);
+            if (fds[2].revents)
+                m_readers.TakeGraceEnd();
         }
     } catch (const sdbus::Error &) {
         // The bus has gone: waiting callers fail, nothing can reach this process any more, and a
@@ -412,34 +445,54 @@ void CBusTransport::Loop()
     }
 }
 
-void CBusTransport::DispatchPending()
+bool CBusTransport::DispatchPending()
 {
     struct SDispatching {
         SDispatching() { t_dispatching = true; }
         ~SDispatching() { t_dispatching = false; }
     } dispatching;
-    while (m_connection->processPendingRequest()) {
-    }
+    bool dispatched = false;
+    while (m_connection->processPendingRequest())
+        dispatched = true;
+    return dispatched;
 }
 
-bool CBusTransport::WaitOnBus(int wakeFd, int messageFd, int timeoutMs)
+int CBusTransport::WaitOnBus(int wakeFd, int messageFd, int timeoutMs)
 {
     {
         std::lock_guard lock(m_taskLock);
         if (m_dead)
-            return false;
+            return CApartment::kHookCannotWait;
     }
+    // The bus thread leaves the input to this thread meanwhile.
+    struct SReading {
+        CBusReaders &readers;
+        explicit SReading(CBusReaders &r) : readers(r) { readers.Enter(); }
+        ~SReading() { readers.Leave(); }
+    } reading(m_readers);
     try {
-        // Input read before (by any thread) and not yet dispatched shows on no descriptor.
-        DispatchPending();
+        // Input read before (by any thread) and not yet dispatched shows on no descriptor; what
+        // it brings may be what the caller waits for.
+        if (DispatchPending())
+            return 0;
         pollfd fds[3] = {{wakeFd, POLLIN, 0}, {messageFd, POLLIN, 0}, {Descriptor(), POLLIN, 0}};
         ::poll(fds, 3, timeoutMs);
         if (fds[2].revents & POLLIN)
             DispatchPending();
-        return true;
+        return (fds[0].revents ? CApartment::kWakeReadable : 0) | (fds[1].revents ? CApartment::kMessagesReadable : 0);
     } catch (const sdbus::Error &) {
-        return false; // the bus has gone; the bus thread fails what waits on it
+        return CApartment::kHookCannotWait; // the bus has gone; the bus thread fails what waits on it
     }
+}
+
+bool CBusTransport::LoopWaitBegins(const std::vector<pollfd> &fds)
+{
+    const bool polls = std::any_of(fds.begin(), fds.end(), [this](const pollfd &entry) {
+        return entry.fd == m_descriptor && (entry.events & POLLIN);
+    });
+    if (polls)
+        m_readers.Enter();
+    return polls;
 }
 
 template <class R> R CBusTransport::OnBusThread(std::function<R()> task)
@@ -473,7 +526,13 @@ std::shared_ptr<SPendingCall> CBusTransport::Begin(const std::string &destinatio
                                                    const std::string &operation,
                                                    const std::vector<std::uint8_t> &request)
 {
-    auto pending = std::make_shared<SPendingCall>(destination);
+    // A thread of a single-threaded apartment reads the bus while it waits (WaitOnBus); any
+    // other caller needs the bus thread to read its reply.
+    const auto apartment = CApartment::Current();
+    const bool blind = !apartment || apartment->IsMultithreaded();
+    auto pending = std::make_shared<SPendingCall>(destination, blind ? &m_readers : nullptr);
+    if (blind && m_readers.StartBlindCall())
+        Wake();
     bool dead = false;
     {
         std::lock_guard lock(m_taskLock);
@@ -1294,8 +1353,13 @@ void EnableLocalServers()
                                 }});
     CApartment::SetWaitHook([](int wakeFd, int messageFd, int timeoutMs) {
         CBusTransport *transport = CBusTransport::Existing();
-        return transport && transport->WaitOnBus(wakeFd, messageFd, timeoutMs);
+        return transport ? transport->WaitOnBus(wakeFd, messageFd, timeoutMs) : CApartment::kHookCannotWait;
     });
+    CThreadMessageQueue::SetSocketWaitWatcher({[](const std::vector<pollfd> &fds) {
+                                                   CBusTransport *transport = CBusTransport::Existing();
+                                                   return transport && transport->LoopWaitBegins(fds);
+                                               },
+                                               [] { CBusTransport::Existing()->LoopWaitEnds(); }});
     CApartment::SetCloseHook([](CApartment *apartment) {
         if (CBusTransport *transport = CBusTransport::Instance())
             transport->DisconnectApartment(apartment);

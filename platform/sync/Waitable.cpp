@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -184,7 +185,19 @@ template <class T> T *As(HANDLE handle)
     return dynamic_cast<T *>(static_cast<WaitableObject *>(handle));
 }
 
-DWORD CurrentThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
+// The kernel's id of the calling thread, asked once per thread (it is asked on every cross-thread
+// check of the COM and window layers). A forked child's thread is another thread: it asks again.
+thread_local DWORD t_threadId = 0;
+
+DWORD CurrentThreadId()
+{
+    if (t_threadId == 0) {
+        static const int forgetInChild = ::pthread_atfork(nullptr, nullptr, [] { t_threadId = 0; });
+        static_cast<void>(forgetInChild);
+        t_threadId = static_cast<DWORD>(::syscall(SYS_gettid));
+    }
+    return t_threadId;
+}
 
 } // namespace
 

@@ -77,7 +77,7 @@ short CSocketWatchList::PollEventsFor(const SWatch &watch) const
             // Data and the peer's close are both found by reading; while a read notification
             // waits for its receive, nothing is polled, so the close comes after the data.
             if (wanted & FD_READ)
-                events |= POLLIN;
+                events |= POLLIN | POLLRDHUP; // data without the peer's close needs no look
         } else if (wanted & FD_CLOSE) {
             events |= POLLRDHUP;
         }
@@ -115,9 +115,14 @@ void CSocketWatchList::Collect(const std::vector<pollfd> &fds, std::size_t first
     }
 }
 
-template <class Notify> void CSocketWatchList::CollectReadSide(int fd, SWatch &watch, Notify notify)
+template <class Notify> void CSocketWatchList::CollectReadSide(int fd, SWatch &watch, short revents, Notify notify)
 {
     int error = 0;
+    if ((watch.events & FD_READ) && (revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) == POLLIN) {
+        if (watch.armed & FD_READ)
+            notify(FD_READ, 0);
+        return;
+    }
     if (watch.events & FD_READ) {
         char byte;
         const ssize_t peeked = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
@@ -163,7 +168,7 @@ void CSocketWatchList::CollectOne(int fd, SWatch &watch, short revents, std::vec
         if (revents & POLLOUT)
             notify(FD_WRITE, 0);
         if (revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR))
-            CollectReadSide(fd, watch, notify);
+            CollectReadSide(fd, watch, revents, notify);
         break;
     default:
         break;

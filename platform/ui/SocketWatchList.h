@@ -45,7 +45,7 @@ private:
 
     static EPhase PhaseOf(int fd);
     short PollEventsFor(const SWatch &watch) const;
-    template <class Notify> void CollectReadSide(int fd, SWatch &watch, Notify notify);
+    template <class Notify> void CollectReadSide(int fd, SWatch &watch, short revents, Notify notify);
     void CollectOne(int fd, SWatch &watch, short revents, std::vector<MSG> &notifications);
 
     std::map<int, SWatch> m_watches;

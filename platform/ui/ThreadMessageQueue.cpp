@@ -57,6 +57,8 @@ struct SThreadQueueHolder {
 };
 
 thread_local SThreadQueueHolder t_holder;
+std::atomic<bool (*)(const std::vector<pollfd> &)> g_socketWaitBegin{nullptr};
+std::atomic<void (*)()> g_socketWaitEnd{nullptr};
 
 // Threads of platform/sync close their queue before their handle is signalled.
 void CloseCurrentThreadQueue() { t_holder.Close(); }
@@ -105,6 +107,12 @@ std::shared_ptr<CThreadMessageQueue> CThreadMessageQueue::OfThread(DWORD threadI
     return it == Registry().queues.end() ? nullptr : it->second.lock();
 }
 
+void CThreadMessageQueue::SetSocketWaitWatcher(SSocketWaitWatcher watcher)
+{
+    g_socketWaitEnd = watcher.end;
+    g_socketWaitBegin = watcher.begin;
+}
+
 void CThreadMessageQueue::WakeAll()
 {
     std::vector<std::shared_ptr<CThreadMessageQueue>> queues;
@@ -148,7 +156,10 @@ bool CThreadMessageQueue::Post(const MSG &message)
         m_posted.push_back(message);
         m_posted.back().time = MessageTime();
     }
-    Wake();
+    // The owner thread looks at its posted messages before it waits: only another thread's post
+    // needs to wake it.
+    if (GetCurrentThreadId() != m_threadId)
+        Wake();
     return true;
 }
 
@@ -400,7 +411,12 @@ void CThreadMessageQueue::WaitOnDescriptors(DWORD milliseconds, bool withSockets
     }
     const int timeout =
         milliseconds == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(milliseconds, 0x7FFFFFFF));
-    if (::poll(fds.data(), fds.size(), timeout) <= 0)
+    const auto begin = fds.size() > 1 && timeout != 0 ? g_socketWaitBegin.load() : nullptr;
+    const auto end = begin && begin(fds) ? g_socketWaitEnd.load() : nullptr;
+    const int ready = ::poll(fds.data(), fds.size(), timeout);
+    if (end)
+        end();
+    if (ready <= 0)
         return;
     if (fds[0].revents)
         ClearWake();
@@ -476,7 +492,10 @@ void CThreadMessageQueue::ReenableSocket(int fd, long events)
         std::lock_guard lock(m_lock);
         m_sockets.Reenable(fd, events);
     }
-    Wake();
+    // The owner thread prepares its next poll afresh: only a loop of another thread's asking
+    // needs waking.
+    if (GetCurrentThreadId() != m_threadId)
+        Wake();
 }
 
 void CThreadMessageQueue::ForgetWindow(HWND hwnd)

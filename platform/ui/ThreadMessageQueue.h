@@ -29,6 +29,14 @@ public:
     static std::shared_ptr<CThreadMessageQueue> OfThread(DWORD threadId);
     // Wakes every waiting loop so that it looks at its timers again (the clock moved).
     static void WakeAll();
+    // Told about every blocking wait of a loop that polls sockets: `begin(fds)` before the poll
+    // (true when it takes part in that wait) and, when it did, `end()` after it. One per process;
+    // the COM layer's bus transport uses it to know which threads poll its connection.
+    struct SSocketWaitWatcher {
+        bool (*begin)(const std::vector<pollfd> &fds);
+        void (*end)();
+    };
+    static void SetSocketWaitWatcher(SSocketWaitWatcher watcher);
 
     explicit CThreadMessageQueue(DWORD threadId);
     ~CThreadMessageQueue();
@@ -90,7 +98,8 @@ public:
 
     void Wake();
     // For an owner thread that blocks in poll(2) of its own (the COM apartment waiting for a
-    // reply): readable once a message is sent or posted to this queue, until ClearWake.
+    // reply): readable once another thread sends or posts a message to this queue, until
+    // ClearWake (what the owner posts to itself it finds before it waits).
     int WakeDescriptor() const { return m_wakeFd; }
     void ClearWake();
 

@@ -124,6 +124,20 @@ private:
     const std::vector<std::string> m_steps;
 };
 
+// A sink that signals `received` at each event.
+class CSignallingSink final : public CTestDispatch {
+public:
+    explicit CSignallingSink(HANDLE received) : m_received(received) {}
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *, EXCEPINFO *, UINT *) override
+    {
+        SetEvent(m_received);
+        return S_OK;
+    }
+
+private:
+    const HANDLE m_received;
+};
+
 // A message-only window of the calling thread, for other threads' sends.
 HWND MakeThreadWindow()
 {
@@ -427,6 +441,50 @@ TEST_F(LocalServerTest, RepliesReachTheirOwnCallersWhileThreadsOfBothKindsCallAt
         thread.join();
     for (std::size_t k = 0; k < failures.size(); ++k)
         EXPECT_EQ(failures[k], "") << "caller " << k;
+}
+
+// The apartment thread that read the bus for its own calls goes on to a wait that reads nothing:
+// the bus thread takes the input back, and another process's event reaches a sink of the
+// multithreaded apartment.
+TEST_F(LocalServerTest, AnEventReachesAMultithreadedSinkWhileNoThreadWaitsOnTheBus)
+{
+    CComPtr<ITestObject> object = Create();
+    ASSERT_TRUE(object);
+    HANDLE received = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    CComPtr<CSignallingSink> sink(new CSignallingSink(received));
+    sink->Release();
+    DWORD cookie = 0;
+    std::thread([&] {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED); // the sink is exported from this apartment
+        {
+            CComPtr<ITestObject> mine = Create();
+            if (mine)
+                AtlAdvise(mine, sink.p(), DIID_ITestEvents, &cookie);
+        }
+        CoUninitialize();
+    }).join();
+    ASSERT_NE(cookie, 0u);
+    // This thread reads the bus for its calls (the bus thread leaves it alone once it has seen
+    // that), and then for the last time.
+    LONG sum = 0;
+    for (LONG i = 0; i < 20; ++i)
+        ASSERT_EQ(object->Add(i, 1, &sum), S_OK);
+
+    const pid_t client = fork();
+    ASSERT_GE(client, 0);
+    if (client == 0) {
+        execl(QX_COM_TEST_SERVER, QX_COM_TEST_SERVER, "-FireClient", "far", nullptr);
+        _exit(127);
+    }
+    const bool arrived = WaitForSingleObject(received, testing_support::PromptMs()) == WAIT_OBJECT_0;
+    if (!arrived)
+        kill(client, SIGKILL); // its event waits for a sink that nothing serves
+    EXPECT_TRUE(arrived);
+    int status = -1;
+    waitpid(client, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(AtlUnadvise(object, DIID_ITestEvents, cookie), S_OK);
+    CloseHandle(received);
 }
 
 TEST_F(LocalServerTest, KilledServerAnswersRpcUnavailableAndANewOneStarts)

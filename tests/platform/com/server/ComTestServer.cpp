@@ -3,7 +3,8 @@
 // environment names a FIFO in QX_COM_TEST_HOLD_FIFO, it registers only once a byte arrives
 // through it, so a test decides when the activation can end. Started with -HoldClient it is a
 // client instead: it creates the object, writes the server's process id on its standard output
-// and keeps the object until it is killed.
+// and keeps the object until it is killed; with -FireClient TEXT, a client that fires the event
+// TEXT on the object and ends (0 when every sink handled it).
 
 #include "tests/platform/com/support/TestInterface.h"
 
@@ -68,6 +69,18 @@ int HoldClient()
         pause();
 }
 
+int FireClient(const char *text)
+{
+    CComPtr<ITestObject> object;
+    if (FAILED(CoCreateInstance(CLSID_TestLocalObject, nullptr, CLSCTX_LOCAL_SERVER, ITestObject::Iid,
+                                reinterpret_cast<void **>(&object))))
+        return 1;
+    BSTR event = Utf8ToBstr(text);
+    const HRESULT hr = object->Fire(event);
+    SysFreeString(event);
+    return hr == S_OK ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -81,6 +94,8 @@ int main(int argc, char **argv)
         result = Serve();
     else if (argc > 1 && std::strcmp(argv[1], "-HoldClient") == 0)
         result = HoldClient();
+    else if (argc > 2 && std::strcmp(argv[1], "-FireClient") == 0)
+        result = FireClient(argv[2]);
     CoUninitialize();
     return result;
 }
