@@ -68,7 +68,6 @@ constexpr int kLastSeparatorGroupRow = 13;
 
 constexpr int kProfileCaptionLength = 35;
 constexpr int kBlankCaptionLength = 29;
-constexpr int kBoxHeight = 300;
 
 // The placeholder buttons that keep a box's width.
 constexpr UINT kProfilePlaceholder = 2015;
@@ -340,7 +339,7 @@ WORD CkiRoIEServicesToolbar::MakeEditBox(CHintComboBox &box, UINT id, UINT place
                                          ESPFeatureAvailability feature, UINT hint)
 {
     const bool visible = IsFeatureVisible(feature);
-    const RECT rect = visible ? PlaceOver(static_cast<int>(placeholder)) : RECT{};
+    const RECT rect = visible ? PlaceOver(placeholder) : RECT{};
     box.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | CBS_AUTOHSCROLL, rect, this, id);
     box.SetHintText(String(hint));
     if (!visible) {
@@ -369,7 +368,7 @@ void CkiRoIEServicesToolbar::MakeDialBox()
     // The dial box starts empty: it shows its hint after the first reset.
     m_dialBox.SetOwner(this);
     m_dialWidth = MakeEditBox(m_dialBox, kDialBoxId, kDialPlaceholder, keSPFAIESDialNumber, 108);
-    SubclassDialEdit();
+    m_dialEdit.Subclass(m_dialBox.GetEditCtrl() ? m_dialBox.GetEditCtrl()->GetSafeHwnd() : nullptr);
     SetupRecentDialList();
     GetCurrentCalls();
 }
@@ -395,20 +394,6 @@ void CkiRoIEServicesToolbar::AddDialMenuEntry()
         AddIEDialMenuExtension();
     else
         AddIEMenuExtension(caption);
-}
-
-RECT CkiRoIEServicesToolbar::PlaceOver(int placeholder) const
-{
-    const int index = CommandToIndex(static_cast<UINT>(placeholder));
-    LONG left = 0;
-    for (int before = 0; before < index; ++before) {
-        RECT item{};
-        if (GetItemRect(before, &item))
-            left += item.right - item.left;
-    }
-    RECT own{};
-    GetItemRect(index, &own);
-    return RECT{left, 0, left + (own.right - own.left), kBoxHeight};
 }
 
 int CkiRoIEServicesToolbar::AddConfImage(const std::string &name)
@@ -512,35 +497,7 @@ BOOL CkiRoIEServicesToolbar::OnEraseBkgnd(HDC dc)
     return TRUE;
 }
 
-void CkiRoIEServicesToolbar::FillWithBackground(HDC dc)
-{
-    CConfigData data;
-    m_settings.GetConfigData(data);
-    RECT clip{};
-    ::GetClipBox(dc, &clip);
-    const HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(data.GetBackColor()));
-    ::FillRect(dc, &clip, brush);
-    DeleteObject(brush);
-}
-
-LRESULT CkiRoIEServicesToolbar::OnCustomdraw(NMHDR *header)
-{
-    const auto &draw = reinterpret_cast<NMCUSTOMDRAW &>(*header);
-    if (draw.dwDrawStage != CDDS_PREPAINT)
-        return CDRF_DODEFAULT;
-    if ((m_rtl && GetLanguageCode() == "ar_custom") || m_fillMode == 1) {
-        FillWithBackground(draw.hdc);
-        m_fillMode = 1;
-        return CDRF_DODEFAULT;
-    }
-    CConfigData data;
-    m_settings.GetConfigData(data);
-    if (static_cast<COLORREF>(data.GetBackColor()) != GetSysColor(COLOR_BTNFACE)) {
-        FillWithBackground(draw.hdc);
-        m_fillMode = 8;
-    }
-    return CDRF_DODEFAULT;
-}
+LRESULT CkiRoIEServicesToolbar::OnCustomdraw(NMHDR *header) { return CustomDraw(header, m_fillMode); }
 
 LRESULT CkiRoIEServicesToolbar::OnSettingChange(WPARAM wParam, LPARAM lParam)
 {
@@ -589,6 +546,6 @@ HRESULT CkiRoIEServicesToolbar::TranslateAcceleratorIO(MSG *message)
 LRESULT CkiRoIEServicesToolbar::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_DESTROY)
-        RestoreDialEdit();
+        m_dialEdit.Restore();
     return CLibraryToolbar::DefWindowProc(message, wParam, lParam);
 }

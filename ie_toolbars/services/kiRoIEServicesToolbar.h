@@ -15,6 +15,7 @@
 
 #include "ie_toolbars/common/BrowserEventSink.h"
 #include "ie_toolbars/common/DialComboBox.h"
+#include "ie_toolbars/common/DialEditSubclass.h"
 #include "ie_toolbars/common/LibraryToolbar.h"
 #include "ie_toolbars/common/LinesComboBox.h"
 #include "ie_toolbars/common/QXTBProxy.h"
@@ -131,9 +132,6 @@ public:
     // The last session state the server reported.
     ESPSessionState SessionState() const { return m_sessionState; }
 
-    // The dial box's edit: wants every key, keeps the wheel and the up and down keys from the edit.
-    static LRESULT DialEditSubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
 protected:
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result) override;
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -161,20 +159,14 @@ private:
                      UINT hint);
     void MakeSearchBox();
     void MakeDialBox();
-    void SubclassDialEdit();
     void ShowBandAgain();
     void AddDialMenuEntry();
 
-    // The box's rectangle over the placeholder button: left = widths of the buttons before it,
-    // width = the placeholder's, 300 pixels high.
-    RECT PlaceOver(int placeholder) const;
     // An image file of the conf folder added to the bitmaps; -1 when missing or not loading.
     int AddConfImage(const std::string &name);
     // Fills the box from the server's list when the feature is shown (`get` asks for the list).
     void SetupRecentList(CHintComboBox &box, ESPFeatureAvailability feature,
                          HRESULT (IQXTBProxy::*get)(SAFEARRAY **));
-    // Fills an editable box with the strings of the server's list (the box emptied first).
-    static void FillBox(CComboBoxEx &box, SAFEARRAY *list);
     // Resets a box to its hint, selected, when its feature is shown.
     void ResetBox(CHintComboBox &box, ESPFeatureAvailability feature);
 
@@ -210,9 +202,6 @@ private:
     void OnTimer(UINT_PTR id);
     void OnDropDownClicked(const NMTOOLBAR &notice);
     void OnWebPageClicked(UINT id);
-    void FillWithBackground(HDC dc);
-    // Puts the dial edit's previous procedure back (the window goes).
-    void RestoreDialEdit();
 
     // The proxy this toolbar made (the base holds it as IQXTBProxy): its callback and cookie.
     CQXTBProxy *OwnProxy() const { return static_cast<CQXTBProxy *>(m_proxy.p()); }
@@ -233,5 +222,5 @@ private:
     WORD m_searchWidth = 0;
     WORD m_profileWidth = 0;
     WORD m_dialWidth = 0;
-    HWND m_dialEdit = nullptr;
+    CDialEditSubclass m_dialEdit;
 };

@@ -33,11 +33,10 @@ std::string Trimmed(const std::string &text)
 }
 
 // What every services toolbar of the process shares: browser windows run on threads of their own,
-// and each toolbar's building writes these again while another window may read them.
+// and each toolbar's building writes this again while another window may read it.
 struct SSharedState {
     std::mutex lock;
     std::array<std::string, CkiRoIEServicesToolbar::kProfileCount> profiles;
-    WNDPROC previousDialEditProc = nullptr;
 };
 
 SSharedState &Shared()
@@ -61,51 +60,6 @@ std::string CkiRoIEServicesToolbar::ProfileName(int profile)
 {
     std::lock_guard guard(Shared().lock);
     return profile >= 0 && profile < kProfileCount ? Shared().profiles[profile] : std::string();
-}
-
-void CkiRoIEServicesToolbar::SubclassDialEdit()
-{
-    CWnd *edit = m_dialBox.GetEditCtrl();
-    if (!edit || !edit->GetSafeHwnd())
-        return;
-    m_dialEdit = edit->GetSafeHwnd();
-    std::lock_guard guard(Shared().lock);
-    const auto previous = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtr(m_dialEdit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DialEditSubclassProc)));
-    if (previous != &DialEditSubclassProc)
-        Shared().previousDialEditProc = previous;
-}
-
-void CkiRoIEServicesToolbar::RestoreDialEdit()
-{
-    if (!m_dialEdit)
-        return;
-    std::lock_guard guard(Shared().lock);
-    if (::IsWindow(m_dialEdit) && Shared().previousDialEditProc &&
-        reinterpret_cast<WNDPROC>(GetWindowLongPtr(m_dialEdit, GWLP_WNDPROC)) == &DialEditSubclassProc)
-        SetWindowLongPtr(m_dialEdit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Shared().previousDialEditProc));
-    m_dialEdit = nullptr;
-}
-
-LRESULT CkiRoIEServicesToolbar::DialEditSubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_GETDLGCODE:
-        return DLGC_WANTALLKEYS;
-    case WM_MOUSEWHEEL:
-    case 0x26:
-    case 0x28:
-        return 0;
-    default:
-        break;
-    }
-    WNDPROC previous = nullptr;
-    {
-        std::lock_guard guard(Shared().lock);
-        previous = Shared().previousDialEditProc;
-    }
-    return previous ? CallWindowProc(previous, hwnd, message, wParam, lParam)
-                    : ::DefWindowProc(hwnd, message, wParam, lParam);
 }
 
 void CkiRoIEServicesToolbar::ResetBox(CHintComboBox &box, ESPFeatureAvailability feature)
@@ -133,21 +87,6 @@ void CkiRoIEServicesToolbar::ResetDialBox()
     Trace("ResetDialBox", "End");
 }
 
-void CkiRoIEServicesToolbar::FillBox(CComboBoxEx &box, SAFEARRAY *list)
-{
-    box.ResetContent();
-    // An entry the box refuses is skipped; the ones after it close the gap.
-    INT_PTR next = 0;
-    for (const std::string &text : ServerStrings(list)) {
-        COMBOBOXEXITEM item;
-        item.mask = CBEIF_TEXT;
-        item.iItem = next;
-        item.pszText = const_cast<char *>(text.c_str());
-        if (box.InsertItem(&item) >= 0)
-            ++next;
-    }
-}
-
 void CkiRoIEServicesToolbar::SetupRecentList(CHintComboBox &box, ESPFeatureAvailability feature,
                                              HRESULT (IQXTBProxy::*get)(SAFEARRAY **))
 {
@@ -156,7 +95,7 @@ void CkiRoIEServicesToolbar::SetupRecentList(CHintComboBox &box, ESPFeatureAvail
     SAFEARRAY *list = nullptr;
     if (FAILED(((*m_proxy).*get)(&list)))
         list = nullptr;
-    FillBox(box, list);
+    FillRecentBox(box, list);
     SafeArrayDestroy(list);
 }
 

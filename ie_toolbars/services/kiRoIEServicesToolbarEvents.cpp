@@ -390,6 +390,6 @@ void CkiRoIEServicesToolbar::RefreshRecentList(CHintComboBox &box, ESPFeatureAva
 {
     Trace(operation, "Begin");
     if (IsStringArray(list) && GetSafeHwnd() && box.GetSafeHwnd() && IsFeatureVisible(feature))
-        FillBox(box, list);
+        FillRecentBox(box, list);
     Trace(operation, "End");
 }

@@ -419,7 +419,7 @@ TEST_F(ServicesToolbarTest, TheDialEditWantsEveryKeyKeepsTheWheelAndGetsItsProce
         SCOPED_TRACE(window);
         const HWND edit = edits[window - 1];
         EXPECT_EQ(GetWindowLongPtr(edit, GWLP_WNDPROC),
-                  reinterpret_cast<LONG_PTR>(&CkiRoIEServicesToolbar::DialEditSubclassProc));
+                  reinterpret_cast<LONG_PTR>(&CDialEditSubclass::Procedure));
         OnThread(window, [&] {
             EXPECT_EQ(::SendMessage(edit, WM_GETDLGCODE, 0, 0), DLGC_WANTALLKEYS);
             EXPECT_EQ(::SendMessage(edit, WM_MOUSEWHEEL, static_cast<WPARAM>(120) << 16, 0), 0);
