@@ -65,18 +65,7 @@ void CkiRoIECallControlToolbar::UpdateIconState()
 int CkiRoIECallControlToolbar::UpdateInConference()
 {
     Trace("UpdateInConference", "Begin");
-    SAFEARRAY *ids = nullptr;
-    int count = 0;
-    // An array of another kind is not used: the marks stay as they were.
-    if (m_proxy && m_proxy->GetConferenceCallsIDs(&ids) == S_OK && IsStringArray(ids)) {
-        const std::vector<std::string> conference = ServerStrings(ids);
-        m_linesBox.ClearConferenceMarks();
-        for (const std::string &id : conference)
-            m_linesBox.MarkInConference(id);
-        m_linesBox.RefreshItemTexts();
-        count = static_cast<int>(conference.size());
-    }
-    SafeArrayDestroy(ids);
+    const int count = MarkConferenceCalls(m_linesBox);
     Trace("UpdateInConference", "End");
     return count;
 }

@@ -95,3 +95,19 @@ void CLibraryToolbar::FillRecentBox(CComboBoxEx &box, SAFEARRAY *list)
             ++next;
     }
 }
+
+int CLibraryToolbar::MarkConferenceCalls(CLinesComboBox &linesBox)
+{
+    SAFEARRAY *ids = nullptr;
+    int count = 0;
+    if (m_proxy && SUCCEEDED(m_proxy->GetConferenceCallsIDs(&ids)) && IsStringArray(ids)) {
+        const std::vector<std::string> conference = ServerStrings(ids);
+        linesBox.ClearConferenceMarks();
+        for (const std::string &id : conference)
+            linesBox.MarkInConference(id);
+        linesBox.RefreshItemTexts();
+        count = static_cast<int>(conference.size());
+    }
+    SafeArrayDestroy(ids);
+    return count;
+}

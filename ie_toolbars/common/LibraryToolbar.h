@@ -7,6 +7,7 @@
 
 #include "ie_toolbars/common/IQXTBProxy.h"
 #include "ie_toolbars/common/K31Toolbar.h"
+#include "ie_toolbars/common/LinesComboBox.h"
 #include "ie_toolbars/common/ToolbarLibrary.h"
 
 #include "core/ApplicationDataModel.h"
@@ -38,6 +39,10 @@ protected:
     // Fills an editable box with the strings of a server list (the box emptied first); an entry
     // the box refuses is skipped and the ones after it close the gap.
     static void FillRecentBox(CComboBoxEx &box, SAFEARRAY *list);
+    // Marks the calls of the server's conference in the lines box and gives their number. The
+    // server's array is freed here; anything but an array of call ids leaves the marks as they were
+    // (0).
+    int MarkConferenceCalls(CLinesComboBox &linesBox);
 
     CApplicationDataModel m_settings;
     CComPtr<IQXTBProxy> m_proxy;

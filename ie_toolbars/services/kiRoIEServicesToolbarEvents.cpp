@@ -347,18 +347,7 @@ bool CkiRoIEServicesToolbar::CanConference(int inConference) const
 int CkiRoIEServicesToolbar::UpdateInConference()
 {
     Trace("UpdateInConference", "Begin");
-    int count = 0;
-    SAFEARRAY *ids = nullptr;
-    // The server's answer is this toolbar's to free; only an array of call ids is read.
-    if (m_proxy && SUCCEEDED(m_proxy->GetConferenceCallsIDs(&ids)) && IsStringArray(ids)) {
-        const std::vector<std::string> conference = ServerStrings(ids);
-        m_linesBox.ClearConferenceMarks();
-        for (const std::string &id : conference)
-            m_linesBox.MarkInConference(id);
-        m_linesBox.RefreshItemTexts();
-        count = static_cast<int>(conference.size());
-    }
-    SafeArrayDestroy(ids);
+    const int count = MarkConferenceCalls(m_linesBox);
     Trace("UpdateInConference", "End");
     return count;
 }
