@@ -1,9 +1,9 @@
 #pragma once
-// One item's window in the Outlook host (class "rctrl_renwnd32"). Activate raises the window and
-// tells every sink; Close tells the sinks, destroys the window and drops the item, so a later
-// CurrentItem returns E_FAIL. Left and Top are read from the window itself. Only an item opened
-// in the HTML editor has a document, and it is also drawn in a view window on its own thread,
-// where a host operation can select text.
+// A window the host opens to show one item (a contact, a mail). It is a real top-level window
+// of class "rctrl_renwnd32", so an add-in that looks for the foreground item window finds it, and
+// its position is where the window is. An item opened in the HTML editor also gets a document and
+// a view on a thread of its own, in which tests select text as a user would. Once closed, the
+// window and the item are gone and the calls that need them fail.
 
 #include "hosts/browser/HtmlDocumentStandIn.h"
 #include "hosts/browser/HtmlViewThread.h"
@@ -39,15 +39,15 @@ public:
     HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
     HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint **point) override;
 
-    // Close to the sinks, then the window goes. Once.
+    // Tells the sinks the window is closing, then destroys it; a second call does nothing.
     void Close();
     bool Closed() const { return m_closed; }
-    // The user selects `text` in the HTML view; false without one.
+    // Selects `text` in the HTML view, as a user's drag would; false for an item without a view.
     bool SelectInView(const std::string &text);
     // The HTML item's view; null for other items.
     browser_host::CHtmlViewThread *View() const { return m_view.get(); }
     HWND Window() const { return m_window; }
-    // Its command bars; null once it has closed.
+    // The window's command bars; null once it has closed.
     COfficeCommandBars *Bars() const { return m_commandBars.p(); }
 
 private:

@@ -1,6 +1,6 @@
 #pragma once
-// The list of item windows currently open in the Outlook host; closing one removes it. Opening
-// one fires NewInspector to the sinks.
+// The item windows open in the host, in the order they opened. An add-in learns of each new one
+// through NewInspector; a closed one leaves the list.
 
 #include "hosts/browser/ThreadCheck.h"
 #include "hosts/outlook/OutlookInspector.h"
@@ -20,9 +20,9 @@ public:
     HRESULT Item(VARIANT index, IDispatch **inspector) override;
     HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint **point) override;
 
-    // Lists the inspector and fires NewInspector with it.
+    // Adds a window that has just opened and tells the sinks about it.
     void Opened(COutlookInspector *inspector);
-    // Closes it and takes it off the list.
+    // Closes the window and takes it off the list.
     void Close(COutlookInspector *inspector);
     std::vector<CComPtr<COutlookInspector>> &List() { return m_list; }
 
