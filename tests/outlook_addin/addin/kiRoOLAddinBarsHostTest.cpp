@@ -3,6 +3,7 @@
 // bar's stored visibility and place; the histories in the boxes; a second connection in the same
 // Outlook run; and what a missing or failing explorer leaves.
 #include "tests/outlook_addin/FaceTesting.h"
+#include "tests/outlook_addin/addin/AddinBarControls.h"
 #include "tests/outlook_addin/addin/AddinHostFixture.h"
 
 #include "hosts/outlook/OfficeCommandBars.h"
@@ -21,11 +22,6 @@
 
 namespace addin_host_test {
 namespace {
-
-constexpr const char *kServicesBar = "Telephony Toolbar Services";
-constexpr const char *kCallControlBar = "Telephony Toolbar Call Control ";
-constexpr const char *kVersion14 = "version=14.0.4760.1000";
-constexpr const char *kVersion9 = "version=9.0.0.2711";
 
 // A control as Outlook's side has it. A control that is no button has style -1 and no face.
 struct SControl {
@@ -47,26 +43,6 @@ struct SBar {
     LONG position = -1, left = -1, top = -1, width = -1, rowIndex = -1;
     LONG controls = 0;
 };
-
-bool SamePixels(const SPixels &a, const SPixels &b)
-{
-    return a.width == b.width && a.height == b.height && a.bgra == b.bgra;
-}
-
-// The add-in library's face bitmap (the file its resource is made of), as the faces load it;
-// empty for 0.
-SPixels LibraryFace(UINT id)
-{
-    SPixels pixels;
-    if (!id)
-        return pixels;
-    const std::string file = std::string(QX_OUTLOOK_FACES_FOLDER) + "/face_" + std::to_string(id) + ".bmp";
-    const auto bitmap = static_cast<HBITMAP>(
-        LoadImage(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_LOADMAP3DCOLORS));
-    GetBitmapPixels(bitmap, &pixels);
-    DeleteObject(bitmap);
-    return pixels;
-}
 
 // The installation's conf folder of the add-in (the same registry gives the same folder).
 std::string ConfFile(const std::string &name)

@@ -6,6 +6,7 @@
 // The services buttons and boxes have no captions, so the user's acts find them by their tags and
 // go through the stand-in's own acts (a click only on a shown, enabled button; typing committed
 // with Enter; a pick from the list), as the host's driver does for a caption.
+#include "tests/outlook_addin/addin/AddinBarControls.h"
 #include "tests/outlook_addin/addin/AddinHostFixture.h"
 
 #include "hosts/outlook/OfficeButton.h"
@@ -21,9 +22,6 @@
 namespace addin_host_test::services {
 namespace {
 
-constexpr const char *kServicesBar = "Telephony Toolbar Services";
-constexpr const char *kCallControlBar = "Telephony Toolbar Call Control ";
-constexpr const char *kVersion14 = "version=14.0.4760.1000";
 constexpr const char *kAnywhereTag = "kiRo Services: QX ANYWHERE";
 constexpr const char *kPhoneTag = "kiRo Call Control : PHONE NUM";
 constexpr const char *kSearchTag = "kiRo Services: SEARCH_CONTACTS";
@@ -35,14 +33,6 @@ constexpr const char *kLoginTag = "kiRo Services: LOGIN";
 constexpr const char *kLoggedIn = "session 2\nservices-state 2\nservice 0|2\nservice 1|2\nservice 2|2\n"
                                   "service 3|2\nservice 5|2\nservice 6|2\nservice 11|2\nservice 12|2\n"
                                   "call-history 2\ntarvex 1|0\n";
-
-// A control as the user sees it.
-struct SSeen {
-    bool found = false;
-    bool enabled = false;
-    LONG state = 0;
-    std::string tooltip, text;
-};
 
 struct SItem {
     std::string caption;
@@ -73,53 +63,6 @@ protected:
         ASSERT_EQ(m_control.Connect(), S_OK);
     }
 
-    // Runs `act` on Outlook's main thread with the control of the tag on the add-in's bars (or in
-    // their pop-ups); false when there is none.
-    static bool OnTag(COutlookHost &host, const std::string &tag, const std::function<void(CommandBarControl *)> &act)
-    {
-        bool found = false;
-        host.Run([&] {
-            CComPtr<_Explorer> explorer = static_cast<_Application &>(host.Application()).ActiveExplorer();
-            CComQIPtr<CommandBars> bars(explorer->GetCommandBars());
-            std::function<CComPtr<CommandBarControl>(CommandBarControls *)> find =
-                [&](CommandBarControls *controls) -> CComPtr<CommandBarControl> {
-                for (LONG index = 1; index <= controls->GetCount(); ++index) {
-                    CComPtr<CommandBarControl> control = controls->GetItem(index);
-                    if (std::string(control->GetTag()) == tag)
-                        return control;
-                    if (CComQIPtr<CommandBarPopup> popup{control.p()})
-                        if (CComPtr<CommandBarControl> inner = find(popup->GetControls()))
-                            return inner;
-                }
-                return nullptr;
-            };
-            for (const char *name : {kServicesBar, kCallControlBar})
-                if (CComPtr<CommandBarControl> control = find(bars->GetItem(_bstr_t(name))->GetControls())) {
-                    found = true;
-                    act(control);
-                    return;
-                }
-        });
-        return found;
-    }
-    static bool Click(COutlookHost &host, const std::string &tag)
-    {
-        bool clicked = false;
-        OnTag(host, tag, [&](CommandBarControl *control) {
-            auto *button = dynamic_cast<outlook_host::COfficeButton *>(control);
-            clicked = button && button->Click();
-        });
-        return clicked;
-    }
-    static bool Type(COutlookHost &host, const std::string &tag, const std::string &text)
-    {
-        bool typed = false;
-        OnTag(host, tag, [&](CommandBarControl *control) {
-            auto *box = dynamic_cast<outlook_host::COfficeComboBox *>(control);
-            typed = box && box->TypeAndCommit(text);
-        });
-        return typed;
-    }
     static bool Pick(COutlookHost &host, const std::string &tag, const std::string &item)
     {
         bool picked = false;
@@ -130,37 +73,6 @@ protected:
             picked = found != items.end() && box->Pick(static_cast<LONG>(found - items.begin()) + 1);
         });
         return picked;
-    }
-    static SSeen See(COutlookHost &host, const std::string &tag)
-    {
-        SSeen seen;
-        OnTag(host, tag, [&](CommandBarControl *control) {
-            seen.found = true;
-            seen.enabled = control->GetEnabled();
-            seen.tooltip = static_cast<const char *>(control->GetTooltipText());
-            if (CComQIPtr<_CommandBarButton> button{control})
-                seen.state = button->GetState();
-            if (CComQIPtr<_CommandBarComboBox> box{control})
-                seen.text = static_cast<const char *>(box->GetText());
-        });
-        return seen;
-    }
-    static std::vector<std::string> ListOf(COutlookHost &host, const std::string &tag)
-    {
-        std::vector<std::string> items;
-        OnTag(host, tag, [&](CommandBarControl *control) {
-            if (auto *box = dynamic_cast<outlook_host::COfficeComboBox *>(control))
-                items = box->Items();
-        });
-        return items;
-    }
-    // As the later handlers will (the selection, the call-control bar): a control made usable.
-    static void Enable(COutlookHost &host, const std::string &tag)
-    {
-        OnTag(host, tag, [&](CommandBarControl *control) {
-            control->PutVisible(true);
-            control->PutEnabled(true);
-        });
     }
     // As the selection will: the Dial Contact pop-up and its Business button usable, with `tag`.
     static void SetBusinessTag(COutlookHost &host, const std::string &tag)
@@ -203,15 +115,6 @@ protected:
         }
     }
 
-    // Fires event lines and waits until the add-in's handler `handler` has ended `times` more
-    // times.
-    void FireAndWait(const std::string &lines, const std::string &handler, long times = 1)
-    {
-        const long before = Occurrences(Log(), Entry(handler, "End"));
-        ASSERT_EQ(m_control.Fire(lines), S_OK);
-        ASSERT_TRUE(Eventually([&] { return Occurrences(Log(), Entry(handler, "End")) >= before + times; }))
-            << lines;
-    }
 };
 
 } // namespace
@@ -353,7 +256,10 @@ TEST_F(kiRoOLAddinServicesHostTest, EachServicesButtonFollowsItsConfigurationAnd
         {0, "kiRo Services: CFA"}, {1, "kiRo Services: CFB"},           {2, "kiRo Services: CFNA"},
         {3, "kiRo Services: DND"}, {5, "kiRo Services: REMOTE OFFICE"}, {6, "kiRo Services: CLIDB"}};
     for (const int session : {0, 2}) {
-        FireAndWait("OnSessionStateChanged " + std::to_string(session), "OnSessionStateChanged");
+        // The server's whole state reports the session too; a new state also handles the full
+        // update it asks for.
+        ASSERT_EQ(m_control.Script("session " + std::to_string(session)), "");
+        FireAndWait("OnSessionStateChanged " + std::to_string(session), "OnSessionStateChanged3", session == 0 ? 1 : 2);
         for (const auto &[service, tag] : toggles)
             for (const int state : {0, 1, 2}) {
                 SCOPED_TRACE(testing::Message() << "session " << session << ", service " << service << ", state "
@@ -405,9 +311,15 @@ TEST_F(kiRoOLAddinServicesHostTest, TheServicesStateEnablesTheServicesButtonAndW
     struct SCase {
         int session, services;
     };
+    int session = 0;
     for (const SCase c : {SCase{0, 2}, SCase{2, 2}, SCase{2, 0}, SCase{2, 5}}) {
         SCOPED_TRACE(testing::Message() << "session " << c.session << ", services " << c.services);
-        FireAndWait("OnSessionStateChanged " + std::to_string(c.session), "OnSessionStateChanged");
+        // The server's whole state reports the session too; a new state also handles the full
+        // update it asks for.
+        ASSERT_EQ(m_control.Script("session " + std::to_string(c.session)), "");
+        FireAndWait("OnSessionStateChanged " + std::to_string(c.session), "OnSessionStateChanged3",
+                    c.session == session ? 1 : 2);
+        session = c.session;
         FireAndWait("OnServiceStateChanged " + std::to_string(c.services), "OnServiceStateChanged");
         EXPECT_EQ(See(host, "kiRo Services: SERVICES").enabled, c.services == 2);
         for (const char *tag : both)
@@ -555,15 +467,19 @@ TEST_F(kiRoOLAddinServicesHostTest, AnywhereKeepsItsTenSlotsAndFollowsTheServers
         SCOPED_TRACE(c.name);
         COutlookHost &host = Start(kLoggedIn + c.script);
         EXPECT_EQ(AnywhereItems(host), c.items);
+        // Built at each of the two full updates of the connection: the add-in's own, and the one
+        // its new logged-in state asks for.
         EXPECT_EQ(Occurrences(Log(), Entry("BuildAnywhereMenu", "3 Anywhere locations left out of the menu")),
-                  c.leftOutLogged);
+                  2 * c.leftOutLogged);
         EndOutlookAndServer();
     }
 
     COutlookHost &host = Start(std::string(kLoggedIn) + "location 1|Home|1\n");
     ASSERT_EQ(AnywhereItems(host).size(), 2u);
-    ASSERT_EQ(m_control.Script("feature 78|0\n"), "");
-    FireAndWait("OnSessionStateChanged 0\nOnServiceConfigChanged 12|1", "OnServiceConfigChanged");
+    // Logged out, as the server's whole state (which the new state asks for) says too.
+    ASSERT_EQ(m_control.Script("feature 78|0\nsession 0\n"), "");
+    FireAndWait("OnSessionStateChanged 0", "OnSessionStateChanged3", 2);
+    FireAndWait("OnServiceConfigChanged 12|1", "OnServiceConfigChanged");
     EXPECT_EQ(AnywhereItems(host).size(), 2u) << "the feature hidden: nothing changes";
     ASSERT_EQ(m_control.Script("feature 78|1\n"), "");
     m_control.ClearCalls();
