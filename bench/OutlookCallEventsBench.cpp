@@ -10,11 +10,10 @@
 
 #include "bench/BenchRun.h"
 #include "bench/FakeServerBench.h"
-#include "hosts/outlook/OutlookFiles.h"
+#include "bench/OutlookAddinBench.h"
 #include "hosts/outlook/OutlookHost.h"
 
 #include "testing/support/LibraryChecks.h"
-#include "testing/support/RegistrySeed.h"
 
 #include <chrono>
 #include <cstdio>
@@ -70,18 +69,11 @@ int Measure()
     testing_fake_sp::CFakeServerControl control;
     if (!bench_fake_sp::StartFakeServer(control))
         return 1;
-    // A logged-in user who ran this version before, in English, logging errors only.
-    testing_support::SeedRegistry("[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel]\n\"version\"=\"18.0\"\n"
-                                  "[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel]\n\"version\"=\"18.0\"\n"
-                                  "[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings]\n"
-                                  "\"logLevel\"=dword:00000003\n"
-                                  "[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language]\n"
-                                  "\"langExt\"=\"en_US\"\n");
+    bench_outlook::SeedUserAndOutlook();
+    // The user is logged in; the active-call history names the first two calls.
     if (!control.Script("session 2\nhistory 0|c1\nhistory 1|c2\n").empty())
         throw std::runtime_error("the fake refused the script");
-    outlook_host::Files().SetSwitches({"version=14.0.4760.1000"});
-    if (testing_support::CallLibraryExport(QX_OUTLOOK_ADDIN_LIBRARY, "DllRegisterServer") != S_OK)
-        throw std::runtime_error("the add-in did not register");
+    bench_outlook::RegisterAddin(QX_OUTLOOK_ADDIN_LIBRARY);
 
     SRun runs[3];
     const int listed[3] = {1, 3, 10};
