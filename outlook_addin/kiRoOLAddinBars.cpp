@@ -445,11 +445,6 @@ void CkiRoOLAddin::UpdateToolbars(CommandBarControl *control, bool setFocus)
     ::UpdateToolbars(m_spApplication, m_nOutlookVersion, control, setFocus);
 }
 
-void CkiRoOLAddin::FillLinesCombo() { TraceEvent("FillLinesCombo"); }
-void CkiRoOLAddin::EnableCallControlControls(bool) { TraceEvent("EnableCallControlControls"); }
-
-HRESULT CkiRoOLAddin::OnCCButtonClick(IDispatch *, VARIANT_BOOL *) { return TraceEvent("OnCCButtonClick"); }
-HRESULT CkiRoOLAddin::OnLinesChange(IDispatch *) { return TraceEvent("OnLinesChange"); }
 HRESULT CkiRoOLAddin::OnNewInspector(IDispatch *) { return TraceEvent("OnNewInspector"); }
 HRESULT CkiRoOLAddin::OnSelectionChange() { return TraceEvent("OnSelectionChange"); }
 HRESULT CkiRoOLAddin::OnExplorerActivate() { return S_OK; }

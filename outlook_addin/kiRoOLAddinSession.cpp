@@ -173,7 +173,7 @@ HRESULT CkiRoOLAddin::OnLoginButtonClick(IDispatch *, VARIANT_BOOL *)
 {
     TraceBegin("OnLoginButtonClick");
     try {
-        EmptyCallsForLogin();
+        ForgetAllCalls();
         Logon();
     } catch (const _com_error &error) {
         TraceInfo("OnLoginButtonClick", ComErrorText(error));
@@ -181,9 +181,6 @@ HRESULT CkiRoOLAddin::OnLoginButtonClick(IDispatch *, VARIANT_BOOL *)
     TraceEnd("OnLoginButtonClick");
     return S_OK;
 }
-
-// The call list is the call-control bar's: until it is built there is nothing to empty.
-void CkiRoOLAddin::EmptyCallsForLogin() {}
 
 void CkiRoOLAddin::Logon()
 {

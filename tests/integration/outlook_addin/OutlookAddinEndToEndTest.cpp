@@ -4,7 +4,7 @@
 // its state, and Outlook's end releasing the server, which logs out and ends.
 #include "testing/server_program/ServerProcessFixture.h"
 
-#include "tests/outlook_addin/addin/AddinBarControls.h"
+#include "tests/outlook_addin/addin/BarControls.h"
 
 #include "hosts/outlook/OutlookFiles.h"
 #include "hosts/outlook/OutlookHost.h"
@@ -24,10 +24,13 @@
 namespace server_process_e2e {
 namespace {
 
+using addin_host_test::Click;
 using addin_host_test::LibraryFace;
 using addin_host_test::SamePixels;
-using namespace office_bars;
+using addin_host_test::See;
+using addin_host_test::Type;
 
+constexpr const char *kVersion14 = "version=14.0.4760.1000";
 constexpr const char *kLoginTag = "kiRo Services: LOGIN";
 constexpr const char *kPhoneTag = "kiRo Call Control : PHONE NUM";
 constexpr const char *kGroupDirectoryTag = "kiRo Services: GROUP DIR";

@@ -94,9 +94,9 @@ inline std::string HyperlinkWarning(const std::string &path)
 // What a connecting add-in asks the server, in order: its display cookie, the user's name (the
 // login button's tooltip), whether each gated control of the services bar shows (in the bar's
 // order; the blocking button never shows) and the search history, the same for the call-control
-// bar with the dial history, then the whole state, whose session event (the state the add-in
-// starts in) asks nothing and whose speed dial and Anywhere events ask whether those features
-// show.
+// bar with the dial history, the selected line and the current calls, then the whole state, whose
+// session event (the state the add-in starts in) asks nothing and whose speed dial and Anywhere
+// events ask whether those features show.
 inline std::vector<std::string> ConnectionCalls()
 {
     std::vector<std::string> calls{"GetHTMLDisplayCookie", "GetUserName"};
@@ -106,6 +106,8 @@ inline std::vector<std::string> ConnectionCalls()
     for (int feature = 63; feature <= 71; ++feature)
         calls.push_back("GetFeatureAvailability " + std::to_string(feature));
     calls.push_back("GetDialMRUList");
+    calls.push_back("LinesBoxGetSel");
+    calls.push_back("GetCurrentCalls");
     calls.push_back("RequestFullUpdate");
     calls.push_back("GetFeatureAvailability 57");
     calls.push_back("GetFeatureAvailability 78");

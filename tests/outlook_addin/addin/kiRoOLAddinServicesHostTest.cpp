@@ -6,8 +6,8 @@
 // The services buttons and boxes have no captions, so the user's acts find them by their tags and
 // go through the stand-in's own acts (a click only on a shown, enabled button; typing committed
 // with Enter; a pick from the list), as the host's driver does for a caption.
-#include "tests/outlook_addin/addin/AddinBarControls.h"
 #include "tests/outlook_addin/addin/AddinHostFixture.h"
+#include "tests/outlook_addin/addin/BarControls.h"
 
 #include "hosts/outlook/OfficeButton.h"
 #include "hosts/outlook/OfficeComboBox.h"
@@ -22,6 +22,9 @@
 namespace addin_host_test::services {
 namespace {
 
+constexpr const char *kServicesBar = "Telephony Toolbar Services";
+constexpr const char *kCallControlBar = "Telephony Toolbar Call Control ";
+constexpr const char *kVersion14 = "version=14.0.4760.1000";
 constexpr const char *kAnywhereTag = "kiRo Services: QX ANYWHERE";
 constexpr const char *kPhoneTag = "kiRo Call Control : PHONE NUM";
 constexpr const char *kSearchTag = "kiRo Services: SEARCH_CONTACTS";
@@ -63,16 +66,13 @@ protected:
         ASSERT_EQ(m_control.Connect(), S_OK);
     }
 
-    static bool Pick(COutlookHost &host, const std::string &tag, const std::string &item)
+    // As the later handlers will (the selection, the call-control bar): a control made usable.
+    static void Enable(COutlookHost &host, const std::string &tag)
     {
-        bool picked = false;
         OnTag(host, tag, [&](CommandBarControl *control) {
-            auto *box = dynamic_cast<outlook_host::COfficeComboBox *>(control);
-            const std::vector<std::string> items = box ? box->Items() : std::vector<std::string>{};
-            const auto found = std::find(items.begin(), items.end(), item);
-            picked = found != items.end() && box->Pick(static_cast<LONG>(found - items.begin()) + 1);
+            control->PutVisible(true);
+            control->PutEnabled(true);
         });
-        return picked;
     }
     // As the selection will: the Dial Contact pop-up and its Business button usable, with `tag`.
     static void SetBusinessTag(COutlookHost &host, const std::string &tag)
@@ -114,7 +114,6 @@ protected:
             EXPECT_EQ(See(host, tag).text, placeholder) << typed;
         }
     }
-
 };
 
 } // namespace

@@ -2,8 +2,8 @@
 // session state on both bars, the login button, pages shown through the web view of the
 // "Telephony Toolbar" folder, the refresh timer's focus move, and the explorer's Close and
 // Deactivate.
-#include "tests/outlook_addin/addin/AddinBarControls.h"
 #include "tests/outlook_addin/addin/AddinHostFixture.h"
+#include "tests/outlook_addin/addin/BarControls.h"
 
 #include "hosts/outlook/OutlookExplorer.h"
 
@@ -19,6 +19,10 @@ namespace {
 using outlook_host::COutlookExplorer;
 using outlook_host::COutlookFolder;
 
+constexpr const char *kServicesBar = "Telephony Toolbar Services";
+constexpr const char *kCallControlBar = "Telephony Toolbar Call Control ";
+constexpr const char *kVersion14 = "version=14.0.4760.1000";
+constexpr const char *kVersion9 = "version=9.0.0.2711";
 constexpr const char *kLoginTag = "kiRo Services: LOGIN";
 constexpr const char *kPhoneTag = "kiRo Call Control : PHONE NUM";
 constexpr const char *kCallHistoryTag = "kiRo Services: CALL HISTORY";
@@ -48,6 +52,15 @@ std::optional<DWORD> HistoryValue(const char *name)
     const LSTATUS status = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE *>(&value), &size);
     RegCloseKey(key);
     return status == ERROR_SUCCESS ? std::optional<DWORD>(value) : std::nullopt;
+}
+
+// As the other handlers do (the selection, the call-control bar): a control made usable, or not.
+void Enable(COutlookHost &host, const std::string &tag, bool enabled = true)
+{
+    OnTag(host, tag, [&](CommandBarControl *control) {
+        control->PutVisible(true);
+        control->PutEnabled(enabled);
+    });
 }
 
 class kiRoOLAddinSessionHostTest : public kiRoOLAddinHostTest {

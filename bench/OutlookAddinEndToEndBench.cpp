@@ -15,9 +15,9 @@
 #include "bench/ProcessMemory.h"
 #include "hosts/outlook/OutlookFiles.h"
 #include "hosts/outlook/OutlookHost.h"
-#include "testing/hosts_driver/OfficeBarControls.h"
 #include "testing/server_program/ServerInstallation.h"
 #include "testing/support/LibraryChecks.h"
+#include "tests/outlook_addin/addin/BarControls.h"
 
 #include "platform/com/CoApi.h"
 #include "platform/com/ComBSTR.h"
@@ -38,6 +38,7 @@ constexpr int kRounds = 15;
 constexpr const char *kNumber = "5551234";
 constexpr const char *kDial =
     "<action actionType=\"Dial\"><actionParam actionParamName=\"Number\">5551234</actionParam></action>";
+constexpr const char *kVersion14 = "version=14.0.4760.1000";
 constexpr const char *kLoginTag = "kiRo Services: LOGIN";
 constexpr const char *kPhoneTag = "kiRo Call Control : PHONE NUM";
 constexpr const char *kLinesTag = "kiRo Call Control : LINES";
@@ -49,12 +50,12 @@ public:
     int Run()
     {
         const long residentBefore = bench_memory::ResidentKiB();
-        outlook_host::Files().SetSwitches({office_bars::kVersion14});
+        outlook_host::Files().SetSwitches({kVersion14});
         m_host = std::make_unique<outlook_host::COutlookHost>(outlook_host::COutlookHost::EMode::Running);
         ConnectRawClient();
-        if (!office_bars::Click(*m_host, kLoginTag))
+        if (!addin_host_test::Click(*m_host, kLoginTag))
             throw std::runtime_error("the login button did not take the click");
-        Until([&] { return office_bars::See(*m_host, kPhoneTag).enabled; }, "the log-in");
+        Until([&] { return addin_host_test::See(*m_host, kPhoneTag).enabled; }, "the log-in");
         const long residentLoggedIn = bench_memory::ResidentKiB();
 
         std::vector<double> toDial, toItem, rawToDial, rawToEvent;
@@ -100,7 +101,7 @@ private:
     }
     bool CallListed() const
     {
-        for (const std::string &item : office_bars::ListOf(*m_host, kLinesTag))
+        for (const std::string &item : addin_host_test::ListOf(*m_host, kLinesTag))
             if (item.find(kNumber) != std::string::npos)
                 return true;
         return false;
@@ -110,7 +111,7 @@ private:
     {
         const std::size_t dials = Dials();
         const auto start = Clock::now();
-        if (!office_bars::Type(*m_host, kPhoneTag, kNumber))
+        if (!addin_host_test::Type(*m_host, kPhoneTag, kNumber))
             throw std::runtime_error("the phone box did not take the number");
         Until([&] { return Dials() > dials; }, "the simulator's dial");
         toDial.push_back(Ms(Clock::now() - start));
