@@ -436,7 +436,8 @@ void CBusTransport::Loop()
                 }
             // While another thread reads, only the bus's end is watched here (poll reports it
             // whatever is asked).
-            pollfd fds[3] = {{m_descriptor, 0, 0}, {m_wakeFd, POLLIN, 0}, {m_readers.GraceDescriptor(), POLLIN, 0}};
+            pollfd fds[3] = {
+                {m_descriptor, 0, 0}, {m_wakeFd, POLLIN, 0}, {m_readers.GraceDescriptor(), POLLIN, 0}};
             int timeoutMs = -1;
             if (reads) {
                 const auto data = m_connection->getEventLoopPollData();

@@ -258,7 +258,8 @@ TEST_F(SocketReaderTest, AShorterDocumentAfterALongerOneIsSavedAndLoggedWholeAnd
 {
     SetXmlTrafficLogOptions(true, 1 << 20);
     m_reader.EnableTrafficLog(true);
-    const std::string longer = KTPDocument("callUpdate", "<user><name>" + std::string(5000, 'x') + "</name></user>");
+    const std::string longer =
+        KTPDocument("callUpdate", "<user><name>" + std::string(5000, 'x') + "</name></user>");
     const std::string shorter = KTPDocument("registerResponse", "<user><password>hunter2</password></user>");
     const std::string masked = KTPDocument("registerResponse", "<user><password>********</password></user>");
     Connect(m_socket, LoopbackScript().Send(longer).Send(shorter).Hold());
