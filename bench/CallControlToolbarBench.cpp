@@ -14,7 +14,7 @@
 // arguments.
 
 #include "bench/BenchRun.h"
-#include "bench/EndToEndBench.h"
+#include "bench/CountingEventSink.h"
 #include "bench/ProcessMemory.h"
 #include "hosts/browser/BrowserHost.h"
 #include "testing/hosts_driver/BrowserDriver.h"
@@ -48,16 +48,36 @@
 
 namespace {
 
-using bench_e2e::Clock;
-using bench_e2e::CWatchingSink;
-using bench_e2e::Median;
-using bench_e2e::Ms;
-using bench_e2e::Until;
+using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 15;
 constexpr CLSID kServicesBand = MakeGuid("F10D927F-D3DF-4734-98AB-DD258253F5FD");
 constexpr CLSID kCallControlBand = MakeGuid("6F6690B9-C5DB-4F08-8833-F2EF4DEE956B");
 constexpr const char *kNumber = "5551234";
+constexpr auto kPatience = std::chrono::seconds(120);
+
+// Serves this thread's messages (the raw sink's events) until `condition` holds; the browser
+// host's manual clock never wakes a blocking wait, so the loop looks and yields.
+void Until(const std::function<bool()> &condition, const char *what)
+{
+    const auto deadline = Clock::now() + kPatience;
+    while (!condition()) {
+        MSG message;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&message);
+        if (Clock::now() > deadline)
+            throw std::runtime_error(std::string("gave up waiting for ") + what);
+        std::this_thread::yield();
+    }
+}
+
+double Ms(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 std::size_t Count(const std::string &text, const std::string &what)
 {
@@ -138,10 +158,15 @@ private:
         if (FAILED(CoCreateInstance(CLSID_QXSPProxy, nullptr, CLSCTX_LOCAL_SERVER, IID_IQXSP,
                                     reinterpret_cast<void **>(&m_raw))))
             throw std::runtime_error("the server program did not start");
-        m_sink.Attach(new CWatchingSink);
+        m_sink.Attach(new CCountingEventSink);
         if (FAILED(AtlAdvise(m_raw, m_sink, DIID__IQXSPEvents, &m_adviseCookie)))
             throw std::runtime_error("the raw client's sink was refused");
     }
+
+    // The raw client's events so far.
+    int Added() const { return m_sink->CountOf(DISPID_TelephonyAddCall); }
+    int Updated() const { return m_sink->CountOf(DISPID_TelephonyUpdateCall); }
+    int Removed() const { return m_sink->CountOf(DISPID_TelephonyRemoveCall); }
 
     HWND CallControl(int window) { return m_driver.BandWindow(window, kCallControlBand); }
     HWND LinesBox(int window) { return ::GetDlgItem(CallControl(window), 2035); }
@@ -162,19 +187,32 @@ private:
         return m_ui.ComboEntries(LinesBox(window)).size() == 1 && m_ui.Enabled(LinesBox(window)) &&
                m_ui.ComboSelection(LinesBox(window)) == 0;
     }
-    std::string CallId() { return bench_e2e::FirstCallId(m_raw); }
+    std::string CallId()
+    {
+        SAFEARRAY *calls = nullptr;
+        std::string id;
+        SCallInfo *infos = nullptr;
+        if (SUCCEEDED(m_raw->GetCurrentCalls(&calls)) && calls &&
+            SUCCEEDED(SafeArrayAccessData(calls, reinterpret_cast<void **>(&infos)))) {
+            if (calls->rgsabound[0].cElements > 0)
+                id = BstrToUtf8(infos[0].bstrCallID);
+            SafeArrayUnaccessData(calls);
+        }
+        SafeArrayDestroy(calls);
+        return id;
+    }
 
     double ClickToDial()
     {
         if (FAILED(m_host.FocusBand(1, kCallControlBand)) || !m_ui.ReplaceText(DialEdit(1), kNumber))
             throw std::runtime_error("the dial box did not take the number");
-        const int active = m_sink->updated;
+        const int active = Updated();
         const auto start = Clock::now();
         m_host.SendKey(1, WM_KEYUP, VK_RETURN);
         Until([&] { return CallShownIn(1) && CallShownIn(2); }, "the call in both lines boxes");
         const double ms = Ms(Clock::now() - start);
         // The far end answers: the call is active (and can be held) before it is measured further.
-        Until([&] { return m_sink->updated > active && ButtonEnabled(1, 2029) && ButtonEnabled(2, 2029); },
+        Until([&] { return Updated() > active && ButtonEnabled(1, 2029) && ButtonEnabled(2, 2029); },
               "the answered call");
         return ms;
     }
@@ -200,34 +238,34 @@ private:
 
     void EndCall()
     {
-        const int removed = m_sink->removed;
+        const int removed = Removed();
         CComBSTR id(CallId().c_str());
         m_raw->EndCall(id);
-        Until([&] { return m_sink->removed > removed && !m_ui.Enabled(LinesBox(1)) && !m_ui.Enabled(LinesBox(2)); },
+        Until([&] { return Removed() > removed && !m_ui.Enabled(LinesBox(1)) && !m_ui.Enabled(LinesBox(2)); },
               "the ended call");
     }
 
     double RawDial()
     {
-        const int added = m_sink->added;
-        const int updated = m_sink->updated;
+        const int added = Added();
+        const int updated = Updated();
         CComBSTR number(kNumber);
         const auto start = Clock::now();
         m_raw->DialNumber(number);
-        Until([&] { return m_sink->added > added; }, "TelephonyAddCall");
+        Until([&] { return Added() > added; }, "TelephonyAddCall");
         const double ms = Ms(Clock::now() - start);
-        Until([&] { return m_sink->updated > updated && ButtonEnabled(1, 2029) && ButtonEnabled(2, 2029); },
+        Until([&] { return Updated() > updated && ButtonEnabled(1, 2029) && ButtonEnabled(2, 2029); },
               "the answered call");
         return ms;
     }
 
     double RawHold()
     {
-        const int updated = m_sink->updated;
+        const int updated = Updated();
         CComBSTR id(CallId().c_str());
         const auto start = Clock::now();
         m_raw->HoldCall(id);
-        Until([&] { return m_sink->updated > updated; }, "TelephonyUpdateCall");
+        Until([&] { return Updated() > updated; }, "TelephonyUpdateCall");
         const double ms = Ms(Clock::now() - start);
         Until([&] { return !ButtonEnabled(1, 2029) && !ButtonEnabled(2, 2029); }, "the held call's buttons");
         return ms;
@@ -237,7 +275,7 @@ private:
     CUiDriver m_ui;
     CBrowserDriver m_driver;
     IQXSP *m_raw = nullptr;
-    CComPtr<CWatchingSink> m_sink;
+    CComPtr<CCountingEventSink> m_sink;
     DWORD m_adviseCookie = 0;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
-// What the end-to-end benchmarks share: a raw client's sink that counts the server's events, a
-// wait that serves this thread's messages (the hosts run manual clocks, on which a blocking wait
-// never wakes), and the median of rounds in milliseconds.
+// What the end-to-end benchmarks share: a wait that serves this thread's messages (the hosts run
+// manual clocks, on which a blocking wait never wakes), the median of rounds in milliseconds, and
+// the server's first call.
 
 #include "server_process/contract/IQXSP.h"
 #include "server_process/contract/QX_Vst_Ent_SPLib.h"
@@ -24,36 +24,6 @@ namespace bench_e2e {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kPatience = std::chrono::seconds(120);
-
-// A raw client's sink: counts the events it is told to watch.
-class CWatchingSink final : public CComObjectRoot<IDispatch> {
-public:
-    HRESULT QueryInterface(REFIID riid, void **object) override
-    {
-        if (object && riid == DIID__IQXSPEvents) {
-            *object = static_cast<IDispatch *>(this);
-            AddRef();
-            return S_OK;
-        }
-        return CComObjectRoot<IDispatch>::QueryInterface(riid, object);
-    }
-    HRESULT GetTypeInfoCount(UINT *) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *, EXCEPINFO *, UINT *) override
-    {
-        if (dispid == DISPID_TelephonyAddCall)
-            ++added;
-        else if (dispid == DISPID_TelephonyUpdateCall)
-            ++updated;
-        else if (dispid == DISPID_TelephonyRemoveCall)
-            ++removed;
-        else if (dispid == DISPID_OnSessionStateChanged)
-            ++sessions;
-        return S_OK;
-    }
-    int added = 0, updated = 0, removed = 0, sessions = 0;
-};
 
 // Serves this thread's messages (the raw sink's events) until `condition` holds; a host's manual
 // clock never wakes a blocking wait, so the loop looks and yields.

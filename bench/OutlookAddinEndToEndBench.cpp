@@ -11,6 +11,7 @@
 // arguments.
 
 #include "bench/BenchRun.h"
+#include "bench/CountingEventSink.h"
 #include "bench/EndToEndBench.h"
 #include "bench/ProcessMemory.h"
 #include "hosts/outlook/OutlookFiles.h"
@@ -87,7 +88,7 @@ private:
         if (FAILED(CoCreateInstance(CLSID_QXSPProxy, nullptr, CLSCTX_LOCAL_SERVER, IID_IQXSP,
                                     reinterpret_cast<void **>(&m_raw))))
             throw std::runtime_error("the server program did not start");
-        m_sink.Attach(new bench_e2e::CWatchingSink);
+        m_sink.Attach(new CCountingEventSink);
         if (FAILED(AtlAdvise(m_raw, m_sink, DIID__IQXSPEvents, &m_adviseCookie)))
             throw std::runtime_error("the raw client's sink was refused");
     }
@@ -122,29 +123,29 @@ private:
     void RawDial(std::vector<double> &toDial, std::vector<double> &toEvent)
     {
         const std::size_t dials = Dials();
-        const int added = m_sink->added;
+        const int added = m_sink->CountOf(DISPID_TelephonyAddCall);
         CComBSTR number(kNumber);
         const auto start = Clock::now();
         m_raw->DialNumber(number);
         Until([&] { return Dials() > dials; }, "the simulator's dial");
         toDial.push_back(Ms(Clock::now() - start));
-        Until([&] { return m_sink->added > added; }, "TelephonyAddCall");
+        Until([&] { return m_sink->CountOf(DISPID_TelephonyAddCall) > added; }, "TelephonyAddCall");
         toEvent.push_back(Ms(Clock::now() - start));
         Until([&] { return CallListed(); }, "the call in the lines drop-down");
     }
 
     void EndCall()
     {
-        const int removed = m_sink->removed;
+        const int removed = m_sink->CountOf(DISPID_TelephonyRemoveCall);
         CComBSTR id(bench_e2e::FirstCallId(m_raw).c_str());
         m_raw->EndCall(id);
-        Until([&] { return m_sink->removed > removed && !CallListed(); }, "the ended call");
+        Until([&] { return m_sink->CountOf(DISPID_TelephonyRemoveCall) > removed && !CallListed(); }, "the ended call");
     }
 
     testing_telephony::TelephonyServer &m_telephony;
     std::unique_ptr<outlook_host::COutlookHost> m_host;
     IQXSP *m_raw = nullptr;
-    CComPtr<bench_e2e::CWatchingSink> m_sink;
+    CComPtr<CCountingEventSink> m_sink;
     DWORD m_adviseCookie = 0;
 };
 
