@@ -92,10 +92,7 @@ protected:
     std::unique_ptr<outlook_host::COutlookHost> m_host;
 };
 
-// Disabled: against the real server the add-in object's first bytes are overwritten while a
-// session event's handler waits in a server call (UndefinedBehaviorSanitizer: "invalid vptr" in
-// the session handler after GetUserName), and the run ends there. Enable it once that is found.
-TEST_F(OutlookAddinEndToEndTest, DISABLED_LogsInShowsTheGroupDirectoryDialsSurvivesAKilledServerAndReleasesItAtTheEnd)
+TEST_F(OutlookAddinEndToEndTest, LogsInShowsTheGroupDirectoryDialsSurvivesAKilledServerAndReleasesItAtTheEnd)
 {
     outlook_host::Files().SetSwitches({kVersion14});
     m_host = std::make_unique<outlook_host::COutlookHost>(outlook_host::COutlookHost::EMode::Running);
@@ -137,7 +134,9 @@ TEST_F(OutlookAddinEndToEndTest, DISABLED_LogsInShowsTheGroupDirectoryDialsSurvi
     ASSERT_TRUE(Eventually([&] { return !See(host, kPhoneTag).enabled; }));
     EXPECT_TRUE(SamePixels(See(host, kLoginTag).face, LibraryFace(155)));
     ASSERT_TRUE(Click(host, kLoginTag));
-    ASSERT_TRUE(Eventually([&] { return See(host, kPhoneTag).enabled; }));
+    // The services controls are the last the session handler enables, after its server calls:
+    // Outlook quits only once the handler has ended.
+    ASSERT_TRUE(Eventually([&] { return See(host, kPhoneTag).enabled && See(host, kGroupDirectoryTag).enabled; }));
 
     // Outlook's end releases the server: it logs out and ends.
     m_host.reset();
