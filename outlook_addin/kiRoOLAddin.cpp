@@ -78,7 +78,9 @@ CkiRoOLAddin::~CkiRoOLAddin()
     // Whatever OnApplicationQuit did not take down (disconnected without Quit, or a failed
     // connection) goes now, before anything it could reach is freed.
     KillTimer();
+    m_inspectorFocus.Join();
     m_sinks.UnadviseAll();
+    m_explorerSinks.UnadviseAll();
     if (m_faces)
         m_faces->DeleteFaces();
     DisconnectProxy();
@@ -255,17 +257,6 @@ HRESULT CkiRoOLAddin::GetImageMobile(IDispatch *, IDispatch **image)
 }
 
 HRESULT CkiRoOLAddin::OnAddVCard(BSTR, BSTR, BSTR) { return TraceEvent("OnAddVCard"); }
-HRESULT CkiRoOLAddin::OnSessionStateChanged(ESPSessionState state)
-{
-    TraceBegin("OnSessionStateChanged");
-    m_eSessionState = state;
-    if (m_spLoginButton)
-        SetLogButtonTooltip();
-    EnableCallControlControls(false);
-    TraceEnd("OnSessionStateChanged");
-    return S_OK;
-}
-HRESULT CkiRoOLAddin::OnShowHTML(BSTR) { return TraceEvent("OnShowHTML"); }
 
 HRESULT CkiRoOLAddin::OnApplicationQuit()
 {
@@ -321,12 +312,6 @@ BSTR CkiRoOLAddin::LoadLocalizedString(UINT id)
     } catch (...) {
     }
     return text;
-}
-
-void CkiRoOLAddin::TimerCallBack2(HWND, UINT, UINT_PTR id, DWORD)
-{
-    if (AddinTimerTable::Find(id))
-        TraceDebug("TimerCallBack2", "Tick");
 }
 
 bool CkiRoOLAddin::IsOutlookUIAvailable()
