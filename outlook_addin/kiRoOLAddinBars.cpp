@@ -459,7 +459,6 @@ HRESULT CkiRoOLAddin::OnLogoButtonClick(IDispatch *, VARIANT_BOOL *)
 }
 HRESULT CkiRoOLAddin::OnCCButtonClick(IDispatch *, VARIANT_BOOL *) { return TraceEvent("OnCCButtonClick"); }
 HRESULT CkiRoOLAddin::OnLinesChange(IDispatch *) { return TraceEvent("OnLinesChange"); }
-HRESULT CkiRoOLAddin::OnNewInspector(IDispatch *) { return TraceEvent("OnNewInspector"); }
 HRESULT CkiRoOLAddin::OnSelectionChange() { return TraceEvent("OnSelectionChange"); }
 HRESULT CkiRoOLAddin::OnExplorerActivate() { return S_OK; }
 HRESULT CkiRoOLAddin::OnExplorerFolderSwitch() { return S_OK; }
