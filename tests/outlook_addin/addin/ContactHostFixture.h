@@ -40,13 +40,15 @@ protected:
         ASSERT_TRUE(WriteContactStore(stored));
     }
 
-    // Outlook of `version` started with the add-in connected and the server's state applied; the
+    // Outlook of `version` (and the stand-in's other `switches`) started with the add-in connected and the server's state applied; the
     // calls of the connection forgotten.
-    COutlookHost &Start(const std::string &version, const std::string &script = kLoggedInScript)
+    COutlookHost &Start(const std::string &version, const std::string &script = kLoggedInScript,
+                        std::vector<std::string> switches = {})
     {
         EXPECT_EQ(m_control.Script(script), "");
+        switches.push_back("version=" + version);
         // Each Outlook run's add-in starts the log afresh.
-        COutlookHost &host = StartOutlook({"version=" + version});
+        COutlookHost &host = StartOutlook(switches);
         EXPECT_TRUE(Eventually([] { return Occurrences(Log(), Entry("OnConnection3", "End")) == 1; }));
         m_control.ClearCalls();
         return host;

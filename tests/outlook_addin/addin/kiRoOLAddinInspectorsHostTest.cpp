@@ -223,6 +223,17 @@ TEST_F(kiRoOLAddinInspectorsHostTest, NoBarFromVersion12OrWithTheFeatureHidden)
     }
 }
 
+// An inspector whose item cannot be read is logged and served with nothing.
+TEST_F(kiRoOLAddinInspectorsHostTest, AnInspectorWithoutItsItemGetsNothing)
+{
+    COutlookHost &host = Start(kOutlook11, kLoggedInScript, {"fail CurrentItem"});
+    const auto [number, inspector] = Open(host, "01");
+    EXPECT_FALSE(Bar(host, inspector).found) << number;
+    const std::string log = Log();
+    EXPECT_EQ(Occurrences(log, Entry("OnNewInspector", "Could not find current item on new inspector")), 1);
+    EXPECT_EQ(Occurrences(log, Entry("OnNewInspector2", "End")), 1);
+}
+
 // Moved to float at an offset from its window and closed, the bar floats at the same offset from
 // the next contact inspector's window; an offset left of the window keeps the Left stored before.
 TEST_F(kiRoOLAddinInspectorsHostTest, TheNextContactInspectorShowsTheBarWhereTheLastOneLeftIt)
