@@ -261,6 +261,25 @@ TEST_F(kiRoOLAddinInspectorsHostTest, TheNextContactInspectorShowsTheBarWhereThe
     EXPECT_EQ(kept.top - kept.inspectorTop, 5);
 }
 
+// Left docked on another row, the bar comes back docked on that row in the next contact inspector.
+TEST_F(kiRoOLAddinInspectorsHostTest, ADockedBarComesBackOnItsStoredRow)
+{
+    COutlookHost &host = Start(kOutlook11);
+    const auto [first, firstWindow] = Open(host, "01");
+    COutlookInspector *window = firstWindow;
+    host.Run([&] { static_cast<CommandBar &>(*window->Bars()->Find(kBar)).PutRowIndex(3); });
+    ASSERT_TRUE(host.CloseInspector(first));
+    const std::vector<LONG> stored = StoredGeometry();
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_EQ(stored[2], msoBarTop);
+    EXPECT_EQ(stored[3], 3);
+
+    const auto [second, secondWindow] = Open(host, "02");
+    const SDialBar docked = Bar(host, secondWindow);
+    EXPECT_EQ(docked.position, msoBarTop) << second;
+    EXPECT_EQ(docked.row, 3);
+}
+
 // Three contact inspectors open at once: each bar dials its own contact, whichever window is
 // active. Closed in any order, each takes its own record and sinks away and the others still dial;
 // one left open at quit goes with the add-in.
