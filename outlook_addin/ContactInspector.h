@@ -8,7 +8,10 @@
 #include "outlook_addin/kiRoOLAddin.h"
 
 struct CkiRoOLAddin::SContactInspector {
-    SContactInspector(CkiRoOLAddin &addin, CComPtr<_Inspector> shown) : owner(addin), inspector(std::move(shown)) {}
+    SContactInspector(CkiRoOLAddin &addin, CComPtr<_Inspector> shown)
+        : owner(addin), inspector(std::move(shown))
+    {
+    }
     SContactInspector(const SContactInspector &) = delete;
     SContactInspector &operator=(const SContactInspector &) = delete;
 

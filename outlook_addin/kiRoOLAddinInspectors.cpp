@@ -28,8 +28,8 @@ constexpr UINT kCloseSink = 21;
 constexpr UINT kActivateSink = 37;
 
 using Record = CkiRoOLAddin::SContactInspector;
-using CClickSink =
-    CAddinEventSink<Record, _CommandBarButtonEvents, DISPID_CommandBarButtonClick, IDispatch *, VARIANT_BOOL *>;
+using CClickSink = CAddinEventSink<Record, _CommandBarButtonEvents, DISPID_CommandBarButtonClick, IDispatch *,
+                                   VARIANT_BOOL *>;
 
 // The pop-up's buttons, in order.
 struct SDialButtonRow {
@@ -153,7 +153,7 @@ int CkiRoOLAddin::AddDialContactBar(_Inspector *inspector)
 
     SContactInspector &added = *m_contactInspectors.emplace_back(std::move(record));
     added.sinks.Advise(new CAddinEventSink<Record, InspectorEvents, DISPID_InspectorClose>(kCloseSink, &added,
-                                                                                          &Record::OnClose),
+                                                                                           &Record::OnClose),
                        inspector, CAddinSinks::ELife::UntilEnd);
     added.sinks.Advise(new CAddinEventSink<Record, InspectorEvents, DISPID_InspectorActivate>(
                            kActivateSink, &added, &Record::OnActivate),

@@ -76,7 +76,8 @@ HRESULT PictureFromPng(const void *bytes, DWORD size, IDispatch **picture)
             PICTDESC description;
             description.picType = PICTYPE_BITMAP;
             description.bmp.hbitmap = handle;
-            hr = OleCreatePictureIndirect(&description, IDispatch::Iid, TRUE, reinterpret_cast<void **>(picture));
+            hr = OleCreatePictureIndirect(&description, IDispatch::Iid, TRUE,
+                                          reinterpret_cast<void **>(picture));
         }
     }
     GlobalFree(memory);
@@ -96,7 +97,8 @@ struct CkiRoOLAddin::SNumberKind {
 
 namespace {
 
-const CkiRoOLAddin::SNumberKind kBusiness{"CallBusiness", &_ContactItem::get_BusinessTelephoneNumber, 10023, true};
+const CkiRoOLAddin::SNumberKind kBusiness{"CallBusiness", &_ContactItem::get_BusinessTelephoneNumber, 10023,
+                                          true};
 const CkiRoOLAddin::SNumberKind kHome{"CallHome", &_ContactItem::get_HomeTelephoneNumber, 10025, false};
 const CkiRoOLAddin::SNumberKind kMobile{"CallMobile", &_ContactItem::get_MobileTelephoneNumber, 10024, false};
 
@@ -116,9 +118,10 @@ HRESULT CkiRoOLAddin::GetCustomUI(BSTR, BSTR *ribbonXml)
         return S_OK;
     }
     m_bInspectorIsContact = false;
-    const SRibbonLabels labels{TakeText(LoadLocalizedString(kTabLabel)), TakeText(LoadLocalizedString(kGroupLabel)),
-                               TakeText(LoadLocalizedString(kBusinessLabel)), TakeText(LoadLocalizedString(kHomeLabel)),
-                               TakeText(LoadLocalizedString(kMobileLabel))};
+    const SRibbonLabels labels{
+        TakeText(LoadLocalizedString(kTabLabel)), TakeText(LoadLocalizedString(kGroupLabel)),
+        TakeText(LoadLocalizedString(kBusinessLabel)), TakeText(LoadLocalizedString(kHomeLabel)),
+        TakeText(LoadLocalizedString(kMobileLabel))};
     const std::u16string markup = BuildRibbonMarkup(labels);
     *ribbonXml = SysAllocStringLen(markup.data(), static_cast<UINT>(markup.size()));
     TraceEnd("CkiRoOLAddin::raw_GetCustomUI");

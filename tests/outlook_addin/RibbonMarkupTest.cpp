@@ -49,7 +49,8 @@ SParsed Parse(const std::u16string &markup)
 
 TEST(RibbonMarkupTest, OneTabOneGroupAndThreeLargeDialButtonsWithTheirCallbacks)
 {
-    const SParsed parsed = Parse(BuildRibbonMarkup({u"Telephony Toolbar", u"Dial", u"Business", u"Home", u"Mobile"}));
+    const SParsed parsed =
+        Parse(BuildRibbonMarkup({u"Telephony Toolbar", u"Dial", u"Business", u"Home", u"Mobile"}));
     ASSERT_TRUE(parsed.wellFormed) << parsed.error;
     EXPECT_EQ(parsed.onLoad, "Ribbon_OnLoad");
     EXPECT_EQ(parsed.labels,

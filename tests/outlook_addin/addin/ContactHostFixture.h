@@ -40,8 +40,8 @@ protected:
         ASSERT_TRUE(WriteContactStore(stored));
     }
 
-    // Outlook of `version` (and the stand-in's other `switches`) started with the add-in connected and the server's state applied; the
-    // calls of the connection forgotten.
+    // Outlook of `version` (and the stand-in's other `switches`) started with the add-in connected and the
+    // server's state applied; the calls of the connection forgotten.
     COutlookHost &Start(const std::string &version, const std::string &script = kLoggedInScript,
                         std::vector<std::string> switches = {})
     {

@@ -64,8 +64,9 @@ protected:
 
     static SControl Read(CommandBarControl *control)
     {
-        return {static_cast<const char *>(control->GetCaption()), static_cast<const char *>(control->GetTooltipText()),
-                control->GetVisible(), control->GetEnabled(), control->GetBeginGroup()};
+        return {static_cast<const char *>(control->GetCaption()),
+                static_cast<const char *>(control->GetTooltipText()), control->GetVisible(),
+                control->GetEnabled(), control->GetBeginGroup()};
     }
 
     // The inspector's Dial Contact bar with its shown controls.
@@ -73,7 +74,8 @@ protected:
     {
         SDialBar seen;
         host.Run([&] {
-            outlook_host::COfficeCommandBar *bar = inspector->Bars() ? inspector->Bars()->Find(kBar) : nullptr;
+            outlook_host::COfficeCommandBar *bar =
+                inspector->Bars() ? inspector->Bars()->Find(kBar) : nullptr;
             if (!bar)
                 return;
             CommandBar &typed = *bar;
@@ -136,7 +138,8 @@ protected:
     {
         SSources sources{inspector, {}};
         host.Run([&] {
-            CComPtr<CommandBarControls> controls = static_cast<CommandBar &>(*inspector->Bars()->Find(kBar)).GetControls();
+            CComPtr<CommandBarControls> controls =
+                static_cast<CommandBar &>(*inspector->Bars()->Find(kBar)).GetControls();
             CComQIPtr<CommandBarPopup> popup{controls->GetItem(controls->GetCount()).p()};
             CComPtr<CommandBarControls> inner = popup->GetControls();
             for (LONG at = 1; at <= inner->GetCount(); ++at)
@@ -146,7 +149,8 @@ protected:
     }
     static std::size_t SinksLeft(const SSources &sources)
     {
-        std::size_t left = AdvisedSinks(static_cast<_Inspector *>(sources.inspector.p()), InspectorEvents::Iid);
+        std::size_t left =
+            AdvisedSinks(static_cast<_Inspector *>(sources.inspector.p()), InspectorEvents::Iid);
         for (const CComPtr<IUnknown> &button : sources.buttons)
             left += AdvisedSinks(button, _CommandBarButtonEvents::Iid);
         return left;
@@ -157,7 +161,8 @@ protected:
     {
         std::vector<LONG> stored;
         HKEY key = nullptr;
-        RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\History", 0, KEY_READ, &key);
+        RegOpenKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\History", 0, KEY_READ,
+                      &key);
         for (const char *value : {"Left", "Top", "Position", "RowIndex"}) {
             DWORD data = 0, size = sizeof data;
             const std::string name = std::string("olDialContactToolbar") + value;

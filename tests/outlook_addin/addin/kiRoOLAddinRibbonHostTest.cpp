@@ -37,7 +37,8 @@ protected:
         host.Run([&] {
             CComPtr<IDispatch> addIn = host.AddInObject(kProgId);
             CComPtr<IRibbonExtensibility> ribbon;
-            if (!addIn || FAILED(addIn->QueryInterface(IRibbonExtensibility::Iid, reinterpret_cast<void **>(&ribbon))))
+            if (!addIn ||
+                FAILED(addIn->QueryInterface(IRibbonExtensibility::Iid, reinterpret_cast<void **>(&ribbon))))
                 return;
             _bstr_t type(kContactType);
             BSTR xml = nullptr;
@@ -77,8 +78,10 @@ TEST_F(kiRoOLAddinRibbonHostTest, OnlyAContactsOpeningLetsTheMarkupOutAndOnlyOnc
         const int bob = host.OpenContactInspector("0C2D");
         const std::vector<std::string> records = RecordsFrom(before);
         EXPECT_EQ(CountOf(records, kTaken), ribbon ? 1 : 0);
-        EXPECT_EQ(Has(records, "ribbon GetCustomUI KiRoOL.kiRoOLAddin Microsoft.Outlook.Mail.Read 0x00000000 no markup"),
-                  ribbon);
+        EXPECT_EQ(
+            Has(records,
+                "ribbon GetCustomUI KiRoOL.kiRoOLAddin Microsoft.Outlook.Mail.Read 0x00000000 no markup"),
+            ribbon);
         for (const int inspector : {ann, bob})
             EXPECT_EQ(host.RibbonTabs(inspector).size(), ribbon ? 1u : 0u) << inspector;
 
@@ -149,8 +152,8 @@ TEST_F(kiRoOLAddinRibbonHostTest, ATranslatedLabelWithMarkupCharactersShowsAsItI
 {
     testing_support::SeedRegistry("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language]\n"
                                   "\"langExt\"=\"de_DE\"\n");
-    const std::string labels[] = {"\"Telefon\" & 'Co'", "W\xC3\xA4hlen ]]>", "R&D <B\xC3\xBCro>", "Privat 'Heim'",
-                                  "Handy <&>"};
+    const std::string labels[] = {"\"Telefon\" & 'Co'", "W\xC3\xA4hlen ]]>", "R&D <B\xC3\xBCro>",
+                                  "Privat 'Heim'", "Handy <&>"};
     const UINT ids[] = {10113, 112, 10017, 10019, 10021};
     std::string script = kLoggedInScript;
     for (std::size_t at = 0; at < 5; ++at)
