@@ -264,6 +264,13 @@ TEST_F(kiRoOLAddinInspectorsHostTest, TheNextContactInspectorShowsTheBarWhereThe
     const SDialBar kept = Bar(host, thirdWindow);
     EXPECT_EQ(kept.left - kept.inspectorLeft, 30) << third;
     EXPECT_EQ(kept.top - kept.inspectorTop, 5);
+
+    // Only the first activation places the bar: moved by the user, it stays on the next one.
+    Float(host, thirdWindow, kept.inspectorLeft + 50, kept.inspectorTop + 60);
+    ASSERT_TRUE(host.ActivateInspector(third));
+    const SDialBar moved = Bar(host, thirdWindow);
+    EXPECT_EQ(moved.left - moved.inspectorLeft, 50);
+    EXPECT_EQ(moved.top - moved.inspectorTop, 60);
 }
 
 // Left docked on another row, the bar comes back docked on that row in the next contact inspector.
