@@ -1,6 +1,6 @@
 #include "ie_toolbars/common/LibraryToolbar.h"
 
-#include "ie_toolbars/common/ServerArrays.h"
+#include "clients/ServerArrays.h"
 
 #include "core/LanguageAndLogSettings.h"
 

@@ -3,7 +3,7 @@
 // links menu and the Anywhere menu.
 #include "ie_toolbars/services/kiRoIEServicesToolbar.h"
 
-#include "ie_toolbars/common/ServerArrays.h"
+#include "clients/ServerArrays.h"
 #include "ie_toolbars/services/Utf8Prefix.h"
 
 #include "core/Folders.h"
