@@ -2,10 +2,6 @@
 
 #include "core/Logger.h"
 
-#include "platform/com/ComError.h"
-
-#include <cstdio>
-
 namespace {
 
 constexpr const char *kClassName = "CkiRoOLAddin";
@@ -29,11 +25,4 @@ void TraceInfo(const std::string &method, const std::string &text)
 void TraceError(const std::string &method, const std::string &text)
 {
     LogErrorEntry(LOG_ERROR, 0, kClassName, method, text);
-}
-
-void TraceComError(const std::string &method, const _com_error &error)
-{
-    char text[48];
-    std::snprintf(text, sizeof text, "COM error 0x%08X", static_cast<unsigned>(error.Error()));
-    TraceInfo(method, text);
 }

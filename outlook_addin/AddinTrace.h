@@ -5,12 +5,8 @@
 
 #include <string>
 
-class _com_error;
-
 void TraceBegin(const std::string &method);
 void TraceEnd(const std::string &method);
 void TraceDebug(const std::string &method, const std::string &text);
 void TraceInfo(const std::string &method, const std::string &text);
 void TraceError(const std::string &method, const std::string &text);
-// An Office or server call that failed, as a level-1 entry "COM error 0x80004005".
-void TraceComError(const std::string &method, const _com_error &error);

@@ -6,6 +6,7 @@
 
 #include "outlook_addin/ContactInspector.h"
 
+#include "outlook_addin/AddinHandler.h"
 #include "outlook_addin/AddinTrace.h"
 #include "outlook_addin/DialContactPlacement.h"
 #include "outlook_addin/ToolbarLookup.h"
@@ -15,6 +16,7 @@
 #include "platform/outlook/OutlookWrappers.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -47,14 +49,6 @@ constexpr SDialButtonRow kDialButtons[] = {
 
 _bstr_t Text(UINT id) { return _bstr_t(ResourceLoader::GetString(static_cast<int>(id)).c_str()); }
 
-template <class I> CComPtr<I> Query(IUnknown *object)
-{
-    CComPtr<I> typed;
-    if (object)
-        object->QueryInterface(I::Iid, reinterpret_cast<void **>(&typed));
-    return typed;
-}
-
 // The inspector's command bars; null (logged under `method`) when it has none.
 CComPtr<CommandBars> InspectorBars(_Inspector *inspector, const char *method)
 {
@@ -86,14 +80,8 @@ bool GivesCurrentItem(_Inspector *inspector)
 
 HRESULT CkiRoOLAddin::OnNewInspector(IDispatch *inspector)
 {
-    TraceBegin(kNewInspector);
-    try {
-        TraceEnd(kNewInspector + std::to_string(ServeNewInspector(inspector)));
-    } catch (const _com_error &error) {
-        TraceComError(kNewInspector, error);
-        TraceEnd(kNewInspector);
-    }
-    return S_OK;
+    return RunHandler(kNewInspector,
+                      [&] { return kNewInspector + std::to_string(ServeNewInspector(inspector)); });
 }
 
 int CkiRoOLAddin::ServeNewInspector(IDispatch *opened)
@@ -196,42 +184,34 @@ bool CkiRoOLAddin::AddDialContactControls(CommandBarControls *controls, SContact
 HRESULT CkiRoOLAddin::OnInspectorActivate(SContactInspector &record)
 {
     constexpr const char *kMethod = "OnInspectorActivate";
-    TraceBegin(kMethod);
-    if (record.placementPending) {
-        try {
-            if (const CComPtr<CommandBar> bar = DialContactBar(record.inspector, kMethod))
-                PlaceDialContactBar(m_dataModel, bar, record.inspector, EDialContactMoment::FirstActivation);
-        } catch (const _com_error &error) {
-            TraceComError(kMethod, error);
-        }
-        record.placementPending = false;
-    }
-    TraceEnd(kMethod);
-    return S_OK;
+    return RunHandler(kMethod, [&] {
+        if (!std::exchange(record.placementPending, false))
+            return std::string();
+        if (const CComPtr<CommandBar> bar = DialContactBar(record.inspector, kMethod))
+            PlaceDialContactBar(m_dataModel, bar, record.inspector, EDialContactMoment::FirstActivation);
+        return std::string();
+    });
 }
 
 HRESULT CkiRoOLAddin::OnInspectorClosed(SContactInspector *closing)
 {
-    constexpr const char *kMethod = "OnInspectorClosed";
-    TraceBegin(kMethod);
-    if (closing)
-        DropContactInspector(*closing);
-    CComPtr<IDispatch> inspectors;
-    if (!m_spApplication || FAILED(m_spApplication->get_Inspectors(&inspectors)) || !inspectors) {
-        TraceEnd("OnInspectorClosed0");
-        return S_OK;
-    }
-    m_spInspectors = Query<_Inspectors>(inspectors);
-    // Records of inspectors that closed without their own Close reaching the add-in.
-    std::vector<SContactInspector *> closed;
-    for (const std::unique_ptr<SContactInspector> &record : m_contactInspectors)
-        if (!GivesCurrentItem(record->inspector))
-            closed.push_back(record.get());
-    for (SContactInspector *record : closed)
-        DropContactInspector(*record);
-    DropClosedMailInspector();
-    TraceEnd("OnInspectorClosed1");
-    return S_OK;
+    return RunHandler("OnInspectorClosed", [&] {
+        if (closing)
+            DropContactInspector(*closing);
+        CComPtr<IDispatch> inspectors;
+        if (!m_spApplication || FAILED(m_spApplication->get_Inspectors(&inspectors)) || !inspectors)
+            return std::string("OnInspectorClosed0");
+        m_spInspectors = Query<_Inspectors>(inspectors);
+        // Records of inspectors that closed without their own Close reaching the add-in.
+        std::vector<SContactInspector *> closed;
+        for (const std::unique_ptr<SContactInspector> &record : m_contactInspectors)
+            if (!GivesCurrentItem(record->inspector))
+                closed.push_back(record.get());
+        for (SContactInspector *record : closed)
+            DropContactInspector(*record);
+        DropClosedMailInspector();
+        return std::string("OnInspectorClosed1");
+    });
 }
 
 void CkiRoOLAddin::DropContactInspector(SContactInspector &record)
@@ -241,7 +221,7 @@ void CkiRoOLAddin::DropContactInspector(SContactInspector &record)
         if (const CComPtr<CommandBar> bar = DialContactBar(record.inspector, kMethod))
             SaveDialContactBar(m_dataModel, bar, record.inspector);
     } catch (const _com_error &error) {
-        TraceComError(kMethod, error);
+        LogComError(kMethod, error);
     }
     record.sinks.UnadviseAll();
     std::erase_if(m_contactInspectors, [&](const auto &held) { return held.get() == &record; });
@@ -264,10 +244,10 @@ HRESULT CkiRoOLAddin::OnCallMobileButtonClick(SContactInspector &record)
 HRESULT CkiRoOLAddin::DialFromBar(const char *name, void (CkiRoOLAddin::*call)(_Inspector *),
                                   SContactInspector &record)
 {
-    TraceBegin(name);
-    (this->*call)(record.inspector);
-    TraceEnd(name);
-    return S_OK;
+    return RunHandler(name, [&] {
+        (this->*call)(record.inspector);
+        return std::string();
+    });
 }
 
 void CkiRoOLAddin::ServeReadMailInspector(_Inspector *, IDispatch *) { TraceEvent("ServeReadMailInspector"); }

@@ -5,6 +5,7 @@
 
 #include "outlook_addin/kiRoOLAddin.h"
 
+#include "outlook_addin/AddinHandler.h"
 #include "outlook_addin/AddinTrace.h"
 #include "outlook_addin/RibbonMarkup.h"
 
@@ -33,17 +34,14 @@ constexpr UINT kBusinessImage = 256;
 constexpr UINT kMobileImage = 257;
 constexpr const char *kImageType = "PNG_DATA";
 
-// A ribbon callback between its begin and end traces; no error reaches Office.
+// A ribbon callback run as every handler runs, answering what its body answers.
 template <class Body> HRESULT Traced(const char *name, Body body)
 {
-    TraceBegin(name);
     HRESULT hr = S_OK;
-    try {
+    RunHandler(name, [&] {
         hr = body();
-    } catch (const _com_error &error) {
-        TraceComError(name, error);
-    }
-    TraceEnd(name);
+        return std::string();
+    });
     return hr;
 }
 
