@@ -2,6 +2,9 @@
 
 #include "platform/office/Ribbon.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
@@ -18,28 +21,21 @@ std::u16string Button(std::string_view kind, const std::u16string &label)
 
 std::u16string EscapeXmlAttribute(std::u16string_view text)
 {
+    struct SEntity {
+        char16_t character;
+        std::u16string_view reference;
+    };
+    static constexpr SEntity kEntities[] = {
+        {u'&', u"&amp;"}, {u'<', u"&lt;"}, {u'>', u"&gt;"}, {u'"', u"&quot;"}, {u'\'', u"&apos;"}};
     std::u16string escaped;
     escaped.reserve(text.size());
     for (const char16_t c : text) {
-        switch (c) {
-        case u'&':
-            escaped += u"&amp;";
-            break;
-        case u'<':
-            escaped += u"&lt;";
-            break;
-        case u'>':
-            escaped += u"&gt;";
-            break;
-        case u'"':
-            escaped += u"&quot;";
-            break;
-        case u'\'':
-            escaped += u"&apos;";
-            break;
-        default:
+        const auto entity = std::find_if(std::begin(kEntities), std::end(kEntities),
+                                         [c](const SEntity &each) { return each.character == c; });
+        if (entity != std::end(kEntities))
+            escaped += entity->reference;
+        else
             escaped += c;
-        }
     }
     return escaped;
 }
