@@ -80,8 +80,10 @@ CkiRoOLAddin::~CkiRoOLAddin()
     // Whatever OnApplicationQuit did not take down (disconnected without Quit, or a failed
     // connection) goes now, before anything it could reach is freed.
     KillTimer();
+    m_inspectorFocus.Join();
     m_sinks.UnadviseAll();
     m_contactInspectors.clear();
+    m_explorerSinks.UnadviseAll();
     if (m_faces)
         m_faces->DeleteFaces();
     DisconnectProxy();
@@ -208,17 +210,6 @@ HRESULT CkiRoOLAddin::InterfaceSupportsErrorInfo(REFIID riid)
 }
 
 HRESULT CkiRoOLAddin::OnAddVCard(BSTR, BSTR, BSTR) { return TraceEvent("OnAddVCard"); }
-HRESULT CkiRoOLAddin::OnSessionStateChanged(ESPSessionState state)
-{
-    TraceBegin("OnSessionStateChanged");
-    m_eSessionState = state;
-    if (m_spLoginButton)
-        SetLogButtonTooltip();
-    EnableCallControlControls(false);
-    TraceEnd("OnSessionStateChanged");
-    return S_OK;
-}
-HRESULT CkiRoOLAddin::OnShowHTML(BSTR) { return TraceEvent("OnShowHTML"); }
 
 HRESULT CkiRoOLAddin::OnApplicationQuit()
 {
@@ -274,12 +265,6 @@ BSTR CkiRoOLAddin::LoadLocalizedString(UINT id)
     } catch (...) {
     }
     return text;
-}
-
-void CkiRoOLAddin::TimerCallBack2(HWND, UINT, UINT_PTR id, DWORD)
-{
-    if (AddinTimerTable::Find(id))
-        TraceDebug("TimerCallBack2", "Tick");
 }
 
 bool CkiRoOLAddin::IsOutlookUIAvailable()

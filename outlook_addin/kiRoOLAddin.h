@@ -15,6 +15,7 @@
 #include "outlook_addin/ButtonFaces.h"
 #include "outlook_addin/Call.h"
 #include "outlook_addin/IkiRoOLAddin.h"
+#include "outlook_addin/InspectorFocus.h"
 #include "outlook_addin/QXTBProxy2.h"
 #include "outlook_addin/SPKeepAlive.h"
 #include "outlook_addin/ToolbarPlacement.h"
@@ -156,7 +157,6 @@ private:
     void UpdateToolbars(CommandBarControl *control, bool setFocus);
 
     // Seams of the handlers' issues, kept in their place in the construction: they trace only.
-    void SearchMainFolder(const std::string &defaultPage);
     void SetLogButtonTooltip();
 
     // The handlers of the bars' controls and of Outlook's windows (trace only until built).
@@ -257,6 +257,21 @@ private:
     void ServeReadMailInspector(_Inspector *inspector, IDispatch *item);
     void DropClosedMailInspector();
 
+    // The session's state on the bars, the login button, the HTML page view, the refresh timer's
+    // focus move and the explorer's upkeep (kiRoOLAddinSession.cpp).
+    void ShowSessionState(ESPSessionState state);
+    void ShowLoggedInUser();
+    void Logon();
+    // Shows an address in the active explorer, in the HTML folder's web view.
+    void SetBrowserHtml(std::string address);
+    HRESULT NavigateToURLHelper(IDispatch *document, const std::string &address, bool firstUse);
+    // Finds (or creates) the HTML folder and gives it the address as its web view, or with
+    // `remove` deletes it.
+    void SearchMainFolder(const std::string &address, bool remove, bool setWebView);
+    void RemoveMainFolder(MAPIFolder *found);
+    void SetFocusToUpdate();
+    void SaveBarOnDeactivate(CommandBar *bar, bool services);
+
     HRESULT TraceEvent(const char *name);
     void StopKeepAlive();
     void KillTimer();
@@ -277,6 +292,8 @@ private:
     CToolbarPlacement m_placement{m_dataModel};
     std::unique_ptr<CButtonFaces> m_faces;
     CAddinSinks m_sinks;
+    // The sinks of the explorer that was in front at connection: they go when it closes.
+    CAddinSinks m_explorerSinks;
 
     // The explorer's bars and the add-in's controls on them.
     CComPtr<CommandBars> m_spCmdBars;
@@ -329,6 +346,13 @@ private:
     CAddinSinks m_anywhereSinks;
     bool m_bAnywhereBuilding = false;
     bool m_bAnywhereChanged = false;
+
+    // The HTML folder whose web view shows the server's pages; the inspector read by the last focus
+    // move and the thread that gives it the focus back.
+    CComPtr<MAPIFolder> m_spHTMLFolder;
+    CComPtr<_Inspector> m_spActiveInspector;
+    DWORD m_dwFocusThreadId = 0;
+    CInspectorFocus m_inspectorFocus;
 
     // The ribbon's, and the contact inspectors served, in opening order.
     CComPtr<IRibbonUI> m_spRibbonUI;

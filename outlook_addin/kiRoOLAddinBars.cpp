@@ -168,7 +168,7 @@ bool CkiRoOLAddin::AddToolbarButtons()
     if (!m_spInspectors)
         TraceError("AddToolbarButtons", "Error obtaining inspector collection");
     TraceInfo("AddToolbarButtons", "Inspector succeeded");
-    SearchMainFolder(GetConfFilePath("Default.htm"));
+    SearchMainFolder(GetConfFilePath("Default.htm"), false, true);
     TraceInfo("AddToolbarButtons", "SearchMainFolder succeeded");
 
     // Without the explorer's bars nothing is built (and nothing is called through a missing
@@ -434,8 +434,8 @@ void CkiRoOLAddin::AdviseChange(UINT sinkId, _CommandBarComboBox *box, ChangeHan
 template <DISPID dispid>
 void CkiRoOLAddin::AdviseExplorer(UINT sinkId, _Explorer *explorer, PlainHandler handler)
 {
-    m_sinks.Advise(new CAddinEventSink<CkiRoOLAddin, ExplorerEvents, dispid>(sinkId, this, handler), explorer,
-                   CAddinSinks::ELife::UntilEnd);
+    m_explorerSinks.Advise(new CAddinEventSink<CkiRoOLAddin, ExplorerEvents, dispid>(sinkId, this, handler),
+                           explorer, CAddinSinks::ELife::UntilEnd);
 }
 
 bool CkiRoOLAddin::IsFeatureAvailable(LONG feature) const { return ::IsFeatureAvailable(m_spProxy, feature); }
@@ -445,19 +445,7 @@ void CkiRoOLAddin::UpdateToolbars(CommandBarControl *control, bool setFocus)
     ::UpdateToolbars(m_spApplication, m_nOutlookVersion, control, setFocus);
 }
 
-void CkiRoOLAddin::SearchMainFolder(const std::string &) { TraceEvent("SearchMainFolder"); }
-
-HRESULT CkiRoOLAddin::OnLoginButtonClick(IDispatch *, VARIANT_BOOL *)
-{
-    return TraceEvent("OnLoginButtonClick");
-}
-HRESULT CkiRoOLAddin::OnLogoButtonClick(IDispatch *, VARIANT_BOOL *)
-{
-    return TraceEvent("OnLogoButtonClick");
-}
 HRESULT CkiRoOLAddin::OnSelectionChange() { return TraceEvent("OnSelectionChange"); }
 HRESULT CkiRoOLAddin::OnExplorerActivate() { return S_OK; }
 HRESULT CkiRoOLAddin::OnExplorerFolderSwitch() { return S_OK; }
-HRESULT CkiRoOLAddin::OnExplorerDeactivate() { return TraceEvent("OnExplorerDeactivate"); }
-HRESULT CkiRoOLAddin::OnExplorerClose() { return TraceEvent("OnExplorerClose"); }
 HRESULT CkiRoOLAddin::OnUpdateCommandBars() { return TraceEvent("OnUpdateCommandBars"); }

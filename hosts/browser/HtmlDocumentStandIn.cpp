@@ -21,7 +21,13 @@ HRESULT CHtmlDocumentStandIn::put_url(BSTR url)
 {
     if (m_check.WrongThread("put_url"))
         return RPC_E_WRONG_THREAD;
-    m_url = BstrToUtf8(url);
+    const std::string text = BstrToUtf8(url);
+    if (m_urlGate)
+        if (const HRESULT hr = m_urlGate(text); FAILED(hr)) {
+            m_check.Record("document url " + text + " refused");
+            return hr;
+        }
+    m_url = text;
     m_check.Record("document url " + m_url);
     return S_OK;
 }

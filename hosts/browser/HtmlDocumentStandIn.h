@@ -1,6 +1,7 @@
 #pragma once
 // The document of a browser window: its address (`url`), which the window sets on each
-// navigation and which a caller may put (recorded as "document url <url>"); its design mode
+// navigation and which a caller may put (recorded as "document url <url>", or with " refused"
+// after it when the host's gate refused it); its design mode
 // (recorded when put); what the user has selected, which a host operation sets; and the frames it
 // embeds, each a browser with a document of its own, listed through IOleContainer. The Outlook
 // and Office hosts reuse it for their own document objects, with their own record.
@@ -9,6 +10,7 @@
 
 #include "platform/browser/WebBrowser.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,9 @@ public:
     HRESULT EnumObjects(DWORD flags, IEnumUnknown **objects) override;
     HRESULT LockContainer(BOOL) override { return S_OK; }
 
+    // Decides each put of the url before it is made: a failure is the put's answer, and the
+    // address stays.
+    void SetUrlGate(std::function<HRESULT(const std::string &url)> gate) { m_urlGate = std::move(gate); }
     // The window's own change of address (not recorded as a put).
     void SetUrl(const std::string &url) { m_url = url; }
     const std::string &Url() const { return m_url; }
@@ -44,6 +49,7 @@ private:
     std::string m_designMode = "Off";
     std::string m_selection;
     std::vector<CComPtr<IUnknown>> m_frames;
+    std::function<HRESULT(const std::string &)> m_urlGate;
 };
 
 } // namespace browser_host

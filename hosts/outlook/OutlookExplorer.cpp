@@ -57,6 +57,7 @@ void COutlookExplorer::SwitchTo(COutlookFolder *folder)
     if (!page.empty()) {
         m_document.Attach(new browser_host::CHtmlDocumentStandIn(Recorder()));
         m_document->SetUrl(page);
+        m_document->SetUrlGate([](const std::string &) { return SwitchOn("fail put_url") ? E_FAIL : S_OK; });
     }
     Fire(DISPID_ExplorerFolderSwitch, "FolderSwitch");
 }
@@ -101,6 +102,14 @@ void COutlookExplorer::Close()
     m_window = nullptr;
     m_selection.clear();
     m_document.Release();
+}
+
+std::size_t COutlookExplorer::SinkCount()
+{
+    std::size_t count = 0;
+    for (std::size_t slot = 0; slot < m_events.SlotCount(); ++slot)
+        count += m_events.SinkAt(slot) ? 1 : 0;
+    return count;
 }
 
 HRESULT COutlookExplorer::get_CommandBars(IDispatch **commandBars)

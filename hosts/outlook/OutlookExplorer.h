@@ -2,7 +2,8 @@
 // An explorer: a window showing one folder, with its selection and preview pane. The host's
 // operations on it fire its events to every sink: Activate (it comes to the front), Deactivate,
 // SelectionChange, FolderSwitch and Close. A folder shown as a web view gives the explorer an
-// HTML document (its url puts are recorded); an ordinary view has none. The preview pane, while
+// HTML document (its url puts are recorded; "fail put_url" refuses them); an ordinary view has
+// none. The preview pane, while
 // shown, is an HTML view window on a thread of its own, in which the user can select text.
 
 #include "hosts/browser/HtmlDocumentStandIn.h"
@@ -52,6 +53,8 @@ public:
     void Close();
 
     int Number() const { return m_number; }
+    // The sinks advised on its events.
+    std::size_t SinkCount();
     HWND Window() const { return m_window; }
     // Its command bars; null once it has closed.
     COfficeCommandBars *Bars() const { return m_commandBars.p(); }

@@ -6,12 +6,25 @@
 
 #include "platform/win/TextConversion.h"
 
+#include <algorithm>
+
 namespace outlook_host {
 
-COutlookFolder::COutlookFolder(std::string name, LONG defaultItemType, bool storeContacts)
+COutlookFolder::COutlookFolder(std::string name, LONG defaultItemType, bool storeContacts, COutlookFolder *parent)
     : m_check(Recorder()), m_name(std::move(name)), m_defaultItemType(defaultItemType),
-      m_storeContacts(storeContacts)
+      m_storeContacts(storeContacts), m_parent(parent)
 {
+}
+
+COutlookFolder *COutlookFolder::AddUserFolder(const std::string &name, LONG items)
+{
+    if (name.empty() || Find(name))
+        return nullptr;
+    CComPtr<COutlookFolder> made;
+    made.Attach(new COutlookFolder(name, olContactItem, false, this));
+    made->m_heldItems = items;
+    m_children.push_back(made);
+    return made;
 }
 
 COutlookFolder *COutlookFolder::Find(const std::string &path)
@@ -30,7 +43,7 @@ HRESULT COutlookFolder::get_Items(IDispatch **items)
 {
     if (const HRESULT hr = Enter(m_check, "Items"); hr != S_OK)
         return hr;
-    return HandNew(new COutlookItems(m_storeContacts), items);
+    return HandNew(new COutlookItems(m_storeContacts, m_heldItems), items);
 }
 
 HRESULT COutlookFolder::get_Name(BSTR *name)
@@ -86,5 +99,21 @@ HRESULT COutlookFolder::get_Folders(IDispatch **folders)
         return hr;
     return HandNew(new COutlookFolders(this), folders);
 }
+
+HRESULT COutlookFolder::Delete()
+{
+    if (const HRESULT hr = Enter(m_check, "Delete", m_name); hr != S_OK)
+        return hr;
+    if (!m_parent)
+        return E_FAIL; // a default folder stays
+    auto &siblings = m_parent->Children();
+    const auto self = std::find_if(siblings.begin(), siblings.end(), [&](const auto &each) { return each.p() == this; });
+    if (self == siblings.end())
+        return E_FAIL; // deleted before
+    m_parent = nullptr;
+    siblings.erase(self); // may release the last reference but the caller's
+    return S_OK;
+}
+
 
 } // namespace outlook_host

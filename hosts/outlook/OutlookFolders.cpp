@@ -62,7 +62,8 @@ HRESULT COutlookFolders::Add(BSTR name, VARIANT type, IDispatch **folder)
     if (text.empty() || m_parent->Find(text))
         return E_FAIL; // Outlook refuses a second folder of the name
     CComPtr<COutlookFolder> made;
-    made.Attach(new COutlookFolder(text, folderType == olFolderContacts ? olContactItem : olMailItem, false));
+    made.Attach(
+        new COutlookFolder(text, folderType == olFolderContacts ? olContactItem : olMailItem, false, m_parent));
     m_parent->Children().push_back(made);
     return Hand(static_cast<MAPIFolder *>(made.p()), folder);
 }

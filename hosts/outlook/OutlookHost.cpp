@@ -14,6 +14,7 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -246,6 +247,17 @@ bool COutlookHost::OnInspector(int inspector, const std::function<bool(COutlookI
             done = act(*found);
     });
     return done;
+}
+
+bool COutlookHost::CloseExplorer(int explorer)
+{
+    return OnExplorer(explorer, [this](COutlookExplorer &found) {
+        const CComPtr<COutlookExplorer> closing(&found);
+        auto &list = m_application->Explorers().List();
+        list.erase(std::find_if(list.begin(), list.end(), [&](const auto &each) { return each.p() == closing.p(); }));
+        closing->Close();
+        return true;
+    });
 }
 
 bool COutlookHost::ActivateExplorer(int explorer)

@@ -45,6 +45,9 @@ public:
 
     // Operations; each fires what Outlook fires. Numbers name explorers and inspectors from 1.
     int OpenExplorer();
+    // The user closes the window: it leaves the Explorers collection (and is no longer the one in
+    // front), then its Close event fires. False for no such open explorer.
+    bool CloseExplorer(int explorer);
     bool ActivateExplorer(int explorer);
     bool DeactivateExplorer(int explorer);
     // Selects the stored contacts of the entry ids (E_INVALIDARG for an unknown one).

@@ -8,7 +8,10 @@
 
 namespace outlook_host {
 
-COutlookItems::COutlookItems(bool storeContacts) : m_check(Recorder()), m_storeContacts(storeContacts) {}
+COutlookItems::COutlookItems(bool storeContacts, LONG heldItems)
+    : m_check(Recorder()), m_storeContacts(storeContacts), m_heldItems(heldItems)
+{
+}
 
 HRESULT COutlookItems::Add(VARIANT type, IDispatch **item)
 {
@@ -42,7 +45,7 @@ HRESULT COutlookItems::get_Count(LONG *count)
     *count = m_storeContacts
                  ? static_cast<LONG>(std::count_if(contacts.begin(), contacts.end(),
                                                    [](const auto &each) { return each.defaultFolder; }))
-                 : 0;
+                 : m_heldItems;
     return S_OK;
 }
 

@@ -44,6 +44,7 @@ public:
     HRESULT get_WebViewOn(VARIANT_BOOL *on) override { return CallAs(5, kGet, on); }
     HRESULT put_WebViewOn(VARIANT_BOOL on) override { return CallAs(5, kPut, on); }
     HRESULT get_Folders(IDispatch **folders) override { return CallAs(6, kGet, folders); }
+    HRESULT Delete() override { return Call(7); }
 };
 
 class CFoldersProxy final : public CProxy<_Folders> {
@@ -179,7 +180,8 @@ const SInterfaceTable &MAPIFolder::Table()
                                         DispMember<&I::put_WebViewURL>("WebViewURL", 4, kPut),
                                         DispMember<&I::get_WebViewOn>("WebViewOn", 5, kGet),
                                         DispMember<&I::put_WebViewOn>("WebViewOn", 5, kPut),
-                                        DispMember<&I::get_Folders>("Folders", 6, kGet)}};
+                                        DispMember<&I::get_Folders>("Folders", 6, kGet),
+                                        DispMember<&I::Delete>("Delete", 7)}};
     return table;
 }
 

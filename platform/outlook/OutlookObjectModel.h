@@ -94,6 +94,8 @@ struct MAPIFolder : IDispatch {
     virtual HRESULT put_WebViewOn(VARIANT_BOOL on) = 0;
     // The subfolders, a _Folders.
     virtual HRESULT get_Folders(IDispatch **folders) = 0;
+    // Deletes the folder with its items and subfolders.
+    virtual HRESULT Delete() = 0;
 
     CComPtr<_Items> GetItems();
     _bstr_t GetName();
@@ -103,6 +105,7 @@ struct MAPIFolder : IDispatch {
     bool GetWebViewOn();
     void PutWebViewOn(bool on);
     CComPtr<_Folders> GetFolders();
+    void DeleteFolder();
 };
 
 struct _Folders : IDispatch {

@@ -109,6 +109,7 @@ inline void MAPIFolder::PutWebViewOn(bool on)
     _com_util::CheckError(put_WebViewOn(on ? VARIANT_TRUE : VARIANT_FALSE));
 }
 QX_OUTLOOK_OBJECT(MAPIFolder, Folders, _Folders)
+inline void MAPIFolder::DeleteFolder() { _com_util::CheckError(Delete()); }
 
 inline CComPtr<MAPIFolder> _Folders::GetFirst()
 {

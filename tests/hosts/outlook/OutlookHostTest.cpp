@@ -310,6 +310,56 @@ TEST_F(OutlookHostTest, TheTelephonyToolbarFolderComesAndGoesWithItsWebView)
     EXPECT_EQ(Count(calls, "explorer FolderSwitch"), 2);
 }
 
+// A user's folder holds contacts of its own; a subfolder deletes itself (the default Contacts
+// folder cannot); a refused navigation leaves the document's address; a closed explorer leaves
+// the collection and is no longer in front.
+TEST_F(OutlookHostTest, FoldersDeleteThemselvesNavigationsCanBeRefusedAndExplorersClose)
+{
+    SetSwitches({"fail put_url"});
+    COutlookHost &host = Start();
+    host.Run([&] {
+        outlook_host::COutlookFolder &contacts = host.Application().ContactsFolder();
+        ASSERT_TRUE(contacts.AddUserFolder("Private", 3));
+        EXPECT_FALSE(contacts.AddUserFolder("Private", 1)) << "a second of the name";
+        CComPtr<_Folders> folders = App(host).GetNamespace("MAPI")->GetDefaultFolder(olFolderContacts)->GetFolders();
+        CComPtr<MAPIFolder> added = folders->Add("Telephony Toolbar", olFolderContacts);
+        CComPtr<MAPIFolder> own = folders->GetFirst();
+        EXPECT_EQ(own->GetItems()->GetCount(), 3);
+        EXPECT_EQ(added->GetItems()->GetCount(), 0);
+        added->PutWebViewURL("file:///conf/Default.htm");
+        added->PutWebViewOn(true);
+        added->DeleteFolder();
+        EXPECT_EQ(folders->GetCount(), 1);
+        EXPECT_EQ(added->Delete(), E_FAIL) << "deleted before";
+        EXPECT_EQ(App(host).GetNamespace("MAPI")->GetDefaultFolder(olFolderContacts)->Delete(), E_FAIL);
+        contacts.AddUserFolder("Telephony Toolbar", 0)->PutWebViewURL("file:///conf/Default.htm");
+        contacts.Find("Telephony Toolbar")->PutWebViewOn(true);
+    });
+    ASSERT_EQ(host.SwitchFolder(1, "Contacts/Telephony Toolbar"), S_OK);
+    host.Run([&] {
+        CComPtr<IHTMLDocument2> document;
+        ASSERT_EQ(App(host).ActiveExplorer()->GetHTMLDocument()->QueryInterface(
+                      IHTMLDocument2::Iid, reinterpret_cast<void **>(&document)),
+                  S_OK);
+        CComBSTR page("http://portal.example/page");
+        EXPECT_EQ(document->put_url(page), E_FAIL);
+        BSTR url = nullptr;
+        ASSERT_EQ(document->get_url(&url), S_OK);
+        EXPECT_EQ(_bstr_t(url, false), "file:///conf/Default.htm");
+    });
+    EXPECT_GE(Find(Records(), "document url http://portal.example/page refused"), 0);
+    EXPECT_GE(Find(Records(), "Delete Telephony Toolbar"), 0);
+
+    ASSERT_EQ(host.OpenExplorer(), 2);
+    EXPECT_TRUE(host.CloseExplorer(2));
+    EXPECT_FALSE(host.CloseExplorer(2));
+    host.Run([&] {
+        EXPECT_EQ(App(host).GetExplorers()->GetCount(), 1);
+        EXPECT_FALSE(App(host).ActiveExplorer()) << "the closed one was in front";
+    });
+    EXPECT_EQ(Count(Records(), "explorer 2 Close"), 1);
+}
+
 TEST_F(OutlookHostTest, ExplorerOperationsFireTheirEvents)
 {
     COutlookHost &host = Start();

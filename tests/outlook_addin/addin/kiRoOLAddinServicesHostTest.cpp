@@ -255,7 +255,10 @@ TEST_F(kiRoOLAddinServicesHostTest, EachServicesButtonFollowsItsConfigurationAnd
         {0, "kiRo Services: CFA"}, {1, "kiRo Services: CFB"},           {2, "kiRo Services: CFNA"},
         {3, "kiRo Services: DND"}, {5, "kiRo Services: REMOTE OFFICE"}, {6, "kiRo Services: CLIDB"}};
     for (const int session : {0, 2}) {
-        FireAndWait("OnSessionStateChanged " + std::to_string(session), "OnSessionStateChanged");
+        // The server's whole state reports the session too; a new state also handles the full
+        // update it asks for.
+        ASSERT_EQ(m_control.Script("session " + std::to_string(session)), "");
+        FireAndWait("OnSessionStateChanged " + std::to_string(session), "OnSessionStateChanged3", session == 0 ? 1 : 2);
         for (const auto &[service, tag] : toggles)
             for (const int state : {0, 1, 2}) {
                 SCOPED_TRACE(testing::Message() << "session " << session << ", service " << service << ", state "
@@ -307,9 +310,15 @@ TEST_F(kiRoOLAddinServicesHostTest, TheServicesStateEnablesTheServicesButtonAndW
     struct SCase {
         int session, services;
     };
+    int session = 0;
     for (const SCase c : {SCase{0, 2}, SCase{2, 2}, SCase{2, 0}, SCase{2, 5}}) {
         SCOPED_TRACE(testing::Message() << "session " << c.session << ", services " << c.services);
-        FireAndWait("OnSessionStateChanged " + std::to_string(c.session), "OnSessionStateChanged");
+        // The server's whole state reports the session too; a new state also handles the full
+        // update it asks for.
+        ASSERT_EQ(m_control.Script("session " + std::to_string(c.session)), "");
+        FireAndWait("OnSessionStateChanged " + std::to_string(c.session), "OnSessionStateChanged3",
+                    c.session == session ? 1 : 2);
+        session = c.session;
         FireAndWait("OnServiceStateChanged " + std::to_string(c.services), "OnServiceStateChanged");
         EXPECT_EQ(See(host, "kiRo Services: SERVICES").enabled, c.services == 2);
         for (const char *tag : both)
@@ -457,15 +466,19 @@ TEST_F(kiRoOLAddinServicesHostTest, AnywhereKeepsItsTenSlotsAndFollowsTheServers
         SCOPED_TRACE(c.name);
         COutlookHost &host = Start(kLoggedIn + c.script);
         EXPECT_EQ(AnywhereItems(host), c.items);
+        // Built at each of the two full updates of the connection: the add-in's own, and the one
+        // its new logged-in state asks for.
         EXPECT_EQ(Occurrences(Log(), Entry("BuildAnywhereMenu", "3 Anywhere locations left out of the menu")),
-                  c.leftOutLogged);
+                  2 * c.leftOutLogged);
         EndOutlookAndServer();
     }
 
     COutlookHost &host = Start(std::string(kLoggedIn) + "location 1|Home|1\n");
     ASSERT_EQ(AnywhereItems(host).size(), 2u);
-    ASSERT_EQ(m_control.Script("feature 78|0\n"), "");
-    FireAndWait("OnSessionStateChanged 0\nOnServiceConfigChanged 12|1", "OnServiceConfigChanged");
+    // Logged out, as the server's whole state (which the new state asks for) says too.
+    ASSERT_EQ(m_control.Script("feature 78|0\nsession 0\n"), "");
+    FireAndWait("OnSessionStateChanged 0", "OnSessionStateChanged3", 2);
+    FireAndWait("OnServiceConfigChanged 12|1", "OnServiceConfigChanged");
     EXPECT_EQ(AnywhereItems(host).size(), 2u) << "the feature hidden: nothing changes";
     ASSERT_EQ(m_control.Script("feature 78|1\n"), "");
     m_control.ClearCalls();
