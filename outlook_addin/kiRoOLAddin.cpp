@@ -1,5 +1,7 @@
 #include "outlook_addin/kiRoOLAddin.h"
 
+#include "outlook_addin/ContactInspector.h"
+
 #include "outlook_addin/AddinTimerTable.h"
 #include "outlook_addin/AddinTrace.h"
 #include "outlook_addin/HyperlinkWarning.h"
@@ -80,6 +82,7 @@ CkiRoOLAddin::~CkiRoOLAddin()
     KillTimer();
     m_inspectorFocus.Join();
     m_sinks.UnadviseAll();
+    m_contactInspectors.clear();
     m_explorerSinks.UnadviseAll();
     if (m_faces)
         m_faces->DeleteFaces();
@@ -204,56 +207,6 @@ HRESULT CkiRoOLAddin::InterfaceSupportsErrorInfo(REFIID riid)
     }
     TraceEnd("InterfaceSupportsErrorInfo1");
     return S_FALSE;
-}
-
-HRESULT CkiRoOLAddin::GetCustomUI(BSTR, BSTR *ribbonXml)
-{
-    if (!ribbonXml)
-        return E_POINTER;
-    *ribbonXml = nullptr;
-    return S_OK;
-}
-
-HRESULT CkiRoOLAddin::DialHome(IDispatch *) { return TraceEvent("DialHome"); }
-HRESULT CkiRoOLAddin::DialBusiness(IDispatch *) { return TraceEvent("DialBusiness"); }
-HRESULT CkiRoOLAddin::DialMobile(IDispatch *) { return TraceEvent("DialMobile"); }
-HRESULT CkiRoOLAddin::Ribbon_OnLoad(IDispatch *) { return TraceEvent("Ribbon_OnLoad"); }
-
-HRESULT CkiRoOLAddin::GetEnabledHome(IDispatch *, VARIANT_BOOL *enabled)
-{
-    if (enabled)
-        *enabled = VARIANT_FALSE;
-    return TraceEvent("GetEnabledHome");
-}
-HRESULT CkiRoOLAddin::GetEnabledBusiness(IDispatch *, VARIANT_BOOL *enabled)
-{
-    if (enabled)
-        *enabled = VARIANT_FALSE;
-    return TraceEvent("GetEnabledBusiness");
-}
-HRESULT CkiRoOLAddin::GetEnabledMobile(IDispatch *, VARIANT_BOOL *enabled)
-{
-    if (enabled)
-        *enabled = VARIANT_FALSE;
-    return TraceEvent("GetEnabledMobile");
-}
-HRESULT CkiRoOLAddin::GetImageHome(IDispatch *, IDispatch **image)
-{
-    if (image)
-        *image = nullptr;
-    return TraceEvent("GetImageHome");
-}
-HRESULT CkiRoOLAddin::GetImageBusiness(IDispatch *, IDispatch **image)
-{
-    if (image)
-        *image = nullptr;
-    return TraceEvent("GetImageBusiness");
-}
-HRESULT CkiRoOLAddin::GetImageMobile(IDispatch *, IDispatch **image)
-{
-    if (image)
-        *image = nullptr;
-    return TraceEvent("GetImageMobile");
 }
 
 HRESULT CkiRoOLAddin::OnAddVCard(BSTR, BSTR, BSTR) { return TraceEvent("OnAddVCard"); }
