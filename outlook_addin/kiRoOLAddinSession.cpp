@@ -404,6 +404,9 @@ void CkiRoOLAddin::SetFocusToUpdate()
 HRESULT CkiRoOLAddin::OnExplorerClose()
 {
     TraceBegin("OnExplorerClose");
+    // Outlook below version 10 reports no inspector's close once its explorer goes.
+    if (m_nOutlookVersion < 10)
+        OnInspectorClosed();
     SearchMainFolder("anything", true, false);
     m_spHTMLFolder.Release();
     // The connections are taken off the explorer they were made on, the one closing, whichever
