@@ -14,6 +14,7 @@
 // arguments.
 
 #include "bench/BenchRun.h"
+#include "bench/CountingEventSink.h"
 #include "bench/ProcessMemory.h"
 #include "hosts/browser/BrowserHost.h"
 #include "testing/hosts_driver/BrowserDriver.h"
@@ -54,36 +55,6 @@ constexpr CLSID kServicesBand = MakeGuid("F10D927F-D3DF-4734-98AB-DD258253F5FD")
 constexpr CLSID kCallControlBand = MakeGuid("6F6690B9-C5DB-4F08-8833-F2EF4DEE956B");
 constexpr const char *kNumber = "5551234";
 constexpr auto kPatience = std::chrono::seconds(120);
-
-// A raw client's sink: counts the events it is told to watch.
-class CWatchingSink final : public CComObjectRoot<IDispatch> {
-public:
-    HRESULT QueryInterface(REFIID riid, void **object) override
-    {
-        if (object && riid == DIID__IQXSPEvents) {
-            *object = static_cast<IDispatch *>(this);
-            AddRef();
-            return S_OK;
-        }
-        return CComObjectRoot<IDispatch>::QueryInterface(riid, object);
-    }
-    HRESULT GetTypeInfoCount(UINT *) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *, EXCEPINFO *, UINT *) override
-    {
-        if (dispid == DISPID_TelephonyAddCall)
-            ++added;
-        else if (dispid == DISPID_TelephonyUpdateCall)
-            ++updated;
-        else if (dispid == DISPID_TelephonyRemoveCall)
-            ++removed;
-        else if (dispid == DISPID_OnSessionStateChanged)
-            ++sessions;
-        return S_OK;
-    }
-    int added = 0, updated = 0, removed = 0, sessions = 0;
-};
 
 // Serves this thread's messages (the raw sink's events) until `condition` holds; the browser
 // host's manual clock never wakes a blocking wait, so the loop looks and yields.
@@ -187,10 +158,15 @@ private:
         if (FAILED(CoCreateInstance(CLSID_QXSPProxy, nullptr, CLSCTX_LOCAL_SERVER, IID_IQXSP,
                                     reinterpret_cast<void **>(&m_raw))))
             throw std::runtime_error("the server program did not start");
-        m_sink.Attach(new CWatchingSink);
+        m_sink.Attach(new CCountingEventSink);
         if (FAILED(AtlAdvise(m_raw, m_sink, DIID__IQXSPEvents, &m_adviseCookie)))
             throw std::runtime_error("the raw client's sink was refused");
     }
+
+    // The raw client's events so far.
+    int Added() const { return m_sink->CountOf(DISPID_TelephonyAddCall); }
+    int Updated() const { return m_sink->CountOf(DISPID_TelephonyUpdateCall); }
+    int Removed() const { return m_sink->CountOf(DISPID_TelephonyRemoveCall); }
 
     HWND CallControl(int window) { return m_driver.BandWindow(window, kCallControlBand); }
     HWND LinesBox(int window) { return ::GetDlgItem(CallControl(window), 2035); }
@@ -230,13 +206,13 @@ private:
     {
         if (FAILED(m_host.FocusBand(1, kCallControlBand)) || !m_ui.ReplaceText(DialEdit(1), kNumber))
             throw std::runtime_error("the dial box did not take the number");
-        const int active = m_sink->updated;
+        const int active = Updated();
         const auto start = Clock::now();
         m_host.SendKey(1, WM_KEYUP, VK_RETURN);
         Until([&] { return CallShownIn(1) && CallShownIn(2); }, "the call in both lines boxes");
         const double ms = Ms(Clock::now() - start);
         // The far end answers: the call is active (and can be held) before it is measured further.
-        Until([&] { return m_sink->updated > active && ButtonEnabled(1, 2029) && ButtonEnabled(2, 2029); },
+        Until([&] { return Updated() > active && ButtonEnabled(1, 2029) && ButtonEnabled(2, 2029); },
               "the answered call");
         return ms;
     }
@@ -262,34 +238,34 @@ private:
 
     void EndCall()
     {
-        const int removed = m_sink->removed;
+        const int removed = Removed();
         CComBSTR id(CallId().c_str());
         m_raw->EndCall(id);
-        Until([&] { return m_sink->removed > removed && !m_ui.Enabled(LinesBox(1)) && !m_ui.Enabled(LinesBox(2)); },
+        Until([&] { return Removed() > removed && !m_ui.Enabled(LinesBox(1)) && !m_ui.Enabled(LinesBox(2)); },
               "the ended call");
     }
 
     double RawDial()
     {
-        const int added = m_sink->added;
-        const int updated = m_sink->updated;
+        const int added = Added();
+        const int updated = Updated();
         CComBSTR number(kNumber);
         const auto start = Clock::now();
         m_raw->DialNumber(number);
-        Until([&] { return m_sink->added > added; }, "TelephonyAddCall");
+        Until([&] { return Added() > added; }, "TelephonyAddCall");
         const double ms = Ms(Clock::now() - start);
-        Until([&] { return m_sink->updated > updated && ButtonEnabled(1, 2029) && ButtonEnabled(2, 2029); },
+        Until([&] { return Updated() > updated && ButtonEnabled(1, 2029) && ButtonEnabled(2, 2029); },
               "the answered call");
         return ms;
     }
 
     double RawHold()
     {
-        const int updated = m_sink->updated;
+        const int updated = Updated();
         CComBSTR id(CallId().c_str());
         const auto start = Clock::now();
         m_raw->HoldCall(id);
-        Until([&] { return m_sink->updated > updated; }, "TelephonyUpdateCall");
+        Until([&] { return Updated() > updated; }, "TelephonyUpdateCall");
         const double ms = Ms(Clock::now() - start);
         Until([&] { return !ButtonEnabled(1, 2029) && !ButtonEnabled(2, 2029); }, "the held call's buttons");
         return ms;
@@ -299,7 +275,7 @@ private:
     CUiDriver m_ui;
     CBrowserDriver m_driver;
     IQXSP *m_raw = nullptr;
-    CComPtr<CWatchingSink> m_sink;
+    CComPtr<CCountingEventSink> m_sink;
     DWORD m_adviseCookie = 0;
 };
 

@@ -5,6 +5,9 @@
 //    fires the event to every advised sink at once and returns when all have handled it), beside
 //    one plain call to a hub that makes 1, 3 or 10 plain calls at once to as many processes.
 // Each pair is measured in alternating rounds and their medians compared. Run it without arguments.
+//
+// For counting what a call costs (system calls, wake-ups) under a tracer, which a loaded machine
+// does not distort: `qx-com-bench -Calls N` makes N COM calls only, `-PlainCalls N` N plain ones.
 
 #include "bench/PlainBus.h"
 #include "testing/bus/PrivateBus.h"
@@ -126,24 +129,60 @@ bool Fire(ITestObject *object, const char *text)
     return SUCCEEDED(result);
 }
 
-int Measure()
+// A private state root and session bus, with the COM test server registered; false (said on
+// stderr) when one cannot be made.
+bool PrepareRun(std::string &root)
 {
-    std::string root = (std::filesystem::temp_directory_path() / "qx-com-bench-XXXXXX").string();
+    root = (std::filesystem::temp_directory_path() / "qx-com-bench-XXXXXX").string();
     if (!mkdtemp(root.data())) {
         std::fprintf(stderr, "cannot make a state root\n");
-        return 1;
+        return false;
     }
     if (!testing_bus::StartPrivateSessionBus()) {
         std::fprintf(stderr, "cannot start a private session bus\n");
-        return 1;
+        return false;
     }
     setenv("QX_STATE_ROOT", root.c_str(), 1);
     const char *script = "HKCR { NoRemove CLSID { ForceRemove {6E2C1D40-3B1A-4C4E-9F0D-2A7B5C8E1F06} = s 'Bench' "
                          "{ LocalServer32 = s '%MODULE%' } } }";
     if (FAILED(RegistrarRun(script, {{"MODULE", QX_COM_TEST_SERVER}}, true))) {
         std::fprintf(stderr, "cannot register the COM test server\n");
-        return 1;
+        return false;
     }
+    return true;
+}
+
+// The calls of one kind alone, `count` of them, for a tracer to count what each costs.
+int CallsOnly(bool com, int count)
+{
+    std::string root;
+    if (!PrepareRun(root))
+        return 1;
+    double micros = 0;
+    if (com) {
+        CComPtr<ITestObject> object;
+        if (FAILED(CoCreateInstance(CLSID_TestLocalObject, nullptr, CLSCTX_LOCAL_SERVER, ITestObject::Iid,
+                                    reinterpret_cast<void **>(&object))))
+            return 1;
+        LONG sum = 0;
+        const auto start = Clock::now();
+        for (int i = 0; i < count; ++i)
+            object->Add(i, 1, &sum);
+        micros = MicrosecondsPer(start, count);
+    } else {
+        plain_bus::CPlainPeers plain;
+        micros = plain.RoundTrip(count);
+    }
+    std::printf("%d %s calls, %.1f us each\n", count, com ? "COM" : "plain", micros);
+    std::filesystem::remove_all(root);
+    return 0;
+}
+
+int Measure()
+{
+    std::string root;
+    if (!PrepareRun(root))
+        return 1;
     plain_bus::CPlainPeers plain;
     CComPtr<ITestObject> object;
     if (FAILED(CoCreateInstance(CLSID_TestLocalObject, nullptr, CLSCTX_LOCAL_SERVER, ITestObject::Iid,
@@ -208,7 +247,10 @@ int main(int argc, char **argv)
     EnableLocalServers();
     int result = 1;
     try {
-        result = argc > 1 && std::strcmp(argv[1], "-SinkClient") == 0 ? SinkClient() : Measure();
+        if (argc > 2 && (std::strcmp(argv[1], "-Calls") == 0 || std::strcmp(argv[1], "-PlainCalls") == 0))
+            result = CallsOnly(std::strcmp(argv[1], "-Calls") == 0, std::max(1, std::atoi(argv[2])));
+        else
+            result = argc > 1 && std::strcmp(argv[1], "-SinkClient") == 0 ? SinkClient() : Measure();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
     }

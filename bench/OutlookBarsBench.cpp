@@ -10,6 +10,7 @@
 
 #include "bench/BenchRun.h"
 #include "bench/FakeServerBench.h"
+#include "bench/OutlookAddinBench.h"
 #include "bench/ProcessMemory.h"
 #include "hosts/outlook/OutlookFiles.h"
 #include "hosts/outlook/OutlookHost.h"
@@ -109,18 +110,10 @@ int Measure()
     testing_fake_sp::CFakeServerControl control;
     if (!bench_fake_sp::StartFakeServer(control))
         return 1;
-    // A user who ran this version before, in English, logging errors only.
-    testing_support::SeedRegistry("[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel]\n\"version\"=\"18.0\"\n"
-                                  "[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel]\n\"version\"=\"18.0\"\n"
-                                  "[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings]\n"
-                                  "\"logLevel\"=dword:00000003\n"
-                                  "[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language]\n"
-                                  "\"langExt\"=\"en_US\"\n");
-    outlook_host::Files().SetSwitches({"version=14.0.4760.1000"});
+    bench_outlook::SeedUserAndOutlook();
 
     const long floorGrowth = HostWithoutAddInGrowth();
-    if (testing_support::CallLibraryExport(QX_OUTLOOK_ADDIN_LIBRARY, "DllRegisterServer") != S_OK)
-        throw std::runtime_error("the add-in did not register");
+    bench_outlook::RegisterAddin(QX_OUTLOOK_ADDIN_LIBRARY);
     const SConnections run = Connect(control);
     testing_support::CallLibraryExport(QX_OUTLOOK_ADDIN_LIBRARY, "DllUnregisterServer");
 

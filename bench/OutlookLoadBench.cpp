@@ -15,6 +15,10 @@
 // sink). By the first event the MAPI library (loaded into the loader's process) holds its store and
 // the contents table's rows, which are read in one QueryRows; what grows after it is what the loader
 // and the COM layer keep per contact, which must stay flat.
+//
+// For counting what a contact costs (system calls, wake-ups) under a tracer, which a loaded machine
+// does not distort: `qx-outlook-load-bench -Load N` makes one load of N contacts through the real
+// loader program only.
 
 #include "bench/PlainBus.h"
 #include "bench/ProcessMemory.h"
@@ -359,6 +363,13 @@ void Print(const char *label, int count, const SRun &run)
         std::printf("  %-42s %9ld KiB\n", "loader's peak resident memory", run.peakKiB);
 }
 
+// Registers the real loader program, which scans the stand-in MAPI library, as the loader.
+bool RegisterLoaderProgram()
+{
+    return std::system((std::string("'") + QX_MAPI_CONTROLLER + "' -RegServer").c_str()) == 0 &&
+           testing_mapi::RegisterMailClient("Stand-in Mail", testing_mapi::ProviderPath());
+}
+
 } // namespace
 
 // The goals of the 10,000-contact load, against `plainRoundTrip` (us).
@@ -384,15 +395,23 @@ int main(int argc, char **argv)
     CoInitialize(nullptr);
     EnableLocalServers();
     RegisterQXMapiControllerTypes(); // this bench calls the loader itself too
+    if (argc > 2 && std::string(argv[1]) == "-Load") {
+        const int count = std::max(1, std::atoi(argv[2]));
+        if (!RegisterLoaderProgram())
+            return 1;
+        const SRun run = Run(count, 1, root);
+        std::printf("%d contacts loaded in %.1f ms\n", count, run.load / 1000);
+        CoUninitialize();
+        std::filesystem::remove_all(root);
+        return 0;
+    }
     if (FAILED(testing_outlook::RegisterLoaderStandIn()))
         return 1;
     // A line at a time: the figures are shown as each run ends.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Print("Loader stand-in", kContacts, Run(kContacts, kLoads, root));
 
-    // The real loader program, which scans the stand-in MAPI library.
-    if (std::system((std::string("'") + QX_MAPI_CONTROLLER + "' -RegServer").c_str()) != 0 ||
-        !testing_mapi::RegisterMailClient("Stand-in Mail", testing_mapi::ProviderPath()))
+    if (!RegisterLoaderProgram())
         return 1;
     const SRun small = Run(kContacts, 1, root);
     Print("Loader program over the MAPI library", kContacts, small);

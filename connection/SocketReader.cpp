@@ -19,6 +19,13 @@ constexpr const char *kReceivedFileName = "CurrentMessageReceived.xml";
 constexpr const char *kDelimiter = "</QuorvelDocument>";
 constexpr const char *kPrefixedDelimiter = "</c:QuorvelDocument>";
 
+// Lets a buffer's storage go once it has grown beyond `limit`.
+void ReleaseIfLarger(std::string &buffer, std::size_t limit)
+{
+    if (buffer.capacity() > limit)
+        std::string().swap(buffer);
+}
+
 } // namespace
 
 CSocketReader::CSocketReader() : CSubject(0) {}
@@ -98,13 +105,23 @@ bool CSocketReader::NextText(std::string &text)
 int CSocketReader::ReadMessage(std::unique_ptr<CGenericMessage> &message)
 {
     message.reset();
-    std::string text;
+    const int result = ReadMessageInto(message);
+    for (std::string *buffer : {&m_text, &m_document, &m_record})
+        ReleaseIfLarger(*buffer, kKeptBufferBytes);
+    if (m_pending.empty()) // it may hold the text's storage (NextText)
+        ReleaseIfLarger(m_pending, kKeptBufferBytes);
+    return result;
+}
+
+int CSocketReader::ReadMessageInto(std::unique_ptr<CGenericMessage> &message)
+{
+    std::string &text = m_text;
     if (!NextText(text)) {
         LogEntry(LOG_INFO, kClass, "ReadMessage", "Null data read from socket; socket closed.");
         Stop();
         return -1;
     }
-    std::string document;
+    std::string &document = m_document;
     if (!CutDocument(text, document, m_pending)) {
         // Text without a closing tag holds no document; it is dropped.
         m_pending.clear();
@@ -112,7 +129,8 @@ int CSocketReader::ReadMessage(std::unique_ptr<CGenericMessage> &message)
     }
     // The saved files are a record for people reading them, not the parser's input: secrets the
     // server sent stay out of them, as they stay out of the traffic log.
-    const std::string record = MaskXmlSecrets(document);
+    std::string &record = m_record;
+    MaskXmlSecrets(document, record);
     const platform::KeptPrivateFile::EResult saved = SaveReceived(record);
     if (saved == platform::KeptPrivateFile::EResult::NotCreated) {
         LogEntry(LOG_ERROR, kClass, "ReadMessage", "Could not create the file for receiving QX messages.");

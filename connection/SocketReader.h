@@ -64,6 +64,8 @@ public:
     static bool CutDocument(const std::string &text, std::string &document, std::string &rest);
 
 private:
+    // ReadMessage's work, in the kept buffers.
+    int ReadMessageInto(std::unique_ptr<CGenericMessage> &message);
     // Reads the socket unless text is pending; false when the connection is gone.
     bool NextText(std::string &text);
     CXMLMessage::ParseVariant GetParseVariant();
@@ -73,7 +75,14 @@ private:
     std::atomic<CSocketBase *> m_socket{nullptr};
     std::atomic<ISocketHandler *> m_handler{nullptr};
     std::atomic<int> m_state{kStopped};
-    std::string m_pending; // the reader thread's alone, as are the received files below
+    std::string m_pending; // the reader thread's alone, as are the buffers and received files below
+    // The text read, the document cut from it and its masked record: kept from one document to
+    // the next, so that a document costs no allocation of its size (a directory answer runs to
+    // tens of kilobytes); let go when a document was larger than kKeptBufferBytes.
+    static constexpr std::size_t kKeptBufferBytes = std::size_t(1) << 20;
+    std::string m_text;
+    std::string m_document;
+    std::string m_record;
     platform::KeptPrivateFile m_receivedFile;
     std::string m_receivedPath; // "" until the first document of a connection
     std::string m_copyPath;

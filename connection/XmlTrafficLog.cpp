@@ -216,6 +216,13 @@ void LogSentXml(const std::string &text) { Record("Sent XML message to ZRS:", te
 std::string MaskXmlSecrets(const std::string &text)
 {
     std::string masked;
+    MaskXmlSecrets(text, masked);
+    return masked;
+}
+
+void MaskXmlSecrets(const std::string &text, std::string &masked)
+{
+    masked.clear();
     std::size_t copied = 0;
     std::size_t open = text.find('<');
     while (open != std::string::npos) {
@@ -246,5 +253,5 @@ std::string MaskXmlSecrets(const std::string &text)
         }
         open = text.find('<', next);
     }
-    return masked.append(text, copied, std::string::npos);
+    masked.append(text, copied, std::string::npos);
 }

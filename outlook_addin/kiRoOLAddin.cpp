@@ -261,33 +261,11 @@ HRESULT CkiRoOLAddin::OnSessionStateChanged(ESPSessionState state)
     m_eSessionState = state;
     if (m_spLoginButton)
         SetLogButtonTooltip();
+    EnableCallControlControls(false);
     TraceEnd("OnSessionStateChanged");
     return S_OK;
 }
-HRESULT CkiRoOLAddin::OnTelephonyAddCall(BSTR, ESPCallState, BSTR, BSTR, LONG)
-{
-    return TraceEvent("OnTelephonyAddCall");
-}
-HRESULT CkiRoOLAddin::OnTelephonyUpdateCall(BSTR, ESPCallState, BSTR, BSTR)
-{
-    return TraceEvent("OnTelephonyUpdateCall");
-}
-HRESULT CkiRoOLAddin::OnTelephonyRemoveCall(BSTR) { return TraceEvent("OnTelephonyRemoveCall"); }
-HRESULT CkiRoOLAddin::OnTelephonyCallControlInfo(BSTR, bool, bool, bool)
-{
-    return TraceEvent("OnTelephonyCallControlInfo");
-}
-HRESULT CkiRoOLAddin::OnTelephonyClearSwitchboard() { return TraceEvent("OnTelephonyClearSwitchboard"); }
-HRESULT CkiRoOLAddin::OnTelephonyUpdateTransferTarget(BSTR)
-{
-    return TraceEvent("OnTelephonyUpdateTransferTarget");
-}
 HRESULT CkiRoOLAddin::OnShowHTML(BSTR) { return TraceEvent("OnShowHTML"); }
-HRESULT CkiRoOLAddin::OnLinesBoxSelectionChange(BSTR) { return TraceEvent("OnLinesBoxSelectionChange"); }
-HRESULT CkiRoOLAddin::OnTelephonyUpdateVoiceMail(VARIANT_BOOL, VARIANT_BOOL)
-{
-    return TraceEvent("OnTelephonyUpdateVoiceMail");
-}
 
 HRESULT CkiRoOLAddin::OnApplicationQuit()
 {
@@ -301,6 +279,7 @@ HRESULT CkiRoOLAddin::OnApplicationQuit()
         }
         m_sinks.UnadviseUntilQuit();
         m_anywhereSinks.UnadviseAll();
+        m_callList.clear();
         KillTimer();
         m_spApplication.Release();
         if (m_faces)

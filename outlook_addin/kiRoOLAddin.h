@@ -13,6 +13,7 @@
 
 #include "outlook_addin/AddinSinks.h"
 #include "outlook_addin/ButtonFaces.h"
+#include "outlook_addin/Call.h"
 #include "outlook_addin/IkiRoOLAddin.h"
 #include "outlook_addin/QXTBProxy2.h"
 #include "outlook_addin/SPKeepAlive.h"
@@ -29,8 +30,10 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 class CkiRoOLAddin final
     : public CComObjectRoot<IDispatchImpl<IkiRoOLAddin>, IDispatchImpl<_IDTExtensibility2>,
@@ -149,8 +152,6 @@ private:
     // Seams of the handlers' issues, kept in their place in the construction: they trace only.
     void SearchMainFolder(const std::string &defaultPage);
     void SetLogButtonTooltip();
-    void FillLinesCombo();
-    void EnableCallControlControls(bool enable);
 
     // The handlers of the bars' controls and of Outlook's windows (trace only until built).
     HRESULT OnLoginButtonClick(IDispatch *button, VARIANT_BOOL *cancelDefault);
@@ -194,6 +195,34 @@ private:
     void ClearAnywhereMenu();
     void BuildAnywhereMenu();
     void AddAnywhereItem(std::size_t slot, const _bstr_t &caption, bool down);
+
+    // The call-control bar: the call list mirrored by the lines drop-down, the buttons' rules and
+    // the call actions (kiRoOLAddinCalls.cpp). A call is held by shared ownership wherever a
+    // handler keeps it across a server call, during which the server's next event may remove it.
+    using CallPtr = std::shared_ptr<CCall>;
+    void FillLinesCombo();
+    _bstr_t GetCallDisplayText(const CCall *call) const;
+    void UpdateLinesBox(bool enable, LONG index);
+    bool IsPlaceholder(const _bstr_t &item) const;
+    int UpdateConferenceFlags();
+    CallPtr GetSelectedCall();
+    std::string GetActiveCallId(LONG position);
+    std::string GetCallNameById(const std::string &callId) const;
+    bool IsCallInList(const std::string &callId) const;
+    std::optional<std::size_t> FindCall(const std::string &callId) const;
+    std::string TransferPartnerOf(const CCall &call);
+    void EnableCallControlControls(bool focus);
+    void ApplyEnablingRules(bool focus);
+    void ApplyLoggedInRules();
+    bool ConferenceAllowed(int conferenceCalls) const;
+    bool TwoConnectedCalls() const;
+    void SetTransferTooltip();
+    void SendCallAction(const std::string &tag, const CallPtr &selected);
+    bool RewriteLinesItem(std::size_t position, const _bstr_t &text);
+    void SetVoiceMailTooltip(UINT text);
+    void RedrawCallControlBar(CommandBarControl *preferred, bool focus);
+    // Empties the call list and, when it held calls, the lines drop-down (before a log-in or out).
+    void ForgetAllCalls();
 
     HRESULT TraceEvent(const char *name);
     void StopKeepAlive();
@@ -244,6 +273,15 @@ private:
     _bstr_t m_bstrNoCalls;
     std::array<_bstr_t, 9> m_bstrStateNames;
     _bstr_t m_bstrConference;
+
+    // The current calls in the order they came, and the selected line as the server last said.
+    std::vector<CallPtr> m_callList;
+    _bstr_t m_bstrSelectedCallId;
+    // A change of the calls that arrives while the buttons' rules run (the server is asked for the
+    // active calls) runs the rules again afterwards, never inside them.
+    bool m_bEnablingControls = false;
+    bool m_bEnableAgain = false;
+    bool m_bEnableFocus = false;
 
     // The server's state as the services bar follows it.
     ESPSessionState m_eSessionState = SP_NOT_LOGGED_IN;

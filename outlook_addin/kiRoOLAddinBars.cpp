@@ -446,8 +446,6 @@ void CkiRoOLAddin::UpdateToolbars(CommandBarControl *control, bool setFocus)
 }
 
 void CkiRoOLAddin::SearchMainFolder(const std::string &) { TraceEvent("SearchMainFolder"); }
-void CkiRoOLAddin::FillLinesCombo() { TraceEvent("FillLinesCombo"); }
-void CkiRoOLAddin::EnableCallControlControls(bool) { TraceEvent("EnableCallControlControls"); }
 
 HRESULT CkiRoOLAddin::OnLoginButtonClick(IDispatch *, VARIANT_BOOL *)
 {
@@ -457,8 +455,6 @@ HRESULT CkiRoOLAddin::OnLogoButtonClick(IDispatch *, VARIANT_BOOL *)
 {
     return TraceEvent("OnLogoButtonClick");
 }
-HRESULT CkiRoOLAddin::OnCCButtonClick(IDispatch *, VARIANT_BOOL *) { return TraceEvent("OnCCButtonClick"); }
-HRESULT CkiRoOLAddin::OnLinesChange(IDispatch *) { return TraceEvent("OnLinesChange"); }
 HRESULT CkiRoOLAddin::OnNewInspector(IDispatch *) { return TraceEvent("OnNewInspector"); }
 HRESULT CkiRoOLAddin::OnSelectionChange() { return TraceEvent("OnSelectionChange"); }
 HRESULT CkiRoOLAddin::OnExplorerActivate() { return S_OK; }

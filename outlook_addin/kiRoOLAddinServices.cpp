@@ -6,15 +6,14 @@
 
 #include "outlook_addin/kiRoOLAddin.h"
 
+#include "outlook_addin/AddinHandler.h"
 #include "outlook_addin/AddinTrace.h"
 #include "outlook_addin/HistoryList.h"
 
 #include "platform/com/SafeArray.h"
 #include "platform/win/Bstr.h"
 
-#include <cstdio>
 #include <cwctype>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -29,33 +28,6 @@ constexpr UINT kLogInAsText = 10073;
 constexpr std::size_t kMaxTagUnits = 64;
 // One slot of the pop-up stays for "Configure...".
 constexpr std::size_t kAnywhereLocationSlots = 9;
-
-// Runs a handler between its begin and end traces; `body` names a numbered end, or "" for the
-// plain one. An Office call that fails ends the handler with a log entry; Outlook and the server
-// never see the error.
-HRESULT Handle(const char *name, const std::function<std::string()> &body)
-{
-    TraceBegin(name);
-    std::string end = name;
-    try {
-        if (std::string numbered = body(); !numbered.empty())
-            end = std::move(numbered);
-    } catch (const _com_error &error) {
-        char text[48];
-        std::snprintf(text, sizeof text, "COM error 0x%08X", static_cast<unsigned>(error.Error()));
-        TraceInfo(name, text);
-    }
-    TraceEnd(end);
-    return S_OK;
-}
-
-template <class I> CComPtr<I> Query(IDispatch *control)
-{
-    CComPtr<I> typed;
-    if (control)
-        control->QueryInterface(I::Iid, reinterpret_cast<void **>(&typed));
-    return typed;
-}
 
 std::u16string Trimmed(std::u16string_view text)
 {
@@ -95,7 +67,7 @@ std::vector<SLocation> Locations(SAFEARRAY *list)
 
 HRESULT CkiRoOLAddin::RequestFromServer(const char *handler, HRESULT (IQXTBProxy2::*request)())
 {
-    return Handle(handler, [&] {
+    return RunHandler(handler, [&] {
         if (m_spProxy)
             (m_spProxy->*request)();
         return std::string();
@@ -104,7 +76,7 @@ HRESULT CkiRoOLAddin::RequestFromServer(const char *handler, HRESULT (IQXTBProxy
 
 HRESULT CkiRoOLAddin::ToggleService(const char *handler, ESPModifyServices service)
 {
-    return Handle(handler, [&] {
+    return RunHandler(handler, [&] {
         if (m_spProxy)
             m_spProxy->ToggleService(service);
         return std::string();
@@ -152,7 +124,7 @@ HRESULT CkiRoOLAddin::OnCLIDBButtonClick(IDispatch *, VARIANT_BOOL *) { return T
 
 HRESULT CkiRoOLAddin::OnCallButtonClick(IDispatch *control, VARIANT_BOOL *)
 {
-    return Handle("OnCallButtonClick", [&]() -> std::string {
+    return RunHandler("OnCallButtonClick", [&]() -> std::string {
         if (!control)
             return "OnCallButtonClick0";
         const CComPtr<_CommandBarButton> button = Query<_CommandBarButton>(control);
@@ -174,7 +146,7 @@ HRESULT CkiRoOLAddin::OnCallButtonClick(IDispatch *control, VARIANT_BOOL *)
 HRESULT CkiRoOLAddin::OnHistoryBoxChange(const char *handler, IDispatch *control, bool trimmed, UINT placeholder,
                                          HRESULT (IQXTBProxy2::*send)(BSTR))
 {
-    return Handle(handler, [&]() -> std::string {
+    return RunHandler(handler, [&]() -> std::string {
         if (!control)
             return std::string(handler) + (trimmed ? "0" : "1");
         const CComPtr<_CommandBarComboBox> box = Query<_CommandBarComboBox>(control);
@@ -205,7 +177,7 @@ HRESULT CkiRoOLAddin::OnSearchContactsChange(IDispatch *box)
 
 HRESULT CkiRoOLAddin::OnTarvekChange(IDispatch *)
 {
-    return Handle("OnTarvekChange", [&] {
+    return RunHandler("OnTarvekChange", [&] {
         if (!m_spTarvexCombo)
             return std::string();
         const std::string text = BstrToUtf8(m_spTarvexCombo->GetText());
@@ -221,7 +193,7 @@ HRESULT CkiRoOLAddin::OnTarvekChange(IDispatch *)
 
 HRESULT CkiRoOLAddin::OnAnywhereItemClick(IDispatch *control, VARIANT_BOOL *)
 {
-    return Handle("OnAnywhereItemClick", [&] {
+    return RunHandler("OnAnywhereItemClick", [&] {
         const CComPtr<_CommandBarButton> button = Query<_CommandBarButton>(control);
         if (!button)
             return std::string();
@@ -248,7 +220,7 @@ HRESULT CkiRoOLAddin::OnAnywhereItemClick(IDispatch *control, VARIANT_BOOL *)
 
 HRESULT CkiRoOLAddin::ShowDialogVisible(const char *handler, _CommandBarButton *button, bool visible)
 {
-    return Handle(handler, [&] {
+    return RunHandler(handler, [&] {
         if (m_nAddinState == kQuitting || !button)
             return std::string();
         button->PutState(visible ? msoButtonDown : msoButtonUp);
@@ -270,7 +242,7 @@ HRESULT CkiRoOLAddin::OnServicesDialogVisible(bool visible)
 
 HRESULT CkiRoOLAddin::OnServiceStateChanged(ESPSessionState state)
 {
-    return Handle("OnServiceStateChanged", [&] {
+    return RunHandler("OnServiceStateChanged", [&] {
         m_eServicesState = state;
         if (!IsOutlookUIAvailable() || !m_spServicesButton)
             return std::string();
@@ -294,7 +266,7 @@ HRESULT CkiRoOLAddin::OnServiceConfigChanged(ESPModifyServices service, ESPServi
         {keSPMSDND, &CkiRoOLAddin::m_spDNDButton},
         {keSPMSRemoteOffice, &CkiRoOLAddin::m_spRemoteOfficeButton},
         {keSPMSSimRing, &CkiRoOLAddin::m_spSimRingButton}};
-    return Handle("OnServiceConfigChanged", [&] {
+    return RunHandler("OnServiceConfigChanged", [&] {
         const bool active = state == keSPSSActive;
         const bool enabled = IsOutlookUIAvailable() && m_eSessionState == SP_LOGGED_IN && m_bConnected &&
                              state != keSPSSDisabled;
@@ -337,7 +309,7 @@ HRESULT CkiRoOLAddin::OnServiceConfigChanged(ESPModifyServices service, ESPServi
 
 HRESULT CkiRoOLAddin::OnTarvexConfigChanged(ESPServiceState state, LONG profile)
 {
-    return Handle("OnTarvexConfigChanged", [&] {
+    return RunHandler("OnTarvexConfigChanged", [&] {
         if (m_spTarvexCombo) {
             m_spTarvexCombo->PutEnabled(true);
             m_spTarvexCombo->PutListIndex(profile + 1);
@@ -352,7 +324,7 @@ HRESULT CkiRoOLAddin::OnTarvexConfigChanged(ESPServiceState state, LONG profile)
 HRESULT CkiRoOLAddin::RefillHistoryBox(const char *handler, _CommandBarComboBox *box, SAFEARRAY *list,
                                        UINT placeholder)
 {
-    return Handle(handler, [&] {
+    return RunHandler(handler, [&] {
         if (!box)
             return std::string();
         box->Clear();

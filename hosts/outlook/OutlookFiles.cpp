@@ -43,8 +43,9 @@ HRESULT Enter(const browser_host::CThreadCheck &check, const std::string &member
 {
     if (check.WrongThread(member.c_str()))
         return RPC_E_WRONG_THREAD;
-    Record(member + (arguments.empty() ? "" : " " + arguments));
-    return SwitchOn("fail " + member) ? E_FAIL : S_OK;
+    const std::string call = member + (arguments.empty() ? "" : " " + arguments);
+    Record(call);
+    return SwitchOn("fail " + member) || SwitchOn("fail " + call) ? E_FAIL : S_OK;
 }
 
 std::optional<std::size_t> PositionOf(const VARIANT &index, std::size_t count)

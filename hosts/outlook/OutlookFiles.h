@@ -3,7 +3,8 @@
 // files of hosts/standin). Every call of a member is recorded as "<member> <arguments>", and the
 // switch "fail <member>" makes that member answer E_FAIL (e.g. "fail GetInspector", "fail Add",
 // "fail GetNamespace", "fail GetDefaultFolder", "fail Selection", "fail FullName",
-// "fail Advise"). The other switches:
+// "fail Advise"); "fail <member> <arguments>" fails only the call recorded so ("fail AddItem Bob
+// [Active]"). The other switches:
 //   "version=<text>"             Application.Version (default "12.0.6425.1000")
 //   "explorer=none"              Outlook runs without an explorer
 //   "_Application=refused"       the application object refuses _Application
@@ -37,7 +38,8 @@ int MajorVersion();
 std::string HResultText(HRESULT hr);
 
 // A member call as the stand-in answers it: RPC_E_WRONG_THREAD from a foreign thread, else the
-// call is recorded and answers E_FAIL while "fail <member>" is on; S_OK to go on.
+// call is recorded and answers E_FAIL while "fail <member>", or "fail" with the call as recorded,
+// is on; S_OK to go on.
 HRESULT Enter(const browser_host::CThreadCheck &check, const std::string &member,
               const std::string &arguments = "");
 

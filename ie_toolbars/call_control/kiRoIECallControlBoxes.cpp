@@ -2,7 +2,7 @@
 // lines box (the line's calls and the server's selection).
 #include "ie_toolbars/call_control/kiRoIECallControlToolbar.h"
 
-#include "ie_toolbars/common/ServerArrays.h"
+#include "clients/ServerArrays.h"
 
 #include "platform/com/SafeArray.h"
 #include "platform/com/ComBSTR.h"

@@ -3,7 +3,7 @@
 // n-way services, the lines box and the server's conference and active-call history.
 #include "ie_toolbars/call_control/kiRoIECallControlToolbar.h"
 
-#include "ie_toolbars/common/ServerArrays.h"
+#include "clients/ServerArrays.h"
 
 #include "platform/com/SafeArray.h"
 #include "platform/com/ComBSTR.h"

@@ -42,7 +42,8 @@ constexpr std::array<SButtonRow, 8> kButtons{{
 } // namespace
 
 CkiRoIECallControlToolbar::CkiRoIECallControlToolbar()
-    : CLibraryToolbar(kCallControlToolbarLogFileName, "QX_Vistrel_IE_CC", kCallControlToolbarStringTable)
+    : CLibraryToolbar(kClassName, kCallControlToolbarLogFileName, "QX_Vistrel_IE_CC",
+                      kCallControlToolbarStringTable)
 {
     OnMessage(WM_ERASEBKGND,
               [this](WPARAM wParam, LPARAM) { return LRESULT(OnEraseBkgnd(reinterpret_cast<HDC>(wParam))); });
@@ -76,18 +77,6 @@ CkiRoIECallControlToolbar::~CkiRoIECallControlToolbar()
     // The base lets go of the proxy; no event may reach this toolbar from then on.
     if (m_proxy)
         OwnProxy()->SetCallback(nullptr);
-}
-
-void CkiRoIECallControlToolbar::Trace(const char *operation, const char *text) const
-{
-    LogErrorEntry(LOG_DEBUG, m_displayCookie, kClassName, operation, text);
-}
-
-std::string CkiRoIECallControlToolbar::String(UINT id) const
-{
-    char text[512] = {};
-    LoadStringA(m_hResourceModule, id, text, sizeof text);
-    return text;
 }
 
 BOOL CkiRoIECallControlToolbar::CreateToolbar(CWnd *parent, const RECT &rect)
@@ -200,39 +189,6 @@ void CkiRoIECallControlToolbar::AddDialMenuEntry()
         AddIEDialMenuExtension();
     else
         AddIEMenuExtension(caption);
-}
-
-bool CkiRoIECallControlToolbar::IsFeatureVisible(ESPFeatureAvailability feature)
-{
-    Trace("IsFeatureVisible", "Begin");
-    if (!m_proxy) {
-        Trace("IsFeatureVisible", "m_spClnt is NULL");
-        return false;
-    }
-    bool visible = false;
-    try {
-        ESPFeatureState state = keSPFSHidden;
-        visible = m_proxy->GetFeatureAvailability(feature, &state) == S_OK && state != keSPFSHidden;
-    } catch (...) {
-        Trace("Exception caught in CkiRoIECallControlToolbar::IsFeatureVisible", "End");
-        return false;
-    }
-    Trace("IsFeatureVisible", "End");
-    return visible;
-}
-
-BOOL CkiRoIECallControlToolbar::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result)
-{
-    if (message == WM_COMMAND) {
-        OnCommandReflect(LOWORD(wParam));
-        *result = 0;
-        return TRUE;
-    }
-    if (message == WM_NOTIFY && lParam && reinterpret_cast<NMHDR *>(lParam)->code == NM_CUSTOMDRAW) {
-        *result = CustomDraw(reinterpret_cast<NMHDR *>(lParam), m_fillMode);
-        return TRUE;
-    }
-    return CLibraryToolbar::OnChildNotify(message, wParam, lParam, result);
 }
 
 void CkiRoIECallControlToolbar::OnCommandReflect(UINT command)

@@ -52,8 +52,6 @@ public:
     virtual HRESULT TranslateAcceleratorIO(MSG *message);
     void OnDialNumberEntered(int controlId) override;
 
-    // Whether the server shows the feature's controls ("disabled" counts as shown).
-    bool IsFeatureVisible(ESPFeatureAvailability feature);
     void ResetDialBox();
     void SetupRecentDialList();
     void GetCurrentCalls();
@@ -74,7 +72,6 @@ public:
     CFont &BoxFont() { return m_boxFont; }
     // The image indexes of bitmaps 207 (no message waiting) and 218 (messages waiting).
     int VoiceMailImage(bool waiting) const { return waiting ? m_voiceMailWaitingImage : m_voiceMailImage; }
-    short CustomDrawFillMode() const { return m_fillMode; }
 
     // The browser events this toolbar follows: only traced.
     static CBrowserEventSink<CkiRoIECallControlToolbar>::Map BrowserEventMap()
@@ -106,15 +103,9 @@ public:
     HRESULT OnTelephonyUpdateVoiceMail(VARIANT_BOOL hasVoiceMail, VARIANT_BOOL voiceMailActive) override;
 
 protected:
-    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result) override;
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    // The Begin and End trace lines, numbered with the display cookie.
-    void Trace(const char *operation, const char *text) const;
-    // A text of the resource module ("" when it has none).
-    std::string String(UINT id) const;
-
     // ConnectToolbar's steps.
     void ConnectProxy();
     void AddButtons();
@@ -124,7 +115,7 @@ private:
     void ShowBandAgain();
     void AddDialMenuEntry();
 
-    void OnCommandReflect(UINT command);
+    void OnCommandReflect(UINT command) override;
     void TransferConsulted();
     void OnSelchangeDialText(int controlId);
     void OnSelchangeLines();
@@ -147,7 +138,6 @@ private:
     WORD m_dialWidth = 0;
     bool m_threeWayCall = false;
     bool m_nWayCall = false;
-    short m_fillMode = -1;
     int m_voiceMailImage = -1;
     int m_voiceMailWaitingImage = -1;
     CDialEditSubclass m_dialEdit;

@@ -1,8 +1,9 @@
 #include "ie_toolbars/common/LibraryToolbar.h"
 
-#include "ie_toolbars/common/ServerArrays.h"
+#include "clients/ServerArrays.h"
 
 #include "core/LanguageAndLogSettings.h"
+#include "core/Logger.h"
 
 #include "platform/ui/Gdi.h"
 
@@ -12,9 +13,10 @@ constexpr LONG kBoxHeight = 300;
 
 } // namespace
 
-CLibraryToolbar::CLibraryToolbar(const char *logFileName, const char *languageName,
+CLibraryToolbar::CLibraryToolbar(const char *className, const char *logFileName, const char *languageName,
                                  const char *builtInStrings)
-    : m_languageName(languageName), m_builtInStrings(builtInStrings), m_library(logFileName)
+    : m_className(className), m_languageName(languageName), m_builtInStrings(builtInStrings),
+      m_library(logFileName)
 {
     m_settings.Initialize("QX Vistrel", "QX_Vistrel_SP.exe");
 }
@@ -29,6 +31,58 @@ void CLibraryToolbar::LoadLanguage()
 {
     m_hResourceModule = m_library.LoadLanguage(m_languageName, m_builtInStrings);
     m_rtl = IsRtlSupported();
+}
+
+void CLibraryToolbar::Trace(const char *operation, const char *text) const
+{
+    LogErrorEntry(LOG_DEBUG, m_displayCookie, m_className, operation, text);
+}
+
+std::string CLibraryToolbar::String(UINT id) const
+{
+    char text[512] = {};
+    LoadStringA(m_hResourceModule, id, text, sizeof text);
+    return text;
+}
+
+bool CLibraryToolbar::IsFeatureVisible(ESPFeatureAvailability feature)
+{
+    Trace("IsFeatureVisible", "Begin");
+    if (!m_proxy) {
+        Trace("IsFeatureVisible", "m_spClnt is NULL");
+        return false;
+    }
+    bool visible = false;
+    try {
+        ESPFeatureState state = keSPFSHidden;
+        visible = m_proxy->GetFeatureAvailability(feature, &state) == S_OK && state != keSPFSHidden;
+    } catch (...) {
+        Trace(("Exception caught in " + std::string(m_className) + "::IsFeatureVisible").c_str(), "End");
+        return false;
+    }
+    Trace("IsFeatureVisible", "End");
+    return visible;
+}
+
+BOOL CLibraryToolbar::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result)
+{
+    if (message == WM_COMMAND) {
+        OnCommandReflect(LOWORD(wParam));
+        *result = 0;
+        return TRUE;
+    }
+    if (message == WM_NOTIFY && lParam) {
+        auto *header = reinterpret_cast<NMHDR *>(lParam);
+        if (header->code == NM_CUSTOMDRAW) {
+            *result = CustomDraw(header);
+            return TRUE;
+        }
+        if (header->code == TBN_DROPDOWN && OnDropDownClicked(*reinterpret_cast<NMTOOLBAR *>(header))) {
+            *result = TBDDRET_DEFAULT;
+            return TRUE;
+        }
+    }
+    return CK31Toolbar::OnChildNotify(message, wParam, lParam, result);
 }
 
 BOOL CLibraryToolbar::DestroyWindow()
@@ -63,21 +117,21 @@ void CLibraryToolbar::FillWithBackground(HDC dc)
     DeleteObject(brush);
 }
 
-LRESULT CLibraryToolbar::CustomDraw(NMHDR *header, short &fillMode)
+LRESULT CLibraryToolbar::CustomDraw(NMHDR *header)
 {
     const auto &draw = reinterpret_cast<NMCUSTOMDRAW &>(*header);
     if (draw.dwDrawStage != CDDS_PREPAINT)
         return CDRF_DODEFAULT;
-    if ((m_rtl && GetLanguageCode() == "ar_custom") || fillMode == 1) {
+    if ((m_rtl && GetLanguageCode() == "ar_custom") || m_fillMode == 1) {
         FillWithBackground(draw.hdc);
-        fillMode = 1;
+        m_fillMode = 1;
         return CDRF_DODEFAULT;
     }
     CConfigData data;
     m_settings.GetConfigData(data);
     if (static_cast<COLORREF>(data.GetBackColor()) != GetSysColor(COLOR_BTNFACE)) {
         FillWithBackground(draw.hdc);
-        fillMode = 8;
+        m_fillMode = 8;
     }
     return CDRF_DODEFAULT;
 }

@@ -119,7 +119,7 @@ std::string PaddedTo(std::string text, std::size_t length)
 } // namespace
 
 CkiRoIEServicesToolbar::CkiRoIEServicesToolbar()
-    : CLibraryToolbar(kServicesToolbarLogFileName, "QX_Vistrel_IE_S", kServicesToolbarStringTable)
+    : CLibraryToolbar(kClassName, kServicesToolbarLogFileName, "QX_Vistrel_IE_S", kServicesToolbarStringTable)
 {
     OnMessage(WM_ERASEBKGND,
               [this](WPARAM wParam, LPARAM) { return LRESULT(OnEraseBkgnd(reinterpret_cast<HDC>(wParam))); });
@@ -162,23 +162,11 @@ CkiRoIEServicesToolbar::~CkiRoIEServicesToolbar()
         OwnProxy()->SetCallback(nullptr);
 }
 
-void CkiRoIEServicesToolbar::Trace(const char *operation, const char *text) const
-{
-    LogErrorEntry(LOG_DEBUG, m_displayCookie, kClassName, operation, text);
-}
-
 HRESULT CkiRoIEServicesToolbar::Traced(const char *operation) const
 {
     Trace(operation, "Begin");
     Trace(operation, "End");
     return S_OK;
-}
-
-std::string CkiRoIEServicesToolbar::String(UINT id) const
-{
-    char text[512] = {};
-    LoadStringA(m_hResourceModule, id, text, sizeof text);
-    return text;
 }
 
 BOOL CkiRoIEServicesToolbar::CreateToolbar(CWnd *parent, const RECT &rect)
@@ -409,47 +397,6 @@ int CkiRoIEServicesToolbar::AddConfImage(const std::string &name)
     return image;
 }
 
-bool CkiRoIEServicesToolbar::IsFeatureVisible(ESPFeatureAvailability feature)
-{
-    Trace("IsFeatureVisible", "Begin");
-    if (!m_proxy) {
-        Trace("IsFeatureVisible", "m_spClnt is NULL");
-        return false;
-    }
-    bool visible = false;
-    try {
-        ESPFeatureState state = keSPFSHidden;
-        visible = m_proxy->GetFeatureAvailability(feature, &state) == S_OK && state != keSPFSHidden;
-    } catch (...) {
-        Trace("Exception caught in CkiRoIEServicesToolbar::IsFeatureVisible", "End");
-        return false;
-    }
-    Trace("IsFeatureVisible", "End");
-    return visible;
-}
-
-BOOL CkiRoIEServicesToolbar::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result)
-{
-    if (message == WM_COMMAND) {
-        OnCommandReflect(LOWORD(wParam));
-        *result = 0;
-        return TRUE;
-    }
-    if (message == WM_NOTIFY && lParam) {
-        auto *header = reinterpret_cast<NMHDR *>(lParam);
-        if (header->code == NM_CUSTOMDRAW) {
-            *result = OnCustomdraw(header);
-            return TRUE;
-        }
-        if (header->code == TBN_DROPDOWN) {
-            OnDropDownClicked(*reinterpret_cast<NMTOOLBAR *>(header));
-            *result = TBDDRET_DEFAULT;
-            return TRUE;
-        }
-    }
-    return CLibraryToolbar::OnChildNotify(message, wParam, lParam, result);
-}
-
 void CkiRoIEServicesToolbar::OnCommandReflect(UINT command)
 {
     Trace("OnCommandReflect", "Begin");
@@ -496,8 +443,6 @@ BOOL CkiRoIEServicesToolbar::OnEraseBkgnd(HDC dc)
     FillWithBackground(dc);
     return TRUE;
 }
-
-LRESULT CkiRoIEServicesToolbar::OnCustomdraw(NMHDR *header) { return CustomDraw(header, m_fillMode); }
 
 LRESULT CkiRoIEServicesToolbar::OnSettingChange(WPARAM wParam, LPARAM lParam)
 {

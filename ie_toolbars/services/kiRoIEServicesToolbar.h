@@ -57,8 +57,6 @@ public:
     void OnDialNumberEntered(int controlId) override;
     void OnSearchTextEntered(int controlId) override;
 
-    // Whether the server shows the feature's controls ("disabled" counts as shown).
-    bool IsFeatureVisible(ESPFeatureAvailability feature);
     void Logon();
     // Button 2101: posts the portal's log-in form in this window's browser through a worker.
     void WebPortalLogin();
@@ -76,8 +74,6 @@ public:
     CLinesComboBox &LinesBox() { return m_linesBox; }
     HMENU LinksMenu() const { return m_linksMenu.GetSafeHmenu(); }
     HMENU AnywhereMenu() const { return m_anywhereMenu.GetSafeHmenu(); }
-    // -1 until a custom draw filled the background: 1 right to left, 8 in the configured colour.
-    short CustomDrawFillMode() const { return m_fillMode; }
     // The five profile names the toolbars of the process share.
     static std::string ProfileName(int profile);
 
@@ -133,15 +129,11 @@ public:
     ESPSessionState SessionState() const { return m_sessionState; }
 
 protected:
-    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result) override;
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    // The Begin and End trace lines, numbered with the display cookie.
-    void Trace(const char *operation, const char *text) const;
+    // The Begin and End trace lines.
     HRESULT Traced(const char *operation) const;
-    // A text of the resource module ("" when it has none).
-    std::string String(UINT id) const;
 
     // ConnectToolbar's steps.
     void ConnectProxy();
@@ -195,12 +187,12 @@ private:
     std::string TooltipText(UINT command, bool wide, UINT &wideId);
     std::string LoginTooltip();
 
-    void OnCommandReflect(UINT command);
+    void OnCommandReflect(UINT command) override;
     BOOL OnEraseBkgnd(HDC dc);
-    LRESULT OnCustomdraw(NMHDR *header);
     LRESULT OnSettingChange(WPARAM wParam, LPARAM lParam);
     void OnTimer(UINT_PTR id);
-    void OnDropDownClicked(const NMTOOLBAR &notice);
+    // The links and Anywhere buttons' menus, under the button.
+    bool OnDropDownClicked(const NMTOOLBAR &notice) override;
     void OnWebPageClicked(UINT id);
 
     // The proxy this toolbar made (the base holds it as IQXTBProxy): its callback and cookie.
@@ -216,7 +208,6 @@ private:
     CFont m_boxFont;
     CComboBox m_profileBox;
     int m_loginImages[3] = {-1, -1, -1}; // logged in, log-in error, logged out
-    short m_fillMode = -1;
     CMenu m_anywhereMenu;
     CMenu m_linksMenu;
     WORD m_searchWidth = 0;

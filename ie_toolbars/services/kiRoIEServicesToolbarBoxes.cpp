@@ -3,7 +3,7 @@
 // links menu and the Anywhere menu.
 #include "ie_toolbars/services/kiRoIEServicesToolbar.h"
 
-#include "ie_toolbars/common/ServerArrays.h"
+#include "clients/ServerArrays.h"
 #include "ie_toolbars/services/Utf8Prefix.h"
 
 #include "core/Folders.h"
@@ -167,7 +167,7 @@ void CkiRoIEServicesToolbar::MakeLinksMenu()
         SetState(kLinksButton, 0);
 }
 
-void CkiRoIEServicesToolbar::OnDropDownClicked(const NMTOOLBAR &notice)
+bool CkiRoIEServicesToolbar::OnDropDownClicked(const NMTOOLBAR &notice)
 {
     Trace("OnDropDownClicked", "Begin");
     CMenu *menu = notice.iItem == static_cast<int>(kLinksButton)      ? &m_linksMenu
@@ -179,6 +179,7 @@ void CkiRoIEServicesToolbar::OnDropDownClicked(const NMTOOLBAR &notice)
         menu->TrackPopupMenu(TPM_LEFTBUTTON, button.left, button.bottom, this);
     }
     Trace("OnDropDownClicked", "End");
+    return true;
 }
 
 void CkiRoIEServicesToolbar::OnWebPageClicked(UINT id)

@@ -4,7 +4,7 @@
 // The proxy calls the events on the window's thread in the order the server fired them.
 #include "ie_toolbars/services/kiRoIEServicesToolbar.h"
 
-#include "ie_toolbars/common/ServerArrays.h"
+#include "clients/ServerArrays.h"
 
 #include "core/Folders.h"
 

@@ -19,12 +19,17 @@ void CBusReaders::Leave()
 {
     if (--m_readers > 0)
         return;
-    // Each last reader's leaving moves the grace's end: a thread that reads again within it
-    // keeps the bus thread asleep.
+    ArmGrace(++m_leaves);
+}
+
+void CBusReaders::ArmGrace(unsigned leaves)
+{
+    if (m_graceFd < 0 || m_graceArmed.exchange(true))
+        return;
+    m_leavesAtArming = leaves;
     itimerspec grace{};
     grace.it_value.tv_nsec = std::chrono::nanoseconds(kGrace).count();
-    if (m_graceFd >= 0)
-        ::timerfd_settime(m_graceFd, 0, &grace, nullptr);
+    ::timerfd_settime(m_graceFd, 0, &grace, nullptr);
 }
 
 bool CBusReaders::StartBlindCall()
@@ -42,7 +47,8 @@ bool CBusReaders::BusThreadReads()
     if (m_graceFd < 0)
         return true; // without a grace timer nothing would end a pause: the bus thread always reads
     m_busThreadReads = false;
-    const bool reads = m_readers.load() == 0 || m_blindCalls.load() > 0;
+    const bool quiet = m_readers.load() == 0 && m_leaves.load() == m_quietAfter;
+    const bool reads = quiet || m_blindCalls.load() > 0;
     if (reads)
         m_busThreadReads = true;
     return reads;
@@ -52,4 +58,13 @@ void CBusReaders::TakeGraceEnd()
 {
     std::uint64_t expirations = 0;
     [[maybe_unused]] auto read = ::read(m_graceFd, &expirations, sizeof expirations);
+    // Disarmed before the counts are read: a reader leaving from now on arms the timer itself.
+    m_graceArmed = false;
+    const unsigned leaves = m_leaves.load();
+    if (m_readers.load() > 0)
+        return; // the reader arms the timer when it leaves
+    if (leaves == m_leavesAtArming.load())
+        m_quietAfter = leaves; // a whole period since the last reader left
+    else
+        ArmGrace(leaves); // readers left during the period: one more from now
 }

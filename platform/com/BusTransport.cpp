@@ -42,6 +42,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -49,6 +50,15 @@ constexpr const char *kInterface = "org.qx.Com";
 constexpr const char *kObjectPath = "/org/qx/Com";
 // Set while a waiting caller dispatches bus input (CBusTransport::WaitOnBus).
 thread_local bool t_dispatching = false;
+
+// The references to objects of the caller's process that a thread lets go while it ends an
+// incoming call (proxies of the call's arguments): they go back in the call's reply instead of
+// a message each, so passing an object costs no message more than the call.
+struct SReleasesInReply {
+    const std::string &caller; // the calling process's bus name
+    std::vector<std::string> paths;
+};
+thread_local SReleasesInReply *t_releasesInReply = nullptr;
 
 constexpr std::uint64_t kCallTimeoutUs = 24ull * 3600 * 1000 * 1000;
 
@@ -167,6 +177,9 @@ public:
     int WaitOnBus(int wakeFd, int messageFd, int timeoutMs);
     // Bus input read and dispatched on the calling thread; false when there was none.
     bool DispatchPending();
+    // No message read from the bus waits to be dispatched: any input still to come shows on the
+    // connection's descriptor.
+    bool NothingReadWaits() const;
     int Descriptor() const { return m_descriptor; }
     // A message loop's wait (CThreadMessageQueue::SSocketWaitWatcher): one that polls the bus's
     // input makes its thread a reader until it ends.
@@ -215,7 +228,7 @@ private:
     CBusReaders m_readers;
     std::mutex m_taskLock;
     std::deque<std::pair<std::function<void()>, std::function<void()>>> m_tasks;
-    bool m_dead = false;
+    std::atomic<bool> m_dead{false}; // set under m_taskLock; read without it
     std::thread::id m_busThread;
 
     std::mutex m_waitLock; // the two below
@@ -238,6 +251,10 @@ public:
     }
     ~CBusChannel() override
     {
+        if (t_releasesInReply && t_releasesInReply->caller == m_reference.busName) {
+            t_releasesInReply->paths.push_back(m_reference.path);
+            return;
+        }
         CBusWriter writer({});
         writer.Text(m_reference.path);
         m_transport.Send(m_reference.busName, "release", std::move(writer.Bytes()));
@@ -403,27 +420,36 @@ bool CBusTransport::RunTasks()
 void CBusTransport::Loop()
 {
     try {
+        bool woken = true; // the first pass looks for output as a wake-up's does
         while (true) {
             // A task's call that waits for its reply keeps what else it reads for dispatching,
             // where no descriptor shows it; output that waits is written here, and writing may
             // read too.
             const bool ranTasks = RunTasks();
+            // Output that another thread could not write at once comes with a wake-up
+            // (WakeIfOutputWaits): only then is the connection asked about it, so that a grace's
+            // end, while a reader keeps the input, costs no more than taking it.
             const bool reads = m_readers.BusThreadReads() || ranTasks ||
-                               (m_connection->getEventLoopPollData().events & POLLOUT);
+                               (woken && (m_connection->getEventLoopPollData().events & POLLOUT));
             if (reads)
                 while (m_connection->processPendingRequest()) {
                 }
-            const auto data = m_connection->getEventLoopPollData();
             // While another thread reads, only the bus's end is watched here (poll reports it
             // whatever is asked).
-            pollfd fds[3] = {{data.fd, static_cast<short>(reads ? data.events : 0), 0},
-                             {m_wakeFd, POLLIN, 0},
-                             {m_readers.GraceDescriptor(), POLLIN, 0}};
-            ::poll(fds, reads ? 2 : 3, data.getPollTimeout());
+            pollfd fds[3] = {
+                {m_descriptor, 0, 0}, {m_wakeFd, POLLIN, 0}, {m_readers.GraceDescriptor(), POLLIN, 0}};
+            int timeoutMs = -1;
+            if (reads) {
+                const auto data = m_connection->getEventLoopPollData();
+                fds[0].events = data.events;
+                timeoutMs = data.getPollTimeout();
+            }
+            ::poll(fds, reads ? 2 : 3, timeoutMs);
             if (fds[0].revents & (POLLHUP | POLLERR))
                 throw sdbus::Error("org.qx.Com.Disconnected", "the bus connection ended");
             std::uint64_t count = 0;
-            if (fds[1].revents)
+            woken = fds[1].revents != 0;
+            if (woken)
                 [[maybe_unused]] auto read = ::read(m_wakeFd, &count, sizeof count);
             if (fds[2].revents)
                 m_readers.TakeGraceEnd();
@@ -452,18 +478,27 @@ bool CBusTransport::DispatchPending()
         ~SDispatching() { t_dispatching = false; }
     } dispatching;
     bool dispatched = false;
-    while (m_connection->processPendingRequest())
+    while (m_connection->processPendingRequest()) {
         dispatched = true;
+        // Once nothing read waits for dispatching, whatever else came shows on the descriptor to
+        // the next thread that polls it: trying another read here would only find it empty.
+        if (NothingReadWaits())
+            break;
+    }
     return dispatched;
+}
+
+bool CBusTransport::NothingReadWaits() const
+{
+    // The connection asks for input only while the messages it has read are all dispatched (it
+    // reads one message at a time, never beyond it).
+    return m_connection->getEventLoopPollData().events & POLLIN;
 }
 
 int CBusTransport::WaitOnBus(int wakeFd, int messageFd, int timeoutMs)
 {
-    {
-        std::lock_guard lock(m_taskLock);
-        if (m_dead)
-            return CApartment::kHookCannotWait;
-    }
+    if (m_dead)
+        return CApartment::kHookCannotWait;
     // The bus thread leaves the input to this thread meanwhile.
     struct SReading {
         CBusReaders &readers;
@@ -472,8 +507,8 @@ int CBusTransport::WaitOnBus(int wakeFd, int messageFd, int timeoutMs)
     } reading(m_readers);
     try {
         // Input read before (by any thread) and not yet dispatched shows on no descriptor; what
-        // it brings may be what the caller waits for.
-        if (DispatchPending())
+        // it brings may be what the caller waits for. Anything else shows on the descriptor.
+        if (!NothingReadWaits() && DispatchPending())
             return 0;
         pollfd fds[3] = {{wakeFd, POLLIN, 0}, {messageFd, POLLIN, 0}, {Descriptor(), POLLIN, 0}};
         ::poll(fds, 3, timeoutMs);
@@ -533,11 +568,7 @@ std::shared_ptr<SPendingCall> CBusTransport::Begin(const std::string &destinatio
     auto pending = std::make_shared<SPendingCall>(destination, blind ? &m_readers : nullptr);
     if (blind && m_readers.StartBlindCall())
         Wake();
-    bool dead = false;
-    {
-        std::lock_guard lock(m_taskLock);
-        dead = m_dead;
-    }
+    const bool dead = m_dead;
     // Listed before it is sent: a peer that ends from then on fails it through FailCallsTo, and
     // the bus refuses a call to a peer that has already gone.
     {
@@ -624,14 +655,21 @@ HRESULT CBusTransport::Call(const std::string &destination, const std::string &o
 void CBusTransport::Send(const std::string &destination, const std::string &operation,
                          std::vector<std::uint8_t> request)
 {
-    Post([this, destination, operation, request = std::move(request)] {
+    // Sent from the calling thread, as a request is: handing it to the bus thread would wake
+    // that thread for every reference let go.
+    if (m_dead)
+        return; // nothing reaches the peer any more, nor needs to
+    try {
         auto &proxy = PeerProxy(destination);
         auto call = proxy.createMethodCall(kInterface, "Call");
         call << operation;
         AppendBytes(call, request);
         call.dontExpectReply();
         proxy.callMethod(call);
-    });
+        WakeIfOutputWaits();
+    } catch (const sdbus::Error &) {
+        // The bus has gone: the peer learns of this process's end from the bus.
+    }
 }
 
 void CBusTransport::Reply(const sdbus::MethodCall &call, const std::vector<std::uint8_t> &bytes)
@@ -908,6 +946,20 @@ struct SIncomingCall {
     bool wantResult = false;
     std::vector<std::shared_ptr<CBusChannel>> carrying; // arguments' channels with carried values
 
+    // Lets the arguments go (those the callee kept stay): the references to objects of `caller`
+    // that this ends, to be released by the reply.
+    std::vector<std::string> ReleaseArguments(const std::string &caller)
+    {
+        SReleasesInReply releases{caller, {}};
+        SReleasesInReply *const outer = std::exchange(t_releasesInReply, &releases);
+        carrying.clear();
+        for (std::size_t i = 0; i < arguments.size(); ++i)
+            if (!byRef[i])
+                VariantClear(&arguments[i]);
+        t_releasesInReply = outer;
+        return std::move(releases.paths);
+    }
+
     ~SIncomingCall()
     {
         for (std::size_t i = 0; i < arguments.size(); ++i)
@@ -970,6 +1022,7 @@ bool CBusTransport::HandleInvoke(sdbus::MethodCall call, CBusReader &reader,
                                       incoming->wantResult ? &result : nullptr, &argError);
         for (const auto &channel : incoming->carrying)
             channel->LetCarriedValuesGo();
+        const std::vector<std::string> released = incoming->ReleaseArguments(sender);
         CBusWriter writer([this, &sender](IUnknown *object) { return Export(object, sender); });
         WriteHr(writer, hr);
         writer.Variant(result);
@@ -977,6 +1030,9 @@ bool CBusTransport::HandleInvoke(sdbus::MethodCall call, CBusReader &reader,
             if (incoming->byRef[i])
                 writer.Variant(incoming->outValues[i]);
         writer.U32(argError);
+        writer.U32(static_cast<std::uint32_t>(released.size()));
+        for (const std::string &path : released)
+            writer.Text(path);
         VariantClear(&result);
         Reply(call, std::move(writer.Bytes()));
     };
@@ -1053,6 +1109,11 @@ HRESULT CBusChannel::InvokeResult(const std::vector<std::uint8_t> &reply, const 
     std::uint32_t error = 0;
     if (reader.U32(error) && argError)
         *argError = error;
+    // The references to objects of this process that the callee let go as the call ended.
+    std::uint32_t released = 0;
+    if (reader.U32(released))
+        for (std::string path; released-- > 0 && reader.Text(path);)
+            m_transport.ReleaseExport(path, m_reference.busName, false);
     return hr;
 }
 

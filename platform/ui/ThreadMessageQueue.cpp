@@ -324,9 +324,14 @@ DWORD CThreadMessageQueue::MillisecondsToNextTimer(HWND filter, UINT first, UINT
 
 bool CThreadMessageQueue::Peek(MSG &out, HWND filter, UINT first, UINT last, UINT options)
 {
+    return Take(out, filter, first, last, options, true);
+}
+
+bool CThreadMessageQueue::Take(MSG &out, HWND filter, UINT first, UINT last, UINT options, bool lookAtSockets)
+{
     m_lastLook = GetTimerClock().Now();
-    bool watchesSockets;
-    {
+    bool watchesSockets = false;
+    if (lookAtSockets) {
         std::lock_guard lock(m_lock);
         watchesSockets = !m_sockets.Empty();
     }
@@ -383,7 +388,9 @@ void CThreadMessageQueue::CancelPaint(HWND hwnd)
 
 bool CThreadMessageQueue::Get(MSG &out, HWND filter, UINT first, UINT last)
 {
-    while (!Peek(out, filter, first, last, PM_REMOVE)) {
+    // The wait looked at the sockets and took the wake-up just before: the next take needs no
+    // look of its own (it costs a system call).
+    for (bool waited = false; !Take(out, filter, first, last, PM_REMOVE, !waited); waited = true) {
         DWORD wait;
         {
             std::lock_guard lock(m_lock);

@@ -120,6 +120,8 @@ private:
     bool TakePaint(MSG &out, HWND filter, UINT first, UINT last);
     bool TakeTimer(MSG &out, HWND filter, UINT first, UINT last, bool remove);
     DWORD MillisecondsToNextTimer(HWND filter, UINT first, UINT last);
+    // Peek; without `lookAtSockets` the sockets are not polled first (a wait just did).
+    bool Take(MSG &out, HWND filter, UINT first, UINT last, UINT options, bool lookAtSockets);
     void WaitOnDescriptors(DWORD milliseconds, bool withSockets);
 
     const DWORD m_threadId;

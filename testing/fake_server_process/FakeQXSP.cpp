@@ -216,6 +216,15 @@ HRESULT CFakeQXSP::GetCurrentCalls(SAFEARRAY **ppsaCalls)
     const HRESULT hr = Answer("GetCurrentCalls");
     if (FAILED(hr))
         return hr;
+    if (m_state.callsAsLocations) {
+        const HRESULT filled = FillRecords<AnywhereLocationItem>(
+            ppsaCalls, GUID_AnywhereLocationItem, m_state.calls, [](AnywhereLocationItem &item, const SFakeCall &call) {
+                item.bstrPhoneNo = Utf8ToBstr(call.id);
+                item.bstrDescription = Utf8ToBstr(call.name);
+                item.bEnableLine = 1;
+            });
+        return FAILED(filled) ? filled : hr;
+    }
     const HRESULT filled = FillRecords<SCallInfo>(ppsaCalls, GUID_SCallInfo, m_state.calls,
                                                   [](SCallInfo &info, const SFakeCall &call) {
                                                       info.bstrCallID = Utf8ToBstr(call.id);

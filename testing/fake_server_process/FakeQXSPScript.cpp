@@ -265,6 +265,11 @@ const std::vector<SKeyword> &Keywords()
              why = "takes no argument";
              return rest.empty();
          }},
+        {"calls-as-locations", [](const std::string &rest, Step &step, std::string &why) {
+             step = [](S &state) { state.callsAsLocations = true; };
+             why = "takes no argument";
+             return rest.empty();
+         }},
         {"conference", [](const std::string &rest, Step &step, std::string &) {
              step = [list = List(rest)](S &state) { state.conference = list; };
              return true;

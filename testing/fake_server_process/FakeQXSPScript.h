@@ -15,6 +15,8 @@
 //   call ID|STATE|NAME|NUMBER|PERSONALITY|CANANSWER|CANHOLD|CANUNHOLD
 //                                adds a current call (GetCurrentCalls); flags true or false
 //   no-calls                     no current calls
+//   calls-as-locations           GetCurrentCalls hands out its calls as an array of another record
+//                                type (AnywhereLocationItem: the id as number, the name as text)
 //   conference ID|ID|...         GetConferenceCallsIDs (nothing after the keyword: no conference)
 //   conference-array KIND        what GetConferenceCallsIDs hands out: texts (the default), none
 //                                (a null array) or numbers (an array of 32-bit numbers)

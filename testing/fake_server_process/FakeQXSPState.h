@@ -51,6 +51,7 @@ struct SFakeQXSPState {
     std::vector<std::string> dialHistory;
     LONG historyLowerBound = 0;                   // the lower bound of both history arrays
     std::vector<SFakeCall> calls;
+    bool callsAsLocations = false;                // GetCurrentCalls hands out location records
     std::vector<std::string> conference;          // GetConferenceCallsIDs
     // What kind of array GetConferenceCallsIDs hands out: the texts, none at all (null), or the
     // entries' positions as 32-bit numbers (an array of another element type).

@@ -24,6 +24,7 @@ int Run(std::vector<std::string> argv, const std::string &input = "")
 
 CServerInstallation::CServerInstallation(const std::string &program, const std::string &client,
                                          const std::string &sourceDir, const std::string &stateRoot)
+    : m_client(client)
 {
     testing_telephony::SAccount account;
     account.user = kUser;
@@ -42,10 +43,16 @@ CServerInstallation::CServerInstallation(const std::string &program, const std::
     const std::string product = "[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel";
     testing_support::SeedRegistry(product + "]\n\"version\"=\"20.0.29\"\n\"revision\"=dword:00000001\n" + product +
                                   "\\Application Settings]\n\"baseDirectory\"=\"" + install + "\"\n");
-    if (Run({client, "setup", "localhost", std::to_string(m_telephony->SecurePort()), kUser}, kPassword) != 0)
+    if (!WriteUserSettings(kPassword))
         m_failure = "qx-sp-client setup failed";
     else if (Run({program, "-RegServer"}) != 0)
         m_failure = "the server program did not register";
+}
+
+bool CServerInstallation::WriteUserSettings(const std::string &password) const
+{
+    return Run({m_client, "setup", "localhost", std::to_string(m_telephony->SecurePort()), kUser},
+               password) == 0;
 }
 
 } // namespace server_process_e2e

@@ -1,9 +1,10 @@
 #pragma once
-// The server program installed for a user outside a test (a benchmark program): the telephony
+// The server program installed for a user (a test's or a benchmark program's): the telephony
 // server simulator of this process over TLS with its CA in the user's "ROOT" store, the
 // installation's machine settings and page templates under the state root, the user's settings
 // written by `qx-sp-client setup`, and the program registered (-RegServer). The state root and
-// the private session bus are the caller's. ServerProcessFixture.h is the same set-up for tests.
+// the private session bus are the caller's. ServerProcessTest (ServerProcessFixture.h) makes one
+// for each test.
 
 #include "testing/telephony_server/TelephonyServer.h"
 #include "testing/tls/TestCertificates.h"
@@ -22,8 +23,11 @@ public:
     // Empty when every step was done, else the step that failed.
     const std::string &Failure() const { return m_failure; }
     testing_telephony::TelephonyServer &Telephony() { return *m_telephony; }
+    // Writes the user's settings with `password` through `qx-sp-client setup`; false when it fails.
+    bool WriteUserSettings(const std::string &password) const;
 
 private:
+    const std::string m_client;
     testing_tls::TestCertificates m_certs;
     std::unique_ptr<testing_telephony::TelephonyServer> m_telephony;
     std::string m_failure;

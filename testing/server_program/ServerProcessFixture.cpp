@@ -6,10 +6,8 @@
 
 #include "platform/com/CoApi.h"
 #include "platform/com/ConnectionPoint.h"
-#include "platform/tls/CertificateStore.h"
 #include "platform/ui/MessageLoop.h"
 #include "testing/support/MessagePump.h"
-#include "testing/support/RegistrySeed.h"
 #include "testing/support/StateRootFixture.h"
 
 #include <gtest/gtest.h>
@@ -87,23 +85,10 @@ void ServerProcessTest::SetUp()
     // The program that COM starts is orphaned by its starter: adopt it.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
 
-    testing_telephony::SAccount account;
-    account.user = kUser;
-    account.password = kPassword;
-    ASSERT_TRUE(platform::tls::CCertificateStore::Open("ROOT")->Add(m_certs.Authority()));
-    m_telephony = std::make_unique<testing_telephony::TelephonyServer>(account, m_certs.Issue("localhost"));
-    m_telephony->Scenario().Calls().ReportControls(true);
-
-    // The installation: the product's machine settings and the page templates.
-    const std::string install = StateRootPath() + "/opt/qx-vistrel";
-    std::filesystem::create_directories(install + "/conf");
-    for (const auto &entry : std::filesystem::directory_iterator(QX_SOURCE_DIR "/server_process/conf"))
-        std::filesystem::copy_file(entry.path(), install + "/conf/" + entry.path().filename().string());
-    const std::string product = "[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel";
-    testing_support::SeedRegistry(product + "]\n\"version\"=\"20.0.29\"\n\"revision\"=dword:00000001\n" + product +
-                                  "\\Application Settings]\n\"baseDirectory\"=\"" + install + "\"\n");
-    WriteUserSettings(kPassword);
-    ASSERT_EQ(RunToEnd({QX_SP_PROGRAM, "-RegServer"}), 0);
+    m_installation =
+        std::make_unique<CServerInstallation>(QX_SP_PROGRAM, QX_SP_CLIENT, QX_SOURCE_DIR, StateRootPath());
+    ASSERT_EQ(m_installation->Failure(), "");
+    m_telephony = &m_installation->Telephony();
 }
 
 void ServerProcessTest::TearDown()
@@ -113,15 +98,14 @@ void ServerProcessTest::TearDown()
     // Every program this test started ends once its clients have gone.
     for (pid_t pid; (pid = ServerPid()) != 0;)
         EXPECT_EQ(WaitForExit(pid), 0);
-    m_telephony.reset();
+    m_telephony = nullptr;
+    m_installation.reset();
     BusFixture::TearDown();
 }
 
 void ServerProcessTest::WriteUserSettings(const std::string &password)
 {
-    ASSERT_EQ(RunToEnd({QX_SP_CLIENT, "setup", "localhost", std::to_string(m_telephony->SecurePort()), kUser},
-                       password),
-              0);
+    ASSERT_TRUE(m_installation->WriteUserSettings(password));
 }
 
 bool Pumping(const std::function<bool()> &condition)

@@ -10,11 +10,11 @@
 
 #include "testing/bus/BusFixture.h"
 #include "testing/peer_process/PeerProcess.h"
+#include "testing/server_program/ServerInstallation.h"
 
 #include "server_process/contract/IQXSP.h"
 #include "testing/qxsp_events/EventSink.h"
 #include "testing/telephony_server/TelephonyServer.h"
-#include "testing/tls/TestCertificates.h"
 
 #include <functional>
 #include <memory>
@@ -84,8 +84,8 @@ protected:
     // The path of every file under the state root that holds `secret`.
     std::vector<std::string> FilesHolding(const std::string &secret) const;
 
-    testing_tls::TestCertificates m_certs;
-    std::unique_ptr<testing_telephony::TelephonyServer> m_telephony;
+    std::unique_ptr<CServerInstallation> m_installation;
+    testing_telephony::TelephonyServer *m_telephony = nullptr; // the installation's simulator
     CTestClient m_client;
     std::vector<std::unique_ptr<CPeerProcess>> m_clients;
 };

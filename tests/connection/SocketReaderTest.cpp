@@ -251,6 +251,38 @@ TEST_F(SocketReaderTest, ADocumentWhoseCopyCannotBeMadeIsDroppedAndTheReaderGoes
     EXPECT_EQ(CopyFile(), kSessionUpdate);
 }
 
+// The reader keeps its buffers from one document to the next: a shorter document after a longer
+// one leaves exactly itself, masked, in both files and the traffic log, and its message holds the
+// value sent.
+TEST_F(SocketReaderTest, AShorterDocumentAfterALongerOneIsSavedAndLoggedWholeAndMasked)
+{
+    SetXmlTrafficLogOptions(true, 1 << 20);
+    m_reader.EnableTrafficLog(true);
+    const std::string longer =
+        KTPDocument("callUpdate", "<user><name>" + std::string(5000, 'x') + "</name></user>");
+    const std::string shorter = KTPDocument("registerResponse", "<user><password>hunter2</password></user>");
+    const std::string masked = KTPDocument("registerResponse", "<user><password>********</password></user>");
+    Connect(m_socket, LoopbackScript().Send(longer).Send(shorter).Hold());
+    m_reader.Start(&m_socket, nullptr);
+    std::unique_ptr<CGenericMessage> message;
+    ASSERT_NE(m_reader.ReadMessage(message), -1);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(ReceivedFile(), longer);
+    EXPECT_EQ(CopyFile(), longer);
+    ASSERT_NE(m_reader.ReadMessage(message), -1);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(ReceivedFile(), masked);
+    EXPECT_EQ(CopyFile(), masked);
+    auto *xml = dynamic_cast<CXMLMessage *>(message.get());
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->GetDocument().selectSingleNode("//password").text(), "hunter2");
+    const std::string log = ReadFileText(GetLogFilePath(kXmlTrafficLogFileName));
+    const std::string heading = "\tReceived XML message from ZRS:\n";
+    EXPECT_NE(log.find(heading + longer + "\n\n"), std::string::npos);
+    EXPECT_NE(log.find(heading + masked + "\n\n"), std::string::npos) << log.substr(log.size() - 400);
+    EXPECT_EQ(log.find("hunter2"), std::string::npos);
+}
+
 TEST_F(SocketReaderTest, ReceivedDocumentsGoToTheTrafficLogUntilTheReaderStops)
 {
     SetXmlTrafficLogOptions(true, 1 << 20);

@@ -1,9 +1,11 @@
 // Both toolbars in two browser windows against the real server program and the telephony server
-// simulator: logging in from the services toolbar, a service toggled, a number dialled from the
-// call-control toolbar with the call followed in both windows, a killed server replaced at the next
-// keep-alive, and the browser's end releasing the server, which logs out and ends.
+// simulator: logging in from the services toolbar, a service toggled, the group directory shown in
+// the window that asked for it, a number dialled from the call-control toolbar with the call
+// followed in both windows, a killed server replaced at the next keep-alive, and the browser's end
+// releasing the server, which logs out and ends.
 #include "testing/server_program/ServerProcessFixture.h"
 
+#include "core/Folders.h"
 #include "hosts/browser/BrowserHost.h"
 #include "platform/ui/ComboBoxEx.h"
 #include "platform/ui/ToolBar.h"
@@ -11,10 +13,13 @@
 #include "testing/hosts_driver/BrowserDriver.h"
 #include "testing/support/Deadline.h"
 #include "testing/support/RunProgram.h"
+#include "testing/support/StateRootFixture.h"
+#include "testing/telephony_server/KTPEvents.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string_view>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -24,6 +29,9 @@ namespace {
 
 constexpr CLSID kServicesBand = MakeGuid("F10D927F-D3DF-4734-98AB-DD258253F5FD");
 constexpr CLSID kCallControlBand = MakeGuid("6F6690B9-C5DB-4F08-8833-F2EF4DEE956B");
+constexpr int kLogInButton = 2000;
+constexpr int kDoNotDisturbButton = 2008;
+constexpr int kGroupDirectoryButton = 2012;
 constexpr int kDialBox = 2013;
 constexpr int kLinesBox = 2035;
 constexpr ULONGLONG kKeepAliveMs = 5000;
@@ -40,6 +48,16 @@ int ExitOf(pid_t pid)
     if (!Eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }))
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The text of a page the browser was sent to by its path, as the server announces it, or by a
+// file URL ("" when it cannot be read).
+std::string PageText(std::string address)
+{
+    constexpr std::string_view kScheme = "file://";
+    if (address.starts_with(kScheme))
+        address.erase(0, kScheme.size());
+    return testing_support::ReadFileText(address);
 }
 
 class ToolbarsEndToEndTest : public ServerProcessTest {
@@ -81,12 +99,22 @@ protected:
         return reinterpret_cast<HWND>(::SendMessage(DialBox(window), CBEM_GETEDITCONTROL, 0, 0));
     }
     HWND LinesBox(int window) const { return ::GetDlgItem(CallControl(window), kLinesBox); }
+    // A button of a toolbar as it stands (a default one, command 0, when there is none).
+    SToolbarButton Button(HWND toolbar, int command)
+    {
+        for (const SToolbarButton &button : m_ui.ToolbarSnapshot(toolbar))
+            if (button.command == command && !(button.style & BTNS_SEP))
+                return button;
+        return {};
+    }
     bool Enabled(int window, int command)
     {
-        for (const SToolbarButton &button : m_ui.ToolbarSnapshot(CallControl(window)))
-            if (button.command == command)
-                return (button.state & TBSTATE_ENABLED) != 0;
-        return false;
+        return (Button(CallControl(window), command).state & TBSTATE_ENABLED) != 0;
+    }
+    int LogInImage(int window) { return Button(Services(window), kLogInButton).image; }
+    bool Checked(int window, int command)
+    {
+        return (Button(Services(window), command).state & TBSTATE_CHECKED) != 0;
     }
     // Waits (serving this thread's messages) until `condition` holds in both windows.
     bool InBoth(const std::function<bool(int)> &condition)
@@ -107,21 +135,57 @@ TEST_F(ToolbarsEndToEndTest, TwoWindowsLogInDialHoldAndEndACallSurviveAKilledSer
     ASSERT_NE(first, 0) << "the first toolbar's proxy started the server";
     EXPECT_TRUE(InBoth([&](int window) { return !m_ui.Enabled(DialBox(window)); }));
 
-    // Log-in from the services toolbar of the first window: both windows' dial boxes follow.
-    ASSERT_TRUE(m_ui.ClickToolbarButton(Services(1), 2000));
-    ASSERT_TRUE(Eventually([&] { return m_telephony->Scenario().IsLoggedIn(); }));
-    EXPECT_TRUE(InBoth([&](int window) { return m_ui.Enabled(DialBox(window)); }));
+    // The log-in fetches the speed dials, a page announced for no window; the server runs one
+    // directory search at a time, so the group directory is asked for once that page is out. The
+    // page goes to the user's profile folder, which a window makes only once it hears of the
+    // log-in: here it is there already, as an earlier session leaves it.
+    ASSERT_TRUE(CreateProfileFolder(kUser));
+    CPeerProcess &watcher = StartClient({"events", "600"});
+    ASSERT_TRUE(Eventually([&] { return !watcher.LinesStartingWith("cookie ").empty(); }));
 
-    // Do-not-disturb reaches the simulator (its button is enabled once the server has reported
-    // the service's configuration after the log-in).
-    ASSERT_TRUE(Eventually([&] {
-        for (const SToolbarButton &button : m_ui.ToolbarSnapshot(Services(1)))
-            if (button.command == 2008)
-                return (button.state & TBSTATE_ENABLED) != 0;
-        return false;
-    }));
-    ASSERT_TRUE(m_ui.ClickToolbarButton(Services(1), 2008));
+    // Log-in from the services toolbar of the first window: both windows follow, the services
+    // toolbar with its logged-in image and the call-control toolbar with its dial box.
+    const int builtImage = LogInImage(1);
+    ASSERT_TRUE(m_ui.ClickToolbarButton(Services(1), kLogInButton));
+    ASSERT_TRUE(Eventually([&] { return m_telephony->Scenario().IsLoggedIn(); }));
+    EXPECT_TRUE(InBoth(
+        [&](int window) { return m_ui.Enabled(DialBox(window)) && LogInImage(window) != builtImage; }));
+    const int loggedInImage = LogInImage(1);
+    EXPECT_EQ(LogInImage(2), loggedInImage);
+
+    // Do-not-disturb reaches the simulator and comes back checked in both windows (its button is
+    // enabled once the server has reported the service's configuration after the log-in).
+    ASSERT_TRUE(
+        Eventually([&] { return (Button(Services(1), kDoNotDisturbButton).state & TBSTATE_ENABLED) != 0; }));
+    EXPECT_FALSE(Checked(1, kDoNotDisturbButton));
+    ASSERT_TRUE(m_ui.ClickToolbarButton(Services(1), kDoNotDisturbButton));
     EXPECT_TRUE(m_telephony->WaitForReceived("UserDoNotDisturbModifyRequest"));
+    // The hosted server tells of the change as it does of any: do-not-disturb reads as on, and the
+    // line's next profile update carries its indication (the first one gives the user's
+    // capabilities), on which the server program reads the service back and reports it.
+    m_telephony->Scenario().Services().SetServiceAnswer("UserDoNotDisturbGetRequest",
+                                                        "<isActive>true</isActive><ringSplash>false</ringSplash>");
+    testing_telephony::SProfileUpdate profile;
+    ASSERT_TRUE(m_telephony->Push(testing_telephony::ProfileUpdateDocument(profile)));
+    profile.dnd = true;
+    ASSERT_TRUE(m_telephony->Push(testing_telephony::ProfileUpdateDocument(profile)));
+    EXPECT_TRUE(InBoth([&](int window) { return Checked(window, kDoNotDisturbButton); }));
+
+    // The group directory asked for in the second window is shown there alone, with the
+    // simulator's group.
+    ASSERT_TRUE(Eventually([&] { return !watcher.LinesStartingWith("event OnShowHTML ").empty(); }));
+    ASSERT_TRUE(m_ui.ClickToolbarButton(Services(2), kGroupDirectoryButton));
+    ASSERT_TRUE(Eventually([&] { return !m_host->Navigations(2).empty(); }));
+    const std::vector<browser_host::SNavigation> shown = m_host->Navigations(2);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].url.ends_with("/GroupDirectory.html")) << shown[0].url;
+    EXPECT_EQ(shown[0].url.rfind(StateRootPath(), 0), 0u) << "a page in the user's own folder: " << shown[0].url;
+    const std::string page = PageText(shown[0].url);
+    EXPECT_NE(page.find("Ann Smith"), std::string::npos) << shown[0].url << ": " << page;
+    EXPECT_NE(page.find("Bo Jones"), std::string::npos) << shown[0].url << ": " << page;
+    EXPECT_TRUE(m_host->Navigations(1).empty());
+    watcher.CloseInput();
+    EXPECT_EQ(watcher.Wait(), 0);
 
     // A number entered in the first window's dial box is dialled; the call shows, selected, in both.
     ASSERT_EQ(m_host->FocusBand(1, kCallControlBand), S_OK);
@@ -155,9 +219,13 @@ TEST_F(ToolbarsEndToEndTest, TwoWindowsLogInDialHoldAndEndACallSurviveAKilledSer
     ASSERT_TRUE(Eventually([&] { return ServerPid() != 0; }));
     const pid_t second = ServerPid();
     EXPECT_NE(second, first);
-    EXPECT_TRUE(InBoth([&](int window) { return !m_ui.Enabled(DialBox(window)); }));
-    ASSERT_TRUE(m_ui.ClickToolbarButton(Services(2), 2000));
-    EXPECT_TRUE(InBoth([&](int window) { return m_ui.Enabled(DialBox(window)); }));
+    // The three log-in images are loaded together, logged in (129) two before logged out (155).
+    EXPECT_TRUE(InBoth([&](int window) {
+        return !m_ui.Enabled(DialBox(window)) && LogInImage(window) == loggedInImage + 2;
+    }));
+    ASSERT_TRUE(m_ui.ClickToolbarButton(Services(2), kLogInButton));
+    EXPECT_TRUE(InBoth(
+        [&](int window) { return m_ui.Enabled(DialBox(window)) && LogInImage(window) == loggedInImage; }));
 
     // The browser's end releases every client: the server logs out and ends.
     ASSERT_TRUE(m_host->CloseWindow(1));

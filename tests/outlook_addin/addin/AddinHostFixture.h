@@ -94,7 +94,7 @@ inline std::string HyperlinkWarning(const std::string &path)
 // What a connecting add-in asks the server, in order: its display cookie, the user's name (the
 // login button's tooltip), whether each gated control of the services bar shows (in the bar's
 // order; the blocking button never shows) and the search history, the same for the call-control
-// bar with the dial history, then the whole state, whose session event asks for the user's name
+// bar with the dial history, the selected line and the current calls, then the whole state, whose session event asks for the user's name
 // again and whose speed dial and Anywhere events ask whether those features show.
 inline std::vector<std::string> ConnectionCalls()
 {
@@ -105,6 +105,8 @@ inline std::vector<std::string> ConnectionCalls()
     for (int feature = 63; feature <= 71; ++feature)
         calls.push_back("GetFeatureAvailability " + std::to_string(feature));
     calls.push_back("GetDialMRUList");
+    calls.push_back("LinesBoxGetSel");
+    calls.push_back("GetCurrentCalls");
     calls.push_back("RequestFullUpdate");
     calls.push_back("GetUserName");
     calls.push_back("GetFeatureAvailability 57");
@@ -144,6 +146,15 @@ protected:
     void EndOutlook() { m_host.reset(); }
 
     static std::string Log() { return testing_support::ReadFileText(GetLogFilePath(kOutlookLogFileName)); }
+    // Fires event lines and waits until the add-in's handler `handler` has ended `times` more
+    // times.
+    void FireAndWait(const std::string &lines, const std::string &handler, long times = 1)
+    {
+        const long before = Occurrences(Log(), Entry(handler, "End"));
+        ASSERT_EQ(m_control.Fire(lines), S_OK);
+        ASSERT_TRUE(Eventually([&] { return Occurrences(Log(), Entry(handler, "End")) >= before + times; }))
+            << lines;
+    }
     static std::vector<std::string> Records() { return outlook_host::Files().Records(); }
     std::vector<std::string> Calls() { return m_control.Calls(); }
 

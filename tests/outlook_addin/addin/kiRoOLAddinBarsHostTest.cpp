@@ -4,6 +4,7 @@
 // Outlook run; and what a missing or failing explorer leaves.
 #include "tests/outlook_addin/FaceTesting.h"
 #include "tests/outlook_addin/addin/AddinHostFixture.h"
+#include "tests/outlook_addin/addin/BarControls.h"
 
 #include "hosts/outlook/OfficeCommandBars.h"
 
@@ -47,26 +48,6 @@ struct SBar {
     LONG position = -1, left = -1, top = -1, width = -1, rowIndex = -1;
     LONG controls = 0;
 };
-
-bool SamePixels(const SPixels &a, const SPixels &b)
-{
-    return a.width == b.width && a.height == b.height && a.bgra == b.bgra;
-}
-
-// The add-in library's face bitmap (the file its resource is made of), as the faces load it;
-// empty for 0.
-SPixels LibraryFace(UINT id)
-{
-    SPixels pixels;
-    if (!id)
-        return pixels;
-    const std::string file = std::string(QX_OUTLOOK_FACES_FOLDER) + "/face_" + std::to_string(id) + ".bmp";
-    const auto bitmap = static_cast<HBITMAP>(
-        LoadImage(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_LOADMAP3DCOLORS));
-    GetBitmapPixels(bitmap, &pixels);
-    DeleteObject(bitmap);
-    return pixels;
-}
 
 // The installation's conf folder of the add-in (the same registry gives the same folder).
 std::string ConfFile(const std::string &name)
@@ -198,7 +179,8 @@ TEST_F(kiRoOLAddinBarsHostTest, EveryControlOfBothBarsShowsItsStateTextsStyleFac
     const char *const C = kCallControlBar;
     constexpr LONG B = msoControlButton, P = msoControlPopup, D = msoControlDropdown, K = msoControlComboBox;
     // The full update's events leave the user logged out: the login button's tooltip, the Anywhere
-    // pop-up and the profile drop-down follow them.
+    // pop-up and the profile drop-down follow them, and the call buttons and the lines drop-down
+    // are disabled.
     // clang-format off
     const std::vector<SRow> rows{
         {{S, 1, 0}, B, true, true, false, "", "Log in", 3, 155, "kiRo Services: LOGIN"},
@@ -224,13 +206,13 @@ TEST_F(kiRoOLAddinBarsHostTest, EveryControlOfBothBarsShowsItsStateTextsStyleFac
         {{C, 1, 2}, B, true, false, false, "Home", "Call selected contacts home number.", 0, 0, ""},
         {{C, 1, 3}, B, true, false, false, "Mobile", "Call selected contacts mobile number.", 0, 0, ""},
         {{C, 2, 0}, K, true, false, false, "", "Dial Number", -1, 0, "kiRo Call Control : PHONE NUM"},
-        {{C, 3, 0}, B, true, true, false, "", "Answer", 3, 178, "kiRo Call Control : ANSWER"},
-        {{C, 4, 0}, B, true, true, false, "", "Hold", 3, 179, "kiRo Call Control : HOLD"},
-        {{C, 5, 0}, B, true, true, false, "", "Voicemail Transfer", 3, 183, "kiRo Call Control : VM TRANSFER"},
-        {{C, 6, 0}, B, true, true, false, "", "Transfer", 3, 180, "kiRo Call Control : TRANSFER"},
+        {{C, 3, 0}, B, true, false, false, "", "Answer", 3, 178, "kiRo Call Control : ANSWER"},
+        {{C, 4, 0}, B, true, false, false, "", "Hold", 3, 179, "kiRo Call Control : HOLD"},
+        {{C, 5, 0}, B, true, false, false, "", "Voicemail Transfer", 3, 183, "kiRo Call Control : VM TRANSFER"},
+        {{C, 6, 0}, B, true, false, false, "", "Transfer", 3, 180, "kiRo Call Control : TRANSFER"},
         {{C, 7, 0}, B, true, false, false, "", "Conference", 3, 182, "kiRo Call Control : CONFERENCE"},
-        {{C, 8, 0}, B, true, true, false, "", "End", 3, 184, "kiRo Call Control : END"},
-        {{C, 9, 0}, D, true, true, false, "", "Call Lines", -1, 0, "kiRo Call Control : LINES"},
+        {{C, 8, 0}, B, true, false, false, "", "End", 3, 184, "kiRo Call Control : END"},
+        {{C, 9, 0}, D, true, false, false, "", "Call Lines", -1, 0, "kiRo Call Control : LINES"},
     };
     // clang-format on
     ASSERT_EQ(rows.size(), 30u);

@@ -7,6 +7,7 @@
 // go through the stand-in's own acts (a click only on a shown, enabled button; typing committed
 // with Enter; a pick from the list), as the host's driver does for a caption.
 #include "tests/outlook_addin/addin/AddinHostFixture.h"
+#include "tests/outlook_addin/addin/BarControls.h"
 
 #include "hosts/outlook/OfficeButton.h"
 #include "hosts/outlook/OfficeComboBox.h"
@@ -35,14 +36,6 @@ constexpr const char *kLoginTag = "kiRo Services: LOGIN";
 constexpr const char *kLoggedIn = "session 2\nservices-state 2\nservice 0|2\nservice 1|2\nservice 2|2\n"
                                   "service 3|2\nservice 5|2\nservice 6|2\nservice 11|2\nservice 12|2\n"
                                   "call-history 2\ntarvex 1|0\n";
-
-// A control as the user sees it.
-struct SSeen {
-    bool found = false;
-    bool enabled = false;
-    LONG state = 0;
-    std::string tooltip, text;
-};
 
 struct SItem {
     std::string caption;
@@ -73,87 +66,6 @@ protected:
         ASSERT_EQ(m_control.Connect(), S_OK);
     }
 
-    // Runs `act` on Outlook's main thread with the control of the tag on the add-in's bars (or in
-    // their pop-ups); false when there is none.
-    static bool OnTag(COutlookHost &host, const std::string &tag, const std::function<void(CommandBarControl *)> &act)
-    {
-        bool found = false;
-        host.Run([&] {
-            CComPtr<_Explorer> explorer = static_cast<_Application &>(host.Application()).ActiveExplorer();
-            CComQIPtr<CommandBars> bars(explorer->GetCommandBars());
-            std::function<CComPtr<CommandBarControl>(CommandBarControls *)> find =
-                [&](CommandBarControls *controls) -> CComPtr<CommandBarControl> {
-                for (LONG index = 1; index <= controls->GetCount(); ++index) {
-                    CComPtr<CommandBarControl> control = controls->GetItem(index);
-                    if (std::string(control->GetTag()) == tag)
-                        return control;
-                    if (CComQIPtr<CommandBarPopup> popup{control.p()})
-                        if (CComPtr<CommandBarControl> inner = find(popup->GetControls()))
-                            return inner;
-                }
-                return nullptr;
-            };
-            for (const char *name : {kServicesBar, kCallControlBar})
-                if (CComPtr<CommandBarControl> control = find(bars->GetItem(_bstr_t(name))->GetControls())) {
-                    found = true;
-                    act(control);
-                    return;
-                }
-        });
-        return found;
-    }
-    static bool Click(COutlookHost &host, const std::string &tag)
-    {
-        bool clicked = false;
-        OnTag(host, tag, [&](CommandBarControl *control) {
-            auto *button = dynamic_cast<outlook_host::COfficeButton *>(control);
-            clicked = button && button->Click();
-        });
-        return clicked;
-    }
-    static bool Type(COutlookHost &host, const std::string &tag, const std::string &text)
-    {
-        bool typed = false;
-        OnTag(host, tag, [&](CommandBarControl *control) {
-            auto *box = dynamic_cast<outlook_host::COfficeComboBox *>(control);
-            typed = box && box->TypeAndCommit(text);
-        });
-        return typed;
-    }
-    static bool Pick(COutlookHost &host, const std::string &tag, const std::string &item)
-    {
-        bool picked = false;
-        OnTag(host, tag, [&](CommandBarControl *control) {
-            auto *box = dynamic_cast<outlook_host::COfficeComboBox *>(control);
-            const std::vector<std::string> items = box ? box->Items() : std::vector<std::string>{};
-            const auto found = std::find(items.begin(), items.end(), item);
-            picked = found != items.end() && box->Pick(static_cast<LONG>(found - items.begin()) + 1);
-        });
-        return picked;
-    }
-    static SSeen See(COutlookHost &host, const std::string &tag)
-    {
-        SSeen seen;
-        OnTag(host, tag, [&](CommandBarControl *control) {
-            seen.found = true;
-            seen.enabled = control->GetEnabled();
-            seen.tooltip = static_cast<const char *>(control->GetTooltipText());
-            if (CComQIPtr<_CommandBarButton> button{control})
-                seen.state = button->GetState();
-            if (CComQIPtr<_CommandBarComboBox> box{control})
-                seen.text = static_cast<const char *>(box->GetText());
-        });
-        return seen;
-    }
-    static std::vector<std::string> ListOf(COutlookHost &host, const std::string &tag)
-    {
-        std::vector<std::string> items;
-        OnTag(host, tag, [&](CommandBarControl *control) {
-            if (auto *box = dynamic_cast<outlook_host::COfficeComboBox *>(control))
-                items = box->Items();
-        });
-        return items;
-    }
     // As the later handlers will (the selection, the call-control bar): a control made usable.
     static void Enable(COutlookHost &host, const std::string &tag)
     {
@@ -201,16 +113,6 @@ protected:
             EXPECT_EQ(Calls(), calls) << typed;
             EXPECT_EQ(See(host, tag).text, placeholder) << typed;
         }
-    }
-
-    // Fires event lines and waits until the add-in's handler `handler` has ended `times` more
-    // times.
-    void FireAndWait(const std::string &lines, const std::string &handler, long times = 1)
-    {
-        const long before = Occurrences(Log(), Entry(handler, "End"));
-        ASSERT_EQ(m_control.Fire(lines), S_OK);
-        ASSERT_TRUE(Eventually([&] { return Occurrences(Log(), Entry(handler, "End")) >= before + times; }))
-            << lines;
     }
 };
 

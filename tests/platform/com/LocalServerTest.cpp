@@ -397,6 +397,26 @@ TEST_F(LocalServerTest, ACarriedPropertyTravelsFromThreadsOfEveryKind)
     }
 }
 
+// An object passed to a call in another process that the callee does not keep is let go by the
+// time the call returns: the callee's release comes back with the reply, not after it.
+TEST_F(LocalServerTest, AnObjectPassedToACallIsLetGoByTheTimeTheCallReturns)
+{
+    CComPtr<ITestObject> server = Create();
+    ASSERT_TRUE(server);
+    CComPtr<ITestObject> object;
+    ASSERT_EQ(CreateCarryingTestObject(ITestObject::Iid, reinterpret_cast<void **>(&object)), S_OK);
+    const auto references = [&] {
+        object.p()->AddRef();
+        return object.p()->Release();
+    };
+    const ULONG before = references();
+    for (int call = 0; call < 3; ++call) {
+        CComBSTR names;
+        ASSERT_EQ(server->ReadNameTwice(object, &names), S_OK);
+        EXPECT_EQ(references(), before) << "after call " << call;
+    }
+}
+
 // Threads of both kinds call the one server at once: the replies are read by whichever thread
 // waits on the bus then (an apartment's waiting thread, or the bus thread while none waits), and
 // each must still reach its own caller, once. One apartment's calls are answered through a call

@@ -1,0 +1,26 @@
+#include "outlook_addin/AddinHandler.h"
+
+#include "outlook_addin/AddinTrace.h"
+
+#include <cstdio>
+
+void LogComError(const char *name, const _com_error &error)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "COM error 0x%08X", static_cast<unsigned>(error.Error()));
+    TraceInfo(name, text);
+}
+
+HRESULT RunHandler(const char *name, const std::function<std::string()> &body)
+{
+    TraceBegin(name);
+    std::string end = name;
+    try {
+        if (std::string numbered = body(); !numbered.empty())
+            end = std::move(numbered);
+    } catch (const _com_error &error) {
+        LogComError(name, error);
+    }
+    TraceEnd(end);
+    return S_OK;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// How the add-in object's handlers of Office and server events run: between their begin and end
+// traces, with a failing Office call ending the handler with a log entry, so that Outlook and
+// the server never see the error.
+
+#include "platform/com/ComError.h"
+#include "platform/com/Dispatch.h"
+
+#include <functional>
+#include <string>
+
+// Runs a handler named `name`; `body` returns the label of a numbered end, or "" for the plain
+// one. A COM error raised by the body is logged under the handler's name.
+HRESULT RunHandler(const char *name, const std::function<std::string()> &body);
+
+// Logs a COM error under the handler's name ("COM error 0x80004005").
+void LogComError(const char *name, const _com_error &error);
+
+// The control (a command-bar control the event passed) as interface I; null for none or another kind.
+template <class I> CComPtr<I> Query(IDispatch *control)
+{
+    CComPtr<I> typed;
+    if (control)
+        control->QueryInterface(I::Iid, reinterpret_cast<void **>(&typed));
+    return typed;
+}

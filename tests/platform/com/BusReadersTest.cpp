@@ -1,0 +1,98 @@
+#include "platform/com/BusReaders.h"
+
+#include "testing/support/Deadline.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+namespace {
+
+// The bus thread's side of CBusReaders, as its loop drives it: it reads, or waits for the grace
+// descriptor and takes each expiry.
+class BusReadersTest : public testing::Test {
+protected:
+    // Waits for the grace timer's next expiry and takes it; false when none came within the bound.
+    bool TakeNextGraceEnd()
+    {
+        pollfd grace{m_readers.GraceDescriptor(), POLLIN, 0};
+        if (::poll(&grace, 1, static_cast<int>(testing_support::ScaledMs(10000))) != 1)
+            return false;
+        m_readers.TakeGraceEnd();
+        return true;
+    }
+    // Takes expiries until the bus thread reads; how many it took, or -1 when the timer stopped
+    // before that.
+    int ExpiriesUntilTheBusThreadReads()
+    {
+        for (int expiries = 1; expiries <= 10; ++expiries) {
+            if (!TakeNextGraceEnd())
+                return -1;
+            if (m_readers.BusThreadReads())
+                return expiries;
+        }
+        return -1;
+    }
+
+    CBusReaders m_readers;
+};
+
+TEST_F(BusReadersTest, TheBusThreadReadsWhileNoThreadEverRead)
+{
+    ASSERT_GE(m_readers.GraceDescriptor(), 0);
+    EXPECT_TRUE(m_readers.BusThreadReads());
+}
+
+TEST_F(BusReadersTest, TheBusThreadLeavesTheInputToAReaderAndTakesItBackAGraceAfterItLeft)
+{
+    m_readers.Enter();
+    EXPECT_FALSE(m_readers.BusThreadReads());
+    m_readers.Leave();
+    // Not at once: a thread that calls again keeps the input.
+    EXPECT_FALSE(m_readers.BusThreadReads());
+    EXPECT_EQ(ExpiriesUntilTheBusThreadReads(), 1);
+}
+
+TEST_F(BusReadersTest, ReadersThatComeAndGoKeepTheInputUntilAGraceHasPassedAfterTheLast)
+{
+    // Many calls in a row: one timer runs, and expiries while readers come and go do not hand the
+    // input back.
+    for (int call = 0; call < 100; ++call) {
+        m_readers.Enter();
+        m_readers.Leave();
+    }
+    ASSERT_TRUE(TakeNextGraceEnd());
+    m_readers.Enter(); // a call in flight at the expiry
+    EXPECT_FALSE(m_readers.BusThreadReads());
+    m_readers.Leave();
+    const int expiries = ExpiriesUntilTheBusThreadReads();
+    EXPECT_GE(expiries, 1);
+    EXPECT_LE(expiries, 2);
+}
+
+TEST_F(BusReadersTest, AReaderWhoLeftAfterTheInputWasHandedBackTakesItAgainForAGrace)
+{
+    m_readers.Enter();
+    m_readers.Leave();
+    ASSERT_EQ(ExpiriesUntilTheBusThreadReads(), 1);
+    m_readers.Enter();
+    m_readers.Leave();
+    EXPECT_FALSE(m_readers.BusThreadReads());
+    EXPECT_EQ(ExpiriesUntilTheBusThreadReads(), 1);
+}
+
+TEST_F(BusReadersTest, ABlindCallMakesTheBusThreadReadWhileAReaderIsIn)
+{
+    m_readers.Enter();
+    EXPECT_FALSE(m_readers.BusThreadReads());
+    // The bus thread had stopped reading: the caller must wake it.
+    EXPECT_TRUE(m_readers.StartBlindCall());
+    EXPECT_TRUE(m_readers.BusThreadReads());
+    EXPECT_FALSE(m_readers.StartBlindCall()); // it reads now
+    m_readers.EndBlindCall();
+    m_readers.EndBlindCall();
+    EXPECT_FALSE(m_readers.BusThreadReads());
+    m_readers.Leave();
+}
+
+} // namespace
