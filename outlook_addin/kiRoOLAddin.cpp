@@ -2,6 +2,7 @@
 
 #include "outlook_addin/ContactInspector.h"
 
+#include "outlook_addin/AddinHandler.h"
 #include "outlook_addin/AddinTimerTable.h"
 #include "outlook_addin/AddinTrace.h"
 #include "outlook_addin/HyperlinkWarning.h"
@@ -28,13 +29,6 @@ constexpr const char *kProductName = "QX Vistrel";
 constexpr const char *kLibraryVersion = "18.0";
 constexpr UINT kDialStringId = 115;
 constexpr UINT kTimerPeriodMs = 2000;
-
-std::string ComErrorText(const _com_error &error)
-{
-    char text[48];
-    std::snprintf(text, sizeof text, "COM error 0x%08X", static_cast<unsigned>(error.Error()));
-    return text;
-}
 
 // The Internet Explorer context-menu entry for dialling under `caption`, or the default entry.
 void AddDialMenuExtension(const std::string &caption)

@@ -127,6 +127,10 @@ private:
     using ChangeHandler = HRESULT (CkiRoOLAddin::*)(IDispatch *);
     using PlainHandler = HRESULT (CkiRoOLAddin::*)();
 
+    // The string ids of the explorer's two bars' names.
+    static constexpr UINT kServicesBarName = 10111;
+    static constexpr UINT kCallControlBarName = 10112;
+
     bool IsOutlookUIAvailable();
 
     // AddToolbarButtons, with a COM error it raised logged as its failure.

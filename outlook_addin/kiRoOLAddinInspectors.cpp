@@ -30,7 +30,7 @@ constexpr UINT kCloseSink = 21;
 constexpr UINT kActivateSink = 37;
 
 using Record = CkiRoOLAddin::SContactInspector;
-using CClickSink = CAddinEventSink<Record, _CommandBarButtonEvents, DISPID_CommandBarButtonClick, IDispatch *,
+using CDialClickSink = CAddinEventSink<Record, _CommandBarButtonEvents, DISPID_CommandBarButtonClick, IDispatch *,
                                    VARIANT_BOOL *>;
 
 // The pop-up's buttons, in order.
@@ -47,7 +47,6 @@ constexpr SDialButtonRow kDialButtons[] = {
     {10021, 10022, &Record::mobileButton, 24, &Record::OnMobileClick},
 };
 
-_bstr_t Text(UINT id) { return _bstr_t(ResourceLoader::GetString(static_cast<int>(id)).c_str()); }
 
 // The inspector's command bars; null (logged under `method`) when it has none.
 CComPtr<CommandBars> InspectorBars(_Inspector *inspector, const char *method)
@@ -147,7 +146,7 @@ int CkiRoOLAddin::AddDialContactBar(_Inspector *inspector)
                            kActivateSink, &added, &Record::OnActivate),
                        inspector, CAddinSinks::ELife::UntilEnd);
     for (const SDialButtonRow &row : kDialButtons)
-        added.sinks.Advise(new CClickSink(row.sinkId, &added, row.onClick), added.*row.button,
+        added.sinks.Advise(new CDialClickSink(row.sinkId, &added, row.onClick), added.*row.button,
                            CAddinSinks::ELife::UntilEnd);
     return 7;
 }
@@ -159,10 +158,10 @@ bool CkiRoOLAddin::AddDialContactControls(CommandBarControls *controls, SContact
         if (!popup)
             return false;
         popup->PutVisible(true);
-        popup->PutCaption(Text(kPopupCaption));
+        popup->PutCaption(ResourceText(kPopupCaption));
         // Logging in later does not enable it: the bar is made anew with the next inspector.
         popup->PutEnabled(m_eSessionState == SP_LOGGED_IN);
-        popup->PutTooltipText(Text(kPopupTooltip));
+        popup->PutTooltipText(ResourceText(kPopupTooltip));
         popup->PutBeginGroup(true);
         const CComPtr<CommandBarControls> buttons = popup->GetControls();
         for (const SDialButtonRow &row : kDialButtons) {
@@ -172,8 +171,8 @@ bool CkiRoOLAddin::AddDialContactControls(CommandBarControls *controls, SContact
                 return false;
             button->PutVisible(true);
             button->PutEnabled(true);
-            button->PutCaption(Text(row.caption));
-            button->PutTooltipText(Text(row.tooltip));
+            button->PutCaption(ResourceText(row.caption));
+            button->PutTooltipText(ResourceText(row.tooltip));
         }
     } catch (const _com_error &) {
         return false;
