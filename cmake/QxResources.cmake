@@ -96,4 +96,6 @@ function(qx_resources)
     COMMENT "Generating the resource table of ${ARG_TARGET}"
     VERBATIM)
   target_sources(${ARG_TARGET} PRIVATE "${output}")
+  # Generated names at file scope (kData0, kTable, ...) stay out of the unity units.
+  set_source_files_properties("${output}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

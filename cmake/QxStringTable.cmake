@@ -45,4 +45,5 @@ function(qx_string_table target source symbol)
     COMMENT "Generating the string table ${name}"
     VERBATIM)
   target_sources(${target} PRIVATE "${output}")
+  set_source_files_properties("${output}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

@@ -14,6 +14,15 @@
 #   With QX_UNITY_TESTS the suite's sources are compiled a few at a time, as one unit each: its
 #   files share heavy fixtures, so a clean build parses them once a batch instead of once a file.
 #   Names at file scope of one suite's files must then differ.
+#
+# With QX_UNITY_BUILD the libraries and programs of the source folders are compiled the same way,
+# up to eight files a unit. One unit shares the names at file scope (an anonymous namespace's
+# names, statics, constants), the using-directives and the macros of all its files, so:
+# qx_own_units(FILE...)
+#   Compiles the named sources of the calling folder's targets one by one, outside the units: a
+#   file whose names at file scope are also a sibling's (kClass, PageTemplate(), ...), that has a
+#   using-directive at file scope, or that defines a macro its includes must see.
+#   scripts/unity-clashes lists the files of each target that clash with a sibling.
 
 include(GoogleTest)
 
@@ -41,6 +50,15 @@ function(qx_library name)
     target_link_libraries(qx_${name} INTERFACE ${ARG_DEPS})
   endif()
   set_property(GLOBAL APPEND PROPERTY QX_LIBRARIES qx_${name})
+endfunction()
+
+function(qx_own_units)
+  set(files)
+  foreach(file IN LISTS ARGN)
+    cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND files "${file}")
+  endforeach()
+  set_source_files_properties(${files} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 # The seconds CTest gives one test before it ends it: 120, scaled like the tests' own bounds

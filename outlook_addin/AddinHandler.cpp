@@ -2,14 +2,20 @@
 
 #include "outlook_addin/AddinTrace.h"
 
+#include "core/ResourceLoader.h"
+
 #include <cstdio>
 
-void LogComError(const char *name, const _com_error &error)
+std::string ComErrorText(const _com_error &error)
 {
     char text[48];
     std::snprintf(text, sizeof text, "COM error 0x%08X", static_cast<unsigned>(error.Error()));
-    TraceInfo(name, text);
+    return text;
 }
+
+void LogComError(const char *name, const _com_error &error) { TraceInfo(name, ComErrorText(error)); }
+
+_bstr_t ResourceText(UINT id) { return _bstr_t(ResourceLoader::GetString(static_cast<int>(id)).c_str()); }
 
 HRESULT RunHandler(const char *name, const std::function<std::string()> &body)
 {

@@ -3,6 +3,7 @@
 // traces, with a failing Office call ending the handler with a log entry, so that Outlook and
 // the server never see the error.
 
+#include "platform/com/BstrT.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Dispatch.h"
 
@@ -13,8 +14,14 @@
 // one. A COM error raised by the body is logged under the handler's name.
 HRESULT RunHandler(const char *name, const std::function<std::string()> &body);
 
-// Logs a COM error under the handler's name ("COM error 0x80004005").
+// A COM error as the add-in's log writes it ("COM error 0x80004005").
+std::string ComErrorText(const _com_error &error);
+
+// Logs a COM error under the handler's name.
 void LogComError(const char *name, const _com_error &error);
+
+// The library's string `id` in the user's language, as Office takes a text.
+_bstr_t ResourceText(UINT id);
 
 // The control (a command-bar control the event passed) as interface I; null for none or another kind.
 template <class I> CComPtr<I> Query(IDispatch *control)

@@ -4,9 +4,7 @@
 
 #include "platform/com/Variant.h"
 
-namespace {
-
-CComPtr<CommandBar> FindToolbar(CommandBars *bars, const _bstr_t &name)
+CComPtr<CommandBar> FindToolbar(CommandBars *bars, const _bstr_t &name, const char *logMethod)
 {
     const LONG count = bars->GetCount();
     for (LONG index = 1; index <= count; ++index) {
@@ -16,7 +14,7 @@ CComPtr<CommandBar> FindToolbar(CommandBars *bars, const _bstr_t &name)
         } catch (const _com_error &) {
         }
         if (!bar) {
-            TraceInfo("AddToolbarButtons", "Toolbar is NULL");
+            TraceInfo(logMethod, "Toolbar is NULL");
             continue;
         }
         BSTR barName = nullptr;
@@ -29,11 +27,9 @@ CComPtr<CommandBar> FindToolbar(CommandBars *bars, const _bstr_t &name)
     return nullptr;
 }
 
-} // namespace
-
 CComPtr<CommandBar> FindOrAddToolbar(CommandBars *bars, const _bstr_t &name)
 {
-    CComPtr<CommandBar> bar = FindToolbar(bars, name);
+    CComPtr<CommandBar> bar = FindToolbar(bars, name, "AddToolbarButtons");
     if (bar) {
         // What an earlier connection added goes, so that one set of controls shows.
         CComPtr<CommandBarControls> controls = bar->GetControls();

@@ -8,3 +8,7 @@
 #include "platform/office/CommandBars.h"
 
 CComPtr<CommandBar> FindOrAddToolbar(CommandBars *bars, const _bstr_t &name);
+
+// The first bar whose Name equals `name`, or null; a bar that cannot be read is traced under
+// `logMethod` and passed over. Raises _com_error when the bars cannot be counted.
+CComPtr<CommandBar> FindToolbar(CommandBars *bars, const _bstr_t &name, const char *logMethod);

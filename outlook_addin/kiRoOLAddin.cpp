@@ -1,5 +1,8 @@
 #include "outlook_addin/kiRoOLAddin.h"
 
+#include "outlook_addin/ContactInspector.h"
+
+#include "outlook_addin/AddinHandler.h"
 #include "outlook_addin/AddinTimerTable.h"
 #include "outlook_addin/AddinTrace.h"
 #include "outlook_addin/HyperlinkWarning.h"
@@ -26,13 +29,6 @@ constexpr const char *kProductName = "QX Vistrel";
 constexpr const char *kLibraryVersion = "18.0";
 constexpr UINT kDialStringId = 115;
 constexpr UINT kTimerPeriodMs = 2000;
-
-std::string ComErrorText(const _com_error &error)
-{
-    char text[48];
-    std::snprintf(text, sizeof text, "COM error 0x%08X", static_cast<unsigned>(error.Error()));
-    return text;
-}
 
 // The Internet Explorer context-menu entry for dialling under `caption`, or the default entry.
 void AddDialMenuExtension(const std::string &caption)
@@ -80,6 +76,7 @@ CkiRoOLAddin::~CkiRoOLAddin()
     KillTimer();
     m_inspectorFocus.Join();
     m_sinks.UnadviseAll();
+    m_contactInspectors.clear();
     m_explorerSinks.UnadviseAll();
     if (m_faces)
         m_faces->DeleteFaces();
@@ -204,56 +201,6 @@ HRESULT CkiRoOLAddin::InterfaceSupportsErrorInfo(REFIID riid)
     }
     TraceEnd("InterfaceSupportsErrorInfo1");
     return S_FALSE;
-}
-
-HRESULT CkiRoOLAddin::GetCustomUI(BSTR, BSTR *ribbonXml)
-{
-    if (!ribbonXml)
-        return E_POINTER;
-    *ribbonXml = nullptr;
-    return S_OK;
-}
-
-HRESULT CkiRoOLAddin::DialHome(IDispatch *) { return TraceEvent("DialHome"); }
-HRESULT CkiRoOLAddin::DialBusiness(IDispatch *) { return TraceEvent("DialBusiness"); }
-HRESULT CkiRoOLAddin::DialMobile(IDispatch *) { return TraceEvent("DialMobile"); }
-HRESULT CkiRoOLAddin::Ribbon_OnLoad(IDispatch *) { return TraceEvent("Ribbon_OnLoad"); }
-
-HRESULT CkiRoOLAddin::GetEnabledHome(IDispatch *, VARIANT_BOOL *enabled)
-{
-    if (enabled)
-        *enabled = VARIANT_FALSE;
-    return TraceEvent("GetEnabledHome");
-}
-HRESULT CkiRoOLAddin::GetEnabledBusiness(IDispatch *, VARIANT_BOOL *enabled)
-{
-    if (enabled)
-        *enabled = VARIANT_FALSE;
-    return TraceEvent("GetEnabledBusiness");
-}
-HRESULT CkiRoOLAddin::GetEnabledMobile(IDispatch *, VARIANT_BOOL *enabled)
-{
-    if (enabled)
-        *enabled = VARIANT_FALSE;
-    return TraceEvent("GetEnabledMobile");
-}
-HRESULT CkiRoOLAddin::GetImageHome(IDispatch *, IDispatch **image)
-{
-    if (image)
-        *image = nullptr;
-    return TraceEvent("GetImageHome");
-}
-HRESULT CkiRoOLAddin::GetImageBusiness(IDispatch *, IDispatch **image)
-{
-    if (image)
-        *image = nullptr;
-    return TraceEvent("GetImageBusiness");
-}
-HRESULT CkiRoOLAddin::GetImageMobile(IDispatch *, IDispatch **image)
-{
-    if (image)
-        *image = nullptr;
-    return TraceEvent("GetImageMobile");
 }
 
 HRESULT CkiRoOLAddin::OnAddVCard(BSTR, BSTR, BSTR) { return TraceEvent("OnAddVCard"); }

@@ -63,10 +63,11 @@ public:
     // ISupportErrorInfo: S_OK for IkiRoOLAddin only.
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
 
-    // IRibbonExtensibility: no ribbon markup yet.
+    // IRibbonExtensibility: the contact inspector's tab, once per contact inspector opening
+    // (kiRoOLAddinRibbon.cpp).
     HRESULT GetCustomUI(BSTR ribbonId, BSTR *ribbonXml) override;
 
-    // IkiRoOLAddin: the ribbon's callbacks (traces until the ribbon is built).
+    // IkiRoOLAddin: the ribbon's callbacks.
     HRESULT DialHome(IDispatch *RibbonControl) override;
     HRESULT DialBusiness(IDispatch *RibbonControl) override;
     HRESULT DialMobile(IDispatch *RibbonControl) override;
@@ -115,11 +116,20 @@ public:
     // bars' construction; shared by every add-in of the process).
     static const std::array<std::string, 5> &TarvexProfileNames();
 
+    // A contact inspector served with the Dial Contact bar (ContactInspector.h), and how a kind of
+    // the contact's numbers is dialled.
+    struct SContactInspector;
+    struct SNumberKind;
+
 private:
     struct SControlRow;
     using ClickHandler = HRESULT (CkiRoOLAddin::*)(IDispatch *, VARIANT_BOOL *);
     using ChangeHandler = HRESULT (CkiRoOLAddin::*)(IDispatch *);
     using PlainHandler = HRESULT (CkiRoOLAddin::*)();
+
+    // The string ids of the explorer's two bars' names.
+    static constexpr UINT kServicesBarName = 10111;
+    static constexpr UINT kCallControlBarName = 10112;
 
     bool IsOutlookUIAvailable();
 
@@ -223,6 +233,33 @@ private:
     void RedrawCallControlBar(CommandBarControl *preferred, bool focus);
     // Empties the call list and, when it held calls, the lines drop-down (before a log-in or out).
     void ForgetAllCalls();
+    // The ribbon and the contact inspectors' Dial Contact bars (kiRoOLAddinRibbon.cpp,
+    // kiRoOLAddinInspectors.cpp). The dialling reads the contact of `inspector`, or of the active
+    // inspector when none is given.
+    HRESULT GetDialEnabled(const char *name, VARIANT_BOOL *enabled);
+    HRESULT GetPngImage(UINT resourceId, IDispatch **picture);
+    CComPtr<_ContactItem> GetContactFromInspector(_Inspector *inspector = nullptr);
+    void CallBusiness(_Inspector *inspector = nullptr);
+    void CallHome(_Inspector *inspector = nullptr);
+    void CallMobile(_Inspector *inspector = nullptr);
+    void CallNumber(const SNumberKind &kind, _Inspector *inspector);
+    void ShowNoNumberBox(UINT textId);
+    // OnNewInspector's work: its end label.
+    int ServeNewInspector(IDispatch *opened);
+    int AddDialContactBar(_Inspector *inspector);
+    bool AddDialContactControls(CommandBarControls *controls, SContactInspector &record);
+    HRESULT OnInspectorActivate(SContactInspector &record);
+    // The record of the inspector that is closing (none: only the records of inspectors that give
+    // no current item any more go).
+    HRESULT OnInspectorClosed(SContactInspector *closing = nullptr);
+    void DropContactInspector(SContactInspector &record);
+    HRESULT OnCallBusinessButtonClick(SContactInspector &record);
+    HRESULT OnCallHomeButtonClick(SContactInspector &record);
+    HRESULT OnCallMobileButtonClick(SContactInspector &record);
+    HRESULT DialFromBar(const char *name, void (CkiRoOLAddin::*call)(_Inspector *), SContactInspector &record);
+    // Seams of the read-mail inspectors' issue, kept in their place: they trace only.
+    void ServeReadMailInspector(_Inspector *inspector, IDispatch *item);
+    void DropClosedMailInspector();
 
     // The session's state on the bars, the login button, the HTML page view, the refresh timer's
     // focus move and the explorer's upkeep (kiRoOLAddinSession.cpp).
@@ -320,6 +357,11 @@ private:
     CComPtr<_Inspector> m_spActiveInspector;
     DWORD m_dwFocusThreadId = 0;
     CInspectorFocus m_inspectorFocus;
+
+    // The ribbon's, and the contact inspectors served, in opening order.
+    CComPtr<IRibbonUI> m_spRibbonUI;
+    bool m_bInspectorIsContact = false;
+    std::vector<std::unique_ptr<SContactInspector>> m_contactInspectors;
 
     int m_nAddinState = kConstructed;
     bool m_bDestroying = false;

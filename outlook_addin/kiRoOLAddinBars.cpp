@@ -6,6 +6,7 @@
 
 #include "outlook_addin/kiRoOLAddin.h"
 
+#include "outlook_addin/AddinHandler.h"
 #include "outlook_addin/AddinTrace.h"
 #include "outlook_addin/FeatureAvailability.h"
 #include "outlook_addin/HistoryList.h"
@@ -26,8 +27,6 @@
 
 namespace {
 
-constexpr UINT kServicesBarName = 10111;
-constexpr UINT kCallControlBarName = 10112;
 constexpr std::size_t kLinkCount = 10;
 constexpr UINT kLinkFallbackFace = 152;
 // The first link's sink, and the one before the other nine's (45 to 53).
@@ -40,7 +39,6 @@ constexpr LONG kNeverShown = -1;
 
 enum class EGroup { Unset, Begins, Continues };
 
-_bstr_t Text(UINT id) { return _bstr_t(ResourceLoader::GetString(static_cast<int>(id)).c_str()); }
 
 using CClickSink = CAddinEventSink<CkiRoOLAddin, _CommandBarButtonEvents, DISPID_CommandBarButtonClick,
                                    IDispatch *, VARIANT_BOOL *>;
@@ -214,11 +212,11 @@ bool CkiRoOLAddin::AddToolbarButtons()
 
 void CkiRoOLAddin::LoadTexts()
 {
-    m_bstrNoCalls = Text(113);
+    m_bstrNoCalls = ResourceText(113);
     TraceInfo("AddToolbarButtons", "m_bstrNoCalls.");
     for (std::size_t state = 0; state < m_bstrStateNames.size(); ++state)
-        m_bstrStateNames[state] = Text(122 + static_cast<UINT>(state));
-    m_bstrConference = Text(131);
+        m_bstrStateNames[state] = ResourceText(122 + static_cast<UINT>(state));
+    m_bstrConference = ResourceText(131);
     for (std::size_t profile = 0; profile < ProfileNames().size(); ++profile)
         ProfileNames()[profile] = ResourceLoader::GetString(10064 + static_cast<int>(profile));
     TraceInfo("AddToolbarButtons", ProfileNames()[0]);
@@ -226,7 +224,7 @@ void CkiRoOLAddin::LoadTexts()
 
 void CkiRoOLAddin::AddServicesBar(CommandBars *bars)
 {
-    m_spServicesBar = FindOrAddToolbar(bars, Text(kServicesBarName));
+    m_spServicesBar = FindOrAddToolbar(bars, ResourceText(kServicesBarName));
     TraceInfo("AddToolbarButtons", "Add buttons");
     const std::span<const SControlRow> rows = ServicesRows();
     AddControls(m_spServicesBar->GetControls(), rows);
@@ -243,15 +241,15 @@ void CkiRoOLAddin::AddServicesBar(CommandBars *bars)
         ConfigureControl(*row);
 
     const std::string logoText = m_config.GetLogoText(), logoTip = m_config.GetLogoToolTip();
-    m_spLinksPopup->PutCaption(logoText.empty() ? Text(10107) : _bstr_t(logoText.c_str()));
-    m_spLinksPopup->PutTooltipText(logoTip.empty() ? Text(10105) : _bstr_t(logoTip.c_str()));
+    m_spLinksPopup->PutCaption(logoText.empty() ? ResourceText(10107) : _bstr_t(logoText.c_str()));
+    m_spLinksPopup->PutTooltipText(logoTip.empty() ? ResourceText(10105) : _bstr_t(logoTip.c_str()));
     FillSearchCombo();
     FillProfileCombo();
 }
 
 void CkiRoOLAddin::AddCallControlBar(CommandBars *bars)
 {
-    m_spCallControlBar = FindOrAddToolbar(bars, Text(kCallControlBarName));
+    m_spCallControlBar = FindOrAddToolbar(bars, ResourceText(kCallControlBarName));
     AddControls(m_spCallControlBar->GetControls(), CallControlRows());
     AddControls(m_spDialContactPopup->GetControls(), DialContactRows());
     m_spPhoneNumberCombo->PutText("Enter phone number");
@@ -283,9 +281,9 @@ void CkiRoOLAddin::ConfigureControl(const SControlRow &row)
     if (row.group != EGroup::Unset)
         control->PutBeginGroup(row.group == EGroup::Begins);
     if (row.caption)
-        control->PutCaption(Text(row.caption));
+        control->PutCaption(ResourceText(row.caption));
     if (row.tooltip)
-        control->PutTooltipText(Text(row.tooltip));
+        control->PutTooltipText(ResourceText(row.tooltip));
     if (row.tag)
         control->PutTag(row.tag);
     const auto *button = std::get_if<SControlRow::ButtonMember>(&row.member);
@@ -305,7 +303,7 @@ void CkiRoOLAddin::FillSearchCombo()
     m_spSearchCombo->PutDropDownLines(10);
     m_spSearchCombo->PutWidth(100);
     FillHistoryCombo(m_spSearchCombo, m_spProxy, &IQXTBProxy2::GetSearchMRUList);
-    m_spSearchCombo->PutText(Text(10076));
+    m_spSearchCombo->PutText(ResourceText(10076));
     m_spSearchCombo->PutEnabled(false);
 }
 
@@ -322,7 +320,7 @@ void CkiRoOLAddin::FillPhoneNumberCombo()
     m_spPhoneNumberCombo->PutDropDownLines(10);
     m_spPhoneNumberCombo->PutWidth(120);
     FillHistoryCombo(m_spPhoneNumberCombo, m_spProxy, &IQXTBProxy2::GetDialMRUList);
-    m_spPhoneNumberCombo->PutText(Text(10026));
+    m_spPhoneNumberCombo->PutText(ResourceText(10026));
     m_spPhoneNumberCombo->PutEnabled(false);
 }
 
@@ -445,7 +443,6 @@ void CkiRoOLAddin::UpdateToolbars(CommandBarControl *control, bool setFocus)
     ::UpdateToolbars(m_spApplication, m_nOutlookVersion, control, setFocus);
 }
 
-HRESULT CkiRoOLAddin::OnNewInspector(IDispatch *) { return TraceEvent("OnNewInspector"); }
 HRESULT CkiRoOLAddin::OnSelectionChange() { return TraceEvent("OnSelectionChange"); }
 HRESULT CkiRoOLAddin::OnExplorerActivate() { return S_OK; }
 HRESULT CkiRoOLAddin::OnExplorerFolderSwitch() { return S_OK; }

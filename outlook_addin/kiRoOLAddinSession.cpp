@@ -6,6 +6,7 @@
 
 #include "outlook_addin/kiRoOLAddin.h"
 
+#include "outlook_addin/AddinHandler.h"
 #include "outlook_addin/AddinTimerTable.h"
 #include "outlook_addin/AddinTrace.h"
 
@@ -25,8 +26,6 @@
 
 namespace {
 
-constexpr UINT kServicesBarName = 10111;
-constexpr UINT kCallControlBarName = 10112;
 constexpr UINT kHTMLFolderName = 10113;
 constexpr const char *kEmpty = "EMPTY";
 
@@ -67,13 +66,6 @@ void Follow(CommandBarControl *control, EFollow follow, bool connected)
 {
     if (follow != EFollow::Unchanged)
         control->PutEnabled(follow == EFollow::Enabled || (follow == EFollow::AsConnected && connected));
-}
-
-std::string ComErrorText(const _com_error &error)
-{
-    char text[48];
-    std::snprintf(text, sizeof text, "COM error 0x%08X", static_cast<unsigned>(error.Error()));
-    return text;
 }
 
 // An address that starts with "www" (any case) is a web address without its scheme.
@@ -404,6 +396,9 @@ void CkiRoOLAddin::SetFocusToUpdate()
 HRESULT CkiRoOLAddin::OnExplorerClose()
 {
     TraceBegin("OnExplorerClose");
+    // Outlook below version 10 reports no inspector's close once its explorer goes.
+    if (m_nOutlookVersion < 10)
+        OnInspectorClosed();
     SearchMainFolder("anything", true, false);
     m_spHTMLFolder.Release();
     // The connections are taken off the explorer they were made on, the one closing, whichever

@@ -356,8 +356,9 @@ int COutlookHost::OpenInspector(COutlookInspector *inspector, const std::string 
     m_inspectors.emplace(number, inspector);
     Record("inspector " + std::to_string(number) + " opened");
     m_application->Inspectors().Opened(inspector);
-    m_ribbon.InspectorOpened(number, static_cast<_Inspector *>(inspector), ribbonType, m_addIns);
+    // The window shows in front with its ribbon: the ribbon's callbacks find it the active one.
     m_application->SetActiveInspector(inspector);
+    m_ribbon.InspectorOpened(number, static_cast<_Inspector *>(inspector), ribbonType, m_addIns);
     inspector->Activate();
     return number;
 }
@@ -389,6 +390,14 @@ int COutlookHost::OpenMailInspector(EMailForm form)
         number = OpenInspector(inspector, form == EMailForm::HtmlRead ? kReadMailRibbon : kComposeMailRibbon);
     });
     return number;
+}
+
+CComPtr<IDispatch> COutlookHost::AddInObject(const std::string &progId) const
+{
+    for (const COutlookAddIns::SAddIn &addIn : m_addIns.List())
+        if (addIn.progId == progId)
+            return CComPtr<IDispatch>(static_cast<IDispatch *>(addIn.object.p()));
+    return nullptr;
 }
 
 bool COutlookHost::ActivateInspector(int inspector)

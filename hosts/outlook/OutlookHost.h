@@ -90,6 +90,9 @@ public:
     // of the markup id; false for no such inspector or shown, enabled button.
     std::vector<SRibbonTab> RibbonTabs(int inspector);
     bool ClickRibbonButton(int inspector, const std::string &id);
+    // The connected add-in's object of `progId` (on the main thread), as a program automating
+    // Office reaches it; null when none is connected.
+    CComPtr<IDispatch> AddInObject(const std::string &progId) const;
     HRESULT DisconnectAddIn(const std::string &progId);
     HRESULT ConnectAddIn(const std::string &progId);
     void AdvanceClock(ULONGLONG milliseconds) { m_clock.Advance(milliseconds); }

@@ -163,6 +163,23 @@ Status Bitmap::GetPixel(INT x, INT y, Color *color) const
     return Ok;
 }
 
+Status Bitmap::GetHBITMAP(const Color &background, HBITMAP *bitmap) const
+{
+    if (!bitmap)
+        return SetStatus(InvalidParameter);
+    *bitmap = nullptr;
+    if (!Started())
+        return SetStatus(GdiplusNotInitialized);
+    if (m_loadStatus != Ok)
+        return SetStatus(m_loadStatus);
+    SPixels composed(m_pixels.width, m_pixels.height, background.GetValue());
+    for (LONG y = 0; y < composed.height; ++y)
+        for (LONG x = 0; x < composed.width; ++x)
+            Blend(m_pixels.At(x, y), composed.At(x, y));
+    *bitmap = CreateBitmapFromPixels(std::move(composed));
+    return *bitmap ? Ok : SetStatus(OutOfMemory);
+}
+
 Graphics::Graphics(HDC dc) : m_dc(dc)
 {
     if (!Started())

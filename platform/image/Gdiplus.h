@@ -1,6 +1,7 @@
 #pragma once
-// The GDI+ subset the popups use: start-up and shutdown, bitmaps decoded from a file (wide path)
-// or a stream (PNG or BMP, ImageCodec.h), and a Graphics on a device context that draws an image
+// The GDI+ subset the popups and the Outlook ribbon's images use: start-up and shutdown, bitmaps
+// decoded from a file (wide path) or a stream (PNG or BMP, ImageCodec.h), a GDI bitmap made from
+// one, and a Graphics on a device context that draws an image
 // into the bitmap selected into it. Drawing is source-over with straight alpha; an image drawn
 // at another size is scaled by nearest neighbour (each target pixel takes the source pixel under
 // its centre). Nothing is shown anywhere: a context without a bitmap of pixels (a window's)
@@ -101,6 +102,9 @@ public:
     static Bitmap *FromStream(IStream *stream, BOOL useEmbeddedColorManagement = FALSE);
 
     Status GetPixel(INT x, INT y, Color *color) const;
+    // A new 32-bit GDI bitmap (the caller deletes it) of the image drawn over `background`: with
+    // a fully transparent background the pixels, alpha included, are the image's own.
+    Status GetHBITMAP(const Color &background, HBITMAP *bitmap) const;
 
 private:
     void Decode(Status readStatus, const std::vector<unsigned char> &bytes);

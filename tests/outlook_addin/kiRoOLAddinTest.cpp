@@ -2,6 +2,8 @@
 // it shows in the user's language.
 #include "outlook_addin/kiRoOLAddin.h"
 
+#include "hosts/outlook/OfficeRibbonUI.h"
+
 #include "testing/fake_server_process/InProcessFakeFixture.h"
 
 #include "platform/registry/Registry.h"
@@ -110,6 +112,50 @@ TEST_F(kiRoOLAddinTest, AnswersOfficesOtherQuestions)
     BSTR xml = stale;
     EXPECT_EQ(addin->GetCustomUI(nullptr, &xml), S_OK);
     EXPECT_EQ(xml, nullptr) << "no ribbon yet";
+}
+
+// onLoad hands the add-in the ribbon: it holds the latest one and lets go of the one before, and
+// of the last when it goes; an argument that is no ribbon leaves it holding none.
+TEST_F(kiRoOLAddinTest, RibbonOnLoadHoldsOnlyTheLatestRibbon)
+{
+    using outlook_host::COfficeRibbonUI;
+    const auto references = [](IUnknown *object) {
+        object->AddRef();
+        return object->Release();
+    };
+    CComPtr<COfficeRibbonUI> first, second;
+    first.Attach(new COfficeRibbonUI(nullptr));
+    second.Attach(new COfficeRibbonUI(nullptr));
+    CComPtr<CkiRoOLAddin> addin;
+    addin.Attach(new CkiRoOLAddin());
+
+    EXPECT_EQ(addin->Ribbon_OnLoad(static_cast<IRibbonUI *>(first.p())), S_OK);
+    EXPECT_EQ(references(static_cast<IRibbonUI *>(first.p())), 2u);
+    EXPECT_EQ(addin->Ribbon_OnLoad(static_cast<IRibbonUI *>(second.p())), S_OK);
+    EXPECT_EQ(references(static_cast<IRibbonUI *>(first.p())), 1u);
+    EXPECT_EQ(references(static_cast<IRibbonUI *>(second.p())), 2u);
+    EXPECT_EQ(addin->Ribbon_OnLoad(nullptr), S_OK);
+    EXPECT_EQ(references(static_cast<IRibbonUI *>(second.p())), 1u);
+    addin->Ribbon_OnLoad(static_cast<IRibbonUI *>(second.p()));
+    addin.Release();
+    EXPECT_EQ(references(static_cast<IRibbonUI *>(second.p())), 1u) << "the add-in let go as it went";
+}
+
+// Without the image resource (this program has none) an image callback answers S_OK and no picture;
+// the enabled state of an add-in without Outlook is false; null out pointers are refused.
+TEST_F(kiRoOLAddinTest, RibbonCallbacksWithoutImagesOrOutlook)
+{
+    CComPtr<CkiRoOLAddin> addin;
+    addin.Attach(new CkiRoOLAddin());
+    IDispatch *picture = reinterpret_cast<IDispatch *>(&picture);
+    EXPECT_EQ(addin->GetImageBusiness(nullptr, &picture), S_OK);
+    EXPECT_EQ(picture, nullptr);
+    EXPECT_EQ(addin->GetImageHome(nullptr, nullptr), E_POINTER);
+    VARIANT_BOOL enabled = VARIANT_TRUE;
+    EXPECT_EQ(addin->GetEnabledMobile(nullptr, &enabled), S_OK);
+    EXPECT_EQ(enabled, VARIANT_FALSE);
+    EXPECT_EQ(addin->GetEnabledHome(nullptr, nullptr), E_POINTER);
+    EXPECT_EQ(addin->DialHome(nullptr), S_OK) << "no contact: nothing dialled, nothing shown";
 }
 
 } // namespace addin_test

@@ -391,6 +391,20 @@ TEST_F(kiRoOLAddinSessionHostTest, TheLastExplorerClosingUnadvisesItsSinksAndLat
     EXPECT_EQ(Occurrences(Log(), Entry("SetBrowserHTML", "Error obtaining active explorer")), 2) << "both pages";
 }
 
+// Below version 10 the explorer's close first lets the closed contact windows' records go, as
+// Outlook reports their closing no more; later versions report it themselves.
+TEST_F(kiRoOLAddinSessionHostTest, BelowVersion10TheExplorersCloseFirstLetsClosedInspectorsGo)
+{
+    for (const auto &[version, runs] : {std::pair{kVersion9, 1L}, std::pair{kVersion14, 0L}}) {
+        SCOPED_TRACE(version);
+        COutlookHost &host = Start({version});
+        const long before = Occurrences(Log(), Entry("OnInspectorClosed1", "End"));
+        ASSERT_TRUE(host.CloseExplorer(1));
+        EXPECT_EQ(Occurrences(Log(), Entry("OnInspectorClosed1", "End")) - before, runs);
+        EndOutlook();
+    }
+}
+
 // Deactivating an explorer stores both bars' geometry and visibility, wherever the bars are: here
 // the call-control bar of that name is in a second explorer.
 TEST_F(kiRoOLAddinSessionHostTest, DeactivatingStoresBothBarsGeometryAndVisibilityFromAnyExplorer)

@@ -106,6 +106,36 @@ TEST_F(GdiplusTest, AnImageResourceThroughGlobalMemoryAndAStreamEqualsItsFile)
             EXPECT_EQ(Argb(*fromStream, x, y), Argb(*fromFile, x, y));
 }
 
+// A GDI bitmap of the image over a background: a transparent one keeps the image's pixels as they
+// are, an opaque one shows through where the image is translucent. A bitmap that failed to load
+// gives its failure and no handle.
+TEST_F(GdiplusTest, AGdiBitmapIsTheImageOverItsBackground)
+{
+    auto image = Load("png/rgba_4x3.png");
+    HBITMAP transparent = nullptr, white = nullptr;
+    ASSERT_EQ(image->GetHBITMAP(Color(0), &transparent), Ok);
+    ASSERT_EQ(image->GetHBITMAP(Color(0xFFFFFFFFu), &white), Ok);
+    SPixels clear, over;
+    ASSERT_TRUE(GetBitmapPixels(transparent, &clear));
+    ASSERT_TRUE(GetBitmapPixels(white, &over));
+    ASSERT_EQ(clear.width, 4);
+    ASSERT_EQ(clear.height, 3);
+    for (LONG y = 0; y < 3; ++y)
+        for (LONG x = 0; x < 4; ++x)
+            EXPECT_EQ(clear.Argb(x, y), Argb(*image, x, y)) << x << "," << y;
+    EXPECT_EQ(Argb(*image, 1, 0), 0x803C00C8u) << "half transparent";
+    EXPECT_EQ(over.Argb(1, 0), 0xFF9D7FE3u);
+    EXPECT_EQ(over.Argb(0, 0), Argb(*image, 0, 0)) << "opaque";
+    DeleteObject(transparent);
+    DeleteObject(white);
+
+    EXPECT_EQ(image->GetHBITMAP(Color(0), nullptr), InvalidParameter);
+    auto missing = Load("png/missing.png");
+    HBITMAP none = reinterpret_cast<HBITMAP>(&none);
+    EXPECT_NE(missing->GetHBITMAP(Color(0), &none), Ok);
+    EXPECT_EQ(none, nullptr);
+}
+
 // A screen-compatible bitmap selected into a memory context, as a strip of buttons is composed.
 class ComposeTest : public GdiplusTest {
 protected:
