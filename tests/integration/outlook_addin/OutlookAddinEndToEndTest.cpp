@@ -1,7 +1,8 @@
 // The Outlook add-in against the real server program and the telephony server simulator: logging
 // in from the services bar, the group directory shown in the explorer's HTML view, a number dialled
-// from the phone box, a killed server replaced at the next keep-alive ping with the bars following
-// its state, and Outlook's end releasing the server, which logs out and ends.
+// from the phone box and the call held and ended from the call-control bar, a killed server
+// replaced at the next keep-alive ping with the bars following its state, and Outlook's end
+// releasing the server, which logs out and ends.
 #include "testing/server_program/ServerProcessFixture.h"
 
 #include "tests/outlook_addin/addin/BarControls.h"
@@ -26,6 +27,7 @@ namespace {
 
 using addin_host_test::Click;
 using addin_host_test::LibraryFace;
+using addin_host_test::ListOf;
 using addin_host_test::SamePixels;
 using addin_host_test::See;
 using addin_host_test::Type;
@@ -34,6 +36,9 @@ constexpr const char *kVersion14 = "version=14.0.4760.1000";
 constexpr const char *kLoginTag = "kiRo Services: LOGIN";
 constexpr const char *kPhoneTag = "kiRo Call Control : PHONE NUM";
 constexpr const char *kGroupDirectoryTag = "kiRo Services: GROUP DIR";
+constexpr const char *kLinesTag = "kiRo Call Control : LINES";
+constexpr const char *kHoldTag = "kiRo Call Control : HOLD";
+constexpr const char *kEndTag = "kiRo Call Control : END";
 // A short keep-alive period, so that a killed server is noticed at once (see SPKeepAlive.h).
 constexpr const char *kKeepAlivePeriodVariable = "QX_OUTLOOK_KEEPALIVE_PERIOD_MS";
 
@@ -43,6 +48,8 @@ bool Eventually(const std::function<bool()> &condition)
 {
     return testing_support::Eventually(condition, std::chrono::seconds(60));
 }
+
+using Lines = std::vector<std::string>;
 
 bool Printed(CPeerProcess &client, const std::string &line, bool prefix = false)
 {
@@ -120,10 +127,22 @@ TEST_F(OutlookAddinEndToEndTest, LogsInShowsTheGroupDirectoryDialsSurvivesAKille
     EXPECT_NE(page.find("Ann Smith"), std::string::npos) << page;
     EXPECT_NE(page.find("Bo Jones"), std::string::npos) << page;
 
-    // A number typed into the phone box is dialled.
+    // A number typed into the phone box is dialled; the call shows in the lines box.
     ASSERT_TRUE(Type(host, kPhoneTag, "5551234"));
     EXPECT_TRUE(m_telephony->WaitForReceived(
         "<action actionType=\"Dial\"><actionParam actionParamName=\"Number\">5551234</actionParam></action>"));
+    EXPECT_TRUE(Eventually([&] { return ListOf(host, kLinesTag) == Lines{"5551234 [Active]"} && See(host, kHoldTag).enabled; }))
+        << testing::PrintToString(ListOf(host, kLinesTag));
+
+    // Hold and End reach the simulator, and the lines box follows.
+    ASSERT_TRUE(Click(host, kHoldTag));
+    EXPECT_TRUE(m_telephony->WaitForReceived("actionType=\"Hold\""));
+    EXPECT_TRUE(Eventually([&] { return ListOf(host, kLinesTag) == Lines{"5551234 [On Hold]"}; }))
+        << testing::PrintToString(ListOf(host, kLinesTag));
+    ASSERT_TRUE(Click(host, kEndTag));
+    EXPECT_TRUE(m_telephony->WaitForReceived("actionType=\"Release\""));
+    EXPECT_TRUE(Eventually([&] { return ListOf(host, kLinesTag) == Lines{"Call Lines"} && !See(host, kEndTag).enabled; }))
+        << testing::PrintToString(ListOf(host, kLinesTag));
 
     // A killed server: the next ping starts a new one, whose state (logged out) the bars show.
     ASSERT_EQ(kill(first, SIGKILL), 0);

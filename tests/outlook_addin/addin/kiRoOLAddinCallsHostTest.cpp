@@ -328,6 +328,22 @@ TEST_F(kiRoOLAddinCallsHostTest, RemovedCallsLeaveTheListAndTheSelectionMovesToT
     EXPECT_EQ(Ends("OnTelephonyUpdateCall0"), 1) << "the clear emptied the list as well";
 }
 
+// The login button forgets every call before it logs in or out: the drop-down is emptied, and the
+// server's later news of a forgotten call finds nothing to rewrite.
+TEST_F(kiRoOLAddinCallsHostTest, TheLoginButtonEmptiesTheLinesAndForgetsTheCalls)
+{
+    COutlookHost &host = Start(kVersion14, "no-calls\n");
+    Fire(kNoCalls + ThreeCalls());
+    ASSERT_EQ(ListOf(host, kLines), (Items{"Ann [Active]", "Bob [On Hold]", "Cat [On Hold]"}));
+    m_control.ClearCalls();
+    ASSERT_TRUE(Click(host, "kiRo Services: LOGIN"));
+    EXPECT_TRUE(Has(Calls(), "Logout")) << testing::PrintToString(Calls());
+    EXPECT_EQ(ListOf(host, kLines), Items{});
+    Fire("TelephonyUpdateCall c1|3|Ann|5551\n");
+    EXPECT_EQ(Ends("OnTelephonyUpdateCall0"), 1) << "the call list was emptied as well";
+    EXPECT_EQ(ListOf(host, kLines), Items{});
+}
+
 // The voice-mail event sets the button's face and state while logged in; logged out the button is
 // disabled whatever it says.
 TEST_F(kiRoOLAddinCallsHostTest, TheVoiceMailEventSetsTheButtonsFaceAndStateWhileLoggedIn)
