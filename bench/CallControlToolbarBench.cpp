@@ -15,6 +15,7 @@
 
 #include "bench/BenchRun.h"
 #include "bench/CountingEventSink.h"
+#include "bench/EndToEndBench.h"
 #include "bench/ProcessMemory.h"
 #include "hosts/browser/BrowserHost.h"
 #include "testing/hosts_driver/BrowserDriver.h"
@@ -48,36 +49,15 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench_e2e::Clock;
+using bench_e2e::Median;
+using bench_e2e::Ms;
+using bench_e2e::Until;
 
 constexpr int kRounds = 15;
 constexpr CLSID kServicesBand = MakeGuid("F10D927F-D3DF-4734-98AB-DD258253F5FD");
 constexpr CLSID kCallControlBand = MakeGuid("6F6690B9-C5DB-4F08-8833-F2EF4DEE956B");
 constexpr const char *kNumber = "5551234";
-constexpr auto kPatience = std::chrono::seconds(120);
-
-// Serves this thread's messages (the raw sink's events) until `condition` holds; the browser
-// host's manual clock never wakes a blocking wait, so the loop looks and yields.
-void Until(const std::function<bool()> &condition, const char *what)
-{
-    const auto deadline = Clock::now() + kPatience;
-    while (!condition()) {
-        MSG message;
-        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&message);
-        if (Clock::now() > deadline)
-            throw std::runtime_error(std::string("gave up waiting for ") + what);
-        std::this_thread::yield();
-    }
-}
-
-double Ms(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 std::size_t Count(const std::string &text, const std::string &what)
 {
@@ -187,20 +167,7 @@ private:
         return m_ui.ComboEntries(LinesBox(window)).size() == 1 && m_ui.Enabled(LinesBox(window)) &&
                m_ui.ComboSelection(LinesBox(window)) == 0;
     }
-    std::string CallId()
-    {
-        SAFEARRAY *calls = nullptr;
-        std::string id;
-        SCallInfo *infos = nullptr;
-        if (SUCCEEDED(m_raw->GetCurrentCalls(&calls)) && calls &&
-            SUCCEEDED(SafeArrayAccessData(calls, reinterpret_cast<void **>(&infos)))) {
-            if (calls->rgsabound[0].cElements > 0)
-                id = BstrToUtf8(infos[0].bstrCallID);
-            SafeArrayUnaccessData(calls);
-        }
-        SafeArrayDestroy(calls);
-        return id;
-    }
+    std::string CallId() { return bench_e2e::FirstCallId(m_raw); }
 
     double ClickToDial()
     {
