@@ -84,7 +84,7 @@ public:
         const long residentBefore = bench_memory::ResidentKiB();
         for (int i = 0; i < 2; ++i)
             OpenWindow();
-        ConnectRawClient();
+        m_raw.Connect();
         m_raw->Login();
         Until([&] { return DialBoxEnabled(1) && DialBoxEnabled(2); }, "the log-in in both windows");
         const long residentLoggedIn = bench_memory::ResidentKiB();
@@ -111,8 +111,7 @@ public:
                     "%+ld KiB)\n",
                     residentLoggedIn, residentBefore, residentLoggedIn - residentBefore);
 
-        AtlUnadvise(m_raw, DIID__IQXSPEvents, m_adviseCookie);
-        m_raw->Release();
+        m_raw.Disconnect();
         for (int window : m_host.Windows())
             m_host.CloseWindow(window);
         return 0;
@@ -133,20 +132,11 @@ private:
         });
     }
 
-    void ConnectRawClient()
-    {
-        if (FAILED(CoCreateInstance(CLSID_QXSPProxy, nullptr, CLSCTX_LOCAL_SERVER, IID_IQXSP,
-                                    reinterpret_cast<void **>(&m_raw))))
-            throw std::runtime_error("the server program did not start");
-        m_sink.Attach(new CCountingEventSink);
-        if (FAILED(AtlAdvise(m_raw, m_sink, DIID__IQXSPEvents, &m_adviseCookie)))
-            throw std::runtime_error("the raw client's sink was refused");
-    }
 
     // The raw client's events so far.
-    int Added() const { return m_sink->CountOf(DISPID_TelephonyAddCall); }
-    int Updated() const { return m_sink->CountOf(DISPID_TelephonyUpdateCall); }
-    int Removed() const { return m_sink->CountOf(DISPID_TelephonyRemoveCall); }
+    int Added() const { return m_raw.CountOf(DISPID_TelephonyAddCall); }
+    int Updated() const { return m_raw.CountOf(DISPID_TelephonyUpdateCall); }
+    int Removed() const { return m_raw.CountOf(DISPID_TelephonyRemoveCall); }
 
     HWND CallControl(int window) { return m_driver.BandWindow(window, kCallControlBand); }
     HWND LinesBox(int window) { return ::GetDlgItem(CallControl(window), 2035); }
@@ -167,7 +157,7 @@ private:
         return m_ui.ComboEntries(LinesBox(window)).size() == 1 && m_ui.Enabled(LinesBox(window)) &&
                m_ui.ComboSelection(LinesBox(window)) == 0;
     }
-    std::string CallId() { return bench_e2e::FirstCallId(m_raw); }
+    std::string CallId() { return bench_e2e::FirstCallId(m_raw.Server()); }
 
     double ClickToDial()
     {
@@ -241,9 +231,7 @@ private:
     browser_host::CBrowserHost m_host;
     CUiDriver m_ui;
     CBrowserDriver m_driver;
-    IQXSP *m_raw = nullptr;
-    CComPtr<CCountingEventSink> m_sink;
-    DWORD m_adviseCookie = 0;
+    bench_e2e::CRawClient m_raw;
 };
 
 } // namespace

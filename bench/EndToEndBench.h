@@ -1,11 +1,15 @@
 #pragma once
 // What the end-to-end benchmarks share: a wait that serves this thread's messages (the hosts run
-// manual clocks, on which a blocking wait never wakes), the median of rounds in milliseconds, and
-// the server's first call.
+// manual clocks, on which a blocking wait never wakes), the median of rounds in milliseconds, the
+// server's first call, and the plain client whose round trips are the floors.
+
+#include "bench/CountingEventSink.h"
 
 #include "server_process/contract/IQXSP.h"
 #include "server_process/contract/QX_Vst_Ent_SPLib.h"
 
+#include "platform/com/CoApi.h"
+#include "platform/com/ConnectionPoint.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/SafeArray.h"
 #include "platform/ui/MessageLoop.h"
@@ -63,5 +67,46 @@ inline std::string FirstCallId(IQXSP *server)
     SafeArrayDestroy(calls);
     return id;
 }
+
+// A plain client of the server program, beside the host's: the server's object and a sink that
+// counts its events.
+class CRawClient {
+public:
+    CRawClient() = default;
+    CRawClient(const CRawClient &) = delete;
+    CRawClient &operator=(const CRawClient &) = delete;
+    ~CRawClient() { Disconnect(); }
+
+    // Starts the server program if none runs; raises std::runtime_error when it cannot.
+    void Connect()
+    {
+        if (FAILED(CoCreateInstance(CLSID_QXSPProxy, nullptr, CLSCTX_LOCAL_SERVER, IID_IQXSP,
+                                    reinterpret_cast<void **>(&m_server))))
+            throw std::runtime_error("the server program did not start");
+        m_sink.Attach(new CCountingEventSink);
+        if (FAILED(AtlAdvise(m_server, m_sink, DIID__IQXSPEvents, &m_cookie)))
+            throw std::runtime_error("the raw client's sink was refused");
+    }
+    // Lets the server go before the host does, so that the host's client is the last one.
+    void Disconnect()
+    {
+        if (!m_server)
+            return;
+        if (m_cookie)
+            AtlUnadvise(m_server, DIID__IQXSPEvents, m_cookie);
+        m_server->Release();
+        m_server = nullptr;
+    }
+
+    IQXSP *operator->() const { return m_server; }
+    IQXSP *Server() const { return m_server; }
+    // The events of `dispid` this client has heard so far.
+    int CountOf(DISPID dispid) const { return m_sink->CountOf(dispid); }
+
+private:
+    IQXSP *m_server = nullptr;
+    CComPtr<CCountingEventSink> m_sink;
+    DWORD m_cookie = 0;
+};
 
 } // namespace bench_e2e

@@ -53,7 +53,7 @@ public:
         const long residentBefore = bench_memory::ResidentKiB();
         outlook_host::Files().SetSwitches({kVersion14});
         m_host = std::make_unique<outlook_host::COutlookHost>(outlook_host::COutlookHost::EMode::Running);
-        ConnectRawClient();
+        m_raw.Connect();
         if (!addin_host_test::Click(*m_host, kLoginTag))
             throw std::runtime_error("the login button did not take the click");
         Until([&] { return addin_host_test::See(*m_host, kPhoneTag).enabled; }, "the log-in");
@@ -76,22 +76,12 @@ public:
                     "%+ld KiB)\n",
                     residentLoggedIn, residentBefore, residentLoggedIn - residentBefore);
 
-        AtlUnadvise(m_raw, DIID__IQXSPEvents, m_adviseCookie);
-        m_raw->Release();
+        m_raw.Disconnect();
         m_host.reset();
         return 0;
     }
 
 private:
-    void ConnectRawClient()
-    {
-        if (FAILED(CoCreateInstance(CLSID_QXSPProxy, nullptr, CLSCTX_LOCAL_SERVER, IID_IQXSP,
-                                    reinterpret_cast<void **>(&m_raw))))
-            throw std::runtime_error("the server program did not start");
-        m_sink.Attach(new CCountingEventSink);
-        if (FAILED(AtlAdvise(m_raw, m_sink, DIID__IQXSPEvents, &m_adviseCookie)))
-            throw std::runtime_error("the raw client's sink was refused");
-    }
 
     std::size_t Dials() const
     {
@@ -123,30 +113,28 @@ private:
     void RawDial(std::vector<double> &toDial, std::vector<double> &toEvent)
     {
         const std::size_t dials = Dials();
-        const int added = m_sink->CountOf(DISPID_TelephonyAddCall);
+        const int added = m_raw.CountOf(DISPID_TelephonyAddCall);
         CComBSTR number(kNumber);
         const auto start = Clock::now();
         m_raw->DialNumber(number);
         Until([&] { return Dials() > dials; }, "the simulator's dial");
         toDial.push_back(Ms(Clock::now() - start));
-        Until([&] { return m_sink->CountOf(DISPID_TelephonyAddCall) > added; }, "TelephonyAddCall");
+        Until([&] { return m_raw.CountOf(DISPID_TelephonyAddCall) > added; }, "TelephonyAddCall");
         toEvent.push_back(Ms(Clock::now() - start));
         Until([&] { return CallListed(); }, "the call in the lines drop-down");
     }
 
     void EndCall()
     {
-        const int removed = m_sink->CountOf(DISPID_TelephonyRemoveCall);
-        CComBSTR id(bench_e2e::FirstCallId(m_raw).c_str());
+        const int removed = m_raw.CountOf(DISPID_TelephonyRemoveCall);
+        CComBSTR id(bench_e2e::FirstCallId(m_raw.Server()).c_str());
         m_raw->EndCall(id);
-        Until([&] { return m_sink->CountOf(DISPID_TelephonyRemoveCall) > removed && !CallListed(); }, "the ended call");
+        Until([&] { return m_raw.CountOf(DISPID_TelephonyRemoveCall) > removed && !CallListed(); }, "the ended call");
     }
 
     testing_telephony::TelephonyServer &m_telephony;
     std::unique_ptr<outlook_host::COutlookHost> m_host;
-    IQXSP *m_raw = nullptr;
-    CComPtr<CCountingEventSink> m_sink;
-    DWORD m_adviseCookie = 0;
+    bench_e2e::CRawClient m_raw;
 };
 
 } // namespace
