@@ -6,14 +6,12 @@
 
 #include <cstdio>
 
-std::string ComErrorText(const _com_error &error)
+void LogComError(const char *name, const _com_error &error)
 {
     char text[48];
     std::snprintf(text, sizeof text, "COM error 0x%08X", static_cast<unsigned>(error.Error()));
-    return text;
+    TraceInfo(name, text);
 }
-
-void LogComError(const char *name, const _com_error &error) { TraceInfo(name, ComErrorText(error)); }
 
 _bstr_t ResourceText(UINT id) { return _bstr_t(ResourceLoader::GetString(static_cast<int>(id)).c_str()); }
 

@@ -14,10 +14,7 @@
 // one. A COM error raised by the body is logged under the handler's name.
 HRESULT RunHandler(const char *name, const std::function<std::string()> &body);
 
-// A COM error as the add-in's log writes it ("COM error 0x80004005").
-std::string ComErrorText(const _com_error &error);
-
-// Logs a COM error under the handler's name.
+// Logs a COM error under the handler's name ("COM error 0x80004005").
 void LogComError(const char *name, const _com_error &error);
 
 // The library's string `id` in the user's language, as Office takes a text.

@@ -1,13 +1,12 @@
 #include "outlook_addin/ToolbarUpdate.h"
 
+#include "outlook_addin/AddinHandler.h"
 #include "outlook_addin/AddinTrace.h"
 
 #include "platform/browser/DeskBand.h"
 #include "platform/com/ComQIPtr.h"
 #include "platform/outlook/OutlookWrappers.h"
 #include "platform/ui/Focus.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -59,9 +58,7 @@ void UpdateToolbars(_Application *application, int outlookVersion, CommandBarCon
             }
         }
     } catch (const _com_error &error) {
-        char text[48];
-        std::snprintf(text, sizeof text, "COM error 0x%08X", static_cast<unsigned>(error.Error()));
-        TraceInfo("CkiRoOLAddin::UpdateToolbars", text);
+        LogComError("CkiRoOLAddin::UpdateToolbars", error);
     }
     TraceEnd("CkiRoOLAddin::UpdateToolbars3");
 }

@@ -140,7 +140,7 @@ HRESULT CkiRoOLAddin::OnConnection(IDispatch *application, ext_ConnectMode, IDis
             }
         }
     } catch (const _com_error &error) {
-        TraceInfo("OnConnection", ComErrorText(error));
+        LogComError("OnConnection", error);
         return E_FAIL;
     } catch (...) {
         TraceInfo("OnConnection", "Exception");
@@ -275,7 +275,7 @@ bool CkiRoOLAddin::BuildBars()
     try {
         return AddToolbarButtons();
     } catch (const _com_error &error) {
-        TraceInfo("AddToolbarButtons", ComErrorText(error));
+        LogComError("AddToolbarButtons", error);
         return false;
     }
 }

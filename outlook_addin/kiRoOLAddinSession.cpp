@@ -20,7 +20,6 @@
 #include "platform/ui/Focus.h"
 #include "platform/win/Bstr.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <strings.h>
 
@@ -113,7 +112,7 @@ HRESULT CkiRoOLAddin::OnSessionStateChanged(ESPSessionState state)
     try {
         ShowSessionState(state);
     } catch (const _com_error &error) {
-        TraceInfo("OnSessionStateChanged", ComErrorText(error));
+        LogComError("OnSessionStateChanged", error);
     }
     m_bRefreshPending = true;
     TraceEnd("OnSessionStateChanged3");
@@ -168,7 +167,7 @@ HRESULT CkiRoOLAddin::OnLoginButtonClick(IDispatch *, VARIANT_BOOL *)
         ForgetAllCalls();
         Logon();
     } catch (const _com_error &error) {
-        TraceInfo("OnLoginButtonClick", ComErrorText(error));
+        LogComError("OnLoginButtonClick", error);
     }
     TraceEnd("OnLoginButtonClick");
     return S_OK;
@@ -260,7 +259,7 @@ void CkiRoOLAddin::SetBrowserHtml(std::string address)
             }
         }
     } catch (const _com_error &error) {
-        TraceInfo("SetBrowserHTML", ComErrorText(error));
+        LogComError("SetBrowserHTML", error);
     }
     TraceEnd("SetBrowserHtml3");
 }
@@ -301,7 +300,8 @@ void CkiRoOLAddin::SearchMainFolder(const std::string &address, bool remove, boo
         const _bstr_t name(ResourceLoader::GetString(static_cast<int>(kHTMLFolderName)).c_str());
         const CComPtr<_Folders> folders = contacts->GetFolders();
         CComPtr<MAPIFolder> found;
-        for (CComPtr<MAPIFolder> folder = folders->GetFirst(); folder && !found; folder = folders->GetNext()) {
+        for (CComPtr<MAPIFolder> folder = folders->GetFirst(); folder && !found;
+             folder = folders->GetNext()) {
             const _bstr_t folderName = folder->GetName();
             if (VarBstrCmp(folderName, name, LOCALE_USER_DEFAULT, 0) == VARCMP_EQ)
                 found = folder;
@@ -318,7 +318,7 @@ void CkiRoOLAddin::SearchMainFolder(const std::string &address, bool remove, boo
             }
         }
     } catch (const _com_error &error) {
-        TraceInfo("SearchMainFolder", ComErrorText(error));
+        LogComError("SearchMainFolder", error);
     }
     TraceEnd("SearchMainFolder");
 }
@@ -350,7 +350,7 @@ HRESULT CkiRoOLAddin::OnLogoButtonClick(IDispatch *control, VARIANT_BOOL *)
             SetBrowserHtml(m_dataModel.GetLinkWebpageURL(link));
         }
     } catch (const _com_error &error) {
-        TraceInfo("OnLogoButtonClick", ComErrorText(error));
+        LogComError("OnLogoButtonClick", error);
     }
     TraceEnd("OnLogoButtonClick");
     return S_OK;
@@ -388,7 +388,7 @@ void CkiRoOLAddin::SetFocusToUpdate()
                 m_dwFocusThreadId = m_inspectorFocus.Start(inspectorWindow);
         }
     } catch (const _com_error &error) {
-        TraceInfo("SetFocusToUpdate", ComErrorText(error));
+        LogComError("SetFocusToUpdate", error);
     }
     TraceEnd("SetFocusToUpdate");
 }
@@ -441,7 +441,7 @@ HRESULT CkiRoOLAddin::OnExplorerDeactivate()
             }
         }
     } catch (const _com_error &error) {
-        TraceInfo("OnExplorerDeactivate", ComErrorText(error));
+        LogComError("OnExplorerDeactivate", error);
     }
     TraceEnd("OnExplorerDeactivate");
     return S_OK;
@@ -450,7 +450,7 @@ HRESULT CkiRoOLAddin::OnExplorerDeactivate()
 void CkiRoOLAddin::SaveBarOnDeactivate(CommandBar *bar, bool services)
 {
     m_placement.SaveToolbarPosition(bar, services ? OL_TOOLBAR_SERVICES : OL_TOOLBAR_CALL_CONTROL);
-    m_placement.SetToolbarVisibility(
-        services ? CToolbarPlacement::kServicesVisibility : CToolbarPlacement::kCallControlVisibility,
-        bar->GetVisible());
+    m_placement.SetToolbarVisibility(services ? CToolbarPlacement::kServicesVisibility
+                                              : CToolbarPlacement::kCallControlVisibility,
+                                     bar->GetVisible());
 }
