@@ -73,7 +73,10 @@ public:
 
     // The event target (not owned); null stops the events. `keeper`: the counted object the
     // target belongs to, held by each event while it is handled (see QXSPEventReceiver.h).
-    void SetCallback(IQX_SP_Events *target, IUnknown *keeper = nullptr) { m_receiver->SetTarget(target, keeper); }
+    void SetCallback(IQX_SP_Events *target, IUnknown *keeper = nullptr)
+    {
+        m_receiver->SetTarget(target, keeper);
+    }
     // The display cookie the last Connect took (0 before).
     LONG GetDisplayCookie() const { return m_cookie; }
     bool IsConnected() const { return m_connected; }

@@ -45,7 +45,10 @@ public:
     // Not in the interfaces: the event target (not owned; null stops the events; `keeper`, the
     // counted object it belongs to, is held by each event while it is handled) and the cookie the
     // last Connect took (0 before).
-    virtual void SetCallback(IQX_SP_Events *target, IUnknown *keeper = nullptr) { m_core.SetCallback(target, keeper); }
+    virtual void SetCallback(IQX_SP_Events *target, IUnknown *keeper = nullptr)
+    {
+        m_core.SetCallback(target, keeper);
+    }
     LONG GetDisplayCookie() const { return m_core.GetDisplayCookie(); }
 
     HRESULT Login() override { return m_core.Forward(&IQXSP::Login); }

@@ -207,7 +207,8 @@ HRESULT CkiRoOLAddin::OnAnywhereItemClick(IDispatch *control, VARIANT_BOOL *)
         if (blank == std::u16string_view::npos)
             return std::string();
         const LONG state = button->GetState();
-        AskServer(&IQXTBProxy2::ToggleAnywhereLocation, _bstr_t(std::u16string(text.substr(0, blank)).c_str()));
+        AskServer(&IQXTBProxy2::ToggleAnywhereLocation,
+                  _bstr_t(std::u16string(text.substr(0, blank)).c_str()));
         button->PutState(state == msoButtonDown ? msoButtonUp : msoButtonDown);
         return std::string();
     });

@@ -77,8 +77,8 @@ HRESULT FillRecords(SAFEARRAY **array, REFGUID guid, const std::vector<Item> &it
 } // namespace
 
 CFakeQXSP::CFakeQXSP(LONG startCount)
-    : m_events(AddConnectionPoint(DIID__IQXSPEvents)), m_apartment(CApartment::Current()), m_startCount(startCount),
-      m_release(CreateEvent(nullptr, TRUE, FALSE, nullptr))
+    : m_events(AddConnectionPoint(DIID__IQXSPEvents)), m_apartment(CApartment::Current()),
+      m_startCount(startCount), m_release(CreateEvent(nullptr, TRUE, FALSE, nullptr))
 {
 }
 

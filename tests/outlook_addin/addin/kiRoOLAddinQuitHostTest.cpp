@@ -28,10 +28,10 @@ TEST_F(kiRoOLAddinQuitHostTest, AHandlerWaitingForTheServerWhenOutlookQuitsStops
 {
     struct SCase {
         const char *handler;
-        const char *script;   // the server before Outlook starts (the same fake serves each case)
-        const char *events;   // fired once the add-in is connected
-        const char *held;     // the server call the handler waits for
-        const char *event;    // the event whose handler waits
+        const char *script; // the server before Outlook starts (the same fake serves each case)
+        const char *events; // fired once the add-in is connected
+        const char *held;   // the server call the handler waits for
+        const char *event;  // the event whose handler waits
     };
     const SCase cases[] = {
         // Logged in: the user's name for the profile folder.
