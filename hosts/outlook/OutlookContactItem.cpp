@@ -41,6 +41,9 @@ HRESULT COutlookContactItem::Get(const char *member, const std::string &field, B
         return RPC_E_WRONG_THREAD;
     if (!value)
         return E_POINTER;
+    *value = nullptr;
+    if (SwitchOn(std::string("fail ") + member))
+        return E_FAIL;
     *value = Utf8ToBstr(field);
     return S_OK;
 }
