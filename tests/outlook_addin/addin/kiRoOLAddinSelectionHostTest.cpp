@@ -61,12 +61,6 @@ protected:
     {
         return ContactHostTest::Start(kOutlook14, script);
     }
-    // The stand-in's switches now, beside the version it started with.
-    static void Switches(std::vector<std::string> lines)
-    {
-        lines.push_back(std::string("version=") + kOutlook14);
-        outlook_host::Files().SetSwitches(lines);
-    }
 
     static CComPtr<CommandBarPopup> Popup(COutlookHost &host)
     {

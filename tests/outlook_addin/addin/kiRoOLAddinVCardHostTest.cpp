@@ -23,12 +23,6 @@ protected:
     {
         return ContactHostTest::Start(kOutlook14, script);
     }
-    // The stand-in's switches now, beside the version it started with.
-    static void Switches(std::vector<std::string> lines)
-    {
-        lines.push_back(std::string("version=") + kOutlook14);
-        outlook_host::Files().SetSwitches(lines);
-    }
     // The server's event, waited for until the handler has ended at `end` ("OnAddVCard<label>");
     // the stand-in's records it caused.
     std::vector<std::string> AddVCard(const std::string &number, const std::string &name, const std::string &end)
