@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 
 // Raised by a handler's server call that returns after Outlook quit (its Quit is served while the
 // call waits): the add-in's part of Outlook is gone, so the handler stops there.
@@ -49,4 +50,17 @@ template <class I> CComPtr<I> Query(IDispatch *control)
     if (control)
         control->QueryInterface(I::Iid, reinterpret_cast<void **>(&typed));
     return typed;
+}
+
+// The object that a raw member call hands out through its [out] IDispatch, as interface I; null
+// when the call failed or gave none or another kind. `call` takes the IDispatch** to fill.
+template <class I, class Call> CComPtr<I> Fetch(Call call)
+{
+    CComPtr<IDispatch> object;
+    if (FAILED(call(&object)))
+        return nullptr;
+    if constexpr (std::is_same_v<I, IDispatch>)
+        return object;
+    else
+        return Query<I>(object);
 }

@@ -203,8 +203,6 @@ HRESULT CkiRoOLAddin::InterfaceSupportsErrorInfo(REFIID riid)
     return S_FALSE;
 }
 
-HRESULT CkiRoOLAddin::OnAddVCard(BSTR, BSTR, BSTR) { return TraceEvent("OnAddVCard"); }
-
 HRESULT CkiRoOLAddin::OnApplicationQuit()
 {
     try {
