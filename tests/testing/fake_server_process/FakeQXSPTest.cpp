@@ -172,7 +172,8 @@ TEST_F(FakeQXSPProgramTest, AHeldCallAnswersOnceAnotherClientReleasesIt)
         CoInitialize(nullptr);
         {
             testing_fake_sp::CFakeServerControl control;
-            if (control.Connect() == S_OK && testing_support::Eventually([&] { return control.Held() == 1; })) {
+            const auto held = [&] { return control.Held() == 1; };
+            if (control.Connect() == S_OK && testing_support::Eventually(held)) {
                 seenWhileHeld = control.Calls();
                 released = control.ReleaseHeld();
             }
