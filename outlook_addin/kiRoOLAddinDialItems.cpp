@@ -68,6 +68,15 @@ CComPtr<_CommandBarButton> FindTaggedButton(CommandBar *bar, const char *tag)
     return nullptr;
 }
 
+void DeleteQuietly(CommandBarControl *control)
+{
+    try {
+        control->Delete();
+    } catch (const _com_error &error) {
+        LogComError(kUpdateCommandBars, error);
+    }
+}
+
 bool SameObject(IUnknown *one, IUnknown *other)
 {
     CComPtr<IUnknown> oneIdentity, otherIdentity;
@@ -222,12 +231,18 @@ void CkiRoOLAddin::UpdateDialItem(const SDialItemKind &kind, CommandBars *bars)
         const CComPtr<_CommandBarButton> added = Query<_CommandBarButton>(menu->GetControls()->Add(msoControlButton, false));
         if (!added)
             return;
-        added->PutCaption(ResourceText(kDialCaption));
-        added->PutVisible(true);
-        added->PutEnabled(true);
-        added->PutStyle(msoButtonCaption);
-        added->PutBeginGroup(true);
-        added->PutTag(_bstr_t(kind.tag));
+        try {
+            added->PutCaption(ResourceText(kDialCaption));
+            added->PutVisible(true);
+            added->PutEnabled(true);
+            added->PutStyle(msoButtonCaption);
+            added->PutBeginGroup(true);
+            added->PutTag(_bstr_t(kind.tag));
+        } catch (const _com_error &) {
+            // A half-made item would stay on the menu (untagged, so added again each time).
+            DeleteQuietly(added);
+            throw;
+        }
         MoveDialItemSink(kind, added);
     }
     if (!kind.previewPane)
