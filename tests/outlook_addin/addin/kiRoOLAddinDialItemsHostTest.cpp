@@ -112,6 +112,17 @@ TEST_F(kiRoOLAddinDialItemsHostTest, ThePreviewPanesMenuShowsOneDialItemThatDial
     EXPECT_EQ(Dialled(), std::vector<std::string>{"DialNumber Call 555 1234 now"});
     EXPECT_EQ(DialFromPreview(host, "555 9999"), "DialNumber 555 9999") << "the text of the latest opening";
     EXPECT_EQ(Protection(host), msoBarNoCustomize);
+    EXPECT_GE(Occurrences(Log(), Entry("::GetSelText2", "End")), 1);
+
+    // Only the item of its own tag dials.
+    m_control.ClearCalls();
+    host.Run([&] {
+        CComPtr<CommandBarControls> controls = ExplorerMenu(host)->GetControls();
+        controls->GetItem(controls->GetCount())->PutTag(_bstr_t("kiRo Services: DialPreviewPane "));
+    });
+    ASSERT_TRUE(host.ClickControl(false, 1, kMenu, kDial));
+    EXPECT_TRUE(Dialled().empty());
+    EXPECT_EQ(Occurrences(Log(), Entry("OnDialButtonPreviewPaneClick3", "End")), 1);
 }
 
 // Mail text comes from outside: whatever it holds goes to the server whole, as selected.
@@ -216,6 +227,7 @@ TEST_F(kiRoOLAddinDialItemsHostTest, ASelectionInAFrameIsFound)
     EXPECT_EQ(DialItems(host.OpenContextMenu(false, 1)), 1);
     ASSERT_TRUE(host.ClickControl(false, 1, kMenu, kDial));
     EXPECT_EQ(Dialled(), std::vector<std::string>{"DialNumber 555 7777"});
+    EXPECT_GE(Occurrences(Log(), Entry("GetSelText", "25")), 1) << "found in a frame";
 
     const SMailWindow mail = OpenMail(host, EMailForm::HtmlRead);
     ASSERT_TRUE(host.AddFrameToView(true, mail.number, "555 8888"));
@@ -232,6 +244,7 @@ TEST_F(kiRoOLAddinDialItemsHostTest, NoAccessibilityLibraryOrAFrozenViewGivesNoI
     platform::InjectLibraryLoadFailure("OLEACC.DLL");
     EXPECT_EQ(DialItems(host.OpenContextMenu(false, 1)), 0);
     platform::ClearLibraryLoadFailures();
+    EXPECT_EQ(Occurrences(Log(), Entry("GetSelectedTextFromPreviewPane3", "End")), 1);
 
     // The add-in gives up on a view that does not answer: the view never hands out its document.
     ASSERT_TRUE(host.FreezePreview(1, true));
