@@ -13,11 +13,8 @@
 #include "outlook_addin/HtmlViewDocument.h"
 #include "outlook_addin/ToolbarLookup.h"
 
-#include "core/ResourceLoader.h"
-
 #include "platform/browser/WebBrowser.h"
 #include "platform/outlook/OutlookWrappers.h"
-#include "platform/win/TextConversion.h"
 
 #include <algorithm>
 #include <utility>
@@ -107,18 +104,26 @@ bool ItemGone(_Inspector *inspector)
 struct CkiRoOLAddin::SDialItemKind {
     static const SDialItemKind &Inspector()
     {
-        static const SDialItemKind kind{"kiRo Services: DialActiveInspector", false,
-                                        &CkiRoOLAddin::m_strInspectorSelection, &CkiRoOLAddin::m_spDialInspectorItem,
-                                        &CkiRoOLAddin::m_dialInspectorSinks, 41,
-                                        &CkiRoOLAddin::OnDialButtonInspectorClick, "OnDialButtonInspectorClick"};
+        static const SDialItemKind kind{.tag = "kiRo Services: DialActiveInspector",
+                                        .previewPane = false,
+                                        .selection = &CkiRoOLAddin::m_strInspectorSelection,
+                                        .item = &CkiRoOLAddin::m_spDialInspectorItem,
+                                        .sinks = &CkiRoOLAddin::m_dialInspectorSinks,
+                                        .sinkId = 41,
+                                        .onClick = &CkiRoOLAddin::OnDialButtonInspectorClick,
+                                        .clickHandler = "OnDialButtonInspectorClick"};
         return kind;
     }
     static const SDialItemKind &PreviewPane()
     {
-        static const SDialItemKind kind{"kiRo Services: DialPreviewPane", true,
-                                        &CkiRoOLAddin::m_strPreviewSelection, &CkiRoOLAddin::m_spDialPreviewItem,
-                                        &CkiRoOLAddin::m_dialPreviewSinks, 42,
-                                        &CkiRoOLAddin::OnDialButtonPreviewPaneClick, "OnDialButtonPreviewPaneClick"};
+        static const SDialItemKind kind{.tag = "kiRo Services: DialPreviewPane",
+                                        .previewPane = true,
+                                        .selection = &CkiRoOLAddin::m_strPreviewSelection,
+                                        .item = &CkiRoOLAddin::m_spDialPreviewItem,
+                                        .sinks = &CkiRoOLAddin::m_dialPreviewSinks,
+                                        .sinkId = 42,
+                                        .onClick = &CkiRoOLAddin::OnDialButtonPreviewPaneClick,
+                                        .clickHandler = "OnDialButtonPreviewPaneClick"};
         return kind;
     }
 
@@ -134,8 +139,8 @@ struct CkiRoOLAddin::SDialItemKind {
 
 namespace {
 
-using CDialItemClickSink = CAddinEventSink<CkiRoOLAddin, _CommandBarButtonEvents, DISPID_CommandBarButtonClick,
-                                           IDispatch *, VARIANT_BOOL *>;
+using CDialItemClickSink = CAddinEventSink<CkiRoOLAddin, _CommandBarButtonEvents,
+                                           DISPID_CommandBarButtonClick, IDispatch *, VARIANT_BOOL *>;
 
 } // namespace
 
@@ -148,10 +153,10 @@ void CkiRoOLAddin::ServeReadMailInspector(_Inspector *inspector, IDispatch *item
         return;
     auto record = std::make_unique<SMailInspector>(*this, bars, inspector);
     SMailInspector &served = *record;
-    const HRESULT advised = served.sinks.Advise(
-        new CAddinEventSink<MailRecord, CommandBarsEvents, DISPID_CommandBarsOnUpdate>(kBarsUpdateSink, &served,
-                                                                                       &MailRecord::OnUpdate),
-        bars, CAddinSinks::ELife::UntilEnd);
+    const HRESULT advised =
+        served.sinks.Advise(new CAddinEventSink<MailRecord, CommandBarsEvents, DISPID_CommandBarsOnUpdate>(
+                                kBarsUpdateSink, &served, &MailRecord::OnUpdate),
+                            bars, CAddinSinks::ELife::UntilEnd);
     if (FAILED(advised))
         return;
     served.sinks.Advise(new CAddinEventSink<MailRecord, InspectorEvents, DISPID_InspectorClose>(
@@ -204,7 +209,8 @@ HRESULT CkiRoOLAddin::OnUpdateCommandBars()
                 UpdateDialItem(SDialItemKind::Inspector(), bars);
         CComPtr<IDispatch> explorer;
         if (m_spApplication && SUCCEEDED(m_spApplication->ActiveExplorer(&explorer)))
-            if (const CComPtr<_Explorer> shown = Query<_Explorer>(explorer); shown && shown->IsPaneVisible(olPreview))
+            if (const CComPtr<_Explorer> shown = Query<_Explorer>(explorer);
+                shown && shown->IsPaneVisible(olPreview))
                 UpdateDialItem(SDialItemKind::PreviewPane(), m_spCmdBars);
         return std::string();
     });
@@ -214,7 +220,8 @@ HRESULT CkiRoOLAddin::OnUpdateCommandBars()
 // unless it has one already. Raises _com_error.
 void CkiRoOLAddin::UpdateDialItem(const SDialItemKind &kind, CommandBars *bars)
 {
-    const CComPtr<CommandBar> menu = bars ? FindToolbar(bars, _bstr_t(kContextMenu), kUpdateCommandBars) : nullptr;
+    const CComPtr<CommandBar> menu =
+        bars ? FindToolbar(bars, _bstr_t(kContextMenu), kUpdateCommandBars) : nullptr;
     if (!menu)
         return;
     std::string &selection = this->*kind.selection;
@@ -228,7 +235,8 @@ void CkiRoOLAddin::UpdateDialItem(const SDialItemKind &kind, CommandBars *bars)
         MoveDialItemSink(kind, std::move(present));
     } else {
         const CProtectionLift lift(menu);
-        const CComPtr<_CommandBarButton> added = Query<_CommandBarButton>(menu->GetControls()->Add(msoControlButton, false));
+        const CComPtr<_CommandBarButton> added =
+            Query<_CommandBarButton>(menu->GetControls()->Add(msoControlButton, false));
         if (!added)
             return;
         try {
@@ -258,7 +266,8 @@ void CkiRoOLAddin::MoveDialItemSink(const SDialItemKind &kind, CComPtr<_CommandB
     CAddinSinks &sinks = this->*kind.sinks;
     sinks.UnadviseAll();
     held = std::move(item);
-    sinks.Advise(new CDialItemClickSink(kind.sinkId, this, kind.onClick), held, CAddinSinks::ELife::UntilQuit);
+    sinks.Advise(new CDialItemClickSink(kind.sinkId, this, kind.onClick), held,
+                 CAddinSinks::ELife::UntilQuit);
 }
 
 HRESULT CkiRoOLAddin::OnDialButtonInspectorClick(IDispatch *control, VARIANT_BOOL *)

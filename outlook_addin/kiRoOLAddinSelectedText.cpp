@@ -36,6 +36,52 @@ std::string TakeNarrowText(BSTR text)
     return narrow;
 }
 
+// The text of a selection's text range; "" when it cannot be read.
+std::string RangeText(IHTMLSelectionObject *selection)
+{
+    CComPtr<IDispatch> range;
+    if (FAILED(selection->createRange(&range)) || !range) {
+        SelTextStep("7");
+        return {};
+    }
+    const CComPtr<IHTMLTxtRange> textRange = Query<IHTMLTxtRange>(range);
+    if (!textRange) {
+        SelTextStep("8");
+        return {};
+    }
+    SelTextStep("9");
+    BSTR selected = nullptr;
+    if (FAILED(textRange->get_text(&selected))) {
+        SelTextStep("10");
+        return {};
+    }
+    SelTextStep("11");
+    return TakeNarrowText(selected);
+}
+
+// The document's own selection when it is text; "" otherwise: a control (an image, say) or
+// nothing selected gives nothing to dial.
+std::string OwnSelectedText(IHTMLDocument2 *document)
+{
+    CComPtr<IHTMLSelectionObject> selection;
+    if (FAILED(document->get_selection(&selection)) || !selection) {
+        SelTextStep("2");
+        return {};
+    }
+    SelTextStep("3");
+    BSTR type = nullptr;
+    if (FAILED(selection->get_type(&type))) {
+        SelTextStep("4");
+        return {};
+    }
+    if (const std::string kind = TakeNarrowText(type); kind != "Text" && kind != "text") {
+        SelTextStep("5");
+        return {};
+    }
+    SelTextStep("6");
+    return RangeText(selection);
+}
+
 } // namespace
 
 void CkiRoOLAddin::GetSelectedTextFromPreviewPane(std::string &text, bool previewPane)
@@ -56,7 +102,8 @@ void CkiRoOLAddin::GetSelectedTextFromPreviewPane(std::string &text, bool previe
     HWND view = nullptr;
     EnumChildWindows(window, &CkiRoOLAddin::EnumPreviewPaneChildProc, reinterpret_cast<LPARAM>(&view));
     if (view)
-        if (const CComPtr<IHTMLDocument2> document = oleacc.ViewDocument(view); document && !IsBeingEdited(document))
+        if (const CComPtr<IHTMLDocument2> document = oleacc.ViewDocument(view);
+            document && !IsBeingEdited(document))
             GetSelText(document, text);
     TraceEnd(std::string(kSelectionName) + "4");
 }
@@ -114,30 +161,7 @@ void CkiRoOLAddin::GetSelText(IHTMLDocument2 *document, std::string &text)
         return;
     }
     SelTextStep("1");
-    CComPtr<IHTMLSelectionObject> selection;
-    BSTR type = nullptr;
-    if (FAILED(document->get_selection(&selection)) || !selection) {
-        SelTextStep("2");
-    } else if (SelTextStep("3"); FAILED(selection->get_type(&type))) {
-        SelTextStep("4");
-    } else if (const std::string kind = TakeNarrowText(type); kind != "Text" && kind != "text") {
-        // A control (an image, say) or nothing is selected: no text to dial.
-        SelTextStep("5");
-    } else {
-        SelTextStep("6");
-        CComPtr<IDispatch> range;
-        BSTR selected = nullptr;
-        if (FAILED(selection->createRange(&range)) || !range) {
-            SelTextStep("7");
-        } else if (const CComPtr<IHTMLTxtRange> textRange = Query<IHTMLTxtRange>(range); !textRange) {
-            SelTextStep("8");
-        } else if (SelTextStep("9"); FAILED(textRange->get_text(&selected))) {
-            SelTextStep("10");
-        } else {
-            SelTextStep("11");
-            text = TakeNarrowText(selected);
-        }
-    }
+    text = OwnSelectedText(document);
     if (!text.empty()) {
         SelTextStep("12");
         TraceEnd(std::string(kName) + "2");
@@ -162,13 +186,15 @@ void CkiRoOLAddin::GetFramesSelText(IHTMLDocument2 *document, std::string &text)
         return;
     }
     SelTextStep("16");
-    for (IUnknown *next = nullptr; text.empty() && embedded->Next(1, &next, nullptr) == S_OK; next = nullptr) {
+    for (IUnknown *next = nullptr; text.empty() && embedded->Next(1, &next, nullptr) == S_OK;
+         next = nullptr) {
         CComPtr<IUnknown> object;
         object.Attach(next);
         SelTextStep("17");
         CComPtr<IWebBrowser2> browser;
         CComPtr<IDispatch> frameDispatch;
-        if (!object || FAILED(object->QueryInterface(IWebBrowser2::Iid, reinterpret_cast<void **>(&browser)))) {
+        if (!object ||
+            FAILED(object->QueryInterface(IWebBrowser2::Iid, reinterpret_cast<void **>(&browser)))) {
             SelTextStep("18");
             continue;
         }

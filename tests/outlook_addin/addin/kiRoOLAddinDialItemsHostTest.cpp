@@ -134,8 +134,7 @@ TEST_F(kiRoOLAddinDialItemsHostTest, AnySelectedTextIsSentWholeAndUnchanged)
     while (large.size() < 1000000)
         large += "+1 (555) 0100 ";
     large.resize(1000000);
-    const std::string texts[] = {large,
-                                 "<b onclick=\"x()\">555</b> &amp; 1234 <script>alert(1)</script>",
+    const std::string texts[] = {large, "<b onclick=\"x()\">555</b> &amp; 1234 <script>alert(1)</script>",
                                  "'555' \"1234\" `ext` \\ 12",
                                  "\xe2\x98\x8e 555 \xf0\x9f\x93\x9e 1234 \xf0\x9d\x9f\x99"};
     for (const std::string &text : texts) {
@@ -170,7 +169,8 @@ TEST_F(kiRoOLAddinDialItemsHostTest, TwoReadMailsAreServedAtOnceAndEachCloseDrop
     const struct {
         const SMailWindow &mail;
         const char *dialled;
-    } turns[] = {{first, "DialNumber 555 1111"}, {second, "DialNumber 555 2222"}, {first, "DialNumber 555 1111"}};
+    } turns[] = {
+        {first, "DialNumber 555 1111"}, {second, "DialNumber 555 2222"}, {first, "DialNumber 555 1111"}};
     for (const auto &turn : turns) {
         m_control.ClearCalls();
         ASSERT_TRUE(host.ActivateInspector(turn.mail.number));
