@@ -106,6 +106,15 @@ TEST_F(kiRoOLAddinDialItemsHostTest, ThePreviewPanesMenuShowsOneDialItemThatDial
     for (int opened = 1; opened <= 3; ++opened)
         EXPECT_EQ(DialItems(host.OpenContextMenu(false, 1)), 1) << "opened " << opened << " times";
     EXPECT_EQ(Protection(host), msoBarNoCustomize);
+    host.Run([&] {
+        CComPtr<CommandBarControls> controls = ExplorerMenu(host)->GetControls();
+        CComQIPtr<_CommandBarButton> item{controls->GetItem(controls->GetCount()).p()};
+        ASSERT_TRUE(item);
+        EXPECT_EQ(std::string(item->GetCaption()), kDial);
+        EXPECT_EQ(std::string(item->GetTag()), "kiRo Services: DialPreviewPane");
+        EXPECT_EQ(item->GetStyle(), msoButtonCaption);
+        EXPECT_TRUE(item->GetBeginGroup() && item->GetVisible() && item->GetEnabled());
+    });
 
     m_control.ClearCalls();
     ASSERT_TRUE(host.ClickControl(false, 1, kMenu, kDial));
@@ -205,6 +214,7 @@ TEST_F(kiRoOLAddinDialItemsHostTest, OnlyAReadMailsSelectedTextGivesAnItem)
         {"read HTML on 10", kOutlook10, EMailForm::HtmlRead, "", 1},
         {"selection typed in lower case", kOutlook14, EMailForm::HtmlRead, "text", 1},
         {"an image", kOutlook14, EMailForm::HtmlRead, "Control", 0},
+        {"nothing", kOutlook14, EMailForm::HtmlRead, "None", 0},
         {"being written", kOutlook14, EMailForm::HtmlCompose, "", 0},
         {"being written on 10", kOutlook10, EMailForm::HtmlCompose, "", 0},
         {"plain text on 10", kOutlook10, EMailForm::PlainText, "", 0},
