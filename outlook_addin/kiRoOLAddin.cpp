@@ -205,8 +205,6 @@ HRESULT CkiRoOLAddin::InterfaceSupportsErrorInfo(REFIID riid)
     return S_FALSE;
 }
 
-HRESULT CkiRoOLAddin::OnAddVCard(BSTR, BSTR, BSTR) { return TraceEvent("OnAddVCard"); }
-
 HRESULT CkiRoOLAddin::OnApplicationQuit()
 {
     try {

@@ -266,6 +266,13 @@ private:
     void ServeReadMailInspector(_Inspector *inspector, IDispatch *item);
     void DropClosedMailInspector();
 
+    // The Dial Contact pop-up and its buttons following the explorer's selection, and the contact
+    // the server asks to create (kiRoOLAddinSelection.cpp, kiRoOLAddinVCard.cpp): each gives its
+    // handler's end.
+    std::string FollowSelection();
+    void ShowContactNumbers(_ContactItem *contact);
+    std::string AddVCardContact(BSTR number, BSTR name);
+
     // The session's state on the bars, the login button, the HTML page view, the refresh timer's
     // focus move and the explorer's upkeep (kiRoOLAddinSession.cpp).
     void ShowSessionState(ESPSessionState state);

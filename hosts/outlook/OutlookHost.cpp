@@ -286,6 +286,12 @@ HRESULT COutlookHost::Select(int explorer, const std::vector<std::string> &entry
             return;
         std::vector<CComPtr<IDispatch>> items;
         for (const std::string &entryId : entryIds) {
+            if (entryId == kMailItem) {
+                CComPtr<COutlookMailItem> mail;
+                mail.Attach(new COutlookMailItem(EMailForm::HtmlRead));
+                items.emplace_back(static_cast<_MailItem *>(mail.p()));
+                continue;
+            }
             const CComPtr<COutlookContactItem> contact = FindStoredContact(entryId);
             if (!contact)
                 return;
@@ -303,6 +309,11 @@ HRESULT COutlookHost::SwitchFolder(int explorer, const std::string &path)
     Run([&] {
         COutlookExplorer *found = ExplorerNumbered(explorer);
         const std::string contacts = "Contacts";
+        if (found && path == m_application->InboxFolder().Name()) {
+            found->SwitchTo(&m_application->InboxFolder());
+            hr = S_OK;
+            return;
+        }
         if (!found || path.compare(0, contacts.size(), contacts) != 0)
             return;
         const std::string below = path.size() > contacts.size() + 1 ? path.substr(contacts.size() + 1) : "";

@@ -50,9 +50,11 @@ public:
     bool CloseExplorer(int explorer);
     bool ActivateExplorer(int explorer);
     bool DeactivateExplorer(int explorer);
-    // Selects the stored contacts of the entry ids (E_INVALIDARG for an unknown one).
+    // Selects the stored contacts of the entry ids (E_INVALIDARG for an unknown one); kMailItem
+    // in place of an entry id selects a mail item being read.
+    static constexpr const char *kMailItem = "<mail>";
     HRESULT Select(int explorer, const std::vector<std::string> &entryIds);
-    // "Contacts" or "Contacts/<subfolder>".
+    // "Contacts", "Contacts/<subfolder>" or "Inbox".
     HRESULT SwitchFolder(int explorer, const std::string &path);
     bool TogglePreview(int explorer);
     // The user selects text in the explorer's preview pane (a selection of `type` when given:

@@ -46,12 +46,20 @@ protected:
                         std::vector<std::string> switches = {})
     {
         EXPECT_EQ(m_control.Script(script), "");
+        m_version = version;
         switches.push_back("version=" + version);
         // Each Outlook run's add-in starts the log afresh.
         COutlookHost &host = StartOutlook(switches);
         EXPECT_TRUE(Eventually([] { return Occurrences(Log(), Entry("OnConnection3", "End")) == 1; }));
         m_control.ClearCalls();
         return host;
+    }
+
+    // The stand-in's switches from now on, beside the version Outlook started with.
+    void Switches(std::vector<std::string> lines) const
+    {
+        lines.push_back("version=" + m_version);
+        outlook_host::Files().SetSwitches(lines);
     }
 
     // The records the stand-in wrote from the `from`th on.
@@ -73,6 +81,7 @@ protected:
     }
 
     CScriptedMessageBoxPresenter m_boxes;
+    std::string m_version;
 };
 
 } // namespace addin_host_test
