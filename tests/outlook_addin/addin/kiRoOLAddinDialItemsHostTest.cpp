@@ -9,7 +9,6 @@
 #include "hosts/outlook/OutlookInspector.h"
 
 #include "platform/com/ComQIPtr.h"
-#include "platform/com/ConnectionPoint.h"
 #include "platform/office/CommandBars.h"
 #include "platform/win/LibraryFaults.h"
 
@@ -58,20 +57,6 @@ protected:
         EXPECT_TRUE(host.ClickControl(false, 1, kMenu, kDial));
         const std::vector<std::string> dialled = Dialled();
         return dialled.size() == 1 ? dialled[0] : "(" + std::to_string(dialled.size()) + " calls)";
-    }
-
-    // The sinks advised on `source` for the events `iid`.
-    static std::size_t AdvisedSinks(IUnknown *source, REFIID iid)
-    {
-        auto *container = dynamic_cast<CConnectionPointContainerImpl *>(source);
-        CComPtr<IConnectionPoint> point;
-        if (!container || FAILED(container->CConnectionPointContainerImpl::FindConnectionPoint(iid, &point)))
-            return 0;
-        auto *points = dynamic_cast<CConnectionPoint *>(point.p());
-        std::size_t advised = 0;
-        for (std::size_t slot = 0; points && slot < points->SlotCount(); ++slot)
-            advised += points->SinkAt(slot) != nullptr;
-        return advised;
     }
 
     // A read mail inspector's window and bars, whose sinks the add-in advised.
