@@ -453,4 +453,3 @@ void CkiRoOLAddin::UpdateToolbars(CommandBarControl *control, bool setFocus)
 
 HRESULT CkiRoOLAddin::OnExplorerActivate() { return S_OK; }
 HRESULT CkiRoOLAddin::OnExplorerFolderSwitch() { return S_OK; }
-HRESULT CkiRoOLAddin::OnUpdateCommandBars() { return TraceEvent("OnUpdateCommandBars"); }

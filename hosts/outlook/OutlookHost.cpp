@@ -335,9 +335,9 @@ bool COutlookHost::TogglePreview(int explorer)
     });
 }
 
-bool COutlookHost::SelectInPreview(int explorer, const std::string &text)
+bool COutlookHost::SelectInPreview(int explorer, const std::string &text, const std::string &type)
 {
-    return OnExplorer(explorer, [&](COutlookExplorer &found) { return found.SelectInPreview(text); });
+    return OnExplorer(explorer, [&](COutlookExplorer &found) { return found.SelectInPreview(text, type); });
 }
 
 bool COutlookHost::FreezePreview(int explorer, bool frozen)
@@ -345,9 +345,9 @@ bool COutlookHost::FreezePreview(int explorer, bool frozen)
     return OnExplorer(explorer, [&](COutlookExplorer &found) { return found.FreezePreview(frozen); });
 }
 
-bool COutlookHost::SelectInInspector(int inspector, const std::string &text)
+bool COutlookHost::SelectInInspector(int inspector, const std::string &text, const std::string &type)
 {
-    return OnInspector(inspector, [&](COutlookInspector &found) { return found.SelectInView(text); });
+    return OnInspector(inspector, [&](COutlookInspector &found) { return found.SelectInView(text, type); });
 }
 
 bool COutlookHost::AddFrameToView(bool inspector, int number, const std::string &selected)
@@ -397,7 +397,7 @@ int COutlookHost::OpenMailInspector(EMailForm form)
         mail.Attach(new COutlookMailItem(form));
         CComPtr<COutlookInspector> inspector;
         inspector.Attach(new COutlookInspector(static_cast<_MailItem *>(mail.p()), EditorTypeOf(form),
-                                               [] { return std::string("mail"); }));
+                                               [] { return std::string("mail"); }, form == EMailForm::HtmlCompose));
         number = OpenInspector(inspector, form == EMailForm::HtmlRead ? kReadMailRibbon : kComposeMailRibbon);
     });
     return number;

@@ -4,6 +4,7 @@
 // through the host's driver. Shared by the ribbon's and the contact inspectors' tests.
 #include "tests/outlook_addin/addin/AddinHostFixture.h"
 
+#include "platform/com/ConnectionPoint.h"
 #include "platform/outlook/OutlookContactStore.h"
 #include "platform/ui/ScriptedMessageBoxPresenter.h"
 
@@ -78,6 +79,21 @@ protected:
             if (call.rfind("DialNumber", 0) == 0)
                 dialled.push_back(call);
         return dialled;
+    }
+
+    // The sinks advised on `source` for the events `iid`. The connection point is read directly
+    // (its own lock guards it), so this also works once Outlook has ended.
+    static std::size_t AdvisedSinks(IUnknown *source, REFIID iid)
+    {
+        auto *container = dynamic_cast<CConnectionPointContainerImpl *>(source);
+        CComPtr<IConnectionPoint> point;
+        if (!container || FAILED(container->CConnectionPointContainerImpl::FindConnectionPoint(iid, &point)))
+            return 0;
+        auto *points = dynamic_cast<CConnectionPoint *>(point.p());
+        std::size_t advised = 0;
+        for (std::size_t slot = 0; points && slot < points->SlotCount(); ++slot)
+            advised += points->SinkAt(slot) != nullptr;
+        return advised;
     }
 
     CScriptedMessageBoxPresenter m_boxes;
