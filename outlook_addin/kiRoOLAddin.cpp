@@ -121,7 +121,7 @@ HRESULT CkiRoOLAddin::OnConnection(IDispatch *application, ext_ConnectMode, IDis
             TraceEnd("OnConnection2");
             return E_FAIL;
         }
-        m_spProxy->SetCallback(this);
+        m_spProxy->SetCallback(this, GetUnknown());
         m_bHyperlinkWarningSet = CheckHyperlinkWarningRegistryEntry(m_nOutlookVersion);
         // Set before asking: the full update's events may arrive during the call.
         m_nAddinState = kConnected;
@@ -245,7 +245,7 @@ BSTR CkiRoOLAddin::LoadLocalizedString(UINT id)
         if (language != "en_US") {
             // Before the connection there is no proxy: as a proxy that is not connected, S_FALSE.
             BSTR answer = nullptr;
-            hr = m_spProxy ? m_spProxy->GetLocalizedString(id, &answer) : S_FALSE;
+            hr = AskServer(&IQXTBProxy2::GetLocalizedString, id, &answer);
             if (hr == S_OK) {
                 SysFreeString(text);
                 text = answer;
@@ -258,6 +258,9 @@ BSTR CkiRoOLAddin::LoadLocalizedString(UINT id)
             SysFreeString(text);
             text = own ? Utf8ToBstr(*own) : nullptr;
         }
+    } catch (const SOutlookQuit &) {
+        SysFreeString(text);
+        throw;
     } catch (...) {
     }
     return text;

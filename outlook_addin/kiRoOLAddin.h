@@ -11,6 +11,7 @@
 // pings the server through the proxy from a thread of its own. The 2-second timer on the
 // explorer's window carries the add-in's id in the process's table of live add-ins.
 
+#include "outlook_addin/AddinHandler.h"
 #include "outlook_addin/AddinSinks.h"
 #include "outlook_addin/ButtonFaces.h"
 #include "outlook_addin/Call.h"
@@ -292,6 +293,21 @@ private:
     void StopKeepAlive();
     void KillTimer();
     void DisconnectProxy();
+
+    // The handlers' calls to the server. The call holds the proxy itself: Outlook's Quit, served
+    // while the server answers, lets the add-in's hold go (and Outlook's hold on the add-in, which
+    // each event keeps meanwhile). Once Outlook quit during the call, the outputs the server handed
+    // over are freed and SOutlookQuit (AddinHandler.h) stops the handler; S_FALSE without a proxy.
+    template <class... P, class... A> HRESULT AskServer(HRESULT (IQXTBProxy2::*method)(P...), A &&...args)
+    {
+        const CComPtr<CQXTBProxy2> proxy = m_spProxy;
+        const HRESULT hr = proxy ? (proxy.p()->*method)(std::forward<A>(args)...) : S_FALSE;
+        if (m_nAddinState == kQuitting) {
+            (FreeServerOutput(args), ...);
+            throw SOutlookQuit{};
+        }
+        return hr;
+    }
 
     CComPtr<_Application> m_spApplication;
     bool m_bUIAvailable = false;

@@ -294,8 +294,8 @@ HRESULT CkiRoOLAddin::DialSelection(const SDialItemKind &kind, IDispatch *contro
         if (!(button->GetTag() == kind.tag))
             return name + "3";
         const std::string &selection = this->*kind.selection;
-        if (!selection.empty() && m_spProxy)
-            m_spProxy->DialNumber(_bstr_t(selection.c_str()));
+        if (!selection.empty())
+            AskServer(&IQXTBProxy2::DialNumber, _bstr_t(selection.c_str()));
         return std::string();
     });
 }
