@@ -5,6 +5,7 @@
 #include "hosts/outlook/OfficeComboBox.h"
 #include "hosts/outlook/OutlookFiles.h"
 #include "platform/com/ComQIPtr.h"
+#include "platform/image/Image.h"
 #include "platform/office/CommandBars.h"
 #include "platform/outlook/OutlookWrappers.h"
 #include "platform/ui/ComboBoxEx.h"
@@ -16,6 +17,7 @@
 #include "testing/support/StateRootFixture.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <regex>
 
@@ -76,15 +78,25 @@ bool OnOutlookControl(outlook_host::COutlookHost &host, const std::string &tag,
     return done;
 }
 
-// What a control of the add-in shows: "<tag>: enabled, pressed, text "...", list [a | b]".
-std::string OutlookControlLine(CommandBarControl *control)
+// What a control of the add-in shows: "<tag>: enabled, pressed, face N, tip "...", text "...",
+// list [a | b]" (a control without a tag is named by its caption).
+std::string OutlookControlLine(CommandBarControl *control, const std::function<std::string(const SPixels &)> &face)
 {
-    std::string line = std::string(control->GetTag()) + ": " + (control->GetEnabled() ? "enabled" : "disabled");
+    std::string name(control->GetTag());
+    if (name.empty())
+        name = "\"" + std::string(control->GetCaption()) + "\"";
+    std::string line = name + ": " + (control->GetEnabled() ? "enabled" : "disabled");
     if (!control->GetVisible())
         line += ", hidden";
     if (CComQIPtr<_CommandBarButton> button{control})
         if (button->GetState() != 0)
             line += ", pressed";
+    if (auto *button = dynamic_cast<outlook_host::COfficeButton *>(control))
+        if (!button->Face().pixels.bgra.empty())
+            line += ", face " + face(button->Face().pixels);
+    const std::string tip(control->GetTooltipText());
+    if (!tip.empty())
+        line += ", tip \"" + tip + "\"";
     if (auto *box = dynamic_cast<outlook_host::COfficeComboBox *>(control))
         line += ", text \"" + std::string(static_cast<const char *>(CComQIPtr<_CommandBarComboBox>{control}->GetText())) +
                 "\", list [" + Joined(box->Items(), " | ") + "]";
@@ -235,12 +247,34 @@ std::vector<std::string> CDesktopClients::OutlookShows()
         return lines;
     ForEachAddinControl(*m_outlook, [&](CommandBarControl *control) {
         if (!CComQIPtr<CommandBarPopup>{control})
-            lines.push_back(OutlookControlLine(control));
+            lines.push_back(OutlookControlLine(control, [this](const SPixels &face) { return FaceName(face); }));
     });
     for (const std::string &record : outlook_host::Files().Records())
         if (record.rfind(kOutlookDocumentRecord, 0) == 0)
             lines.push_back(PageLine(record.substr(std::char_traits<char>::length(kOutlookDocumentRecord))));
     return lines;
+}
+
+std::string CDesktopClients::FaceName(const SPixels &face)
+{
+    if (m_faces.empty()) {
+        std::error_code error;
+        for (const auto &entry : std::filesystem::directory_iterator(m_libraries.outlookFaces, error)) {
+            const std::string file = entry.path().filename();
+            if (!file.starts_with("face_") || !file.ends_with(".bmp"))
+                continue;
+            const auto bitmap = static_cast<HBITMAP>(LoadImage(nullptr, entry.path().c_str(), IMAGE_BITMAP, 0, 0,
+                                                               LR_LOADFROMFILE | LR_LOADMAP3DCOLORS));
+            SPixels pixels;
+            if (bitmap && GetBitmapPixels(bitmap, &pixels))
+                m_faces.emplace_back(file.substr(5, file.size() - 9), std::move(pixels));
+            DeleteObject(bitmap);
+        }
+    }
+    for (const auto &[name, pixels] : m_faces)
+        if (pixels.width == face.width && pixels.height == face.height && pixels.bgra == face.bgra)
+            return name;
+    return "?";
 }
 
 std::vector<std::string> CDesktopClients::BrowserShows()

@@ -9,10 +9,12 @@
 #include "hosts/firefox/FirefoxScriptHost.h"
 #include "hosts/outlook/OutlookHost.h"
 #include "testing/hosts_driver/BrowserDriver.h"
+#include "platform/ui/BitmapPixels.h"
 #include "testing/ui/UiDriver.h"
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace desktop_session {
@@ -23,6 +25,8 @@ struct SClientLibraries {
     std::string servicesToolbar;
     std::string callControlToolbar;
     std::string firefoxLibrary;
+    // The add-in's face bitmaps ("face_<id>.bmp"), by which its buttons' faces are named.
+    std::string outlookFaces;
 };
 
 // The installer's steps for the clients: the Outlook add-in and the Firefox library registered
@@ -60,6 +64,8 @@ public:
     std::vector<std::string> FirefoxShows();
 
 private:
+    // The id of the add-in's face bitmap that shows these pixels, or "?".
+    std::string FaceName(const SPixels &face);
     HWND ServicesBand() const;
     HWND CallControlBand() const;
 
@@ -71,6 +77,7 @@ private:
     std::unique_ptr<firefox_host::CFirefoxScriptHost> m_firefox;
     int m_browserWindow = 0;
     int m_firefoxWindow = 0;
+    std::vector<std::pair<std::string, SPixels>> m_faces; // read at the first look
 };
 
 // The text of an HTML page file, its markup left out and its white space made single: what the

@@ -23,7 +23,8 @@ namespace {
 
 using namespace desktop_session;
 
-const SClientLibraries kLibraries{QX_OUTLOOK_ADDIN_LIBRARY, QX_IE_S_LIBRARY, QX_IE_CC_LIBRARY, QX_FIREFOX_LIBRARY};
+const SClientLibraries kLibraries{QX_OUTLOOK_ADDIN_LIBRARY, QX_IE_S_LIBRARY, QX_IE_CC_LIBRARY, QX_FIREFOX_LIBRARY,
+                                     QX_OUTLOOK_FACES_FOLDER};
 constexpr auto kPatience = std::chrono::seconds(60);
 
 // The demo telephony server, told through its input.

@@ -7,6 +7,9 @@ namespace desktop_session {
 namespace {
 
 constexpr const char *kLogIn = "kiRo Services: LOGIN";
+// The login button's faces.
+constexpr const char *kLoggedInFace = "129";
+constexpr const char *kLoggedOutFace = "155";
 constexpr const char *kPhoneBox = "kiRo Call Control : PHONE NUM";
 constexpr int kHoldButton = 2029;
 constexpr int kEndButton = 2033;
@@ -23,7 +26,8 @@ std::vector<SStep> ScriptedSession()
     return {
         {"log in from the Outlook services bar",
          [](Clients &clients, Telephony &) { return clients.ClickOutlook(kLogIn); },
-         {{"outlook", std::string(kPhoneBox) + ": enabled"},
+         {{"outlook", std::string(kLogIn) + ": enabled, face " + kLoggedInFace},
+          {"outlook", std::string(kPhoneBox) + ": enabled"},
           {"browser", "call-control toolbar: dial box enabled"},
           {"firefox", "event Login LoggedIn"},
           // The log-in's own directory search (the speed dials) is over: the next may start.
@@ -53,15 +57,20 @@ std::vector<SStep> ScriptedSession()
          [](Clients &clients, Telephony &) {
              return clients.PickBrowserLine(0) && clients.ClickBrowserCallControl(kEndButton);
          },
-         {{"firefox", "event RemoveCall call-1"}}},
+         {{"outlook", std::string("list [") + kCallerName + " [Incoming]]"},
+          {"browser", std::string("lines box enabled [") + kCallerName + " [Incoming]]"},
+          {"firefox", "event RemoveCall call-1"}}},
         {"toggle do-not-disturb through the Firefox library's ToggleService",
          [](Clients &clients, Telephony &telephony) {
              return clients.CallFirefox("ToggleService", keSPMSDND) && telephony.ReportDoNotDisturb(true);
          },
-         {{"browser", "services toolbar: button 2008 enabled checked"}, {"firefox", "event Services"}}},
+         {{"outlook", "kiRo Services: DND: enabled, pressed"},
+          {"browser", "services toolbar: button 2008 enabled checked"},
+          {"firefox", "event ServicesDND checked"}}},
         {"log out from the Outlook services bar",
          [](Clients &clients, Telephony &) { return clients.ClickOutlook(kLogIn); },
-         {{"outlook", std::string(kPhoneBox) + ": disabled"},
+         {{"outlook", std::string(kLogIn) + ": enabled, face " + kLoggedOutFace},
+          {"outlook", std::string(kPhoneBox) + ": disabled"},
           {"browser", "call-control toolbar: dial box disabled"},
           {"firefox", "event Login NotLoggedIn"}}},
     };

@@ -49,7 +49,8 @@ protected:
 
 TEST_F(DesktopSessionEndToEndTest, TheScriptedSessionReachesEveryClientAndTheServerEndsWithThem)
 {
-    const SClientLibraries libraries{QX_OUTLOOK_ADDIN_LIBRARY, QX_IE_S_LIBRARY, QX_IE_CC_LIBRARY, QX_FIREFOX_LIBRARY};
+    const SClientLibraries libraries{QX_OUTLOOK_ADDIN_LIBRARY, QX_IE_S_LIBRARY, QX_IE_CC_LIBRARY, QX_FIREFOX_LIBRARY,
+                                     QX_OUTLOOK_FACES_FOLDER};
     ASSERT_EQ(InstallClients(libraries, QX_REGISTRY_SEED_TOOL, kUser), "");
     CSimulatorTelephony telephony(*m_telephony);
     CDesktopClients clients(libraries);
@@ -62,6 +63,7 @@ TEST_F(DesktopSessionEndToEndTest, TheScriptedSessionReachesEveryClientAndTheSer
     }();
 
     // Each client showed the logged-in state, the calls coming and going, and the page asked for.
+    EXPECT_TRUE(Showed(session, "outlook", {"kiRo Services: LOGIN: enabled, face 129"}));
     EXPECT_TRUE(Showed(session, "outlook", {"kiRo Call Control : LINES", "5551234 [Active]"}));
     EXPECT_TRUE(Showed(session, "outlook", {"kiRo Call Control : LINES", "Carol Caller [Incoming]"}));
     EXPECT_TRUE(Showed(session, "browser", {"page ", "/", "Ann"}));
