@@ -6,6 +6,8 @@
 #include "hosts/outlook/OutlookFiles.h"
 #include "platform/com/ComQIPtr.h"
 #include "platform/image/Image.h"
+#include "platform/outlook/OutlookContactStore.h"
+#include "platform/registry/RegistryText.h"
 #include "platform/office/CommandBars.h"
 #include "platform/outlook/OutlookWrappers.h"
 #include "platform/ui/ComboBoxEx.h"
@@ -32,6 +34,12 @@ constexpr int kLinesBox = 2035;
 // The add-in's two bars on Outlook's explorer.
 constexpr const char *kOutlookBars[] = {"Telephony Toolbar Services", "Telephony Toolbar Call Control "};
 constexpr const char *kFirefoxEventPrefix = "QX_Vst_Ent_Toolbar_FF-";
+constexpr const char *kMailClient = "Stand-in Mail";
+// The caller the scripted session's telephony server rings in, as the user's Outlook stores it.
+constexpr const char *kCallerBusinessNumber = "5553456";
+// The options of a user who looks callers up among the Outlook contacts.
+constexpr const char *kOutlookOptions = "[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings]\n"
+                                        "\"olIntegration\"=dword:00000001\n\"olPreferredCLIDLookup\"=dword:00000001\n";
 constexpr const char *kOutlookVersion = "version=14.0.4760.1000";
 constexpr const char *kOutlookDocumentRecord = "document url ";
 
@@ -133,6 +141,32 @@ std::string PageText(const std::string &path)
     return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') + 1 - first);
 }
 
+namespace {
+
+// The user's Outlook contacts: a caller of the telephony server's, and one its directory lacks.
+std::vector<platform::outlook::SStoredContact> OutlookContacts()
+{
+    using namespace platform::outlook;
+    const struct {
+        const char *given, *last, *business, *mobile, *entryId;
+    } rows[] = {{"Carol", "Outlook", kCallerBusinessNumber, "", "01"}, {"Annabel", "Outlook", "", "0791112222", "02"}};
+    std::vector<SStoredContact> contacts;
+    for (const auto &row : rows) {
+        SStoredContact contact;
+        contact.values[keDisplayName] = std::string(row.given) + " " + row.last;
+        contact.values[keGivenName] = row.given;
+        contact.values[keLastName] = row.last;
+        contact.values[keBusinessPhone] = row.business;
+        contact.values[keMobilePhone] = row.mobile;
+        contact.values[keEntryId] = row.entryId;
+        contact.values[keStoreEntryId] = "00AA";
+        contacts.push_back(contact);
+    }
+    return contacts;
+}
+
+} // namespace
+
 std::string InstallClients(const SClientLibraries &libraries, const std::string &seedTool, const std::string &user)
 {
     for (const std::string *library : {&libraries.outlookAddin, &libraries.firefoxLibrary})
@@ -143,6 +177,18 @@ std::string InstallClients(const SClientLibraries &libraries, const std::string 
         if (run.exitCode != 0)
             return seedTool + " register " + *library + " failed: " + run.output;
     }
+    const testing_support::SProgramRun loader = testing_support::RunProgram({libraries.mapiLoader, "-RegServer"});
+    if (loader.exitCode != 0)
+        return libraries.mapiLoader + " -RegServer failed: " + loader.output;
+    std::string error;
+    if (!platform::registry::ImportRegistryText("[HKLM\\SOFTWARE\\Clients\\Mail\\" + std::string(kMailClient) +
+                                                    "]\n\"DLLPathEx\"=\"" + libraries.mapiLibrary + "\"\n",
+                                                &error))
+        return "the mail client's MAPI library cannot be registered: " + error;
+    if (!platform::registry::ImportRegistryText(kOutlookOptions, &error))
+        return "the Outlook options cannot be written: " + error;
+    if (!platform::outlook::WriteContactStore(OutlookContacts()))
+        return "the user's Outlook contacts cannot be written";
     return CreateProfileFolder(user) ? "" : "the profile folder of " + user + " cannot be made";
 }
 

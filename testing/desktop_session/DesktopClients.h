@@ -27,13 +27,18 @@ struct SClientLibraries {
     std::string firefoxLibrary;
     // The add-in's face bitmaps ("face_<id>.bmp"), by which its buttons' faces are named.
     std::string outlookFaces;
+    // The MAPI contact loader program, and the mail client's MAPI library (the stand-in) it scans.
+    std::string mapiLoader;
+    std::string mapiLibrary;
 };
 
 // The installer's steps for the clients: the Outlook add-in and the Firefox library registered
-// through their own DllRegisterServer, the two toolbar libraries through `seedTool register`;
-// and the user's profile folder, as the user's earlier sessions leave it (the pages of a log-in
-// go there before a client has heard of the log-in). "" when every step worked, else the one
-// that failed.
+// through their own DllRegisterServer, the two toolbar libraries through `seedTool register`,
+// the MAPI contact loader through its -RegServer and the mail client's MAPI library in the
+// machine hive. Then what the user's earlier sessions leave: the user's profile folder (the pages
+// of a log-in go there before a client has heard of the log-in), the Outlook integration with
+// the caller look-up switched on in the options, and the user's Outlook contacts, some of them
+// the telephony server's callers. "" when every step worked, else the one that failed.
 std::string InstallClients(const SClientLibraries &libraries, const std::string &seedTool, const std::string &user);
 
 class CDesktopClients {

@@ -24,7 +24,7 @@ namespace {
 using namespace desktop_session;
 
 const SClientLibraries kLibraries{QX_OUTLOOK_ADDIN_LIBRARY, QX_IE_S_LIBRARY, QX_IE_CC_LIBRARY, QX_FIREFOX_LIBRARY,
-                                     QX_OUTLOOK_FACES_FOLDER};
+                                     QX_OUTLOOK_FACES_FOLDER, QX_MAPI_LOADER, QX_MAPI_LIBRARY};
 constexpr auto kPatience = std::chrono::seconds(60);
 
 // The demo telephony server, told through its input.

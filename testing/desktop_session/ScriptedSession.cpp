@@ -35,7 +35,8 @@ std::vector<SStep> ScriptedSession()
          true},
         {"search the group directory for \"Ann\" from the browser's search box",
          [](Clients &clients, Telephony &) { return clients.TypeIntoBrowserSearch("Ann"); },
-         {{"browser", "page "}}},
+         // The server's directory and the user's Outlook contacts, which the MAPI loader read.
+         {{"browser", "page "}, {"browser", "FullName : Annabel Outlook"}}},
         {std::string("dial ") + kDialled + " typed in the Outlook dial box",
          [](Clients &clients, Telephony &) { return clients.TypeIntoOutlook(kPhoneBox, kDialled); },
          {{"outlook", std::string(kDialled) + " [Active]"},

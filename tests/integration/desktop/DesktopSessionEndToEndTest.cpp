@@ -50,7 +50,7 @@ protected:
 TEST_F(DesktopSessionEndToEndTest, TheScriptedSessionReachesEveryClientAndTheServerEndsWithThem)
 {
     const SClientLibraries libraries{QX_OUTLOOK_ADDIN_LIBRARY, QX_IE_S_LIBRARY, QX_IE_CC_LIBRARY, QX_FIREFOX_LIBRARY,
-                                     QX_OUTLOOK_FACES_FOLDER};
+                                     QX_OUTLOOK_FACES_FOLDER, QX_MAPI_LOADER, QX_MAPI_LIBRARY};
     ASSERT_EQ(InstallClients(libraries, QX_REGISTRY_SEED_TOOL, kUser), "");
     CSimulatorTelephony telephony(*m_telephony);
     CDesktopClients clients(libraries);
@@ -66,7 +66,7 @@ TEST_F(DesktopSessionEndToEndTest, TheScriptedSessionReachesEveryClientAndTheSer
     EXPECT_TRUE(Showed(session, "outlook", {"kiRo Services: LOGIN: enabled, face 129"}));
     EXPECT_TRUE(Showed(session, "outlook", {"kiRo Call Control : LINES", "5551234 [Active]"}));
     EXPECT_TRUE(Showed(session, "outlook", {"kiRo Call Control : LINES", "Carol Caller [Incoming]"}));
-    EXPECT_TRUE(Showed(session, "browser", {"page ", "/", "Ann"}));
+    EXPECT_TRUE(Showed(session, "browser", {"page ", "/SearchResults.html", "Ann Smith", "Annabel Outlook"}));
     EXPECT_TRUE(Showed(session, "browser", {"lines box", "5551234 [On Hold]"}));
     EXPECT_TRUE(Showed(session, "browser", {"services toolbar: button 2008 enabled checked"}));
     EXPECT_TRUE(Showed(session, "firefox", {"event AddCall call-2", "Carol Caller", "5553456"}));
