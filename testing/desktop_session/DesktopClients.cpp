@@ -219,6 +219,10 @@ void CDesktopClients::Start()
 
 void CDesktopClients::End()
 {
+    // Each stand-in installs its manual clock for the window timers of the whole process; the
+    // browser's, installed last, is the one every loop runs on. It goes last, once the threads of
+    // Outlook and Firefox have ended, so that no loop still reads it.
+    m_outlook.reset();
     if (m_firefox) {
         if (m_firefoxWindow)
             m_firefox->CloseWindow(m_firefoxWindow);
@@ -232,7 +236,6 @@ void CDesktopClients::End()
         m_browser.reset();
         m_browserWindow = 0;
     }
-    m_outlook.reset();
 }
 
 HWND CDesktopClients::ServicesBand() const { return m_browserDriver->BandWindow(m_browserWindow, kServicesBand); }

@@ -44,14 +44,14 @@ std::string InstallClients(const SClientLibraries &libraries, const std::string 
 class CDesktopClients {
 public:
     explicit CDesktopClients(const SClientLibraries &libraries);
-    // Closes what is still open: Firefox's window, the browser's window, then Outlook.
+    // Ends what is still open, as End does.
     ~CDesktopClients();
     CDesktopClients(const CDesktopClients &) = delete;
     CDesktopClients &operator=(const CDesktopClients &) = delete;
 
     // Starts the three clients; the first of them starts the server program through COM.
     void Start();
-    // The user ends the clients: the Firefox window closes, the browser window closes, Outlook quits.
+    // The user ends the clients: Outlook quits, the Firefox window closes, the browser window closes.
     void End();
 
     // The user's acts; false where the control is not there to act on.

@@ -74,7 +74,7 @@ std::string CDesktopSession::Run(const std::vector<SStep> &steps)
         failure = std::string("the clients could not start: ") + error.what();
     }
     ReleaseWatcher();
-    m_out << "== the clients end: the Firefox window and the browser window close, Outlook quits" << std::endl;
+    m_out << "== the clients end: Outlook quits, the Firefox window and the browser window close" << std::endl;
     m_clients.End();
     return failure;
 }
