@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 
 // Runs a handler named `name`; `body` returns the label of a numbered end, or "" for the plain
 // one. A COM error raised by the body is logged under the handler's name.
@@ -27,4 +28,17 @@ template <class I> CComPtr<I> Query(IDispatch *control)
     if (control)
         control->QueryInterface(I::Iid, reinterpret_cast<void **>(&typed));
     return typed;
+}
+
+// The object that a raw member call hands out through its [out] IDispatch, as interface I; null
+// when the call failed or gave none or another kind. `call` takes the IDispatch** to fill.
+template <class I, class Call> CComPtr<I> Fetch(Call call)
+{
+    CComPtr<IDispatch> object;
+    if (FAILED(call(&object)))
+        return nullptr;
+    if constexpr (std::is_same_v<I, IDispatch>)
+        return object;
+    else
+        return Query<I>(object);
 }

@@ -1,6 +1,7 @@
 #include "outlook_addin/kiRoOLAddin.h"
 
 #include "outlook_addin/ContactInspector.h"
+#include "outlook_addin/MailInspector.h"
 
 #include "outlook_addin/AddinHandler.h"
 #include "outlook_addin/AddinTimerTable.h"
@@ -77,6 +78,7 @@ CkiRoOLAddin::~CkiRoOLAddin()
     m_inspectorFocus.Join();
     m_sinks.UnadviseAll();
     m_contactInspectors.clear();
+    m_mailInspectors.clear();
     m_explorerSinks.UnadviseAll();
     if (m_faces)
         m_faces->DeleteFaces();
@@ -203,8 +205,6 @@ HRESULT CkiRoOLAddin::InterfaceSupportsErrorInfo(REFIID riid)
     return S_FALSE;
 }
 
-HRESULT CkiRoOLAddin::OnAddVCard(BSTR, BSTR, BSTR) { return TraceEvent("OnAddVCard"); }
-
 HRESULT CkiRoOLAddin::OnApplicationQuit()
 {
     try {
@@ -217,6 +217,8 @@ HRESULT CkiRoOLAddin::OnApplicationQuit()
         }
         m_sinks.UnadviseUntilQuit();
         m_anywhereSinks.UnadviseAll();
+        m_dialInspectorSinks.UnadviseAll();
+        m_dialPreviewSinks.UnadviseAll();
         m_callList.clear();
         KillTimer();
         m_spApplication.Release();

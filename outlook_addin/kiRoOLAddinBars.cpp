@@ -443,7 +443,5 @@ void CkiRoOLAddin::UpdateToolbars(CommandBarControl *control, bool setFocus)
     ::UpdateToolbars(m_spApplication, m_nOutlookVersion, control, setFocus);
 }
 
-HRESULT CkiRoOLAddin::OnSelectionChange() { return TraceEvent("OnSelectionChange"); }
 HRESULT CkiRoOLAddin::OnExplorerActivate() { return S_OK; }
 HRESULT CkiRoOLAddin::OnExplorerFolderSwitch() { return S_OK; }
-HRESULT CkiRoOLAddin::OnUpdateCommandBars() { return TraceEvent("OnUpdateCommandBars"); }
