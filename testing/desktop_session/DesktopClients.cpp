@@ -167,15 +167,22 @@ std::vector<platform::outlook::SStoredContact> OutlookContacts()
 
 } // namespace
 
-std::string InstallClients(const SClientLibraries &libraries, const std::string &seedTool, const std::string &user)
+SClientLibraries BuiltLibraries()
+{
+    return {QX_OUTLOOK_ADDIN_LIBRARY, QX_IE_S_LIBRARY, QX_IE_CC_LIBRARY, QX_FIREFOX_LIBRARY, QX_OUTLOOK_FACES_FOLDER,
+            QX_MAPI_LOADER,           QX_MAPI_LIBRARY, QX_REGISTRY_SEED_TOOL};
+}
+
+std::string InstallClients(const SClientLibraries &libraries, const std::string &user)
 {
     for (const std::string *library : {&libraries.outlookAddin, &libraries.firefoxLibrary})
         if (testing_support::CallLibraryExport(*library, "DllRegisterServer") != S_OK)
             return "DllRegisterServer of " + *library + " failed";
     for (const std::string *library : {&libraries.servicesToolbar, &libraries.callControlToolbar}) {
-        const testing_support::SProgramRun run = testing_support::RunProgram({seedTool, "register", *library});
+        const testing_support::SProgramRun run =
+            testing_support::RunProgram({libraries.seedTool, "register", *library});
         if (run.exitCode != 0)
-            return seedTool + " register " + *library + " failed: " + run.output;
+            return libraries.seedTool + " register " + *library + " failed: " + run.output;
     }
     const testing_support::SProgramRun loader = testing_support::RunProgram({libraries.mapiLoader, "-RegServer"});
     if (loader.exitCode != 0)

@@ -30,16 +30,21 @@ struct SClientLibraries {
     // The MAPI contact loader program, and the mail client's MAPI library (the stand-in) it scans.
     std::string mapiLoader;
     std::string mapiLibrary;
+    // The installer's step that writes the machine hive (qx-registry-seed).
+    std::string seedTool;
 };
 
+// The libraries and programs of this build.
+SClientLibraries BuiltLibraries();
+
 // The installer's steps for the clients: the Outlook add-in and the Firefox library registered
-// through their own DllRegisterServer, the two toolbar libraries through `seedTool register`,
+// through their own DllRegisterServer, the two toolbar libraries through the seeding tool's register,
 // the MAPI contact loader through its -RegServer and the mail client's MAPI library in the
 // machine hive. Then what the user's earlier sessions leave: the user's profile folder (the pages
 // of a log-in go there before a client has heard of the log-in), the Outlook integration with
 // the caller look-up switched on in the options, and the user's Outlook contacts, some of them
 // the telephony server's callers. "" when every step worked, else the one that failed.
-std::string InstallClients(const SClientLibraries &libraries, const std::string &seedTool, const std::string &user);
+std::string InstallClients(const SClientLibraries &libraries, const std::string &user);
 
 class CDesktopClients {
 public:

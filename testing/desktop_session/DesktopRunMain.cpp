@@ -23,8 +23,6 @@ namespace {
 
 using namespace desktop_session;
 
-const SClientLibraries kLibraries{QX_OUTLOOK_ADDIN_LIBRARY, QX_IE_S_LIBRARY, QX_IE_CC_LIBRARY, QX_FIREFOX_LIBRARY,
-                                     QX_OUTLOOK_FACES_FOLDER, QX_MAPI_LOADER, QX_MAPI_LIBRARY};
 constexpr auto kPatience = std::chrono::seconds(60);
 
 // The demo telephony server, told through its input.
@@ -54,7 +52,7 @@ int main(int argc, char **argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "install" && argc == 3) {
-        const std::string failure = InstallClients(kLibraries, QX_REGISTRY_SEED_TOOL, argv[2]);
+        const std::string failure = InstallClients(BuiltLibraries(), argv[2]);
         if (!failure.empty())
             std::cout << "installation failed: " << failure << std::endl;
         return failure.empty() ? 0 : 1;
@@ -65,7 +63,7 @@ int main(int argc, char **argv)
     int code = 0;
     {
         CDemoTelephony telephony(argv[2]);
-        CDesktopClients clients(kLibraries);
+        CDesktopClients clients(BuiltLibraries());
         CDesktopSession session(clients, telephony, std::cout, kPatience);
         const std::string failure = session.Run(ScriptedSession());
         if (!failure.empty()) {

@@ -49,9 +49,8 @@ protected:
 
 TEST_F(DesktopSessionEndToEndTest, TheScriptedSessionReachesEveryClientAndTheServerEndsWithThem)
 {
-    const SClientLibraries libraries{QX_OUTLOOK_ADDIN_LIBRARY, QX_IE_S_LIBRARY, QX_IE_CC_LIBRARY, QX_FIREFOX_LIBRARY,
-                                     QX_OUTLOOK_FACES_FOLDER, QX_MAPI_LOADER, QX_MAPI_LIBRARY};
-    ASSERT_EQ(InstallClients(libraries, QX_REGISTRY_SEED_TOOL, kUser), "");
+    const SClientLibraries libraries = BuiltLibraries();
+    ASSERT_EQ(InstallClients(libraries, kUser), "");
     CSimulatorTelephony telephony(*m_telephony);
     CDesktopClients clients(libraries);
     std::ostringstream out;
