@@ -33,7 +33,7 @@ std::vector<SStep> ScriptedSession()
           // The log-in's own directory search (the speed dials) is over: the next may start.
           {"server", "OnShowHTML "}},
          true},
-        {"search the group directory for \"Ann\" from the browser's search box",
+        {"search the directories for \"Ann\" from the browser's search box",
          [](Clients &clients, Telephony &) { return clients.TypeIntoBrowserSearch("Ann"); },
          // The server's directory and the user's Outlook contacts, which the MAPI loader read.
          {{"browser", "page "}, {"browser", "FullName : Annabel Outlook"}}},
