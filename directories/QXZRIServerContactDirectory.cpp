@@ -134,11 +134,10 @@ int CQXZRIServerContactDirectory::AddContactsFromResponse(CContactList *list)
         return 0;
     CSingleLock lock(&m_lock);
     m_contacts.reserve(m_contacts.size() + list->GetCount());
-    for (std::size_t index = 0; index < list->GetCount(); ++index) {
-        CQXContact contact = ContactOf(*list->GetAt(index));
-        contact.WriteXml(); // built once here, then shared by every result copied from it
-        m_contacts.push_back(contact);
-    }
+    // Each contact's XML is built when a page first needs it, once for the contact and every
+    // result copied from it.
+    for (std::size_t index = 0; index < list->GetCount(); ++index)
+        m_contacts.push_back(ContactOf(*list->GetAt(index)));
     return static_cast<int>(list->GetCount());
 }
 
