@@ -74,6 +74,9 @@ bool ContainsUpper(const std::u16string &candidate, const std::u32string &wanted
     return false;
 }
 
+// The room made for a new contact's attributes: as many as a directory's contact usually has.
+constexpr std::size_t kUsualAttributes = 8;
+
 // Where the name is in the attributes (sorted by name), or where it would go.
 template <class Attributes> auto FindName(Attributes &attributes, const std::string &name)
 {
@@ -122,10 +125,14 @@ void CQXContact::SetAttributeBstr(const std::string &name, std::u16string value)
 {
     SData &data = Own();
     const auto at = FindName(data.attributes, name);
-    if (at != data.attributes.end() && at->first == name)
+    if (at != data.attributes.end() && at->first == name) {
         at->second = std::move(value);
-    else
+    } else if (data.attributes.empty()) {
+        data.attributes.reserve(kUsualAttributes);
+        data.attributes.emplace_back(name, std::move(value));
+    } else {
         data.attributes.emplace(at, name, std::move(value));
+    }
     data.xml.Clear();
 }
 
