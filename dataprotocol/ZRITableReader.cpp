@@ -12,10 +12,13 @@ namespace {
 // The cols of a row; false when the row holds a child of another name.
 bool ReadRow(const XmlNode &row, std::vector<XmlNode> &cols)
 {
-    for (const XmlNode &col : row.childNodes()) {
+    // Walked in place: a snapshot of the children would be one more list per row.
+    for (XmlNode col = row.firstChild(); col;) {
         if (!IsNamedNoCase(col, "col"))
             return false;
-        cols.push_back(col);
+        XmlNode next = col.nextSibling();
+        cols.push_back(std::move(col));
+        col = std::move(next);
     }
     return true;
 }

@@ -5,7 +5,8 @@
 
 namespace {
 
-// The records' non-empty fields and the attributes they become, in the records' field order.
+// The records' non-empty fields and the attributes they become, in the order of the attributes'
+// names: each one set then goes to the end of the contact's sorted list, none moves the others.
 struct SFieldAttribute {
     const char *attribute;
     const std::string &(CContactDetails::*narrow)() const;
@@ -14,19 +15,19 @@ struct SFieldAttribute {
 };
 
 const SFieldAttribute kFieldAttributes[] = {
-    {"FirstName", nullptr, &CContactDetails::GetFirstName, &CQXContact::SetFirstName},
-    {"LastName", nullptr, &CContactDetails::GetLastName, &CQXContact::SetLastName},
-    {"FullName", nullptr, &CContactDetails::GetName, &CQXContact::SetFullName},
-    {"ExtensionNumber", &CContactDetails::GetExtension, nullptr, nullptr},
     {"BusinessPhone", &CContactDetails::GetBusinessPhone, nullptr, nullptr},
-    {"MobilePhone", &CContactDetails::GetMobile, nullptr, nullptr},
-    {"HomePhone", &CContactDetails::GetHomePhone, nullptr, nullptr},
-    {"EMailAddress", &CContactDetails::GetEmailAddress, nullptr, nullptr},
+    {"DefaultPhone", &CContactDetails::GetPhoneNumber, nullptr, nullptr},
     {"Department", nullptr, &CContactDetails::GetDepartment, &CQXContact::SetDepartment},
     {"Description", nullptr, &CContactDetails::GetDescription, &CQXContact::SetDescription},
-    {"DefaultPhone", &CContactDetails::GetPhoneNumber, nullptr, nullptr},
-    {"SpeedDialKey", &CContactDetails::GetSpeedCode, nullptr, nullptr},
+    {"EMailAddress", &CContactDetails::GetEmailAddress, nullptr, nullptr},
+    {"ExtensionNumber", &CContactDetails::GetExtension, nullptr, nullptr},
+    {"FirstName", nullptr, &CContactDetails::GetFirstName, &CQXContact::SetFirstName},
+    {"FullName", nullptr, &CContactDetails::GetName, &CQXContact::SetFullName},
+    {"HomePhone", &CContactDetails::GetHomePhone, nullptr, nullptr},
+    {"LastName", nullptr, &CContactDetails::GetLastName, &CQXContact::SetLastName},
+    {"MobilePhone", &CContactDetails::GetMobile, nullptr, nullptr},
     {"PhonePrefix", &CContactDetails::GetPrefix, nullptr, nullptr},
+    {"SpeedDialKey", &CContactDetails::GetSpeedCode, nullptr, nullptr},
 };
 
 constexpr int kSpeedDial8 = 0;
