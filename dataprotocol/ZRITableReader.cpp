@@ -35,6 +35,7 @@ bool ReadZRITable(const XmlNode &table, SZRITable &result)
     }
     for (; child && IsNamedNoCase(child, "row"); child = child.nextSibling()) {
         std::vector<XmlNode> cols;
+        cols.reserve(result.headings.size()); // a row has a col per heading: the room is made once
         if (ReadRow(child, cols))
             result.rows.push_back(std::move(cols));
     }
