@@ -71,8 +71,12 @@ public:
     // VARIANT_TRUE when an identifier of the conference list equals `callId` exactly, case included.
     HRESULT IsCallInConference(BSTR callId, VARIANT_BOOL *inConference);
 
-    // The event target (not owned); null stops the events.
-    void SetCallback(IQX_SP_Events *target) { m_receiver->SetTarget(target); }
+    // The event target (not owned); null stops the events. `keeper`: the counted object the
+    // target belongs to, held by each event while it is handled (see QXSPEventReceiver.h).
+    void SetCallback(IQX_SP_Events *target, IUnknown *keeper = nullptr)
+    {
+        m_receiver->SetTarget(target, keeper);
+    }
     // The display cookie the last Connect took (0 before).
     LONG GetDisplayCookie() const { return m_cookie; }
     bool IsConnected() const { return m_connected; }

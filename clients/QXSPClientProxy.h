@@ -42,9 +42,13 @@ protected:
     template <auto M, std::size_t K> using Arg = clients_detail::ArgOf<M, K>;
 
 public:
-    // Not in the interfaces: the event target (not owned; null stops the events) and the cookie
-    // the last Connect took (0 before).
-    virtual void SetCallback(IQX_SP_Events *target) { m_core.SetCallback(target); }
+    // Not in the interfaces: the event target (not owned; null stops the events; `keeper`, the
+    // counted object it belongs to, is held by each event while it is handled) and the cookie the
+    // last Connect took (0 before).
+    virtual void SetCallback(IQX_SP_Events *target, IUnknown *keeper = nullptr)
+    {
+        m_core.SetCallback(target, keeper);
+    }
     LONG GetDisplayCookie() const { return m_core.GetDisplayCookie(); }
 
     HRESULT Login() override { return m_core.Forward(&IQXSP::Login); }

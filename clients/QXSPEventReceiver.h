@@ -4,7 +4,8 @@
 // routing table (QXSPEventReceiver.cpp): the dialog and call-control flags become bool, the
 // voice-mail flags pass unchanged, a page announcement (OnShowHTML) reaches the target only with
 // the proxy's current display cookie and without it. DISPID 11 and every DISPID outside 1-18 are
-// DISP_E_MEMBERNOTFOUND. With no target the event is dropped. Every handler answers S_OK.
+// DISP_E_MEMBERNOTFOUND. With no target the event is dropped. Every handler answers S_OK. A target
+// that is part of a counted object is kept alive by each event while it handles it.
 //
 // The receiver is a counted object of its own: the source holds it while advised, and the proxy
 // detaches it (no target, nothing routed) before it goes, so an event or release still on its way
@@ -30,8 +31,14 @@ public:
     HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo **typeInfo) override;
     HRESULT GetIDsOfNames(REFIID riid, LPOLESTR *names, UINT count, LCID locale, DISPID *dispids) override;
 
-    // The event target (not owned); null drops every event.
-    void SetTarget(IQX_SP_Events *target) { m_target = target; }
+    // The event target (not owned); null drops every event. `keeper`, when given, is the counted
+    // object the target belongs to: each event holds it while the target handles the event, so a
+    // handler that waits for the server keeps its object through a last release served meanwhile.
+    void SetTarget(IQX_SP_Events *target, IUnknown *keeper = nullptr)
+    {
+        m_target = target;
+        m_keeper = keeper;
+    }
     // The cookie that a page announcement must carry to reach the target.
     void SetDisplayCookie(LONG cookie) { m_cookie = cookie; }
 
@@ -59,12 +66,15 @@ private:
     // Calls `operation` on the target when there is one; S_OK whatever it answers.
     template <class... P, class... A> HRESULT Route(HRESULT (IQX_SP_Events::*operation)(P...), A... args)
     {
-        if (m_target)
-            (m_target->*operation)(args...);
+        if (!m_target)
+            return S_OK;
+        const CComPtr<IUnknown> keeper = m_keeper;
+        (m_target->*operation)(args...);
         return S_OK;
     }
 
     const ENames m_names;
     IQX_SP_Events *m_target = nullptr;
+    IUnknown *m_keeper = nullptr; // not owned between events
     LONG m_cookie = 0;
 };

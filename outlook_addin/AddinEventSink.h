@@ -5,8 +5,10 @@
 // creation and names it in the log. The sink is a counted object of its own that remembers the
 // source it was advised on; the owner orphans it when it goes, so an event still on its way reaches
 // a living sink that calls nothing. No error leaves the sink: a _com_error or any other exception
-// of the handler is logged and the source is answered S_OK.
+// of the handler is logged and the source is answered S_OK. The owner stays alive while its
+// handler runs: Outlook may release it from inside the handler's wait for the server.
 
+#include "outlook_addin/AddinHandler.h"
 #include "outlook_addin/AddinTrace.h"
 
 #include "platform/com/ComError.h"
@@ -63,6 +65,10 @@ public:
     {
         if (!m_owner)
             return S_OK;
+        // Outlook may release the owner from inside the handler (its Quit, served while the
+        // handler waits for the server): the handler holds it, and this sink, until it returns.
+        const CComPtr<CAddinEventSink> self(this);
+        [[maybe_unused]] const auto owner = Hold(m_owner);
         try {
             (m_owner->*m_handler)(args...);
         } catch (const _com_error &error) {
@@ -70,6 +76,8 @@ public:
             std::snprintf(text, sizeof text, "Sink %u: COM error 0x%08X", m_sinkId,
                           static_cast<unsigned>(error.Error()));
             TraceInfo("OnEvent", text);
+        } catch (const SOutlookQuit &) {
+            LogOutlookQuit("OnEvent");
         } catch (const std::exception &error) {
             TraceInfo("OnEvent", "Sink " + std::to_string(m_sinkId) + ": " + error.what());
         } catch (...) {
@@ -84,6 +92,14 @@ public:
     void Orphan() override { m_owner = nullptr; }
 
 private:
+    // A counted owner held; any other (a record the add-in owns) is not.
+    static auto Hold(TOwner *owner)
+    {
+        if constexpr (requires { owner->AddRef(); })
+            return CComPtr<TOwner>(owner);
+        else
+            return owner;
+    }
     template <class T> static T Argument(VARIANT &argument)
     {
         if constexpr (std::is_same_v<T, IDispatch *>)

@@ -13,6 +13,8 @@ void LogComError(const char *name, const _com_error &error)
     TraceInfo(name, text);
 }
 
+void LogOutlookQuit(const char *name) { TraceInfo(name, "Outlook quit while the server answered"); }
+
 _bstr_t ResourceText(UINT id) { return _bstr_t(ResourceLoader::GetString(static_cast<int>(id)).c_str()); }
 
 HRESULT RunHandler(const char *name, const std::function<std::string()> &body)
@@ -24,6 +26,8 @@ HRESULT RunHandler(const char *name, const std::function<std::string()> &body)
             end = std::move(numbered);
     } catch (const _com_error &error) {
         LogComError(name, error);
+    } catch (const SOutlookQuit &) {
+        LogOutlookQuit(name);
     }
     TraceEnd(end);
     return S_OK;

@@ -6,12 +6,35 @@
 #include "platform/com/BstrT.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Dispatch.h"
+#include "platform/com/SafeArray.h"
 
 #include <functional>
 #include <string>
+#include <type_traits>
+
+// Raised by a handler's server call that returns after Outlook quit (its Quit is served while the
+// call waits): the add-in's part of Outlook is gone, so the handler stops there.
+struct SOutlookQuit {};
+
+// Logs that a handler stopped so ("Outlook quit while the server answered").
+void LogOutlookQuit(const char *name);
+
+// What a stopped server call had handed over is freed (an input is left alone).
+inline void FreeServerOutput(BSTR *text)
+{
+    SysFreeString(*text);
+    *text = nullptr;
+}
+inline void FreeServerOutput(SAFEARRAY **array)
+{
+    SafeArrayDestroy(*array);
+    *array = nullptr;
+}
+template <class T> void FreeServerOutput(const T &) {}
 
 // Runs a handler named `name`; `body` returns the label of a numbered end, or "" for the plain
-// one. A COM error raised by the body is logged under the handler's name.
+// one. A COM error raised by the body is logged under the handler's name, as is its stop at
+// Outlook's quit.
 HRESULT RunHandler(const char *name, const std::function<std::string()> &body);
 
 // Logs a COM error under the handler's name ("COM error 0x80004005").
@@ -27,4 +50,17 @@ template <class I> CComPtr<I> Query(IDispatch *control)
     if (control)
         control->QueryInterface(I::Iid, reinterpret_cast<void **>(&typed));
     return typed;
+}
+
+// The object that a raw member call hands out through its [out] IDispatch, as interface I; null
+// when the call failed or gave none or another kind. `call` takes the IDispatch** to fill.
+template <class I, class Call> CComPtr<I> Fetch(Call call)
+{
+    CComPtr<IDispatch> object;
+    if (FAILED(call(&object)))
+        return nullptr;
+    if constexpr (std::is_same_v<I, IDispatch>)
+        return object;
+    else
+        return Query<I>(object);
 }

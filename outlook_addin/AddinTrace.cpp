@@ -22,6 +22,11 @@ void TraceInfo(const std::string &method, const std::string &text)
     LogErrorEntry(LOG_INFO, 0, kClassName, method, text);
 }
 
+void TraceWarning(const std::string &method, const std::string &text)
+{
+    LogErrorEntry(LOG_WARNING, 0, kClassName, method, text);
+}
+
 void TraceError(const std::string &method, const std::string &text)
 {
     LogErrorEntry(LOG_ERROR, 0, kClassName, method, text);

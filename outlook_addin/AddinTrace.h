@@ -9,4 +9,5 @@ void TraceBegin(const std::string &method);
 void TraceEnd(const std::string &method);
 void TraceDebug(const std::string &method, const std::string &text);
 void TraceInfo(const std::string &method, const std::string &text);
+void TraceWarning(const std::string &method, const std::string &text);
 void TraceError(const std::string &method, const std::string &text);

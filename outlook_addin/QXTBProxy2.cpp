@@ -52,11 +52,12 @@ HRESULT CQXTBProxy2::CreateInstance(CQXTBProxy2 **proxy)
     return S_OK;
 }
 
-void CQXTBProxy2::SetCallback(IQX_SP_Events *target)
+void CQXTBProxy2::SetCallback(IQX_SP_Events *target, IUnknown *keeper)
 {
     m_target = target;
+    m_keeper = keeper;
     if (m_routing)
-        m_core.SetCallback(target);
+        m_core.SetCallback(target, keeper);
 }
 
 HRESULT CQXTBProxy2::Invoke(DISPID dispid, REFIID, LCID, WORD flags, DISPPARAMS *params, VARIANT *result,
@@ -69,7 +70,7 @@ HRESULT CQXTBProxy2::Invoke(DISPID dispid, REFIID, LCID, WORD flags, DISPPARAMS 
 HRESULT CQXTBProxy2::Connect()
 {
     m_routing = true;
-    m_core.SetCallback(m_target);
+    m_core.SetCallback(m_target, m_keeper);
     return m_core.Connect();
 }
 

@@ -31,7 +31,7 @@ public:
     static HRESULT CreateInstance(CQXTBProxy2 **proxy);
     ~CQXTBProxy2() override;
 
-    void SetCallback(IQX_SP_Events *target) override;
+    void SetCallback(IQX_SP_Events *target, IUnknown *keeper = nullptr) override;
 
     HRESULT Invoke(DISPID dispid, REFIID riid, LCID locale, WORD flags, DISPPARAMS *params, VARIANT *result,
                    EXCEPINFO *exception, UINT *argError) override;
@@ -51,6 +51,7 @@ private:
     CQXTBProxy2();
 
     IQX_SP_Events *m_target = nullptr; // not owned
+    IUnknown *m_keeper = nullptr;      // the target's object, held by each event it handles
     bool m_routing = true;             // false from a Disconnect to the next Connect
 };
 

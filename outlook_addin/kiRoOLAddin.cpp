@@ -1,6 +1,7 @@
 #include "outlook_addin/kiRoOLAddin.h"
 
 #include "outlook_addin/ContactInspector.h"
+#include "outlook_addin/MailInspector.h"
 
 #include "outlook_addin/AddinHandler.h"
 #include "outlook_addin/AddinTimerTable.h"
@@ -77,6 +78,7 @@ CkiRoOLAddin::~CkiRoOLAddin()
     m_inspectorFocus.Join();
     m_sinks.UnadviseAll();
     m_contactInspectors.clear();
+    m_mailInspectors.clear();
     m_explorerSinks.UnadviseAll();
     if (m_faces)
         m_faces->DeleteFaces();
@@ -119,7 +121,7 @@ HRESULT CkiRoOLAddin::OnConnection(IDispatch *application, ext_ConnectMode, IDis
             TraceEnd("OnConnection2");
             return E_FAIL;
         }
-        m_spProxy->SetCallback(this);
+        m_spProxy->SetCallback(this, GetUnknown());
         m_bHyperlinkWarningSet = CheckHyperlinkWarningRegistryEntry(m_nOutlookVersion);
         // Set before asking: the full update's events may arrive during the call.
         m_nAddinState = kConnected;
@@ -203,8 +205,6 @@ HRESULT CkiRoOLAddin::InterfaceSupportsErrorInfo(REFIID riid)
     return S_FALSE;
 }
 
-HRESULT CkiRoOLAddin::OnAddVCard(BSTR, BSTR, BSTR) { return TraceEvent("OnAddVCard"); }
-
 HRESULT CkiRoOLAddin::OnApplicationQuit()
 {
     try {
@@ -217,6 +217,8 @@ HRESULT CkiRoOLAddin::OnApplicationQuit()
         }
         m_sinks.UnadviseUntilQuit();
         m_anywhereSinks.UnadviseAll();
+        m_dialInspectorSinks.UnadviseAll();
+        m_dialPreviewSinks.UnadviseAll();
         m_callList.clear();
         KillTimer();
         m_spApplication.Release();
@@ -243,7 +245,7 @@ BSTR CkiRoOLAddin::LoadLocalizedString(UINT id)
         if (language != "en_US") {
             // Before the connection there is no proxy: as a proxy that is not connected, S_FALSE.
             BSTR answer = nullptr;
-            hr = m_spProxy ? m_spProxy->GetLocalizedString(id, &answer) : S_FALSE;
+            hr = AskServer(&IQXTBProxy2::GetLocalizedString, id, &answer);
             if (hr == S_OK) {
                 SysFreeString(text);
                 text = answer;
@@ -256,6 +258,9 @@ BSTR CkiRoOLAddin::LoadLocalizedString(UINT id)
             SysFreeString(text);
             text = own ? Utf8ToBstr(*own) : nullptr;
         }
+    } catch (const SOutlookQuit &) {
+        SysFreeString(text);
+        throw;
     } catch (...) {
     }
     return text;

@@ -11,6 +11,7 @@
 // pings the server through the proxy from a thread of its own. The 2-second timer on the
 // explorer's window carries the add-in's id in the process's table of live add-ins.
 
+#include "outlook_addin/AddinHandler.h"
 #include "outlook_addin/AddinSinks.h"
 #include "outlook_addin/ButtonFaces.h"
 #include "outlook_addin/Call.h"
@@ -35,6 +36,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+struct IHTMLDocument2;
 
 class CkiRoOLAddin final
     : public CComObjectRoot<IDispatchImpl<IkiRoOLAddin>, IDispatchImpl<_IDTExtensibility2>,
@@ -120,6 +123,8 @@ public:
     // the contact's numbers is dialled.
     struct SContactInspector;
     struct SNumberKind;
+    // A read mail inspector served with the "&Dial" item of its context menu (MailInspector.h).
+    struct SMailInspector;
 
 private:
     struct SControlRow;
@@ -251,15 +256,23 @@ private:
     HRESULT OnInspectorActivate(SContactInspector &record);
     // The record of the inspector that is closing (none: only the records of inspectors that give
     // no current item any more go).
-    HRESULT OnInspectorClosed(SContactInspector *closing = nullptr);
+    HRESULT OnInspectorClosed(SContactInspector *closing = nullptr, SMailInspector *closingMail = nullptr);
     void DropContactInspector(SContactInspector &record);
     HRESULT OnCallBusinessButtonClick(SContactInspector &record);
     HRESULT OnCallHomeButtonClick(SContactInspector &record);
     HRESULT OnCallMobileButtonClick(SContactInspector &record);
     HRESULT DialFromBar(const char *name, void (CkiRoOLAddin::*call)(_Inspector *), SContactInspector &record);
-    // Seams of the read-mail inspectors' issue, kept in their place: they trace only.
+    // Read mail inspectors (kiRoOLAddinDialItems.cpp): served, dropped at their own Close, and
+    // the first whose inspector shows no item any more dropped at any inspector's close.
     void ServeReadMailInspector(_Inspector *inspector, IDispatch *item);
     void DropClosedMailInspector();
+
+    // The Dial Contact pop-up and its buttons following the explorer's selection, and the contact
+    // the server asks to create (kiRoOLAddinSelection.cpp, kiRoOLAddinVCard.cpp): each gives its
+    // handler's end.
+    std::string FollowSelection();
+    void ShowContactNumbers(_ContactItem *contact);
+    std::string AddVCardContact(BSTR number, BSTR name);
 
     // The session's state on the bars, the login button, the HTML page view, the refresh timer's
     // focus move and the explorer's upkeep (kiRoOLAddinSession.cpp).
@@ -280,6 +293,21 @@ private:
     void StopKeepAlive();
     void KillTimer();
     void DisconnectProxy();
+
+    // The handlers' calls to the server. The call holds the proxy itself: Outlook's Quit, served
+    // while the server answers, lets the add-in's hold go (and Outlook's hold on the add-in, which
+    // each event keeps meanwhile). Once Outlook quit during the call, the outputs the server handed
+    // over are freed and SOutlookQuit (AddinHandler.h) stops the handler; S_FALSE without a proxy.
+    template <class... P, class... A> HRESULT AskServer(HRESULT (IQXTBProxy2::*method)(P...), A &&...args)
+    {
+        const CComPtr<CQXTBProxy2> proxy = m_spProxy;
+        const HRESULT hr = proxy ? (proxy.p()->*method)(std::forward<A>(args)...) : S_FALSE;
+        if (m_nAddinState == kQuitting) {
+            (FreeServerOutput(args), ...);
+            throw SOutlookQuit{};
+        }
+        return hr;
+    }
 
     CComPtr<_Application> m_spApplication;
     bool m_bUIAvailable = false;
@@ -365,6 +393,30 @@ private:
 
     int m_nAddinState = kConstructed;
     bool m_bDestroying = false;
+
+    // The context menus' "&Dial" items for the text selected in a read HTML mail or in the
+    // preview pane (kiRoOLAddinDialItems.cpp), and the reading of that text from the HTML view
+    // through the accessibility library (kiRoOLAddinSelectedText.cpp).
+    struct SDialItemKind;
+    bool ShowsHtmlToRead(_Inspector *inspector, IDispatch *item);
+    void DropMailInspector(SMailInspector &record);
+    void UpdateDialItem(const SDialItemKind &kind, CommandBars *bars);
+    void MoveDialItemSink(const SDialItemKind &kind, CComPtr<_CommandBarButton> item);
+    HRESULT OnDialButtonInspectorClick(IDispatch *control, VARIANT_BOOL *cancelDefault);
+    HRESULT OnDialButtonPreviewPaneClick(IDispatch *control, VARIANT_BOOL *cancelDefault);
+    HRESULT DialSelection(const SDialItemKind &kind, IDispatch *control);
+    void GetSelectedTextFromPreviewPane(std::string &text, bool previewPane);
+    HWND SelectionWindow(bool previewPane, int &endLabel);
+    static BOOL EnumPreviewPaneChildProc(HWND child, LPARAM found);
+    static void GetSelText(IHTMLDocument2 *document, std::string &text);
+    static void GetFramesSelText(IHTMLDocument2 *document, std::string &text);
+
+    std::vector<std::unique_ptr<SMailInspector>> m_mailInspectors;
+    std::string m_strInspectorSelection;
+    std::string m_strPreviewSelection;
+    CComPtr<_CommandBarButton> m_spDialInspectorItem, m_spDialPreviewItem;
+    // Each on the newest item of its kind only.
+    CAddinSinks m_dialInspectorSinks, m_dialPreviewSinks;
 };
 
 // The add-in's class for the library's object table (its registration is the library's, script

@@ -436,14 +436,20 @@ void CkiRoOLAddin::AdviseExplorer(UINT sinkId, _Explorer *explorer, PlainHandler
                            explorer, CAddinSinks::ELife::UntilEnd);
 }
 
-bool CkiRoOLAddin::IsFeatureAvailable(LONG feature) const { return ::IsFeatureAvailable(m_spProxy, feature); }
+bool CkiRoOLAddin::IsFeatureAvailable(LONG feature) const
+{
+    // A server call of the handlers, as AskServer makes it.
+    const CComPtr<CQXTBProxy2> proxy = m_spProxy;
+    const bool available = ::IsFeatureAvailable(proxy, feature);
+    if (m_nAddinState == kQuitting)
+        throw SOutlookQuit{};
+    return available;
+}
 
 void CkiRoOLAddin::UpdateToolbars(CommandBarControl *control, bool setFocus)
 {
     ::UpdateToolbars(m_spApplication, m_nOutlookVersion, control, setFocus);
 }
 
-HRESULT CkiRoOLAddin::OnSelectionChange() { return TraceEvent("OnSelectionChange"); }
 HRESULT CkiRoOLAddin::OnExplorerActivate() { return S_OK; }
 HRESULT CkiRoOLAddin::OnExplorerFolderSwitch() { return S_OK; }
-HRESULT CkiRoOLAddin::OnUpdateCommandBars() { return TraceEvent("OnUpdateCommandBars"); }

@@ -159,7 +159,7 @@ void CkiRoOLAddin::UpdateLinesBox(bool enable, LONG index)
 int CkiRoOLAddin::UpdateConferenceFlags()
 {
     SAFEARRAY *array = nullptr;
-    if (!m_spProxy || m_spProxy->GetConferenceCallsIDs(&array) != S_OK) {
+    if (AskServer(&IQXTBProxy2::GetConferenceCallsIDs, &array) != S_OK) {
         SafeArrayDestroy(array);
         return 0;
     }
@@ -222,8 +222,7 @@ CkiRoOLAddin::CallPtr CkiRoOLAddin::GetSelectedCall()
 std::string CkiRoOLAddin::GetActiveCallId(LONG position)
 {
     BSTR id = nullptr;
-    if (m_spProxy)
-        m_spProxy->GetActiveCallHistory(position, &id);
+    AskServer(&IQXTBProxy2::GetActiveCallHistory, position, &id);
     const std::string text = BstrToUtf8(id);
     SysFreeString(id);
     return text;
@@ -250,13 +249,12 @@ void CkiRoOLAddin::FillLinesCombo()
     m_callList.clear();
     Check(m_spLinesCombo->Clear());
     BSTR selected = nullptr;
-    if (m_spProxy)
-        m_spProxy->LinesBoxGetSel(&selected);
+    AskServer(&IQXTBProxy2::LinesBoxGetSel, &selected);
     m_bstrSelectedCallId = _bstr_t(selected, false);
 
     SAFEARRAY *array = nullptr;
     std::vector<CallPtr> calls;
-    if (m_spProxy && m_spProxy->GetCurrentCalls(&array) == S_OK)
+    if (AskServer(&IQXTBProxy2::GetCurrentCalls, &array) == S_OK)
         ReadServerRecords<SCallInfo>(array, GUID_SCallInfo, [&](const SCallInfo &record) {
             calls.push_back(std::make_shared<CCall>(record.bstrCallID, record.eCallState, record.bstrName,
                                                     record.bstrPhoneNumber, record.vbCanAnswer, record.vbCanHold,
@@ -453,18 +451,18 @@ void CkiRoOLAddin::SendCallAction(const std::string &tag, const CallPtr &selecte
     if (action == EAction::Transfer) {
         if (TwoConnectedCalls()) {
             const std::string first = m_callList[0]->m_strCallId, second = m_callList[1]->m_strCallId;
-            m_spProxy->XRefConsulted(Bstr(first), Bstr(second));
+            AskServer(&IQXTBProxy2::XRefConsulted, Bstr(first), Bstr(second));
         } else if (m_callList.size() > 2 && selected) {
             if (const std::string partner = TransferPartnerOf(*selected); !partner.empty())
-                m_spProxy->XRefConsulted(Bstr(selected->m_strCallId), Bstr(partner));
+                AskServer(&IQXTBProxy2::XRefConsulted, Bstr(selected->m_strCallId), Bstr(partner));
         }
         return;
     }
     if (action == EAction::VoiceMailTransfer) {
         if (selected && CanGoToVoiceMail(selected->m_eState))
-            m_spProxy->TransferToVoiceMail(Bstr(selected->m_strCallId));
+            AskServer(&IQXTBProxy2::TransferToVoiceMail, Bstr(selected->m_strCallId));
         else
-            m_spProxy->DialNumber(_bstr_t(""));
+            AskServer(&IQXTBProxy2::DialNumber, _bstr_t(""));
         return;
     }
     if (!selected)
@@ -473,19 +471,19 @@ void CkiRoOLAddin::SendCallAction(const std::string &tag, const CallPtr &selecte
     switch (action) {
     case EAction::Answer:
         if (selected->m_eState == keSPCSAlerting || selected->m_eState == keSPCSLocalAlerting)
-            m_spProxy->AnswerCall(id);
+            AskServer(&IQXTBProxy2::AnswerCall, id);
         else if (selected->m_eState == keSPCSHeld)
-            m_spProxy->UnholdCall(id);
+            AskServer(&IQXTBProxy2::UnholdCall, id);
         break;
     case EAction::Hold:
-        m_spProxy->HoldCall(id);
+        AskServer(&IQXTBProxy2::HoldCall, id);
         break;
     case EAction::Conference:
-        m_spProxy->StartConference(id);
+        AskServer(&IQXTBProxy2::StartConference, id);
         RedrawCallControlBar(m_spConferenceButton, false);
         break;
     case EAction::End:
-        m_spProxy->EndCall(id);
+        AskServer(&IQXTBProxy2::EndCall, id);
         break;
     default:
         break;
@@ -495,8 +493,8 @@ void CkiRoOLAddin::SendCallAction(const std::string &tag, const CallPtr &selecte
 HRESULT CkiRoOLAddin::OnLinesChange(IDispatch *)
 {
     return RunHandler("OnLinesChange", [&] {
-        if (const CallPtr selected = GetSelectedCall(); selected && m_spProxy)
-            m_spProxy->LinesBoxSetSel(Bstr(selected->m_strCallId));
+        if (const CallPtr selected = GetSelectedCall())
+            AskServer(&IQXTBProxy2::LinesBoxSetSel, Bstr(selected->m_strCallId));
         return std::string();
     });
 }
@@ -525,8 +523,8 @@ HRESULT CkiRoOLAddin::OnTelephonyAddCall(BSTR callId, ESPCallState state, BSTR n
             m_callList.pop_back();
             return "OnTelephonyAddCall1";
         }
-        if (state == keSPCSRemoteAlerting && m_spProxy)
-            m_spProxy->LinesBoxSetSel(Bstr(call->m_strCallId));
+        if (state == keSPCSRemoteAlerting)
+            AskServer(&IQXTBProxy2::LinesBoxSetSel, Bstr(call->m_strCallId));
         m_bRefreshPending = true;
         return std::string();
     });
@@ -575,8 +573,7 @@ HRESULT CkiRoOLAddin::OnTelephonyUpdateCall(BSTR callId, ESPCallState newState, 
                               newState == keSPCSActive;
         LONG item = 0;
         if (pickedUp) {
-            if (m_spProxy)
-                m_spProxy->LinesBoxSetSel(Bstr(id));
+            AskServer(&IQXTBProxy2::LinesBoxSetSel, Bstr(id));
             // The server's events during that call may have moved it.
             if (const std::optional<std::size_t> now = FindCall(id))
                 item = static_cast<LONG>(*now) + 1;
@@ -608,11 +605,11 @@ HRESULT CkiRoOLAddin::OnTelephonyRemoveCall(BSTR callId)
             UpdateLinesBox(wasEnabled, -1);
             EnableCallControlControls(false);
             RedrawCallControlBar(m_spLinesCombo, false);
-        } else if (m_spProxy) {
+        } else {
             // The selected call went: the first call becomes every client's selected line, and
             // the server's selection event updates the bar.
             const std::string first = m_callList.front()->m_strCallId;
-            m_spProxy->LinesBoxSetSel(Bstr(first));
+            AskServer(&IQXTBProxy2::LinesBoxSetSel, Bstr(first));
         }
         m_bRefreshPending = true;
         return "OnTelephonyRemoveCall0";

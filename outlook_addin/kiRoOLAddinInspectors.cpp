@@ -192,11 +192,13 @@ HRESULT CkiRoOLAddin::OnInspectorActivate(SContactInspector &record)
     });
 }
 
-HRESULT CkiRoOLAddin::OnInspectorClosed(SContactInspector *closing)
+HRESULT CkiRoOLAddin::OnInspectorClosed(SContactInspector *closing, SMailInspector *closingMail)
 {
     return RunHandler("OnInspectorClosed", [&] {
         if (closing)
             DropContactInspector(*closing);
+        if (closingMail)
+            DropMailInspector(*closingMail);
         CComPtr<IDispatch> inspectors;
         if (!m_spApplication || FAILED(m_spApplication->get_Inspectors(&inspectors)) || !inspectors)
             return std::string("OnInspectorClosed0");
@@ -248,6 +250,3 @@ HRESULT CkiRoOLAddin::DialFromBar(const char *name, void (CkiRoOLAddin::*call)(_
         return std::string();
     });
 }
-
-void CkiRoOLAddin::ServeReadMailInspector(_Inspector *, IDispatch *) { TraceEvent("ServeReadMailInspector"); }
-void CkiRoOLAddin::DropClosedMailInspector() { TraceEvent("DropClosedMailInspector"); }

@@ -262,8 +262,7 @@ void CkiRoOLAddin::CallNumber(const SNumberKind &kind, _Inspector *inspector)
         ShowNoNumberBox(kind.missingText);
         return;
     }
-    if (m_spProxy)
-        m_spProxy->DialNumber(_bstr_t(number.c_str()));
+    AskServer(&IQXTBProxy2::DialNumber, _bstr_t(number.c_str()));
 }
 
 void CkiRoOLAddin::ShowNoNumberBox(UINT textId)

@@ -68,8 +68,7 @@ std::vector<SLocation> Locations(SAFEARRAY *list)
 HRESULT CkiRoOLAddin::RequestFromServer(const char *handler, HRESULT (IQXTBProxy2::*request)())
 {
     return RunHandler(handler, [&] {
-        if (m_spProxy)
-            (m_spProxy->*request)();
+        AskServer(request);
         return std::string();
     });
 }
@@ -77,8 +76,7 @@ HRESULT CkiRoOLAddin::RequestFromServer(const char *handler, HRESULT (IQXTBProxy
 HRESULT CkiRoOLAddin::ToggleService(const char *handler, ESPModifyServices service)
 {
     return RunHandler(handler, [&] {
-        if (m_spProxy)
-            m_spProxy->ToggleService(service);
+        AskServer(&IQXTBProxy2::ToggleService, service);
         return std::string();
     });
 }
@@ -137,8 +135,8 @@ HRESULT CkiRoOLAddin::OnCallButtonClick(IDispatch *control, VARIANT_BOOL *)
         // The selection stores the contact's numbers behind the letter of their kind.
         if (number.front() == u'B' || number.front() == u'H' || number.front() == u'M')
             number.remove_prefix(1);
-        if (!number.empty() && m_spProxy)
-            m_spProxy->DialNumber(_bstr_t(std::u16string(number).c_str()));
+        if (!number.empty())
+            AskServer(&IQXTBProxy2::DialNumber, _bstr_t(std::u16string(number).c_str()));
         return "";
     });
 }
@@ -158,8 +156,8 @@ HRESULT CkiRoOLAddin::OnHistoryBoxChange(const char *handler, IDispatch *control
             text = Trimmed(text);
         text = CutToUnits(std::move(text), kMaxHistoryItemUnits);
         const _bstr_t placeholderText(LoadLocalizedString(placeholder), false);
-        if (!text.empty() && text != BstrView(placeholderText) && m_spProxy)
-            (m_spProxy->*send)(_bstr_t(text.c_str()));
+        if (!text.empty() && text != BstrView(placeholderText))
+            AskServer(send, _bstr_t(text.c_str()));
         box->PutText(placeholderText);
         return "";
     });
@@ -185,8 +183,7 @@ HRESULT CkiRoOLAddin::OnTarvekChange(IDispatch *)
         for (std::size_t index = 0; index < TarvexProfileNames().size(); ++index)
             if (TarvexProfileNames()[index] == text)
                 profile = static_cast<LONG>(index);
-        if (m_spProxy)
-            m_spProxy->ChangeTarvexProfile(profile);
+        AskServer(&IQXTBProxy2::ChangeTarvexProfile, profile);
         return std::string();
     });
 }
@@ -203,16 +200,15 @@ HRESULT CkiRoOLAddin::OnAnywhereItemClick(IDispatch *control, VARIANT_BOOL *)
             return std::string();
         const _bstr_t configure(LoadLocalizedString(kConfigureText), false);
         if (text == BstrView(configure)) {
-            if (m_spProxy)
-                m_spProxy->ToggleService(keSPMSAnywhere);
+            AskServer(&IQXTBProxy2::ToggleService, keSPMSAnywhere);
             return std::string();
         }
         const std::size_t blank = text.find(u' ');
         if (blank == std::u16string_view::npos)
             return std::string();
         const LONG state = button->GetState();
-        if (m_spProxy)
-            m_spProxy->ToggleAnywhereLocation(_bstr_t(std::u16string(text.substr(0, blank)).c_str()));
+        AskServer(&IQXTBProxy2::ToggleAnywhereLocation,
+                  _bstr_t(std::u16string(text.substr(0, blank)).c_str()));
         button->PutState(state == msoButtonDown ? msoButtonUp : msoButtonDown);
         return std::string();
     });
@@ -392,8 +388,7 @@ void CkiRoOLAddin::BuildAnywhereMenu()
     if (!m_spAnywherePopup)
         return;
     SAFEARRAY *list = nullptr;
-    if (m_spProxy)
-        m_spProxy->GetAnywhereLocations(&list);
+    AskServer(&IQXTBProxy2::GetAnywhereLocations, &list);
     const std::vector<SLocation> locations = Locations(list);
     SafeArrayDestroy(list);
 
@@ -434,7 +429,7 @@ void CkiRoOLAddin::SetLogButtonTooltip()
     } else {
         step("2.2");
         BSTR asked = nullptr;
-        m_spProxy->GetUserName(&asked);
+        AskServer(&IQXTBProxy2::GetUserName, &asked);
         name.Attach(asked);
     }
     const bool loggedIn = m_eSessionState == SP_LOGGED_IN;

@@ -100,19 +100,23 @@ HRESULT CkiRoOLAddin::OnSessionStateChanged(ESPSessionState state)
     // Stored before asking: the server fires its whole state during the call, and that state
     // (the same one) must end above instead of asking again.
     m_eSessionState = state;
-    m_spProxy->RequestFullUpdate();
-    if (!m_spLoginButton || !m_spPhoneNumberCombo || !m_spDialContactPopup) {
-        TraceEnd("OnSessionStateChanged1");
-        return S_OK;
-    }
-    if (!IsOutlookUIAvailable()) {
-        TraceEnd("OnSessionStateChanged2");
-        return S_OK;
-    }
     try {
+        AskServer(&IQXTBProxy2::RequestFullUpdate);
+        if (!m_spLoginButton || !m_spPhoneNumberCombo || !m_spDialContactPopup) {
+            TraceEnd("OnSessionStateChanged1");
+            return S_OK;
+        }
+        if (!IsOutlookUIAvailable()) {
+            TraceEnd("OnSessionStateChanged2");
+            return S_OK;
+        }
         ShowSessionState(state);
     } catch (const _com_error &error) {
         LogComError("OnSessionStateChanged", error);
+    } catch (const SOutlookQuit &) {
+        LogOutlookQuit("OnSessionStateChanged");
+        TraceEnd("OnSessionStateChanged");
+        return S_OK;
     }
     m_bRefreshPending = true;
     TraceEnd("OnSessionStateChanged3");
@@ -152,7 +156,7 @@ void CkiRoOLAddin::ShowSessionState(ESPSessionState state)
 void CkiRoOLAddin::ShowLoggedInUser()
 {
     BSTR name = nullptr;
-    m_spProxy->GetUserName(&name);
+    AskServer(&IQXTBProxy2::GetUserName, &name);
     const std::string user = BstrToUtf8(name);
     SysFreeString(name);
     if (!CreateProfileFolder(user))
@@ -168,6 +172,8 @@ HRESULT CkiRoOLAddin::OnLoginButtonClick(IDispatch *, VARIANT_BOOL *)
         Logon();
     } catch (const _com_error &error) {
         LogComError("OnLoginButtonClick", error);
+    } catch (const SOutlookQuit &) {
+        LogOutlookQuit("OnLoginButtonClick");
     }
     TraceEnd("OnLoginButtonClick");
     return S_OK;
@@ -179,11 +185,11 @@ void CkiRoOLAddin::Logon()
     switch (m_eSessionState) {
     case SP_NOT_LOGGED_IN:
     case SP_LOG_IN_ERROR:
-        m_spProxy->Login();
+        AskServer(&IQXTBProxy2::Login);
         break;
     case SP_LOGGED_IN:
         SearchMainFolder(GetConfFilePath("Default.htm"), false, true);
-        m_spProxy->Logout();
+        AskServer(&IQXTBProxy2::Logout);
         break;
     default:
         break;

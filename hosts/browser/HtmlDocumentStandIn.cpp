@@ -60,7 +60,7 @@ HRESULT CHtmlDocumentStandIn::get_selection(IHTMLSelectionObject **selection)
         return RPC_E_WRONG_THREAD;
     if (!selection)
         return E_POINTER;
-    *selection = new CHtmlSelectionStandIn(m_check, m_selection.empty() ? "None" : "Text", m_selection);
+    *selection = new CHtmlSelectionStandIn(m_check, m_selectionType, m_selection);
     return S_OK;
 }
 

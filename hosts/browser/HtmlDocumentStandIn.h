@@ -38,8 +38,15 @@ public:
     // The window's own change of address (not recorded as a put).
     void SetUrl(const std::string &url) { m_url = url; }
     const std::string &Url() const { return m_url; }
-    // The user selects `text` ("Text"), or nothing with an empty text ("None").
-    void Select(const std::string &text) { m_selection = text; }
+    // The user selects `text` ("Text"), or nothing with an empty text ("None"); a `type` given
+    // names the selection's kind itself ("Control" for an image whose text is `text`, say).
+    void Select(const std::string &text, const std::string &type = "")
+    {
+        m_selection = text;
+        m_selectionType = !type.empty() ? type : text.empty() ? "None" : "Text";
+    }
+    // The document's own change of design mode (a mail opened for writing; not recorded as a put).
+    void SetDesignMode(const std::string &mode) { m_designMode = mode; }
     // A frame of the page: an embedded browser object.
     void AddFrame(IUnknown *frame) { m_frames.emplace_back(frame); }
 
@@ -48,6 +55,7 @@ private:
     std::string m_url = "about:blank";
     std::string m_designMode = "Off";
     std::string m_selection;
+    std::string m_selectionType = "None";
     std::vector<CComPtr<IUnknown>> m_frames;
     std::function<HRESULT(const std::string &)> m_urlGate;
 };

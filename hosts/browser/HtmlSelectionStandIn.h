@@ -1,6 +1,6 @@
 #pragma once
 // A document's selection as it stood when the document was asked for it: its type ("None",
-// "Text") and a text range over it.
+// "Text", "Control") and a text range over it.
 
 #include "hosts/browser/ThreadCheck.h"
 

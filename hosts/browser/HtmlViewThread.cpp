@@ -66,12 +66,13 @@ LRESULT CHtmlViewThread::Procedure(HWND window, UINT message, WPARAM wParam, LPA
     auto *view = reinterpret_cast<CHtmlViewThread *>(GetWindowLongPtr(window, GWLP_USERDATA));
     if (message != getObject || !view)
         return DefWindowProc(window, message, wParam, lParam);
+    view->m_record("html view gives its document");
     return LresultFromObject(IHTMLDocument2::Iid, wParam, static_cast<IHTMLDocument2 *>(view->m_document.p()));
 }
 
-void CHtmlViewThread::Select(const std::string &text)
+void CHtmlViewThread::Select(const std::string &text, const std::string &type)
 {
-    OnDocument([&text](CHtmlDocumentStandIn &document) { document.Select(text); });
+    OnDocument([&](CHtmlDocumentStandIn &document) { document.Select(text, type); });
 }
 
 void CHtmlViewThread::AddFrame(const std::string &selected)

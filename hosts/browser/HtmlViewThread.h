@@ -3,7 +3,9 @@
 // and runs on a thread of its own (a single-threaded apartment), as mail previews and HTML mail
 // editors do. The window answers the registered message "WM_HTML_GETOBJECT" with its document
 // handed over through LresultFromObject, so that another thread gets a pointer it may call. The
-// thread can be frozen (it then serves nothing) to stand for a view that hangs.
+// thread can be frozen (it then serves nothing) to stand for a view that hangs. Each document
+// handed out is recorded ("html view gives its document"), so a test sees which asks a view
+// answered.
 
 #include "hosts/browser/HtmlDocumentStandIn.h"
 #include "hosts/browser/WebBrowserStandIn.h"
@@ -31,8 +33,9 @@ public:
     CHtmlViewThread &operator=(const CHtmlViewThread &) = delete;
 
     HWND Window() const { return m_window; }
-    // The user selects `text` in the view (nothing when empty); runs on the view thread.
-    void Select(const std::string &text);
+    // The user selects `text` in the view (nothing when empty), as a selection of `type` when
+    // given (CHtmlDocumentStandIn::Select); runs on the view thread.
+    void Select(const std::string &text, const std::string &type = "");
     // Adds a frame to the view's document: an embedded browser whose own document has `selected`
     // selected (nothing when empty). Runs on the view thread.
     void AddFrame(const std::string &selected);

@@ -13,6 +13,7 @@ COutlookApplication::COutlookApplication()
     : m_check(Recorder()), m_events(AddConnectionPoint(ApplicationEvents::Iid))
 {
     m_contacts.Attach(new COutlookFolder("Contacts", olContactItem, true));
+    m_inbox.Attach(new COutlookFolder("Inbox", olMailItem, false));
     m_explorers.Attach(new COutlookExplorers());
     m_inspectors.Attach(new COutlookInspectors());
 }

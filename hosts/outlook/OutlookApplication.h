@@ -1,6 +1,7 @@
 #pragma once
 // Outlook's application object: the version, the "MAPI" namespace, the explorers and inspectors
-// with the one in front of each, and the Quit event. It owns the run's default Contacts folder.
+// with the one in front of each, and the Quit event. It owns the run's default Contacts folder and
+// an "Inbox" of mail (no items), where an explorer shows a folder of another item type.
 // With "_Application=refused" it refuses _Application (it still answers IDispatch).
 
 #include "hosts/browser/ThreadCheck.h"
@@ -27,6 +28,7 @@ public:
 
     // The host's side (main thread).
     COutlookFolder &ContactsFolder() { return *m_contacts; }
+    COutlookFolder &InboxFolder() { return *m_inbox; }
     COutlookExplorers &Explorers() { return *m_explorers; }
     COutlookInspectors &Inspectors() { return *m_inspectors; }
     // The explorer or inspector in front (null: none, or it closed).
@@ -43,6 +45,7 @@ private:
     browser_host::CThreadCheck m_check;
     CConnectionPoint &m_events;
     CComPtr<COutlookFolder> m_contacts;
+    CComPtr<COutlookFolder> m_inbox;
     CComPtr<COutlookExplorers> m_explorers;
     CComPtr<COutlookInspectors> m_inspectors;
     COutlookExplorer *m_activeExplorer = nullptr;

@@ -3,8 +3,8 @@
 // of text:
 //   explorer                       opens a second explorer: "explorer N"
 //   activate N | deactivate N      the explorer's window gains or loses the activation
-//   select N ENTRYID...            selects stored contacts in the explorer
-//   folder N PATH                  shows "Contacts" or "Contacts/<subfolder>"
+//   select N ENTRYID...            selects stored contacts (or "<mail>", a mail) in the explorer
+//   folder N PATH                  shows "Contacts", "Contacts/<subfolder>" or "Inbox"
 //   preview N                      shows or hides the preview pane
 //   inspect ENTRYID                opens an inspector on a stored contact: "inspector N"
 //   mail html-read|html-compose|plain|rich   opens an inspector on a mail item: "inspector N"

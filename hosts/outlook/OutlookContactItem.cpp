@@ -31,8 +31,12 @@ HRESULT COutlookContactItem::Set(const char *member, std::string &field, BSTR va
 {
     if (m_check.WrongThread(member))
         return RPC_E_WRONG_THREAD;
-    field = BstrToUtf8(value);
-    return Enter(m_check, member, field);
+    // A failing setter leaves the field as it was.
+    const std::string text = BstrToUtf8(value);
+    if (const HRESULT hr = Enter(m_check, member, text); hr != S_OK)
+        return hr;
+    field = text;
+    return S_OK;
 }
 
 HRESULT COutlookContactItem::Get(const char *member, const std::string &field, BSTR *value) const
@@ -41,6 +45,9 @@ HRESULT COutlookContactItem::Get(const char *member, const std::string &field, B
         return RPC_E_WRONG_THREAD;
     if (!value)
         return E_POINTER;
+    *value = nullptr;
+    if (SwitchOn(std::string("fail ") + member))
+        return E_FAIL;
     *value = Utf8ToBstr(field);
     return S_OK;
 }

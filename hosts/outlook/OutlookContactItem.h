@@ -1,6 +1,7 @@
 #pragma once
 // A contact item: one of the user's contact store, or a new one that Items.Add made, unsaved,
-// whose setters are recorded ("FullName <text>", ...). Nothing is ever saved: Saved answers
+// whose setters are recorded ("FullName <text>", ...); "fail <member>" fails the setter and the
+// getter (which is not recorded) of the member. Nothing is ever saved: Saved answers
 // VARIANT_TRUE for a stored contact and VARIANT_FALSE for a new one. GetInspector gives a new
 // inspector on the item.
 

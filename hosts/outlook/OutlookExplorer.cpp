@@ -70,11 +70,11 @@ void COutlookExplorer::TogglePreview()
         m_previewView = std::make_unique<browser_host::CHtmlViewThread>(m_window, Recorder());
 }
 
-bool COutlookExplorer::SelectInPreview(const std::string &text)
+bool COutlookExplorer::SelectInPreview(const std::string &text, const std::string &type)
 {
     if (!m_previewView)
         return false;
-    m_previewView->Select(text);
+    m_previewView->Select(text, type);
     return true;
 }
 

@@ -45,7 +45,7 @@ public:
     void SwitchTo(COutlookFolder *folder);
     void TogglePreview();
     // The user selects `text` in the preview pane; false while the pane is hidden.
-    bool SelectInPreview(const std::string &text);
+    bool SelectInPreview(const std::string &text, const std::string &type = "");
     // The preview pane's thread stops (or starts again) serving messages; false while hidden.
     bool FreezePreview(bool frozen);
     // The preview pane's view; null while the pane is hidden.

@@ -286,6 +286,12 @@ HRESULT COutlookHost::Select(int explorer, const std::vector<std::string> &entry
             return;
         std::vector<CComPtr<IDispatch>> items;
         for (const std::string &entryId : entryIds) {
+            if (entryId == kMailItem) {
+                CComPtr<COutlookMailItem> mail;
+                mail.Attach(new COutlookMailItem(EMailForm::HtmlRead));
+                items.emplace_back(static_cast<_MailItem *>(mail.p()));
+                continue;
+            }
             const CComPtr<COutlookContactItem> contact = FindStoredContact(entryId);
             if (!contact)
                 return;
@@ -303,6 +309,11 @@ HRESULT COutlookHost::SwitchFolder(int explorer, const std::string &path)
     Run([&] {
         COutlookExplorer *found = ExplorerNumbered(explorer);
         const std::string contacts = "Contacts";
+        if (found && path == m_application->InboxFolder().Name()) {
+            found->SwitchTo(&m_application->InboxFolder());
+            hr = S_OK;
+            return;
+        }
         if (!found || path.compare(0, contacts.size(), contacts) != 0)
             return;
         const std::string below = path.size() > contacts.size() + 1 ? path.substr(contacts.size() + 1) : "";
@@ -324,9 +335,9 @@ bool COutlookHost::TogglePreview(int explorer)
     });
 }
 
-bool COutlookHost::SelectInPreview(int explorer, const std::string &text)
+bool COutlookHost::SelectInPreview(int explorer, const std::string &text, const std::string &type)
 {
-    return OnExplorer(explorer, [&](COutlookExplorer &found) { return found.SelectInPreview(text); });
+    return OnExplorer(explorer, [&](COutlookExplorer &found) { return found.SelectInPreview(text, type); });
 }
 
 bool COutlookHost::FreezePreview(int explorer, bool frozen)
@@ -334,9 +345,9 @@ bool COutlookHost::FreezePreview(int explorer, bool frozen)
     return OnExplorer(explorer, [&](COutlookExplorer &found) { return found.FreezePreview(frozen); });
 }
 
-bool COutlookHost::SelectInInspector(int inspector, const std::string &text)
+bool COutlookHost::SelectInInspector(int inspector, const std::string &text, const std::string &type)
 {
-    return OnInspector(inspector, [&](COutlookInspector &found) { return found.SelectInView(text); });
+    return OnInspector(inspector, [&](COutlookInspector &found) { return found.SelectInView(text, type); });
 }
 
 bool COutlookHost::AddFrameToView(bool inspector, int number, const std::string &selected)
@@ -386,7 +397,7 @@ int COutlookHost::OpenMailInspector(EMailForm form)
         mail.Attach(new COutlookMailItem(form));
         CComPtr<COutlookInspector> inspector;
         inspector.Attach(new COutlookInspector(static_cast<_MailItem *>(mail.p()), EditorTypeOf(form),
-                                               [] { return std::string("mail"); }));
+                                               [] { return std::string("mail"); }, form == EMailForm::HtmlCompose));
         number = OpenInspector(inspector, form == EMailForm::HtmlRead ? kReadMailRibbon : kComposeMailRibbon);
     });
     return number;

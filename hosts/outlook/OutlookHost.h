@@ -50,17 +50,20 @@ public:
     bool CloseExplorer(int explorer);
     bool ActivateExplorer(int explorer);
     bool DeactivateExplorer(int explorer);
-    // Selects the stored contacts of the entry ids (E_INVALIDARG for an unknown one).
+    // Selects the stored contacts of the entry ids (E_INVALIDARG for an unknown one); kMailItem
+    // in place of an entry id selects a mail item being read.
+    static constexpr const char *kMailItem = "<mail>";
     HRESULT Select(int explorer, const std::vector<std::string> &entryIds);
-    // "Contacts" or "Contacts/<subfolder>".
+    // "Contacts", "Contacts/<subfolder>" or "Inbox".
     HRESULT SwitchFolder(int explorer, const std::string &path);
     bool TogglePreview(int explorer);
-    // The user selects text in the explorer's preview pane; its view thread freezes or thaws.
-    // False for no such explorer or a hidden pane.
-    bool SelectInPreview(int explorer, const std::string &text);
+    // The user selects text in the explorer's preview pane (a selection of `type` when given:
+    // "Control" for an image); its view thread freezes or thaws. False for no such explorer or a
+    // hidden pane.
+    bool SelectInPreview(int explorer, const std::string &text, const std::string &type = "");
     bool FreezePreview(int explorer, bool frozen);
     // The user selects text in an HTML item's inspector; false for no such inspector or no view.
-    bool SelectInInspector(int inspector, const std::string &text);
+    bool SelectInInspector(int inspector, const std::string &text, const std::string &type = "");
     // A frame joins the document of the explorer's preview pane or the inspector's HTML view,
     // with `selected` selected in its own document; false for no such window or no view.
     bool AddFrameToView(bool inspector, int number, const std::string &selected);

@@ -11,7 +11,7 @@
 namespace outlook_host {
 
 COutlookInspector::COutlookInspector(CComPtr<IDispatch> item, LONG editorType,
-                                     std::function<std::string()> describe)
+                                     std::function<std::string()> describe, bool editing)
     : m_check(Recorder()), m_events(AddConnectionPoint(InspectorEvents::Iid)), m_item(std::move(item)),
       m_editorType(editorType), m_describe(std::move(describe))
 {
@@ -25,6 +25,10 @@ COutlookInspector::COutlookInspector(CComPtr<IDispatch> item, LONG editorType,
     if (editorType == olEditorHTML) {
         m_editor.Attach(new browser_host::CHtmlDocumentStandIn(Recorder()));
         m_view = std::make_unique<browser_host::CHtmlViewThread>(m_window, Recorder());
+        if (editing) {
+            m_editor->SetDesignMode("On");
+            m_view->OnDocument([](browser_host::CHtmlDocumentStandIn &document) { document.SetDesignMode("On"); });
+        }
     }
 }
 
@@ -46,11 +50,11 @@ HRESULT COutlookInspector::Activate()
     return S_OK;
 }
 
-bool COutlookInspector::SelectInView(const std::string &text)
+bool COutlookInspector::SelectInView(const std::string &text, const std::string &type)
 {
     if (!m_view)
         return false;
-    m_view->Select(text);
+    m_view->Select(text, type);
     return true;
 }
 

@@ -2,7 +2,8 @@
 // A window the host opens to show one item (a contact, a mail). It is a real top-level window
 // of class "rctrl_renwnd32", so an add-in that looks for the foreground item window finds it, and
 // its position is where the window is. An item opened in the HTML editor also gets a document and
-// a view on a thread of its own, in which tests select text as a user would. Once closed, the
+// a view on a thread of its own, in which tests select text as a user would; an item opened for
+// writing has both in design mode ("On"). Once closed, the
 // window and the item are gone and the calls that need them fail.
 
 #include "hosts/browser/HtmlDocumentStandIn.h"
@@ -25,7 +26,8 @@ public:
     inline static const char *const kWindowClass = "rctrl_renwnd32";
 
     // `describe` gives the text written after "Activate" in the host's record file.
-    COutlookInspector(CComPtr<IDispatch> item, LONG editorType, std::function<std::string()> describe);
+    COutlookInspector(CComPtr<IDispatch> item, LONG editorType, std::function<std::string()> describe,
+                      bool editing = false);
     ~COutlookInspector() override;
 
     HRESULT Activate() override;
@@ -43,7 +45,7 @@ public:
     void Close();
     bool Closed() const { return m_closed; }
     // Selects `text` in the HTML view, as a user's drag would; false for an item without a view.
-    bool SelectInView(const std::string &text);
+    bool SelectInView(const std::string &text, const std::string &type = "");
     // The HTML item's view; null for other items.
     browser_host::CHtmlViewThread *View() const { return m_view.get(); }
     HWND Window() const { return m_window; }

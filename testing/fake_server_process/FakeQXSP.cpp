@@ -6,8 +6,11 @@
 #include "hosts/standin/StandInFiles.h"
 #include "server_process/contract/RecordArray.h"
 
+#include "testing/support/Deadline.h"
+
 #include "platform/com/Apartment.h"
 #include "platform/com/ClassFactory.h"
+#include "platform/com/CoApi.h"
 
 #include <sstream>
 
@@ -74,9 +77,12 @@ HRESULT FillRecords(SAFEARRAY **array, REFGUID guid, const std::vector<Item> &it
 } // namespace
 
 CFakeQXSP::CFakeQXSP(LONG startCount)
-    : m_events(AddConnectionPoint(DIID__IQXSPEvents)), m_apartment(CApartment::Current()), m_startCount(startCount)
+    : m_events(AddConnectionPoint(DIID__IQXSPEvents)), m_apartment(CApartment::Current()),
+      m_startCount(startCount), m_release(CreateEvent(nullptr, TRUE, FALSE, nullptr))
 {
 }
+
+CFakeQXSP::~CFakeQXSP() { CloseHandle(m_release); }
 
 HRESULT CFakeQXSP::Answer(const char *method, const std::vector<CComVariant> &arguments)
 {
@@ -84,6 +90,8 @@ HRESULT CFakeQXSP::Answer(const char *method, const std::vector<CComVariant> &ar
     for (std::size_t i = 0; i < arguments.size(); ++i)
         line += (i == 0 ? " " : "|") + qxsp_test::VariantText(arguments[i]);
     m_calls.push_back(line);
+    if (m_state.held.erase(method))
+        Hold();
     // Each scripted event comes once, before the next answer of its method.
     for (auto during = m_state.during.find(method); during != m_state.during.end();
          during = m_state.during.find(method)) {
@@ -92,6 +100,18 @@ HRESULT CFakeQXSP::Answer(const char *method, const std::vector<CComVariant> &ar
         FireLine(event);
     }
     return m_state.Answer(method);
+}
+
+void CFakeQXSP::Hold()
+{
+    // The object stays alive while its call waits, whatever its clients release meanwhile.
+    AddRef();
+    ++m_held;
+    DWORD index = 0;
+    CoWaitForMultipleHandles(0, 6 * testing_support::PromptMs(), 1, &m_release, &index);
+    if (--m_held == 0)
+        ResetEvent(m_release);
+    Release();
 }
 
 bool CFakeQXSP::FireEvent(DISPID dispid, std::vector<CComVariant> args)
@@ -437,6 +457,22 @@ HRESULT CFakeQXSP::GetStartCount(LONG *count)
     if (!count)
         return E_POINTER;
     *count = m_startCount;
+    return S_OK;
+}
+
+HRESULT CFakeQXSP::GetHeld(LONG *count)
+{
+    if (!count)
+        return E_POINTER;
+    *count = m_held;
+    return S_OK;
+}
+
+HRESULT CFakeQXSP::ReleaseHeld()
+{
+    if (m_held == 0)
+        return S_FALSE;
+    SetEvent(m_release);
     return S_OK;
 }
 

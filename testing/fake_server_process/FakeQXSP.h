@@ -22,6 +22,7 @@
 #include "server_process/contract/IQXSP.h"
 
 #include "platform/com/ConnectionPoint.h"
+#include "platform/sync/Waitable.h"
 
 #include <memory>
 
@@ -86,11 +87,18 @@ public:
     HRESULT GetSinkCount(LONG *count) override;
     HRESULT GetProcessId(LONG *pid) override;
     HRESULT GetStartCount(LONG *count) override;
+    HRESULT GetHeld(LONG *count) override;
+    HRESULT ReleaseHeld() override;
+
+    ~CFakeQXSP() override;
 
 private:
     // Records the call of `method` with its [in] arguments, fires the events scripted to come
     // before its answer, and gives its scripted answer.
     HRESULT Answer(const char *method, const std::vector<CComVariant> &arguments = {});
+    // Waits, serving every other call, until the test releases the held calls (or a bound far
+    // beyond any test's wait passed, so that a test that never releases leaves no fake behind).
+    void Hold();
     // Fires one event to every sink (nothing before the first cookie): true when fired.
     bool FireEvent(DISPID dispid, std::vector<CComVariant> args);
     bool FireLine(const std::string &line);
@@ -104,6 +112,8 @@ private:
     std::vector<std::string> m_calls;
     LONG m_cookies = 0;
     LONG m_fired = 0;
+    LONG m_held = 0;
+    HANDLE m_release; // set by ReleaseHeld while calls are held
 };
 
 // The creator of the class's one object (a singleton class factory's).

@@ -233,6 +233,16 @@ bool ParseDuring(const std::string &rest, Step &step, std::string &why)
     return true;
 }
 
+bool ParseHold(const std::string &rest, Step &step, std::string &why)
+{
+    if (!IsMethod(rest)) {
+        why = "no IQXSP method '" + rest + "'";
+        return false;
+    }
+    step = [rest](SFakeQXSPState &state) { state.held.insert(rest); };
+    return true;
+}
+
 struct SKeyword {
     const char *keyword;
     std::function<bool(const std::string &rest, Step &step, std::string &why)> parse;
@@ -319,6 +329,7 @@ const std::vector<SKeyword> &Keywords()
              });
          }},
         {"during", ParseDuring},
+        {"hold", ParseHold},
     };
     return keywords;
 }

@@ -29,6 +29,9 @@
 //                                the state that RequestFullUpdate fires (FLAG true or false;
 //                                voice-mail values as VARIANT_BOOL numbers, -1 or 0)
 //   during METHOD|EVENT LINE     fires the event once, before the method's next answer
+//   hold METHOD                  the method's next call is recorded, then held: the fake serves
+//                                every other call meanwhile, and answers it (as scripted) once
+//                                the test releases it (IFakeQXSPControl::ReleaseHeld)
 //
 // To add an instruction: one row of the keyword table in FakeQXSPScript.cpp, with its parser, and
 // its line here.

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,7 @@ struct SFakeQXSPState {
     std::map<LONG, std::string> strings;          // GetLocalizedString; E_FAIL for any other id
     SFakeFullState full;
     std::multimap<std::string, std::string> during; // method -> an event line fired once before it answers
+    std::set<std::string> held;                     // methods whose next answer waits for the test's release
 
     HRESULT Answer(const std::string &method) const
     {

@@ -104,6 +104,8 @@ LONG CFakeServerControl::Fired() { return Number(&IFakeQXSPControl::GetFired); }
 LONG CFakeServerControl::SinkCount() { return Number(&IFakeQXSPControl::GetSinkCount); }
 LONG CFakeServerControl::ProcessId() { return Number(&IFakeQXSPControl::GetProcessId); }
 LONG CFakeServerControl::StartCount() { return Number(&IFakeQXSPControl::GetStartCount); }
+LONG CFakeServerControl::Held() { return Number(&IFakeQXSPControl::GetHeld); }
+HRESULT CFakeServerControl::ReleaseHeld() { return m_control ? m_control->ReleaseHeld() : E_POINTER; }
 
 std::vector<std::string> CFakeServerControl::Calls()
 {

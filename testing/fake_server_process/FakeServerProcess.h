@@ -63,6 +63,9 @@ public:
     LONG SinkCount();
     LONG ProcessId();
     LONG StartCount();
+    // The calls held now (script "hold METHOD"), and their release.
+    LONG Held();
+    HRESULT ReleaseHeld();
 
     IFakeQXSPControl *operator->() const { return m_control; }
 

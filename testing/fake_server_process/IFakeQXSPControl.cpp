@@ -20,6 +20,8 @@ public:
     HRESULT GetSinkCount(LONG *count) override { return Call(7, count); }
     HRESULT GetProcessId(LONG *pid) override { return Call(8, pid); }
     HRESULT GetStartCount(LONG *count) override { return Call(9, count); }
+    HRESULT GetHeld(LONG *count) override { return Call(10, count); }
+    HRESULT ReleaseHeld() override { return Call(11); }
 };
 
 } // namespace
@@ -41,6 +43,8 @@ const SInterfaceTable &IFakeQXSPControl::Table()
             DispMember<&I::GetSinkCount>("GetSinkCount", 7),
             DispMember<&I::GetProcessId>("GetProcessId", 8),
             DispMember<&I::GetStartCount>("GetStartCount", 9),
+            DispMember<&I::GetHeld>("GetHeld", 10),
+            DispMember<&I::ReleaseHeld>("ReleaseHeld", 11),
         },
     };
     return table;

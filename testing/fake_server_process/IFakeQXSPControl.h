@@ -19,6 +19,8 @@
 //   GetSinkCount(n)         the sinks advised now.
 //   GetProcessId(pid), GetStartCount(n)   the fake's process, and how many fakes have started
 //                           under this state root (1 for the first).
+//   GetHeld(n)              the calls held now (script "hold METHOD"), each waiting for:
+//   ReleaseHeld()           lets every held call answer; S_FALSE when none is held.
 //
 // To add a control: a method here, its row in Table(), its line in the proxy class
 // (IFakeQXSPControl.cpp), and its body in CFakeQXSP.
@@ -41,6 +43,8 @@ struct IFakeQXSPControl : IDispatch {
     virtual HRESULT GetSinkCount(LONG *count) = 0;
     virtual HRESULT GetProcessId(LONG *pid) = 0;
     virtual HRESULT GetStartCount(LONG *count) = 0;
+    virtual HRESULT GetHeld(LONG *count) = 0;
+    virtual HRESULT ReleaseHeld() = 0;
 };
 
 // Registers the contract's types and the control interface with its proxy class in this process

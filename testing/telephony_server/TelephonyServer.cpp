@@ -1,4 +1,5 @@
 #include "testing/telephony_server/TelephonyServer.h"
+#include "testing/telephony_server/KTPEvents.h"
 #include "testing/support/Deadline.h"
 
 #include "testing/tls/TlsServerSession.h"
@@ -186,6 +187,18 @@ bool TelephonyServer::SendDocument(Stream &stream, const std::string &document)
 {
     std::lock_guard lock(m_sendLock);
     return stream.Send(document + '\0');
+}
+
+bool TelephonyServer::ReportDoNotDisturb(bool on)
+{
+    m_scenario.Services().SetServiceAnswer("UserDoNotDisturbGetRequest", std::string("<isActive>") +
+                                                                             (on ? "true" : "false") +
+                                                                             "</isActive><ringSplash>false</ringSplash>");
+    SProfileUpdate profile;
+    if (!Push(ProfileUpdateDocument(profile)))
+        return false;
+    profile.dnd = true;
+    return Push(ProfileUpdateDocument(profile));
 }
 
 bool TelephonyServer::Push(const std::string &document)

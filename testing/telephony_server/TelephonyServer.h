@@ -38,6 +38,11 @@ public:
 
     // Sends a document to the newest connection; false when there is none.
     bool Push(const std::string &document);
+    // Reports the do-not-disturb service as the hosted server does after a change: the service
+    // reads as `on`, and the line's profile updates carry its indication (the first one gives the
+    // user's capabilities), on which the client reads the service back. False when no client is
+    // connected.
+    bool ReportDoNotDisturb(bool on);
     // Ends every connection at once, as a network failure would; later connections are served.
     void DropConnections();
     // The documents the clients sent so far, in order.

@@ -7,7 +7,8 @@
 // The TLS certificate is issued for "localhost" by a CA made for this run; --ca-file writes that
 // CA (PEM) for the client to trust. Each --contact is a row of the group directory and of the
 // directory that searches reach (the default rows when none is given). A line "incoming NUMBER
-// [NAME]" on standard input rings the user's line.
+// [NAME]" on standard input rings the user's line; "dnd on" or "dnd off" reports the
+// do-not-disturb service as changed.
 
 #include "testing/telephony_server/TelephonyServer.h"
 
@@ -86,6 +87,9 @@ int main(int argc, char **argv)
         if (command == "incoming" && !number.empty()) {
             const bool rung = server.Push(server.Scenario().Calls().IncomingCall(number, name));
             std::cout << (rung ? "ringing " : "no client for ") << number << std::endl;
+        } else if (command == "dnd" && (number == "on" || number == "off")) {
+            const bool reported = server.ReportDoNotDisturb(number == "on");
+            std::cout << (reported ? "do-not-disturb " : "no client for do-not-disturb ") << number << std::endl;
         }
     }
     return 0;

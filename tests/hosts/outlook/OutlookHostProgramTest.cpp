@@ -37,7 +37,7 @@ TEST_F(OutlookHostProgramTest, ServesItsApplicationWhileItRunsAndTakesCommands)
     }
     // A line it cannot parse is named, and changes nothing.
     const std::vector<std::string> wrong = {"bogus", "select 9 0A1B", "mail purple", "activate",
-                                            "folder 1 Inbox"};
+                                            "folder 1 Drafts"};
     int line = 0;
     for (const std::string &each : wrong) {
         outlook.Send(each);

@@ -140,6 +140,46 @@ TEST_F(OutlookHostTest, SelectingAContactFiresSelectionChangeWithTheContact)
     EXPECT_EQ(host.Select(7, {"0A1B"}), E_INVALIDARG);
 }
 
+// An explorer shows the Inbox, a folder of mail, and selects a mail item beside a contact.
+TEST_F(OutlookHostTest, TheInboxHoldsMailAndAMailItemCanBeSelected)
+{
+    COutlookHost &host = Start();
+    ASSERT_EQ(host.SwitchFolder(1, "Inbox"), S_OK);
+    EXPECT_EQ(host.Select(1, {COutlookHost::kMailItem, "0A1B"}), S_OK);
+    host.Run([&] {
+        CComPtr<_Explorer> explorer = App(host).ActiveExplorer();
+        EXPECT_EQ(explorer->GetCurrentFolder()->GetDefaultItemType(), olMailItem);
+        EXPECT_EQ(std::string(explorer->GetCurrentFolder()->GetName()), "Inbox");
+        CComPtr<Selection> selection = explorer->GetSelection();
+        ASSERT_EQ(selection->GetCount(), 2);
+        EXPECT_TRUE(As<_MailItem>(selection->Item(1)));
+        EXPECT_FALSE(As<_ContactItem>(selection->Item(1)));
+        EXPECT_TRUE(As<_ContactItem>(selection->Item(2)));
+    });
+    ASSERT_EQ(host.SwitchFolder(1, "Contacts"), S_OK);
+    host.Run([&] {
+        EXPECT_EQ(App(host).ActiveExplorer()->GetCurrentFolder()->GetDefaultItemType(), olContactItem);
+    });
+}
+
+// "fail <member>" fails a contact's getter of the member too, unrecorded.
+TEST_F(OutlookHostTest, AContactsGetterFailsByItsSwitch)
+{
+    COutlookHost &host = Start();
+    SetSwitches({"fail HomeTelephoneNumber"});
+    const std::size_t before = Records().size();
+    host.Run([&] {
+        CComPtr<_ContactItem> contact = As<_ContactItem>(App(host).GetNamespace("MAPI")->GetItemFromID("0A1B", ""));
+        ASSERT_TRUE(contact);
+        BSTR number = nullptr;
+        EXPECT_EQ(contact->get_HomeTelephoneNumber(&number), E_FAIL);
+        EXPECT_EQ(number, nullptr);
+        EXPECT_EQ(std::string(contact->GetMobileTelephoneNumber()), "555 0103");
+    });
+    const std::vector<std::string> records = Records();
+    EXPECT_EQ(std::count(records.begin() + static_cast<long>(before), records.end(), "HomeTelephoneNumber"), 0);
+}
+
 TEST_F(OutlookHostTest, AMailInspectorFiresNewInspectorAndItsItemGoesAtClose)
 {
     struct SCase {

@@ -14,7 +14,6 @@
 #include "testing/support/Deadline.h"
 #include "testing/support/RunProgram.h"
 #include "testing/support/StateRootFixture.h"
-#include "testing/telephony_server/KTPEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -160,15 +159,9 @@ TEST_F(ToolbarsEndToEndTest, TwoWindowsLogInDialHoldAndEndACallSurviveAKilledSer
     EXPECT_FALSE(Checked(1, kDoNotDisturbButton));
     ASSERT_TRUE(m_ui.ClickToolbarButton(Services(1), kDoNotDisturbButton));
     EXPECT_TRUE(m_telephony->WaitForReceived("UserDoNotDisturbModifyRequest"));
-    // The hosted server tells of the change as it does of any: do-not-disturb reads as on, and the
-    // line's next profile update carries its indication (the first one gives the user's
-    // capabilities), on which the server program reads the service back and reports it.
-    m_telephony->Scenario().Services().SetServiceAnswer("UserDoNotDisturbGetRequest",
-                                                        "<isActive>true</isActive><ringSplash>false</ringSplash>");
-    testing_telephony::SProfileUpdate profile;
-    ASSERT_TRUE(m_telephony->Push(testing_telephony::ProfileUpdateDocument(profile)));
-    profile.dnd = true;
-    ASSERT_TRUE(m_telephony->Push(testing_telephony::ProfileUpdateDocument(profile)));
+    // The hosted server tells of the change as it does of any, on which the server program reads
+    // the service back and reports it.
+    ASSERT_TRUE(m_telephony->ReportDoNotDisturb(true));
     EXPECT_TRUE(InBoth([&](int window) { return Checked(window, kDoNotDisturbButton); }));
 
     // The group directory asked for in the second window is shown there alone, with the

@@ -4,6 +4,7 @@
 // through the host's driver. Shared by the ribbon's and the contact inspectors' tests.
 #include "tests/outlook_addin/addin/AddinHostFixture.h"
 
+#include "platform/com/ConnectionPoint.h"
 #include "platform/outlook/OutlookContactStore.h"
 #include "platform/ui/ScriptedMessageBoxPresenter.h"
 
@@ -46,12 +47,20 @@ protected:
                         std::vector<std::string> switches = {})
     {
         EXPECT_EQ(m_control.Script(script), "");
+        m_version = version;
         switches.push_back("version=" + version);
         // Each Outlook run's add-in starts the log afresh.
         COutlookHost &host = StartOutlook(switches);
         EXPECT_TRUE(Eventually([] { return Occurrences(Log(), Entry("OnConnection3", "End")) == 1; }));
         m_control.ClearCalls();
         return host;
+    }
+
+    // The stand-in's switches from now on, beside the version Outlook started with.
+    void Switches(std::vector<std::string> lines) const
+    {
+        lines.push_back("version=" + m_version);
+        outlook_host::Files().SetSwitches(lines);
     }
 
     // The records the stand-in wrote from the `from`th on.
@@ -72,7 +81,23 @@ protected:
         return dialled;
     }
 
+    // The sinks advised on `source` for the events `iid`. The connection point is read directly
+    // (its own lock guards it), so this also works once Outlook has ended.
+    static std::size_t AdvisedSinks(IUnknown *source, REFIID iid)
+    {
+        auto *container = dynamic_cast<CConnectionPointContainerImpl *>(source);
+        CComPtr<IConnectionPoint> point;
+        if (!container || FAILED(container->CConnectionPointContainerImpl::FindConnectionPoint(iid, &point)))
+            return 0;
+        auto *points = dynamic_cast<CConnectionPoint *>(point.p());
+        std::size_t advised = 0;
+        for (std::size_t slot = 0; points && slot < points->SlotCount(); ++slot)
+            advised += points->SinkAt(slot) != nullptr;
+        return advised;
+    }
+
     CScriptedMessageBoxPresenter m_boxes;
+    std::string m_version;
 };
 
 } // namespace addin_host_test

@@ -8,7 +8,6 @@
 #include "hosts/outlook/OfficeCommandBars.h"
 
 #include "platform/com/ComQIPtr.h"
-#include "platform/com/ConnectionPoint.h"
 #include "platform/office/CommandBars.h"
 
 #include <map>
@@ -112,21 +111,6 @@ protected:
             bar.PutLeft(left);
             bar.PutTop(top);
         });
-    }
-
-    // The sinks advised on `source` for the events `iid`. The connection point is read directly
-    // (its own lock guards it), so this also works once Outlook has ended.
-    static std::size_t AdvisedSinks(IUnknown *source, REFIID iid)
-    {
-        auto *container = dynamic_cast<CConnectionPointContainerImpl *>(source);
-        CComPtr<IConnectionPoint> point;
-        if (!container || FAILED(container->CConnectionPointContainerImpl::FindConnectionPoint(iid, &point)))
-            return 0;
-        auto *points = dynamic_cast<CConnectionPoint *>(point.p());
-        std::size_t advised = 0;
-        for (std::size_t slot = 0; points && slot < points->SlotCount(); ++slot)
-            advised += points->SinkAt(slot) != nullptr;
-        return advised;
     }
 
     // The inspector (its Close and Activate) and its bar's pop-up buttons (their clicks).

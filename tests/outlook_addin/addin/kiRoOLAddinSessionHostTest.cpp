@@ -124,7 +124,8 @@ protected:
 // Each state sets the login button, the phone-number box, the Dial Contact pop-up, the login face
 // and the call history button by its row (a blank: as it was, shown once with each control set
 // on and once off beforehand); the services buttons and the search box follow the session with
-// the services state (logged in, here).
+// the services state (logged in, here). Logged in, the pop-up follows the explorer's selection:
+// nothing is selected, so it is off.
 TEST_F(kiRoOLAddinSessionHostTest, EachSessionStateSetsTheBarsByItsRow)
 {
     COutlookHost &host = Start({kVersion14}, kQuietFullUpdate);
@@ -138,7 +139,7 @@ TEST_F(kiRoOLAddinSessionHostTest, EachSessionStateSetsTheBarsByItsRow)
     };
     const SRow rows[] = {
         {5, On, Off, Off, 153, Off},   {1, Off, Off, Off, 0, Off},     {0, On, Off, Off, 155, Off},
-        {3, Off, Off, Off, 0, Off},    {2, On, On, Kept, 129, Kept},   {4, Kept, Kept, Kept, 0, Kept},
+        {3, Off, Off, Off, 0, Off},    {2, On, On, Off, 129, Kept},   {4, Kept, Kept, Kept, 0, Kept},
     };
     const char *const services[] = {"kiRo Services: SERVICES", "kiRo Services: SPEED DIAL",
                                     "kiRo Services: PERSONAL DIR", "kiRo Services: GROUP DIR",

@@ -1,7 +1,13 @@
+#include "testing/fake_server_process/FakeServerProgramFixture.h"
 #include "testing/fake_server_process/InProcessFakeFixture.h"
 #include "testing/qxsp_events/EventSink.h"
+#include "testing/support/Deadline.h"
+
+#include "platform/com/CoApi.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 
 namespace fake_sp_test {
@@ -64,6 +70,7 @@ TEST_F(FakeQXSPTest, AScriptWithALineItCannotParseIsRefusedWholeNamingTheLine)
                                                         "takes 2 arguments, not 1"},
         {"user bob\nservice 13|1", "line 2 'service 13|1': the full update fires the services 0 to 12"},
         {"user bob\nhistory-lower-bound one", "line 2 'history-lower-bound one': 'one' is not a number"},
+        {"user bob\nhold Dial", "line 2 'hold Dial': no IQXSP method 'Dial'"},
     };
     for (const SCase &c : cases) {
         EXPECT_EQ(m_control.Script(c.script), c.refusal);
@@ -146,6 +153,46 @@ TEST_F(FakeQXSPTest, AnEventScriptedDuringAMethodComesOnceBeforeItsAnswer)
     EXPECT_EQ(m_server->DialNumber(number), E_FAIL);
     SysFreeString(number);
     EXPECT_EQ(m_sink->Events(), Lines{"OnShowHTML page.html|1"});
+}
+
+// The fake as the program qx-fake-sp: a held call waits, while the fake serves its other clients,
+// until one of them releases it; it answers as scripted then, and only its next call was held.
+class FakeQXSPProgramTest : public testing_fake_sp::FakeServerProgramTest {};
+
+TEST_F(FakeQXSPProgramTest, AHeldCallAnswersOnceAnotherClientReleasesIt)
+{
+    ASSERT_EQ(m_control.Script("user bob\nhold GetUserName"), "");
+    EXPECT_EQ(m_control.ReleaseHeld(), S_FALSE) << "nothing is held yet";
+    CComPtr<IQXSP> server;
+    ASSERT_EQ(m_control->QueryInterface(IID_IQXSP, reinterpret_cast<void **>(&server)), S_OK);
+
+    Lines seenWhileHeld;
+    HRESULT released = E_FAIL;
+    std::thread other([&] {
+        CoInitialize(nullptr);
+        {
+            testing_fake_sp::CFakeServerControl control;
+            const auto held = [&] { return control.Held() == 1; };
+            if (control.Connect() == S_OK && testing_support::Eventually(held)) {
+                seenWhileHeld = control.Calls();
+                released = control.ReleaseHeld();
+            }
+        }
+        CoUninitialize();
+    });
+    BSTR name = nullptr;
+    const HRESULT asked = server->GetUserName(&name);
+    other.join();
+    EXPECT_EQ(asked, S_OK);
+    EXPECT_EQ(BstrToUtf8(name), "bob");
+    SysFreeString(name);
+    EXPECT_EQ(seenWhileHeld, Lines{"GetUserName"});
+    EXPECT_EQ(released, S_OK);
+    EXPECT_EQ(m_control.Held(), 0);
+
+    ASSERT_EQ(server->GetUserName(&name), S_OK); // answered at once
+    SysFreeString(name);
+    EXPECT_EQ(m_control.Calls(), (Lines{"GetUserName", "GetUserName"}));
 }
 
 } // namespace fake_sp_test

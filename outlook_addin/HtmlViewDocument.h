@@ -1,0 +1,27 @@
+#pragma once
+// The document of an HTML view window of Outlook (a mail's or the preview pane's), reached as
+// another thread reaches it: the registered message "WM_HTML_GETOBJECT" sent to the window, its
+// answer turned into a pointer by the accessibility library's ObjectFromLresult.
+
+#include "platform/browser/WebBrowser.h"
+#include "platform/ui/Messages.h"
+
+// "OLEACC.DLL" loaded for as long as the object lives.
+class COleAccLibrary {
+public:
+    COleAccLibrary();
+    ~COleAccLibrary();
+    COleAccLibrary(const COleAccLibrary &) = delete;
+    COleAccLibrary &operator=(const COleAccLibrary &) = delete;
+
+    bool Loaded() const { return m_module != nullptr; }
+    // The document of the view window; null when the window gives none, also when its thread
+    // hangs or does not answer within 1000 ms.
+    CComPtr<IHTMLDocument2> ViewDocument(HWND view) const;
+
+private:
+    HMODULE m_module;
+};
+
+// True while the document is being edited (its designMode is "On"), and when that cannot be read.
+bool IsBeingEdited(IHTMLDocument2 *document);
