@@ -89,11 +89,12 @@ HRESULT CQXTBProxy2::GetLocalizedString(UINT resourceId, BSTR *text)
 {
     if (!m_core.IsConnected())
         return S_FALSE;
+    // The server fails when it has no language library; the add-in then takes its own text.
     try {
-        m_core.Forward(&IQXSP::GetLocalizedString, static_cast<LONG>(resourceId), text);
+        return m_core.Forward(&IQXSP::GetLocalizedString, static_cast<LONG>(resourceId), text);
     } catch (...) {
+        return S_OK;
     }
-    return S_OK;
 }
 
 HRESULT CQXTBProxy2::KeepSPAlive()

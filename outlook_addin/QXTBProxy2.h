@@ -6,7 +6,7 @@
 // its sink (QXSPEventSink.h). Where the Outlook proxy answers otherwise than the toolbars':
 //  - OLAllContacts answers E_NOTIMPL;
 //  - ToggleAnywhereLocation calls the server object without taking the lock (S_FALSE without one);
-//  - GetLocalizedString answers S_OK whenever connected, whatever the server call did;
+//  - GetLocalizedString answers S_OK when the server call throws (a failing answer passes as it is);
 //  - Disconnect logs its steps, always drops the connection and answers S_OK; from its start no
 //    event reaches the target until the next Connect.
 //

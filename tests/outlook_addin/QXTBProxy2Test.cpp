@@ -28,7 +28,7 @@ using testing_clients::SText;
 using SOutputs = testing_clients::SOutputs<LONG>;
 
 // What a connected method answers when the server method fails.
-enum class EFailure { Passed, NotCalled, AnsweredOk };
+enum class EFailure { Passed, NotCalled };
 
 struct SMethod {
     const char *name;
@@ -134,9 +134,9 @@ const std::vector<SMethod> &Methods()
          EOutput::Untouched, "GetAnywhereLocations", S_OK, pass},
         {"ToggleAnywhereLocation", [](P &p, O &) { return p.ToggleAnywhereLocation(SText("555")); }, S_FALSE,
          EOutput::None, "ToggleAnywhereLocation 555", S_OK, pass},
-        // The fake has no text 1001 and fails; the proxy answers S_OK all the same.
+        // The fake's text 1001 is scripted by the test that runs every method.
         {"GetLocalizedString", [](P &p, O &o) { return p.GetLocalizedString(1001, &o.text); }, S_FALSE,
-         EOutput::Untouched, "GetLocalizedString 1001", S_OK, EFailure::AnsweredOk},
+         EOutput::Untouched, "GetLocalizedString 1001", S_OK, pass},
         {"Disconnect", [](P &p, O &) { return p.Disconnect(); }, S_OK, EOutput::None, nullptr, S_OK, none},
     };
     return methods;
@@ -246,6 +246,7 @@ TEST_F(QXTBProxy2Test, ConnectedEveryMethodForwardsWithItsArgumentsAndReturnsThe
     ASSERT_EQ(proxy->Connect(), S_OK);
     const std::string cookie = std::to_string(proxy->GetDisplayCookie());
     EXPECT_EQ(cookie, "2");
+    Script("string 1001|Anrufen");
     for (const SMethod &method : Methods()) {
         if (!method.recorded)
             continue;

@@ -32,8 +32,9 @@ protected:
     }
 };
 
-// From the server for another language than "en_US", from the library's own table otherwise; a
-// proxy that cannot ask (not connected yet, or no server class to connect to) gives "".
+// From the server for another language than "en_US", from the library's own table for "en_US" or
+// when the server fails; a proxy that cannot ask (not connected yet, or no server class to connect
+// to) gives "".
 TEST_F(kiRoOLAddinTest, LoadLocalizedStringAsksTheServerOnlyForAnotherLanguage)
 {
     struct SCase {
@@ -50,6 +51,10 @@ TEST_F(kiRoOLAddinTest, LoadLocalizedStringAsksTheServerOnlyForAnotherLanguage)
         {"English, an id the table lacks", "en_US", true, true, 99999, std::nullopt, false},
         {"another language from the server", "fr_FR", true, true, 115, "&Composer", true},
         {"another language before the proxy is connected", "fr_FR", false, true, 115, "", false},
+        // The fake fails an id it has no text for, as the server fails when it has no library for
+        // the language; no language set at all is such a language.
+        {"another language the server fails", "fr_FR", true, true, 10071, "Logged in as: ", true},
+        {"no language set, the server fails", "", true, true, 10071, "Logged in as: ", true},
         {"another language without the server's class", "fr_FR", true, false, 115, "", false},
     };
     for (const SCase &c : cases) {

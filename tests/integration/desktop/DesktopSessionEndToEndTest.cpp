@@ -63,6 +63,8 @@ TEST_F(DesktopSessionEndToEndTest, TheScriptedSessionReachesEveryClientAndTheSer
 
     // Each client showed the logged-in state, the calls coming and going, and the page asked for.
     EXPECT_TRUE(Showed(session, "outlook", {"kiRo Services: LOGIN: enabled, face 129"}));
+    // No language is set: the add-in's own English texts.
+    EXPECT_TRUE(Showed(session, "outlook", {"kiRo Services: LOGIN: ", "tip \"Logged in as: " + std::string(kUser) + "\""}));
     EXPECT_TRUE(Showed(session, "outlook", {"kiRo Call Control : LINES", "5551234 [Active]"}));
     EXPECT_TRUE(Showed(session, "outlook", {"kiRo Call Control : LINES", "Carol Caller [Incoming]"}));
     EXPECT_TRUE(Showed(session, "browser", {"page ", "/SearchResults.html", "Ann Smith", "Annabel Outlook"}));

@@ -339,18 +339,28 @@ TEST_F(kiRoOLAddinServicesHostTest, TheOptionsAndServicesButtonsFollowTheirDialo
         }
 }
 
-// The login button's tooltip: with the user's name or without, logged in or not.
+// The login button's tooltip: with the user's name or without, logged in or not; in another
+// language the server's text, and the add-in's own where the server has none (no language library
+// for the language, or no language set).
 TEST_F(kiRoOLAddinServicesHostTest, TheLoginButtonsTooltipNamesTheUserAndTheSession)
 {
     struct SCase {
+        const char *language;
         const char *script;
         const char *tooltip;
         const char *step; // with a name 3, without one 4
     };
-    for (const SCase &c : {SCase{"user ann\n", "Log in as: ann", "3"}, SCase{"", "Log in", "4"},
-                           SCase{"user ann\nsession 2\n", "Logged in as: ann", "3"},
-                           SCase{"session 2\n", "Logged in", "4"}}) {
-        SCOPED_TRACE(c.script);
+    for (const SCase &c : {SCase{"en_US", "user ann\n", "Log in as: ann", "3"}, SCase{"en_US", "", "Log in", "4"},
+                           SCase{"en_US", "user ann\nsession 2\n", "Logged in as: ann", "3"},
+                           SCase{"en_US", "session 2\n", "Logged in", "4"},
+                           SCase{"de_DE", "user ann\nsession 2\nstring 10071|Angemeldet als: \n",
+                                 "Angemeldet als: ann", "3"},
+                           SCase{"de_DE", "user ann\nsession 2\n", "Logged in as: ann", "3"},
+                           SCase{"", "user ann\n", "Log in as: ann", "3"}}) {
+        SCOPED_TRACE(testing::Message() << c.language << " " << c.script);
+        testing_support::SeedRegistry(std::string("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language]\n"
+                                                  "\"langExt\"=\"") +
+                                      c.language + "\"\n");
         COutlookHost &host = Start(c.script);
         EXPECT_EQ(See(host, kLoginTag).tooltip, c.tooltip);
         const std::string log = Log();
