@@ -104,13 +104,10 @@ long HostWithoutAddInGrowth()
 
 int Measure()
 {
-    const bench_run::CStateRoot root("qx-outlook-bars-bench");
-    if (!root.Ready())
+    bench_outlook::COutlookBenchSetUp setUp("qx-outlook-bars-bench");
+    if (!setUp.Ready())
         return 1;
-    testing_fake_sp::CFakeServerControl control;
-    if (!bench_fake_sp::StartFakeServer(control))
-        return 1;
-    bench_outlook::SeedUserAndOutlook();
+    testing_fake_sp::CFakeServerControl &control = setUp.Control();
 
     const long floorGrowth = HostWithoutAddInGrowth();
     bench_outlook::RegisterAddin(QX_OUTLOOK_ADDIN_LIBRARY);

@@ -63,13 +63,10 @@ SRun FeedEvents(testing_fake_sp::CFakeServerControl &control, int listed)
 
 int Measure()
 {
-    const bench_run::CStateRoot root("qx-outlook-call-events-bench");
-    if (!root.Ready())
+    bench_outlook::COutlookBenchSetUp setUp("qx-outlook-call-events-bench");
+    if (!setUp.Ready())
         return 1;
-    testing_fake_sp::CFakeServerControl control;
-    if (!bench_fake_sp::StartFakeServer(control))
-        return 1;
-    bench_outlook::SeedUserAndOutlook();
+    testing_fake_sp::CFakeServerControl &control = setUp.Control();
     // The user is logged in; the active-call history names the first two calls.
     if (!control.Script("session 2\nhistory 0|c1\nhistory 1|c2\n").empty())
         throw std::runtime_error("the fake refused the script");

@@ -155,13 +155,10 @@ double RoundTripMs(COutlookHost &host)
 
 int Measure()
 {
-    const bench_run::CStateRoot root("qx-outlook-dial-items-bench");
-    if (!root.Ready())
+    bench_outlook::COutlookBenchSetUp setUp("qx-outlook-dial-items-bench");
+    if (!setUp.Ready())
         return 1;
-    testing_fake_sp::CFakeServerControl control;
-    if (!bench_fake_sp::StartFakeServer(control))
-        return 1;
-    bench_outlook::SeedUserAndOutlook();
+    testing_fake_sp::CFakeServerControl &control = setUp.Control();
     StoreContact();
     if (!control.Script("session 2\n").empty())
         throw std::runtime_error("the fake refused the script");
