@@ -74,7 +74,38 @@ bool ContainsUpper(const std::u16string &candidate, const std::u32string &wanted
     return false;
 }
 
+// The room made for a new contact's attributes: as many as a directory's contact usually has.
+constexpr std::size_t kUsualAttributes = 8;
+
+// Where the name is in the attributes (sorted by name), or where it would go.
+template <class Attributes> auto FindName(Attributes &attributes, const std::string &name)
+{
+    return std::lower_bound(attributes.begin(), attributes.end(), name,
+                            [](const auto &attribute, const std::string &wanted) { return attribute.first < wanted; });
+}
+
+// Appends the name escaped as an element name, as wide text.
+void AppendElementName(std::u16string &xml, const std::string &name)
+{
+    AppendUtf8AsUtf16(xml, CUtils::EscapeXml(name));
+}
+
 } // namespace
+
+CQXContact::CXmlCache::CXmlCache(const CXmlCache &other)
+{
+    if (const std::u16string *text = other.Get())
+        m_text.store(new std::u16string(*text), std::memory_order_release);
+}
+
+const std::u16string &CQXContact::CXmlCache::Store(std::u16string text)
+{
+    auto stored = std::make_unique<std::u16string>(std::move(text));
+    std::u16string *expected = nullptr;
+    if (m_text.compare_exchange_strong(expected, stored.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+        return *stored.release();
+    return *expected; // another copy on another thread was first: its text is the same
+}
 
 CQXContact::CQXContact() : m_data(std::make_shared<SData>()) {}
 
@@ -90,11 +121,19 @@ void CQXContact::SetAttribute(const std::string &name, const std::string &value)
     SetAttributeBstr(name, Utf8ToUtf16(value));
 }
 
-void CQXContact::SetAttributeBstr(const std::string &name, const std::u16string &value)
+void CQXContact::SetAttributeBstr(const std::string &name, std::u16string value)
 {
     SData &data = Own();
-    data.attributes[name] = value;
-    data.cachedXml.clear();
+    const auto at = FindName(data.attributes, name);
+    if (at != data.attributes.end() && at->first == name) {
+        at->second = std::move(value);
+    } else if (data.attributes.empty()) {
+        data.attributes.reserve(kUsualAttributes);
+        data.attributes.emplace_back(name, std::move(value));
+    } else {
+        data.attributes.emplace(at, name, std::move(value));
+    }
+    data.xml.Clear();
 }
 
 std::string CQXContact::GetAttribute(const std::string &name) const
@@ -104,13 +143,14 @@ std::string CQXContact::GetAttribute(const std::string &name) const
 
 std::u16string CQXContact::GetAttributeBstr(const std::string &name) const
 {
-    auto found = m_data->attributes.find(name);
-    return found == m_data->attributes.end() ? std::u16string() : found->second;
+    const auto found = FindName(m_data->attributes, name);
+    return found == m_data->attributes.end() || found->first != name ? std::u16string() : found->second;
 }
 
 std::vector<std::string> CQXContact::GetAttributeNames() const
 {
     std::vector<std::string> names;
+    names.reserve(m_data->attributes.size());
     for (const auto &[name, value] : m_data->attributes)
         names.push_back(name);
     return names;
@@ -153,8 +193,15 @@ const std::u16string &CQXContact::WriteXml()
     static const std::u16string none;
     if (m_data->attributes.empty())
         return none;
-    if (!m_data->cachedXml.empty())
-        return m_data->cachedXml;
+    // Built in the shared record, not in a copy of it: the contacts a directory holds and the
+    // results copied from them build their text once between them, when a page first needs it.
+    if (const std::u16string *text = m_data->xml.Get())
+        return *text;
+    return m_data->xml.Store(BuildXml());
+}
+
+std::u16string CQXContact::BuildXml() const
+{
     std::size_t size = 20;
     for (const auto &[name, value] : m_data->attributes)
         size += 2 * name.size() + 5 + ValueForXml(name, value).size();
@@ -162,14 +209,14 @@ const std::u16string &CQXContact::WriteXml()
     xml.reserve(size); // a directory of thousands builds one per contact: no regrowing
     xml = u"<Entry>\n";
     for (const auto &[name, value] : m_data->attributes) {
-        const std::u16string element = Utf8ToUtf16(CUtils::EscapeXml(name));
-        xml.append(u"<").append(element).append(u">");
-        xml.append(CUtils::EscapeXmlBstr(ValueForXml(name, value)));
-        xml.append(u"</").append(element).append(u">");
+        xml += u'<';
+        AppendElementName(xml, name);
+        xml += u'>';
+        CUtils::AppendEscapedXmlBstr(xml, ValueForXml(name, value));
+        xml += u"</";
+        AppendElementName(xml, name);
+        xml += u'>';
     }
     xml += u"\n</Entry>";
-    // Copies share the record: the text is cached in this contact's own one.
-    SData &data = Own();
-    data.cachedXml = std::move(xml);
-    return data.cachedXml;
+    return xml;
 }

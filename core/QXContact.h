@@ -1,11 +1,12 @@
 #pragma once
-// One entry of any directory: five dedicated display fields and a map of named values. The map
-// is ordered by byte-wise comparison of the names. The dedicated fields and the map are kept
-// apart; a directory that fills a contact sets both.
+// One entry of any directory: five dedicated display fields and a list of named values. The list
+// is ordered by byte-wise comparison of the names, each name once. The dedicated fields and the
+// list are kept apart; a directory that fills a contact sets both.
 
-#include <map>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CQXContact {
@@ -21,7 +22,7 @@ public:
 
     // Stores the UTF-8 value as wide text under `name`, replacing an earlier value.
     void SetAttribute(const std::string &name, const std::string &value);
-    void SetAttributeBstr(const std::string &name, const std::u16string &value);
+    void SetAttributeBstr(const std::string &name, std::u16string value);
     // The value as UTF-8; empty when the name is absent.
     std::string GetAttribute(const std::string &name) const;
     // The value; empty when the name is absent.
@@ -47,23 +48,47 @@ public:
     bool Matches(const std::u16string &text) const;
 
     // "<Entry>", a line feed, one element per attribute in name order, a line feed and
-    // "</Entry>"; empty for a contact without attributes. Built once and cached until an
-    // attribute changes.
+    // "</Entry>"; empty for a contact without attributes. Built on the first request and cached
+    // until an attribute changes; copies that share the record share the text too, whichever of
+    // them (on whichever thread) asks first.
     const std::u16string &WriteXml();
 
-    // Equal when both attribute maps hold the same names with equal values; the dedicated fields
+    // Equal when both attribute lists hold the same names with equal values; the dedicated fields
     // are not compared.
     bool operator==(const CQXContact &other) const { return m_data->attributes == other.m_data->attributes; }
 
 private:
+    // Sorted by name: a contact holds a handful, and a directory builds thousands of contacts, so
+    // one block each costs less than a tree node per value.
+    using Attributes = std::vector<std::pair<std::string, std::u16string>>;
+
+    // The XML text of a record, once built. Copies sharing the record may ask for it on several
+    // threads at once: the first text stored is kept, and stays until the record changes.
+    class CXmlCache {
+    public:
+        CXmlCache() = default;
+        CXmlCache(const CXmlCache &other);
+        CXmlCache &operator=(const CXmlCache &) = delete;
+        ~CXmlCache() { Clear(); }
+        // The text; null when not built yet.
+        const std::u16string *Get() const { return m_text.load(std::memory_order_acquire); }
+        // Stores the text unless one is there already; returns the stored one.
+        const std::u16string &Store(std::u16string text);
+        // Only while no other contact shares the record.
+        void Clear() { delete m_text.exchange(nullptr, std::memory_order_acq_rel); }
+
+    private:
+        std::atomic<std::u16string *> m_text{nullptr};
+    };
+
     struct SData {
         std::u16string firstName;
         std::u16string lastName;
         std::u16string fullName;
         std::u16string department;
         std::u16string description;
-        std::map<std::string, std::u16string> attributes;
-        std::u16string cachedXml; // empty: the next request builds the XML again
+        Attributes attributes;
+        CXmlCache xml;
     };
 
     // The record, made this contact's own first when copies share it.
@@ -72,6 +97,7 @@ private:
     // that have one, else the attribute's value.
     const std::u16string &ValueForXml(const std::string &name, const std::u16string &value) const;
     const std::u16string &ValueForMatch(const std::string &name, const std::u16string &value) const;
+    std::u16string BuildXml() const;
 
     std::shared_ptr<SData> m_data;
 };

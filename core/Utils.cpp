@@ -59,15 +59,21 @@ std::string KeepCharsOf(const std::string &text, const std::string &set)
 
 bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// Most texts (names, numbers) hold nothing to escape: they are used as they are.
+template <class String> bool NeedsXmlEscape(const String &text)
+{
+    using Char = typename String::value_type;
+    return std::any_of(text.begin(), text.end(),
+                       [](Char c) { return c == Char('&') || c == Char('<') || c == Char('>'); });
+}
+
 template <class String> String EscapeXmlText(const String &text)
 {
     using Char = typename String::value_type;
     const auto widen = [](const char *ascii) {
         return String(ascii, ascii + std::char_traits<char>::length(ascii));
     };
-    // Most texts (names, numbers) hold nothing to escape: one copy, no scan per character.
-    if (std::none_of(text.begin(), text.end(),
-                     [](Char c) { return c == Char('&') || c == Char('<') || c == Char('>'); }))
+    if (!NeedsXmlEscape(text))
         return text;
     String escaped = text;
     for (std::size_t at = escaped.find(widen("&nbsp;")); at != String::npos;
@@ -313,6 +319,14 @@ bool CUtils::ValidateEmailAddress(std::string &text)
 std::string CUtils::EscapeXml(const std::string &text) { return EscapeXmlText(text); }
 
 std::u16string CUtils::EscapeXmlBstr(const std::u16string &text) { return EscapeXmlText(text); }
+
+void CUtils::AppendEscapedXmlBstr(std::u16string &out, const std::u16string &text)
+{
+    if (NeedsXmlEscape(text))
+        out += EscapeXmlText(text);
+    else
+        out += text;
+}
 
 std::string CUtils::ServerTimeToLocalTime(const std::string &text)
 {

@@ -100,6 +100,8 @@ public:
     static std::string EscapeXml(const std::string &text);
     // The same on UTF-16 text.
     static std::u16string EscapeXmlBstr(const std::u16string &text);
+    // Appends EscapeXmlBstr(text) to `out` (without a copy of its own when nothing is escaped).
+    static void AppendEscapedXmlBstr(std::u16string &out, const std::u16string &text);
 
     // A server time stamp ("YYYY-MM-DDThh:mm:ss.000Z", or with "+hh:mm"/"-hh:mm" in place of
     // the "Z") as local time under the current TZ rules, still written with ".000Z". A text of

@@ -12,10 +12,13 @@ namespace {
 // The cols of a row; false when the row holds a child of another name.
 bool ReadRow(const XmlNode &row, std::vector<XmlNode> &cols)
 {
-    for (const XmlNode &col : row.childNodes()) {
+    // Walked in place: a snapshot of the children would be one more list per row.
+    for (XmlNode col = row.firstChild(); col;) {
         if (!IsNamedNoCase(col, "col"))
             return false;
-        cols.push_back(col);
+        XmlNode next = col.nextSibling();
+        cols.push_back(std::move(col));
+        col = std::move(next);
     }
     return true;
 }
@@ -32,6 +35,7 @@ bool ReadZRITable(const XmlNode &table, SZRITable &result)
     }
     for (; child && IsNamedNoCase(child, "row"); child = child.nextSibling()) {
         std::vector<XmlNode> cols;
+        cols.reserve(result.headings.size()); // a row has a col per heading: the room is made once
         if (ReadRow(child, cols))
             result.rows.push_back(std::move(cols));
     }

@@ -5,7 +5,8 @@
 
 namespace {
 
-// The records' non-empty fields and the attributes they become, in the records' field order.
+// The records' non-empty fields and the attributes they become, in the order of the attributes'
+// names: each one set then goes to the end of the contact's sorted list, none moves the others.
 struct SFieldAttribute {
     const char *attribute;
     const std::string &(CContactDetails::*narrow)() const;
@@ -14,19 +15,19 @@ struct SFieldAttribute {
 };
 
 const SFieldAttribute kFieldAttributes[] = {
-    {"FirstName", nullptr, &CContactDetails::GetFirstName, &CQXContact::SetFirstName},
-    {"LastName", nullptr, &CContactDetails::GetLastName, &CQXContact::SetLastName},
-    {"FullName", nullptr, &CContactDetails::GetName, &CQXContact::SetFullName},
-    {"ExtensionNumber", &CContactDetails::GetExtension, nullptr, nullptr},
     {"BusinessPhone", &CContactDetails::GetBusinessPhone, nullptr, nullptr},
-    {"MobilePhone", &CContactDetails::GetMobile, nullptr, nullptr},
-    {"HomePhone", &CContactDetails::GetHomePhone, nullptr, nullptr},
-    {"EMailAddress", &CContactDetails::GetEmailAddress, nullptr, nullptr},
+    {"DefaultPhone", &CContactDetails::GetPhoneNumber, nullptr, nullptr},
     {"Department", nullptr, &CContactDetails::GetDepartment, &CQXContact::SetDepartment},
     {"Description", nullptr, &CContactDetails::GetDescription, &CQXContact::SetDescription},
-    {"DefaultPhone", &CContactDetails::GetPhoneNumber, nullptr, nullptr},
-    {"SpeedDialKey", &CContactDetails::GetSpeedCode, nullptr, nullptr},
+    {"EMailAddress", &CContactDetails::GetEmailAddress, nullptr, nullptr},
+    {"ExtensionNumber", &CContactDetails::GetExtension, nullptr, nullptr},
+    {"FirstName", nullptr, &CContactDetails::GetFirstName, &CQXContact::SetFirstName},
+    {"FullName", nullptr, &CContactDetails::GetName, &CQXContact::SetFullName},
+    {"HomePhone", &CContactDetails::GetHomePhone, nullptr, nullptr},
+    {"LastName", nullptr, &CContactDetails::GetLastName, &CQXContact::SetLastName},
+    {"MobilePhone", &CContactDetails::GetMobile, nullptr, nullptr},
     {"PhonePrefix", &CContactDetails::GetPrefix, nullptr, nullptr},
+    {"SpeedDialKey", &CContactDetails::GetSpeedCode, nullptr, nullptr},
 };
 
 constexpr int kSpeedDial8 = 0;
@@ -134,11 +135,10 @@ int CQXZRIServerContactDirectory::AddContactsFromResponse(CContactList *list)
         return 0;
     CSingleLock lock(&m_lock);
     m_contacts.reserve(m_contacts.size() + list->GetCount());
-    for (std::size_t index = 0; index < list->GetCount(); ++index) {
-        CQXContact contact = ContactOf(*list->GetAt(index));
-        contact.WriteXml(); // built once here, then shared by every result copied from it
-        m_contacts.push_back(contact);
-    }
+    // Each contact's XML is built when a page first needs it, once for the contact and every
+    // result copied from it.
+    for (std::size_t index = 0; index < list->GetCount(); ++index)
+        m_contacts.push_back(ContactOf(*list->GetAt(index)));
     return static_cast<int>(list->GetCount());
 }
 

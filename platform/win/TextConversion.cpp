@@ -10,15 +10,17 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void AppendUtf16(std::u16string &out, char32_t code)
+// Writes the UTF-16 form of a code point at `next`; returns where the next unit goes.
+char16_t *WriteUtf16(char16_t *next, char32_t code)
 {
     if (code < 0x10000) {
-        out += static_cast<char16_t>(code);
+        *next++ = static_cast<char16_t>(code);
     } else {
         code -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (code >> 10));
-        out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+        *next++ = static_cast<char16_t>(0xD800 + (code >> 10));
+        *next++ = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
     }
+    return next;
 }
 
 // Decodes the UTF-16 character at `text[at]` and advances past it; U+FFFD for a lone surrogate.
@@ -79,10 +81,27 @@ std::optional<std::string> RunIconv(iconv_t descriptor, std::string_view input, 
 std::u16string Utf8ToUtf16(std::string_view text)
 {
     std::u16string out;
-    out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();)
-        AppendUtf16(out, DecodeUtf8(text, at));
+    AppendUtf8AsUtf16(out, text);
     return out;
+}
+
+void AppendUtf8AsUtf16(std::u16string &out, std::string_view text)
+{
+    // A UTF-8 text never takes more UTF-16 units than it has bytes: the room is made once and the
+    // units written in place (ASCII, most of any text, without a decoding call).
+    const std::size_t start = out.size();
+    out.resize(start + text.size());
+    char16_t *next = out.data() + start;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        if (lead < 0x80) {
+            *next++ = lead;
+            ++at;
+            continue;
+        }
+        next = WriteUtf16(next, DecodeUtf8(text, at));
+    }
+    out.resize(next - out.data());
 }
 
 std::string Utf16ToUtf8(std::u16string_view text)

@@ -209,7 +209,15 @@ std::string XmlNode::nodeName() const
 
 std::string XmlNode::text() const { return NodeText(checked()); }
 
-std::u16string XmlNode::textWide() const { return Utf8ToUtf16(text()); }
+std::u16string XmlNode::textWide() const
+{
+    // Most elements hold one text node: its content is converted as it stands, without a copy.
+    const xmlNodePtr node = checked();
+    const xmlNodePtr child = node->type == XML_ELEMENT_NODE ? node->children : nullptr;
+    if (child != nullptr && child->next == nullptr && child->type == XML_TEXT_NODE && child->content != nullptr)
+        return Utf8ToUtf16(reinterpret_cast<const char *>(child->content));
+    return Utf8ToUtf16(text());
+}
 
 void XmlNode::setText(const std::string &text)
 {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <locale>
 #include <memory>
+#include <thread>
+#include <vector>
 
 TEST(ContactDetailsTest, NewRecordIsEmptyWithNoSpeedDialKind)
 {
@@ -264,4 +266,34 @@ TEST(QXContactTest, WriteXmlIsCachedUntilAnAttributeChanges)
     contact.SetAttributeBstr("DefaultPhone", u"2");
     EXPECT_EQ(contact.WriteXml(),
               u"<Entry>\n<DefaultPhone>2</DefaultPhone><FullName>Cy</FullName>\n</Entry>");
+}
+
+// A directory's contacts and the results copied from them share one record; the text is built
+// when a page first needs it, by whichever copy asks first, on any thread.
+TEST(QXContactTest, CopiesShareTheXmlBuiltByTheFirstToAskAndAChangedCopyBuildsItsOwn)
+{
+    CQXContact source;
+    source.SetFullName(u"Ann");
+    source.SetAttribute("FullName", "Ann");
+    source.SetAttribute("DefaultPhone", "5550");
+    const std::u16string expected = u"<Entry>\n<DefaultPhone>5550</DefaultPhone><FullName>Ann</FullName>\n</Entry>";
+
+    std::vector<CQXContact> copies(4, source);
+    std::vector<const std::u16string *> built(copies.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < copies.size(); ++i)
+        threads.emplace_back([&, i] { built[i] = &copies[i].WriteXml(); });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const std::u16string *text : built) {
+        EXPECT_EQ(*text, expected);
+        EXPECT_EQ(text, built.front()); // one text for all
+    }
+    EXPECT_EQ(&source.WriteXml(), built.front());
+
+    CQXContact changed = copies[0];
+    changed.SetAttribute("DefaultPhone", "5551");
+    EXPECT_EQ(changed.WriteXml(), u"<Entry>\n<DefaultPhone>5551</DefaultPhone><FullName>Ann</FullName>\n</Entry>");
+    EXPECT_EQ(source.WriteXml(), expected);
+    EXPECT_EQ(copies[0].WriteXml(), expected);
 }

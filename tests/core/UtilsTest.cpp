@@ -120,6 +120,11 @@ TEST(UtilsTest, EdgeCaseTable)
     EXPECT_EQ(EmailCheck("a@b@c"), "false:");
     EXPECT_EQ(EmailCheck("a@b"), "true:a@b");
     EXPECT_EQ(CUtils::EscapeXmlBstr(u"R&D <é>&nbsp;"), u"R&amp;D &lt;é&gt;");
+    for (const std::u16string text : {u"R&D <é>&nbsp;", u"plain&nbsp;", u""}) {
+        std::u16string out = u"<a>";
+        CUtils::AppendEscapedXmlBstr(out, text);
+        EXPECT_EQ(out, u"<a>" + CUtils::EscapeXmlBstr(text));
+    }
 }
 
 TEST(UtilsTest, MatchNumberSuffix)

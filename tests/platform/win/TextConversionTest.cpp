@@ -23,6 +23,13 @@ TEST_P(Utf8DecodeTest, DecodesOrReplacesEachIllFormedPart)
     EXPECT_EQ(Utf8ToUtf16(GetParam().utf8), GetParam().utf16);
 }
 
+TEST_P(Utf8DecodeTest, AppendingGivesTheSameUnitsAfterTheTextAlreadyThere)
+{
+    std::u16string text = u"<x>";
+    AppendUtf8AsUtf16(text, GetParam().utf8);
+    EXPECT_EQ(text, u"<x>" + GetParam().utf16);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Utf8DecodeTest,
     ::testing::Values(Utf8Case{"Ascii", "Dial 42", u"Dial 42"},
