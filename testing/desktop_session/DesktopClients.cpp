@@ -16,6 +16,7 @@
 #include "platform/win/TextConversion.h"
 #include "testing/support/LibraryChecks.h"
 #include "testing/support/RunProgram.h"
+#include "testing/popup_control/PopupControlTest.h"
 #include "testing/support/StateRootFixture.h"
 
 #include <algorithm>
@@ -37,9 +38,11 @@ constexpr const char *kFirefoxEventPrefix = "QX_Vst_Ent_Toolbar_FF-";
 constexpr const char *kMailClient = "Stand-in Mail";
 // The caller the scripted session's telephony server rings in, as the user's Outlook stores it.
 constexpr const char *kCallerBusinessNumber = "5553456";
-// The options of a user who looks callers up among the Outlook contacts.
+// The options of a user who looks callers up among the Outlook contacts, matching the last seven
+// digits of a number (the length of the telephony server's numbers).
 constexpr const char *kOutlookOptions = "[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings]\n"
-                                        "\"olIntegration\"=dword:00000001\n\"olPreferredCLIDLookup\"=dword:00000001\n";
+                                        "\"olIntegration\"=dword:00000001\n\"olPreferredCLIDLookup\"=dword:00000001\n"
+                                        "\"vCardDiffLength\"=dword:00000007\n";
 constexpr const char *kOutlookVersion = "version=14.0.4760.1000";
 constexpr const char *kOutlookDocumentRecord = "document url ";
 
@@ -196,6 +199,9 @@ std::string InstallClients(const SClientLibraries &libraries, const std::string 
         return "the Outlook options cannot be written: " + error;
     if (!platform::outlook::WriteContactStore(OutlookContacts()))
         return "the user's Outlook contacts cannot be written";
+    if (RegisterPopupControl() != S_OK)
+        return "the popup control cannot be registered";
+    standin::CStandInFiles(kPopupStandInFiles).SetSwitches({kPopupRecordSwitch});
     return CreateProfileFolder(user) ? "" : "the profile folder of " + user + " cannot be made";
 }
 
@@ -391,6 +397,11 @@ std::vector<std::string> CDesktopClients::FirefoxShows()
     for (const auto &entry : shown)
         lines.push_back(entry.second);
     return lines;
+}
+
+std::vector<std::string> CDesktopClients::PopupShows() const
+{
+    return standin::CStandInFiles(kPopupStandInFiles).Records();
 }
 
 } // namespace desktop_session

@@ -1,7 +1,8 @@
 #pragma once
 // The user's desktop: the Outlook stand-in with the add-in loaded, one browser stand-in window
 // with both toolbars, and the Firefox script stand-in with the Firefox library and one window,
-// all in this process. Acts on each client through its own controls, as a user does, and reads
+// all in this process; and the server program's incoming-call popups, read from the record of
+// the popup control's stand-in. Acts on each client through its own controls, as a user does, and reads
 // what each shows as lines of text ("lines box: 5551234 [Active]"), so that a change shows as a
 // line that was not there before.
 
@@ -40,7 +41,8 @@ SClientLibraries BuiltLibraries();
 // The installer's steps for the clients: the Outlook add-in and the Firefox library registered
 // through their own DllRegisterServer, the two toolbar libraries through the seeding tool's register,
 // the MAPI contact loader through its -RegServer and the mail client's MAPI library in the
-// machine hive. Then what the user's earlier sessions leave: the user's profile folder (the pages
+// machine hive; the stand-in of the incoming-call popup control, which records what it shows.
+// Then what the user's earlier sessions leave: the user's profile folder (the pages
 // of a log-in go there before a client has heard of the log-in), the Outlook integration with
 // the caller look-up switched on in the options, and the user's Outlook contacts, some of them
 // the telephony server's callers. "" when every step worked, else the one that failed.
@@ -72,6 +74,9 @@ public:
     std::vector<std::string> OutlookShows();
     std::vector<std::string> BrowserShows();
     std::vector<std::string> FirefoxShows();
+    // The incoming-call popups the server program showed and closed, in order, as the popup
+    // control's stand-in records them.
+    std::vector<std::string> PopupShows() const;
 
 private:
     // The id of the add-in's face bitmap that shows these pixels, or "?".

@@ -6,7 +6,7 @@
 //   qx-desktop-run session TELEPHONY-INPUT
 //       starts Outlook with the add-in, a browser window with both toolbars and a Firefox window
 //       with the Firefox library, runs the scripted session, printing what each client shows as it
-//       changes, then ends the clients. The demo telephony server reads its commands ("incoming
+//       changes, then ends the clients. The demo telephony server reads its commands ("terminating
 //       NUMBER NAME", "dnd on") from the file TELEPHONY-INPUT (its standard input's pipe).
 //
 // Exit code 0 when every step reached every client that should show it; otherwise the last line
@@ -31,7 +31,7 @@ public:
     explicit CDemoTelephony(const std::string &input) : m_input(input, std::ios::app) {}
     bool Ring(const std::string &number, const std::string &name) override
     {
-        return Say("incoming " + number + " " + name);
+        return Say("terminating " + number + " " + name);
     }
     bool ReportDoNotDisturb(bool on) override { return Say(std::string("dnd ") + (on ? "on" : "off")); }
 

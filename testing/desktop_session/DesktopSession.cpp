@@ -54,6 +54,7 @@ CDesktopSession::CDesktopSession(CDesktopClients &clients, ITelephonySide &telep
         {"outlook", [this] { return m_clients.OutlookShows(); }, true, {}},
         {"browser", [this] { return m_clients.BrowserShows(); }, true, {}},
         {"firefox", [this] { return m_clients.FirefoxShows(); }, true, {}},
+        {"popup", [this] { return m_clients.PopupShows(); }, true, {}},
         {"server", [this] { return m_watcherSink ? m_watcherSink->Events() : std::vector<std::string>{}; }, false, {}},
     };
 }

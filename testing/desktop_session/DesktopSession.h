@@ -23,7 +23,7 @@ namespace desktop_session {
 class ITelephonySide {
 public:
     virtual ~ITelephonySide() = default;
-    // Rings the user's line with a caller; false when it cannot.
+    // Rings the user's line with a caller's terminating call; false when it cannot.
     virtual bool Ring(const std::string &number, const std::string &name) = 0;
     // Reports the do-not-disturb service as the hosted server does after a change.
     virtual bool ReportDoNotDisturb(bool on) = 0;
@@ -31,7 +31,9 @@ public:
 
 // A client that must show a line holding `text` after the step's action.
 struct SShown {
-    std::string client; // "outlook", "browser", "firefox", or "server" (events the server sent)
+    // "outlook", "browser", "firefox", "popup" (the server program's incoming-call popups), or
+    // "server" (events the server sent)
+    std::string client;
     std::string text;
 };
 

@@ -16,6 +16,8 @@ constexpr int kEndButton = 2033;
 constexpr const char *kDialled = "5551234";
 constexpr const char *kCaller = "5553456";
 constexpr const char *kCallerName = "Carol Caller";
+// The caller as the user's Outlook contacts name her: the popup shows the contact found.
+constexpr const char *kCallerContact = "Carol Outlook";
 
 } // namespace
 
@@ -46,7 +48,8 @@ std::vector<SStep> ScriptedSession()
          [](Clients &, Telephony &telephony) { return telephony.Ring(kCaller, kCallerName); },
          {{"outlook", std::string(kCallerName) + " [Incoming]"},
           {"browser", std::string(kCallerName) + " [Incoming]"},
-          {"firefox", std::string("event AddCall call-2 | LocalAlerting | ") + kCallerName + " | " + kCaller}}},
+          {"firefox", std::string("event AddCall call-2 | Alerting | ") + kCallerName + " | " + kCaller},
+          {"popup", kCallerContact}}},
         {"hold the dialled call from the browser's call-control toolbar",
          [](Clients &clients, Telephony &) {
              return clients.PickBrowserLine(0) && clients.ClickBrowserCallControl(kHoldButton);

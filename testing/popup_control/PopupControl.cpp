@@ -1,6 +1,8 @@
 // The test popup control library (PopupControlTest.h).
 #include "testing/popup_control/PopupControlTest.h"
 
+#include "hosts/standin/StandInFiles.h"
+
 #include "platform/com/ClassFactory.h"
 #include "platform/com/HGlobalStream.h"
 #include "platform/image/ImageCodec.h"
@@ -9,6 +11,9 @@
 #include <mutex>
 
 namespace {
+
+constexpr DISPID kShowMethod = 0x60030022;
+constexpr DISPID kCloseMethod = 0x60030020;
 
 // The members the popups call, with their declared argument types (and a method's result).
 struct SMember {
@@ -19,8 +24,8 @@ struct SMember {
 const std::vector<SMember> &Members()
 {
     static const std::vector<SMember> members{
-        {0x60030022, DISPATCH_METHOD, {VT_BSTR, VT_BSTR, VT_I4, VT_I4}}, // show: text, call id; returns an object
-        {0x60030020, DISPATCH_METHOD, {}},                                // close
+        {kShowMethod, DISPATCH_METHOD, {VT_BSTR, VT_BSTR, VT_I4, VT_I4}}, // show: text, call id; returns an object
+        {kCloseMethod, DISPATCH_METHOD, {}},                                // close
         {0x6803001C, DISPATCH_PROPERTYPUT, {VT_I4}},
         {0x68030016, DISPATCH_PROPERTYPUT, {VT_BOOL}},
         {0x6803001E, DISPATCH_PROPERTYPUT, {VT_BOOL}},
@@ -51,6 +56,22 @@ std::string Text(const VARIANT &value)
         return SUCCEEDED(VariantChangeType(&text, &value, 0, VT_BSTR)) ? BstrToUtf8(text.bstrVal) : "?";
     }
     }
+}
+
+// A popup's text as one line: its lines joined by " / ".
+std::string OneLine(std::string text)
+{
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at))
+        text.replace(at, 1, " / ");
+    return text;
+}
+
+// Appends a line to the record "popup" while its switches hold kPopupRecordSwitch.
+void Report(const std::string &line)
+{
+    const standin::CStandInFiles files(kPopupStandInFiles);
+    if (files.Has(kPopupRecordSwitch))
+        files.Record(line);
 }
 
 HRESULT ReadProperty(IDispatch *object, DISPID dispid, VARTYPE type, VARIANT *value)
@@ -92,10 +113,11 @@ public:
             call.values.push_back(Text(argument));
         }
         std::lock_guard lock(m_lock);
+        ReportShown(call);
         if (member->kind == DISPATCH_PROPERTYPUTREF)
             m_picture = params->rgvarg[0].pdispVal;
         m_calls.push_back(std::move(call));
-        if (member->dispid == 0x60030022 && result) {
+        if (member->dispid == kShowMethod && result) {
             result->vt = VT_DISPATCH;
             result->pdispVal = static_cast<IDispatch *>(this);
             AddRef();
@@ -194,6 +216,18 @@ public:
     }
 
 private:
+    // What the popup shows, for a driver outside this process (under m_lock): "shown <popup id>:
+    // <text>" and "closed <popup id>".
+    void ReportShown(const SPopupCall &call)
+    {
+        if (call.dispid == kShowMethod) {
+            m_shownId = call.values[1];
+            Report("shown " + m_shownId + ": " + OneLine(call.values[0]));
+        } else if (call.dispid == kCloseMethod) {
+            Report("closed " + m_shownId);
+        }
+    }
+
     void Record(std::string call)
     {
         std::lock_guard lock(m_lock);
@@ -206,6 +240,7 @@ private:
     std::vector<std::string> m_oleCalls;
     CComPtr<IDispatch> m_picture;
     CComPtr<IOleClientSite> m_site;
+    std::string m_shownId; // the popup id of the last show
 };
 
 const char *const kScript = R"(

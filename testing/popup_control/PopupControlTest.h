@@ -6,6 +6,11 @@
 // SaveAsFile; and, through IPopupControlTest, raises the click event 11 (popup id, button,
 // shift, x, y) on its default event interface. RegisterPopupControl registers it in the
 // calling test's registry, as an installer runs DllRegisterServer.
+//
+// A driver outside the hosting process reads what the popups show through the stand-in files
+// "popup" (hosts/standin): while the switches hold kPopupRecordSwitch, every control appends to
+// the record "shown <popup id>: <text, its lines joined by " / ">" when it shows its popup and
+// "closed <popup id>" when it closes it.
 
 #include "platform/ole/OleInterfaces.h"
 #include "platform/ui/BitmapPixels.h"
@@ -17,6 +22,9 @@ inline constexpr CLSID CLSID_PopupControl = MakeGuid("7B39FADA-5351-4922-ADE0-B7
 // The control's default event dispinterface.
 inline constexpr IID DIID_PopupControlEvents = MakeGuid("5C0F7E21-93B4-4A0D-8E6A-2F1B7C4D9E10");
 constexpr DISPID DISPID_PopupClick = 11;
+
+inline constexpr const char *kPopupStandInFiles = "popup";
+inline constexpr const char *kPopupRecordSwitch = "record popups";
 
 // One call the control received: DISPATCH_METHOD, DISPATCH_PROPERTYPUT or
 // DISPATCH_PROPERTYPUTREF; the arguments in declaration order, each with its type as received and

@@ -65,10 +65,22 @@ std::vector<std::string> CallAnswers::Answer(const XmlDocument &document, const 
 std::string CallAnswers::IncomingCall(const std::string &number, const std::string &name,
                                       const std::string &version)
 {
+    return RingingCall(number, name, 0, version);
+}
+
+std::string CallAnswers::TerminatingCall(const std::string &number, const std::string &name,
+                                         const std::string &version)
+{
+    return RingingCall(number, name, 2, version);
+}
+
+std::string CallAnswers::RingingCall(const std::string &number, const std::string &name, int personality,
+                                     const std::string &version)
+{
     std::lock_guard lock(m_lock);
     const std::string callId = NewCallId();
-    m_calls[callId] = SCall{number, name, 0};
-    return CallUpdateDocument(SCallUpdate{callId, kAlerting, 0, number, "", name, 0}, version);
+    m_calls[callId] = SCall{number, name, personality};
+    return CallUpdateDocument(SCallUpdate{callId, kAlerting, personality, number, "", name, 0}, version);
 }
 
 std::vector<std::string> CallAnswers::CallIds() const

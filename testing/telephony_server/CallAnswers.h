@@ -30,6 +30,9 @@ public:
     // A new call that rings at the user's line (state 1, personality 0): the document to push.
     std::string IncomingCall(const std::string &number, const std::string &name,
                              const std::string &version = kEventVersion);
+    // A caller's terminating call to the user's line (state 1, personality 2): the document to push.
+    std::string TerminatingCall(const std::string &number, const std::string &name,
+                                const std::string &version = kEventVersion);
     // The ids of the calls the server holds.
     std::vector<std::string> CallIds() const;
     void ReportControls(bool on);
@@ -42,6 +45,8 @@ private:
     };
 
     std::string NewCallId();
+    std::string RingingCall(const std::string &number, const std::string &name, int personality,
+                            const std::string &version);
     std::vector<std::string> Dial(const std::string &number, const std::string &version);
     // The callUpdate of a held call in its new state; none for an unknown id.
     std::vector<std::string> Change(const std::vector<std::string> &callIds, int state,

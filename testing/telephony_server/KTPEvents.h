@@ -15,7 +15,9 @@ inline constexpr const char *kEventVersion = "17.0";
 struct SCallUpdate {
     std::string callId;
     int state = 0;       // 0 idle ... 6 detached (7 and 8 are never sent by a real server)
-    int personality = 0; // 0 the call rings here, 1 it was placed from here
+    // 0 the call rings here, 1 it was placed from here, 2 a caller's terminating call to this
+    // line (the server process offers it to voice mail and looks its caller up in Outlook)
+    int personality = 0;
     std::string number;
     std::string countryCode;
     std::string name;

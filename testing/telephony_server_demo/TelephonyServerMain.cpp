@@ -7,8 +7,9 @@
 // The TLS certificate is issued for "localhost" by a CA made for this run; --ca-file writes that
 // CA (PEM) for the client to trust. Each --contact is a row of the group directory and of the
 // directory that searches reach (the default rows when none is given). A line "incoming NUMBER
-// [NAME]" on standard input rings the user's line; "dnd on" or "dnd off" reports the
-// do-not-disturb service as changed.
+// [NAME]" on standard input rings the user's line; "terminating NUMBER [NAME]" rings it with a
+// caller's terminating call (personality 2); "dnd on" or "dnd off" reports the do-not-disturb
+// service as changed.
 
 #include "testing/telephony_server/TelephonyServer.h"
 
@@ -84,8 +85,10 @@ int main(int argc, char **argv)
         std::string command, number, name;
         words >> command >> number;
         std::getline(words >> std::ws, name);
-        if (command == "incoming" && !number.empty()) {
-            const bool rung = server.Push(server.Scenario().Calls().IncomingCall(number, name));
+        if ((command == "incoming" || command == "terminating") && !number.empty()) {
+            testing_telephony::CallAnswers &calls = server.Scenario().Calls();
+            const bool rung = server.Push(command == "incoming" ? calls.IncomingCall(number, name)
+                                                                : calls.TerminatingCall(number, name));
             std::cout << (rung ? "ringing " : "no client for ") << number << std::endl;
         } else if (command == "dnd" && (number == "on" || number == "off")) {
             const bool reported = server.ReportDoNotDisturb(number == "on");

@@ -23,7 +23,7 @@ public:
     explicit CSimulatorTelephony(testing_telephony::TelephonyServer &server) : m_server(server) {}
     bool Ring(const std::string &number, const std::string &name) override
     {
-        return m_server.Push(m_server.Scenario().Calls().IncomingCall(number, name));
+        return m_server.Push(m_server.Scenario().Calls().TerminatingCall(number, name));
     }
     bool ReportDoNotDisturb(bool on) override { return m_server.ReportDoNotDisturb(on); }
 
@@ -73,6 +73,8 @@ TEST_F(DesktopSessionEndToEndTest, TheScriptedSessionReachesEveryClientAndTheSer
     EXPECT_TRUE(Showed(session, "firefox", {"event AddCall call-2", "Carol Caller", "5553456"}));
     EXPECT_TRUE(Showed(session, "firefox", {"event RemoveCall call-1"}));
     EXPECT_TRUE(Showed(session, "firefox", {"event Login NotLoggedIn"}));
+    // The incoming call's popup names the caller as the user's Outlook contacts do.
+    EXPECT_TRUE(Showed(session, "popup", {"shown call-2: ", "Carol Outlook", "5553456"}));
 
     // The clients' end released the server: it logged out and ended.
     EXPECT_TRUE(m_telephony->WaitForReceived("LogoutRequest"));

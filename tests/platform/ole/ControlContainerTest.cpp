@@ -1,5 +1,6 @@
 #include "tests/platform/ole/OleTestSupport.h"
 
+#include "hosts/standin/StandInFiles.h"
 #include "platform/sync/Waitable.h"
 #include "platform/ui/MessageLoop.h"
 #include "testing/support/Deadline.h"
@@ -162,6 +163,35 @@ TEST_F(ControlContainerTest, AParameterListSendsEachArgumentAsTheTypeItNames)
          {"Incoming Call:\nAnn", "call-7", "0", "0"}},
     };
     ExpectCalls(*test, expected);
+}
+
+// A driver in another process reads what the popups show from the control's record, kept only
+// while the record is switched on.
+TEST_F(ControlContainerTest, WithItsRecordOnTheControlRecordsEachPopupShownAndClosed)
+{
+    const standin::CStandInFiles files(kPopupStandInFiles);
+    CParentWnd parent;
+    ASSERT_TRUE(parent.Create());
+    CWnd control;
+    ASSERT_TRUE(CreatePopup(control, parent));
+    const auto showAndClose = [&](const char *callId) {
+        IDispatch *shown = nullptr;
+        EXPECT_EQ(control.InvokeHelper(0x60030022, DISPATCH_METHOD, VT_DISPATCH, &shown,
+                                       u"Incoming Call:\nAnn Example (Business)\n5553456", callId, 0L, 0L),
+                  S_OK);
+        if (shown != nullptr)
+            shown->Release();
+        EXPECT_EQ(control.InvokeHelper(0x60030020, DISPATCH_METHOD, VT_EMPTY, nullptr), S_OK);
+    };
+
+    showAndClose("call-1");
+    EXPECT_TRUE(files.Records().empty()) << "no record while it is off";
+    files.SetSwitches({kPopupRecordSwitch});
+    showAndClose("call-2");
+    EXPECT_EQ(files.Records(), (std::vector<std::string>{
+                                   "shown call-2: Incoming Call: / Ann Example (Business) / 5553456",
+                                   "closed call-2",
+                               }));
 }
 
 TEST_F(ControlContainerTest, AControlThatCannotBeMadeLeavesNoWindowAndKeepsTheResult)

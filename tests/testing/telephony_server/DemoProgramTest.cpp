@@ -48,7 +48,10 @@ TEST_F(DemoProgramTest, ServesTheAccountOverTlsWithItsOwnCAAndRingsOnDemand)
 
     m_program->Send("incoming 5551234 Ann Example");
     EXPECT_TRUE(m_program->WaitForLine("ringing 5551234"));
-    EXPECT_TRUE(client.ReadUntil("5551234"));
+    EXPECT_TRUE(client.ReadUntil("<personality>0</personality><remoteParty><remoteNumber>5551234"));
+    m_program->Send("terminating 5553456 Carol Caller");
+    EXPECT_TRUE(m_program->WaitForLine("ringing 5553456"));
+    EXPECT_TRUE(client.ReadUntil("<personality>2</personality><remoteParty><remoteNumber>5553456"));
 }
 
 TEST_F(DemoProgramTest, AnotherCAIsNotTrusted)
