@@ -4,6 +4,7 @@
 #include "core/Folders.h"
 #include "core/LanguageAndLogSettings.h"
 #include "core/Logger.h"
+#include "platform/files/KnownFolders.h"
 #include "platform/win/TextConversion.h"
 
 #include <filesystem>
@@ -22,6 +23,7 @@ constexpr std::pair<int, const char *> kPageNames[] = {
 };
 
 struct SPage {
+    std::string profile;
     std::string templatePath;
     std::string pagePath; // "" when there is no page to write
 };
@@ -30,19 +32,30 @@ SPage PageOf(int kind, const std::string &profile)
 {
     for (const auto &[pageKind, name] : kPageNames) {
         if (pageKind == kind)
-            return {GetConfFilePath(std::string(name) + ".xsl"),
+            return {profile, GetConfFilePath(std::string(name) + ".xsl"),
                     GetProfileConfFilePath(std::string(name) + ".html", profile)};
     }
     return {};
 }
 
+// The clients make the user's profile folder once they hear of the log-in, which is after the
+// log-in's own speed dials page on a user's first log-in: a page whose folder is missing makes it
+// as they do. A folder that cannot be made shows as a page that could not be written.
+void MakeProfileFolderWhenMissing(const std::string &profile)
+{
+    if (!platform::FolderExists(GetProfileConfFilePath("", profile)))
+        CreateProfileFolder(profile);
+}
+
 // The path to announce once `form` has rendered the page: only a page (or its error page) that
 // was written anew. What an earlier result left at the path goes first, so a write that fails
-// (no profile folder, a full disk) never has a stale page announced as this result's.
+// (a profile folder that cannot be made, a full disk) never has a stale page announced as this
+// result's.
 template <class Form> std::string Rendered(const SPage &page, Form form)
 {
     if (page.pagePath.empty())
         return "";
+    MakeProfileFolderWhenMissing(page.profile);
     std::error_code error;
     std::filesystem::remove(page.pagePath, error);
     if (error) {

@@ -1,8 +1,9 @@
 #pragma once
 // The HTML pages of directory results: each directory kind has its template in the
 // installation's conf folder and its page in the user's profile conf folder, named after the
-// directory ("GroupDirectory.xsl" renders "GroupDirectory.html"). The page's encoding label
-// follows the user-interface language. Runs on the contact search thread; no state.
+// directory ("GroupDirectory.xsl" renders "GroupDirectory.html"); a missing profile folder is
+// made as the clients make it (a user's first log-in). The page's encoding label follows the
+// user-interface language. Runs on the contact search thread; no state.
 
 #include <string>
 

@@ -1,6 +1,5 @@
 #include "testing/desktop_session/DesktopClients.h"
 
-#include "core/Folders.h"
 #include "hosts/outlook/OfficeButton.h"
 #include "hosts/outlook/OfficeComboBox.h"
 #include "hosts/outlook/OutlookFiles.h"
@@ -176,7 +175,7 @@ SClientLibraries BuiltLibraries()
             QX_MAPI_LOADER,           QX_MAPI_LIBRARY, QX_REGISTRY_SEED_TOOL};
 }
 
-std::string InstallClients(const SClientLibraries &libraries, const std::string &user)
+std::string InstallClients(const SClientLibraries &libraries)
 {
     for (const std::string *library : {&libraries.outlookAddin, &libraries.firefoxLibrary})
         if (testing_support::CallLibraryExport(*library, "DllRegisterServer") != S_OK)
@@ -202,7 +201,7 @@ std::string InstallClients(const SClientLibraries &libraries, const std::string 
     if (RegisterPopupControl() != S_OK)
         return "the popup control cannot be registered";
     standin::CStandInFiles(kPopupStandInFiles).SetSwitches({kPopupRecordSwitch});
-    return CreateProfileFolder(user) ? "" : "the profile folder of " + user + " cannot be made";
+    return "";
 }
 
 CDesktopClients::CDesktopClients(const SClientLibraries &libraries) : m_libraries(libraries) {}

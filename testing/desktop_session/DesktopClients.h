@@ -42,11 +42,11 @@ SClientLibraries BuiltLibraries();
 // through their own DllRegisterServer, the two toolbar libraries through the seeding tool's register,
 // the MAPI contact loader through its -RegServer and the mail client's MAPI library in the
 // machine hive; the stand-in of the incoming-call popup control, which records what it shows.
-// Then what the user's earlier sessions leave: the user's profile folder (the pages
-// of a log-in go there before a client has heard of the log-in), the Outlook integration with
-// the caller look-up switched on in the options, and the user's Outlook contacts, some of them
-// the telephony server's callers. "" when every step worked, else the one that failed.
-std::string InstallClients(const SClientLibraries &libraries, const std::string &user);
+// Then what the user's earlier sessions leave: the Outlook integration with the caller look-up
+// switched on in the options, and the user's Outlook contacts, some of them the telephony
+// server's callers. The user's profile folder is not made: the session is the user's first
+// log-in, whose speed dials page makes it. "" when every step worked, else the one that failed.
+std::string InstallClients(const SClientLibraries &libraries);
 
 class CDesktopClients {
 public:

@@ -1,8 +1,8 @@
 // qx-desktop-run: the user's desktop in the main job (scripts/run), on the session bus and state
 // root of the run, whose server program is registered and whose demo telephony server listens.
 //
-//   qx-desktop-run install USER
-//       the installer's steps for the client libraries, and the user's profile folder;
+//   qx-desktop-run install
+//       the installer's steps for the client libraries;
 //   qx-desktop-run session TELEPHONY-INPUT
 //       starts Outlook with the add-in, a browser window with both toolbars and a Firefox window
 //       with the Firefox library, runs the scripted session, printing what each client shows as it
@@ -42,7 +42,7 @@ private:
 
 int Usage()
 {
-    std::cerr << "usage: qx-desktop-run install USER | qx-desktop-run session TELEPHONY-INPUT\n";
+    std::cerr << "usage: qx-desktop-run install | qx-desktop-run session TELEPHONY-INPUT\n";
     return 2;
 }
 
@@ -51,8 +51,8 @@ int Usage()
 int main(int argc, char **argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "install" && argc == 3) {
-        const std::string failure = InstallClients(BuiltLibraries(), argv[2]);
+    if (command == "install" && argc == 2) {
+        const std::string failure = InstallClients(BuiltLibraries());
         if (!failure.empty())
             std::cout << "installation failed: " << failure << std::endl;
         return failure.empty() ? 0 : 1;

@@ -1,7 +1,8 @@
 // Directory results become pages: each directory kind is rendered with the installed template
-// of its name into the user's profile folder and announced to the clients once, in the encoding
-// the user's language asks for; the Outlook contacts, unknown kinds, a user without a profile
-// name and a detached automation object give no page.
+// of its name into the user's profile folder (made when missing, as on a user's first log-in) and
+// announced to the clients once, in the encoding the user's language asks for; the Outlook
+// contacts, unknown kinds, a user without a profile name and a detached automation object give
+// no page.
 
 #include "tests/control/ApplicationControllerFixture.h"
 
@@ -72,6 +73,11 @@ protected:
     }
 
     static std::string Page(const std::string &file) { return GetProfileConfFilePath(file, kUser); }
+    // The profile's conf folder, without the trailing "/".
+    static std::string ProfileFolder()
+    {
+        return std::filesystem::path(GetProfileConfFilePath("", kUser)).parent_path().string();
+    }
 
     // The files the controller wrote into the profile's conf folder.
     static std::vector<std::string> ProfilePages()
@@ -194,14 +200,17 @@ TEST_F(DirectoryPagesTest, APageThatCouldNotBeWrittenIsNeverAnnounced)
     SeedSettings();
     StartController();
     const std::string page = Page("GroupDirectory.html");
-    const std::string folder = GetProfileConfFilePath("", kUser);
+    const std::string folder = ProfileFolder();
     const struct {
         const char *what;
         void (*prepare)(const std::string &page, const std::string &folder);
     } cases[] = {
-        // An earlier page, whose folder has gone since: nothing can be written.
-        {"no profile folder",
-         [](const std::string &, const std::string &folder) { std::filesystem::remove_all(folder); }},
+        // A file where the profile folder goes: the folder cannot be made, nothing written.
+        {"no profile folder can be made",
+         [](const std::string &, const std::string &folder) {
+             std::filesystem::remove_all(folder);
+             testing_support::WriteFileText(folder, "");
+         }},
         // Something at the page's path that is no page and cannot be replaced by one.
         {"a folder at the page's path",
          [](const std::string &page, const std::string &) {
@@ -225,6 +234,39 @@ TEST_F(DirectoryPagesTest, APageThatCouldNotBeWrittenIsNeverAnnounced)
         }
     }
     std::filesystem::remove_all(folder);
+}
+
+// A user's first log-in: the clients make the profile folder only once they hear of it, after the
+// log-in's own speed dials page. Each kind's page makes the folder as they would, images included.
+TEST_F(DirectoryPagesTest, AUsersFirstPageMakesTheProfileFolderAsTheClientsDo)
+{
+    std::filesystem::create_directory(GetConfFilePath("images"));
+    testing_support::WriteFileText(GetConfFilePath("images/logo.png"), "logo");
+    SeedSettings();
+    StartController();
+    for (const SKind &k : kKinds) {
+        for (const bool wide : {true, false}) {
+            SCOPED_TRACE(std::string(k.page) + (wide ? " wide" : " narrow"));
+            std::filesystem::remove_all(GetUserApplicationFolder() + "/profiles");
+            m_record.Clear();
+            Deliver(wide, k.kind, k.document("Ann"));
+            EXPECT_EQ(m_record.Calls(), std::vector<std::string>{"ShowHTML(" + Page(k.page) + ")"});
+            EXPECT_NE(ReadFileText(Page(k.page)).find("Ann"), std::string::npos);
+            EXPECT_EQ(ReadFileText(Page("images/logo.png")), "logo");
+            const auto rights = std::filesystem::status(ProfileFolder()).permissions();
+            EXPECT_EQ(rights & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+                      std::filesystem::perms::none)
+                << "the user's own folder";
+        }
+    }
+}
+
+TEST_F(DirectoryPagesTest, TheFirstLogInOfAUserAnnouncesItsSpeedDialsPage)
+{
+    std::filesystem::remove_all(GetUserApplicationFolder() + "/profiles");
+    LogIn();
+    ASSERT_TRUE(m_record.WaitFor("ShowHTML(" + Page("SpeedDials.html") + ")"));
+    EXPECT_NE(ReadFileText(Page("SpeedDials.html")).find("Garage"), std::string::npos);
 }
 
 // The contact controller's searches over the simulator's answers, as a logged-in user gets them.

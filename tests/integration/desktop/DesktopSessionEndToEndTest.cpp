@@ -50,7 +50,7 @@ protected:
 TEST_F(DesktopSessionEndToEndTest, TheScriptedSessionReachesEveryClientAndTheServerEndsWithThem)
 {
     const SClientLibraries libraries = BuiltLibraries();
-    ASSERT_EQ(InstallClients(libraries, kUser), "");
+    ASSERT_EQ(InstallClients(libraries), "");
     CSimulatorTelephony telephony(*m_telephony);
     CDesktopClients clients(libraries);
     std::ostringstream out;

@@ -4,7 +4,6 @@
 // comes back through KeepSPAlive; the last window's Disconnect lets the server program end. The
 // extension runs in the test's process (the Firefox script host) and as qx-firefox-host.
 
-#include "core/Folders.h"
 #include "hosts/firefox/FirefoxScriptHost.h"
 #include "hosts/firefox/ToolbarEventCallback.h"
 
@@ -89,9 +88,8 @@ TEST_F(FirefoxEndToEndTest, TwoWindowsShareTheSessionAndCallsAndOnlyTheAskingWin
     ASSERT_NE(server, 0) << "the first Initialize started the server program";
     // The server runs one directory search at a time and drops a request that comes meanwhile;
     // the login's own search (the speed dials, announced for no client) is seen by a watcher.
-    // That page goes to the user's profile folder, which a window makes only once it hears of
-    // the login: here it is there already, as an earlier session leaves it.
-    ASSERT_TRUE(CreateProfileFolder(kUser));
+    // This is the user's first login: that page makes the user's profile folder, before any
+    // window has heard of the login.
     CPeerProcess &watcher = StartClient({"events", "600"});
     ASSERT_TRUE(WaitForLine(watcher, "cookie 2"));
     LogIn();

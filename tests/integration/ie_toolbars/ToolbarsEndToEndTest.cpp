@@ -5,7 +5,6 @@
 // releasing the server, which logs out and ends.
 #include "testing/server_program/ServerProcessFixture.h"
 
-#include "core/Folders.h"
 #include "hosts/browser/BrowserHost.h"
 #include "platform/ui/ComboBoxEx.h"
 #include "platform/ui/ToolBar.h"
@@ -135,10 +134,9 @@ TEST_F(ToolbarsEndToEndTest, TwoWindowsLogInDialHoldAndEndACallSurviveAKilledSer
     EXPECT_TRUE(InBoth([&](int window) { return !m_ui.Enabled(DialBox(window)); }));
 
     // The log-in fetches the speed dials, a page announced for no window; the server runs one
-    // directory search at a time, so the group directory is asked for once that page is out. The
-    // page goes to the user's profile folder, which a window makes only once it hears of the
-    // log-in: here it is there already, as an earlier session leaves it.
-    ASSERT_TRUE(CreateProfileFolder(kUser));
+    // directory search at a time, so the group directory is asked for once that page is out. This
+    // is the user's first log-in: the page makes the user's profile folder, before any window has
+    // heard of the log-in.
     CPeerProcess &watcher = StartClient({"events", "600"});
     ASSERT_TRUE(Eventually([&] { return !watcher.LinesStartingWith("cookie ").empty(); }));
 

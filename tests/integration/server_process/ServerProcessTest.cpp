@@ -193,11 +193,16 @@ TEST_F(ServerProcessSessionTest, ACallUrlRunDialsThroughTheRunningServer)
 TEST_F(ServerProcessSessionTest, DirectoryPagesGoToTheClientThatAskedForThem)
 {
     LogIn();
-    // Connected, it asks for the whole state as a real client does; the session state makes it
-    // create the user's profile folder, where the pages are written. The server runs one
-    // directory search at a time: it waits for each page before the next request.
-    CPeerProcess &requester = StartClient(
-        {"update", "wait-state", "2", "group", "wait-page", "search", "Ann", "wait-page", "events", "600"});
+    // The user's first log-in: its speed dials page, announced for no client (cookie 0), makes
+    // the user's profile folder, before any client has heard of the log-in and made it. The
+    // server runs one directory search at a time: each request waits for the page before it.
+    ASSERT_TRUE(m_client.WaitFor([](const Lines &events) { return Has(events, "OnShowHTML "); }));
+    const Lines speedDials = Starting(m_client.Events(), "OnShowHTML ");
+    EXPECT_TRUE(speedDials.front().ends_with("/SpeedDials.html|0")) << speedDials.front();
+    // Connected, it asks for the whole state as a real client does (the logged-in state makes
+    // it create the profile folder again), then for two pages.
+    CPeerProcess &requester =
+        StartClient({"update", "group", "wait-page", "search", "Ann", "wait-page", "events", "600"});
     ASSERT_TRUE(WaitForLine(requester, "cookie 2"));
     ASSERT_TRUE(Pumping([&] { return requester.LinesStartingWith("text ").size() == 2; }))
         << testing::PrintToString(requester.Lines());
