@@ -3,8 +3,8 @@
 // of class "rctrl_renwnd32", so an add-in that looks for the foreground item window finds it, and
 // its position is where the window is. An item opened in the HTML editor also gets a document and
 // a view on a thread of its own, in which tests select text as a user would; an item opened for
-// writing has both in design mode ("On"). Once closed, the
-// window and the item are gone and the calls that need them fail.
+// writing has both in design mode ("On"). Once closed, the window and the item are gone and the
+// calls that need them fail.
 
 #include "hosts/browser/HtmlDocumentStandIn.h"
 #include "hosts/browser/HtmlViewThread.h"
