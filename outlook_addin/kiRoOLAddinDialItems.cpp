@@ -11,6 +11,7 @@
 #include "outlook_addin/AddinHandler.h"
 #include "outlook_addin/AddinTrace.h"
 #include "outlook_addin/HtmlViewDocument.h"
+#include "outlook_addin/InspectorQueries.h"
 #include "outlook_addin/ToolbarLookup.h"
 
 #include "platform/browser/WebBrowser.h"
@@ -84,20 +85,6 @@ bool SameObject(IUnknown *one, IUnknown *other)
     return oneIdentity.p() == otherIdentity.p();
 }
 
-CComPtr<CommandBars> BarsOfInspector(_Inspector *inspector)
-{
-    CComPtr<IDispatch> bars;
-    if (!inspector || FAILED(inspector->get_CommandBars(&bars)))
-        return nullptr;
-    return Query<CommandBars>(bars);
-}
-
-bool ItemGone(_Inspector *inspector)
-{
-    CComPtr<IDispatch> item;
-    return FAILED(inspector->get_CurrentItem(&item)) || !item;
-}
-
 } // namespace
 
 // How one kind of "&Dial" item differs: the inspector's or the preview pane's.
@@ -148,7 +135,7 @@ void CkiRoOLAddin::ServeReadMailInspector(_Inspector *inspector, IDispatch *item
 {
     if (!ShowsHtmlToRead(inspector, item))
         return;
-    CComPtr<CommandBars> bars = BarsOfInspector(inspector);
+    CComPtr<CommandBars> bars = CommandBarsOf(inspector);
     if (!bars)
         return;
     auto record = std::make_unique<SMailInspector>(*this, bars, inspector);
@@ -185,7 +172,7 @@ bool CkiRoOLAddin::ShowsHtmlToRead(_Inspector *inspector, IDispatch *item)
 void CkiRoOLAddin::DropClosedMailInspector()
 {
     const auto closed = std::find_if(m_mailInspectors.begin(), m_mailInspectors.end(),
-                                     [](const auto &record) { return ItemGone(record->inspector); });
+                                     [](const auto &record) { return !GivesCurrentItem(record->inspector); });
     if (closed != m_mailInspectors.end())
         DropMailInspector(**closed);
 }
@@ -205,7 +192,7 @@ HRESULT CkiRoOLAddin::OnUpdateCommandBars()
             return std::string(kUpdateCommandBars) + "2";
         CComPtr<IDispatch> inspector;
         if (m_spApplication && SUCCEEDED(m_spApplication->ActiveInspector(&inspector)))
-            if (const CComPtr<CommandBars> bars = BarsOfInspector(Query<_Inspector>(inspector)))
+            if (const CComPtr<CommandBars> bars = CommandBarsOf(Query<_Inspector>(inspector)))
                 UpdateDialItem(SDialItemKind::Inspector(), bars);
         CComPtr<IDispatch> explorer;
         if (m_spApplication && SUCCEEDED(m_spApplication->ActiveExplorer(&explorer)))

@@ -9,6 +9,7 @@
 #include "outlook_addin/AddinHandler.h"
 #include "outlook_addin/AddinTrace.h"
 #include "outlook_addin/DialContactPlacement.h"
+#include "outlook_addin/InspectorQueries.h"
 #include "outlook_addin/ToolbarLookup.h"
 
 #include "core/ResourceLoader.h"
@@ -51,13 +52,10 @@ constexpr SDialButtonRow kDialButtons[] = {
 // The inspector's command bars; null (logged under `method`) when it has none.
 CComPtr<CommandBars> InspectorBars(_Inspector *inspector, const char *method)
 {
-    CComPtr<IDispatch> bars;
-    CComPtr<CommandBars> typed;
-    if (SUCCEEDED(inspector->get_CommandBars(&bars)))
-        typed = Query<CommandBars>(bars);
-    if (!typed)
+    CComPtr<CommandBars> bars = CommandBarsOf(inspector);
+    if (!bars)
         TraceInfo(method, kNoCommandBars);
-    return typed;
+    return bars;
 }
 
 // The Dial Contact bar of the inspector, or null. Raises _com_error.
@@ -67,12 +65,6 @@ CComPtr<CommandBar> DialContactBar(_Inspector *inspector, const char *method)
     if (!bars)
         return nullptr;
     return FindToolbar(bars, _bstr_t(kDialContactBarName), method);
-}
-
-bool GivesCurrentItem(_Inspector *inspector)
-{
-    CComPtr<IDispatch> item;
-    return SUCCEEDED(inspector->get_CurrentItem(&item)) && item;
 }
 
 } // namespace
