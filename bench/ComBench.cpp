@@ -7,7 +7,9 @@
 // Each pair is measured in alternating rounds and their medians compared. Run it without arguments.
 //
 // For counting what a call costs (system calls, wake-ups) under a tracer, which a loaded machine
-// does not distort: `qx-com-bench -Calls N` makes N COM calls only, `-PlainCalls N` N plain ones.
+// does not distort: `qx-com-bench -Calls N` makes N COM calls only, `-PlainCalls N` N plain ones,
+// `-Events N` fires N events to one client process, `-PlainEvents N` makes N plain calls fanned out
+// to one process.
 
 #include "bench/PlainBus.h"
 #include "testing/bus/PrivateBus.h"
@@ -178,6 +180,39 @@ int CallsOnly(bool com, int count)
     return 0;
 }
 
+// `count` events fired to one client process (with `com`) or as many plain calls fanned out to one
+// process, for a tracer as CallsOnly.
+int EventsOnly(bool com, int count)
+{
+    std::string root;
+    if (!PrepareRun(root))
+        return 1;
+    if (!com) {
+        plain_bus::CPlainPeers plain;
+        plain.SetSinks(1);
+        std::printf("%d plain calls fanned out to one process, %.1f us each\n", count, plain.FanOut(1, count));
+        std::filesystem::remove_all(root);
+        return 0;
+    }
+    CComPtr<ITestObject> object;
+    if (FAILED(CoCreateInstance(CLSID_TestLocalObject, nullptr, CLSCTX_LOCAL_SERVER, ITestObject::Iid,
+                                reinterpret_cast<void **>(&object))))
+        return 1;
+    plain_bus::CChildProcess client({"-SinkClient"});
+    if (client.ReadLine() != "ready")
+        return 1;
+    bool fired = true;
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i)
+        fired = Fire(object, "event") && fired;
+    const double micros = MicrosecondsPer(start, count);
+    fired = Fire(object, kStopText) && client.Wait() == 0 && fired;
+    std::printf("%d events to one client, %.1f us each\n", count, micros);
+    object.Release();
+    std::filesystem::remove_all(root);
+    return fired ? 0 : 1;
+}
+
 int Measure()
 {
     std::string root;
@@ -249,6 +284,8 @@ int main(int argc, char **argv)
     try {
         if (argc > 2 && (std::strcmp(argv[1], "-Calls") == 0 || std::strcmp(argv[1], "-PlainCalls") == 0))
             result = CallsOnly(std::strcmp(argv[1], "-Calls") == 0, std::max(1, std::atoi(argv[2])));
+        else if (argc > 2 && (std::strcmp(argv[1], "-Events") == 0 || std::strcmp(argv[1], "-PlainEvents") == 0))
+            result = EventsOnly(std::strcmp(argv[1], "-Events") == 0, std::max(1, std::atoi(argv[2])));
         else
             result = argc > 1 && std::strcmp(argv[1], "-SinkClient") == 0 ? SinkClient() : Measure();
     } catch (const std::exception &error) {

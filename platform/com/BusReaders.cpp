@@ -1,9 +1,14 @@
 #include "platform/com/BusReaders.h"
 
 #include <sys/timerfd.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <cstdint>
+namespace {
+
+constexpr std::int64_t kGraceNs = std::chrono::nanoseconds(CBusReaders::kGrace).count();
+
+} // namespace
 
 CBusReaders::CBusReaders() : m_graceFd(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {}
 
@@ -13,23 +18,38 @@ CBusReaders::~CBusReaders()
         ::close(m_graceFd);
 }
 
+std::int64_t CBusReaders::Now()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
 void CBusReaders::Enter() { ++m_readers; }
 
 void CBusReaders::Leave()
 {
-    if (--m_readers > 0)
+    // Stamped before the count drops: the bus thread that sees no reader sees this leaving too.
+    const std::int64_t now = Now();
+    m_lastLeave = now;
+    if (--m_readers > 0 || m_graceFd < 0)
         return;
-    ArmGrace(++m_leaves);
+    // A timer with more than half a period left ends within a period of this leaving; at its end
+    // the bus thread waits out the rest.
+    if (m_graceEnd.load() - now > kGraceNs / 2)
+        return;
+    std::lock_guard lock(m_armLock);
+    if (m_graceEnd.load() - now <= kGraceNs / 2)
+        ArmGrace(now + kGraceNs);
 }
 
-void CBusReaders::ArmGrace(unsigned leaves)
+void CBusReaders::ArmGrace(std::int64_t end)
 {
-    if (m_graceFd < 0 || m_graceArmed.exchange(true))
-        return;
-    m_leavesAtArming = leaves;
+    m_graceEnd = end;
     itimerspec grace{};
-    grace.it_value.tv_nsec = std::chrono::nanoseconds(kGrace).count();
-    ::timerfd_settime(m_graceFd, 0, &grace, nullptr);
+    grace.it_value.tv_sec = end / 1'000'000'000;
+    grace.it_value.tv_nsec = end % 1'000'000'000;
+    ::timerfd_settime(m_graceFd, TFD_TIMER_ABSTIME, &grace, nullptr);
 }
 
 bool CBusReaders::StartBlindCall()
@@ -47,7 +67,7 @@ bool CBusReaders::BusThreadReads()
     if (m_graceFd < 0)
         return true; // without a grace timer nothing would end a pause: the bus thread always reads
     m_busThreadReads = false;
-    const bool quiet = m_readers.load() == 0 && m_leaves.load() == m_quietAfter;
+    const bool quiet = m_readers.load() == 0 && Now() - m_lastLeave.load() >= kGraceNs;
     const bool reads = quiet || m_blindCalls.load() > 0;
     if (reads)
         m_busThreadReads = true;
@@ -58,13 +78,13 @@ void CBusReaders::TakeGraceEnd()
 {
     std::uint64_t expirations = 0;
     [[maybe_unused]] auto read = ::read(m_graceFd, &expirations, sizeof expirations);
-    // Disarmed before the counts are read: a reader leaving from now on arms the timer itself.
-    m_graceArmed = false;
-    const unsigned leaves = m_leaves.load();
+    std::lock_guard lock(m_armLock);
+    // Marked stopped before the counts are read: a reader leaving from now on arms the timer
+    // itself.
+    m_graceEnd = 0;
     if (m_readers.load() > 0)
         return; // the reader arms the timer when it leaves
-    if (leaves == m_leavesAtArming.load())
-        m_quietAfter = leaves; // a whole period since the last reader left
-    else
-        ArmGrace(leaves); // readers left during the period: one more from now
+    const std::int64_t end = m_lastLeave.load() + kGraceNs;
+    if (end > Now())
+        ArmGrace(end); // a reader left during the period: the rest of a period from its leaving
 }

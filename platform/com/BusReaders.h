@@ -4,21 +4,24 @@
 // dispatches whatever it reads. While one is, the bus thread leaves the input alone, so that a
 // message wakes only the thread that reads it, as a plain method call wakes only its caller.
 // The bus thread reads again:
-//  - once a grace period has passed after the last reader stopped (a thread that calls again at
-//    once keeps the input without waking the bus thread in between), so input that comes while
-//    no thread polls waits no longer than one or two periods;
+//  - once a grace period has passed since a reader last stopped, while none polls (a thread that
+//    calls again at once keeps the input without waking the bus thread in between), so input that
+//    comes while no thread polls waits no longer than one period;
 //  - at once while a call waits whose caller reads nothing itself (a thread outside any
 //    single-threaded apartment): such a caller wakes the bus thread when it has stopped reading.
-// A reader's leaving costs no system call while the grace timer runs: the timer is armed by the
-// first leaving after it stopped, and the bus thread, at its expiry, arms it once more when
-// readers left meanwhile.
+// A leaving pushes the grace timer's end to a period from then only when less than half a period
+// of it was left: while readers come and go (calls in a row) the timer does not run out and the
+// bus thread sleeps, and the leavings cost one system call per half period at most.
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <mutex>
 
 class CBusReaders {
 public:
-    static constexpr std::chrono::microseconds kGrace{1000};
+    // Calls in a row a millisecond apart (a loaded machine) keep the timer from running out.
+    static constexpr std::chrono::microseconds kGrace{2000};
 
     CBusReaders();
     ~CBusReaders();
@@ -36,23 +39,24 @@ public:
 
     // The bus thread, before each poll: whether it reads the input now.
     bool BusThreadReads();
-    // Readable when a grace period has passed; the bus thread polls it while it does not read,
+    // Readable when the grace timer has run out; the bus thread polls it while it does not read,
     // and calls TakeGraceEnd when it is readable.
     int GraceDescriptor() const { return m_graceFd; }
     void TakeGraceEnd();
 
 private:
-    // Arms the grace timer unless it runs already; `leaves` is the count of leavings now.
-    void ArmGrace(unsigned leaves);
+    // Nanoseconds on the monotonic clock (the grace timer's).
+    static std::int64_t Now();
+    // The timer runs out at `end` from now on. The caller holds m_armLock.
+    void ArmGrace(std::int64_t end);
 
     std::atomic<int> m_readers{0};
     std::atomic<int> m_blindCalls{0};
     std::atomic<bool> m_busThreadReads{true};
-    std::atomic<unsigned> m_leaves{0}; // how often the last reader left
-    std::atomic<bool> m_graceArmed{false};
-    std::atomic<unsigned> m_leavesAtArming{0};
-    // The bus thread's alone: the count of leavings after which a grace period passed; the bus
-    // thread reads while no reader has left since.
-    unsigned m_quietAfter = 0;
+    // When a reader last stopped; the earliest time for a process that never had one.
+    std::atomic<std::int64_t> m_lastLeave{INT64_MIN / 2};
+    std::mutex m_armLock; // held while the timer is set, with the end below
+    // Where the running timer ends; 0 while it does not run. Written under m_armLock.
+    std::atomic<std::int64_t> m_graceEnd{0};
     int m_graceFd = -1;
 };

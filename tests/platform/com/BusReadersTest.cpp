@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <poll.h>
 
 namespace {
@@ -68,6 +70,36 @@ TEST_F(BusReadersTest, ReadersThatComeAndGoKeepTheInputUntilAGraceHasPassedAfter
     const int expiries = ExpiriesUntilTheBusThreadReads();
     EXPECT_GE(expiries, 1);
     EXPECT_LE(expiries, 2);
+}
+
+// A leaving while the timer has more than half a grace left (calls in a row) need not push the
+// timer on, yet the bus thread takes the input back only once a whole grace has passed since that
+// leaving, whether or not a reader was in at an end of the timer between. (The second leaving
+// comes well into the timer's period, so that taking the input back at the timer's first end
+// would show.)
+TEST_F(BusReadersTest, TheBusThreadTakesTheInputBackAWholeGraceAfterTheLastLeaving)
+{
+    using Clock = std::chrono::steady_clock;
+    for (const bool readerInAtAnEnd : {false, true}) {
+        m_readers.Enter();
+        m_readers.Leave();
+        const auto firstLeaving = Clock::now();
+        m_readers.Enter();
+        while (Clock::now() - firstLeaving < CBusReaders::kGrace * 2 / 5) {
+        }
+        const auto beforeLastLeaving = Clock::now();
+        m_readers.Leave();
+        if (readerInAtAnEnd) {
+            m_readers.Enter();
+            ASSERT_TRUE(TakeNextGraceEnd());
+            EXPECT_FALSE(m_readers.BusThreadReads());
+            m_readers.Leave(); // the timer has run out: this leaving starts it again
+        }
+        const int expiries = ExpiriesUntilTheBusThreadReads();
+        EXPECT_GE(expiries, 1) << readerInAtAnEnd;
+        EXPECT_LE(expiries, 2) << readerInAtAnEnd;
+        EXPECT_GE(Clock::now() - beforeLastLeaving, CBusReaders::kGrace) << readerInAtAnEnd;
+    }
 }
 
 TEST_F(BusReadersTest, AReaderWhoLeftAfterTheInputWasHandedBackTakesItAgainForAGrace)
