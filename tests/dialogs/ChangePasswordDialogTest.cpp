@@ -150,9 +150,14 @@ TEST_F(ChangePasswordDialogTest, AnExpiredPasswordIsChangedAtLoginAndTheNewOneLo
     ASSERT_TRUE(Eventually([&] { return Changes() == PasswordChanges{{kOldPassword, kNewPassword}}; }));
     ASSERT_TRUE(WaitForServices());
     EXPECT_TRUE(WaitForState("LOGGED_IN"));
-    // The main window stores what the reader thread put into the controller's options.
-    ASSERT_TRUE(Eventually([&] { return StoredPassword() == kNewPassword; }));
+    // The server's answer comes after the dialog has closed: the reader thread then puts the new
+    // password into the controller's options and the main window applies them, storing them and
+    // updating the encrypted copy the next login reads (after the registry, so waiting for the
+    // registry alone lets that login find the old password).
+    ASSERT_TRUE(Eventually([&] { return Applied() == 1; }));
+    EXPECT_EQ(StoredPassword(), kNewPassword);
     EXPECT_EQ(Working().GetAccountsConfig().GetPassword(), kNewPassword);
+    EXPECT_EQ(CSecurityManager::Decrypt(Working().GetAccountsConfig().GetStoredPassword()), kNewPassword);
     EXPECT_NE(UserValue("password"), kNewPassword);
 
     // The server no longer asks for a change; the new password logs in.
