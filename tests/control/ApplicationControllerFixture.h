@@ -11,6 +11,7 @@
 #include "core/ServiceConfig.h"
 #include "platform/tls/CertificateStore.h"
 #include "testing/application/FakeLoginClock.h"
+#include "testing/application/ProcessServiceConfig.h"
 #include "testing/application/RecordingCallbacks.h"
 #include "testing/application/RecordingContactController.h"
 #include "testing/application/RecordingToolbarController.h"
@@ -48,15 +49,7 @@ protected:
     {
         SetLogOptions(LOG_DEBUG, 1 << 24);
         OpenLogFile("Application_Log.txt");
-        ResetVoiceMessaging();
-    }
-
-    // The service configuration is the process's: every test starts from no voice messaging.
-    static void ResetVoiceMessaging()
-    {
-        CServiceConfig *config = CServiceConfig::GetInstance();
-        CSingleLock lock(&config->GetLock());
-        config->GetTelephonyConfig().SetVoiceMessagingEnabled(false);
+        testing_application::ResetVoiceMessaging();
     }
 
     void TearDown() override

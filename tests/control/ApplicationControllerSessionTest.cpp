@@ -152,7 +152,7 @@ TEST_F(ApplicationControllerTest, ServersBeforeVersion12OfferVoiceMessaging)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.version);
         m_controller.reset();
-        ResetVoiceMessaging();
+        testing_application::ResetVoiceMessaging();
         SAccount account;
         account.serverVersion = c.version;
         StartServer(account);

@@ -15,6 +15,7 @@
 #include "platform/ui/ScriptedMessageBoxPresenter.h"
 #include "platform/ui/TimerClock.h"
 #include "testing/application/FakeLoginClock.h"
+#include "testing/application/ProcessServiceConfig.h"
 #include "testing/support/RegistrySeed.h"
 #include "testing/support/StateRootFixture.h"
 #include "testing/telephony_server/TelephonyServer.h"
@@ -148,6 +149,7 @@ protected:
 
     void SetUp() override
     {
+        testing_application::ResetVoiceMessaging();
         SetTimerClock(&m_clock);
         platform::SetNetworkAliveProbe([this] { return m_networkUp.load(); });
         ASSERT_TRUE(platform::tls::CCertificateStore::Open("ROOT")->Add(m_certs.Authority()));
