@@ -1,7 +1,7 @@
 #include "outlook_addin/kiRoOLAddin.h"
 
-#include "outlook_addin/ContactInspector.h"
-#include "outlook_addin/MailInspector.h"
+#include "outlook_addin/ContactWindowRecord.h"
+#include "outlook_addin/MailWindowRecord.h"
 
 #include "outlook_addin/AddinHandler.h"
 #include "outlook_addin/AddinTimerTable.h"

@@ -16,7 +16,7 @@
 #include "outlook_addin/ButtonFaces.h"
 #include "outlook_addin/Call.h"
 #include "outlook_addin/IkiRoOLAddin.h"
-#include "outlook_addin/InspectorFocus.h"
+#include "outlook_addin/ItemWindowFocus.h"
 #include "outlook_addin/QXTBProxy2.h"
 #include "outlook_addin/SPKeepAlive.h"
 #include "outlook_addin/ToolbarPlacement.h"
@@ -119,11 +119,11 @@ public:
     // bars' construction; shared by every add-in of the process).
     static const std::array<std::string, 5> &TarvexProfileNames();
 
-    // A contact inspector served with the Dial Contact bar (ContactInspector.h), and how a kind of
+    // A contact inspector served with the Dial Contact bar (ContactWindowRecord.h), and how a kind of
     // the contact's numbers is dialled.
     struct SContactInspector;
     struct SNumberKind;
-    // A read mail inspector served with the "&Dial" item of its context menu (MailInspector.h).
+    // A read mail inspector served with the "&Dial" item of its context menu (MailWindowRecord.h).
     struct SMailInspector;
 
 private:
@@ -239,7 +239,7 @@ private:
     // Empties the call list and, when it held calls, the lines drop-down (before a log-in or out).
     void ForgetAllCalls();
     // The ribbon and the contact inspectors' Dial Contact bars (kiRoOLAddinRibbon.cpp,
-    // kiRoOLAddinInspectors.cpp). The dialling reads the contact of `inspector`, or of the active
+    // kiRoOLAddinItemWindows.cpp). The dialling reads the contact of `inspector`, or of the active
     // inspector when none is given.
     HRESULT GetDialEnabled(const char *name, VARIANT_BOOL *enabled);
     HRESULT GetPngImage(UINT resourceId, IDispatch **picture);
@@ -384,7 +384,7 @@ private:
     CComPtr<MAPIFolder> m_spHTMLFolder;
     CComPtr<_Inspector> m_spActiveInspector;
     DWORD m_dwFocusThreadId = 0;
-    CInspectorFocus m_inspectorFocus;
+    CItemWindowFocus m_inspectorFocus;
 
     // The ribbon's, and the contact inspectors served, in opening order.
     CComPtr<IRibbonUI> m_spRibbonUI;

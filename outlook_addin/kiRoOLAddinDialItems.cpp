@@ -3,15 +3,15 @@
 // the foreground read mail inspector and in the explorer's preview pane is captured, and the
 // "Context Menu" bar of that window gets one "&Dial" item that dials it. The items stay on their
 // menus; the click sink of each kind follows the item the add-in last added or found. Read HTML
-// mail inspectors are served by records of their own (MailInspector.h), whose bars' OnUpdate
+// mail inspectors are served by records of their own (MailWindowRecord.h), whose bars' OnUpdate
 // brings the inspector's menu up to date.
 
-#include "outlook_addin/MailInspector.h"
+#include "outlook_addin/MailWindowRecord.h"
 
 #include "outlook_addin/AddinHandler.h"
 #include "outlook_addin/AddinTrace.h"
 #include "outlook_addin/HtmlViewDocument.h"
-#include "outlook_addin/InspectorQueries.h"
+#include "outlook_addin/ItemWindowQueries.h"
 #include "outlook_addin/ToolbarLookup.h"
 
 #include "platform/browser/WebBrowser.h"

@@ -15,7 +15,7 @@ COutlookApplication::COutlookApplication()
     m_contacts.Attach(new COutlookFolder("Contacts", olContactItem, true));
     m_inbox.Attach(new COutlookFolder("Inbox", olMailItem, false));
     m_explorers.Attach(new COutlookExplorers());
-    m_inspectors.Attach(new COutlookInspectors());
+    m_inspectors.Attach(new COutlookItemWindows());
 }
 
 void *COutlookApplication::FindInterface(REFIID riid)
@@ -50,7 +50,7 @@ COutlookExplorer *COutlookApplication::FrontExplorer() const
     return open ? m_activeExplorer : nullptr;
 }
 
-COutlookInspector *COutlookApplication::FrontInspector() const
+COutlookItemWindow *COutlookApplication::FrontInspector() const
 {
     const auto &list = m_inspectors->List();
     const bool open = std::any_of(list.begin(), list.end(),

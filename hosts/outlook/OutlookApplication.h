@@ -7,7 +7,7 @@
 #include "hosts/browser/ThreadCheck.h"
 #include "hosts/outlook/OutlookExplorers.h"
 #include "hosts/outlook/OutlookFolder.h"
-#include "hosts/outlook/OutlookInspectors.h"
+#include "hosts/outlook/OutlookItemWindows.h"
 
 #include "platform/com/ConnectionPoint.h"
 
@@ -30,12 +30,12 @@ public:
     COutlookFolder &ContactsFolder() { return *m_contacts; }
     COutlookFolder &InboxFolder() { return *m_inbox; }
     COutlookExplorers &Explorers() { return *m_explorers; }
-    COutlookInspectors &Inspectors() { return *m_inspectors; }
+    COutlookItemWindows &Inspectors() { return *m_inspectors; }
     // The explorer or inspector in front (null: none, or it closed).
     void SetActiveExplorer(COutlookExplorer *explorer) { m_activeExplorer = explorer; }
-    void SetActiveInspector(COutlookInspector *inspector) { m_activeInspector = inspector; }
+    void SetActiveInspector(COutlookItemWindow *inspector) { m_activeInspector = inspector; }
     COutlookExplorer *FrontExplorer() const;
-    COutlookInspector *FrontInspector() const;
+    COutlookItemWindow *FrontInspector() const;
     void FireQuit();
 
 protected:
@@ -47,9 +47,9 @@ private:
     CComPtr<COutlookFolder> m_contacts;
     CComPtr<COutlookFolder> m_inbox;
     CComPtr<COutlookExplorers> m_explorers;
-    CComPtr<COutlookInspectors> m_inspectors;
+    CComPtr<COutlookItemWindows> m_inspectors;
     COutlookExplorer *m_activeExplorer = nullptr;
-    COutlookInspector *m_activeInspector = nullptr;
+    COutlookItemWindow *m_activeInspector = nullptr;
 };
 
 } // namespace outlook_host

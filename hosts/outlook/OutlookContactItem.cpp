@@ -1,7 +1,7 @@
 #include "hosts/outlook/OutlookContactItem.h"
 
 #include "hosts/outlook/OutlookFiles.h"
-#include "hosts/outlook/OutlookInspector.h"
+#include "hosts/outlook/OutlookItemWindow.h"
 
 #include "platform/win/TextConversion.h"
 
@@ -57,7 +57,7 @@ HRESULT COutlookContactItem::get_GetInspector(IDispatch **inspector)
     if (const HRESULT hr = Enter(m_check, "GetInspector"); hr != S_OK)
         return hr;
     CComPtr<COutlookContactItem> self(this);
-    return HandNew(new COutlookInspector(static_cast<_ContactItem *>(this), olEditorText,
+    return HandNew(new COutlookItemWindow(static_cast<_ContactItem *>(this), olEditorText,
                                          [self] { return self->Describe(); }),
                    inspector);
 }

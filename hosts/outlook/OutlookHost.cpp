@@ -152,7 +152,7 @@ COutlookExplorer *COutlookHost::ExplorerNumbered(int explorer) const
     return nullptr;
 }
 
-COutlookInspector *COutlookHost::InspectorNumbered(int inspector) const
+COutlookItemWindow *COutlookHost::InspectorNumbered(int inspector) const
 {
     const auto found = m_inspectors.find(inspector);
     return found == m_inspectors.end() || found->second->Closed() ? nullptr : found->second.p();
@@ -161,7 +161,7 @@ COutlookInspector *COutlookHost::InspectorNumbered(int inspector) const
 COfficeCommandBars *COutlookHost::BarsOf(bool inspector, int number) const
 {
     if (inspector) {
-        const COutlookInspector *found = InspectorNumbered(number);
+        const COutlookItemWindow *found = InspectorNumbered(number);
         return found ? found->Bars() : nullptr;
     }
     const COutlookExplorer *found = ExplorerNumbered(number);
@@ -239,11 +239,11 @@ bool COutlookHost::OnExplorer(int explorer, const std::function<bool(COutlookExp
     return done;
 }
 
-bool COutlookHost::OnInspector(int inspector, const std::function<bool(COutlookInspector &)> &act)
+bool COutlookHost::OnInspector(int inspector, const std::function<bool(COutlookItemWindow &)> &act)
 {
     bool done = false;
     Run([&] {
-        if (COutlookInspector *found = InspectorNumbered(inspector))
+        if (COutlookItemWindow *found = InspectorNumbered(inspector))
             done = act(*found);
     });
     return done;
@@ -347,7 +347,7 @@ bool COutlookHost::FreezePreview(int explorer, bool frozen)
 
 bool COutlookHost::SelectInInspector(int inspector, const std::string &text, const std::string &type)
 {
-    return OnInspector(inspector, [&](COutlookInspector &found) { return found.SelectInView(text, type); });
+    return OnInspector(inspector, [&](COutlookItemWindow &found) { return found.SelectInView(text, type); });
 }
 
 bool COutlookHost::AddFrameToView(bool inspector, int number, const std::string &selected)
@@ -357,11 +357,11 @@ bool COutlookHost::AddFrameToView(bool inspector, int number, const std::string 
             view->AddFrame(selected);
         return view != nullptr;
     };
-    return inspector ? OnInspector(number, [&](COutlookInspector &found) { return add(found.View()); })
+    return inspector ? OnInspector(number, [&](COutlookItemWindow &found) { return add(found.View()); })
                      : OnExplorer(number, [&](COutlookExplorer &found) { return add(found.PreviewView()); });
 }
 
-int COutlookHost::OpenInspector(COutlookInspector *inspector, const std::string &ribbonType)
+int COutlookHost::OpenInspector(COutlookItemWindow *inspector, const std::string &ribbonType)
 {
     const int number = m_nextInspector++;
     m_inspectors.emplace(number, inspector);
@@ -381,8 +381,8 @@ int COutlookHost::OpenContactInspector(const std::string &entryId)
         const CComPtr<COutlookContactItem> contact = FindStoredContact(entryId);
         if (!contact)
             return;
-        CComPtr<COutlookInspector> inspector;
-        inspector.Attach(new COutlookInspector(static_cast<_ContactItem *>(contact.p()), olEditorText,
+        CComPtr<COutlookItemWindow> inspector;
+        inspector.Attach(new COutlookItemWindow(static_cast<_ContactItem *>(contact.p()), olEditorText,
                                                [contact] { return contact->Describe(); }));
         number = OpenInspector(inspector, kContactRibbon);
     });
@@ -395,8 +395,8 @@ int COutlookHost::OpenMailInspector(EMailForm form)
     Run([&] {
         CComPtr<COutlookMailItem> mail;
         mail.Attach(new COutlookMailItem(form));
-        CComPtr<COutlookInspector> inspector;
-        inspector.Attach(new COutlookInspector(static_cast<_MailItem *>(mail.p()), EditorTypeOf(form),
+        CComPtr<COutlookItemWindow> inspector;
+        inspector.Attach(new COutlookItemWindow(static_cast<_MailItem *>(mail.p()), EditorTypeOf(form),
                                                [] { return std::string("mail"); }, form == EMailForm::HtmlCompose));
         number = OpenInspector(inspector, form == EMailForm::HtmlRead ? kReadMailRibbon : kComposeMailRibbon);
     });
@@ -413,7 +413,7 @@ CComPtr<IDispatch> COutlookHost::AddInObject(const std::string &progId) const
 
 bool COutlookHost::ActivateInspector(int inspector)
 {
-    return OnInspector(inspector, [this](COutlookInspector &found) {
+    return OnInspector(inspector, [this](COutlookItemWindow &found) {
         m_application->SetActiveInspector(&found);
         return SUCCEEDED(found.Activate());
     });
@@ -421,7 +421,7 @@ bool COutlookHost::ActivateInspector(int inspector)
 
 bool COutlookHost::CloseInspector(int inspector)
 {
-    return OnInspector(inspector, [&](COutlookInspector &found) {
+    return OnInspector(inspector, [&](COutlookItemWindow &found) {
         m_application->Inspectors().Close(&found);
         m_ribbon.InspectorClosed(inspector);
         return true;
@@ -431,7 +431,7 @@ bool COutlookHost::CloseInspector(int inspector)
 std::vector<SRibbonTab> COutlookHost::RibbonTabs(int inspector)
 {
     std::vector<SRibbonTab> tabs;
-    OnInspector(inspector, [&](COutlookInspector &) {
+    OnInspector(inspector, [&](COutlookItemWindow &) {
         tabs = m_ribbon.Tabs(inspector);
         return true;
     });
@@ -440,13 +440,13 @@ std::vector<SRibbonTab> COutlookHost::RibbonTabs(int inspector)
 
 bool COutlookHost::ClickRibbonButton(int inspector, const std::string &id)
 {
-    return OnInspector(inspector, [&](COutlookInspector &) { return m_ribbon.Click(inspector, id); });
+    return OnInspector(inspector, [&](COutlookItemWindow &) { return m_ribbon.Click(inspector, id); });
 }
 
 bool COutlookHost::Foreground(bool inspector, int number)
 {
     const auto front = [](HWND window) { return window && SetForegroundWindow(window); };
-    return inspector ? OnInspector(number, [&](COutlookInspector &found) { return front(found.Window()); })
+    return inspector ? OnInspector(number, [&](COutlookItemWindow &found) { return front(found.Window()); })
                      : OnExplorer(number, [&](COutlookExplorer &found) { return front(found.Window()); });
 }
 

@@ -107,12 +107,12 @@ private:
     void Start();
     // Revokes the application class, once (at Quit, or as the main thread ends).
     void StopServing();
-    int OpenInspector(COutlookInspector *inspector, const std::string &ribbonType);
+    int OpenInspector(COutlookItemWindow *inspector, const std::string &ribbonType);
     COutlookExplorer *ExplorerNumbered(int explorer) const;
-    COutlookInspector *InspectorNumbered(int inspector) const;
+    COutlookItemWindow *InspectorNumbered(int inspector) const;
     // Runs `act` on the main thread on the open explorer or inspector; false when there is none.
     bool OnExplorer(int explorer, const std::function<bool(COutlookExplorer &)> &act);
-    bool OnInspector(int inspector, const std::function<bool(COutlookInspector &)> &act);
+    bool OnInspector(int inspector, const std::function<bool(COutlookItemWindow &)> &act);
     COfficeCommandBars *BarsOf(bool inspector, int number) const;
     // Runs `act` on the main thread on the control; false when there is none.
     bool OnControl(bool inspector, int number, const std::string &bar, const std::string &caption,
@@ -127,7 +127,7 @@ private:
     COutlookAddIns m_addIns;
     CRibbonHost m_ribbon;
     std::unique_ptr<CComModule> m_module;
-    std::map<int, CComPtr<COutlookInspector>> m_inspectors;
+    std::map<int, CComPtr<COutlookItemWindow>> m_inspectors;
     int m_nextExplorer = 1;
     int m_nextInspector = 1;
     bool m_quitted = false;

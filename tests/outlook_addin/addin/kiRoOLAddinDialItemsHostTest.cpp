@@ -6,7 +6,7 @@
 // however the item's making ended.
 #include "tests/outlook_addin/addin/ContactHostFixture.h"
 
-#include "hosts/outlook/OutlookInspector.h"
+#include "hosts/outlook/OutlookItemWindow.h"
 
 #include "platform/com/ComQIPtr.h"
 #include "platform/office/CommandBars.h"
@@ -15,7 +15,7 @@
 namespace addin_host_test::dial_items {
 namespace {
 
-using outlook_host::COutlookInspector;
+using outlook_host::COutlookItemWindow;
 using outlook_host::EMailForm;
 
 constexpr const char *kDial = "&Dial";
@@ -62,7 +62,7 @@ protected:
     // A read mail inspector's window and bars, whose sinks the add-in advised.
     struct SMailWindow {
         int number = 0;
-        CComPtr<COutlookInspector> inspector;
+        CComPtr<COutlookItemWindow> inspector;
         CComPtr<IUnknown> bars;
     };
     static SMailWindow OpenMail(COutlookHost &host, EMailForm form)

@@ -3,7 +3,7 @@
 // through NewInspector; a closed one leaves the list.
 
 #include "hosts/browser/ThreadCheck.h"
-#include "hosts/outlook/OutlookInspector.h"
+#include "hosts/outlook/OutlookItemWindow.h"
 
 #include "platform/com/ConnectionPoint.h"
 
@@ -11,25 +11,25 @@
 
 namespace outlook_host {
 
-class COutlookInspectors final
+class COutlookItemWindows final
     : public CComObjectRoot<IDispatchImpl<_Inspectors>, CConnectionPointContainerImpl> {
 public:
-    COutlookInspectors();
+    COutlookItemWindows();
 
     HRESULT get_Count(LONG *count) override;
     HRESULT Item(VARIANT index, IDispatch **inspector) override;
     HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint **point) override;
 
     // Adds a window that has just opened and tells the sinks about it.
-    void Opened(COutlookInspector *inspector);
+    void Opened(COutlookItemWindow *inspector);
     // Closes the window and takes it off the list.
-    void Close(COutlookInspector *inspector);
-    std::vector<CComPtr<COutlookInspector>> &List() { return m_list; }
+    void Close(COutlookItemWindow *inspector);
+    std::vector<CComPtr<COutlookItemWindow>> &List() { return m_list; }
 
 private:
     browser_host::CThreadCheck m_check;
     CConnectionPoint &m_events;
-    std::vector<CComPtr<COutlookInspector>> m_list;
+    std::vector<CComPtr<COutlookItemWindow>> m_list;
 };
 
 } // namespace outlook_host

@@ -1,15 +1,15 @@
 // CkiRoOLAddin and Outlook's inspectors: each new inspector is looked at once. A contact tells the
 // ribbon to hand out its markup (Outlook 12 and later); before the ribbon, a contact inspector gets
 // the Dial Contact bar, whose pop-up dials the contact's business, home or mobile number. Every
-// contact inspector is served by a record of its own (ContactInspector.h): its first activation
+// contact inspector is served by a record of its own (ContactWindowRecord.h): its first activation
 // places its bar again, its close stores where its bar stood and drops the record.
 
-#include "outlook_addin/ContactInspector.h"
+#include "outlook_addin/ContactWindowRecord.h"
 
 #include "outlook_addin/AddinHandler.h"
 #include "outlook_addin/AddinTrace.h"
 #include "outlook_addin/DialContactPlacement.h"
-#include "outlook_addin/InspectorQueries.h"
+#include "outlook_addin/ItemWindowQueries.h"
 #include "outlook_addin/ToolbarLookup.h"
 
 #include "core/ResourceLoader.h"

@@ -1,5 +1,5 @@
 #pragma once
-// CInspectorFocus: gives the keyboard focus back to an inspector window after the explorer window
+// CItemWindowFocus: gives the keyboard focus back to an inspector window after the explorer window
 // took it (taking the focus makes Outlook repaint the add-in's bars). A short thread waits 10 ms,
 // so that the explorer's focus change has taken effect, then posts WM_SETFOCUS to the inspector's
 // window. The thread is handed only that window's handle, taken on the user-interface thread, and
@@ -8,12 +8,12 @@
 #include "platform/sync/Waitable.h"
 #include "platform/ui/Messages.h"
 
-class CInspectorFocus {
+class CItemWindowFocus {
 public:
-    CInspectorFocus() = default;
-    ~CInspectorFocus() { Join(); }
-    CInspectorFocus(const CInspectorFocus &) = delete;
-    CInspectorFocus &operator=(const CInspectorFocus &) = delete;
+    CItemWindowFocus() = default;
+    ~CItemWindowFocus() { Join(); }
+    CItemWindowFocus(const CItemWindowFocus &) = delete;
+    CItemWindowFocus &operator=(const CItemWindowFocus &) = delete;
 
     // Starts the thread for the inspector's window; the thread's id.
     DWORD Start(HWND inspectorWindow);

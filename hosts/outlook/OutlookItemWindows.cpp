@@ -1,4 +1,4 @@
-#include "hosts/outlook/OutlookInspectors.h"
+#include "hosts/outlook/OutlookItemWindows.h"
 
 #include "hosts/outlook/OutlookFiles.h"
 
@@ -6,17 +6,17 @@
 
 namespace outlook_host {
 
-COutlookInspectors::COutlookInspectors()
+COutlookItemWindows::COutlookItemWindows()
     : m_check(Recorder()), m_events(AddConnectionPoint(InspectorsEvents::Iid))
 {
 }
 
-HRESULT COutlookInspectors::get_Count(LONG *count)
+HRESULT COutlookItemWindows::get_Count(LONG *count)
 {
     return Answer(m_check, "Inspectors.Count", count, [&] { return static_cast<LONG>(m_list.size()); });
 }
 
-HRESULT COutlookInspectors::Item(VARIANT index, IDispatch **inspector)
+HRESULT COutlookItemWindows::Item(VARIANT index, IDispatch **inspector)
 {
     if (const HRESULT hr = Enter(m_check, "Inspectors.Item"); hr != S_OK)
         return hr;
@@ -24,12 +24,12 @@ HRESULT COutlookInspectors::Item(VARIANT index, IDispatch **inspector)
     return position ? Hand(static_cast<_Inspector *>(m_list[*position].p()), inspector) : E_INVALIDARG;
 }
 
-HRESULT COutlookInspectors::FindConnectionPoint(REFIID iid, IConnectionPoint **point)
+HRESULT COutlookItemWindows::FindConnectionPoint(REFIID iid, IConnectionPoint **point)
 {
     return FindPoint(m_check, *this, iid, point);
 }
 
-void COutlookInspectors::Opened(COutlookInspector *inspector)
+void COutlookItemWindows::Opened(COutlookItemWindow *inspector)
 {
     m_list.emplace_back(inspector);
     Record("NewInspector");
@@ -37,9 +37,9 @@ void COutlookInspectors::Opened(COutlookInspector *inspector)
                           {CComVariant(static_cast<IDispatch *>(static_cast<_Inspector *>(inspector)))});
 }
 
-void COutlookInspectors::Close(COutlookInspector *inspector)
+void COutlookItemWindows::Close(COutlookItemWindow *inspector)
 {
-    const CComPtr<COutlookInspector> held(inspector);
+    const CComPtr<COutlookItemWindow> held(inspector);
     m_list.erase(
         std::remove_if(m_list.begin(), m_list.end(), [&](const auto &each) { return each.p() == inspector; }),
         m_list.end());

@@ -20,15 +20,15 @@
 
 namespace outlook_host {
 
-class COutlookInspector final
+class COutlookItemWindow final
     : public CComObjectRoot<IDispatchImpl<_Inspector>, IOleWindow, CConnectionPointContainerImpl> {
 public:
     inline static const char *const kWindowClass = "rctrl_renwnd32";
 
     // `describe` gives the text written after "Activate" in the host's record file.
-    COutlookInspector(CComPtr<IDispatch> item, LONG editorType, std::function<std::string()> describe,
+    COutlookItemWindow(CComPtr<IDispatch> item, LONG editorType, std::function<std::string()> describe,
                       bool editing = false);
-    ~COutlookInspector() override;
+    ~COutlookItemWindow() override;
 
     HRESULT Activate() override;
     HRESULT get_CurrentItem(IDispatch **item) override;

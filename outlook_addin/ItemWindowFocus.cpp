@@ -1,4 +1,4 @@
-#include "outlook_addin/InspectorFocus.h"
+#include "outlook_addin/ItemWindowFocus.h"
 
 #include "outlook_addin/AddinTrace.h"
 
@@ -12,7 +12,7 @@ constexpr DWORD kFocusDelayMs = 10;
 
 } // namespace
 
-DWORD CInspectorFocus::Start(HWND inspectorWindow)
+DWORD CItemWindowFocus::Start(HWND inspectorWindow)
 {
     Join();
     DWORD threadId = 0;
@@ -20,7 +20,7 @@ DWORD CInspectorFocus::Start(HWND inspectorWindow)
     return threadId;
 }
 
-void CInspectorFocus::Join()
+void CItemWindowFocus::Join()
 {
     if (!m_thread)
         return;
@@ -29,7 +29,7 @@ void CInspectorFocus::Join()
     m_thread = nullptr;
 }
 
-DWORD CInspectorFocus::InspectorActiveProc(HWND inspectorWindow)
+DWORD CItemWindowFocus::InspectorActiveProc(HWND inspectorWindow)
 {
     if (!inspectorWindow)
         return 0;

@@ -1,4 +1,4 @@
-#include "hosts/outlook/OutlookInspector.h"
+#include "hosts/outlook/OutlookItemWindow.h"
 
 #include "hosts/outlook/OutlookFiles.h"
 
@@ -10,7 +10,7 @@
 
 namespace outlook_host {
 
-COutlookInspector::COutlookInspector(CComPtr<IDispatch> item, LONG editorType,
+COutlookItemWindow::COutlookItemWindow(CComPtr<IDispatch> item, LONG editorType,
                                      std::function<std::string()> describe, bool editing)
     : m_check(Recorder()), m_events(AddConnectionPoint(InspectorEvents::Iid)), m_item(std::move(item)),
       m_editorType(editorType), m_describe(std::move(describe))
@@ -32,14 +32,14 @@ COutlookInspector::COutlookInspector(CComPtr<IDispatch> item, LONG editorType,
     }
 }
 
-COutlookInspector::~COutlookInspector()
+COutlookItemWindow::~COutlookItemWindow()
 {
     m_view.reset();
     if (m_window)
         DestroyWindow(m_window);
 }
 
-HRESULT COutlookInspector::Activate()
+HRESULT COutlookItemWindow::Activate()
 {
     if (const HRESULT hr = Enter(m_check, "Activate", m_describe ? m_describe() : ""); hr != S_OK)
         return hr;
@@ -50,7 +50,7 @@ HRESULT COutlookInspector::Activate()
     return S_OK;
 }
 
-bool COutlookInspector::SelectInView(const std::string &text, const std::string &type)
+bool COutlookItemWindow::SelectInView(const std::string &text, const std::string &type)
 {
     if (!m_view)
         return false;
@@ -58,7 +58,7 @@ bool COutlookInspector::SelectInView(const std::string &text, const std::string 
     return true;
 }
 
-void COutlookInspector::Close()
+void COutlookItemWindow::Close()
 {
     if (m_closed)
         return;
@@ -75,7 +75,7 @@ void COutlookInspector::Close()
     m_describe = nullptr;
 }
 
-HRESULT COutlookInspector::get_CurrentItem(IDispatch **item)
+HRESULT COutlookItemWindow::get_CurrentItem(IDispatch **item)
 {
     if (const HRESULT hr = Enter(m_check, "CurrentItem"); hr != S_OK)
         return hr;
@@ -84,7 +84,7 @@ HRESULT COutlookInspector::get_CurrentItem(IDispatch **item)
     return m_closed ? E_FAIL : Hand(m_item.p(), item);
 }
 
-HRESULT COutlookInspector::get_CommandBars(IDispatch **commandBars)
+HRESULT COutlookItemWindow::get_CommandBars(IDispatch **commandBars)
 {
     if (commandBars)
         *commandBars = nullptr;
@@ -93,19 +93,19 @@ HRESULT COutlookInspector::get_CommandBars(IDispatch **commandBars)
     return m_commandBars ? Hand(static_cast<CommandBars *>(m_commandBars.p()), commandBars) : E_FAIL;
 }
 
-HRESULT COutlookInspector::get_EditorType(LONG *type)
+HRESULT COutlookItemWindow::get_EditorType(LONG *type)
 {
     return Answer(m_check, "EditorType", type, [&] { return m_editorType; });
 }
 
-HRESULT COutlookInspector::get_HTMLEditor(IDispatch **document)
+HRESULT COutlookItemWindow::get_HTMLEditor(IDispatch **document)
 {
     if (const HRESULT hr = Enter(m_check, "HTMLEditor"); hr != S_OK)
         return hr;
     return Hand(static_cast<IHTMLDocument2 *>(m_editor.p()), document);
 }
 
-HRESULT COutlookInspector::Edge(const char *member, bool left, LONG *value)
+HRESULT COutlookItemWindow::Edge(const char *member, bool left, LONG *value)
 {
     if (const HRESULT hr = Enter(m_check, member); hr != S_OK)
         return hr;
@@ -118,10 +118,10 @@ HRESULT COutlookInspector::Edge(const char *member, bool left, LONG *value)
     return S_OK;
 }
 
-HRESULT COutlookInspector::get_Left(LONG *left) { return Edge("Left", true, left); }
-HRESULT COutlookInspector::get_Top(LONG *top) { return Edge("Top", false, top); }
+HRESULT COutlookItemWindow::get_Left(LONG *left) { return Edge("Left", true, left); }
+HRESULT COutlookItemWindow::get_Top(LONG *top) { return Edge("Top", false, top); }
 
-HRESULT COutlookInspector::GetWindow(HWND *window)
+HRESULT COutlookItemWindow::GetWindow(HWND *window)
 {
     if (m_check.WrongThread("GetWindow"))
         return RPC_E_WRONG_THREAD;
@@ -131,7 +131,7 @@ HRESULT COutlookInspector::GetWindow(HWND *window)
     return m_window ? S_OK : E_FAIL;
 }
 
-HRESULT COutlookInspector::FindConnectionPoint(REFIID iid, IConnectionPoint **point)
+HRESULT COutlookItemWindow::FindConnectionPoint(REFIID iid, IConnectionPoint **point)
 {
     return FindPoint(m_check, *this, iid, point);
 }

@@ -15,7 +15,7 @@
 namespace addin_host_test::inspectors {
 namespace {
 
-using outlook_host::COutlookInspector;
+using outlook_host::COutlookItemWindow;
 using outlook_host::EMailForm;
 
 constexpr const char *kBar = "Call Control : Dial Contact";
@@ -42,7 +42,7 @@ struct SDialBar {
     std::vector<SControl> buttons;
 };
 
-class kiRoOLAddinInspectorsHostTest : public ContactHostTest {
+class kiRoOLAddinItemWindowsHostTest : public ContactHostTest {
 protected:
     void SetUp() override
     {
@@ -53,10 +53,10 @@ protected:
     }
 
     // Opens the stored contact's inspector: its number and window object.
-    static std::pair<int, CComPtr<COutlookInspector>> Open(COutlookHost &host, const std::string &entryId)
+    static std::pair<int, CComPtr<COutlookItemWindow>> Open(COutlookHost &host, const std::string &entryId)
     {
         const int number = host.OpenContactInspector(entryId);
-        CComPtr<COutlookInspector> window;
+        CComPtr<COutlookItemWindow> window;
         host.Run([&] { window = host.Application().Inspectors().List().back(); });
         return {number, window};
     }
@@ -69,7 +69,7 @@ protected:
     }
 
     // The inspector's Dial Contact bar with its shown controls.
-    static SDialBar Bar(COutlookHost &host, COutlookInspector *inspector)
+    static SDialBar Bar(COutlookHost &host, COutlookItemWindow *inspector)
     {
         SDialBar seen;
         host.Run([&] {
@@ -103,7 +103,7 @@ protected:
     }
 
     // The user drags the bar off its dock to float at (left, top) of the screen.
-    static void Float(COutlookHost &host, COutlookInspector *inspector, LONG left, LONG top)
+    static void Float(COutlookHost &host, COutlookItemWindow *inspector, LONG left, LONG top)
     {
         host.Run([&] {
             CommandBar &bar = *inspector->Bars()->Find(kBar);
@@ -115,10 +115,10 @@ protected:
 
     // The inspector (its Close and Activate) and its bar's pop-up buttons (their clicks).
     struct SSources {
-        CComPtr<COutlookInspector> inspector;
+        CComPtr<COutlookItemWindow> inspector;
         std::vector<CComPtr<IUnknown>> buttons;
     };
-    static SSources SourcesOf(COutlookHost &host, COutlookInspector *inspector)
+    static SSources SourcesOf(COutlookHost &host, COutlookItemWindow *inspector)
     {
         SSources sources{inspector, {}};
         host.Run([&] {
@@ -165,7 +165,7 @@ protected:
 
 // Logged in or out, a contact inspector gets the bar: its pop-up (enabled only while logged in)
 // with the three dial buttons; with no stored place, docked at row 2. A read mail gets none.
-TEST_F(kiRoOLAddinInspectorsHostTest, AContactInspectorGetsTheBarWithItsPopupAndThreeButtons)
+TEST_F(kiRoOLAddinItemWindowsHostTest, AContactInspectorGetsTheBarWithItsPopupAndThreeButtons)
 {
     const std::vector<SControl> buttons{
         {"Business", "Call selected contacts business number.", true, true, false},
@@ -185,7 +185,7 @@ TEST_F(kiRoOLAddinInspectorsHostTest, AContactInspectorGetsTheBarWithItsPopupAnd
         EXPECT_EQ(Occurrences(Log(), Entry("OnNewInspector7", "End")), 1);
 
         const int mail = host.OpenMailInspector(EMailForm::HtmlRead);
-        CComPtr<COutlookInspector> mailWindow;
+        CComPtr<COutlookItemWindow> mailWindow;
         host.Run([&] { mailWindow = host.Application().Inspectors().List().back(); });
         EXPECT_FALSE(Bar(host, mailWindow).found) << mail;
         EXPECT_EQ(Occurrences(Log(), Entry("OnNewInspector3", "End")), 1);
@@ -195,7 +195,7 @@ TEST_F(kiRoOLAddinInspectorsHostTest, AContactInspectorGetsTheBarWithItsPopupAnd
 
 // From version 12 the ribbon serves contacts, and a hidden dial-contact feature shows nothing: no
 // bar either way.
-TEST_F(kiRoOLAddinInspectorsHostTest, NoBarFromVersion12OrWithTheFeatureHidden)
+TEST_F(kiRoOLAddinItemWindowsHostTest, NoBarFromVersion12OrWithTheFeatureHidden)
 {
     const std::pair<const char *, std::string> cases[] = {
         {kOutlook12, kLoggedInScript},
@@ -213,7 +213,7 @@ TEST_F(kiRoOLAddinInspectorsHostTest, NoBarFromVersion12OrWithTheFeatureHidden)
 }
 
 // An inspector whose item cannot be read is logged and served with nothing.
-TEST_F(kiRoOLAddinInspectorsHostTest, AnInspectorWithoutItsItemGetsNothing)
+TEST_F(kiRoOLAddinItemWindowsHostTest, AnInspectorWithoutItsItemGetsNothing)
 {
     COutlookHost &host = Start(kOutlook11, kLoggedInScript, {"fail CurrentItem"});
     const auto [number, inspector] = Open(host, "01");
@@ -225,7 +225,7 @@ TEST_F(kiRoOLAddinInspectorsHostTest, AnInspectorWithoutItsItemGetsNothing)
 
 // Moved to float at an offset from its window and closed, the bar floats at the same offset from
 // the next contact inspector's window; an offset left of the window keeps the Left stored before.
-TEST_F(kiRoOLAddinInspectorsHostTest, TheNextContactInspectorShowsTheBarWhereTheLastOneLeftIt)
+TEST_F(kiRoOLAddinItemWindowsHostTest, TheNextContactInspectorShowsTheBarWhereTheLastOneLeftIt)
 {
     COutlookHost &host = Start(kOutlook11);
     const auto [first, firstWindow] = Open(host, "01");
@@ -258,11 +258,11 @@ TEST_F(kiRoOLAddinInspectorsHostTest, TheNextContactInspectorShowsTheBarWhereThe
 }
 
 // Left docked on another row, the bar comes back docked on that row in the next contact inspector.
-TEST_F(kiRoOLAddinInspectorsHostTest, ADockedBarComesBackOnItsStoredRow)
+TEST_F(kiRoOLAddinItemWindowsHostTest, ADockedBarComesBackOnItsStoredRow)
 {
     COutlookHost &host = Start(kOutlook11);
     const auto [first, firstWindow] = Open(host, "01");
-    COutlookInspector *window = firstWindow;
+    COutlookItemWindow *window = firstWindow;
     host.Run([&] { static_cast<CommandBar &>(*window->Bars()->Find(kBar)).PutRowIndex(3); });
     ASSERT_TRUE(host.CloseInspector(first));
     const std::vector<LONG> stored = StoredGeometry();
@@ -279,7 +279,7 @@ TEST_F(kiRoOLAddinInspectorsHostTest, ADockedBarComesBackOnItsStoredRow)
 // Three contact inspectors open at once: each bar dials its own contact, whichever window is
 // active. Closed in any order, each takes its own record and sinks away and the others still dial;
 // one left open at quit goes with the add-in.
-TEST_F(kiRoOLAddinInspectorsHostTest, ThreeOpenContactInspectorsEachDialTheirOwnContact)
+TEST_F(kiRoOLAddinItemWindowsHostTest, ThreeOpenContactInspectorsEachDialTheirOwnContact)
 {
     const std::vector<std::vector<int>> closingOrders{{2, 3, 1}, {3, 1}};
     for (const std::vector<int> &order : closingOrders) {
