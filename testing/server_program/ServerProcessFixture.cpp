@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -28,6 +30,32 @@ using namespace std::chrono_literals;
 
 // Long enough for a start of the program under the sanitizers on a loaded machine.
 constexpr DWORD kEventWaitMs = 60000;
+
+namespace {
+
+// The end of every log the test's programs wrote in the state root (the server's, the clients'),
+// printed when the test failed: a failure seen once on a loaded machine can then be read without
+// running it again.
+void PrintProgramLogs(const std::string &stateRoot)
+{
+    constexpr std::size_t kLastLines = 200;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator entry(stateRoot, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (!entry->is_regular_file() || !entry->path().filename().string().ends_with("_Log.txt"))
+            continue;
+        std::ifstream file(entry->path());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);)
+            lines.push_back(std::move(line));
+        const std::size_t first = lines.size() > kLastLines ? lines.size() - kLastLines : 0;
+        std::fprintf(stderr, "--- the last %zu lines of %s\n", lines.size() - first, entry->path().c_str());
+        for (std::size_t i = first; i < lines.size(); ++i)
+            std::fprintf(stderr, "%s\n", lines[i].c_str());
+    }
+}
+
+} // namespace
 
 HRESULT CTestClient::Connect()
 {
@@ -93,6 +121,8 @@ void ServerProcessTest::SetUp()
 
 void ServerProcessTest::TearDown()
 {
+    if (HasFailure())
+        PrintProgramLogs(StateRootPath());
     m_client.Release();
     m_clients.clear();
     // Every program this test started ends once its clients have gone.
