@@ -208,6 +208,13 @@ void CContactController::ReapSearches()
     });
 }
 
+bool CContactController::IsSearching()
+{
+    ReapSearches();
+    CSingleLock lock(&m_stateLock);
+    return !m_searches.empty();
+}
+
 void CContactController::AnswersLost()
 {
     CSingleLock lock(&m_stateLock);

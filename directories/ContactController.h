@@ -70,6 +70,8 @@ public:
     virtual void ConfigureDirectories(const COptionsConfig &options, IDiallingSettings *settings);
     // Starts a search thread for the directory (5: the search list) and returns true at once.
     virtual bool StartSearch(const std::u16string &text, int directory, DWORD timeout);
+    // Whether a search thread has not ended yet: a search started meanwhile is dropped as busy.
+    bool IsSearching();
 
     // IQXServerMsgSender
     void Reserved(int) override {}

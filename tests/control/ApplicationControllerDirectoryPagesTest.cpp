@@ -13,6 +13,7 @@
 #include <vector>
 
 using namespace control_tests;
+using testing_support::Eventually;
 using testing_support::ReadFileText;
 
 namespace {
@@ -87,6 +88,13 @@ protected:
             if (file.is_regular_file())
                 pages.push_back(file.path().filename().string());
         return pages;
+    }
+
+    // The login's search still ends after its page is shown; a search started before it has ended
+    // is dropped as busy.
+    void WaitForTheLoginsSearchToEnd()
+    {
+        ASSERT_TRUE(Eventually([&] { return !m_controller->GetContactController().IsSearching(); }));
     }
 
     void Deliver(bool wide, int kind, const std::string &xml)
@@ -282,6 +290,7 @@ TEST_F(DirectoryPagesTest, SearchesOfTheServersDirectoriesReachTheClientsAsPages
     ASSERT_TRUE(m_record.WaitFor("ShowHTML(" + Page("SpeedDials.html") + ")"));
     EXPECT_NE(ReadFileText(Page("SpeedDials.html")).find("Garage"), std::string::npos);
 
+    WaitForTheLoginsSearchToEnd();
     ASSERT_TRUE(m_controller->GetContactController().StartSearch(u"", 0, 10000));
     ASSERT_TRUE(m_record.WaitFor("ShowHTML(" + Page("GroupDirectory.html") + ")"));
     const std::string text = ReadFileText(Page("GroupDirectory.html"));
@@ -299,6 +308,7 @@ TEST_F(DirectoryPagesTest, ASearchWaitingWhenTheConnectionDropsEndsAtOnceWithThe
 {
     LogIn();
     ASSERT_TRUE(m_record.WaitFor("ShowHTML(" + Page("SpeedDials.html") + ")")); // the login's own search
+    WaitForTheLoginsSearchToEnd();
     m_server->Scenario().SilenceNext("UserPhoneDirectoryGetListRequest");
     ASSERT_TRUE(m_controller->GetContactController().StartSearch(u"", 0, 10000));
     ASSERT_TRUE(m_server->WaitForReceived("UserPhoneDirectoryGetListRequest"));

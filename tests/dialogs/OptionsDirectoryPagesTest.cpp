@@ -442,16 +442,18 @@ TEST_F(OptionsDirectoryPagesTest, ADirectorySetOnThePageIsStoredAndSearchedThrou
     // The speed dials, which the login itself asks for, come once the data protocol's login is
     // done: from then on the server's directories answer a search too.
     ASSERT_TRUE(Eventually([&] { return !sink.Documents(2).empty(); }));
-    // A search started while that one is still ending is dropped as busy: one is started again
-    // until a search reports.
-    EXPECT_TRUE(Eventually(
-        [&] {
-            OnWindow([](CTestMainWindow &window) {
-                window.Controller().GetContactController().StartSearch(u"ann", 5, 60000);
-            });
-            return Eventually([&] { return !sink.Documents(5).empty(); }, std::chrono::seconds(5));
-        },
-        std::chrono::seconds(60)));
+    // A search started while that one is still ending would be dropped as busy.
+    ASSERT_TRUE(Eventually([&] {
+        bool searching = true;
+        OnWindow([&](CTestMainWindow &window) {
+            searching = window.Controller().GetContactController().IsSearching();
+        });
+        return !searching;
+    }));
+    OnWindow([](CTestMainWindow &window) {
+        window.Controller().GetContactController().StartSearch(u"ann", 5, 60000);
+    });
+    EXPECT_TRUE(Eventually([&] { return !sink.Documents(5).empty(); }, std::chrono::seconds(60)));
     OnWindow([&](CTestMainWindow &window) {
         window.Controller().GetContactController().RemoveNotificationSink(&sink);
     });

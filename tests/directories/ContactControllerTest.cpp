@@ -185,9 +185,11 @@ protected:
         m_session.Notify(&event);
     }
 
-    // Starts a search and returns the document it reports (the test fails when none comes).
+    // Starts a search once the one before it has ended (it would be dropped as busy) and returns
+    // the document it reports (the test fails when none comes).
     SReport Search(int directory, const std::u16string &text = u"", DWORD timeout = 30000)
     {
+        EXPECT_TRUE(Eventually([&] { return !m_controller->IsSearching(); }));
         const std::size_t before = m_sink.Reports().size();
         EXPECT_TRUE(m_controller->StartSearch(text, directory, timeout));
         EXPECT_TRUE(Eventually([&] { return m_sink.Reports().size() > before; }));
@@ -356,7 +358,9 @@ TEST_F(ContactControllerTest, ASecondSearchWhileOneWaitsIsDroppedAndReleaseDoesN
     ASSERT_TRUE(m_server->WaitForReceived("UserPhoneDirectoryGetListRequest"));
     EXPECT_TRUE(m_controller->StartSearch(u"", 1, 30000));
     EXPECT_TRUE(Eventually([&] { return Log().find("SearchThread is busy") != std::string::npos; }));
+    EXPECT_TRUE(m_controller->IsSearching());
     m_controller->ReleaseDirectories(); // cancels the waiting search at once
+    EXPECT_FALSE(m_controller->IsSearching());
     EXPECT_TRUE(m_sink.Reports().empty());
 }
 
