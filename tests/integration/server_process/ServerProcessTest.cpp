@@ -215,12 +215,17 @@ TEST_F(ServerProcessSessionTest, DirectoryPagesGoToTheClientThatAskedForThem)
     for (const std::string &page : requester.LinesStartingWith("page "))
         EXPECT_EQ(page.rfind(StateRootPath(), 0), 0u) << "a page in the user's own folder: " << page;
     // This client hears of both pages, with the requester's cookie, and shows neither (the
-    // speed dials that the login fetched are announced for no client: cookie 0).
-    Lines shown;
-    for (const std::string &event : Starting(m_client.Events(), "OnShowHTML "))
-        if (event.ends_with("|2"))
-            shown.push_back(event.substr(event.rfind('/') + 1));
-    EXPECT_EQ(shown, (Lines{"GroupDirectory.html|2", "SearchResults.html|2"}));
+    // speed dials that the login fetched are announced for no client: cookie 0). The server tells
+    // its clients at once, each in its own time: this one may hear after the requester printed.
+    const auto requestersPages = [](const Lines &events) {
+        Lines shown;
+        for (const std::string &event : Starting(events, "OnShowHTML "))
+            if (event.ends_with("|2"))
+                shown.push_back(event.substr(event.rfind('/') + 1));
+        return shown;
+    };
+    EXPECT_TRUE(m_client.WaitFor([&](const Lines &events) { return requestersPages(events).size() >= 2; }));
+    EXPECT_EQ(requestersPages(m_client.Events()), (Lines{"GroupDirectory.html|2", "SearchResults.html|2"}));
 }
 
 TEST_F(ServerProcessSessionTest, TheLastReleaseLogsOutAndEndsTheServerLeavingNoSecretBehind)
