@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -111,14 +112,8 @@ class ServerProcessHostileTest : public ServerProcessTest {};
 
 TEST_F(ServerProcessHostileTest, MalformedRequestsAreAnsweredAtOnceAndEveryOtherClientGoesOn)
 {
-    ASSERT_EQ(m_client.Connect(), S_OK);
-    ASSERT_EQ(m_client->Login(), S_OK);
-    ASSERT_TRUE(m_client.WaitFor([](const Lines &events) { return !Starting(events, "OnTarvexConfigChanged").empty(); }));
-    CPeerProcess &watcher = StartClient({"events", "600"});
-    ASSERT_TRUE(WaitForLine(watcher, "cookie ", true));
-    const pid_t server = ServerPid();
-    ASSERT_NE(server, 0);
-
+    // The requests are built before this process's client connects: it must answer each of its
+    // events in the server's bound, and this thread pumps for it only while it waits.
     const CRawPayload dial = DialNumberWith(CRawPayload().Type(VT_BSTR).Byte(1).U32(7).Padding(14));
     const std::vector<std::uint8_t> cut(dial.Bytes().begin(), dial.Bytes().end() - 9);
     const GUID unknownRecord = MakeGuid("0BAD0BAD-0000-4000-8000-000000000060");
@@ -155,19 +150,33 @@ TEST_F(ServerProcessHostileTest, MalformedRequestsAreAnsweredAtOnceAndEveryOther
         {"an unknown operation", "frobnicate", RandomBytes(16)},
     };
 
+    ASSERT_EQ(m_client.Connect(), S_OK);
+    ASSERT_EQ(m_client->Login(), S_OK);
+    ASSERT_TRUE(m_client.WaitFor([](const Lines &events) { return !Starting(events, "OnTarvexConfigChanged").empty(); }));
+    CPeerProcess &watcher = StartClient({"events", "600"});
+    ASSERT_TRUE(WaitForLine(watcher, "cookie ", true));
+    const pid_t server = ServerPid();
+    ASSERT_NE(server, 0);
+
     CRawSender sender;
     ASSERT_TRUE(sender.IsOpen());
     const std::string serverName = LocalServerBusName(CLSID_QXSPProxy);
-    for (const auto &c : cases) {
-        const long peakBefore = PeakMegabytes(server);
-        const auto start = std::chrono::steady_clock::now();
-        const std::optional<HRESULT> answer = sender.Call(serverName, c.operation, c.payload);
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        EXPECT_EQ(answer, std::optional<HRESULT>(E_INVALIDARG)) << c.name;
-        // For the closing note: how fast the answer came and what the request cost the server.
-        std::cout << c.name << (answer ? ": answered in " : ": no answer in ") << took.count()
-                  << " ms; the server's peak went from " << peakBefore << " to " << PeakMegabytes(server) << " MB\n";
-    }
+    // The requests go from a thread of their own while this one pumps: this process's own client
+    // must keep answering its events (the log-in's last ones may still come), or the server stops
+    // them as those of a client that hangs.
+    std::future<void> requests = std::async(std::launch::async, [&] {
+        for (const auto &c : cases) {
+            const long peakBefore = PeakMegabytes(server);
+            const auto start = std::chrono::steady_clock::now();
+            const std::optional<HRESULT> answer = sender.Call(serverName, c.operation, c.payload);
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            EXPECT_EQ(answer, std::optional<HRESULT>(E_INVALIDARG)) << c.name;
+            // For the closing note: how fast the answer came and what the request cost the server.
+            std::cout << c.name << (answer ? ": answered in " : ": no answer in ") << took.count()
+                      << " ms; the server's peak went from " << peakBefore << " to " << PeakMegabytes(server) << " MB\n";
+        }
+    });
+    ASSERT_TRUE(Pumping([&] { return requests.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
 
     // Each request was logged once, with its sender.
     const std::string log = testing_support::ReadFileText(GetLogFilePath(kServerLogFileName));
