@@ -9,7 +9,7 @@ DWORD CSPKeepAlive::ConfiguredPeriodMs()
         return kPeriodMs;
     char *end = nullptr;
     const unsigned long value = std::strtoul(text, &end, 10);
-    return *end == '\0' && value >= 1 && value <= kPeriodMs ? static_cast<DWORD>(value) : kPeriodMs;
+    return *end == '\0' && value >= 1 && value <= kLongestPeriodMs ? static_cast<DWORD>(value) : kPeriodMs;
 }
 
 namespace {

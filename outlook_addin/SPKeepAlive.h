@@ -25,14 +25,16 @@
 #include <functional>
 #include <memory>
 
-// Tests that load the add-in library shorten the period with this variable (milliseconds).
+// Tests that load the add-in library set the period with this variable (milliseconds): shorter to
+// see the pings, longer so that no ping comes among the server calls they check.
 inline constexpr const char *kKeepAlivePeriodVariable = "QX_OUTLOOK_KEEPALIVE_PERIOD_MS";
 
 class CSPKeepAlive {
 public:
     static constexpr DWORD kPeriodMs = 5000;
-    // The period the variable above gives, when it is a whole number from 1 to kPeriodMs; else
-    // kPeriodMs.
+    static constexpr DWORD kLongestPeriodMs = 24 * 60 * 60 * 1000;
+    // The period the variable above gives, when it is a whole number from 1 to kLongestPeriodMs;
+    // else kPeriodMs.
     static DWORD ConfiguredPeriodMs();
 
     // Marks a ping being served on the proxy's thread for as long as it lives (the proxy's

@@ -41,9 +41,11 @@ using testing_support::ProcessEnded;
 constexpr const char *kProgId = "KiRoOL.kiRoOLAddin";
 constexpr const char *kRecordPrefix = "addin KiRoOL.kiRoOLAddin ";
 constexpr IID kIid_IkiRoOLAddin = MakeGuid("C192BA69-91C5-4203-89D4-3FA2F2FAA49F");
-// The environment variable that shortens the add-in's keep-alive period (see SPKeepAlive.h; the
-// test program links none of the add-in's code).
+// The environment variable that sets the add-in's keep-alive period (see SPKeepAlive.h; the test
+// program links none of the add-in's code), and the period the tests give it unless they watch the
+// pings: an hour, so that no ping (a GetUserName) comes among the server calls a test checks.
 constexpr const char *kKeepAlivePeriodVariable = "QX_OUTLOOK_KEEPALIVE_PERIOD_MS";
+constexpr const char *kNoPingsPeriod = "3600000";
 
 inline HRESULT CallExport(const char *name)
 {
@@ -119,6 +121,7 @@ protected:
     void SetUp() override
     {
         FakeServerProgramTest::SetUp();
+        setenv(kKeepAlivePeriodVariable, kNoPingsPeriod, 1);
         // A user who ran this version before (so no first run resets the settings below), in
         // English, with the debug entries logged too so that the traces show.
         testing_support::SeedRegistry("[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel]\n\"version\"=\"18.0\"\n"
