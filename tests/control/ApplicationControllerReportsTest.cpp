@@ -115,6 +115,9 @@ TEST_F(ApplicationControllerTest, ProfileUpdatesFillTheTelephonyRecordAndReachTh
         });
     };
     LogIn();
+    // The log-in reads every service once, after it has told of their state: that read is
+    // counted before the profile's own.
+    ASSERT_TRUE(m_server->WaitForReceived("UserDoNotDisturbGetRequest"));
     SProfileUpdate profile;
     profile.voiceMessaging = true;
     profile.callLogs = true;
