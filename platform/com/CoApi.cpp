@@ -6,6 +6,7 @@
 #include "platform/win/TextConversion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -36,8 +37,10 @@ struct SRunTime {
     // may create objects of another while it is asked or unloaded.
     std::recursive_mutex librariesLock;
     std::unordered_map<std::string, HMODULE> libraries;
-    LocalServerActivator activator = nullptr;
-    SLocalServerHooks hooks{};
+    // Installed by every client as it starts, while other threads may use them.
+    std::atomic<LocalServerActivator> activator{nullptr};
+    std::atomic<decltype(SLocalServerHooks::announce)> announce{nullptr};
+    std::atomic<decltype(SLocalServerHooks::withdraw)> withdraw{nullptr};
     std::atomic<ULONG> serverReferences{0};
     std::atomic<void (*)()> serverIdle{nullptr};
 };
@@ -46,6 +49,14 @@ SRunTime &RunTime()
 {
     static SRunTime *const runTime = new SRunTime(); // outlives every thread's and library's end
     return *runTime;
+}
+
+// Tells the bus that a class registered for other processes is gone.
+void WithdrawLocalServerClass(const SRegisteredClass &revoked)
+{
+    const auto withdraw = RunTime().withdraw.load();
+    if ((revoked.context & CLSCTX_LOCAL_SERVER) && withdraw)
+        withdraw(revoked.clsid);
 }
 
 std::string QueryDefault(const std::string &keyPath)
@@ -143,8 +154,9 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown *outer, DWORD context, REFIID 
     if (SUCCEEDED(hr))
         return factory->CreateInstance(outer, riid, object);
     // A class served by another process: its server creates the object.
-    if (hr == REGDB_E_CLASSNOTREG && (context & CLSCTX_LOCAL_SERVER) && RunTime().activator)
-        return outer ? CLASS_E_NOAGGREGATION : RunTime().activator(clsid, riid, object);
+    const LocalServerActivator activator = RunTime().activator;
+    if (hr == REGDB_E_CLASSNOTREG && (context & CLSCTX_LOCAL_SERVER) && activator)
+        return outer ? CLASS_E_NOAGGREGATION : activator(clsid, riid, object);
     return hr;
 }
 
@@ -181,8 +193,9 @@ HRESULT CoRegisterModuleClassObject(HMODULE module, REFCLSID clsid, IUnknown *fa
         return E_INVALIDARG;
     if (!CApartment::Current())
         return CO_E_NOTINITIALIZED;
-    if ((context & CLSCTX_LOCAL_SERVER) && RunTime().hooks.announce) {
-        const HRESULT hr = RunTime().hooks.announce(clsid, factory, flags);
+    const auto announce = RunTime().announce.load();
+    if ((context & CLSCTX_LOCAL_SERVER) && announce) {
+        const HRESULT hr = announce(clsid, factory, flags);
         if (FAILED(hr))
             return hr;
     }
@@ -204,8 +217,7 @@ HRESULT CoRevokeClassObject(DWORD cookie)
         revoked = std::move(*found);
         classes.erase(found);
     }
-    if ((revoked.context & CLSCTX_LOCAL_SERVER) && RunTime().hooks.withdraw)
-        RunTime().hooks.withdraw(revoked.clsid);
+    WithdrawLocalServerClass(revoked);
     return S_OK;
 }
 
@@ -227,8 +239,7 @@ void WithdrawClassObjectsOf(HMODULE module)
     // Without the lock: the bus withdraws local-server classes, and releasing a factory runs
     // the module's code.
     for (auto &entry : revoked)
-        if ((entry.context & CLSCTX_LOCAL_SERVER) && RunTime().hooks.withdraw)
-            RunTime().hooks.withdraw(entry.clsid);
+        WithdrawLocalServerClass(entry);
 }
 
 HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID *clsid)
@@ -249,7 +260,11 @@ void CoTaskMemFree(void *memory) { std::free(memory); }
 
 void SetLocalServerActivator(LocalServerActivator activator) { RunTime().activator = activator; }
 
-void SetLocalServerHooks(SLocalServerHooks hooks) { RunTime().hooks = hooks; }
+void SetLocalServerHooks(SLocalServerHooks hooks)
+{
+    RunTime().announce = hooks.announce;
+    RunTime().withdraw = hooks.withdraw;
+}
 
 ULONG CoAddRefServerProcess() { return ++RunTime().serverReferences; }
 

@@ -2,8 +2,10 @@
 
 #include "testing/support/StateRootFixture.h"
 
+#include <atomic>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -69,6 +71,52 @@ TEST_F(ActivationTest, InprocServerLoadedFromTheRegistry)
                                reinterpret_cast<void **>(&object)),
               REGDB_E_CLASSNOTREG);
     dlclose(library);
+}
+
+// Every client installs local-server activation when it starts, on whichever thread, while other
+// threads of the process may already create and register classes through it.
+TEST_F(ActivationTest, LocalServerActivationInstalledWhileAnotherThreadUsesIt)
+{
+    static std::atomic<int> activations{0}, announcements{0}, withdrawals{0};
+    const auto install = [] {
+        SetLocalServerActivator([](REFCLSID, REFIID, void **) {
+            ++activations;
+            return CO_E_SERVER_EXEC_FAILURE;
+        });
+        SetLocalServerHooks({[](REFCLSID, IUnknown *, DWORD) {
+                                 ++announcements;
+                                 return S_OK;
+                             },
+                             [](REFCLSID) { ++withdrawals; }});
+    };
+    install();
+    CComModule module({{CLSID_TestLocalObject, &CreateTestObject, false, nullptr}});
+    CComPtr<IUnknown> factory;
+    ASSERT_EQ(module.GetClassObject(CLSID_TestLocalObject, IID_IUnknown, reinterpret_cast<void **>(&factory)), S_OK);
+
+    std::atomic<bool> done{false};
+    std::thread installer([&] {
+        while (!done)
+            install();
+    });
+    constexpr int kRounds = 200;
+    for (int round = 0; round < kRounds; ++round) {
+        CComPtr<IUnknown> object;
+        EXPECT_EQ(CoCreateInstance(CLSID_TestLocalObject, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                                   reinterpret_cast<void **>(&object)),
+                  CO_E_SERVER_EXEC_FAILURE);
+        DWORD cookie = 0;
+        ASSERT_EQ(CoRegisterClassObject(CLSID_TestLocalObject, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie),
+                  S_OK);
+        EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
+    }
+    done = true;
+    installer.join();
+    SetLocalServerActivator(nullptr);
+    SetLocalServerHooks({});
+    EXPECT_EQ(activations, kRounds);
+    EXPECT_EQ(announcements, kRounds);
+    EXPECT_EQ(withdrawals, kRounds);
 }
 
 TEST(ActivationWithoutComTest, NeedsAnInitialisedThread)
