@@ -51,6 +51,20 @@ SRunTime &RunTime()
     return *runTime;
 }
 
+// Takes the class registered under `cookie` out of the table; its factory is released by the
+// caller, outside the lock (releasing it runs the module's code).
+bool TakeRegisteredClass(DWORD cookie, SRegisteredClass &taken)
+{
+    std::lock_guard lock(RunTime().lock);
+    auto &classes = RunTime().classes;
+    auto found = std::find_if(classes.begin(), classes.end(), [&](const auto &c) { return c.cookie == cookie; });
+    if (found == classes.end())
+        return false;
+    taken = std::move(*found);
+    classes.erase(found);
+    return true;
+}
+
 // Tells the bus that a class registered for other processes is gone.
 void WithdrawLocalServerClass(const SRegisteredClass &revoked)
 {
@@ -193,30 +207,32 @@ HRESULT CoRegisterModuleClassObject(HMODULE module, REFCLSID clsid, IUnknown *fa
         return E_INVALIDARG;
     if (!CApartment::Current())
         return CO_E_NOTINITIALIZED;
+    DWORD registered = 0;
+    {
+        std::lock_guard lock(RunTime().lock);
+        registered = ++RunTime().nextCookie;
+        RunTime().classes.push_back({registered, clsid, factory, context, flags, module});
+    }
+    // Announced once it is in the table: another process may ask for an object as soon as the bus
+    // names the class, and is served (while announcing, this thread may already serve that request).
     const auto announce = RunTime().announce.load();
     if ((context & CLSCTX_LOCAL_SERVER) && announce) {
         const HRESULT hr = announce(clsid, factory, flags);
-        if (FAILED(hr))
+        if (FAILED(hr)) {
+            SRegisteredClass unannounced;
+            TakeRegisteredClass(registered, unannounced);
             return hr;
+        }
     }
-    std::lock_guard lock(RunTime().lock);
-    *cookie = ++RunTime().nextCookie;
-    RunTime().classes.push_back({*cookie, clsid, factory, context, flags, module});
+    *cookie = registered;
     return S_OK;
 }
 
 HRESULT CoRevokeClassObject(DWORD cookie)
 {
     SRegisteredClass revoked;
-    {
-        std::lock_guard lock(RunTime().lock);
-        auto &classes = RunTime().classes;
-        auto found = std::find_if(classes.begin(), classes.end(), [&](const auto &c) { return c.cookie == cookie; });
-        if (found == classes.end())
-            return E_INVALIDARG;
-        revoked = std::move(*found);
-        classes.erase(found);
-    }
+    if (!TakeRegisteredClass(cookie, revoked))
+        return E_INVALIDARG;
     WithdrawLocalServerClass(revoked);
     return S_OK;
 }

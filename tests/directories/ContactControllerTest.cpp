@@ -534,7 +534,7 @@ TEST_F(ContactControllerOutlookTest, AnEmptyRequestLoadsTheOutlookContactsWhichA
     const auto records = [] { return testing_outlook::LoaderFiles().Records(); };
     // Starting the loader's process and loading take their time on a busy machine.
     constexpr std::chrono::seconds kLoad(60);
-    ASSERT_TRUE(Eventually([&] { return !records().empty(); }, kLoad));
+    ASSERT_TRUE(Eventually([&] { return !records().empty(); }, kLoad)) << Log();
     EXPECT_EQ(records().front(), "LoadContacts -1") << "olRetrieveAllFolders off: the default folders only";
     ASSERT_TRUE(Eventually([&] { return m_controller->IsOutlookDirectoryLoaded(); }, kLoad));
 

@@ -119,6 +119,39 @@ TEST_F(ActivationTest, LocalServerActivationInstalledWhileAnotherThreadUsesIt)
     EXPECT_EQ(withdrawals, kRounds);
 }
 
+// Another process may ask for an object as soon as the bus names a class, and a multithreaded
+// server serves it at once: the class can be created by then. One the bus refused is not left
+// registered.
+TEST_F(ActivationTest, ALocalServerClassIsAnnouncedOnlyOnceItCanBeCreated)
+{
+    static bool creatableWhenAnnounced = false;
+    static HRESULT announcement = S_OK;
+    SetLocalServerHooks({[](REFCLSID clsid, IUnknown *, DWORD) {
+                             CComPtr<IUnknown> found;
+                             found.Attach(FindRegisteredClassObject(clsid, CLSCTX_LOCAL_SERVER));
+                             creatableWhenAnnounced = found != nullptr;
+                             return announcement;
+                         },
+                         nullptr});
+    CComModule module({{CLSID_TestLocalObject, &CreateTestObject, false, nullptr}});
+    CComPtr<IUnknown> factory;
+    ASSERT_EQ(module.GetClassObject(CLSID_TestLocalObject, IID_IUnknown, reinterpret_cast<void **>(&factory)), S_OK);
+
+    DWORD cookie = 0;
+    ASSERT_EQ(CoRegisterClassObject(CLSID_TestLocalObject, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie),
+              S_OK);
+    EXPECT_TRUE(creatableWhenAnnounced);
+    EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
+
+    announcement = CO_E_SERVER_EXEC_FAILURE;
+    EXPECT_EQ(CoRegisterClassObject(CLSID_TestLocalObject, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie),
+              CO_E_SERVER_EXEC_FAILURE);
+    CComPtr<IUnknown> left;
+    left.Attach(FindRegisteredClassObject(CLSID_TestLocalObject, CLSCTX_LOCAL_SERVER));
+    EXPECT_EQ(left.p(), nullptr);
+    SetLocalServerHooks({});
+}
+
 TEST(ActivationWithoutComTest, NeedsAnInitialisedThread)
 {
     CComPtr<IUnknown> object;
