@@ -136,9 +136,11 @@ protected:
     }
     void TearDown() override
     {
+        // As the application controller stops: the reader thread ends before the directories
+        // its handler reaches go away.
+        m_socket.Close();
         if (m_controller)
             m_controller->ReleaseDirectories();
-        m_socket.Close();
         m_controller.reset();
         CloseLogFile();
         SetGroupId("");
@@ -323,6 +325,7 @@ TEST_F(ContactControllerTest, BothSpeedDialListsRefused)
     Start();
     EXPECT_TRUE(m_controller->StartSearch(u"", 2, 30000));
     EXPECT_TRUE(Eventually([&] { return m_sink.SpeedDialsUnavailable() == 1; }));
+    m_socket.Close(); // an answer may still come: the reader thread ends first
     m_controller->ReleaseDirectories(); // the search was cancelled, so this returns at once
     EXPECT_EQ(m_sink.SpeedDialsUnavailable(), 1);
     EXPECT_TRUE(m_sink.Reports().empty());
