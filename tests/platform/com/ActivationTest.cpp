@@ -73,9 +73,34 @@ TEST_F(ActivationTest, InprocServerLoadedFromTheRegistry)
     dlclose(library);
 }
 
+// Local-server hooks of the test's own, over a class object it registers itself; they go when the
+// test ends.
+class LocalServerHooksTest : public ActivationTest {
+protected:
+    void SetUp() override
+    {
+        ActivationTest::SetUp();
+        ASSERT_EQ(m_module.GetClassObject(CLSID_TestLocalObject, IID_IUnknown, reinterpret_cast<void **>(&m_factory)),
+                  S_OK);
+    }
+    void TearDown() override
+    {
+        SetLocalServerActivator(nullptr);
+        SetLocalServerHooks({});
+        ActivationTest::TearDown();
+    }
+    HRESULT Register(DWORD &cookie)
+    {
+        return CoRegisterClassObject(CLSID_TestLocalObject, m_factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+    }
+
+    CComModule m_module{{{CLSID_TestLocalObject, &CreateTestObject, false, nullptr}}};
+    CComPtr<IUnknown> m_factory;
+};
+
 // Every client installs local-server activation when it starts, on whichever thread, while other
 // threads of the process may already create and register classes through it.
-TEST_F(ActivationTest, LocalServerActivationInstalledWhileAnotherThreadUsesIt)
+TEST_F(LocalServerHooksTest, ActivationInstalledWhileAnotherThreadUsesIt)
 {
     static std::atomic<int> activations{0}, announcements{0}, withdrawals{0};
     const auto install = [] {
@@ -90,30 +115,23 @@ TEST_F(ActivationTest, LocalServerActivationInstalledWhileAnotherThreadUsesIt)
                              [](REFCLSID) { ++withdrawals; }});
     };
     install();
-    CComModule module({{CLSID_TestLocalObject, &CreateTestObject, false, nullptr}});
-    CComPtr<IUnknown> factory;
-    ASSERT_EQ(module.GetClassObject(CLSID_TestLocalObject, IID_IUnknown, reinterpret_cast<void **>(&factory)), S_OK);
-
-    std::atomic<bool> done{false};
-    std::thread installer([&] {
-        while (!done)
-            install();
-    });
     constexpr int kRounds = 200;
-    for (int round = 0; round < kRounds; ++round) {
-        CComPtr<IUnknown> object;
-        EXPECT_EQ(CoCreateInstance(CLSID_TestLocalObject, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
-                                   reinterpret_cast<void **>(&object)),
-                  CO_E_SERVER_EXEC_FAILURE);
-        DWORD cookie = 0;
-        ASSERT_EQ(CoRegisterClassObject(CLSID_TestLocalObject, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie),
-                  S_OK);
-        EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
+    {
+        // Stopped and joined at the end of the block, also when an assertion below ends the test.
+        std::jthread installer([install](std::stop_token stop) {
+            while (!stop.stop_requested())
+                install();
+        });
+        for (int round = 0; round < kRounds; ++round) {
+            CComPtr<IUnknown> object;
+            EXPECT_EQ(CoCreateInstance(CLSID_TestLocalObject, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                                       reinterpret_cast<void **>(&object)),
+                      CO_E_SERVER_EXEC_FAILURE);
+            DWORD cookie = 0;
+            ASSERT_EQ(Register(cookie), S_OK);
+            EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
+        }
     }
-    done = true;
-    installer.join();
-    SetLocalServerActivator(nullptr);
-    SetLocalServerHooks({});
     EXPECT_EQ(activations, kRounds);
     EXPECT_EQ(announcements, kRounds);
     EXPECT_EQ(withdrawals, kRounds);
@@ -122,7 +140,7 @@ TEST_F(ActivationTest, LocalServerActivationInstalledWhileAnotherThreadUsesIt)
 // Another process may ask for an object as soon as the bus names a class, and a multithreaded
 // server serves it at once: the class can be created by then. One the bus refused is not left
 // registered.
-TEST_F(ActivationTest, ALocalServerClassIsAnnouncedOnlyOnceItCanBeCreated)
+TEST_F(LocalServerHooksTest, AClassIsAnnouncedOnlyOnceItCanBeCreated)
 {
     static bool creatableWhenAnnounced = false;
     static HRESULT announcement = S_OK;
@@ -133,23 +151,16 @@ TEST_F(ActivationTest, ALocalServerClassIsAnnouncedOnlyOnceItCanBeCreated)
                              return announcement;
                          },
                          nullptr});
-    CComModule module({{CLSID_TestLocalObject, &CreateTestObject, false, nullptr}});
-    CComPtr<IUnknown> factory;
-    ASSERT_EQ(module.GetClassObject(CLSID_TestLocalObject, IID_IUnknown, reinterpret_cast<void **>(&factory)), S_OK);
-
     DWORD cookie = 0;
-    ASSERT_EQ(CoRegisterClassObject(CLSID_TestLocalObject, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie),
-              S_OK);
+    ASSERT_EQ(Register(cookie), S_OK);
     EXPECT_TRUE(creatableWhenAnnounced);
     EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
 
     announcement = CO_E_SERVER_EXEC_FAILURE;
-    EXPECT_EQ(CoRegisterClassObject(CLSID_TestLocalObject, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie),
-              CO_E_SERVER_EXEC_FAILURE);
+    EXPECT_EQ(Register(cookie), CO_E_SERVER_EXEC_FAILURE);
     CComPtr<IUnknown> left;
     left.Attach(FindRegisteredClassObject(CLSID_TestLocalObject, CLSCTX_LOCAL_SERVER));
     EXPECT_EQ(left.p(), nullptr);
-    SetLocalServerHooks({});
 }
 
 TEST(ActivationWithoutComTest, NeedsAnInitialisedThread)
