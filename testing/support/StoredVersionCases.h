@@ -48,9 +48,9 @@ void PrintTo(const SUserSettings &settings, std::ostream *out);
 struct SStoredVersionCase {
     // What a start does to the user's settings.
     enum EOutcome {
-        kKept,          // nothing changes
-        kReset,         // the store's version written, history and settings deleted, the installer's copied
-        kRetained,      // the store's version written, history deleted, settings kept, nothing copied
+        kKept,              // nothing changes
+        kReset,             // the store's version written, history and settings deleted, the installer's copied
+        kRetained,          // the store's version written, history deleted, settings kept, nothing copied
         kRetainedAndCopied, // as kRetained, with the installer's settings copied over the user's
     };
 
