@@ -79,7 +79,8 @@ bool CLibraryToolbar::IsFeatureVisible(ESPFeatureAvailability feature)
     bool visible = false;
     try {
         ESPFeatureState state = keSPFSHidden;
-        visible = AskServer(&IQXTBProxy::GetFeatureAvailability, feature, &state) == S_OK && state != keSPFSHidden;
+        visible =
+            AskServer(&IQXTBProxy::GetFeatureAvailability, feature, &state) == S_OK && state != keSPFSHidden;
     } catch (const SToolbarWindowGone &) {
         throw;
     } catch (...) {

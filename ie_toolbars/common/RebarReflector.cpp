@@ -14,8 +14,8 @@ LRESULT CRebarReflector::DefWindowProc(UINT message, WPARAM wParam, LPARAM lPara
 {
     const bool dropDown =
         message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR *>(lParam)->code == TBN_DROPDOWN;
-    const bool forward = (message == WM_COMMAND || (dropDown && m_forwardDropDowns)) && m_owner &&
-                         ::IsWindow(m_owner->m_hWnd);
+    const bool forward =
+        (message == WM_COMMAND || (dropDown && m_forwardDropDowns)) && m_owner && ::IsWindow(m_owner->m_hWnd);
     if (!forward)
         return CReBarCtrl::DefWindowProc(message, wParam, lParam);
     return m_owner->Handle(

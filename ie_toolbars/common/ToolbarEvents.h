@@ -10,13 +10,18 @@
 
 class CToolbarEvents final : public IQX_SP_Events {
 public:
-    CToolbarEvents(CK31Toolbar &toolbar, IQX_SP_Events &handlers) : m_toolbar(toolbar), m_handlers(handlers) {}
+    CToolbarEvents(CK31Toolbar &toolbar, IQX_SP_Events &handlers) : m_toolbar(toolbar), m_handlers(handlers)
+    {
+    }
 
     HRESULT OnAddVCard(BSTR countryCode, BSTR number, BSTR name) override
     {
         return Pass(&IQX_SP_Events::OnAddVCard, countryCode, number, name);
     }
-    HRESULT OnOptionsDialogVisible(bool visible) override { return Pass(&IQX_SP_Events::OnOptionsDialogVisible, visible); }
+    HRESULT OnOptionsDialogVisible(bool visible) override
+    {
+        return Pass(&IQX_SP_Events::OnOptionsDialogVisible, visible);
+    }
     HRESULT OnServicesDialogVisible(bool visible) override
     {
         return Pass(&IQX_SP_Events::OnServicesDialogVisible, visible);
@@ -29,20 +34,28 @@ public:
     {
         return Pass(&IQX_SP_Events::OnServiceStateChanged, state);
     }
-    HRESULT OnTelephonyAddCall(BSTR callId, ESPCallState state, BSTR name, BSTR phoneNumber, LONG personality) override
+    HRESULT OnTelephonyAddCall(BSTR callId, ESPCallState state, BSTR name, BSTR phoneNumber,
+                               LONG personality) override
     {
         return Pass(&IQX_SP_Events::OnTelephonyAddCall, callId, state, name, phoneNumber, personality);
     }
-    HRESULT OnTelephonyUpdateCall(BSTR callId, ESPCallState newState, BSTR newName, BSTR newPhoneNumber) override
+    HRESULT OnTelephonyUpdateCall(BSTR callId, ESPCallState newState, BSTR newName,
+                                  BSTR newPhoneNumber) override
     {
         return Pass(&IQX_SP_Events::OnTelephonyUpdateCall, callId, newState, newName, newPhoneNumber);
     }
-    HRESULT OnTelephonyRemoveCall(BSTR callId) override { return Pass(&IQX_SP_Events::OnTelephonyRemoveCall, callId); }
+    HRESULT OnTelephonyRemoveCall(BSTR callId) override
+    {
+        return Pass(&IQX_SP_Events::OnTelephonyRemoveCall, callId);
+    }
     HRESULT OnTelephonyCallControlInfo(BSTR callId, bool canAnswer, bool canHold, bool canUnhold) override
     {
         return Pass(&IQX_SP_Events::OnTelephonyCallControlInfo, callId, canAnswer, canHold, canUnhold);
     }
-    HRESULT OnTelephonyClearSwitchboard() override { return Pass(&IQX_SP_Events::OnTelephonyClearSwitchboard); }
+    HRESULT OnTelephonyClearSwitchboard() override
+    {
+        return Pass(&IQX_SP_Events::OnTelephonyClearSwitchboard);
+    }
     HRESULT OnTelephonyUpdateTransferTarget(BSTR transferTarget) override
     {
         return Pass(&IQX_SP_Events::OnTelephonyUpdateTransferTarget, transferTarget);
@@ -64,7 +77,10 @@ public:
     {
         return Pass(&IQX_SP_Events::OnRefreshSearchMRU, searchHistory);
     }
-    HRESULT OnRefreshDialMRU(SAFEARRAY *dialHistory) override { return Pass(&IQX_SP_Events::OnRefreshDialMRU, dialHistory); }
+    HRESULT OnRefreshDialMRU(SAFEARRAY *dialHistory) override
+    {
+        return Pass(&IQX_SP_Events::OnRefreshDialMRU, dialHistory);
+    }
     HRESULT OnLinesBoxSelectionChange(BSTR callId) override
     {
         return Pass(&IQX_SP_Events::OnLinesBoxSelectionChange, callId);

@@ -85,7 +85,10 @@ template <ESPModifyServices service> void Toggle(CkiRoIEServicesToolbar &toolbar
 {
     toolbar.AskServer(&IQXTBProxy::ToggleService, service);
 }
-template <HRESULT (IQXTBProxy::*request)()> void Ask(CkiRoIEServicesToolbar &toolbar) { toolbar.AskServer(request); }
+template <HRESULT (IQXTBProxy::*request)()> void Ask(CkiRoIEServicesToolbar &toolbar)
+{
+    toolbar.AskServer(request);
+}
 
 const SCommand kCommands[] = {
     {2000, [](CkiRoIEServicesToolbar &toolbar) { toolbar.Logon(); }},

@@ -84,7 +84,10 @@ std::string LoopbackHttpServer::Origin() const
     return std::string("http://") + (m_ipv6 ? "[::1]" : "127.0.0.1") + ":" + std::to_string(m_port);
 }
 
-void LoopbackHttpServer::Answer(std::string response) { AnswerAfter(std::chrono::milliseconds{0}, std::move(response)); }
+void LoopbackHttpServer::Answer(std::string response)
+{
+    AnswerAfter(std::chrono::milliseconds{0}, std::move(response));
+}
 
 void LoopbackHttpServer::AnswerAfter(std::chrono::milliseconds delay, std::string response)
 {
@@ -167,7 +170,8 @@ void LoopbackHttpServer::ServeConnection(int socket)
         pollfd stop{m_stopPipe[0], POLLIN, 0};
         const auto until = std::chrono::steady_clock::now() + answer.delay;
         for (auto left = answer.delay; left.count() > 0;
-             left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())) {
+             left = std::chrono::duration_cast<std::chrono::milliseconds>(until -
+                                                                          std::chrono::steady_clock::now())) {
             const int n = ::poll(&stop, 1, static_cast<int>(left.count()));
             if (n > 0)
                 return;

@@ -227,7 +227,8 @@ TEST_F(RedirectProbeTest, ASlowRedirectChainEndsAtTheProbesDeadline)
         LoopbackHttpServer portal;
         for (int hop = 1; hop <= 7; ++hop)
             portal.AnswerAfter(kDeadline / 3, Redirect("/r" + std::to_string(hop)));
-        auto options = Bounded(firefox ? SRedirectProbeOptions::Firefox() : SRedirectProbeOptions::Toolbar(3));
+        auto options =
+            Bounded(firefox ? SRedirectProbeOptions::Firefox() : SRedirectProbeOptions::Toolbar(3));
         options.deadline = kDeadline;
         auto probe = ProbeAsync(portal.Origin() + "/portal", options);
         EXPECT_EQ(Wait(probe), "");

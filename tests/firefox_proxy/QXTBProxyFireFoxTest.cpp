@@ -542,11 +542,13 @@ TEST_F(QXTBProxyFireFoxTest, ASlowRedirectChainEndsAtTheMachinesDeadlineWithTheC
     using namespace std::chrono_literals;
     testing_loopback::LoopbackHttpServer portal;
     for (int hop = 0; hop < 7; ++hop)
-        portal.AnswerAfter(400ms, testing_loopback::LoopbackHttpServer::Redirect(302, "Location: /again\r\n"));
-    testing_support::SeedRegistry(std::string("[HKLM\\") + kProductKey +
-                                  "\\Application Settings]\n\"portalRedirectTimeout\"=dword:000004b0\n"); // 1.2 s
-    SeedUser("\"username\"=\"jd\"\n\"password\"=\"" + CSecurityManager::Encrypt("pw") + "\"\n\"portalAddress\"=\"" +
-             portal.Origin() + "\"\n");
+        portal.AnswerAfter(400ms,
+                           testing_loopback::LoopbackHttpServer::Redirect(302, "Location: /again\r\n"));
+    testing_support::SeedRegistry(
+        std::string("[HKLM\\") + kProductKey +
+        "\\Application Settings]\n\"portalRedirectTimeout\"=dword:000004b0\n"); // 1.2 s
+    SeedUser("\"username\"=\"jd\"\n\"password\"=\"" + CSecurityManager::Encrypt("pw") +
+             "\"\n\"portalAddress\"=\"" + portal.Origin() + "\"\n");
     CComPtr<CQXTBProxyFireFox> object = Connected();
     BSTR address = nullptr;
     EXPECT_EQ(object->GetPortalAddress(&address), S_OK);

@@ -57,12 +57,15 @@ protected:
             return std::future<void>();
         };
     }
-    // A user's action through the driver, which waits for the window to take it.
-    Act User(std::function<void(CUiDriver &, CkiRoIEServicesToolbar &)> action)
+    // A user's action on one of the toolbar's windows through the driver (which waits for the
+    // window to take it), from a thread of its own.
+    using Control = HWND (*)(CkiRoIEServicesToolbar &);
+    static HWND Itself(CkiRoIEServicesToolbar &toolbar) { return toolbar.m_hWnd; }
+    Act User(Control control, std::function<void(CUiDriver &, HWND)> action)
     {
-        return [this, action](int window) {
-            CkiRoIEServicesToolbar *toolbar = &Toolbar(window);
-            return std::async(std::launch::async, [this, action, toolbar] { action(m_ui, *toolbar); });
+        return [this, control, action](int window) {
+            const HWND target = control(Toolbar(window));
+            return std::async(std::launch::async, [this, action, target] { action(m_ui, target); });
         };
     }
     // A call of the browser on the window's thread, posted.
@@ -139,12 +142,11 @@ TEST_F(ServicesToolbarClosedTest, AHandlerOfAServerEventStopsAfterTheCallItWaite
 TEST_F(ServicesToolbarClosedTest, AHandlerOfTheUsersActionStopsAfterTheCallItWaitedFor)
 {
     const auto click = [this](int command) {
-        return User([command](CUiDriver &ui, CkiRoIEServicesToolbar &toolbar) {
-            ui.ClickToolbarButton(toolbar.m_hWnd, command);
-        });
+        return User(&Itself,
+                    [command](CUiDriver &ui, HWND toolbar) { ui.ClickToolbarButton(toolbar, command); });
     };
-    const auto pick = [this](HWND (*box)(CkiRoIEServicesToolbar &), std::string entry) {
-        return User([box, entry](CUiDriver &ui, CkiRoIEServicesToolbar &toolbar) { ui.PickComboEntry(box(toolbar), entry); });
+    const auto pick = [this](Control box, std::string entry) {
+        return User(box, [entry](CUiDriver &ui, HWND combo) { ui.PickComboEntry(combo, entry); });
     };
     const auto enterInSearchBox = [](CkiRoIEServicesBar &band) {
         MSG message{};
@@ -169,16 +171,17 @@ TEST_F(ServicesToolbarClosedTest, AHandlerOfTheUsersActionStopsAfterTheCallItWai
         {"OnSelchangeTarvek", "ChangeTarvexProfile",
          pick([](CkiRoIEServicesToolbar &t) { return t.ProfileBox().m_hWnd; }, "Tarvex - Busy")},
         {"OnAnywhereMenuCommand", "ToggleService",
-         User([](CUiDriver &ui, CkiRoIEServicesToolbar &toolbar) {
-             ui.ChooseMenuItem(3030);
-             ui.ClickDropDown(toolbar.m_hWnd, 2018);
-         }),
+         User(&Itself,
+              [](CUiDriver &ui, HWND toolbar) {
+                  ui.ChooseMenuItem(3030);
+                  ui.ClickDropDown(toolbar, 2018);
+              }),
          [this](int) {
              Fire("OnServiceConfigChanged 12|1"); // the menu is built
              return std::future<void>();
          }},
         {"OnToolbarNeedText", "GetUserName",
-         User([](CUiDriver &ui, CkiRoIEServicesToolbar &toolbar) { ui.HoverToolbarButton(toolbar.m_hWnd, 2000); })},
+         User(&Itself, [](CUiDriver &ui, HWND toolbar) { ui.HoverToolbarButton(toolbar, 2000); })},
         {"OnTimer", "GetUserName",
          [this](int) {
              Host().AdvanceClock(CkiRoIEServicesToolbar::kKeepAliveMilliseconds);
