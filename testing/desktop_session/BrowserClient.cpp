@@ -56,7 +56,8 @@ std::vector<std::string> ComboEntriesHere(HWND combo)
     const auto count = SendMessage(combo, CB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
         std::string text(static_cast<std::size_t>(SendMessage(combo, CB_GETLBTEXTLEN, i, 0)) + 1, '\0');
-        text.resize(static_cast<std::size_t>(SendMessage(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()))));
+        text.resize(static_cast<std::size_t>(
+            SendMessage(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()))));
         entries.push_back(text);
     }
     return entries;
@@ -131,7 +132,8 @@ LRESULT CBrowserClient::WatchProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     }
     if (g_client && !g_client->m_looking)
         g_client->Changed();
-    return previous ? CallWindowProc(previous, hwnd, message, wParam, lParam) : DefWindowProc(hwnd, message, wParam, lParam);
+    return previous ? CallWindowProc(previous, hwnd, message, wParam, lParam)
+                    : DefWindowProc(hwnd, message, wParam, lParam);
 }
 
 void CBrowserClient::Watch()
@@ -170,7 +172,8 @@ void CBrowserClient::Unwatch()
     // A window on which another procedure was put after this one keeps calling it; it passes on.
     std::lock_guard lock(g_watchedLock);
     for (auto found = Watched().begin(); found != Watched().end();) {
-        if (GetWindowLongPtr(found->first, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&CBrowserClient::WatchProc)) {
+        if (GetWindowLongPtr(found->first, GWLP_WNDPROC) ==
+            reinterpret_cast<LONG_PTR>(&CBrowserClient::WatchProc)) {
             SetWindowLongPtr(found->first, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(found->second));
             found = Watched().erase(found);
         } else {
@@ -213,11 +216,13 @@ std::vector<std::string> CBrowserClient::Shows()
             if (!(button.style & BTNS_SEP) && !button.hidden)
                 lines.push_back(ButtonLine(toolbar.name, button));
         if (const HWND dial = ::GetDlgItem(toolbar.band, kDialBox))
-            lines.push_back(std::string(toolbar.name) + ": dial box " + (IsWindowEnabled(dial) ? "enabled" : "disabled"));
+            lines.push_back(std::string(toolbar.name) + ": dial box " +
+                            (IsWindowEnabled(dial) ? "enabled" : "disabled"));
     }
     if (const HWND box = ::GetDlgItem(m_callControl, kLinesBox))
-        lines.push_back(std::string("call-control toolbar: lines box ") + (IsWindowEnabled(box) ? "enabled" : "disabled") +
-                        " [" + JoinedEntries(ComboEntriesHere(box)) + "]");
+        lines.push_back(std::string("call-control toolbar: lines box ") +
+                        (IsWindowEnabled(box) ? "enabled" : "disabled") + " [" +
+                        JoinedEntries(ComboEntriesHere(box)) + "]");
     const std::vector<browser_host::SNavigation> navigations = m_frame->Navigations();
     for (std::size_t index = m_pages.size(); index < navigations.size(); ++index)
         m_pages.push_back(PageLine(navigations[index].url));
@@ -230,8 +235,8 @@ bool CBrowserClient::Act(const std::string &verb, const std::string &argument)
     if (verb == "search") {
         const HWND box = ::GetDlgItem(m_services, kSearchBox);
         const auto edit = reinterpret_cast<HWND>(::SendMessage(box, CBEM_GETEDITCONTROL, 0, 0));
-        return edit && m_browser.FocusBand(m_window, kServicesBand) == S_OK && m_ui.ReplaceText(edit, argument) &&
-               m_browser.SendKey(m_window, WM_KEYUP, VK_RETURN);
+        return edit && m_browser.FocusBand(m_window, kServicesBand) == S_OK &&
+               m_ui.ReplaceText(edit, argument) && m_browser.SendKey(m_window, WM_KEYUP, VK_RETURN);
     }
     const int number = std::atoi(argument.c_str());
     if (verb == "pick-line")

@@ -22,7 +22,8 @@ template <class Number> bool TakeNumber(std::string_view &text, Number &number)
 
 std::string ShownMessage(Clock::time_point at, const std::string &line)
 {
-    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+    const auto nanoseconds =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
     return std::string(kShown) + std::to_string(nanoseconds) + " " + line;
 }
 
@@ -42,7 +43,8 @@ SClientMessage ParseClientMessage(const std::string &text)
         long long nanoseconds = 0;
         if (TakeNumber(rest, nanoseconds)) {
             message.kind = SClientMessage::EKind::Shown;
-            message.at = Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(nanoseconds)));
+            message.at = Clock::time_point(
+                std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(nanoseconds)));
             message.line = std::string(rest);
         }
     } else if (rest.starts_with(kDone)) {

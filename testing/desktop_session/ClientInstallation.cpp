@@ -18,9 +18,10 @@ constexpr const char *kMailClient = "Stand-in Mail";
 constexpr const char *kCallerBusinessNumber = "5553456";
 // The options of a user who looks callers up among the Outlook contacts, matching the last seven
 // digits of a number (the length of the telephony server's numbers).
-constexpr const char *kOutlookOptions = "[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings]\n"
-                                        "\"olIntegration\"=dword:00000001\n\"olPreferredCLIDLookup\"=dword:00000001\n"
-                                        "\"vCardDiffLength\"=dword:00000007\n";
+constexpr const char *kOutlookOptions =
+    "[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings]\n"
+    "\"olIntegration\"=dword:00000001\n\"olPreferredCLIDLookup\"=dword:00000001\n"
+    "\"vCardDiffLength\"=dword:00000007\n";
 
 // The user's Outlook contacts: a caller of the telephony server's, and one its directory lacks.
 std::vector<platform::outlook::SStoredContact> OutlookContacts()
@@ -28,7 +29,8 @@ std::vector<platform::outlook::SStoredContact> OutlookContacts()
     using namespace platform::outlook;
     const struct {
         const char *given, *last, *business, *mobile, *entryId;
-    } rows[] = {{"Carol", "Outlook", kCallerBusinessNumber, "", "01"}, {"Annabel", "Outlook", "", "0791112222", "02"}};
+    } rows[] = {{"Carol", "Outlook", kCallerBusinessNumber, "", "01"},
+                {"Annabel", "Outlook", "", "0791112222", "02"}};
     std::vector<SStoredContact> contacts;
     for (const auto &row : rows) {
         SStoredContact contact;
@@ -48,8 +50,9 @@ std::vector<platform::outlook::SStoredContact> OutlookContacts()
 
 SClientLibraries BuiltLibraries()
 {
-    return {QX_OUTLOOK_ADDIN_LIBRARY, QX_IE_S_LIBRARY, QX_IE_CC_LIBRARY,      QX_FIREFOX_LIBRARY, QX_OUTLOOK_FACES_FOLDER,
-            QX_MAPI_LOADER,           QX_MAPI_LIBRARY, QX_REGISTRY_SEED_TOOL, QX_DESKTOP_CLIENT};
+    return {QX_OUTLOOK_ADDIN_LIBRARY, QX_IE_S_LIBRARY,         QX_IE_CC_LIBRARY,
+            QX_FIREFOX_LIBRARY,       QX_OUTLOOK_FACES_FOLDER, QX_MAPI_LOADER,
+            QX_MAPI_LIBRARY,          QX_REGISTRY_SEED_TOOL,   QX_DESKTOP_CLIENT};
 }
 
 std::string InstallClients(const SClientLibraries &libraries)
@@ -63,12 +66,14 @@ std::string InstallClients(const SClientLibraries &libraries)
         if (run.exitCode != 0)
             return libraries.seedTool + " register " + *library + " failed: " + run.output;
     }
-    const testing_support::SProgramRun loader = testing_support::RunProgram({libraries.mapiLoader, "-RegServer"});
+    const testing_support::SProgramRun loader =
+        testing_support::RunProgram({libraries.mapiLoader, "-RegServer"});
     if (loader.exitCode != 0)
         return libraries.mapiLoader + " -RegServer failed: " + loader.output;
     std::string error;
-    if (!platform::registry::ImportRegistryText("[HKLM\\SOFTWARE\\Clients\\Mail\\" + std::string(kMailClient) +
-                                                    "]\n\"DLLPathEx\"=\"" + libraries.mapiLibrary + "\"\n",
+    if (!platform::registry::ImportRegistryText("[HKLM\\SOFTWARE\\Clients\\Mail\\" +
+                                                    std::string(kMailClient) + "]\n\"DLLPathEx\"=\"" +
+                                                    libraries.mapiLibrary + "\"\n",
                                                 &error))
         return "the mail client's MAPI library cannot be registered: " + error;
     if (!platform::registry::ImportRegistryText(kOutlookOptions, &error))

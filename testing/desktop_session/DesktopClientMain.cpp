@@ -103,8 +103,10 @@ int main(int argc, char **argv)
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     int code = 0;
     try {
-        std::unique_ptr<IHostClient> client = StartClient(
-            mode, [&](const std::string &line, Clock::time_point at) { channel.Write(ShownMessage(at, line)); });
+        std::unique_ptr<IHostClient> client =
+            StartClient(mode, [&](const std::string &line, Clock::time_point at) {
+                channel.Write(ShownMessage(at, line));
+            });
         channel.Write(kReadyMessage);
         int number = 0;
         for (std::string line; channel.Read(line);) {

@@ -39,7 +39,8 @@ void CDesktopClients::Start(SObserver observer)
         std::unique_lock lock(m_lock);
         if (client.process->Pid() <= 0)
             client.ended = true;
-        m_changed.wait_for(lock, testing_support::Scaled(kStartPatience), [&] { return client.ready || client.ended; });
+        m_changed.wait_for(lock, testing_support::Scaled(kStartPatience),
+                           [&] { return client.ready || client.ended; });
         if (!client.ready)
             throw std::runtime_error(std::string("the ") + name + " client did not start");
     }
@@ -69,8 +70,8 @@ std::string CDesktopClients::End()
         const int code = client->process->Wait();
         client->process.reset();
         if (code != 0)
-            failure += std::string(failure.empty() ? "" : "; ") + "the " + name + " client ended with exit code " +
-                       std::to_string(code);
+            failure += std::string(failure.empty() ? "" : "; ") + "the " + name +
+                       " client ended with exit code " + std::to_string(code);
     }
     return failure;
 }
@@ -140,9 +141,15 @@ bool CDesktopClients::TypeIntoOutlook(const std::string &tag, const std::string 
     return Act("outlook", "type " + tag + "|" + text);
 }
 
-bool CDesktopClients::TypeIntoBrowserSearch(const std::string &text) { return Act("browser", "search " + text); }
+bool CDesktopClients::TypeIntoBrowserSearch(const std::string &text)
+{
+    return Act("browser", "search " + text);
+}
 
-bool CDesktopClients::PickBrowserLine(int index) { return Act("browser", "pick-line " + std::to_string(index)); }
+bool CDesktopClients::PickBrowserLine(int index)
+{
+    return Act("browser", "pick-line " + std::to_string(index));
+}
 
 bool CDesktopClients::ClickBrowserCallControl(int command)
 {

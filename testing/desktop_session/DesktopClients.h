@@ -60,8 +60,8 @@ private:
     struct SClient {
         std::string name;
         std::unique_ptr<qxsp_test::CPeerProcess> process;
-        int sent = 0;              // acts sent, numbered from 1
-        std::map<int, bool> done;  // the answers, by act
+        int sent = 0;             // acts sent, numbered from 1
+        std::map<int, bool> done; // the answers, by act
         bool ready = false;
         bool ended = false;
         bool ending = false; // End closed its input

@@ -56,13 +56,16 @@ std::string CDesktopSession::Run(const std::vector<SStep> &steps)
     std::string failure;
     Say("== the clients start, each in a process of its own");
     try {
-        m_clients.Start({[this](const std::string &client, const std::string &line,
-                                Clock::time_point at) { OnShown(client, line, at); },
+        m_clients.Start({[this](const std::string &client, const std::string &line, Clock::time_point at) {
+                             OnShown(client, line, at);
+                         },
                          [this](const std::string &client) { OnEnded(client); }});
         for (const auto &[client, pid] : m_clients.Processes())
             Say("== " + client + ": process " + std::to_string(pid));
-        CPopupRecordWatch popups([this](const std::string &line, Clock::time_point at) { OnShown("popup", line, at); });
-        CServerWatcher watcher([this](const std::string &event) { OnShown(kServerView, event, Clock::now()); });
+        CPopupRecordWatch popups(
+            [this](const std::string &line, Clock::time_point at) { OnShown("popup", line, at); });
+        CServerWatcher watcher(
+            [this](const std::string &event) { OnShown(kServerView, event, Clock::now()); });
         failure = RunSteps(steps);
     } catch (const std::exception &error) {
         failure = std::string("the clients could not start: ") + error.what();
@@ -159,7 +162,8 @@ std::string CDesktopSession::WaitForShown(Clock::time_point start, const std::ve
 const SShownLine *CDesktopSession::FindShown(Clock::time_point start, const SShown &shown) const
 {
     for (const SShownLine &line : m_shown)
-        if (line.at >= start && line.client == shown.client && line.line.find(shown.text) != std::string::npos)
+        if (line.at >= start && line.client == shown.client &&
+            line.line.find(shown.text) != std::string::npos)
             return &line;
     return nullptr;
 }

@@ -62,7 +62,8 @@ std::vector<std::string> CFirefoxClient::Shows(int window)
             text += each == '\n' ? std::string(" | ") : std::string(1, each);
         const std::string element = name + " " + EventAspect(text);
         const std::string line = "event " + name + " " + text;
-        const auto same = std::find_if(shown.begin(), shown.end(), [&](const auto &entry) { return entry.first == element; });
+        const auto same = std::find_if(shown.begin(), shown.end(),
+                                       [&](const auto &entry) { return entry.first == element; });
         if (same == shown.end())
             shown.emplace_back(element, line);
         else

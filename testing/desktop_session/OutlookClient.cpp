@@ -108,18 +108,19 @@ void COutlookClient::ForEachAddinControl(const std::function<void(IOfficeControl
     const outlook_host::COfficeCommandBars *bars = explorer ? explorer->Bars() : nullptr;
     if (!bars)
         return;
-    std::function<void(outlook_host::COfficeControls &)> visit = [&](outlook_host::COfficeControls &controls) {
-        // Each held while the list is walked: a control may go while `act` runs (a click's sink
-        // may delete it).
-        std::vector<std::pair<IOfficeControlSlot *, CComPtr<CommandBarControl>>> held;
-        for (IOfficeControlSlot *slot : controls.Slots())
-            held.emplace_back(slot, slot->Control());
-        for (const auto &[slot, reference] : held) {
-            act(slot);
-            if (auto *popup = dynamic_cast<outlook_host::COfficePopup *>(slot))
-                visit(popup->Controls());
-        }
-    };
+    std::function<void(outlook_host::COfficeControls &)> visit =
+        [&](outlook_host::COfficeControls &controls) {
+            // Each held while the list is walked: a control may go while `act` runs (a click's sink
+            // may delete it).
+            std::vector<std::pair<IOfficeControlSlot *, CComPtr<CommandBarControl>>> held;
+            for (IOfficeControlSlot *slot : controls.Slots())
+                held.emplace_back(slot, slot->Control());
+            for (const auto &[slot, reference] : held) {
+                act(slot);
+                if (auto *popup = dynamic_cast<outlook_host::COfficePopup *>(slot))
+                    visit(popup->Controls());
+            }
+        };
     for (const char *name : kOutlookBars)
         if (outlook_host::COfficeCommandBar *bar = bars->Find(name))
             visit(bar->Controls());
@@ -153,8 +154,8 @@ std::string COutlookClient::FaceName(const SPixels &face)
             const std::string file = entry.path().filename();
             if (!file.starts_with("face_") || !file.ends_with(".bmp"))
                 continue;
-            const auto bitmap = static_cast<HBITMAP>(LoadImage(nullptr, entry.path().c_str(), IMAGE_BITMAP, 0, 0,
-                                                               LR_LOADFROMFILE | LR_LOADMAP3DCOLORS));
+            const auto bitmap = static_cast<HBITMAP>(LoadImage(nullptr, entry.path().c_str(), IMAGE_BITMAP, 0,
+                                                               0, LR_LOADFROMFILE | LR_LOADMAP3DCOLORS));
             SPixels pixels;
             if (bitmap && GetBitmapPixels(bitmap, &pixels))
                 m_faces.emplace_back(file.substr(5, file.size() - 9), std::move(pixels));

@@ -40,7 +40,8 @@ private:
     void Look();
     std::vector<std::string> Shows();
     // Runs `act` on the add-in's control of the tag (main thread); false when there is none.
-    bool OnControl(const std::string &tag, const std::function<bool(outlook_host::IOfficeControlSlot *)> &act);
+    bool OnControl(const std::string &tag,
+                   const std::function<bool(outlook_host::IOfficeControlSlot *)> &act);
     void ForEachAddinControl(const std::function<void(outlook_host::IOfficeControlSlot *)> &act);
     std::string ControlLine(outlook_host::IOfficeControlSlot *slot);
     // The id of the add-in's face bitmap that shows these pixels, or "?".

@@ -9,7 +9,8 @@ namespace desktop_session {
 std::string PageText(const std::string &path)
 {
     std::string text = testing_support::ReadFileText(path);
-    text = std::regex_replace(text, std::regex("<(script|style)[^>]*>[^<]*</(script|style)>", std::regex::icase), " ");
+    text = std::regex_replace(
+        text, std::regex("<(script|style)[^>]*>[^<]*</(script|style)>", std::regex::icase), " ");
     text = std::regex_replace(text, std::regex("<[^>]*>"), " ");
     text = std::regex_replace(text, std::regex("&nbsp;"), " ");
     text = std::regex_replace(text, std::regex("[ \t\r\n]+"), " ");

@@ -35,7 +35,8 @@ void CServerWatcher::Body(Heard heard)
     RegisterQXSPTypes();
     EnableLocalServers();
     IQXSP *watcher = nullptr;
-    auto *sink = new qxsp_test::CEventSink([heard = std::move(heard)](DISPID, const std::string &line) { heard(line); });
+    auto *sink = new qxsp_test::CEventSink(
+        [heard = std::move(heard)](DISPID, const std::string &line) { heard(line); });
     DWORD cookie = 0;
     std::string failure;
     if (FAILED(CoCreateInstance(CLSID_QXSPProxy, nullptr, CLSCTX_LOCAL_SERVER, IID_IQXSP,

@@ -444,25 +444,36 @@ TEST_F(OutlookHostTest, EveryChangeOfWhatTheBarsAndThePageShowIsToldToTheDriverA
         const char *what;
         Act act;
     } reads[] = {
-        {"Caption", [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.GetCaption(); }},
-        {"Enabled", [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.GetEnabled(); }},
+        {"Caption",
+         [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.GetCaption(); }},
+        {"Enabled",
+         [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.GetEnabled(); }},
         {"State", [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.GetState(); }},
-        {"TooltipText", [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.GetTooltipText(); }},
-        {"Picture", [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.GetPicture(); }},
+        {"TooltipText",
+         [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.GetTooltipText(); }},
+        {"Picture",
+         [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.GetPicture(); }},
         {"List", [](CommandBar &, _CommandBarButton &, _CommandBarComboBox &box) { box.GetList(1); }},
         {"Text", [](CommandBar &, _CommandBarButton &, _CommandBarComboBox &box) { box.GetText(); }},
-        {"controls", [](CommandBar &bar, _CommandBarButton &, _CommandBarComboBox &) { bar.GetControls()->GetCount(); }},
+        {"controls",
+         [](CommandBar &bar, _CommandBarButton &, _CommandBarComboBox &) { bar.GetControls()->GetCount(); }},
     };
     const struct {
         const char *what;
         Act act;
     } changes[] = {
-        {"Caption", [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.PutCaption("Call"); }},
-        {"Tag", [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.PutTag("call"); }},
-        {"TooltipText", [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.PutTooltipText("Call"); }},
-        {"Enabled", [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.PutEnabled(false); }},
-        {"Visible", [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.PutVisible(false); }},
-        {"State", [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.PutState(msoButtonDown); }},
+        {"Caption",
+         [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.PutCaption("Call"); }},
+        {"Tag",
+         [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.PutTag("call"); }},
+        {"TooltipText", [](CommandBar &, _CommandBarButton &button,
+                           _CommandBarComboBox &) { button.PutTooltipText("Call"); }},
+        {"Enabled",
+         [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.PutEnabled(false); }},
+        {"Visible",
+         [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.PutVisible(false); }},
+        {"State", [](CommandBar &, _CommandBarButton &button,
+                     _CommandBarComboBox &) { button.PutState(msoButtonDown); }},
         {"PasteFace",
          [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) {
              ASSERT_TRUE(OpenClipboard(nullptr));
@@ -471,15 +482,22 @@ TEST_F(OutlookHostTest, EveryChangeOfWhatTheBarsAndThePageShowIsToldToTheDriverA
              CloseClipboard();
              _com_util::CheckError(button.PasteFace());
          }},
-        {"Picture", [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.PutPicture(button.GetPicture()); }},
-        {"AddItem", [](CommandBar &, _CommandBarButton &, _CommandBarComboBox &box) { box.AddItem("555 0102"); }},
-        {"List", [](CommandBar &, _CommandBarButton &, _CommandBarComboBox &box) { box.PutList(1, "555 0103"); }},
-        {"ListIndex", [](CommandBar &, _CommandBarButton &, _CommandBarComboBox &box) { box.PutListIndex(2); }},
+        {"Picture", [](CommandBar &, _CommandBarButton &button,
+                       _CommandBarComboBox &) { button.PutPicture(button.GetPicture()); }},
+        {"AddItem",
+         [](CommandBar &, _CommandBarButton &, _CommandBarComboBox &box) { box.AddItem("555 0102"); }},
+        {"List",
+         [](CommandBar &, _CommandBarButton &, _CommandBarComboBox &box) {
+             _com_util::CheckError(box.put_List(1, CComBSTR("555 0103")));
+         }},
+        {"ListIndex",
+         [](CommandBar &, _CommandBarButton &, _CommandBarComboBox &box) { box.PutListIndex(2); }},
         {"Text", [](CommandBar &, _CommandBarButton &, _CommandBarComboBox &box) { box.PutText("555"); }},
-        {"RemoveItem", [](CommandBar &, _CommandBarButton &, _CommandBarComboBox &box) { box.RemoveItem(1); }},
+        {"RemoveItem",
+         [](CommandBar &, _CommandBarButton &, _CommandBarComboBox &box) { box.RemoveItem(1); }},
         {"Clear", [](CommandBar &, _CommandBarButton &, _CommandBarComboBox &box) { box.Clear(); }},
-        {"a control added",
-         [](CommandBar &bar, _CommandBarButton &, _CommandBarComboBox &) { bar.GetControls()->Add(msoControlButton, true); }},
+        {"a control added", [](CommandBar &bar, _CommandBarButton &,
+                               _CommandBarComboBox &) { bar.GetControls()->Add(msoControlButton, true); }},
         {"a control deleted",
          [](CommandBar &bar, _CommandBarButton &, _CommandBarComboBox &) {
              As<CommandBarControl>(bar.GetControls()->GetItem(3))->Delete();
@@ -488,8 +506,10 @@ TEST_F(OutlookHostTest, EveryChangeOfWhatTheBarsAndThePageShowIsToldToTheDriverA
     host.Run([&] {
         CComPtr<CommandBars> bars = ExplorerBars(host);
         CComPtr<CommandBar> bar = bars->Add("Dial bar", msoBarTop, true);
-        CComPtr<_CommandBarButton> button = AddControl<_CommandBarButton>(*bar->GetControls(), msoControlButton, "Dial");
-        CComPtr<_CommandBarComboBox> box = AddControl<_CommandBarComboBox>(*bar->GetControls(), msoControlComboBox, "Number");
+        CComPtr<_CommandBarButton> button =
+            AddControl<_CommandBarButton>(*bar->GetControls(), msoControlButton, "Dial");
+        CComPtr<_CommandBarComboBox> box =
+            AddControl<_CommandBarComboBox>(*bar->GetControls(), msoControlComboBox, "Number");
         box->AddItem("555 0101");
         for (const auto &read : reads) {
             const int before = told;
@@ -501,8 +521,11 @@ TEST_F(OutlookHostTest, EveryChangeOfWhatTheBarsAndThePageShowIsToldToTheDriverA
             change.act(*bar, *button, *box);
             EXPECT_GT(told, before) << change.what;
         }
-        CComPtr<MAPIFolder> folder = App(host).GetNamespace("MAPI")->GetDefaultFolder(olFolderContacts)->GetFolders()->Add(
-            "Telephony Toolbar", olFolderContacts);
+        CComPtr<MAPIFolder> folder = App(host)
+                                         .GetNamespace("MAPI")
+                                         ->GetDefaultFolder(olFolderContacts)
+                                         ->GetFolders()
+                                         ->Add("Telephony Toolbar", olFolderContacts);
         folder->PutWebViewURL("file:///conf/Default.htm");
         folder->PutWebViewOn(true);
     });

@@ -70,14 +70,16 @@ TEST_F(DesktopSessionEndToEndTest, TheScriptedSessionReachesEveryClientAndTheSer
     const std::string printed = out.str();
     std::set<std::string> processes;
     const std::regex process("== (outlook|browser|firefox): process ([0-9]+)");
-    for (auto found = std::sregex_iterator(printed.begin(), printed.end(), process); found != std::sregex_iterator();
-         ++found)
+    for (auto found = std::sregex_iterator(printed.begin(), printed.end(), process);
+         found != std::sregex_iterator(); ++found)
         processes.insert((*found)[2]);
     EXPECT_EQ(processes.size(), 3u);
     EXPECT_EQ(processes.count(std::to_string(getpid())), 0u);
-    const std::regex timed("== step ([0-9]+) shown: first by [a-z]+ after [0-9.]+ ms, by every client after [0-9.]+ ms");
-    EXPECT_EQ(std::distance(std::sregex_iterator(printed.begin(), printed.end(), timed), std::sregex_iterator()),
-              static_cast<std::ptrdiff_t>(ScriptedSession().size()));
+    const std::regex timed(
+        "== step ([0-9]+) shown: first by [a-z]+ after [0-9.]+ ms, by every client after [0-9.]+ ms");
+    EXPECT_EQ(
+        std::distance(std::sregex_iterator(printed.begin(), printed.end(), timed), std::sregex_iterator()),
+        static_cast<std::ptrdiff_t>(ScriptedSession().size()));
 
     // Each client showed the logged-in state, the calls coming and going, and the page asked for.
     EXPECT_TRUE(Showed(session, "outlook", {"kiRo Services: LOGIN: enabled, face 129"}));

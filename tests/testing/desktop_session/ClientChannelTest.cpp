@@ -10,7 +10,8 @@ namespace {
 TEST(ClientChannelTest, WhatAClientWritesIsReadBackWhole)
 {
     const Clock::time_point at = Clock::now();
-    const SClientMessage shown = ParseClientMessage(ShownMessage(at, "lines box enabled [5551234 [Active] | Carol]"));
+    const SClientMessage shown =
+        ParseClientMessage(ShownMessage(at, "lines box enabled [5551234 [Active] | Carol]"));
     EXPECT_EQ(shown.kind, SClientMessage::EKind::Shown);
     EXPECT_EQ(shown.at, at) << "the time the client's process took, to the nanosecond";
     EXPECT_EQ(shown.line, "lines box enabled [5551234 [Active] | Carol]");
@@ -30,16 +31,9 @@ TEST(ClientChannelTest, WhatAClientWritesIsReadBackWhole)
 
 TEST(ClientChannelTest, ALineThatIsNoMessageIsNoneOfThem)
 {
-    const char *const lines[] = {"",
-                                 "shown",
-                                 "shown 12",
-                                 "shown x12 line",
-                                 "shown -",
-                                 "done 3",
-                                 "done 3 maybe",
-                                 "done three ok",
-                                 "ready now",
-                                 "AddressSanitizer: heap-use-after-free"};
+    const char *const lines[] = {
+        "",       "shown",        "shown 12",      "shown x12 line", "shown -",
+        "done 3", "done 3 maybe", "done three ok", "ready now",      "AddressSanitizer: heap-use-after-free"};
     for (const char *line : lines)
         EXPECT_EQ(ParseClientMessage(line).kind, SClientMessage::EKind::Other) << line;
 }

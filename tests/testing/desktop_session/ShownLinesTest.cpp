@@ -16,15 +16,22 @@ TEST(ShownLinesTest, EachViewReportsTheLinesThatCameIntoIt)
         Lines view;
         Lines reported;
     } views[] = {
-        {"the first view is new whole", {"login: enabled", "dial box disabled"}, {"login: enabled", "dial box disabled"}},
+        {"the first view is new whole",
+         {"login: enabled", "dial box disabled"},
+         {"login: enabled", "dial box disabled"}},
         {"the same view again is nothing new", {"login: enabled", "dial box disabled"}, {}},
-        {"a changed line comes in; order does not matter", {"dial box enabled", "login: enabled"}, {"dial box enabled"}},
+        {"a changed line comes in; order does not matter",
+         {"dial box enabled", "login: enabled"},
+         {"dial box enabled"}},
         {"a line that went is not reported", {"login: enabled"}, {}},
-        {"a line back after it went is new again", {"login: enabled", "dial box enabled"}, {"dial box enabled"}},
+        {"a line back after it went is new again",
+         {"login: enabled", "dial box enabled"},
+         {"dial box enabled"}},
         {"one more copy of a line is new",
          {"login: enabled", "dial box enabled", "event AddCall call-1"},
          {"event AddCall call-1"}},
-        {"a second copy too", {"login: enabled", "dial box enabled", "event AddCall call-1", "event AddCall call-1"},
+        {"a second copy too",
+         {"login: enabled", "dial box enabled", "event AddCall call-1", "event AddCall call-1"},
          {"event AddCall call-1"}},
     };
     Lines reported;
