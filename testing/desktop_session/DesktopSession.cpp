@@ -68,11 +68,11 @@ std::string CDesktopSession::Run(const std::vector<SStep> &steps)
             [this](const std::string &event) { OnShown(kServerView, event, Clock::now()); });
         failure = RunSteps(steps);
     } catch (const std::exception &error) {
-        failure = std::string("the clients could not start: ") + error.what();
+        failure = std::string("the clients' start failed: ") + error.what();
     }
     Say("== the clients end: Outlook quits, the Firefox window and the browser window close");
     const std::string ended = m_clients.End();
-    return failure.empty() ? ended : failure;
+    return !failure.empty() || ended.empty() ? failure : "the clients' end failed: " + ended;
 }
 
 std::string CDesktopSession::RunSteps(const std::vector<SStep> &steps)

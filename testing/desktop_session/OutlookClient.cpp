@@ -69,8 +69,11 @@ COutlookClient::COutlookClient(const SClientLibraries &libraries, CShownLines::R
 
 COutlookClient::~COutlookClient()
 {
+    // No look starts from here on, and the empty task waits out one that runs now: none reads
+    // the host while it goes.
     m_ending = true;
     standin::SetShownObserver({});
+    m_outlook->Run([] {});
     m_outlook.reset();
 }
 
