@@ -29,6 +29,7 @@
 #include "mapi_loader/MapiContactScan.h"
 #include "mapi_loader/MapiLibrary.h"
 #include "mapi_loader/MapiRowSet.h"
+#include "mapi_loader/Proxy_IQXMapiContactLoaderEvents.h"
 
 #include "platform/com/CoApi.h"
 #include "platform/com/LocalServer.h"
@@ -75,8 +76,8 @@ constexpr double kTenThousandGoalMs = 5000;
 constexpr double kHundredThousandGoalMs = 50000;
 // What a contact may cost at 100,000 against 10,000 for memory to count as linear.
 constexpr double kLinearGoal = 1.25;
-// The contact events the plain loader keeps under way at once (as many as the loader does).
-constexpr int kPlainInFlight = 64;
+// The contact events the plain loader keeps under way at once: as many as the loader does.
+constexpr int kPlainInFlight = static_cast<int>(CProxy_IQXMapiContactLoaderEvents::kEventsUnderWay);
 
 constexpr const char *kPlainLoaderName = "org.qx.bench.PlainContactLoader";
 constexpr const char *kPlainSinkName = "org.qx.bench.PlainContactSink";

@@ -90,6 +90,12 @@ void CQXMapiContactLoader::WriteStep(const char *step)
 
 void CQXMapiContactLoader::ScanContacts()
 {
+    // However the scan ends, the events it fired are handled before LoadContacts returns: the
+    // caller takes the contacts when it returns.
+    struct SDelivered {
+        CProxy_IQXMapiContactLoaderEvents &events;
+        ~SDelivered() { events.WaitForFired(); }
+    } delivered{m_events};
     if (m_scan)
         m_scan->ScanContacts(*this);
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The MAPI contact loader (class QXMapiContactLoader). LoadContacts runs the contact scan on the
 // calling thread, which fires one OnOutlookContact per contact at the advised sinks, and returns
-// when the scan is over: S_OK when the scan ran, or was cancelled, and the failure the scan
-// reported when it could not read the contacts (no mail client's library could be used, or an
-// exception such as running out of memory ended it), so that a caller tells a failed scan from a
-// user without contacts. CancelScan makes a running scan stop at its next cancellation check; in
-// the loader program it is served while the scan waits for a sink.
+// when the scan is over and every event fired has been handled: S_OK when the scan ran, or was
+// cancelled, and the failure the scan reported when it could not read the contacts (no mail
+// client's library could be used, or an exception such as running out of memory ended it), so
+// that a caller tells a failed scan from a user without contacts. CancelScan makes a running scan
+// stop at its next cancellation check; in the loader program it is served at each event the scan
+// fires, which does not wait for the sink.
 //
 // The scan event is the loader's own (manual reset): signalled means stop, or no scan running.
 // LoadContacts resets it, and CancelScan or the end of the scan signals it. It is the only state a
