@@ -86,6 +86,26 @@ CComPtr<CRecordingSink> NewSink()
     return sink;
 }
 
+CComPtr<CEventSource> NewSource()
+{
+    RegisterTestTypes();
+    CComPtr<CEventSource> source(new CEventSource);
+    source->Release();
+    return source;
+}
+
+// The test events' point of a new source, its calls to sinks of other processes bounded to 250 ms,
+// and the drops it reports.
+struct SBoundedPoint {
+    SBoundedPoint() : source(NewSource()), point(source->events)
+    {
+        point.SetSinkCallBound(250, [this](DWORD cookie, HRESULT result) { drops.emplace_back(cookie, result); });
+    }
+    CComPtr<CEventSource> source;
+    CConnectionPoint &point;
+    Drops drops;
+};
+
 DWORD Advise(CConnectionPoint &point, IUnknown *sink)
 {
     DWORD cookie = 0;
@@ -135,12 +155,9 @@ TEST(ConnectionPointTest, AdviseUnadviseAndFiringSkipsTheEmptySlot)
 
 TEST(ConnectionPointTest, ABoundDropsASinkThatIsLateOrGoneOnceAndKeepsItsCookieUntilItUnadvises)
 {
-    RegisterTestTypes();
-    CComPtr<CEventSource> source(new CEventSource);
-    source->Release();
-    CConnectionPoint &point = source->events;
-    Drops drops;
-    point.SetSinkCallBound(250, [&](DWORD cookie, HRESULT result) { drops.emplace_back(cookie, result); });
+    SBoundedPoint bounded;
+    CConnectionPoint &point = bounded.point;
+    const Drops &drops = bounded.drops;
     const auto late = std::make_shared<CUnansweringChannel>(RPC_E_TIMEOUT);
     const auto gone = std::make_shared<CUnansweringChannel>(RPC_S_SERVER_UNAVAILABLE_HR);
     CComPtr<CRecordingSink> first = NewSink(), last = NewSink();
@@ -172,9 +189,7 @@ TEST(ConnectionPointTest, ABoundDropsASinkThatIsLateOrGoneOnceAndKeepsItsCookieU
 
 TEST(ConnectionPointTest, WithoutABoundEverySinkIsWaitedForAndNoneIsDropped)
 {
-    RegisterTestTypes();
-    CComPtr<CEventSource> source(new CEventSource);
-    source->Release();
+    CComPtr<CEventSource> source = NewSource();
     CConnectionPoint &point = source->events;
     const auto gone = std::make_shared<CUnansweringChannel>(RPC_S_SERVER_UNAVAILABLE_HR);
     const DWORD goneCookie = Advise(point, ProxyOn(gone));
@@ -190,10 +205,8 @@ TEST(ConnectionPointTest, WithoutABoundEverySinkIsWaitedForAndNoneIsDropped)
 TEST(ConnectionPointTest, FiringAheadLeavesAtMostTheGivenCallsUnderWayAndServesTheApartmentFirst)
 {
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
-    RegisterTestTypes();
     {
-        CComPtr<CEventSource> source(new CEventSource);
-        source->Release();
+        CComPtr<CEventSource> source = NewSource();
         CConnectionPoint &point = source->events;
         std::vector<std::string> notes;
         const DWORD remote = Advise(point, ProxyOn(std::make_shared<CNotingChannel>(notes)));
@@ -224,12 +237,9 @@ TEST(ConnectionPointTest, FiringAheadLeavesAtMostTheGivenCallsUnderWayAndServesT
 
 TEST(ConnectionPointTest, FiringAheadDropsASinkThatIsLateAtItsEndAsFiringDoes)
 {
-    RegisterTestTypes();
-    CComPtr<CEventSource> source(new CEventSource);
-    source->Release();
-    CConnectionPoint &point = source->events;
-    Drops drops;
-    point.SetSinkCallBound(250, [&](DWORD cookie, HRESULT result) { drops.emplace_back(cookie, result); });
+    SBoundedPoint bounded;
+    CConnectionPoint &point = bounded.point;
+    const Drops &drops = bounded.drops;
     const auto late = std::make_shared<CUnansweringChannel>(RPC_E_TIMEOUT);
     const DWORD lateCookie = Advise(point, ProxyOn(late));
     EXPECT_EQ(point.FireDispatchAhead(DISPID_OnText, {CComVariant("one")}, 4), S_OK);
