@@ -1154,6 +1154,13 @@ HRESULT CBusChannel::Invoke(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *p
         return S_OK;
     if (!CarriedOnTheBus(flags, params))
         return DISP_E_BADVARTYPE;
+    // A reference to nowhere has no value to send, nor storage for the one that comes back.
+    for (UINT i = 0; params && i < params->cArgs; ++i)
+        if ((params->rgvarg[i].vt & VT_BYREF) && !params->rgvarg[i].byref) {
+            if (argError)
+                *argError = i;
+            return DISP_E_TYPEMISMATCH;
+        }
     std::vector<std::uint8_t> reply;
     const HRESULT hr = m_transport.Call(m_reference.busName, "invoke",
                                         InvokeRequest(iid, dispid, flags, params, result), reply);

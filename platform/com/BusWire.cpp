@@ -348,6 +348,8 @@ bool CBusReader::Variant(VARIANT &value)
 VARIANT ByRefValue(const VARIANT &argument)
 {
     VARIANT value;
+    if (!argument.byref)
+        return value;
     const VARTYPE vt = argument.vt & ~VT_BYREF;
     if (vt == VT_VARIANT)
         return *argument.pvarVal;

@@ -107,7 +107,8 @@ private:
     std::function<IUnknown *(const SObjectReference &, VARTYPE)> m_import;
 };
 
-// A BYREF argument's target written as a plain value of its type, and read back into it.
+// A BYREF argument's target written as a plain value of its type (empty when it points nowhere),
+// and read back into it.
 VARIANT ByRefValue(const VARIANT &argument);
 // Moves `value` into the storage of the BYREF `argument` (freeing what was there).
 void StoreByRef(const VARIANT &argument, VARIANT &value);

@@ -269,6 +269,38 @@ TEST_F(LocalServerTest, ShortsFloatsAndPutByReferenceStayInProcess)
     EXPECT_EQ(sum.lVal, 42);
 }
 
+// An argument that refers to nowhere never leaves its caller: through a proxy it is the type
+// mismatch of that argument that the object itself would answer, [in] or [out].
+TEST_F(LocalServerTest, AnArgumentThatRefersToNowhereStaysWithItsCaller)
+{
+    CComPtr<ITestObject> object = Create();
+    ASSERT_TRUE(object);
+    const auto nowhere = [](VARTYPE vt) {
+        VARIANT reference;
+        reference.vt = VT_BYREF | vt;
+        reference.byref = nullptr;
+        return CComVariant(reference);
+    };
+    const struct {
+        const char *name;
+        DISPID dispid;
+        std::vector<CComVariant> args;
+    } cases[] = {
+        {"a text", 2, {CComVariant(7), CComVariant(true), nowhere(VT_BSTR)}},
+        {"a VARIANT", 2, {CComVariant(7), CComVariant(true), nowhere(VT_VARIANT)}},
+        {"an [out] text", 3, {CComVariant("head tail"), nowhere(VT_BSTR)}},
+    };
+    for (const auto &c : cases) {
+        CComVariant result;
+        UINT argError = 99;
+        EXPECT_EQ(InvokeByDispid(object, c.dispid, DISPATCH_METHOD, c.args, &result, &argError), DISP_E_TYPEMISMATCH)
+            << c.name;
+        EXPECT_EQ(argError, 0u) << c.name;
+    }
+    LONG sum = 0;
+    EXPECT_EQ(object->Add(40, 2, &sum), S_OK);
+}
+
 TEST_F(LocalServerTest, SinksOfTwoClientsReceiveEventsInOrder)
 {
     CComPtr<ITestObject> object = Create();
