@@ -218,14 +218,39 @@ TEST_F(FirefoxLibraryTest, ACallbackRegisteredTwiceHearsEachEventTwiceAndTakesTw
     EXPECT_EQ(host.Call("Disconnect").number, 1);
 }
 
-TEST_F(FirefoxLibraryTest, WithoutACallbackDisconnectCountsBelowZeroAndReleasesNothing)
+// The last window's Disconnect lets the object go whatever callbacks the windows registered: a
+// window that registered none still counts as a window (the callback count alone went below zero
+// and kept the object and its server connection for good), and one that registered its callback
+// twice still takes two.
+TEST_F(FirefoxLibraryTest, TheLastWindowsDisconnectReleasesTheObjectWhateverCallbacksTheWindowsRegistered)
 {
     CFirefoxScriptHost &host = Loaded();
-    ASSERT_EQ(host.Call("Initialize").number, 1);
-    EXPECT_EQ(host.Call("Disconnect").number, 0);
-    EXPECT_EQ(host.Call("Disconnect").number, 0);
-    EXPECT_EQ(m_control.SinkCount(), 1) << "the object stays";
-    EXPECT_EQ(host.Call("Initialize").number, 2);
+    const struct {
+        const char *name;
+        std::vector<int> callbacks;   // registered by each window as it opens
+        std::vector<int> disconnects; // what each Disconnect answers, in the windows' order
+    } cases[] = {
+        {"one window without a callback", {0}, {1}},
+        {"two windows without callbacks", {0, 0}, {0, 1}},
+        {"a window with its callback, then one without", {1, 0}, {0, 1}},
+        {"a window without a callback, then one with it", {0, 1}, {0, 1}},
+        {"a window with its callback registered twice", {2}, {0, 1}},
+    };
+    for (const auto &c : cases) {
+        std::vector<int> windows;
+        for (const int callbacks : c.callbacks)
+            windows.push_back(host.OpenWindow(callbacks));
+        EXPECT_EQ(host.ToolbarId(windows.front()), 1) << c.name << ": a new object";
+        EXPECT_EQ(m_control.SinkCount(), 1) << c.name;
+        std::vector<int> answers;
+        for (const int window : windows)
+            answers.push_back(host.CloseWindow(window));
+        for (std::size_t extra = windows.size(); extra < c.disconnects.size(); ++extra)
+            answers.push_back(host.Call("Disconnect").number);
+        EXPECT_EQ(answers, c.disconnects) << c.name;
+        EXPECT_TRUE(testing_support::Eventually([&] { return m_control.SinkCount() == 0; })) << c.name;
+        EXPECT_EQ(host.Call("Disconnect").number, 0) << c.name << ": nothing left to release";
+    }
 }
 
 TEST_F(FirefoxLibraryTest, ListsComeJoinedByLineFeedsAndFeaturesAsVisibleOrNot)
