@@ -3,6 +3,8 @@
 // object by the last window, against qx-fake-sp as the server process.
 #include "hosts/firefox/FirefoxScriptHost.h"
 
+#include "platform/com/BusFaultLog.h"
+
 #include "testing/fake_server_process/FakeServerProgramFixture.h"
 #include "testing/support/Deadline.h"
 #include "testing/support/Exports.h"
@@ -14,8 +16,10 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -273,6 +277,33 @@ TEST_F(FirefoxLibraryTest, ListsComeJoinedByLineFeedsAndFeaturesAsVisibleOrNot)
     host.Call("RemovesCallLog", {Number(1), Text(u"m1"), Text(u"r1"), Text(u"p1")});
     const Lines calls = m_control.Calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "DialNumber 555 1234"), calls.end());
+}
+
+// A number of 16 Mi characters (32 MiB on the bus) is more than the server would take: the dial
+// ends at once, refused in this process, which logs it, and the next call reaches the server.
+TEST_F(FirefoxLibraryTest, ADialOfThirtyTwoMebibytesEndsAtOnceAndTheNextCallReachesTheServer)
+{
+    static std::mutex lock;
+    static std::vector<std::string> faults;
+    SetBusFaultLog([](const std::string &line) {
+        std::lock_guard held(lock);
+        faults.push_back(line);
+    });
+    CFirefoxScriptHost &host = Loaded();
+    ASSERT_EQ(host.OpenWindow(), 1);
+    host.Call("DialNumber", {Text(std::u16string(16 * 1024 * 1024, u'5'))});
+    {
+        std::lock_guard held(lock);
+        ASSERT_EQ(faults.size(), 1u);
+        EXPECT_NE(faults[0].find("was not sent"), std::string::npos) << faults[0];
+    }
+    host.Call("DialNumber", {Text(u"555 1234")});
+    SetBusFaultLog(nullptr);
+    const Lines calls = m_control.Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "DialNumber 555 1234"), calls.end());
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string &call) { return call.rfind("DialNumber", 0) == 0; }),
+              1);
 }
 
 // The server process gone, the extension's periodic KeepSPAlive starts a new one, and its state
