@@ -61,12 +61,6 @@ TEST_F(DispatchTest, ErrorsOfTheCall)
 // VARIANT * may be null.)
 TEST_F(DispatchTest, AnArgumentThatRefersToNowhereIsATypeMismatchOfThatArgument)
 {
-    const auto nowhere = [](VARTYPE vt) {
-        VARIANT reference;
-        reference.vt = VT_BYREF | vt;
-        reference.byref = nullptr;
-        return CComVariant(reference);
-    };
     const struct {
         const char *name;
         DISPID dispid;
@@ -74,10 +68,10 @@ TEST_F(DispatchTest, AnArgumentThatRefersToNowhereIsATypeMismatchOfThatArgument)
         std::vector<CComVariant> args;
         UINT argError;
     } cases[] = {
-        {"a number for a LONG", 1, DISPATCH_METHOD, {nowhere(VT_I4), CComVariant(2)}, 1},
-        {"a text for a BSTR", 2, DISPATCH_METHOD, {CComVariant(7), CComVariant(true), nowhere(VT_BSTR)}, 0},
-        {"a VARIANT for a BSTR", 2, DISPATCH_METHOD, {CComVariant(7), CComVariant(true), nowhere(VT_VARIANT)}, 0},
-        {"a VARIANT for a property", 9, DISPATCH_PROPERTYPUT, {nowhere(VT_VARIANT)}, 0},
+        {"a number for a LONG", 1, DISPATCH_METHOD, {NullReference(VT_I4), CComVariant(2)}, 1},
+        {"a text for a BSTR", 2, DISPATCH_METHOD, {CComVariant(7), CComVariant(true), NullReference(VT_BSTR)}, 0},
+        {"a VARIANT for a BSTR", 2, DISPATCH_METHOD, {CComVariant(7), CComVariant(true), NullReference(VT_VARIANT)}, 0},
+        {"a VARIANT for a property", 9, DISPATCH_PROPERTYPUT, {NullReference(VT_VARIANT)}, 0},
     };
     for (const auto &c : cases) {
         CComVariant result;

@@ -216,6 +216,27 @@ private:
     std::vector<std::pair<int, int>> m_shrunk; // descriptor, size before
 };
 
+// The test server program started as a client in `mode` (-HoldClient, -SinkClient): its process
+// id once it has written its first line, which goes to `line`; -1 when it could not start.
+pid_t StartClient(const char *mode, std::string &line)
+{
+    int output[2];
+    if (pipe(output) != 0)
+        return -1;
+    const pid_t client = fork();
+    if (client == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        execl(QX_COM_TEST_SERVER, QX_COM_TEST_SERVER, mode, nullptr);
+        _exit(127);
+    }
+    close(output[1]);
+    char c = 0;
+    while (client > 0 && read(output[0], &c, 1) == 1 && c != '\n')
+        line += c;
+    close(output[0]);
+    return client;
+}
+
 BSTR TextOf(std::size_t length, char16_t unit)
 {
     const std::u16string text(length, unit);
@@ -359,20 +380,14 @@ TEST_F(LocalServerTest, AnArgumentThatRefersToNowhereStaysWithItsCaller)
 {
     CComPtr<ITestObject> object = Create();
     ASSERT_TRUE(object);
-    const auto nowhere = [](VARTYPE vt) {
-        VARIANT reference;
-        reference.vt = VT_BYREF | vt;
-        reference.byref = nullptr;
-        return CComVariant(reference);
-    };
     const struct {
         const char *name;
         DISPID dispid;
         std::vector<CComVariant> args;
     } cases[] = {
-        {"a text", 2, {CComVariant(7), CComVariant(true), nowhere(VT_BSTR)}},
-        {"a VARIANT", 2, {CComVariant(7), CComVariant(true), nowhere(VT_VARIANT)}},
-        {"an [out] text", 3, {CComVariant("head tail"), nowhere(VT_BSTR)}},
+        {"a text", 2, {CComVariant(7), CComVariant(true), NullReference(VT_BSTR)}},
+        {"a VARIANT", 2, {CComVariant(7), CComVariant(true), NullReference(VT_VARIANT)}},
+        {"an [out] text", 3, {CComVariant("head tail"), NullReference(VT_BSTR)}},
     };
     for (const auto &c : cases) {
         CComVariant result;
@@ -785,22 +800,10 @@ TEST_F(LocalServerTest, ACallOrAnEventToAPeerThatAnswersNothingEndsAtTheCallBoun
     const LONG server = ServerPid(object);
     setenv(kCallTimeoutVariable, std::to_string(2 * bound).c_str(), 1);
 
-    int output[2];
-    ASSERT_EQ(pipe(output), 0);
-    const pid_t client = fork();
-    ASSERT_GE(client, 0);
-    if (client == 0) {
-        dup2(output[1], STDOUT_FILENO);
-        execl(QX_COM_TEST_SERVER, QX_COM_TEST_SERVER, "-SinkClient", nullptr);
-        _exit(127);
-    }
-    close(output[1]);
     std::string line;
-    char c = 0;
-    while (read(output[0], &c, 1) == 1 && c != '\n')
-        line += c;
-    close(output[0]);
-    ASSERT_EQ(line, "advised");
+    const pid_t client = StartClient("-SinkClient", line);
+    ASSERT_GT(client, 0);
+    ASSERT_EQ(line, "ready");
 
     CFaultLines faults;
     const struct {
@@ -928,21 +931,9 @@ TEST_F(LocalServerTest, ServerEndsWhenItsLastClientReleasesTheObject)
 
 TEST_F(LocalServerTest, ServerEndsWhenItsLastClientProcessEnds)
 {
-    int output[2];
-    ASSERT_EQ(pipe(output), 0);
-    const pid_t client = fork();
-    ASSERT_GE(client, 0);
-    if (client == 0) {
-        dup2(output[1], STDOUT_FILENO);
-        execl(QX_COM_TEST_SERVER, QX_COM_TEST_SERVER, "-HoldClient", nullptr);
-        _exit(127);
-    }
-    close(output[1]);
     std::string line;
-    char c = 0;
-    while (read(output[0], &c, 1) == 1 && c != '\n')
-        line += c;
-    close(output[0]);
+    const pid_t client = StartClient("-HoldClient", line);
+    ASSERT_GT(client, 0);
     ASSERT_FALSE(line.empty());
     const LONG pid = std::stol(line);
     EXPECT_FALSE(ProcessGone(pid));

@@ -5,10 +5,10 @@
 // client instead: it creates the object, writes the server's process id on its standard output
 // and keeps the object until it is killed; with -FireClient TEXT, a client that fires the event
 // TEXT on the object and ends (0 when every sink handled it); with -SinkClient, a client that
-// advises a sink of its own on the object, writes "advised" on its standard output and serves the
-// sink's events until it is killed; with -EchoClient N, a client that has the object echo a text
-// of N characters and ends (0 when the echo came back whole).
+// only receives the object's events (SinkClient.h); with -EchoClient N, a client that has the
+// object echo a text of N characters and ends (0 when the echo came back whole).
 
+#include "tests/platform/com/support/SinkClient.h"
 #include "tests/platform/com/support/TestInterface.h"
 
 #include "platform/com/Apartment.h"
@@ -73,47 +73,6 @@ int HoldClient()
         pause();
 }
 
-// A sink that takes every event.
-class CQuietSink final : public CComObjectRoot<IDispatch> {
-public:
-    HRESULT QueryInterface(REFIID riid, void **object) override
-    {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (riid != DIID_ITestEvents && riid != IID_IDispatch && riid != IID_IUnknown)
-            return E_NOINTERFACE;
-        *object = static_cast<IDispatch *>(this);
-        AddRef();
-        return S_OK;
-    }
-    HRESULT GetTypeInfoCount(UINT *count) override
-    {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *, EXCEPINFO *, UINT *) override { return S_OK; }
-};
-
-int SinkClient()
-{
-    CComPtr<ITestObject> object;
-    if (FAILED(CoCreateInstance(CLSID_TestLocalObject, nullptr, CLSCTX_LOCAL_SERVER, ITestObject::Iid,
-                                reinterpret_cast<void **>(&object))))
-        return 1;
-    CComPtr<CQuietSink> sink(new CQuietSink);
-    sink->Release();
-    DWORD cookie = 0;
-    if (FAILED(AtlAdvise(object, sink.p(), DIID_ITestEvents, &cookie)))
-        return 1;
-    std::printf("advised\n");
-    std::fflush(stdout);
-    RunMessageLoop();
-    return 0;
-}
-
 int EchoClient(const char *length)
 {
     CComPtr<ITestObject> object;
@@ -158,7 +117,7 @@ int main(int argc, char **argv)
     else if (argc > 2 && std::strcmp(argv[1], "-FireClient") == 0)
         result = FireClient(argv[2]);
     else if (argc > 1 && std::strcmp(argv[1], "-SinkClient") == 0)
-        result = SinkClient();
+        result = RunSinkClient();
     else if (argc > 2 && std::strcmp(argv[1], "-EchoClient") == 0)
         result = EchoClient(argv[2]);
     CoUninitialize();
