@@ -67,6 +67,26 @@ TEST_F(QXMapiContactLoaderTest, EachContactArrivesAsAnEventWithItsTenPropertiesI
     EXPECT_EQ(sink->Unadvise(loader), S_OK);
 }
 
+// A contact too large for the bus (a name of 16 Mi characters, 32 MiB with the values it carries)
+// never leaves the loader: its event fails there at once, the scan goes on with the next contact,
+// the load ends, and the next load runs the same way.
+TEST_F(QXMapiContactLoaderTest, AContactTooLargeForTheBusIsLeftOutAndTheLoadGoesOn)
+{
+    Values huge = kBob;
+    huge[0] = std::string(16 * 1024 * 1024, 'H');
+    WriteContacts({Stored(true, kAnn), Stored(true, huge), Stored(true, kBob)});
+    CComPtr<IQXMapiContactLoader> loader = CreateLoader();
+    ASSERT_TRUE(loader);
+    CComPtr<CContactSink> sink = NewSink();
+    ASSERT_EQ(sink->Advise(loader), S_OK);
+
+    EXPECT_EQ(loader->LoadContacts(VARIANT_TRUE), S_OK);
+    EXPECT_EQ(sink->Contacts(), (std::vector<Values>{kAnn, kBob}));
+    EXPECT_EQ(loader->LoadContacts(VARIANT_TRUE), S_OK);
+    EXPECT_EQ(sink->Contacts(), (std::vector<Values>{kAnn, kBob, kAnn, kBob}));
+    EXPECT_EQ(sink->Unadvise(loader), S_OK);
+}
+
 TEST_F(QXMapiContactLoaderTest, TwoLoadsInARowReportTheContactsTwiceAndTheSecondWritesStepTwo)
 {
     WriteContacts({Stored(true, kAnn), Stored(true, kBob)});
