@@ -8,6 +8,7 @@
 #include "testing/support/Exports.h"
 #include "testing/support/LibraryChecks.h"
 #include "testing/support/RegistrySeed.h"
+#include "testing/support/StoredVersionCases.h"
 #include "testing/support/TaskState.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,21 @@ TEST_F(FirefoxLibraryTest, TheLibraryExportsExactlyItsListAndRegistersAsTheUserI
     for (const SValue &value : values)
         EXPECT_EQ(ClassesValue(value.key), kMissing) << value.key;
     EXPECT_NE(ClassesValue("AppID"), kMissing) << "the AppID root stays";
+}
+
+// The library's settings store carries this release's version rules: the object made for the
+// extension's first window resets or keeps the user's settings by them.
+TEST_F(FirefoxLibraryTest, EachNewObjectKeepsOrCopiesTheUsersSettingsByThisReleasesVersionRules)
+{
+    CFirefoxScriptHost &host = Loaded();
+    for (const testing_support::SStoredVersionCase &c : testing_support::StoredVersionCases()) {
+        SCOPED_TRACE(c.name);
+        testing_support::SeedUserOfVersion(c);
+        const int window = host.OpenWindow();
+        EXPECT_EQ(host.ToolbarId(window), 1) << "a new object";
+        EXPECT_EQ(host.CloseWindow(window), 1) << "the object went with its last window";
+        EXPECT_EQ(testing_support::UserSettingsNow(), c.After(testing_support::EVersionRules::Current));
+    }
 }
 
 // Before any Initialize: every export answers at once without reaching a server, and every text
