@@ -28,9 +28,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace desktop_session {
 namespace {
-
-using namespace desktop_session;
 
 // The run's end of the channel.
 class CChannel {
@@ -91,9 +90,11 @@ std::unique_ptr<IHostClient> StartClient(const std::string &mode, CShownLines::R
 }
 
 } // namespace
+} // namespace desktop_session
 
 int main(int argc, char **argv)
 {
+    using namespace desktop_session;
     const std::string mode = argc == 2 ? argv[1] : "";
     if (mode != "outlook" && mode != "browser" && mode != "firefox") {
         std::cerr << "usage: qx-desktop-client outlook | browser | firefox\n";
