@@ -11,7 +11,8 @@
 //
 // Its threads: the user-interface thread (the message loop: every client call arrives there and
 // every event is fired from there), the bus thread of platform/com, the socket reader and writer,
-// and the controller's login, disconnect and search threads. A client's call crosses the bus to
+// the controller's login, disconnect and search threads, and the directories' own (the direct
+// LDAP search's worker, the Outlook load's retrieval thread). A client's call crosses the bus to
 // the user-interface thread, the automation object hands it to the controller, which sends a
 // document; the answer arrives on the reader thread and changes a model, and the controller's
 // notification posts an event message that the user-interface thread fires at every advised
