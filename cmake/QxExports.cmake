@@ -2,9 +2,9 @@
 #   Gives the shared library TARGET exactly the dynamic exports named in LIST, a committed file with
 #   one name a line ("#" begins a comment): a version script with the names under "global:" and
 #   "local: *;" for everything else, which also hides what the default visibility cannot (the
-#   GNU-unique objects of libstdc++ that -fno-gnu-unique only makes weak). Tests compare the
-#   built library with the list (testing/support/Exports.h); the list's path is the target's
-#   QX_EXPORTS_LIST property.
+#   GNU-unique objects of libstdc++ that -fno-gnu-unique only makes weak, and that would keep the
+#   library from ever unloading). Tests compare the built library with the list
+#   (testing/support/Exports.h); the list's path is the target's QX_EXPORTS_LIST property.
 function(qx_exports target list)
   get_filename_component(list "${list}" ABSOLUTE)
   file(STRINGS "${list}" lines)

@@ -1,7 +1,8 @@
 #pragma once
 // What a controller implements to receive the server's messages of one category (session, call,
 // service or contact) from the socket manager. Called on the socket reader thread, one message
-// at a time, in arrival order.
+// at a time, in arrival order. A registered handler must outlive the connection (or be
+// unregistered before it goes).
 
 class CGenericMessage;
 

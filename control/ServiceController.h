@@ -10,8 +10,11 @@
 // session model (login and logout) and the credentials model (the user id).
 //
 // Threads: responses and session changes arrive on the socket reader thread, changes are sent
-// from the user-interface thread. The configuration's records are used under its lock; the
-// controller's texts under its own; the managers are handed over as atomics.
+// from the user-interface thread. The configuration's records are used under its lock, never
+// held across CSocketManager::Send: the change document takes it while it is written out under
+// the send lock. The controller's texts are under its own lock; the managers are handed over as
+// atomics. Its model tells every service response to its observers before the controller acts
+// on it.
 
 #include "connection/ResponseHandler.h"
 #include "control/ServiceInterface.h"

@@ -6,6 +6,9 @@
 //
 // It is the socket manager's response handler of the session category (0) and observes the
 // socket manager (a connection that went down by itself) and the credentials model (subject 10).
+// It takes no protocol manager itself: the observer of the server's version (the application
+// controller) hands it the KTP and ZRI managers during that notification. Tests log in through
+// it against the simulator (tests/control/SessionFixture.h).
 //
 // Threads: ProcessResponse runs on the socket reader thread, Login on a login thread, the
 // logouts on the user-interface or reader thread, Update on the notifying one. The application

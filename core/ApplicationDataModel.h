@@ -17,7 +17,9 @@
 // core/ApplicationHistory.cpp (histories, Outlook toolbar places, browser menu entry, portal
 // log-in, user identity, toolbar instance counters).
 //
-// The model has no lock of its own; observers are notified under the subject's lock. Loads and
+// Each deliverable builds one store (the Outlook add-in with EStoreBuild::OutlookAddIn, whose
+// version check follows the add-in's own rules) and calls Initialize before anything else. The
+// model has no lock of its own; observers are notified under the subject's lock. Loads and
 // saves run on the caller's thread. A data model constructed without Initialize serves the
 // browser menu operations and the per-user readers.
 

@@ -7,11 +7,15 @@
 // adapted to the user: the template's "utf-8" becomes the page's encoding label, the words
 // "Unavailable" and "Private" their texts in the user's language, and with right-to-left
 // support on and the language "ar_custom" the page reads right to left. Pages are per-user files:
-// each is written as a new 0600 file in place of whatever was at its path, never through a link.
+// each is written whole as a new 0600 file and put in place of whatever was at its path with one
+// rename, never through a link, so no reader sees half a page. The templates, in the
+// installation's conf folder (copied there from server_process/conf/), are compiled once and kept
+// while their files are unchanged (platform/xml/XslTemplate.h).
 //
 // The result documents carry outside data (names, numbers from the server or an LDAP server).
 // The data's character references are decoded once before the transformation and the result is
-// never un-escaped afterwards, so data reaches the page as text, never as markup.
+// never un-escaped afterwards, so data reaches the page as text, never as markup; the templates
+// put data into no script, style, event handler or address.
 
 #include "platform/win/Bstr.h"
 

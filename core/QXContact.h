@@ -1,7 +1,10 @@
 #pragma once
 // One entry of any directory: five dedicated display fields and a list of named values. The list
 // is ordered by byte-wise comparison of the names, each name once. The dedicated fields and the
-// list are kept apart; a directory that fills a contact sets both.
+// list are kept apart; a directory that fills a contact sets both. The data protocol's answers
+// fill contacts and the directories hold them; copies share one record until one changes, and a
+// server directory makes each contact's XML as it loads it, so searches hand results around by
+// copy without allocating.
 
 #include <atomic>
 #include <memory>

@@ -3,7 +3,13 @@
 // child page per node at the right. It edits its own copy of the options; OK and Apply validate
 // every page, save the dirty ones into the copy and hand the copy to the main window through
 // IOptionsConfigCallback; Cancel drops nothing and saves nothing. OK and Cancel hide it. The
-// concrete dialog builds the tree.
+// concrete dialog builds the tree, each node one row of its node table. A page change saves the
+// page left into the copy and reloads the page shown from it, so edits travel between pages
+// through the copy. A page's template is a table (OptionsPageTemplate, OptionsPage.h).
+//
+// A module that shows the dialog lists the global property QX_OPTIONS_DIALOG_RESOURCES
+// (dialogs/CMakeLists.txt) in its resources. Tests drive it through the real main window
+// (tests/dialogs/OptionsDialogFixture.h).
 //
 // Threads: the user-interface thread only; the main window sends it what other threads ask.
 

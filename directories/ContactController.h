@@ -21,7 +21,8 @@
 // the socket reader thread; model changes on whichever thread changed the model. One search runs
 // at a time (a second is dropped as busy). Each search has its own cancel and lost-answers
 // events, and a search waits for its directories together with them, so neither waits for a
-// wait step to end.
+// wait step to end. Every search thread is kept until it has ended and is joined before the
+// directories are deleted.
 
 #include "connection/ResponseHandler.h"
 #include "core/Observer.h"

@@ -82,7 +82,8 @@ public:
     HRESULT GetImageBusiness(IDispatch *pRibbonControl, IDispatch **ppdispImage) override;
     HRESULT GetImageMobile(IDispatch *pRibbonControl, IDispatch **ppdispImage) override;
 
-    // IQX_SP_Events: the server's events (traces until their handlers are built).
+    // IQX_SP_Events: the server's events, on the main thread, each run between its begin and end
+    // traces (AddinHandler.h); the transfer target and the profile details only trace.
     HRESULT OnAddVCard(BSTR countryCode, BSTR number, BSTR name) override;
     HRESULT OnOptionsDialogVisible(bool visible) override;
     HRESULT OnServicesDialogVisible(bool visible) override;
@@ -165,10 +166,12 @@ private:
     // Shows a control's new state at once (ToolbarUpdate.h).
     void UpdateToolbars(CommandBarControl *control, bool setFocus);
 
-    // Seams of the handlers' issues, kept in their place in the construction: they trace only.
+    // The login button's tooltip: the logged-in or the log-in text, with the user's name from the
+    // server when it gives one (kiRoOLAddinServices.cpp).
     void SetLogButtonTooltip();
 
-    // The handlers of the bars' controls and of Outlook's windows (trace only until built).
+    // The handlers of the bars' controls and of Outlook's windows, each run as AddinHandler.h says
+    // (the caller-ID blocking button, never shown, only traces).
     HRESULT OnLoginButtonClick(IDispatch *button, VARIANT_BOOL *cancelDefault);
     HRESULT OnOptionButtonClick(IDispatch *button, VARIANT_BOOL *cancelDefault);
     HRESULT OnServiceButtonClick(IDispatch *button, VARIANT_BOOL *cancelDefault);

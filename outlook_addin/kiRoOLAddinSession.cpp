@@ -1,8 +1,10 @@
 // The explorer-side work of CkiRoOLAddin that belongs to no one control: the server's session state
 // on both bars, the login button, the HTML page view (the server's pages, the web links and the
 // logout page, shown through the web view of the "Telephony Toolbar" folder under the user's
-// Contacts), the 2-second refresh timer that moves the focus so that Outlook repaints the bars, and
-// the explorer's Close and Deactivate.
+// Contacts, which the explorer's close deletes only while it holds no item), the 2-second refresh
+// timer that moves the focus so that Outlook repaints the bars (ItemWindowFocus.h), and the
+// explorer's Close and Deactivate. The Close takes the explorer's sinks off the explorer they were
+// advised on, whichever window is in front by then.
 
 #include "outlook_addin/kiRoOLAddin.h"
 

@@ -1,8 +1,11 @@
 #pragma once
 // The main window's error messages as data: for each situation the controller reports, the
 // string ids its text joins, the box's buttons, icon and modality, and whether it ends a
-// reconnect wait. Also the display names of the user-interface languages that the language
-// notices show.
+// reconnect wait. A box that offers Retry has Cancel as its default button, so a box nobody
+// answers never logs in again on its own. The boxes show on the thread that reports them; the
+// main window counts the open ones (MainDialog.h, ShowGuardedBox): while any is open, logins and
+// the login time-out wait, and the shutdown waits for the last. Also the display names of the
+// user-interface languages that the language notices show.
 
 #include "platform/ui/MessageBox.h"
 

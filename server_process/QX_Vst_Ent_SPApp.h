@@ -3,6 +3,20 @@
 // destroyed at exit. Start-up decides what kind of run this is: the embedding (or automation)
 // run serves the automation object until its last client has gone; a register, unregister,
 // "TT:" or plain run does its one job and ends.
+//
+// A serving run: InitInstance starts COM, the control container and GDI+, registers the class
+// object and creates the hidden main window, which owns the application controller. When the
+// last client reference goes, the idle callback posts the quit; ExitInstance destroys the window
+// (the controller logs out and disconnects), stops GDI+ and revokes the class object.
+//
+// Its threads: the user-interface thread (the message loop: every client call arrives there and
+// every event is fired from there), the bus thread of platform/com, the socket reader and writer,
+// the controller's login, disconnect and search threads, and the directories' own (the direct
+// LDAP search's worker, the Outlook load's retrieval thread). A client's call crosses the bus to
+// the user-interface thread, the automation object hands it to the controller, which sends a
+// document; the answer arrives on the reader thread and changes a model, and the controller's
+// notification posts an event message that the user-interface thread fires at every advised
+// sink in turn (QXSPProxy.h, FireEventsMsg.h).
 
 #include "platform/com/ComTypes.h"
 #include "platform/win/Types.h"

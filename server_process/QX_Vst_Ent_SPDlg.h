@@ -5,9 +5,11 @@
 // the automation object's event messages ("sm_uiFireEventMessage", WPARAM the automation
 // object, LPARAM the message) on the user-interface thread.
 //
-// Posting ends when the window is destroyed: the automation object is detached from the
-// controller, then a flag under the posting lock stops new posts (their messages are deleted
-// unfired) and the messages still queued are deleted unfired.
+// The destruction, in order: the automation object is detached from the controller and posting
+// ends (a flag under the posting lock stops new posts, whose messages are deleted unfired, and
+// the messages still queued are deleted unfired); the controller shuts down (its first step is
+// the window's own shutdown handshake with an open error message); the dialogs are destroyed;
+// and the controller is deleted after a pause that serves the messages other threads send.
 
 #include "server_process/MainDialog.h"
 

@@ -8,9 +8,11 @@
 // from then on: a toolbar built while the server could not be reached keeps only log-in, options
 // and services.
 //
-// Sources: kiRoIEServicesToolbar.cpp (construction, building, commands, drawing, keys) and
-// kiRoIEServicesToolbarBoxes.cpp (the boxes' lists, the dial edit's procedure, the links menu) and
-// kiRoIEServicesToolbarPortal.cpp (the portal log-in and its worker).
+// Sources: kiRoIEServicesToolbar.cpp (construction, building from one table of buttons,
+// commands, drawing, keys), kiRoIEServicesToolbarEvents.cpp (the server's events and the rules
+// that enable the buttons), kiRoIEServicesToolbarBoxes.cpp (the boxes' lists, the dial edit's
+// procedure, the links menu), kiRoIEServicesToolbarTips.cpp (the tooltips, one table for the
+// narrow and wide requests) and kiRoIEServicesToolbarPortal.cpp (the portal log-in and its worker).
 // Everything runs on the thread of the browser window that owns the toolbar.
 
 #include "ie_toolbars/common/BrowserEventSink.h"

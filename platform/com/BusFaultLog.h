@@ -1,8 +1,10 @@
 #pragma once
 // Where the session-bus transport reports what it refused or gave up: a request it received
-// malformed (naming its sender), a request or answer of this process too large to send, a call
-// whose answer did not come in time (naming its peer); one line each. By default the line goes to
-// standard error; a program with a log of its own installs its writer (any thread may call it).
+// malformed (beyond a bound of BusWire.h, or not what its operation expects; naming its sender,
+// and answered at once with E_INVALIDARG so its caller does not wait), a request or answer of
+// this process too large to send, a call whose answer did not come in time (naming its peer);
+// one line each. By default the line goes to standard error; a program with a log of its own
+// installs its writer (the server program writes it to its log; any thread may call it).
 
 #include <string>
 

@@ -7,7 +7,9 @@
 //
 // Any process of the user can send a message, so the reader trusts nothing it reads: a message,
 // a string and the nesting of values have bounds, an element count is checked against the bytes
-// left before anything is allocated, and every value goes only into storage of its own type.
+// left before anything is allocated, and every value goes only into storage of its own type. The
+// transport refuses a request whose object references name another process than its sender (a
+// process passes only objects of its own), and answers a malformed one at once (BusFaultLog.h).
 
 #include "platform/com/Variant.h"
 

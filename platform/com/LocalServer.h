@@ -8,13 +8,18 @@
 // name to create the object; when the name has no owner it starts the class's LocalServer32
 // program (HKEY_CLASSES_ROOT\CLSID\{...}\LocalServer32) with the embedding switch and waits,
 // at most ServerStartTimeoutMs(), for the name to appear (CO_E_SERVER_EXEC_FAILURE otherwise).
+// The wait ends as soon as the name changes owner or the started program ends, so a program that
+// ended without taking the name fails the activation at once. A server that is ending (its last
+// client gone) refuses new objects: activation then waits for its name to free and starts a new
+// one. Like every outgoing call's, the wait serves the calling thread's apartment.
 //
 // Objects cross as references (bus name, object path); the proxy of a reference calls the
 // object's interface by the interface table, on the thread that owns the object (its
 // apartment). The server counts the references each client holds and drops them when the client
 // releases them or its bus connection ends; when no client holds any object, the server
 // process's reference count (CoAddRefServerProcess) reaches 0 and its idle callback runs. A
-// call to a process that has gone returns RPC_S_SERVER_UNAVAILABLE_HR (0x800706BA).
+// call to a process that has gone returns RPC_S_SERVER_UNAVAILABLE_HR (0x800706BA), as soon as
+// its bus name goes.
 //
 // No call waits for ever:
 //  - A request larger than its receiver accepts (the bounds of BusWire.h: 4 MiB in all, a text

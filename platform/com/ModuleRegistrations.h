@@ -15,6 +15,8 @@
 // library is unloaded, latest first and before its static objects are destroyed, so a
 // withdrawal armed with each registration runs before anything the registration points at goes.
 // The program's own registrations, and every registration at the process's exit, stay.
+// An ITypeInfo or IRecordInfo handed out points into the tables of the module that declared
+// them: none may be kept past that module's unload.
 
 #include "platform/win/Library.h"
 

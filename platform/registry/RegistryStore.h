@@ -7,7 +7,8 @@
 // old or the new state, never a mixture. Several processes share a file safely: the user hive
 // runs in WAL mode, and every connection waits (busy time-out) instead of failing while another
 // process writes. The file's name is asked for on every operation, so moving the state root (as
-// tests do) moves the hive too; a forked child opens its own connection.
+// tests do) moves the hive too; a forked child opens its own connection. The user hive and its
+// -wal and -shm files are private to the user (mode 0600).
 //
 // A read-only store is for the machine hive of product code: it never creates or writes the file
 // and reads a missing file as an empty hive.

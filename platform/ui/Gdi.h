@@ -16,7 +16,7 @@ constexpr BYTE GetBValue(COLORREF colour) { return static_cast<BYTE>((colour >> 
 constexpr COLORREF CLR_NONE = 0xFFFFFFFFu;
 constexpr COLORREF CLR_DEFAULT = 0xFF000000u;
 
-// System colours, from one fixed table (SystemColour in Gdi.cpp): the classic light scheme.
+// System colours, from one fixed table (kSystemColours in Gdi.cpp): the classic light scheme.
 constexpr int COLOR_SCROLLBAR = 0;
 constexpr int COLOR_BACKGROUND = 1;
 constexpr int COLOR_ACTIVECAPTION = 2;

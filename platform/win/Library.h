@@ -9,7 +9,8 @@
 // - The system modules that the system's code loads by name ("kernel32.dll", "OLEACC.DLL"; any
 //   letter case, ".dll" optional) are the platform libraries that hold their functions, which
 //   GetProcAddress finds by name among their C exports. They are never unloaded: FreeLibrary of
-//   one does nothing.
+//   one does nothing. They are one table in Library.cpp: a function the clients look up is added
+//   with C linkage to the platform library of its row, a new system module as a row.
 // - GetProcAddress finds only what the module itself exports, never a name of a library it uses.
 // - Errors: null with ERROR_MOD_NOT_FOUND (a library that cannot be loaded, an unknown handle)
 //   or ERROR_PROC_NOT_FOUND (a name the module does not export).

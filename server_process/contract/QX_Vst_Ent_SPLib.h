@@ -2,7 +2,8 @@
 // The type library of the server process (QX_Vst_Ent_SPLib 1.0: IQXSP, _IQXSPEvents, SCallInfo,
 // AnywhereLocationItem), its registrar scripts, and the registration that every process using
 // the contract makes before its first call: the library and the proxy class of IQXSP, without
-// which no other process can reach IQXSP through its vtable.
+// which no other process can reach IQXSP through its vtable. A client takes the contract's types
+// from this library and declares none of them again: one declaration serves every module.
 
 #include "server_process/contract/IQXSP.h"
 

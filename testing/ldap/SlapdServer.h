@@ -5,7 +5,7 @@
 // fails; and killed with the test process should that die first).
 //
 //   CSlapdServer server;                       // started and answering, or Running() false
-//   AddToRoot(server.Authority());             // the test trusts the fixture's CA
+//   platform::tls::CCertificateStore::Open("ROOT")->Add(server.Authority()); // trust its CA
 //   winldap::ldap_init("127.0.0.1", server.Port());
 //
 // The directory "dc=example,dc=test" holds kPeopleCount inetOrgPerson entries below kPeople

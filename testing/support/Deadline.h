@@ -3,6 +3,8 @@
 // document, a process's end); the bound only ends a test whose thing never comes, so it is
 // generous and grows with how slow this run may be: a factor for sanitizer builds, times the
 // environment's QX_TEST_TIME_SCALE (a number, default 1) that CI or a loaded machine can raise.
+// A check that something did not happen waits for a later event that would have come after it,
+// never for a pause; the shared waits of testing/ scale the bounds they are given.
 //
 //   ASSERT_TRUE(testing_support::Eventually([&] { return done.load(); }));
 //   WaitForSingleObject(event, testing_support::PromptMs());

@@ -5,6 +5,10 @@
 // from its scenario. Every document it sends is followed by one NUL byte, as the real server's
 // are. Tests can push documents of their own (call updates, a forced logout) and read every
 // document the clients sent.
+//
+// It is the one fake telephony server of the tests, the desktop run and the demonstrations
+// (qx-telephony-server, testing/telephony_server_demo): a protocol command added to the client
+// gets its answer here, in the scenario (TelephonyScenario.h) or the answer file of its kind.
 
 #include "testing/telephony_server/TelephonyScenario.h"
 #include "testing/tls/TestCertificates.h"

@@ -2,7 +2,8 @@
 // OpenSSL's server side of one accepted loopback connection, for the test servers (the TLS test
 // server and the telephony server simulator). One thread may receive while another sends: every
 // TLS call runs under the session lock and the waiting for the peer happens outside it, in short
-// slices, so that Stop ends every wait.
+// slices, so that Stop ends every wait. Sends never raise SIGPIPE, so a client that resets its
+// connection never ends the test's process.
 
 #include "testing/tls/TestCertificates.h"
 
