@@ -12,7 +12,10 @@
 // floor are measured in five alternating rounds and their medians compared, by the wall clock and
 // by the processor time the process used (which depends far less on the machine's load; it
 // includes the TLS server's encryption, which both pay alike). Each line prints the goal beside
-// the figure it applies to.
+// the figure it applies to. Both run in the same, warm heap state: the heap is neither trimmed
+// nor handed back to the system during the run, since otherwise which side's thread finds live
+// blocks above its own in the heap decides which side pays page faults for every document (a
+// plain parse frees all it made, so its heap would be trimmed and grown again each time).
 //
 //   ReaderFactoryBench [callUpdates] [directoryAnswers]     (defaults 10000 and 200)
 //
@@ -36,6 +39,7 @@
 #include "testing/tls/TlsTestServer.h"
 
 #include <libxml/parser.h>
+#include <malloc.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -43,6 +47,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -170,13 +175,15 @@ public:
     {
         constexpr std::string_view kDelimiter = "</QuorvelDocument>";
         std::string buffer;
-        std::size_t start = 0;
+        std::size_t start = 0;  // where the next document's text begins
+        std::size_t search = 0; // how far the buffer is known to hold no closing tag
         char chunk[16384];
         for (int parsed = 0; parsed < count;) {
-            start = std::min(buffer.find('<', start), buffer.size());
-            const std::size_t close = buffer.find(kDelimiter, start);
-            if (close == std::string::npos) {
+            const void *found = ::memmem(buffer.data() + search, buffer.size() - search, kDelimiter.data(),
+                                         kDelimiter.size());
+            if (!found) {
                 buffer.erase(0, start);
+                search = buffer.size() >= kDelimiter.size() ? buffer.size() - kDelimiter.size() + 1 : 0;
                 start = 0;
                 const int received = SSL_read(m_ssl, chunk, sizeof chunk);
                 if (received <= 0)
@@ -184,14 +191,16 @@ public:
                 buffer.append(chunk, static_cast<std::size_t>(received));
                 continue;
             }
-            const std::size_t end = close + kDelimiter.size();
+            start = std::min(buffer.find('<', start), buffer.size()); // the separator before it goes
+            const std::size_t end = static_cast<std::size_t>(static_cast<const char *>(found) - buffer.data()) +
+                                    kDelimiter.size();
             xmlDocPtr document = xmlReadMemory(buffer.data() + start, static_cast<int>(end - start), nullptr, nullptr,
                                                XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
             if (!document)
                 return false;
             xmlFreeDoc(document);
             ++parsed;
-            start = end;
+            start = search = end;
         }
         return true;
     }
@@ -326,6 +335,10 @@ int main(int argc, char **argv)
 {
     const int callUpdates = Count(argc, argv, 1, 10000);
     const int directoryAnswers = Count(argc, argv, 2, 200);
+    // The heap stays warm for product and floor alike (see the top of this file).
+    constexpr int kNeverBytes = 1 << 30;
+    ::mallopt(M_TRIM_THRESHOLD, kNeverBytes);
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
     CStateRoot root;
     StartWinsock();
     StartDefaultLogging();
