@@ -10,9 +10,9 @@
 // the same server reads the same bytes in a blocking loop on a fresh thread (as the reader runs on
 // one), cuts them at each closing tag and has libxml2 parse each document and free it. Product and
 // floor are measured in five alternating rounds and their medians compared, by the wall clock and
-// by the processor time the process used (which depends far less on the machine's load; it
-// includes the TLS server's encryption, which both pay alike). Each line prints the goal beside
-// the figure it applies to. Both run in the same, warm heap state: the heap is neither trimmed
+// by the processor time of the receiving thread (which depends far less on the machine's load;
+// the TLS server's encryption is in neither). Each line prints the goal beside the figure it
+// applies to. Both run in the same, warm heap state: the heap is neither trimmed
 // nor handed back to the system during the run, since otherwise which side's thread finds live
 // blocks above its own in the heap decides which side pays page faults for every document (a
 // plain parse frees all it made, so its heap would be trimmed and grown again each time).
@@ -44,6 +44,7 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,7 @@
 #include <vector>
 
 #include <netdb.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -65,29 +67,31 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration elapsed) { return std::chrono::duration<double>(elapsed).count(); }
 
-// The processor time this process has used, in seconds.
-double ProcessSeconds()
+// The processor time a thread has used so far, in seconds.
+double ThreadSeconds(clockid_t clock)
 {
     timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    ::clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// Documents per second by the clock on the wall and by the processor time used. The second
-// hardly depends on what else the machine runs.
+// The calling thread's clock of processor time.
+clockid_t ThisThreadClock()
+{
+    clockid_t clock{};
+    if (::pthread_getcpuclockid(::pthread_self(), &clock) != 0)
+        return CLOCK_THREAD_CPUTIME_ID;
+    return clock;
+}
+
+// Documents per second by the clock on the wall (from the first byte sent to the last document
+// handled) and by the processor time of the receiving thread alone, from its start: the second
+// hardly depends on what else the machine runs, and the TLS server's encryption, work of neither
+// side, is not in it.
 struct SRate {
     double wall;
     double cpu;
 };
-
-// Measures `count` documents of work done by `run` (which returns when they are done).
-template <class Run> SRate Rate(int count, Run run)
-{
-    const Clock::time_point start = Clock::now();
-    const double cpuStart = ProcessSeconds();
-    run();
-    return {count / Seconds(Clock::now() - start), count / (ProcessSeconds() - cpuStart)};
-}
 
 [[noreturn]] void Fail(const char *what)
 {
@@ -122,17 +126,25 @@ SRate ReaderRate(CTlsPeer &peer, const std::string &stream, int count, const CCo
     const std::shared_ptr<testing_tls::TlsTestConnection> connection = server.WaitForConnection();
     if (!connection || !connection->WaitForHandshake())
         Fail("the TLS server accepted no connection");
-    CCountingHandler handler(consumer);
+    // The reader's thread is made by its Start and lives on after the last document: its clock is
+    // taken at the first message and read once the last has been handled.
+    std::atomic<clockid_t> readerClock{CLOCK_THREAD_CPUTIME_ID};
+    std::atomic<bool> clockTaken{false};
+    CCountingHandler handler([&](CGenericMessage *message) {
+        if (!clockTaken.exchange(true))
+            readerClock = ThisThreadClock();
+        if (consumer)
+            consumer(message);
+    });
     CSocketReader reader;
     reader.EnableTrafficLog(true);
     reader.Start(&socket, &handler);
-    bool complete = false;
-    const SRate rate = Rate(count, [&] {
-        std::thread sender([&] { connection->Send(stream); });
-        reader.Start();
-        complete = handler.WaitFor(count);
-        sender.join();
-    });
+    const Clock::time_point start = Clock::now();
+    std::thread sender([&] { connection->Send(stream); });
+    reader.Start();
+    const bool complete = handler.WaitFor(count);
+    const SRate rate = {count / Seconds(Clock::now() - start), count / ThreadSeconds(readerClock)};
+    sender.join();
     socket.Close();
     reader.Stop();
     reader.TerminateThread();
@@ -220,12 +232,16 @@ SRate PlainReceiveRate(CTlsPeer &peer, const std::string &stream, int count)
     if (!connection || !connection->WaitForHandshake())
         Fail("the TLS server accepted no plain connection");
     bool complete = false;
-    const SRate rate = Rate(count, [&] {
-        std::thread sender([&] { connection->Send(stream); });
-        std::thread reader([&] { complete = client.ReadAndParse(count); });
-        reader.join();
-        sender.join();
+    double readerSeconds = 0;
+    const Clock::time_point start = Clock::now();
+    std::thread sender([&] { connection->Send(stream); });
+    std::thread reader([&] {
+        complete = client.ReadAndParse(count);
+        readerSeconds = ThreadSeconds(CLOCK_THREAD_CPUTIME_ID);
     });
+    reader.join();
+    const SRate rate = {count / Seconds(Clock::now() - start), count / readerSeconds};
+    sender.join();
     connection->Close();
     if (!complete)
         Fail("the plain client did not read and parse every document");
@@ -282,7 +298,7 @@ void Report(CTlsPeer &peer, const char *name, const std::string &document, int c
     std::printf("%s: %zu bytes, %d documents; floor: plain OpenSSL read loop and libxml2 parse\n", name,
                 document.size(), share * kRounds);
     ReportLine("wall clock", Median(readerWall), Median(plainWall), goal);
-    ReportLine("processor time", Median(readerCpu), Median(plainCpu), goal);
+    ReportLine("thread time", Median(readerCpu), Median(plainCpu), goal);
 }
 
 // A private state root for the received files and the logs, removed at the end.

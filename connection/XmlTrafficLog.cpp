@@ -84,6 +84,7 @@ void RecordMasked(const char *heading, std::string_view masked, std::string_view
         return;
     log.position = WriteWhole(::fileno(log.file), pieces, log.position);
 }
+
 void Record(const char *heading, const std::string &text)
 {
     if (text.empty() || !Log().enabled.load())
@@ -217,8 +218,8 @@ std::size_t MaskAttribute(const std::string &text, std::size_t from, std::size_t
 bool HasAround(std::string_view text, char letter, std::string_view lower, std::size_t at)
 {
     for (const char c : {letter, static_cast<char>(letter - ('a' - 'A'))})
-        for (const char *p = text.data(); (p = static_cast<const char *>(std::memchr(p, c, text.data() + text.size() - p)));
-             ++p) {
+        for (const char *p = text.data();
+             (p = static_cast<const char *>(std::memchr(p, c, text.data() + text.size() - p))); ++p) {
             const std::size_t position = static_cast<std::size_t>(p - text.data());
             if (position >= at && EqualNames(text.substr(position - at, lower.size()), lower))
                 return true;
@@ -232,7 +233,7 @@ bool HasAround(std::string_view text, char letter, std::string_view lower, std::
 // no secret).
 bool MayHoldSecret(std::string_view text)
 {
-    return HasAround(text, 'w', "ssword", 2) || HasAround(text, 'k', "sessionkey", 7);
+    return !text.empty() && (HasAround(text, 'w', "ssword", 2) || HasAround(text, 'k', "sessionkey", 7));
 }
 
 // Appends to `masked` the text up to each secret with the secret replaced by the mask, and returns

@@ -23,8 +23,8 @@ enum class EntryForm { Plain, Error };
 
 bool IsLevelKnown(int level) { return level >= LOG_DEBUG && level <= LOG_CRITICAL; }
 
-void WriteEntry(EntryForm form, int level, int errorNumber, std::string_view className, std::string_view methodName,
-                const char *text)
+void WriteEntry(EntryForm form, int level, int errorNumber, std::string_view className,
+                std::string_view methodName, const char *text)
 {
     if (!g_file.load() || level < g_threshold.load() || !IsLevelKnown(level))
         return;
@@ -47,11 +47,12 @@ void WriteEntry(EntryForm form, int level, int errorNumber, std::string_view cla
     int written;
     if (form == EntryForm::Plain)
         written = std::fprintf(file, "%.*s | %s | %.*s.%.*s\n%s\n\n", timestampLength, timestamp.data(),
-                               levelName.c_str(), classLength, className.data(), methodLength, methodName.data(), text);
+                               levelName.c_str(), classLength, className.data(), methodLength,
+                               methodName.data(), text);
     else
         written = std::fprintf(file, "%.*s | %s | %.*s.%.*s\n%d: %s\n\n", timestampLength, timestamp.data(),
-                               levelName.c_str(), classLength, className.data(), methodLength, methodName.data(),
-                               errorNumber, text);
+                               levelName.c_str(), classLength, className.data(), methodLength,
+                               methodName.data(), errorNumber, text);
     // Where the file ends, kept here: asking the stream (ftell) costs a system call per entry.
     g_position = written >= 0 ? g_position + written : std::ftell(file);
     std::fflush(file);

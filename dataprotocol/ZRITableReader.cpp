@@ -1,6 +1,5 @@
 #include "dataprotocol/ZRITableReader.h"
 
-
 bool IsNamedNoCase(const XmlNode &node, const char *name)
 {
     return node && node.nodeType() == XmlNodeType::Element && node.nameEqualsNoCase(name);

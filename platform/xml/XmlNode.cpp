@@ -310,7 +310,8 @@ XmlNode XmlNode::nextSibling() const
 void XmlNode::toNextSibling()
 {
     xmlNodePtr node = checked();
-    xmlNodePtr next = node->type == XML_ATTRIBUTE_NODE || node->type == XML_DOCUMENT_NODE ? nullptr : node->next;
+    xmlNodePtr next =
+        node->type == XML_ATTRIBUTE_NODE || node->type == XML_DOCUMENT_NODE ? nullptr : node->next;
     if (next == nullptr) {
         *this = XmlNode();
         return;
@@ -478,7 +479,9 @@ std::string_view PlainDescendantName(std::string_view path)
 // The name (interned in the document's dictionary or not) equals `wanted`.
 bool NameEquals(const xmlChar *name, std::string_view wanted)
 {
-    return name != nullptr && std::strncmp(reinterpret_cast<const char *>(name), wanted.data(), wanted.size()) == 0 &&
+    // The first letters differ for most elements a walk passes: no call is made for them.
+    return name != nullptr && !wanted.empty() && name[0] == static_cast<xmlChar>(wanted[0]) &&
+           std::strncmp(reinterpret_cast<const char *>(name), wanted.data(), wanted.size()) == 0 &&
            name[wanted.size()] == 0;
 }
 

@@ -272,13 +272,23 @@ TEST(XmlDom, NamesMatchWithoutLetterCaseAndSiblingsAreWalkedInPlace)
     XmlNode text = row.nextSibling();
     XmlNode accented = text.nextSibling();
     const Case cases[] = {
-        {col, "col", true},         {col, "COL", true},          {col, "Col", true},
-        {col, "co", false},         {col, "colx", false},        {col, "", false},
-        {row, "p:row", true},       {row, "P:ROW", true},        {row, "row", false},
-        {row, "p:Ro", false},       {row, "q:row", false},       {row, "p;row", false},
-        {text, "#text", false},     {col.getAttributeNode("a"), "A", true},
+        {col, "col", true},
+        {col, "COL", true},
+        {col, "Col", true},
+        {col, "co", false},
+        {col, "colx", false},
+        {col, "", false},
+        {row, "p:row", true},
+        {row, "P:ROW", true},
+        {row, "row", false},
+        {row, "p:Ro", false},
+        {row, "q:row", false},
+        {row, "p;row", false},
+        {text, "#text", false},
+        {col.getAttributeNode("a"), "A", true},
         // Only ASCII letters fold: other bytes must be the same.
-        {accented, "COL\xC3\xA9", true}, {accented, "COL\xC3\x89", false},
+        {accented, "COL\xC3\xA9", true},
+        {accented, "COL\xC3\x89", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.node.nameEqualsNoCase(c.name), c.equal) << c.node.nodeName() << " / " << c.name;
