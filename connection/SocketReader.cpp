@@ -19,16 +19,6 @@ constexpr const char *kReceivedFileName = "CurrentMessageReceived.xml";
 constexpr std::string_view kDelimiter = "</QuorvelDocument>";
 constexpr std::string_view kPrefixedDelimiter = "</c:QuorvelDocument>";
 
-// Where `needle` first occurs in the text at or after `from`; npos when it does not. The system's
-// memmem skips through a document far faster than a search that stops at each "<".
-std::size_t FindText(const std::string &text, std::string_view needle, std::size_t from)
-{
-    if (from > text.size())
-        return std::string::npos;
-    const void *found = ::memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
-    return found ? static_cast<std::size_t>(static_cast<const char *>(found) - text.data()) : std::string::npos;
-}
-
 // The text after `end`, trimmed of white space at both ends, into `rest`.
 void TakeTrimmedRest(const std::string &text, std::size_t end, std::string &rest)
 {
