@@ -7,13 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <strings.h>
 
-#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -34,34 +32,6 @@ TrafficLog &Log()
     return log;
 }
 
-// Appends the pieces to the file at `position` and returns where the file ends then: with a
-// write that fails part way, where the file says it ends.
-template <std::size_t N> long WriteWhole(int fd, const std::string_view (&pieces)[N], long position)
-{
-    iovec vectors[N];
-    int count = 0;
-    for (const std::string_view &piece : pieces)
-        if (!piece.empty())
-            vectors[count++] = {const_cast<char *>(piece.data()), piece.size()};
-    for (int first = 0; first < count;) {
-        const ssize_t written = ::writev(fd, vectors + first, count - first);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return ::lseek(fd, 0, SEEK_END);
-        position += static_cast<long>(written);
-        for (std::size_t left = static_cast<std::size_t>(written); left > 0;) {
-            const std::size_t step = std::min(left, vectors[first].iov_len);
-            vectors[first].iov_base = static_cast<char *>(vectors[first].iov_base) + step;
-            vectors[first].iov_len -= step;
-            left -= step;
-            if (vectors[first].iov_len == 0)
-                ++first;
-        }
-    }
-    return position;
-}
-
 // Writes one entry of text whose secrets are already masked, followed by `tail`: its pieces go to
 // the file in one write, without being copied into one text first (a directory answer runs to tens
 // of kilobytes). The stream's buffer is always empty between entries, so the file's descriptor is
@@ -74,7 +44,8 @@ void RecordMasked(const char *heading, std::string_view masked, std::string_view
     const std::string_view timestamp = CurrentTimestamp();
     constexpr std::string_view kLevel = " | DEBUG | ZRS\n\t";
     const std::string_view headingText(heading);
-    const std::string_view pieces[] = {timestamp, kLevel, headingText, "\n", masked, tail};
+    const std::size_t size =
+        timestamp.size() + kLevel.size() + headingText.size() + 1 + masked.size() + tail.size();
 
     CSingleLock lock(&log.lock);
     if (!log.file)
@@ -82,7 +53,11 @@ void RecordMasked(const char *heading, std::string_view masked, std::string_view
     // The cap counts the text, not the entry's heading: the file may end a little beyond it.
     if (log.position < 0 || log.position + static_cast<long>(masked.size() + tail.size()) > log.maximumSize)
         return;
-    log.position = WriteWhole(::fileno(log.file), pieces, log.position);
+    const int fd = ::fileno(log.file);
+    if (platform::WriteParts(fd, {timestamp, kLevel, headingText, "\n", masked, tail}) == size)
+        log.position += static_cast<long>(size);
+    else
+        log.position = ::lseek(fd, 0, SEEK_END); // what did reach the file
 }
 
 void Record(const char *heading, const std::string &text)
