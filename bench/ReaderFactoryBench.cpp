@@ -12,9 +12,11 @@
 // floor are measured in five alternating rounds and their medians compared, by the wall clock and
 // by the processor time of the receiving thread (which depends far less on the machine's load;
 // the TLS server's encryption is in neither). Each line prints the goal beside the figure it
-// applies to. Both run in the same, warm heap state: the heap is neither trimmed
-// nor handed back to the system during the run, since otherwise which side's thread finds live
-// blocks above its own in the heap decides which side pays page faults for every document (a
+// applies to. Both run in the same, warm heap state: one heap for every thread (the threads of a
+// run would otherwise take their heaps from a pool in the order they start, so the floor's thread
+// would parse in a heap of its own while the reader parses among the contacts the directory
+// holds), never trimmed or handed back to the system during the run (else which side's thread
+// finds live blocks above its own would decide which side pays page faults for every document: a
 // plain parse frees all it made, so its heap would be trimmed and grown again each time).
 //
 //   ReaderFactoryBench [callUpdates] [directoryAnswers]     (defaults 10000 and 200)
@@ -351,8 +353,9 @@ int main(int argc, char **argv)
 {
     const int callUpdates = Count(argc, argv, 1, 10000);
     const int directoryAnswers = Count(argc, argv, 2, 200);
-    // The heap stays warm for product and floor alike (see the top of this file).
+    // One warm heap for product and floor alike (see the top of this file), set before any thread.
     constexpr int kNeverBytes = 1 << 30;
+    ::mallopt(M_ARENA_MAX, 1);
     ::mallopt(M_TRIM_THRESHOLD, kNeverBytes);
     ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
     CStateRoot root;
