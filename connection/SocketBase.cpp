@@ -1,6 +1,7 @@
 #include "connection/SocketBase.h"
 
 #include "core/Logger.h"
+#include "core/Utils.h"
 
 #include <algorithm>
 
@@ -184,7 +185,7 @@ int CSocketBase::CutUntil(std::string &out, const std::string &delimiter, const 
 {
     std::size_t searchFrom = 0;
     std::size_t found;
-    while ((found = m_receiveBuffer.find(delimiter, searchFrom)) == std::string::npos) {
+    while ((found = FindText(m_receiveBuffer, delimiter, searchFrom)) == std::string::npos) {
         // Only the new bytes, and a delimiter straddling the old end, need searching again.
         searchFrom =
             m_receiveBuffer.size() >= delimiter.size() ? m_receiveBuffer.size() - delimiter.size() + 1 : 0;

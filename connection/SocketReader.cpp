@@ -16,8 +16,20 @@ namespace {
 
 constexpr const char *kClass = "CSocketReader";
 constexpr const char *kReceivedFileName = "CurrentMessageReceived.xml";
-constexpr const char *kDelimiter = "</QuorvelDocument>";
-constexpr const char *kPrefixedDelimiter = "</c:QuorvelDocument>";
+constexpr std::string_view kDelimiter = "</QuorvelDocument>";
+constexpr std::string_view kPrefixedDelimiter = "</c:QuorvelDocument>";
+
+// The text after `end`, trimmed of white space at both ends, into `rest`.
+void TakeTrimmedRest(const std::string &text, std::size_t end, std::string &rest)
+{
+    constexpr const char *kSpace = " \t\r\n\f\v";
+    const std::size_t first = text.find_first_not_of(kSpace, end);
+    if (first == std::string::npos) {
+        rest.clear();
+        return;
+    }
+    rest.assign(text, first, text.find_last_not_of(kSpace) + 1 - first);
+}
 
 // Lets a buffer's storage go once it has grown beyond `limit`.
 void ReleaseIfLarger(std::string &buffer, std::size_t limit)
@@ -73,19 +85,27 @@ CXMLMessage::ParseVariant CSocketReader::GetParseVariant()
     return m_parseVariant;
 }
 
-bool CSocketReader::CutDocument(const std::string &text, std::string &document, std::string &rest)
+bool CSocketReader::FindDocument(const std::string &text, std::size_t &start, std::size_t &end)
 {
-    const std::size_t start = text.find('<');
+    start = text.find('<');
     if (start == std::string::npos)
         return false;
-    std::size_t close = text.find(kPrefixedDelimiter, start);
-    std::size_t end = close == std::string::npos ? std::string::npos : close + std::strlen(kPrefixedDelimiter);
+    std::size_t close = FindText(text, kPrefixedDelimiter, start);
+    end = close == std::string::npos ? std::string::npos : close + kPrefixedDelimiter.size();
     if (close == std::string::npos) {
-        close = text.find(kDelimiter, start);
+        close = FindText(text, kDelimiter, start);
         if (close == std::string::npos)
             return false;
-        end = close + std::strlen(kDelimiter);
+        end = close + kDelimiter.size();
     }
+    return true;
+}
+
+bool CSocketReader::CutDocument(const std::string &text, std::string &document, std::string &rest)
+{
+    std::size_t start, end;
+    if (!FindDocument(text, start, end))
+        return false;
     document.assign(text, start, end - start);
     rest = TrimString(text.substr(end));
     return true;
@@ -98,8 +118,9 @@ bool CSocketReader::NextText(std::string &text)
         m_pending.clear();
         return true;
     }
+    static const std::string delimiter(kDelimiter);
     CSocketBase *socket = m_socket;
-    return socket && socket->ReadUntil(text, kDelimiter) != -1;
+    return socket && socket->ReadUntil(text, delimiter) != -1;
 }
 
 int CSocketReader::ReadMessage(std::unique_ptr<CGenericMessage> &message)
@@ -121,16 +142,22 @@ int CSocketReader::ReadMessageInto(std::unique_ptr<CGenericMessage> &message)
         Stop();
         return -1;
     }
-    std::string &document = m_document;
-    if (!CutDocument(text, document, m_pending)) {
+    std::size_t start, end;
+    if (!FindDocument(text, start, end)) {
         // Text without a closing tag holds no document; it is dropped.
         m_pending.clear();
         return 0;
     }
+    TakeTrimmedRest(text, end, m_pending);
+    // Mostly the text read is the document whole: it is taken over, not copied.
+    std::string &document = m_document;
+    if (start == 0 && end == text.size())
+        document.swap(text);
+    else
+        document.assign(text, start, end - start);
     // The saved files are a record for people reading them, not the parser's input: secrets the
     // server sent stay out of them, as they stay out of the traffic log.
-    std::string &record = m_record;
-    MaskXmlSecrets(document, record);
+    const std::string &record = MaskedXml(document, m_record);
     const platform::KeptPrivateFile::EResult saved = SaveReceived(record);
     if (saved == platform::KeptPrivateFile::EResult::NotCreated) {
         LogEntry(LOG_ERROR, kClass, "ReadMessage", "Could not create the file for receiving QX messages.");
@@ -142,7 +169,7 @@ int CSocketReader::ReadMessageInto(std::unique_ptr<CGenericMessage> &message)
     if (m_trafficLog)
         LogReceivedMaskedXml(record);
     if (saved == platform::KeptPrivateFile::EResult::Written)
-        message = XMLMessageProcessor::CreateReceivedMessage(m_receivedPath, document, GetParseVariant());
+        message = XMLMessageProcessor::CreateReceivedMessage(document, GetParseVariant());
     else if (saved == platform::KeptPrivateFile::EResult::NotWritten)
         LogEntry(LOG_ERROR, kClass, "ReadMessage", "Could not save the received QX message; the message is dropped.");
     else

@@ -11,6 +11,11 @@
 // read again. When the connection ends, the reader stops and reports the shutdown to the handler
 // once.
 //
+// What a document costs beyond its parse is what it must: the file written once (in place), one
+// traffic-log entry, the factory's log entry. The text read is taken over as the document when it
+// is exactly that (no copy), and a document with no secret in it is saved and logged from its own
+// text (no masked copy).
+//
 // Life: created once, stopped. For each connection the owner calls Start(socket, handler) and
 // then CBasicThread::Start; to end it, the owner closes the socket (which ends a read in
 // progress), then Stop and TerminateThread.
@@ -64,6 +69,8 @@ public:
     static bool CutDocument(const std::string &text, std::string &document, std::string &rest);
 
 private:
+    // Where CutDocument's document starts and ends in the text; false when it holds none.
+    static bool FindDocument(const std::string &text, std::size_t &start, std::size_t &end);
     // ReadMessage's work, in the kept buffers.
     int ReadMessageInto(std::unique_ptr<CGenericMessage> &message);
     // Reads the socket unless text is pending; false when the connection is gone.

@@ -30,6 +30,15 @@ Variant VariantForVersion(const std::string &version, Variant v11_0, Variant v11
     return MajorVersion(version) >= 12 ? v12 : plain;
 }
 
+// "//" and the name: the first element of that name anywhere in the document. Made in this
+// thread's own buffer (valid until its next call), as a message reads every field this way.
+const char *DescendantPath(const char *name)
+{
+    thread_local std::string path;
+    path.assign("//").append(name);
+    return path.c_str();
+}
+
 } // namespace
 
 bool CXMLMessage::CreateXML() { return m_buildVariant != nullptr && (this->*m_buildVariant)(); }
@@ -172,8 +181,7 @@ bool CXMLMessage::FindElementWide(const char *name, std::u16string *text, const 
 {
     if (name == nullptr)
         return false;
-    return SelectNodeWide(m_document, ("//" + std::string(name)).c_str(), text, attributeName, attributeValue,
-                          found);
+    return SelectNodeWide(m_document, DescendantPath(name), text, attributeName, attributeValue, found);
 }
 
 bool CXMLMessage::FindElement(const char *name, std::string *text, const char *attributeName,
@@ -181,8 +189,7 @@ bool CXMLMessage::FindElement(const char *name, std::string *text, const char *a
 {
     if (name == nullptr)
         return false;
-    return SelectNode(m_document, ("//" + std::string(name)).c_str(), text, attributeName, attributeValue,
-                      found);
+    return SelectNode(m_document, DescendantPath(name), text, attributeName, attributeValue, found);
 }
 
 bool CXMLMessage::CreateDocument(const char *className)

@@ -369,10 +369,11 @@ XMLMessageProcessor::CreateGenericMessage(const std::string &path, CXMLMessage::
 }
 
 std::unique_ptr<CGenericMessage>
-XMLMessageProcessor::CreateReceivedMessage(const std::string &path, const std::string &text,
-                                           CXMLMessage::ParseVariant parseVariant)
+XMLMessageProcessor::CreateReceivedMessage(const std::string &text, CXMLMessage::ParseVariant parseVariant)
 {
-    return Parse(text, path, parseVariant);
+    // No base address: the parse reads nothing but the text, and naming the file costs the
+    // parser a conversion of its path for every document.
+    return Parse(text, "", parseVariant);
 }
 
 std::unique_ptr<CGenericMessage> XMLMessageProcessor::Create(const std::string &path, const std::string &text,

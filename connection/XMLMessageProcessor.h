@@ -64,10 +64,9 @@ public:
     // to hold a copy of the same document; when it cannot be, the document is dropped (logged).
     static std::unique_ptr<CGenericMessage> CreateGenericMessage(const std::string &path,
                                                                  CXMLMessage::ParseVariant parseVariant);
-    // The message of a document whose files the socket reader has already written at `path` (the
-    // received file, whose second name is the copy): parsed from `text`, no file is read or written.
-    static std::unique_ptr<CGenericMessage> CreateReceivedMessage(const std::string &path,
-                                                                  const std::string &text,
+    // The message of a document whose files the socket reader has already written (the received
+    // file, whose second name is the copy): parsed from `text`, no file is read or written.
+    static std::unique_ptr<CGenericMessage> CreateReceivedMessage(const std::string &text,
                                                                   CXMLMessage::ParseVariant parseVariant);
     // The halves, for a loaded document (selection namespaces QRVL and xsi set).
     static std::unique_ptr<CGenericMessage> CreateKTPMessage(const XmlDocument &document,
@@ -89,7 +88,8 @@ public:
 private:
     static std::unique_ptr<CGenericMessage> Create(const std::string &path, const std::string &text,
                                                    CXMLMessage::ParseVariant parseVariant);
-    // Parses `text`, the document of the file at `path`, into its message.
+    // Parses `text`, the document of the file at `path` ("" for a document parsed from memory
+    // alone), into its message.
     static std::unique_ptr<CGenericMessage> Parse(const std::string &text, const std::string &path,
                                                   CXMLMessage::ParseVariant parseVariant);
 };

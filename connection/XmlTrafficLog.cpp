@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <strings.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -29,15 +32,20 @@ TrafficLog &Log()
     return log;
 }
 
-// Writes one entry of text whose secrets are already masked, followed by `tail`.
+// Writes one entry of text whose secrets are already masked, followed by `tail`: its pieces go to
+// the file in one write, without being copied into one text first (a directory answer runs to tens
+// of kilobytes). The stream's buffer is always empty between entries, so the file's descriptor is
+// written directly.
 void RecordMasked(const char *heading, std::string_view masked, std::string_view tail)
 {
     TrafficLog &log = Log();
     if (masked.empty() || !log.enabled.load())
         return;
-    std::string entry = GetTimestamp();
-    entry.reserve(entry.size() + 32 + masked.size() + tail.size());
-    entry.append(" | DEBUG | ZRS\n\t").append(heading).append("\n").append(masked).append(tail);
+    const std::string_view timestamp = CurrentTimestamp();
+    constexpr std::string_view kLevel = " | DEBUG | ZRS\n\t";
+    const std::string_view headingText(heading);
+    const std::size_t size =
+        timestamp.size() + kLevel.size() + headingText.size() + 1 + masked.size() + tail.size();
 
     CSingleLock lock(&log.lock);
     if (!log.file)
@@ -45,17 +53,19 @@ void RecordMasked(const char *heading, std::string_view masked, std::string_view
     // The cap counts the text, not the entry's heading: the file may end a little beyond it.
     if (log.position < 0 || log.position + static_cast<long>(masked.size() + tail.size()) > log.maximumSize)
         return;
-    if (std::fwrite(entry.data(), 1, entry.size(), log.file) == entry.size())
-        log.position += static_cast<long>(entry.size());
+    const int fd = ::fileno(log.file);
+    if (platform::WriteParts(fd, {timestamp, kLevel, headingText, "\n", masked, tail}) == size)
+        log.position += static_cast<long>(size);
     else
-        log.position = std::ftell(log.file); // what did reach the file
-    std::fflush(log.file);
+        log.position = ::lseek(fd, 0, SEEK_END); // what did reach the file
 }
 
 void Record(const char *heading, const std::string &text)
 {
-    if (!text.empty() && Log().enabled.load())
-        RecordMasked(heading, MaskXmlSecrets(text), {});
+    if (text.empty() || !Log().enabled.load())
+        return;
+    std::string buffer;
+    RecordMasked(heading, MaskedXml(text, buffer), {});
 }
 
 // ---- masking ------------------------------------------------------------------------------
@@ -178,6 +188,69 @@ std::size_t MaskAttribute(const std::string &text, std::size_t from, std::size_t
     return copied;
 }
 
+// Whether `lower` (lower-case) occurs in the text with the letter at `at` of it where the text holds
+// `letter` in either case.
+bool HasAround(std::string_view text, char letter, std::string_view lower, std::size_t at)
+{
+    for (const char c : {letter, static_cast<char>(letter - ('a' - 'A'))})
+        for (const char *p = text.data();
+             (p = static_cast<const char *>(std::memchr(p, c, text.data() + text.size() - p))); ++p) {
+            const std::size_t position = static_cast<std::size_t>(p - text.data());
+            if (position >= at && EqualNames(text.substr(position - at, lower.size()), lower))
+                return true;
+        }
+    return false;
+}
+
+// Whether the text may hold a secret at all: the name of every element that holds one ends in
+// "password" or is "sessionKey" (any letter case), so a text with neither "ssword" nor "sessionkey"
+// in it has none. A few passes of memchr, far cheaper than reading every tag (most documents hold
+// no secret).
+bool MayHoldSecret(std::string_view text)
+{
+    return !text.empty() && (HasAround(text, 'w', "ssword", 2) || HasAround(text, 'k', "sessionkey", 7));
+}
+
+// Appends to `masked` the text up to each secret with the secret replaced by the mask, and returns
+// how far the text is taken: the rest, from there on, is the caller's to append. Appends nothing
+// when the text holds no secret.
+std::size_t AppendMaskedPieces(const std::string &text, std::string &masked)
+{
+    if (!MayHoldSecret(text))
+        return 0;
+    std::size_t copied = 0;
+    std::size_t open = text.find('<');
+    while (open != std::string::npos) {
+        std::size_t nameEnd = open + 1;
+        while (nameEnd < text.size() && !EndsName(text[nameEnd]))
+            ++nameEnd;
+        const std::string_view name(text.data() + open + 1, nameEnd - open - 1);
+        std::size_t next = open + 1;
+        const SSecret *secret = name.empty() ? nullptr : SecretOf(name);
+        if (secret && secret->attribute) {
+            // A start tag cut off still masks what it holds of the value.
+            const std::size_t tagEnd = std::min(StartTagEnd(text, nameEnd), text.size());
+            copied = MaskAttribute(text, nameEnd, tagEnd, secret->attribute, masked, copied);
+            next = tagEnd;
+        } else if (secret) {
+            const std::size_t tagEnd = StartTagEnd(text, nameEnd);
+            if (tagEnd == std::string::npos)
+                break;
+            next = tagEnd + 1;
+            if (text[tagEnd - 1] != '/') {
+                const std::size_t contentEnd = EndTagStart(text, name, next);
+                if (contentEnd > next) {
+                    masked.append(text, copied, next - copied).append(kMask);
+                    copied = contentEnd;
+                }
+                next = contentEnd;
+            }
+        }
+        open = text.find('<', next);
+    }
+    return copied;
+}
+
 } // namespace
 
 void SetXmlTrafficLogOptions(bool enabled, long maximumSize)
@@ -216,42 +289,17 @@ void LogSentXml(const std::string &text) { Record("Sent XML message to ZRS:", te
 std::string MaskXmlSecrets(const std::string &text)
 {
     std::string masked;
-    MaskXmlSecrets(text, masked);
+    const std::size_t copied = AppendMaskedPieces(text, masked);
+    masked.append(text, copied, std::string::npos);
     return masked;
 }
 
-void MaskXmlSecrets(const std::string &text, std::string &masked)
+const std::string &MaskedXml(const std::string &text, std::string &buffer)
 {
-    masked.clear();
-    std::size_t copied = 0;
-    std::size_t open = text.find('<');
-    while (open != std::string::npos) {
-        std::size_t nameEnd = open + 1;
-        while (nameEnd < text.size() && !EndsName(text[nameEnd]))
-            ++nameEnd;
-        const std::string_view name(text.data() + open + 1, nameEnd - open - 1);
-        std::size_t next = open + 1;
-        const SSecret *secret = name.empty() ? nullptr : SecretOf(name);
-        if (secret && secret->attribute) {
-            // A start tag cut off still masks what it holds of the value.
-            const std::size_t tagEnd = std::min(StartTagEnd(text, nameEnd), text.size());
-            copied = MaskAttribute(text, nameEnd, tagEnd, secret->attribute, masked, copied);
-            next = tagEnd;
-        } else if (secret) {
-            const std::size_t tagEnd = StartTagEnd(text, nameEnd);
-            if (tagEnd == std::string::npos)
-                break;
-            next = tagEnd + 1;
-            if (text[tagEnd - 1] != '/') {
-                const std::size_t contentEnd = EndTagStart(text, name, next);
-                if (contentEnd > next) {
-                    masked.append(text, copied, next - copied).append(kMask);
-                    copied = contentEnd;
-                }
-                next = contentEnd;
-            }
-        }
-        open = text.find('<', next);
-    }
-    masked.append(text, copied, std::string::npos);
+    buffer.clear();
+    const std::size_t copied = AppendMaskedPieces(text, buffer);
+    if (buffer.empty()) // nothing was masked: every piece appended ends in the mask
+        return text;
+    buffer.append(text, copied, std::string::npos);
+    return buffer;
 }

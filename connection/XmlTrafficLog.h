@@ -34,5 +34,6 @@ void LogSentXml(const std::string &text);
 // by "********", and the value of the key attribute of every sessionKey element likewise. An
 // element whose end tag is missing is masked to the end of the text.
 std::string MaskXmlSecrets(const std::string &text);
-// The same into `masked`, whose storage is reused.
-void MaskXmlSecrets(const std::string &text, std::string &masked);
+// The masked text without a copy when there is nothing to mask: `text` itself, else `buffer` made
+// to hold the masked text.
+const std::string &MaskedXml(const std::string &text, std::string &buffer);

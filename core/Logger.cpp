@@ -23,8 +23,8 @@ enum class EntryForm { Plain, Error };
 
 bool IsLevelKnown(int level) { return level >= LOG_DEBUG && level <= LOG_CRITICAL; }
 
-void WriteEntry(EntryForm form, int level, int errorNumber, const std::string &className,
-                const std::string &methodName, const char *text)
+void WriteEntry(EntryForm form, int level, int errorNumber, std::string_view className,
+                std::string_view methodName, const char *text)
 {
     if (!g_file.load() || level < g_threshold.load() || !IsLevelKnown(level))
         return;
@@ -40,14 +40,19 @@ void WriteEntry(EntryForm form, int level, int errorNumber, const std::string &c
         return;
 
     const std::string &levelName = LogLevelNames()[level];
-    const std::string timestamp = GetTimestamp();
+    const std::string_view timestamp = CurrentTimestamp();
+    const int timestampLength = static_cast<int>(timestamp.size());
+    const int classLength = static_cast<int>(className.size());
+    const int methodLength = static_cast<int>(methodName.size());
     int written;
     if (form == EntryForm::Plain)
-        written = std::fprintf(file, "%s | %s | %s.%s\n%s\n\n", timestamp.c_str(), levelName.c_str(),
-                               className.c_str(), methodName.c_str(), text);
+        written = std::fprintf(file, "%.*s | %s | %.*s.%.*s\n%s\n\n", timestampLength, timestamp.data(),
+                               levelName.c_str(), classLength, className.data(), methodLength,
+                               methodName.data(), text);
     else
-        written = std::fprintf(file, "%s | %s | %s.%s\n%d: %s\n\n", timestamp.c_str(), levelName.c_str(),
-                               className.c_str(), methodName.c_str(), errorNumber, text);
+        written = std::fprintf(file, "%.*s | %s | %.*s.%.*s\n%d: %s\n\n", timestampLength, timestamp.data(),
+                               levelName.c_str(), classLength, className.data(), methodLength,
+                               methodName.data(), errorNumber, text);
     // Where the file ends, kept here: asking the stream (ftell) costs a system call per entry.
     g_position = written >= 0 ? g_position + written : std::ftell(file);
     std::fflush(file);
@@ -84,39 +89,48 @@ void CloseLogFile()
         std::fclose(file);
 }
 
-void WriteLogEntry(int level, const std::string &className, const std::string &methodName, const char *text)
+void WriteLogEntry(int level, std::string_view className, std::string_view methodName, const char *text)
 {
     WriteEntry(EntryForm::Plain, level, 0, className, methodName, text);
 }
 
-void LogEntry(int level, const std::string &className, const std::string &methodName, const std::string &text)
+void LogEntry(int level, std::string_view className, std::string_view methodName, const std::string &text)
 {
     WriteLogEntry(level, className, methodName, text.c_str());
 }
 
-void LogEntryText(int level, const std::string &className, const std::string &methodName, const char *text)
+void LogEntryText(int level, std::string_view className, std::string_view methodName, const char *text)
 {
     WriteLogEntry(level, className, methodName, text);
 }
 
-void LogErrorEntry(int level, int errorNumber, const std::string &className, const std::string &methodName,
+void LogErrorEntry(int level, int errorNumber, std::string_view className, std::string_view methodName,
                    const std::string &text)
 {
     WriteEntry(EntryForm::Error, level, errorNumber, className, methodName, text.c_str());
 }
 
-void LogErrorEntry(int level, int errorNumber, const std::string &className, const std::string &methodName,
+void LogErrorEntry(int level, int errorNumber, std::string_view className, std::string_view methodName,
                    const char *text)
 {
     WriteEntry(EntryForm::Error, level, errorNumber, className, methodName, text);
 }
 
-std::string GetTimestamp()
+std::string GetTimestamp() { return std::string(CurrentTimestamp()); }
+
+std::string_view CurrentTimestamp()
 {
+    // Every entry of a busy connection asks within the same second: the local time is converted
+    // and formatted when the second changes only.
+    thread_local std::time_t second = -1;
+    thread_local char text[32] = {};
+    thread_local std::size_t length = 0;
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y.%m.%d %H:%M:%S", &local);
-    return buffer;
+    if (now != second) {
+        std::tm local{};
+        ::localtime_r(&now, &local);
+        length = std::strftime(text, sizeof text, "%Y.%m.%d %H:%M:%S", &local);
+        second = now;
+    }
+    return std::string_view(text, length);
 }

@@ -8,8 +8,12 @@
 // Time is local "%Y.%m.%d %H:%M:%S". Level names are "DEBUG  ", "INFO   ", "WARNING", "ERROR  ",
 // "CRITICAL". An entry below the level threshold is dropped; so is one whose text would take the
 // file to the size cap (threshold 0 lifts the cap for plain entries only).
+//
+// The class and method names are taken as views, so an entry that is dropped (below the
+// threshold, no file) costs no string; the time stamp's text is made once per second and thread.
 
 #include <string>
+#include <string_view>
 
 enum LogLevel { LOG_DEBUG = 0, LOG_INFO = 1, LOG_WARNING = 2, LOG_ERROR = 3, LOG_CRITICAL = 4 };
 
@@ -27,14 +31,15 @@ void OpenLogFile(const std::string &name);
 // Waits 200 ms, then closes the file under the log lock.
 void CloseLogFile();
 
-void WriteLogEntry(int level, const std::string &className, const std::string &methodName, const char *text);
-void LogEntry(int level, const std::string &className, const std::string &methodName,
-              const std::string &text);
-void LogEntryText(int level, const std::string &className, const std::string &methodName, const char *text);
-void LogErrorEntry(int level, int errorNumber, const std::string &className, const std::string &methodName,
+void WriteLogEntry(int level, std::string_view className, std::string_view methodName, const char *text);
+void LogEntry(int level, std::string_view className, std::string_view methodName, const std::string &text);
+void LogEntryText(int level, std::string_view className, std::string_view methodName, const char *text);
+void LogErrorEntry(int level, int errorNumber, std::string_view className, std::string_view methodName,
                    const std::string &text);
-void LogErrorEntry(int level, int errorNumber, const std::string &className, const std::string &methodName,
+void LogErrorEntry(int level, int errorNumber, std::string_view className, std::string_view methodName,
                    const char *text);
 
 // Current local time as "%Y.%m.%d %H:%M:%S".
 std::string GetTimestamp();
+// The same as a view of this thread's text, valid until the thread's next call.
+std::string_view CurrentTimestamp();

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 const std::string &PhoneSeparators()
@@ -245,6 +246,15 @@ std::string TrimChars(const std::string &text, const std::string &set)
 }
 
 std::size_t GetTrimmedLength(const std::string &text) { return TrimString(text).size(); }
+
+std::size_t FindText(const std::string &text, std::string_view needle, std::size_t from)
+{
+    if (from > text.size())
+        return std::string::npos;
+    const void *found = ::memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+    return found ? static_cast<std::size_t>(static_cast<const char *>(found) - text.data())
+                 : std::string::npos;
+}
 
 bool IsNotEmpty(const std::string &text) { return !text.empty(); }
 

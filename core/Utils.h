@@ -6,6 +6,7 @@
 #include "platform/win/Types.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 // Character sets of the clean-up functions, made on first use and only read afterwards.
@@ -42,6 +43,9 @@ std::string TrimString(const std::string &text);
 std::string TrimChars(const std::string &text, const std::string &set);
 std::size_t GetTrimmedLength(const std::string &text);
 bool IsNotEmpty(const std::string &text);
+// Where `needle` first occurs in the text at or after `from`; npos when it does not. Through the
+// system's memmem, which skips through a document far faster than a search stopping at each "<".
+std::size_t FindText(const std::string &text, std::string_view needle, std::size_t from = 0);
 // True only for "TRUE" and "true".
 bool StringToBool(const std::string &text);
 std::string BoolToString(bool value);

@@ -23,8 +23,9 @@ bool CZRIGroupDirectoryResponse::ParseXML()
         return true;
     for (std::size_t position = 0; position < content.headings.size(); ++position)
         SetColumn(content.headings[position], static_cast<int>(position));
-    for (const std::vector<XmlNode> &cols : content.rows)
-        m_rows.push_back(ReadRow(cols));
+    m_rows.reserve(content.RowCount());
+    for (std::size_t k = 0; k < content.RowCount(); ++k)
+        m_rows.push_back(ReadRow(content.Row(k)));
     return true;
 }
 
@@ -43,7 +44,7 @@ void CZRIGroupDirectoryResponse::SetColumn(const std::string &heading, int posit
             *column = position;
 }
 
-SDirectoryRow CZRIGroupDirectoryResponse::ReadRow(const std::vector<XmlNode> &cols) const
+SDirectoryRow CZRIGroupDirectoryResponse::ReadRow(std::span<const XmlNode> cols) const
 {
     SDirectoryRow row;
     for (int q = 0; q < static_cast<int>(cols.size()); ++q) {

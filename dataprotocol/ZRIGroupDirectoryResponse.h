@@ -4,6 +4,7 @@
 
 #include "connection/ZRIXMLMessage.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ public:
 
 private:
     void SetColumn(const std::string &heading, int position);
-    SDirectoryRow ReadRow(const std::vector<XmlNode> &cols) const;
+    SDirectoryRow ReadRow(std::span<const XmlNode> cols) const;
 
     std::vector<SDirectoryRow> m_rows;
     bool m_tableMissing = false;

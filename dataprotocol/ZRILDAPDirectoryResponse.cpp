@@ -15,7 +15,8 @@ bool CZRILDAPDirectoryResponse::ParseXML()
     SZRITable content;
     if (!table.firstChild() || !ReadZRITable(table, content))
         return true;
-    for (const std::vector<XmlNode> &cols : content.rows) {
+    for (std::size_t k = 0; k < content.RowCount(); ++k) {
+        const std::span<const XmlNode> cols = content.Row(k);
         CQXContact contact;
         for (std::size_t q = 0; q < cols.size() && q < content.headings.size(); ++q) {
             const std::string text = cols[q].text();

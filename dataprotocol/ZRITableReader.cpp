@@ -1,24 +1,24 @@
 #include "dataprotocol/ZRITableReader.h"
 
-#include <strings.h>
-
 bool IsNamedNoCase(const XmlNode &node, const char *name)
 {
-    return node && node.nodeType() == XmlNodeType::Element && strcasecmp(node.nodeName().c_str(), name) == 0;
+    return node && node.nodeType() == XmlNodeType::Element && node.nameEqualsNoCase(name);
 }
 
 namespace {
 
-// The cols of a row; false when the row holds a child of another name.
+// Appends the cols of a row; false, with nothing appended, when the row holds a child of another
+// name.
 bool ReadRow(const XmlNode &row, std::vector<XmlNode> &cols)
 {
     // Walked in place: a snapshot of the children would be one more list per row.
-    for (XmlNode col = row.firstChild(); col;) {
-        if (!IsNamedNoCase(col, "col"))
+    const std::size_t begin = cols.size();
+    for (XmlNode col = row.firstChild(); col; col.toNextSibling()) {
+        if (!IsNamedNoCase(col, "col")) {
+            cols.resize(begin);
             return false;
-        XmlNode next = col.nextSibling();
-        cols.push_back(std::move(col));
-        col = std::move(next);
+        }
+        cols.push_back(col);
     }
     return true;
 }
@@ -28,16 +28,13 @@ bool ReadRow(const XmlNode &row, std::vector<XmlNode> &cols)
 bool ReadZRITable(const XmlNode &table, SZRITable &result)
 {
     XmlNode child = table.firstChild();
-    for (; child && !IsNamedNoCase(child, "row"); child = child.nextSibling()) {
+    for (; child && !IsNamedNoCase(child, "row"); child.toNextSibling()) {
         if (!IsNamedNoCase(child, "colHeading"))
             return false;
         result.headings.push_back(child.text());
     }
-    for (; child && IsNamedNoCase(child, "row"); child = child.nextSibling()) {
-        std::vector<XmlNode> cols;
-        cols.reserve(result.headings.size()); // a row has a col per heading: the room is made once
-        if (ReadRow(child, cols))
-            result.rows.push_back(std::move(cols));
-    }
+    for (; child && IsNamedNoCase(child, "row"); child.toNextSibling())
+        if (ReadRow(child, result.cols))
+            result.rowEnds.push_back(result.cols.size());
     return true;
 }

@@ -5,6 +5,8 @@
 
 #include "platform/xml/XmlNode.h"
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,19 @@ bool IsNamedNoCase(const XmlNode &node, const char *name);
 struct SZRITable {
     // Heading texts; the k-th heading names column k.
     std::vector<std::string> headings;
-    // The cols of each well-formed row, by position. A row with a child other than "col" is left out.
-    std::vector<std::vector<XmlNode>> rows;
+    // The well-formed rows (a row with a child other than "col" is left out): row k's cols, by
+    // position.
+    std::size_t RowCount() const { return rowEnds.size(); }
+    std::span<const XmlNode> Row(std::size_t k) const
+    {
+        const std::size_t begin = k == 0 ? 0 : rowEnds[k - 1];
+        return std::span<const XmlNode>(cols).subspan(begin, rowEnds[k] - begin);
+    }
+
+    // The cols of every row, row after row, in one list (a table runs to hundreds of rows), and
+    // where each row's cols end in it.
+    std::vector<XmlNode> cols;
+    std::vector<std::size_t> rowEnds;
 };
 
 // Reads the headings, then the rows: the first child that is neither a heading nor a row stops

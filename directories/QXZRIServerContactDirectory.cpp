@@ -33,18 +33,31 @@ const SFieldAttribute kFieldAttributes[] = {
 constexpr int kSpeedDial8 = 0;
 constexpr int kSpeedDial100 = 1;
 
+// The attributes' names as the contacts take them, made once: a directory answer sets thousands.
+const std::string &AttributeName(std::size_t field)
+{
+    static const auto names = [] {
+        std::vector<std::string> made;
+        for (const SFieldAttribute &row : kFieldAttributes)
+            made.emplace_back(row.attribute);
+        return made;
+    }();
+    return names[field];
+}
+
 CQXContact ContactOf(const CContactDetails &details)
 {
     CQXContact contact;
-    for (const SFieldAttribute &field : kFieldAttributes) {
+    for (std::size_t index = 0; index < std::size(kFieldAttributes); ++index) {
+        const SFieldAttribute &field = kFieldAttributes[index];
         if (field.wide) {
             const std::u16string &value = (details.*field.wide)();
             if (value.empty())
                 continue;
             (contact.*field.dedicated)(value);
-            contact.SetAttributeBstr(field.attribute, value);
+            contact.SetAttributeBstr(AttributeName(index), value);
         } else if (const std::string &value = (details.*field.narrow)(); !value.empty()) {
-            contact.SetAttribute(field.attribute, value);
+            contact.SetAttribute(AttributeName(index), value);
         }
     }
     if (details.GetSpeedDialKind() == kSpeedDial8) {

@@ -80,24 +80,22 @@ bool LinkPrivateFile(const std::string &existing, const std::string &path)
     return false;
 }
 
-bool WritePrivateFile(const std::string &path, std::initializer_list<std::string_view> parts)
+std::size_t WriteParts(int fd, std::initializer_list<std::string_view> parts)
 {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
     std::vector<iovec> pieces;
     for (const std::string_view part : parts)
         if (!part.empty())
             pieces.push_back({const_cast<char *>(part.data()), part.size()});
-    bool written = ::fchmod(fd, 0600) == 0;
+    std::size_t total = 0;
     // A write may stop short (a signal, a full disk); the rest is written until it fails.
-    for (std::size_t first = 0; written && first < pieces.size();) {
+    for (std::size_t first = 0; first < pieces.size();) {
         const ssize_t count = ::writev(fd, pieces.data() + first, static_cast<int>(pieces.size() - first));
         if (count <= 0) {
-            written = count < 0 && errno == EINTR;
-            continue;
+            if (count < 0 && errno == EINTR)
+                continue;
+            break;
         }
+        total += static_cast<std::size_t>(count);
         for (std::size_t left = static_cast<std::size_t>(count); left > 0 && first < pieces.size();) {
             const std::size_t taken = std::min(left, pieces[first].iov_len);
             pieces[first].iov_base = static_cast<char *>(pieces[first].iov_base) + taken;
@@ -107,6 +105,19 @@ bool WritePrivateFile(const std::string &path, std::initializer_list<std::string
                 ++first;
         }
     }
+    return total;
+}
+
+bool WritePrivateFile(const std::string &path, std::initializer_list<std::string_view> parts)
+{
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::size_t size = 0;
+    for (const std::string_view part : parts)
+        size += part.size();
+    const bool written = ::fchmod(fd, 0600) == 0 && WriteParts(fd, parts) == size;
     const bool closed = ::close(fd) == 0;
     if (written && closed && ::rename(temporary.c_str(), path.c_str()) == 0)
         return true;

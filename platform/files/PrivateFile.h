@@ -26,6 +26,11 @@ std::FILE *ReplacePrivateFile(const std::string &path);
 // when no link can be made, for example across file systems or where something cannot be removed.
 bool LinkPrivateFile(const std::string &existing, const std::string &path);
 
+// Writes the parts, in order, at the descriptor's position in one system call where it can (a write
+// that stops short, for a signal or a full disk, goes on with the rest until it fails). Returns how
+// many bytes were written: the parts' whole size when all went.
+std::size_t WriteParts(int fd, std::initializer_list<std::string_view> parts);
+
 // Writes the parts, in order, as the whole content of a new per-user file (mode 0600) and puts it
 // at `path` with one rename, in place of whatever was there (a link is replaced, never written
 // through). Whoever reads the path sees the old content or the new, never a part of it. The new

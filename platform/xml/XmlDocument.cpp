@@ -89,8 +89,9 @@ xmlXPathContextPtr XmlDocumentState::XPathContext(xmlDocPtr document)
     xpath = xmlXPathNewContext(document);
     if (xpath == nullptr)
         throw XmlError(E_OUTOFMEMORY, "Out of memory.");
-    for (const auto &[prefix, uri] : selectionNamespaces)
-        xmlXPathRegisterNs(xpath, BAD_CAST prefix.c_str(), BAD_CAST uri.c_str());
+    if (selectionNamespaces)
+        for (const auto &[prefix, uri] : *selectionNamespaces)
+            xmlXPathRegisterNs(xpath, BAD_CAST prefix.c_str(), BAD_CAST uri.c_str());
     return xpath;
 }
 
@@ -103,7 +104,15 @@ void XmlDocumentState::ResetXPath()
 
 void XmlDocumentState::Replace(xmlDocPtr document)
 {
-    retired.push_back(doc);
+    // A document that never held a node (a new one about to be loaded, as every received message
+    // is) has nothing a handle could point into: it goes at once.
+    if (doc != nullptr && doc->children == nullptr && detached.empty()) {
+        if (xpath != nullptr && xpath->doc == doc)
+            ResetXPath();
+        xmlFreeDoc(doc);
+    } else {
+        retired.push_back(doc);
+    }
     doc = document;
 }
 
@@ -198,7 +207,14 @@ XmlNode XmlDocument::createProcessingInstruction(const std::string &target, cons
 void XmlDocument::setSelectionNamespaces(const std::string &declarations)
 {
     checked();
-    m_state->selectionNamespaces = ParseDeclarations(declarations);
+    // Every received message sets the same text: it is read once per thread.
+    thread_local std::string lastText;
+    thread_local std::shared_ptr<const XmlDocumentState::Namespaces> lastParsed;
+    if (!lastParsed || declarations != lastText) {
+        lastParsed = std::make_shared<const XmlDocumentState::Namespaces>(ParseDeclarations(declarations));
+        lastText = declarations;
+    }
+    m_state->selectionNamespaces = lastParsed;
     std::lock_guard lock(m_state->xpathLock);
     m_state->ResetXPath();
 }

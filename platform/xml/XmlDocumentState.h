@@ -7,6 +7,7 @@
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -35,7 +36,9 @@ struct XmlDocumentState {
     xmlDocPtr doc = nullptr;
     std::vector<xmlDocPtr> retired;
     std::vector<xmlNodePtr> detached;
-    std::vector<std::pair<std::string, std::string>> selectionNamespaces;
+    // Shared by the documents that set the same text (every received message does).
+    using Namespaces = std::vector<std::pair<std::string, std::string>>;
+    std::shared_ptr<const Namespaces> selectionNamespaces;
     XmlParseError parseError;
     std::mutex xpathLock;
     xmlXPathContextPtr xpath = nullptr;

@@ -6,6 +6,7 @@
 #include <libxml/xpathInternals.h>
 
 #include <cctype>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -41,10 +42,43 @@ void LinkLast(xmlNodePtr parent, xmlNodePtr child)
     parent->last = child;
 }
 
+std::string_view View(const xmlChar *text)
+{
+    return text != nullptr ? std::string_view(reinterpret_cast<const char *>(text)) : std::string_view();
+}
+
+bool SameText(std::string_view a, std::string_view b) { return a == b; }
+
+// Equal but for the case of ASCII letters (names are compared so; other bytes must be equal).
+bool SameTextNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        const unsigned char lower = x | 0x20;
+        if (x != y && ((y | 0x20) != lower || lower < 'a' || lower > 'z'))
+            return false;
+    }
+    return true;
+}
+
+// The qualified name of an element or attribute ("prefix:name" or "name") equals `name`, the texts
+// compared by `same`; no copy of the name is made (a table's every cell is asked).
+bool QualifiedNameIs(xmlNodePtr node, std::string_view name, bool (*same)(std::string_view, std::string_view))
+{
+    const std::string_view local = View(node->name);
+    if (node->ns == nullptr || node->ns->prefix == nullptr)
+        return same(name, local);
+    const std::string_view prefix = View(node->ns->prefix);
+    return name.size() == prefix.size() + 1 + local.size() && name[prefix.size()] == ':' &&
+           same(name.substr(0, prefix.size()), prefix) && same(name.substr(prefix.size() + 1), local);
+}
+
 xmlAttrPtr FindAttribute(xmlNodePtr element, const std::string &name)
 {
     for (xmlAttrPtr attr = element->properties; attr != nullptr; attr = attr->next)
-        if (QualifiedName(reinterpret_cast<xmlNodePtr>(attr)) == name)
+        if (QualifiedNameIs(reinterpret_cast<xmlNodePtr>(attr), name, SameText))
             return attr;
     return nullptr;
 }
@@ -207,6 +241,13 @@ std::string XmlNode::nodeName() const
     }
 }
 
+bool XmlNode::nameEqualsNoCase(std::string_view name) const
+{
+    xmlNodePtr node = checked();
+    return (node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE) &&
+           QualifiedNameIs(node, name, SameTextNoCase);
+}
+
 std::string XmlNode::text() const { return NodeText(checked()); }
 
 std::u16string XmlNode::textWide() const
@@ -264,6 +305,18 @@ XmlNode XmlNode::nextSibling() const
 {
     xmlNodePtr node = checked();
     return node->type == XML_ATTRIBUTE_NODE ? XmlNode() : wrap(node->next);
+}
+
+void XmlNode::toNextSibling()
+{
+    xmlNodePtr node = checked();
+    xmlNodePtr next =
+        node->type == XML_ATTRIBUTE_NODE || node->type == XML_DOCUMENT_NODE ? nullptr : node->next;
+    if (next == nullptr) {
+        *this = XmlNode();
+        return;
+    }
+    m_node = next;
 }
 
 XmlNodeList XmlNode::childNodes() const
@@ -408,29 +461,38 @@ namespace {
 
 // The name of a path "//name" with a plain ASCII name (no prefix, no step or predicate after it);
 // null for any other path.
-const char *PlainDescendantName(const std::string &path)
+std::string_view PlainDescendantName(std::string_view path)
 {
     if (path.size() < 3 || path[0] != '/' || path[1] != '/')
-        return nullptr;
+        return {};
     const auto isStart = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
     if (!isStart(path[2]))
-        return nullptr;
+        return {};
     for (std::size_t i = 3; i < path.size(); ++i) {
         const char c = path[i];
         if (!isStart(c) && !std::isdigit(static_cast<unsigned char>(c)) && c != '-' && c != '.')
-            return nullptr;
+            return {};
     }
-    return path.c_str() + 2;
+    return path.substr(2);
+}
+
+// The name (interned in the document's dictionary or not) equals `wanted`.
+bool NameEquals(const xmlChar *name, std::string_view wanted)
+{
+    // The first letters differ for most elements a walk passes: no call is made for them.
+    return name != nullptr && !wanted.empty() && name[0] == static_cast<xmlChar>(wanted[0]) &&
+           std::strncmp(reinterpret_cast<const char *>(name), wanted.data(), wanted.size()) == 0 &&
+           name[wanted.size()] == 0;
 }
 
 // The first element of `name` in no namespace under `root`, in document order: what XPath's
 // "//name" selects first. Entity references and the DTD are not entered, as XPath does not.
-xmlNodePtr FirstElementNamed(xmlNodePtr root, const char *name)
+xmlNodePtr FirstElementNamed(xmlNodePtr root, std::string_view name)
 {
     xmlNodePtr node = root->children;
     while (node != nullptr) {
         if (node->type == XML_ELEMENT_NODE) {
-            if (node->ns == nullptr && xmlStrEqual(node->name, BAD_CAST name))
+            if (node->ns == nullptr && NameEquals(node->name, name))
                 return node;
             if (node->children != nullptr) {
                 node = node->children;
@@ -450,16 +512,16 @@ xmlNodePtr FirstElementNamed(xmlNodePtr root, const char *name)
 
 } // namespace
 
-XmlNode XmlNode::selectSingleNode(const std::string &path) const
+XmlNode XmlNode::selectSingleNode(std::string_view path) const
 {
     // The messages look up their fields by "//name" in every received document: walking to the
     // first match costs a fraction of evaluating the whole node set and sorting it.
-    if (const char *name = PlainDescendantName(path)) {
+    if (const std::string_view name = PlainDescendantName(path); !name.empty()) {
         xmlNodePtr node = checked();
         if (node->doc != nullptr)
             return wrap(FirstElementNamed(reinterpret_cast<xmlNodePtr>(node->doc), name));
     }
-    return selectNodes(path).item(0);
+    return selectNodes(std::string(path)).item(0);
 }
 
 XmlDocument XmlNode::ownerDocument() const

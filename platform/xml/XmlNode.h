@@ -20,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct _xmlNode;
@@ -62,6 +63,9 @@ public:
     // The qualified name ("xsi:type", "command"); "#text", "#cdata-section", "#comment",
     // "#document"; the target of a processing instruction.
     std::string nodeName() const;
+    // Elements and attributes: the qualified name equals `name` ignoring the case of ASCII
+    // letters, compared in place. False for other nodes.
+    bool nameEqualsNoCase(std::string_view name) const;
 
     // Elements and the document: the text of every text and CDATA descendant, in document order,
     // unchanged (white space is always kept). Attributes: the value. Other nodes: their content.
@@ -76,6 +80,9 @@ public:
     XmlNode parentNode() const;
     XmlNode firstChild() const;
     XmlNode nextSibling() const;
+    // Moves this handle to the next sibling (null after the last), as `*this = nextSibling()`
+    // would, but in place: a walk over hundreds of children makes no handle copies.
+    void toNextSibling();
     // A snapshot of the children, in order.
     XmlNodeList childNodes() const;
     // Appends `child` as the last child, moving it from its earlier place; returns it. A child must
@@ -96,7 +103,7 @@ public:
 
     // XPath 1.0 from this node, with the prefixes of the document's selection namespaces
     // (`XmlDocument::setSelectionNamespaces`). An expression that is not a node set raises.
-    XmlNode selectSingleNode(const std::string &path) const;
+    XmlNode selectSingleNode(std::string_view path) const;
     XmlNodeList selectNodes(const std::string &path) const;
 
     XmlDocument ownerDocument() const;

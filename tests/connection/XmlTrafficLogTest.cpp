@@ -67,6 +67,21 @@ TEST_F(XmlTrafficLogTest, EntriesHaveTheirHeadingsAndEmptyTextsNone)
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
+TEST_F(XmlTrafficLogTest, ADirectorySizedEntryIsWrittenWholeBetweenItsNeighbours)
+{
+    Open();
+    const std::string large = testing_documents::GroupDirectoryDocument(500) + "\n\n";
+    ASSERT_GT(large.size(), std::size_t(64) << 10);
+    LogSentXml("<before/>\n");
+    LogReceivedMaskedXml(large.substr(0, large.size() - 2));
+    LogSentXml("<after/>\n");
+    const std::string text = Text();
+    const std::size_t at = text.find(Heading(true) + large);
+    ASSERT_NE(at, std::string::npos) << "the entry is whole, heading first";
+    EXPECT_LT(text.find("<before/>"), at);
+    EXPECT_EQ(text.find(Heading(false) + "<after/>\n"), text.size() - Heading(false).size() - 9);
+}
+
 TEST_F(XmlTrafficLogTest, EntriesBeyondTheCapAreDroppedWhileSmallerOnesStillFit)
 {
     const std::string first(20, 'a'), tooLarge(150, 'b'), fits(100, 'c');
@@ -145,8 +160,11 @@ TEST_F(XmlTrafficLogTest, MasksTheValueOfEveryPasswordLikeElementAndTheSessionKe
         {"<sessionKey key=\"\"/>", "<sessionKey key=\"\"/>"},
         {"<sessionKeys key=\"1\"/><other key=\"2\"/>", "<sessionKeys key=\"1\"/><other key=\"2\"/>"},
     };
-    for (const auto &[text, masked] : cases)
+    std::string buffer = "left from an earlier text";
+    for (const auto &[text, masked] : cases) {
         EXPECT_EQ(MaskXmlSecrets(text), masked) << text;
+        EXPECT_EQ(MaskedXml(text, buffer), masked) << text;
+    }
 }
 
 TEST_F(XmlTrafficLogTest, WritersAndACloseRunAtOnce)

@@ -231,3 +231,24 @@ TEST(UtilsTest, OsDescriptionHasTheLogForm)
         std::regex(R"(OS: Major: \d+, Minor: \d+; No Service Pack; SP Major: 0, SP Minor: 0; Build: \d+)")))
         << GetOSDescription();
 }
+
+TEST(UtilsTest, FindTextLooksFromItsStartOnly)
+{
+    const std::string text = "<a></QuorvelDocument>\n<b></QuorvelDocument>";
+    const struct {
+        std::string_view needle;
+        std::size_t from;
+        std::size_t expected;
+    } cases[] = {
+        {"</QuorvelDocument>", 0, 3},
+        {"</QuorvelDocument>", 3, 3},
+        {"</QuorvelDocument>", 4, 25}, // one that begins before `from` does not count
+        {"</QuorvelDocument>", 26, std::string::npos},
+        {"</c:QuorvelDocument>", 0, std::string::npos},
+        {"<b>", text.size(), std::string::npos},
+        {"<b>", text.size() + 1, std::string::npos}, // beyond the end
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FindText(text, c.needle, c.from), c.expected) << c.needle << " from " << c.from;
+    EXPECT_EQ(FindText("", "x"), std::string::npos);
+}

@@ -14,6 +14,14 @@ struct Utf8Case {
 
 void PrintTo(const Utf8Case &c, std::ostream *out) { *out << c.name; }
 
+template <class String> String Repeated(const String &piece, int times)
+{
+    String text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
 class Utf8DecodeTest : public ::testing::TestWithParam<Utf8Case> {};
 
 } // namespace
@@ -43,7 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf8Case{"Overlong", "\xC0\xAF", u"\uFFFD\uFFFD"},
                       Utf8Case{"EncodedSurrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
                       Utf8Case{"AboveUnicode", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-                      Utf8Case{"Latin1BytesAreNotUtf8", "caf\xE9", u"caf\uFFFD"}),
+                      Utf8Case{"Latin1BytesAreNotUtf8", "caf\xE9", u"caf\uFFFD"},
+                      // Longer than the conversion's pieces, with surrogate pairs at every offset.
+                      Utf8Case{"LongTextOfPairs", Repeated<std::string>("a\xF0\x9F\x93\x9E", 200),
+                               Repeated<std::u16string>(u"a\U0001F4DE", 200)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TextConversionTest, Utf16ToUtf8RoundTripsAndReplacesLoneSurrogates)

@@ -258,6 +258,93 @@ TEST(XmlXPath, RegisteredPrefixesSelectNamespacedNodes)
     EXPECT_FALSE(doc.selectSingleNode("//missing"));
 }
 
+TEST(XmlDom, NamesMatchWithoutLetterCaseAndSiblingsAreWalkedInPlace)
+{
+    XmlDocument doc = XmlDocument::Create();
+    ASSERT_TRUE(doc.loadXML("<r xmlns:p='P'><Col a='1'/><p:Row/>text<col\xC3\xA9/></r>"));
+    struct Case {
+        XmlNode node;
+        const char *name;
+        bool equal;
+    };
+    XmlNode col = doc.documentElement().firstChild();
+    XmlNode row = col.nextSibling();
+    XmlNode text = row.nextSibling();
+    XmlNode accented = text.nextSibling();
+    const Case cases[] = {
+        {col, "col", true},
+        {col, "COL", true},
+        {col, "Col", true},
+        {col, "co", false},
+        {col, "colx", false},
+        {col, "", false},
+        {row, "p:row", true},
+        {row, "P:ROW", true},
+        {row, "row", false},
+        {row, "p:Ro", false},
+        {row, "q:row", false},
+        {row, "p;row", false},
+        {text, "#text", false},
+        {col.getAttributeNode("a"), "A", true},
+        // Only ASCII letters fold: other bytes must be the same.
+        {accented, "COL\xC3\xA9", true},
+        {accented, "COL\xC3\x89", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.node.nameEqualsNoCase(c.name), c.equal) << c.node.nodeName() << " / " << c.name;
+
+    std::vector<std::string> names;
+    XmlNode walker = doc.documentElement().firstChild();
+    for (; walker; walker.toNextSibling())
+        names.push_back(walker.nodeName());
+    EXPECT_EQ(names, (std::vector<std::string>{"Col", "p:Row", "#text", "col\xC3\xA9"}));
+    EXPECT_FALSE(walker);
+    XmlNode attribute = col.getAttributeNode("a");
+    attribute.toNextSibling();
+    EXPECT_FALSE(attribute) << "an attribute has no siblings";
+    EXPECT_EQ(col.nodeName(), "Col") << "the walk moved its own handle only";
+}
+
+TEST(XmlDom, ALoadReplacesAnEmptyDocumentThatWasAlreadyQueried)
+{
+    XmlDocument doc = XmlDocument::Create();
+    doc.setSelectionNamespaces("xmlns:q='Q'");
+    XmlNode sameDocument = doc;
+    EXPECT_FALSE(doc.selectSingleNode("/q:a")) << "a query of the empty document";
+    ASSERT_TRUE(doc.loadXML("<q:a xmlns:q='Q'><b/></q:a>"));
+    EXPECT_TRUE(doc.selectSingleNode("/q:a/b"));
+    EXPECT_EQ(sameDocument.xml(), "<q:a xmlns:q=\"Q\"><b/></q:a>");
+    ASSERT_TRUE(doc.loadXML("<c/>")); // content with nodes is kept for the handles into it
+    EXPECT_TRUE(doc.selectSingleNode("/c"));
+}
+
+TEST(XmlXPath, EachDocumentKeepsItsOwnSelectionPrefixes)
+{
+    XmlDocument first = XmlDocument::Create(), second = XmlDocument::Create(), third = XmlDocument::Create();
+    ASSERT_TRUE(first.loadXML("<a xmlns='A'/>"));
+    ASSERT_TRUE(second.loadXML("<a xmlns='B'/>"));
+    ASSERT_TRUE(third.loadXML("<a xmlns='B'/>"));
+    first.setSelectionNamespaces("xmlns:n='A'");
+    second.setSelectionNamespaces("xmlns:n='B'");
+    first.setSelectionNamespaces("xmlns:n='A'"); // the same text again, after another
+    EXPECT_TRUE(first.selectSingleNode("n:a"));
+    EXPECT_TRUE(second.selectSingleNode("n:a"));
+    EXPECT_THROW(second.setSelectionNamespaces("xmlns:n='broken"), XmlError);
+    EXPECT_TRUE(second.selectSingleNode("n:a")) << "a malformed text keeps the earlier prefixes";
+    third.setSelectionNamespaces("xmlns:n='B'");
+    EXPECT_TRUE(third.selectSingleNode("n:a"));
+    EXPECT_FALSE(first.selectSingleNode("n:b"));
+}
+
+TEST(XmlXPath, APathIsReadWithinItsOwnText)
+{
+    XmlDocument doc = XmlDocument::Create();
+    ASSERT_TRUE(doc.loadXML("<r><commandData/><command>c</command></r>"));
+    const std::string longer = "//commandData";
+    EXPECT_EQ(doc.selectSingleNode(std::string_view(longer).substr(0, 9)).text(), "c");
+    EXPECT_EQ(doc.selectSingleNode(std::string_view("//r/command[1]extra").substr(0, 14)).text(), "c");
+}
+
 TEST(XmlParsing, InternalEntitiesAreNeitherExpandedNorWritten)
 {
     XmlDocument doc = XmlDocument::Create();
