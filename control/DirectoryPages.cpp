@@ -5,7 +5,6 @@
 #include "core/LanguageAndLogSettings.h"
 #include "core/Logger.h"
 #include "platform/files/KnownFolders.h"
-#include "platform/win/TextConversion.h"
 
 #include <filesystem>
 #include <string_view>
@@ -75,9 +74,16 @@ template <class Form> std::string Rendered(const SPage &page, Form form)
 
 std::string CDirectoryPages::Render(int kind, const std::string &profile, const std::u16string &xml)
 {
+    const std::u16string_view whole = xml;
+    return Render(kind, profile, std::span(&whole, 1));
+}
+
+std::string CDirectoryPages::Render(int kind, const std::string &profile,
+                                    std::span<const std::u16string_view> xml)
+{
     const SPage page = PageOf(kind, profile);
     return Rendered(page, [&] {
-        CFileUtils::FormUtf8HTMLPage(Utf16ToUtf8(xml), page.templatePath, page.pagePath, EncodingFor("utf-8"));
+        CFileUtils::FormWideHTMLPage(xml, page.templatePath, page.pagePath, EncodingFor("utf-8"));
     });
 }
 

@@ -7,7 +7,13 @@
 // adapted to the user: the template's "utf-8" becomes the page's encoding label, the words
 // "Unavailable" and "Private" their texts in the user's language, and with right-to-left
 // support on and the language "ar_custom" the page reads right to left. Pages are per-user files:
-// each is written as a new 0600 file in place of whatever was at its path, never through a link.
+// each is written as a new 0600 file in place of whatever was at its path, never through a link,
+// and put there whole (platform::CPrivateFileWriter).
+//
+// A page of a large directory is made without a whole copy of its text: the wide data is parsed
+// in pieces, and the UTF-8 page streams from the serialiser through the adaptation into its file.
+// The documents live in the page heap (platform/xml/XmlPageHeap.h), which the next page reuses;
+// its memory, and the C heap's, goes back to the system only once the process is idle.
 //
 // The result documents carry outside data (names, numbers from the server or an LDAP server).
 // The data's character references are decoded once before the transformation and the result is
@@ -16,7 +22,9 @@
 #include "platform/win/Bstr.h"
 
 #include <cstdio>
+#include <span>
 #include <string>
+#include <string_view>
 
 class CFileUtils {
 public:
@@ -29,8 +37,8 @@ public:
     // The same from wide data; the page is UTF-8 with a byte-order mark.
     static bool FormHTMLPage(BSTR xmlData, const std::string &xslPath, const std::string &htmlPath,
                              const std::string &encoding);
-    // The wide variant's page from data already in UTF-8.
-    static bool FormUtf8HTMLPage(const std::string &xmlData, const std::string &xslPath,
+    // The same from wide data held in pieces (the data is their concatenation).
+    static bool FormWideHTMLPage(std::span<const std::u16string_view> xmlData, const std::string &xslPath,
                                  const std::string &htmlPath, const std::string &encoding);
 
     // fopen(); null on failure.

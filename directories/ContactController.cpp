@@ -409,9 +409,9 @@ void CContactController::MergeSearchResults(const std::u16string &, std::vector<
         results.push_back(Notice(kPartialResultsString));
     if (sizeLimit)
         results.push_back(Notice(kSizeLimitString));
-    const std::u16string xml = formatter->WriteXml(results);
+    const CXmlPieces xml = formatter->WriteXmlPieces(results);
     for (IContactNotificationSink *sink : Sinks())
-        sink->OnDirectoryResultUtf8(directory, xml);
+        sink->OnDirectoryResultPieces(directory, xml.Pieces());
 }
 
 template <typename Request, typename Prepare>

@@ -155,21 +155,23 @@ std::string CQXZRIServerContactDirectory::WrapperOf(const CQXContact &) const { 
 
 std::u16string CQXZRIServerContactDirectory::WriteXml(std::vector<CQXContact> &contacts)
 {
+    return WriteXmlPieces(contacts).Joined();
+}
+
+CXmlPieces CQXZRIServerContactDirectory::WriteXmlPieces(std::vector<CQXContact> &contacts)
+{
     const std::u16string name = Utf8ToUtf16(GetName());
-    std::size_t size = 0;
-    for (CQXContact &contact : contacts)
-        size += contact.WriteXml().size() + 1;
-    std::u16string xml;
-    xml.reserve(size + 64);
-    xml.append(u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<").append(name).append(u">\n");
+    CXmlPieces xml;
+    xml.AddKept(u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<" + name + u">\n");
     for (CQXContact &contact : contacts) {
-        const std::u16string wrapper = Utf8ToUtf16(WrapperOf(contact));
+        const std::string wrapper = WrapperOf(contact);
         if (!wrapper.empty())
-            xml.append(u"<").append(wrapper).append(u">\n");
-        xml.append(contact.WriteXml()).append(u"\n");
+            xml.AddKept(u"<" + Utf8ToUtf16(wrapper) + u">\n");
+        xml.Add(contact.WriteXml());
+        xml.Add(u"\n");
         if (!wrapper.empty())
-            xml.append(u"</").append(wrapper).append(u">\n");
+            xml.AddKept(u"</" + Utf8ToUtf16(wrapper) + u">\n");
     }
-    xml += u"</" + name + u">\n";
+    xml.AddKept(u"</" + name + u">\n");
     return xml;
 }

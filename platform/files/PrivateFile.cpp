@@ -1,15 +1,12 @@
 #include "platform/files/PrivateFile.h"
 
+#include "platform/files/PrivateFileWriter.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-
-#include <vector>
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 namespace platform {
@@ -82,38 +79,11 @@ bool LinkPrivateFile(const std::string &existing, const std::string &path)
 
 bool WritePrivateFile(const std::string &path, std::initializer_list<std::string_view> parts)
 {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    std::vector<iovec> pieces;
+    CPrivateFileWriter file(path);
     for (const std::string_view part : parts)
-        if (!part.empty())
-            pieces.push_back({const_cast<char *>(part.data()), part.size()});
-    bool written = ::fchmod(fd, 0600) == 0;
-    // A write may stop short (a signal, a full disk); the rest is written until it fails.
-    for (std::size_t first = 0; written && first < pieces.size();) {
-        const ssize_t count = ::writev(fd, pieces.data() + first, static_cast<int>(pieces.size() - first));
-        if (count <= 0) {
-            written = count < 0 && errno == EINTR;
-            continue;
-        }
-        for (std::size_t left = static_cast<std::size_t>(count); left > 0 && first < pieces.size();) {
-            const std::size_t taken = std::min(left, pieces[first].iov_len);
-            pieces[first].iov_base = static_cast<char *>(pieces[first].iov_base) + taken;
-            pieces[first].iov_len -= taken;
-            left -= taken;
-            if (pieces[first].iov_len == 0)
-                ++first;
-        }
-    }
-    const bool closed = ::close(fd) == 0;
-    if (written && closed && ::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    errno = error;
-    return false;
+        if (!file.Write(part))
+            return false;
+    return file.Commit();
 }
 
 } // namespace platform

@@ -121,7 +121,11 @@ bool XmlDocument::parse(const std::string &bytes, const std::string &url, const 
 {
     checked();
     XmlParseError error;
-    xmlDocPtr parsed = ParseXmlSafely(bytes, url, encoding, error);
+    return adoptParsed(ParseXmlSafely(bytes, url, encoding, error), error);
+}
+
+bool XmlDocument::adoptParsed(_xmlDoc *parsed, const XmlParseError &error)
+{
     m_state->Replace(parsed != nullptr ? parsed : xmlNewDoc(BAD_CAST "1.0"));
     m_state->parseError = error;
     if (m_state->doc == nullptr)
@@ -143,6 +147,15 @@ bool XmlDocument::load(const std::string &path)
 }
 
 bool XmlDocument::loadXML(const std::string &text) { return parse(text, "", "UTF-8"); }
+
+bool XmlDocument::loadXML(std::u16string_view text) { return loadXML(std::span(&text, 1)); }
+
+bool XmlDocument::loadXML(std::span<const std::u16string_view> pieces)
+{
+    checked();
+    XmlParseError error;
+    return adoptParsed(ParseWideXmlSafely(pieces, error), error);
+}
 
 bool XmlDocument::loadBytes(const std::string &bytes, const std::string &path)
 {

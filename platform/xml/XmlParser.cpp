@@ -8,6 +8,9 @@
 #include <libxml/uri.h>
 #include <libxml/xmlerror.h>
 
+#include "platform/win/TextConversion.h"
+
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -59,35 +62,33 @@ void InitXmlLibraries()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        InstallXmlPageHeap();
         xmlInitParser();
         xmlSetExternalEntityLoader(RefuseExternalEntity);
         InstallXsltDefaults();
     });
 }
 
-xmlDocPtr ParseXmlSafely(const std::string &bytes, const std::string &url, const char *encoding,
-                         XmlParseError &error, xmlDictPtr dict)
+namespace {
+
+// A parser context with the safe options' error collection, or null (with `error` set).
+xmlParserCtxtPtr NewSafeContext(xmlParserCtxtPtr context, XmlParseError &error)
 {
-    InitXmlLibraries();
     error = XmlParseError();
-    xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (context == nullptr) {
         error = {-1, "The parser could not be created.", 0, 0};
         return nullptr;
     }
     context->sax->serror = CollectParseError;
-    if (dict != nullptr) {
-        xmlDictFree(context->dict);
-        context->dict = dict;
-        xmlDictReference(dict);
-    }
-    XmlParseError *outer = t_parseError;
-    t_parseError = &error;
-    // No XML_PARSE_NOENT, DTDLOAD, DTDATTR or DTDVALID: entities stay references, no DTD is read.
-    xmlDocPtr doc = xmlCtxtReadMemory(context, bytes.data(), static_cast<int>(bytes.size()),
-                                      url.empty() ? nullptr : url.c_str(), encoding, XML_PARSE_NONET);
-    t_parseError = outer;
-    bool wellFormed = context->wellFormed != 0;
+    return context;
+}
+
+// The document the context parsed, or null (freeing it, `error` set) when it is not well-formed;
+// frees the context. With the text of a leading XML declaration, its node goes first.
+xmlDocPtr TakeSafeResult(xmlParserCtxtPtr context, xmlDocPtr doc, XmlParseError &error,
+                         const std::string *declaration)
+{
+    const bool wellFormed = context->wellFormed != 0;
     xmlFreeParserCtxt(context);
     if (doc == nullptr || !wellFormed) {
         if (doc != nullptr)
@@ -96,13 +97,134 @@ xmlDocPtr ParseXmlSafely(const std::string &bytes, const std::string &url, const
             error = {-1, "The document could not be parsed.", 0, 0};
         return nullptr;
     }
-    std::string declaration;
-    if (FindDeclaration(bytes, declaration) && doc->children != nullptr) {
-        xmlNodePtr pi = xmlNewDocPI(doc, BAD_CAST "xml", BAD_CAST declaration.c_str());
+    if (declaration != nullptr && doc->children != nullptr) {
+        xmlNodePtr pi = xmlNewDocPI(doc, BAD_CAST "xml", BAD_CAST declaration->c_str());
         if (pi != nullptr)
             xmlAddPrevSibling(doc->children, pi);
     }
     return doc;
+}
+
+// Routes this thread's parse errors into `error` while alive.
+class ParseErrorCapture {
+public:
+    explicit ParseErrorCapture(XmlParseError &error) : m_outer(t_parseError) { t_parseError = &error; }
+    ~ParseErrorCapture() { t_parseError = m_outer; }
+
+private:
+    XmlParseError *m_outer;
+};
+
+// Wide text goes to the parser in batches of about this many bytes of UTF-8.
+constexpr std::size_t kParsedBatch = 32768;
+
+} // namespace
+
+xmlDocPtr ParseXmlSafely(const std::string &bytes, const std::string &url, const char *encoding,
+                         XmlParseError &error, xmlDictPtr dict)
+{
+    InitXmlLibraries();
+    xmlParserCtxtPtr context = NewSafeContext(xmlNewParserCtxt(), error);
+    if (context == nullptr)
+        return nullptr;
+    if (dict != nullptr) {
+        xmlDictFree(context->dict);
+        context->dict = dict;
+        xmlDictReference(dict);
+    }
+    xmlDocPtr doc = nullptr;
+    {
+        ParseErrorCapture capture(error);
+        // No XML_PARSE_NOENT, DTDLOAD, DTDATTR or DTDVALID: entities stay references, no DTD is read.
+        doc = xmlCtxtReadMemory(context, bytes.data(), static_cast<int>(bytes.size()),
+                                url.empty() ? nullptr : url.c_str(), encoding, XML_PARSE_NONET);
+    }
+    std::string declaration;
+    return TakeSafeResult(context, doc, error, FindDeclaration(bytes, declaration) ? &declaration : nullptr);
+}
+
+xmlDocPtr ParseWideXmlSafely(std::span<const std::u16string_view> pieces, XmlParseError &error)
+{
+    InitXmlLibraries();
+    xmlParserCtxtPtr context =
+        NewSafeContext(xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr), error);
+    if (context == nullptr)
+        return nullptr;
+    // The first units of the text, enough to find a leading declaration: up to its first "?>" when
+    // it begins as one, else a few.
+    std::u16string head;
+    const auto enough = [&head] {
+        const bool declared = head.starts_with(u"<?xml") || head.starts_with(u"\uFEFF<?xml");
+        return declared ? head.find(u"?>") != std::u16string::npos : head.size() >= 7;
+    };
+    for (std::size_t at = 0; at < pieces.size() && !enough(); ++at)
+        for (std::u16string_view piece = pieces[at]; !piece.empty() && !enough();
+             piece.remove_prefix(std::min<std::size_t>(piece.size(), 256)))
+            head.append(piece.substr(0, 256));
+    {
+        ParseErrorCapture capture(error);
+        // As ParseXmlSafely reads UTF-8 bytes whatever their declaration says.
+        xmlCtxtResetPush(context, nullptr, 0, nullptr, "UTF-8");
+        xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
+        // The pieces go to the parser as UTF-8 a batch at a time; a surrogate pair split between
+        // two pieces is joined first, as in the whole text.
+        std::string batch;
+        std::u16string pair;
+        bool fatal = false;
+        const auto push = [&](bool last) {
+            if (!fatal && (last || batch.size() >= kParsedBatch)) {
+                if (xmlParseChunk(context, batch.data(), static_cast<int>(batch.size()), 0) != 0 &&
+                    context->disableSAX != 0)
+                    fatal = true; // the rest is not read
+                batch.clear();
+            }
+        };
+        bool first = true; // a leading byte-order mark is skipped, as the whole text's parser skips it
+        for (std::u16string_view piece : pieces) {
+            if (first && !piece.empty()) {
+                first = false;
+                if (piece.front() == 0xFEFF)
+                    piece.remove_prefix(1);
+            }
+            while (!piece.empty() && !fatal) {
+                if (!pair.empty()) {
+                    if (piece.front() >= 0xDC00 && piece.front() < 0xE000) {
+                        pair += piece.front();
+                        piece.remove_prefix(1);
+                    }
+                    AppendUtf16AsUtf8(batch, pair);
+                    pair.clear();
+                    continue;
+                }
+                std::u16string_view part = piece.substr(0, kParsedBatch);
+                piece.remove_prefix(part.size());
+                if (part.back() >= 0xD800 && part.back() < 0xDC00) {
+                    pair = part.back();
+                    part.remove_suffix(1);
+                }
+                AppendUtf16AsUtf8(batch, part);
+                push(false);
+            }
+        }
+        AppendUtf16AsUtf8(batch, pair);
+        push(true);
+        xmlParseChunk(context, nullptr, 0, 1);
+    }
+    const std::size_t close = head.find(u"?>");
+    std::string declaration;
+    const bool declared =
+        close != std::u16string::npos &&
+        FindDeclaration(Utf16ToUtf8(std::u16string_view(head).substr(0, close + 2)), declaration);
+    xmlDocPtr doc = context->myDoc;
+    context->myDoc = nullptr;
+    if (xmlDocPtr parsed = TakeSafeResult(context, doc, error, declared ? &declaration : nullptr))
+        return parsed;
+    // Where the text is not well-formed, a parser fed in pieces reports its end otherwise than one
+    // given the whole: the error comes from the whole text, as the narrow load reports it.
+    std::string whole;
+    for (const std::u16string_view piece : pieces)
+        whole += Utf16ToUtf8(piece);
+    return ParseXmlSafely(whole, "", "UTF-8", error);
 }
 
 bool ReadLocalFile(const std::string &pathOrUrl, std::string &bytes)
