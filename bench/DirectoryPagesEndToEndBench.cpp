@@ -15,9 +15,9 @@
 // the server's, byte for byte (after its byte-order mark).
 //
 // Memory, in one more fresh server: the group and personal directories are loaded by a search
-// that matches nothing (its page is small); the server's resident size then, its peak while the
-// page of all entries is made, and its size when the page has been announced and again once the
-// server is idle. The page's own size is the heap that the plain libraries hold at once for it
+// that matches nothing (its page is small); the server's resident size once it has settled after
+// that (the page heap's idle time, XmlPageHeap.h), its peak while the page of all entries is made,
+// and its size when the page has been announced and again once the server is idle. The page's own size is the heap that the plain libraries hold at once for it
 // (the data document, the transformation's result and the page text), measured here.
 //
 //   qx-directory-pages-bench [rows]     (default 10000)
@@ -35,6 +35,7 @@
 #include "server_process/contract/QX_Vst_Ent_SPLib.h"
 
 #include "platform/com/LocalServer.h"
+#include "platform/xml/XmlPageHeap.h"
 #include "platform/win/Bstr.h"
 
 #include <algorithm>
@@ -265,6 +266,9 @@ private:
         SysFreeString(nothing);
         if (!server_process_e2e::Pumping([&] { return PagesShown() > shown; }))
             throw std::runtime_error("no page came for the search that matches nothing");
+        // The server settles first: what the load freed goes back once it has been idle.
+        const auto settled = Clock::now() + XmlPageHeap::kIdleDelay + std::chrono::seconds(2);
+        testing_support::PumpMessagesUntil([&] { return Clock::now() > settled; }, 60000);
         memory.before = bench_memory::ResidentKiB(m_server);
         bench_memory::ResetPeakResident(m_server);
         Page("group", [&] { m_client->RequestGroupDirectory(m_client.Cookie()); });

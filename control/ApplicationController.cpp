@@ -619,7 +619,7 @@ void CApplicationController::OnDirectoryResultUtf8(int kind, const std::u16strin
         ShowDirectoryPage(CDirectoryPages::Render(kind, GetOptionsConfig().GetAccountsConfig().GetUsername(), xml));
 }
 
-void CApplicationController::OnDirectoryResultPieces(int kind, std::span<const std::u16string_view> xml)
+void CApplicationController::OnDirectoryResultPieces(int kind, std::span<const std::string_view> xml)
 {
     if (IsToolbarAttached())
         ShowDirectoryPage(

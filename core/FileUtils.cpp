@@ -254,12 +254,13 @@ bool CFileUtils::FormHTMLPage(const std::string &xmlData, const std::string &xsl
 bool CFileUtils::FormHTMLPage(BSTR xmlData, const std::string &xslPath, const std::string &htmlPath,
                               const std::string &encoding)
 {
-    const std::u16string_view data = BstrView(xmlData);
-    return FormWideHTMLPage(std::span(&data, 1), xslPath, htmlPath, encoding);
+    const std::string text = BstrToUtf8(xmlData);
+    const std::string_view data = text;
+    return FormPiecesHTMLPage(std::span(&data, 1), xslPath, htmlPath, encoding);
 }
 
-bool CFileUtils::FormWideHTMLPage(std::span<const std::u16string_view> xmlData, const std::string &xslPath,
-                                  const std::string &htmlPath, const std::string &encoding)
+bool CFileUtils::FormPiecesHTMLPage(std::span<const std::string_view> xmlData, const std::string &xslPath,
+                                    const std::string &htmlPath, const std::string &encoding)
 {
     const XmlPageHeap::Scope pageHeap; // before the documents, which it outlives
     XmlDocument data = XmlDocument::Create();

@@ -37,9 +37,10 @@ public:
     // The same from wide data; the page is UTF-8 with a byte-order mark.
     static bool FormHTMLPage(BSTR xmlData, const std::string &xslPath, const std::string &htmlPath,
                              const std::string &encoding);
-    // The same from wide data held in pieces (the data is their concatenation).
-    static bool FormWideHTMLPage(std::span<const std::u16string_view> xmlData, const std::string &xslPath,
-                                 const std::string &htmlPath, const std::string &encoding);
+    // The same (a UTF-8 page) from UTF-8 data held in pieces, whose concatenation is the data;
+    // the data is read whatever its declaration says, and never copied whole.
+    static bool FormPiecesHTMLPage(std::span<const std::string_view> xmlData, const std::string &xslPath,
+                                   const std::string &htmlPath, const std::string &encoding);
 
     // fopen(); null on failure.
     static std::FILE *OpenFile(const std::string &path, const std::string &mode);

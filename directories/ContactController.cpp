@@ -334,7 +334,7 @@ void CContactController::SearchThread(SSearchRequest *request)
             std::string entry = "Directory " + std::to_string(each) +
                                 " processed, results are: " + std::to_string(found.size()) + " entries:\n";
             for (CQXContact &contact : found)
-                entry += Utf16ToUtf8(contact.WriteXml());
+                entry += contact.WriteXml();
             LogEntry(LOG_DEBUG, kClass, "SearchThread", entry);
         }
         results.insert(results.end(), found.begin(), found.end());

@@ -9,29 +9,31 @@
 #include <string_view>
 #include <vector>
 
-// A document held as the pieces it is made of, in order: views into texts that live elsewhere (the
-// contacts' cached entry XML, valid while the contacts live) and into texts kept here.
+// A UTF-8 document held as the pieces it is made of, in order: views into texts that live
+// elsewhere (the contacts' cached entry XML, valid while the contacts live) and into texts kept
+// here.
 class CXmlPieces {
 public:
-    void Add(std::u16string_view piece) { m_pieces.push_back(piece); }
-    void AddKept(std::u16string text) { m_pieces.push_back(m_kept.emplace_back(std::move(text))); }
-    std::span<const std::u16string_view> Pieces() const { return m_pieces; }
+    void Add(std::string_view piece) { m_pieces.push_back(piece); }
+    void AddKept(std::string text) { m_pieces.push_back(m_kept.emplace_back(std::move(text))); }
+    std::span<const std::string_view> Pieces() const { return m_pieces; }
     // The document as one text.
-    std::u16string Joined() const;
+    std::string Joined() const { return JoinPieces(m_pieces); }
+    static std::string JoinPieces(std::span<const std::string_view> pieces);
 
 private:
-    std::deque<std::u16string> m_kept; // a deque: its texts never move
-    std::vector<std::u16string_view> m_pieces;
+    std::deque<std::string> m_kept; // a deque: its texts never move
+    std::vector<std::string_view> m_pieces;
 };
 
-inline std::u16string CXmlPieces::Joined() const
+inline std::string CXmlPieces::JoinPieces(std::span<const std::string_view> pieces)
 {
     std::size_t size = 0;
-    for (const std::u16string_view piece : m_pieces)
+    for (const std::string_view piece : pieces)
         size += piece.size();
-    std::u16string text;
+    std::string text;
     text.reserve(size);
-    for (const std::u16string_view piece : m_pieces)
+    for (const std::string_view piece : pieces)
         text.append(piece);
     return text;
 }

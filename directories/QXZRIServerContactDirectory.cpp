@@ -155,23 +155,23 @@ std::string CQXZRIServerContactDirectory::WrapperOf(const CQXContact &) const { 
 
 std::u16string CQXZRIServerContactDirectory::WriteXml(std::vector<CQXContact> &contacts)
 {
-    return WriteXmlPieces(contacts).Joined();
+    return Utf8ToUtf16(WriteXmlPieces(contacts).Joined());
 }
 
 CXmlPieces CQXZRIServerContactDirectory::WriteXmlPieces(std::vector<CQXContact> &contacts)
 {
-    const std::u16string name = Utf8ToUtf16(GetName());
+    const std::string name = GetName();
     CXmlPieces xml;
-    xml.AddKept(u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<" + name + u">\n");
+    xml.AddKept("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<" + name + ">\n");
     for (CQXContact &contact : contacts) {
         const std::string wrapper = WrapperOf(contact);
         if (!wrapper.empty())
-            xml.AddKept(u"<" + Utf8ToUtf16(wrapper) + u">\n");
+            xml.AddKept("<" + wrapper + ">\n");
         xml.Add(contact.WriteXml());
-        xml.Add(u"\n");
+        xml.Add("\n");
         if (!wrapper.empty())
-            xml.AddKept(u"</" + Utf8ToUtf16(wrapper) + u">\n");
+            xml.AddKept("</" + wrapper + ">\n");
     }
-    xml.AddKept(u"</" + name + u">\n");
+    xml.AddKept("</" + name + ">\n");
     return xml;
 }

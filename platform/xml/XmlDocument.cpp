@@ -148,13 +148,11 @@ bool XmlDocument::load(const std::string &path)
 
 bool XmlDocument::loadXML(const std::string &text) { return parse(text, "", "UTF-8"); }
 
-bool XmlDocument::loadXML(std::u16string_view text) { return loadXML(std::span(&text, 1)); }
-
-bool XmlDocument::loadXML(std::span<const std::u16string_view> pieces)
+bool XmlDocument::loadXML(std::span<const std::string_view> pieces)
 {
     checked();
     XmlParseError error;
-    return adoptParsed(ParseWideXmlSafely(pieces, error), error);
+    return adoptParsed(ParsePiecesSafely(pieces, error), error);
 }
 
 bool XmlDocument::loadBytes(const std::string &bytes, const std::string &path)

@@ -64,11 +64,9 @@ public:
     bool load(const std::string &path);
     // Replaces the content with the parsed text, which is UTF-8 whatever its declaration says.
     bool loadXML(const std::string &text);
-    // The same for wide text, which is parsed a part at a time without a UTF-8 copy of the whole:
-    // the content and the errors are those that loadXML(Utf16ToUtf8(text)) gives.
-    bool loadXML(std::u16string_view text);
-    // The same for wide text held in pieces, whose concatenation is the text.
-    bool loadXML(std::span<const std::u16string_view> pieces);
+    // The same for text held in pieces, whose concatenation is the text: parsed a batch at a time,
+    // never copied whole, with the content and the errors that loadXML of the whole text gives.
+    bool loadXML(std::span<const std::string_view> pieces);
     // As `load` with the file's bytes already in memory (the declared encoding counts); `path`
     // names the file they are the contents of.
     bool loadBytes(const std::string &bytes, const std::string &path);

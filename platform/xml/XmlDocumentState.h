@@ -56,10 +56,10 @@ void InstallXmlPageHeap();
 xmlDocPtr ParseXmlSafely(const std::string &bytes, const std::string &url, const char *encoding,
                          XmlParseError &error, xmlDictPtr dict = nullptr);
 
-// The same for wide text in pieces (the text is their concatenation), whatever its declaration
-// says, handed to the parser a batch at a time (no UTF-8 copy of the whole text): the document
-// that ParseXmlSafely(Utf16ToUtf8(text), "", "UTF-8") would give.
-xmlDocPtr ParseWideXmlSafely(std::span<const std::u16string_view> pieces, XmlParseError &error);
+// The same for UTF-8 text in pieces (the text is their concatenation), whatever its declaration
+// says, handed to the parser a batch at a time (no copy of the whole text): the document that
+// ParseXmlSafely(text, "", "UTF-8") gives.
+xmlDocPtr ParsePiecesSafely(std::span<const std::string_view> pieces, XmlParseError &error);
 
 // Reads a local file (a path or a "file:" URL) whole; false when it is not local or unreadable.
 bool ReadLocalFile(const std::string &pathOrUrl, std::string &bytes);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -20,6 +21,7 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QX_PAGE_HEAP_ASAN 1
@@ -74,6 +76,8 @@ struct SRegion {
     std::optional<Clock::time_point> releaseAt;
     std::chrono::milliseconds idleDelay = XmlPageHeap::kIdleDelay;
     bool stopping = false;
+    // The process's resident size when its memory last went back (0: before the first page).
+    std::atomic<std::size_t> residentAfterRelease{0};
 };
 
 // Never destroyed: libxml2 frees through it until the process has ended.
@@ -184,6 +188,18 @@ char *PageStrdup(const char *text)
     return copy;
 }
 
+// The process's resident size in bytes (0 when unknown).
+std::size_t ResidentBytes()
+{
+    std::size_t pages = 0, resident = 0;
+    if (std::FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%zu %zu", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
 // Gives back what pages touched, unless a page is being made (its end asks again).
 void ReleaseIdleMemory()
 {
@@ -199,6 +215,7 @@ void ReleaseIdleMemory()
         std::fill(std::begin(region.free), std::end(region.free), nullptr);
     }
     ::malloc_trim(0);
+    region.residentAfterRelease = ResidentBytes();
 }
 
 // The thread that waits for the idle time: it sleeps until a page asks for a release, then until
@@ -292,7 +309,13 @@ XmlPageHeap::Scope::~Scope()
     const std::size_t used =
         static_cast<std::size_t>(region.touched - region.base.load(std::memory_order_relaxed));
     region.lock.unlock();
-    if (used > kKeptBytes)
+    // The process grew since its memory last went back (a directory loaded for this page, say,
+    // leaves its answer's freed memory in the C heap): that goes back too once idle.
+    const std::size_t resident = ResidentBytes();
+    std::size_t since = region.residentAfterRelease;
+    if (since == 0)
+        region.residentAfterRelease = since = resident; // the size after the first page
+    if (used > kKeptBytes || resident > since + kKeptBytes)
         ScheduleRelease();
 }
 

@@ -16,8 +16,10 @@
 //
 // Memory stays bounded by reuse: the region never holds more than the largest page needed. It goes
 // back to the system only when the process is idle: kIdleDelay after the last page that used more
-// than kKeptBytes, a thread of this class gives the region's memory back and trims the C heap
-// (what the page used there). A smaller page wakes nothing.
+// than kKeptBytes of the region, or after which the process was more than kKeptBytes larger than
+// when its memory last went back (a directory loaded for the page leaves its answer's freed memory
+// in the C heap), a thread of this class gives the region's memory back and trims the C heap. Any
+// other page wakes nothing.
 //
 // Under AddressSanitizer, a free block and every block's header are poisoned, and the whole region
 // when a scope opens, so that a block used after its page (or its free) is reported.

@@ -8,8 +8,6 @@
 #include <libxml/uri.h>
 #include <libxml/xmlerror.h>
 
-#include "platform/win/TextConversion.h"
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -115,7 +113,7 @@ private:
     XmlParseError *m_outer;
 };
 
-// Wide text goes to the parser in batches of about this many bytes of UTF-8.
+// Text in pieces goes to the parser in batches of about this many bytes.
 constexpr std::size_t kParsedBatch = 32768;
 
 } // namespace
@@ -143,87 +141,75 @@ xmlDocPtr ParseXmlSafely(const std::string &bytes, const std::string &url, const
     return TakeSafeResult(context, doc, error, FindDeclaration(bytes, declaration) ? &declaration : nullptr);
 }
 
-xmlDocPtr ParseWideXmlSafely(std::span<const std::u16string_view> pieces, XmlParseError &error)
+xmlDocPtr ParsePiecesSafely(std::span<const std::string_view> pieces, XmlParseError &error)
 {
     InitXmlLibraries();
-    xmlParserCtxtPtr context =
-        NewSafeContext(xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr), error);
+    xmlParserCtxtPtr context = NewSafeContext(xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr), error);
     if (context == nullptr)
         return nullptr;
-    // The first units of the text, enough to find a leading declaration: up to its first "?>" when
+    // The first bytes of the text, enough to find a leading declaration: up to its first "?>" when
     // it begins as one, else a few.
-    std::u16string head;
+    std::string head;
     const auto enough = [&head] {
-        const bool declared = head.starts_with(u"<?xml") || head.starts_with(u"\uFEFF<?xml");
-        return declared ? head.find(u"?>") != std::u16string::npos : head.size() >= 7;
+        const bool declared = head.starts_with("<?xml") || head.starts_with("\xEF\xBB\xBF<?xml");
+        return declared ? head.find("?>") != std::string::npos : head.size() >= 9;
     };
     for (std::size_t at = 0; at < pieces.size() && !enough(); ++at)
-        for (std::u16string_view piece = pieces[at]; !piece.empty() && !enough();
+        for (std::string_view piece = pieces[at]; !piece.empty() && !enough();
              piece.remove_prefix(std::min<std::size_t>(piece.size(), 256)))
             head.append(piece.substr(0, 256));
     {
         ParseErrorCapture capture(error);
-        // As ParseXmlSafely reads UTF-8 bytes whatever their declaration says.
+        // As ParseXmlSafely reads the bytes: UTF-8 whatever their declaration says.
         xmlCtxtResetPush(context, nullptr, 0, nullptr, "UTF-8");
         xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
-        // The pieces go to the parser as UTF-8 a batch at a time; a surrogate pair split between
-        // two pieces is joined first, as in the whole text.
+        // The pieces go to the parser a batch at a time, each batch whole characters; a leading
+        // byte-order mark is left out, as the whole text's parser skips it.
         std::string batch;
-        std::u16string pair;
+        bool first = true;
         bool fatal = false;
         const auto push = [&](bool last) {
-            if (!fatal && (last || batch.size() >= kParsedBatch)) {
-                if (xmlParseChunk(context, batch.data(), static_cast<int>(batch.size()), 0) != 0 &&
-                    context->disableSAX != 0)
-                    fatal = true; // the rest is not read
-                batch.clear();
+            if (first && batch.starts_with("\xEF\xBB\xBF"))
+                batch.erase(0, 3);
+            first = false;
+            // A character begun at the end of the batch goes with the next one.
+            std::size_t end = batch.size();
+            if (!last) {
+                std::size_t lead = end;
+                while (lead > 0 && end - lead < 4 && (static_cast<unsigned char>(batch[lead - 1]) & 0xC0) == 0x80)
+                    --lead;
+                if (lead > 0 && static_cast<unsigned char>(batch[lead - 1]) >= 0xC0)
+                    end = lead - 1;
             }
+            if (xmlParseChunk(context, batch.data(), static_cast<int>(end), 0) != 0 && context->disableSAX != 0)
+                fatal = true; // the rest is not read
+            batch.erase(0, end);
         };
-        bool first = true; // a leading byte-order mark is skipped, as the whole text's parser skips it
-        for (std::u16string_view piece : pieces) {
-            if (first && !piece.empty()) {
-                first = false;
-                if (piece.front() == 0xFEFF)
-                    piece.remove_prefix(1);
-            }
+        // A large piece goes a batch at a time too: never copied whole.
+        for (std::string_view piece : pieces)
             while (!piece.empty() && !fatal) {
-                if (!pair.empty()) {
-                    if (piece.front() >= 0xDC00 && piece.front() < 0xE000) {
-                        pair += piece.front();
-                        piece.remove_prefix(1);
-                    }
-                    AppendUtf16AsUtf8(batch, pair);
-                    pair.clear();
-                    continue;
-                }
-                std::u16string_view part = piece.substr(0, kParsedBatch);
+                const std::string_view part = piece.substr(0, kParsedBatch);
                 piece.remove_prefix(part.size());
-                if (part.back() >= 0xD800 && part.back() < 0xDC00) {
-                    pair = part.back();
-                    part.remove_suffix(1);
-                }
-                AppendUtf16AsUtf8(batch, part);
-                push(false);
+                batch.append(part);
+                if (batch.size() >= kParsedBatch)
+                    push(false);
             }
-        }
-        AppendUtf16AsUtf8(batch, pair);
-        push(true);
+        if (!fatal)
+            push(true);
         xmlParseChunk(context, nullptr, 0, 1);
     }
-    const std::size_t close = head.find(u"?>");
+    const std::size_t close = head.find("?>");
     std::string declaration;
-    const bool declared =
-        close != std::u16string::npos &&
-        FindDeclaration(Utf16ToUtf8(std::u16string_view(head).substr(0, close + 2)), declaration);
+    const bool declared = close != std::string::npos && FindDeclaration(head.substr(0, close + 2), declaration);
     xmlDocPtr doc = context->myDoc;
     context->myDoc = nullptr;
     if (xmlDocPtr parsed = TakeSafeResult(context, doc, error, declared ? &declaration : nullptr))
         return parsed;
     // Where the text is not well-formed, a parser fed in pieces reports its end otherwise than one
-    // given the whole: the error comes from the whole text, as the narrow load reports it.
+    // given the whole: the error comes from the whole text, as loadXML reports it.
     std::string whole;
-    for (const std::u16string_view piece : pieces)
-        whole += Utf16ToUtf8(piece);
+    for (const std::string_view piece : pieces)
+        whole.append(piece);
     return ParseXmlSafely(whole, "", "UTF-8", error);
 }
 

@@ -355,23 +355,23 @@ TEST_F(FileUtilsTest, ALargePageIsAdaptedAsItsWholeTextWouldBe)
         << "the narrow variant's page differs";
 }
 
-// Wide data held in pieces, cut anywhere, makes the page (or the error page) of the whole text.
-TEST_F(FileUtilsTest, WideDataInPiecesMakesThePageOfTheWholeText)
+// Data held in pieces, cut anywhere (inside a character too), makes the page (or the error page)
+// of the whole text.
+TEST_F(FileUtilsTest, DataInPiecesMakesThePageOfTheWholeText)
 {
     const std::string documents[] = {Document("Caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80 &amp;#233;"),
                                      "<QXGroupDirectory><Entry></QXGroupDirectory>"};
     for (const std::string &document : documents) {
-        const std::u16string text = Utf8ToUtf16(document);
         const std::string page = Path("Page.html");
         const bool whole = Render(true, document, m_template, page, "utf-8");
         const std::string expected = ReadFileText(page);
         for (std::size_t size : {1, 2, 5, 64}) {
             SCOPED_TRACE(document + ", pieces of " + std::to_string(size));
-            std::vector<std::u16string_view> pieces;
-            for (std::size_t at = 0; at < text.size(); at += size)
-                pieces.push_back(std::u16string_view(text).substr(at, size));
+            std::vector<std::string_view> pieces;
+            for (std::size_t at = 0; at < document.size(); at += size)
+                pieces.push_back(std::string_view(document).substr(at, size));
             std::filesystem::remove(page);
-            EXPECT_EQ(CFileUtils::FormWideHTMLPage(pieces, m_template, page, "utf-8"), whole);
+            EXPECT_EQ(CFileUtils::FormPiecesHTMLPage(pieces, m_template, page, "utf-8"), whole);
             EXPECT_EQ(ReadFileText(page), expected);
         }
     }

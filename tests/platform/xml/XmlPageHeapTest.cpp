@@ -78,7 +78,12 @@ TEST_F(XmlPageHeapTest, PagesReuseTheHeapAndGiveItBackOnceIdle)
     XmlPageHeap::SetIdleDelay(24h);
     const std::string large = Data(4000, "Large"), small = Data(3000, "Small");
     const std::string expectedLarge = Page(large), expectedSmall = Page(small);
+    // libxml2 seeds its hash tables at random, so the same page may take a few blocks more or less;
+    // a page that did not reuse the memory of the one before would need as much again.
     std::size_t held = 0;
+    const auto reused = [&held] {
+        return XmlPageHeap::HeldBytes() <= held + held / 100;
+    };
     for (int round = 0; round < 3; ++round) {
         {
             const XmlPageHeap::Scope scope;
@@ -88,12 +93,12 @@ TEST_F(XmlPageHeapTest, PagesReuseTheHeapAndGiveItBackOnceIdle)
         if (round == 0)
             held = XmlPageHeap::HeldBytes();
         EXPECT_GT(XmlPageHeap::HeldBytes(), XmlPageHeap::kKeptBytes);
-        EXPECT_EQ(XmlPageHeap::HeldBytes(), held) << "round " << round;
+        EXPECT_TRUE(reused()) << "round " << round << ": " << XmlPageHeap::HeldBytes() << " after " << held;
         {
             const XmlPageHeap::Scope scope;
             EXPECT_EQ(Page(small), expectedSmall) << "made in the memory of the larger page";
         }
-        EXPECT_EQ(XmlPageHeap::HeldBytes(), held);
+        EXPECT_TRUE(reused()) << "round " << round << ": " << XmlPageHeap::HeldBytes() << " after " << held;
     }
     XmlPageHeap::SetIdleDelay(0ms);
     {
