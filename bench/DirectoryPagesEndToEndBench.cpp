@@ -17,8 +17,9 @@
 // Memory, in one more fresh server: the group and personal directories are loaded by a search
 // that matches nothing (its page is small); the server's resident size once it has settled after
 // that (the page heap's idle time, XmlPageHeap.h), its peak while the page of all entries is made,
-// and its size when the page has been announced and again once the server is idle. The page's own size is the heap that the plain libraries hold at once for it
-// (the data document, the transformation's result and the page text), measured here.
+// and its size when the page has been announced and again once the server is idle. The page's own
+// size is the heap that the plain libraries hold at once for it (the data document, the
+// transformation's result and the page text), measured here.
 //
 //   qx-directory-pages-bench [rows]     (default 10000)
 //   qx-directory-pages-bench -PlainFirstPage ANSWER DOCUMENT TEMPLATE PAGE   (the cold floor, in ms)
