@@ -5,13 +5,17 @@
 // writes it with the shipped template. Each figure is printed with its target (release build).
 //
 // The page: the same page made with plain libxml2 and libxslt from the same document (parse,
-// compile the template, transform, serialise) is the floor, measured in alternating runs with the
-// page and compared by their medians; the process's size (resident memory) before the first page,
-// after it and at its peak; and the first page of a fresh process (a process of this program
-// started for it, as the server is started for a user's first search) of a group of 500.
+// transform with the template compiled once, serialise, write; PlainPage.h) is the floor, warm,
+// measured in alternating runs with the page and compared by their medians; the process's size
+// (resident memory) before the first page, after it, at its peak and once the process is idle
+// (the page heap's idle time shortened to nothing); and the first page of a fresh process (a
+// process of this program started for it, as the server is started for a user's first search) of
+// a group of 500. The end-to-end figures come from qx-directory-pages-bench.
 //
 //   DirectorySearchBench [rows]     (default 10000)
 
+#include "bench/GroupDirectoryRows.h"
+#include "bench/PlainPage.h"
 #include "bench/ProcessMemory.h"
 #include "connection/XMLMessageProcessor.h"
 #include "control/DirectoryPages.h"
@@ -23,13 +27,9 @@
 #include "directories/QXServerMsgSender.h"
 #include "directories/QXZRIGroupDirectory.h"
 #include "platform/win/TextConversion.h"
+#include "platform/xml/XmlPageHeap.h"
 #include "testing/support/RegistrySeed.h"
 #include "testing/telephony_server/TelephonyScenario.h"
-
-#include <libxml/parser.h>
-#include <libxslt/transform.h>
-#include <libxslt/xsltInternals.h>
-#include <libxslt/xsltutils.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +41,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -53,21 +54,6 @@ constexpr std::size_t kFirstPageRows = 500;
 double Milliseconds(Clock::duration elapsed)
 {
     return std::chrono::duration<double, std::milli>(elapsed).count();
-}
-
-testing_telephony::SAccount AccountWithRows(int rows)
-{
-    testing_telephony::SAccount account;
-    account.directory.groupDirectory.clear();
-    for (int row = 0; row < rows; ++row) {
-        char number[16], team[16];
-        std::snprintf(number, sizeof number, "55%06d", row);
-        std::snprintf(team, sizeof team, "Team %02d", row % 100);
-        account.directory.groupDirectory.push_back({"Person " + std::to_string(row), number,
-                                                    std::to_string(10000 + row), "079" + std::string(number),
-                                                    "user" + std::to_string(row) + "@example.com", team});
-    }
-    return account;
 }
 
 // Delivers the simulator's answer to the directory's request, as the contact controller would.
@@ -115,25 +101,6 @@ private:
     CZRIManager m_zri;
 };
 
-// The page's work done with libxml2 and libxslt alone, without our layer: milliseconds.
-double PlainLibxsltPage(const std::string &document, const std::string &templatePath)
-{
-    const auto start = Clock::now();
-    xmlDocPtr doc =
-        xmlReadMemory(document.data(), static_cast<int>(document.size()), nullptr, nullptr, XML_PARSE_NONET);
-    xsltStylesheetPtr style = xsltParseStylesheetFile(BAD_CAST templatePath.c_str());
-    xmlDocPtr result = xsltApplyStylesheet(style, doc, nullptr);
-    xmlChar *text = nullptr;
-    int size = 0;
-    xsltSaveResultToString(&text, &size, result, style);
-    const double elapsed = Milliseconds(Clock::now() - start);
-    xmlFree(text);
-    xmlFreeDoc(result);
-    xsltFreeStylesheet(style);
-    xmlFreeDoc(doc);
-    return elapsed;
-}
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -141,10 +108,8 @@ double Median(std::vector<double> values)
 }
 
 using bench_memory::PeakResidentKiB;
+using bench_memory::ResetPeakResident;
 using bench_memory::ResidentKiB;
-
-// The peak starts again from the present size.
-void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // In a process of its own: the page of the document in the file at `xmlPath` (UTF-8), as the
 // server writes its first page; prints the milliseconds it took.
@@ -196,7 +161,7 @@ int main(int argc, char **argv)
     std::filesystem::create_directories(root);
     setenv("QX_STATE_ROOT", root.c_str(), 1);
 
-    const testing_telephony::SAccount account = AccountWithRows(rows);
+    const testing_telephony::SAccount account = bench_directory::AccountWithRows(rows);
     SetGroupId(account.groupId);
     SetServiceProviderId(account.serviceProviderId);
     CQXZRIGroupDirectory group;
@@ -267,26 +232,40 @@ int main(int argc, char **argv)
     std::printf("  (search and XML %.1f ms, page %.1f ms, %ju bytes)\n", written, paged - written,
                 static_cast<std::uintmax_t>(std::filesystem::file_size(page)));
     Report("search + XML + HTML, all matching", paged, 500);
-    std::printf("%-44s %9.1f MB   after %.1f MB, peak %.1f MB\n", "process size before the page", sizeBefore / 1024.0,
-                sizeAfter / 1024.0, sizePeak / 1024.0);
-    const double kept = (sizeAfter - sizeBefore) / 1024.0;
-    std::printf("%-44s %9.1f MB   goal <= 5 MB   %s\n", "kept after the page", kept, kept <= 5 ? "met" : "MISSED");
 
-    // The page and its floor in turns, compared by their medians.
+    // The page and its floor in turns, compared by their medians: the floor warm from a first run,
+    // with its template compiled once, as the product keeps its own.
     constexpr int kRuns = 5;
     const std::string documentUtf8 = Utf16ToUtf8(documentText);
+    const bench_plain::CPlainPage plain(GetConfFilePath("GroupDirectory.xsl"));
+    const std::string plainPath = (root / "plain.html").string();
+    plain.Make(documentUtf8, plainPath);
     std::vector<double> pages, floors;
     for (int run = 0; run < kRuns; ++run) {
         start = Clock::now();
         CDirectoryPages::Render(0, "bench", documentText);
         pages.push_back(Milliseconds(Clock::now() - start));
-        floors.push_back(PlainLibxsltPage(documentUtf8, GetConfFilePath("GroupDirectory.xsl")));
+        floors.push_back(plain.Make(documentUtf8, plainPath));
     }
     const double pageTime = Median(pages), floor = Median(floors);
     std::printf("%-44s %9.1f ms   (the floor, median of %d)\n", "plain libxml2 + libxslt page", floor, kRuns);
     const double ratio = pageTime / floor;
     std::printf("%-44s %9.1f ms   %5.2f x floor   goal <= 1.50  %s\n", "page of all entries", pageTime, ratio,
                 ratio <= 1.5 ? "met" : "MISSED");
+
+    // The memory a page used stays for the next page and goes back once the process is idle.
+    XmlPageHeap::SetIdleDelay(std::chrono::milliseconds(0));
+    CDirectoryPages::Render(0, "bench", documentText);
+    const auto idle = Clock::now() + std::chrono::seconds(20);
+    while (XmlPageHeap::HeldBytes() != 0 && Clock::now() < idle)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const long sizeIdle = ResidentKiB();
+    std::printf("%-44s %9.1f MB   after the page %.1f MB, peak %.1f MB, idle %.1f MB\n",
+                "process size before the page", sizeBefore / 1024.0, sizeAfter / 1024.0, sizePeak / 1024.0,
+                sizeIdle / 1024.0);
+    const double kept = (sizeIdle - sizeBefore) / 1024.0;
+    std::printf("%-44s %9.1f MB   goal <= 5 MB   %s\n", "kept once idle after the page", kept,
+                kept <= 5 ? "met" : "MISSED");
 
     // Right to left: every alignment of the page swaps.
     testing_support::SeedRegistry("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language]\n"

@@ -619,6 +619,13 @@ void CApplicationController::OnDirectoryResultUtf8(int kind, const std::u16strin
         ShowDirectoryPage(CDirectoryPages::Render(kind, GetOptionsConfig().GetAccountsConfig().GetUsername(), xml));
 }
 
+void CApplicationController::OnDirectoryResultPieces(int kind, std::span<const std::string_view> xml)
+{
+    if (IsToolbarAttached())
+        ShowDirectoryPage(
+            CDirectoryPages::Render(kind, GetOptionsConfig().GetAccountsConfig().GetUsername(), xml));
+}
+
 void CApplicationController::OnDirectoryResult(int kind, const std::string &xml)
 {
     if (IsToolbarAttached())

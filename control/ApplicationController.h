@@ -266,6 +266,7 @@ public:
     // profile folder (UTF-8 from the wide document, windows-1252 or the language's code page from
     // the narrow one), announced to the clients; nothing while no automation object is attached.
     void OnDirectoryResultUtf8(int kind, const std::u16string &xml) override;
+    void OnDirectoryResultPieces(int kind, std::span<const std::string_view> xml) override;
     void OnDirectoryResult(int kind, const std::string &xml) override;
     // The server cannot read the speed dials: both lists are marked unavailable and sent.
     void OnSpeedDialsUnavailable() override;

@@ -75,9 +75,16 @@ template <class Form> std::string Rendered(const SPage &page, Form form)
 
 std::string CDirectoryPages::Render(int kind, const std::string &profile, const std::u16string &xml)
 {
+    const std::string text = Utf16ToUtf8(xml);
+    const std::string_view whole = text;
+    return Render(kind, profile, std::span(&whole, 1));
+}
+
+std::string CDirectoryPages::Render(int kind, const std::string &profile, std::span<const std::string_view> xml)
+{
     const SPage page = PageOf(kind, profile);
     return Rendered(page, [&] {
-        CFileUtils::FormUtf8HTMLPage(Utf16ToUtf8(xml), page.templatePath, page.pagePath, EncodingFor("utf-8"));
+        CFileUtils::FormPiecesHTMLPage(xml, page.templatePath, page.pagePath, EncodingFor("utf-8"));
     });
 }
 

@@ -5,7 +5,9 @@
 // made as the clients make it (a user's first log-in). The page's encoding label follows the
 // user-interface language. Runs on the contact search thread; no state.
 
+#include <span>
 #include <string>
+#include <string_view>
 
 class CDirectoryPages {
 public:
@@ -15,6 +17,8 @@ public:
     // A page that could not be written at all gives "" too (logged), never the path of an
     // earlier page.
     static std::string Render(int kind, const std::string &profile, const std::u16string &xml);
+    // The same from a UTF-8 result held in pieces (the result is their concatenation).
+    static std::string Render(int kind, const std::string &profile, std::span<const std::string_view> xml);
     // The same from a narrow result, into a page in windows-1252 or the language's code page.
     static std::string Render(int kind, const std::string &profile, const std::string &xml);
 

@@ -5,17 +5,22 @@
 #include "core/ResourceLoader.h"
 #include "core/Utils.h"
 #include "platform/files/PrivateFile.h"
+#include "platform/files/PrivateFileWriter.h"
 #include "platform/win/TextConversion.h"
 #include "platform/xml/XmlDocument.h"
+#include "platform/xml/XmlPageHeap.h"
 #include "platform/xml/XslTemplate.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
-#include <malloc.h>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,16 +92,16 @@ bool AppendReferencedCharacter(std::string &out, std::string_view reference)
 
 // The text with its character references and predefined entities decoded, in one pass: what a
 // decoded reference gives is never decoded again. Nothing for a text without references.
-std::optional<std::string> DecodeReferencesOnce(const std::string &text)
+std::optional<std::string> DecodeReferencesOnce(std::string_view text)
 {
-    if (text.find('&') == std::string::npos)
+    if (text.find('&') == std::string_view::npos)
         return std::nullopt;
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = text[at] == '&' ? text.find(';', at) : std::string::npos;
-        if (end != std::string::npos && end - at <= 12 &&
-            AppendReferencedCharacter(out, std::string_view(text).substr(at + 1, end - at - 1))) {
+        const std::size_t end = text[at] == '&' ? text.find(';', at) : std::string_view::npos;
+        if (end != std::string_view::npos && end - at <= 12 &&
+            AppendReferencedCharacter(out, text.substr(at + 1, end - at - 1))) {
             at = end + 1;
             continue;
         }
@@ -107,124 +112,177 @@ std::optional<std::string> DecodeReferencesOnce(const std::string &text)
 
 // Names in the server's data may arrive holding character references; they show as the
 // characters they stand for, and the page's serialiser escapes them again.
-void DecodeDataReferences(const XmlNode &node)
+void DecodeDataReferences(XmlDocument &data)
 {
-    for (XmlNode child = node.firstChild(); child; child = child.nextSibling()) {
-        switch (child.nodeType()) {
-        case XmlNodeType::Text:
-        case XmlNodeType::CDataSection:
-            if (std::optional<std::string> decoded = DecodeReferencesOnce(child.text()))
-                child.setText(*decoded);
-            break;
-        case XmlNodeType::Element:
-            for (const XmlNode &attribute : child.attributes()) {
-                if (std::optional<std::string> decoded = DecodeReferencesOnce(attribute.text()))
-                    child.setAttribute(attribute.nodeName(), *decoded);
-            }
-            DecodeDataReferences(child);
-            break;
-        default:
-            break;
-        }
-    }
+    data.replaceTexts([](std::string_view value, std::string &decoded) {
+        std::optional<std::string> once = DecodeReferencesOnce(value);
+        if (!once)
+            return false;
+        decoded = std::move(*once);
+        return true;
+    });
 }
 
-// The transformation's result (UTF-8), or nothing after writing the error page.
-std::optional<std::string> TransformData(const std::string &xmlData, const std::string &xslPath,
-                                         const std::string &htmlPath)
-{
-    XmlDocument data = XmlDocument::Create();
-    if (!data.loadXML(xmlData)) {
-        WriteErrorPage(kDataNotLoaded, data.parseError().reason, htmlPath);
-        return std::nullopt;
+using PageSink = std::function<bool(std::string_view)>;
+
+// The page's text adapted to the user (FileUtils.h) as it streams by: each replacement in turn,
+// exactly as ReplaceAll would make it over the whole text (left to right, what was put in never
+// searched again), each holding back no more than the end of a piece that may begin a match.
+class CPageAdapter {
+public:
+    CPageAdapter(const std::string &encoding, PageSink out) : m_out(std::move(out))
+    {
+        Add("utf-8", encoding);
+        Add("Unavailable", ResourceLoader::GetString(kUnavailableId));
+        Add("Private", ResourceLoader::GetString(kPrivateId));
+        if (GetLanguageCode() != "ar_custom" || IsRtlSupported() != 1)
+            return;
+        // Left and right swap through a placeholder, so that each alignment changes once.
+        Add("<html", "<html dir=\"rtl\"");
+        Add("align=\"left", "align=\"fix");
+        Add("align=\"right", "align=\"left");
+        Add("align=\"fix", "align=\"right");
     }
+
+    bool Write(std::string_view piece) { return Pass(0, piece); }
+    // The end of the text: what every step still holds.
+    bool Finish()
+    {
+        for (std::size_t step = 0; step < m_steps.size(); ++step) {
+            const std::string held = std::move(m_steps[step].held);
+            m_steps[step].held.clear();
+            if (!Pass(step + 1, held))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    struct SStep {
+        std::string from, to;
+        std::string held; // the text not yet searched through: a piece, or the end of the last one
+    };
+
+    void Add(std::string from, std::string to)
+    {
+        if (!from.empty() && from != to)
+            m_steps.push_back({std::move(from), std::move(to), {}});
+    }
+
+    // Hands `piece` to the step `index`, or to the file after the last step.
+    bool Pass(std::size_t index, std::string_view piece)
+    {
+        if (index == m_steps.size())
+            return piece.empty() || m_out(piece);
+        SStep &step = m_steps[index];
+        step.held.append(piece);
+        const std::string_view text = step.held;
+        std::size_t done = 0;
+        for (std::size_t at = text.find(step.from); at != std::string_view::npos;
+             at = text.find(step.from, done)) {
+            if (!Pass(index + 1, text.substr(done, at - done)) || !Pass(index + 1, step.to))
+                return false;
+            done = at + step.from.size();
+        }
+        // A match may begin in the last bytes and end in the next piece.
+        const std::size_t kept = std::min(step.from.size() - 1, text.size() - done);
+        if (!Pass(index + 1, text.substr(done, text.size() - done - kept)))
+            return false;
+        step.held.erase(0, text.size() - kept);
+        return true;
+    }
+
+    PageSink m_out;
+    std::vector<SStep> m_steps;
+};
+
+// Transforms the data (parsed already) with the template at `xslPath` and hands the page's text,
+// adapted to the user, to `out`. False, after writing the error page, when no page was produced;
+// a refused piece (the file could not be written) still counts as produced.
+bool TransformData(XmlDocument &data, const std::string &xslPath, const std::string &htmlPath,
+                   const std::string &encoding, const PageSink &out)
+{
     if (!CFileUtils::FileExists(xslPath)) {
         WriteErrorPage(kTemplateMissing, xslPath + " does not exist.", htmlPath);
-        return std::nullopt;
+        return false;
     }
     try {
         XmlParseError loadError;
         const std::shared_ptr<XslTemplate> stylesheet = XslTemplate::FromFile(xslPath, loadError);
         if (!stylesheet) {
             WriteErrorPage(kTemplateNotLoaded, loadError.reason, htmlPath);
-            return std::nullopt;
+            return false;
         }
         DecodeDataReferences(data);
         // The data document is this function's own: transformed without a copy.
-        return data.transformAndDiscard(*stylesheet);
+        CPageAdapter adapter(encoding, out);
+        if (data.transformAndDiscard(*stylesheet,
+                                     [&adapter](std::string_view piece) { return adapter.Write(piece); }))
+            adapter.Finish();
+        return true;
     } catch (const XmlError &error) {
         // The template does not compile, or the transformation failed.
         WriteErrorPage(kTransformFailed, error.what(), htmlPath);
-        return std::nullopt;
+        return false;
     }
 }
-
-// The page adapted to the user, in place: encoding label, localized words, writing direction.
-void AdaptPage(std::string &page, const std::string &encoding)
-{
-    ReplaceAll(page, std::string("utf-8"), encoding);
-    ReplaceAll(page, std::string("Unavailable"), ResourceLoader::GetString(kUnavailableId));
-    ReplaceAll(page, std::string("Private"), ResourceLoader::GetString(kPrivateId));
-    if (IsRtlSupported() != 1 || GetLanguageCode() != "ar_custom")
-        return;
-    // Left and right swap through a placeholder, so that each alignment changes once.
-    static constexpr std::pair<const char *, const char *> kRightToLeft[] = {
-        {"<html", "<html dir=\"rtl\""},
-        {"align=\"left", "align=\"fix"},
-        {"align=\"right", "align=\"left"},
-        {"align=\"fix", "align=\"right"},
-    };
-    for (const auto &[found, replacement] : kRightToLeft)
-        ReplaceAll(page, std::string(found), std::string(replacement));
-}
-
-// Writes a page: a new per-user file in place of whatever was at the path, put there whole.
-bool WritePage(const std::string &path, std::string_view prefix, const std::string &page)
-{
-    return platform::WritePrivateFile(path, {prefix, page});
-}
-
-// A page's transformation makes and frees many megabytes (documents, the result, its copies):
-// what is free goes back to the system, so that the process is as small after a page as before.
-void ReturnFreedMemory() { ::malloc_trim(0); }
 
 } // namespace
 
 bool CFileUtils::FormHTMLPage(const std::string &xmlData, const std::string &xslPath, const std::string &htmlPath,
                               const std::string &encoding)
 {
-    {
-        std::optional<std::string> page = TransformData(xmlData, xslPath, htmlPath);
-        if (!page)
-            return false;
-        AdaptPage(*page, encoding);
-        // A label iconv does not know (or "utf-8") leaves the page in UTF-8.
-        const std::optional<std::string> encoded = Utf8ToCodePage(*page, encoding, EUnmappable::CharacterReference);
-        WritePage(htmlPath, {}, encoded ? *encoded : *page);
+    const XmlPageHeap::Scope pageHeap; // before the documents, which it outlives
+    XmlDocument data = XmlDocument::Create();
+    if (!data.loadXML(xmlData)) {
+        WriteErrorPage(kDataNotLoaded, data.parseError().reason, htmlPath);
+        return false;
     }
-    ReturnFreedMemory();
+    std::string page;
+    if (!TransformData(data, xslPath, htmlPath, encoding, [&page](std::string_view piece) {
+            page.append(piece);
+            return true;
+        }))
+        return false;
+    // A label iconv does not know (or "utf-8") leaves the page in UTF-8.
+    const std::optional<std::string> encoded =
+        Utf8ToCodePage(page, encoding, EUnmappable::CharacterReference);
+    platform::WritePrivateFile(htmlPath, {encoded ? *encoded : page});
     return true;
 }
 
 bool CFileUtils::FormHTMLPage(BSTR xmlData, const std::string &xslPath, const std::string &htmlPath,
                               const std::string &encoding)
 {
-    return FormUtf8HTMLPage(BstrToUtf8(xmlData), xslPath, htmlPath, encoding);
+    const std::string text = BstrToUtf8(xmlData);
+    const std::string_view data = text;
+    return FormPiecesHTMLPage(std::span(&data, 1), xslPath, htmlPath, encoding);
 }
 
-bool CFileUtils::FormUtf8HTMLPage(const std::string &xmlData, const std::string &xslPath,
-                                  const std::string &htmlPath, const std::string &encoding)
+bool CFileUtils::FormPiecesHTMLPage(std::span<const std::string_view> xmlData, const std::string &xslPath,
+                                    const std::string &htmlPath, const std::string &encoding)
 {
-    {
-        // One UTF-8 text from the transformation to the file: adapted in place, written after the
-        // byte-order mark.
-        std::optional<std::string> page = TransformData(xmlData, xslPath, htmlPath);
-        if (!page)
-            return false;
-        AdaptPage(*page, encoding);
-        WritePage(htmlPath, kByteOrderMark, *page);
+    const XmlPageHeap::Scope pageHeap; // before the documents, which it outlives
+    XmlDocument data = XmlDocument::Create();
+    if (!data.loadXML(xmlData)) {
+        WriteErrorPage(kDataNotLoaded, data.parseError().reason, htmlPath);
+        return false;
     }
-    ReturnFreedMemory();
+    // The page streams from the serialiser through the adaptation into its file, after the
+    // byte-order mark; the file is made with the first piece, so a failed transformation leaves
+    // only its error page.
+    std::optional<platform::CPrivateFileWriter> file;
+    const auto opened = [&]() -> platform::CPrivateFileWriter & {
+        if (!file) {
+            file.emplace(htmlPath);
+            file->Write(kByteOrderMark);
+        }
+        return *file;
+    };
+    if (!TransformData(data, xslPath, htmlPath, encoding,
+                       [&](std::string_view piece) { return opened().Write(piece); }))
+        return false;
+    opened().Commit();
     return true;
 }
 

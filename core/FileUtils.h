@@ -7,10 +7,15 @@
 // adapted to the user: the template's "utf-8" becomes the page's encoding label, the words
 // "Unavailable" and "Private" their texts in the user's language, and with right-to-left
 // support on and the language "ar_custom" the page reads right to left. Pages are per-user files:
-// each is written whole as a new 0600 file and put in place of whatever was at its path with one
-// rename, never through a link, so no reader sees half a page. The templates, in the
-// installation's conf folder (copied there from server_process/conf/), are compiled once and kept
-// while their files are unchanged (platform/xml/XslTemplate.h).
+// each is written as a new 0600 file in place of whatever was at its path, never through a link,
+// and put there whole with one rename (platform::CPrivateFileWriter), so no reader sees half a
+// page. The templates, in the installation's conf folder (copied there from server_process/conf/),
+// are compiled once and kept while their files are unchanged (platform/xml/XslTemplate.h).
+//
+// A page of a large directory is made without a whole copy of its text: the wide data is parsed
+// in pieces, and the UTF-8 page streams from the serialiser through the adaptation into its file.
+// The documents live in the page heap (platform/xml/XmlPageHeap.h), which the next page reuses;
+// its memory, and the C heap's, goes back to the system only once the process is idle.
 //
 // The result documents carry outside data (names, numbers from the server or an LDAP server).
 // The data's character references are decoded once before the transformation and the result is
@@ -20,7 +25,9 @@
 #include "platform/win/Bstr.h"
 
 #include <cstdio>
+#include <span>
 #include <string>
+#include <string_view>
 
 class CFileUtils {
 public:
@@ -33,9 +40,10 @@ public:
     // The same from wide data; the page is UTF-8 with a byte-order mark.
     static bool FormHTMLPage(BSTR xmlData, const std::string &xslPath, const std::string &htmlPath,
                              const std::string &encoding);
-    // The wide variant's page from data already in UTF-8.
-    static bool FormUtf8HTMLPage(const std::string &xmlData, const std::string &xslPath,
-                                 const std::string &htmlPath, const std::string &encoding);
+    // The same (a UTF-8 page) from UTF-8 data held in pieces, whose concatenation is the data;
+    // the data is read whatever its declaration says, and never copied whole.
+    static bool FormPiecesHTMLPage(std::span<const std::string_view> xmlData, const std::string &xslPath,
+                                   const std::string &htmlPath, const std::string &encoding);
 
     // fopen(); null on failure.
     static std::FILE *OpenFile(const std::string &path, const std::string &mode);

@@ -84,24 +84,38 @@ template <class Attributes> auto FindName(Attributes &attributes, const std::str
                             [](const auto &attribute, const std::string &wanted) { return attribute.first < wanted; });
 }
 
-// Appends the name escaped as an element name, as wide text.
-void AppendElementName(std::u16string &xml, const std::string &name)
+// Appends the name escaped as an element name.
+void AppendElementName(std::string &xml, const std::string &name)
 {
-    AppendUtf8AsUtf16(xml, CUtils::EscapeXml(name));
+    if (name.find_first_of("&<>") == std::string::npos)
+        xml += name;
+    else
+        xml += CUtils::EscapeXml(name);
+}
+
+// Appends the value in UTF-8, escaped as element text.
+void AppendElementText(std::string &xml, const std::u16string &value)
+{
+    const std::size_t start = xml.size();
+    AppendUtf16AsUtf8(xml, value);
+    if (xml.find_first_of("&<>", start) == std::string::npos)
+        return;
+    const std::string escaped = CUtils::EscapeXml(xml.substr(start));
+    xml.replace(start, std::string::npos, escaped);
 }
 
 } // namespace
 
 CQXContact::CXmlCache::CXmlCache(const CXmlCache &other)
 {
-    if (const std::u16string *text = other.Get())
-        m_text.store(new std::u16string(*text), std::memory_order_release);
+    if (const std::string *text = other.Get())
+        m_text.store(new std::string(*text), std::memory_order_release);
 }
 
-const std::u16string &CQXContact::CXmlCache::Store(std::u16string text)
+const std::string &CQXContact::CXmlCache::Store(std::string text)
 {
-    auto stored = std::make_unique<std::u16string>(std::move(text));
-    std::u16string *expected = nullptr;
+    auto stored = std::make_unique<std::string>(std::move(text));
+    std::string *expected = nullptr;
     if (m_text.compare_exchange_strong(expected, stored.get(), std::memory_order_acq_rel, std::memory_order_acquire))
         return *stored.release();
     return *expected; // another copy on another thread was first: its text is the same
@@ -188,35 +202,35 @@ bool CQXContact::Matches(const std::u16string &text) const
     });
 }
 
-const std::u16string &CQXContact::WriteXml()
+const std::string &CQXContact::WriteXml()
 {
-    static const std::u16string none;
+    static const std::string none;
     if (m_data->attributes.empty())
         return none;
     // Built in the shared record, not in a copy of it: the contacts a directory holds and the
     // results copied from them build their text once between them, when a page first needs it.
-    if (const std::u16string *text = m_data->xml.Get())
+    if (const std::string *text = m_data->xml.Get())
         return *text;
     return m_data->xml.Store(BuildXml());
 }
 
-std::u16string CQXContact::BuildXml() const
+std::string CQXContact::BuildXml() const
 {
     std::size_t size = 20;
     for (const auto &[name, value] : m_data->attributes)
         size += 2 * name.size() + 5 + ValueForXml(name, value).size();
-    std::u16string xml;
-    xml.reserve(size); // a directory of thousands builds one per contact: no regrowing
-    xml = u"<Entry>\n";
+    std::string xml;
+    xml.reserve(size); // a directory of thousands builds one per contact: rarely regrown
+    xml = "<Entry>\n";
     for (const auto &[name, value] : m_data->attributes) {
-        xml += u'<';
+        xml += '<';
         AppendElementName(xml, name);
-        xml += u'>';
-        CUtils::AppendEscapedXmlBstr(xml, ValueForXml(name, value));
-        xml += u"</";
+        xml += '>';
+        AppendElementText(xml, ValueForXml(name, value));
+        xml += "</";
         AppendElementName(xml, name);
-        xml += u'>';
+        xml += '>';
     }
-    xml += u"\n</Entry>";
+    xml += "\n</Entry>";
     return xml;
 }

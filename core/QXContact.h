@@ -51,10 +51,10 @@ public:
     bool Matches(const std::u16string &text) const;
 
     // "<Entry>", a line feed, one element per attribute in name order, a line feed and
-    // "</Entry>"; empty for a contact without attributes. Built on the first request and cached
-    // until an attribute changes; copies that share the record share the text too, whichever of
-    // them (on whichever thread) asks first.
-    const std::u16string &WriteXml();
+    // "</Entry>", in UTF-8 (as a page is written; half the size of wide text); empty for a contact
+    // without attributes. Built on the first request and cached until an attribute changes; copies
+    // that share the record share the text too, whichever of them (on whichever thread) asks first.
+    const std::string &WriteXml();
 
     // Equal when both attribute lists hold the same names with equal values; the dedicated fields
     // are not compared.
@@ -74,14 +74,14 @@ private:
         CXmlCache &operator=(const CXmlCache &) = delete;
         ~CXmlCache() { Clear(); }
         // The text; null when not built yet.
-        const std::u16string *Get() const { return m_text.load(std::memory_order_acquire); }
+        const std::string *Get() const { return m_text.load(std::memory_order_acquire); }
         // Stores the text unless one is there already; returns the stored one.
-        const std::u16string &Store(std::u16string text);
+        const std::string &Store(std::string text);
         // Only while no other contact shares the record.
         void Clear() { delete m_text.exchange(nullptr, std::memory_order_acq_rel); }
 
     private:
-        std::atomic<std::u16string *> m_text{nullptr};
+        std::atomic<std::string *> m_text{nullptr};
     };
 
     struct SData {
@@ -100,7 +100,7 @@ private:
     // that have one, else the attribute's value.
     const std::u16string &ValueForXml(const std::string &name, const std::u16string &value) const;
     const std::u16string &ValueForMatch(const std::string &name, const std::u16string &value) const;
-    std::u16string BuildXml() const;
+    std::string BuildXml() const;
 
     std::shared_ptr<SData> m_data;
 };

@@ -334,7 +334,7 @@ void CContactController::SearchThread(SSearchRequest *request)
             std::string entry = "Directory " + std::to_string(each) +
                                 " processed, results are: " + std::to_string(found.size()) + " entries:\n";
             for (CQXContact &contact : found)
-                entry += Utf16ToUtf8(contact.WriteXml());
+                entry += contact.WriteXml();
             LogEntry(LOG_DEBUG, kClass, "SearchThread", entry);
         }
         results.insert(results.end(), found.begin(), found.end());
@@ -409,9 +409,9 @@ void CContactController::MergeSearchResults(const std::u16string &, std::vector<
         results.push_back(Notice(kPartialResultsString));
     if (sizeLimit)
         results.push_back(Notice(kSizeLimitString));
-    const std::u16string xml = formatter->WriteXml(results);
+    const CXmlPieces xml = formatter->WriteXmlPieces(results);
     for (IContactNotificationSink *sink : Sinks())
-        sink->OnDirectoryResultUtf8(directory, xml);
+        sink->OnDirectoryResultPieces(directory, xml.Pieces());
 }
 
 template <typename Request, typename Prepare>

@@ -168,21 +168,23 @@ std::string CQXZRIServerContactDirectory::WrapperOf(const CQXContact &) const { 
 
 std::u16string CQXZRIServerContactDirectory::WriteXml(std::vector<CQXContact> &contacts)
 {
-    const std::u16string name = Utf8ToUtf16(GetName());
-    std::size_t size = 0;
-    for (CQXContact &contact : contacts)
-        size += contact.WriteXml().size() + 1;
-    std::u16string xml;
-    xml.reserve(size + 64);
-    xml.append(u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<").append(name).append(u">\n");
+    return Utf8ToUtf16(WriteXmlPieces(contacts).Joined());
+}
+
+CXmlPieces CQXZRIServerContactDirectory::WriteXmlPieces(std::vector<CQXContact> &contacts)
+{
+    const std::string name = GetName();
+    CXmlPieces xml;
+    xml.AddKept("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<" + name + ">\n");
     for (CQXContact &contact : contacts) {
-        const std::u16string wrapper = Utf8ToUtf16(WrapperOf(contact));
+        const std::string wrapper = WrapperOf(contact);
         if (!wrapper.empty())
-            xml.append(u"<").append(wrapper).append(u">\n");
-        xml.append(contact.WriteXml()).append(u"\n");
+            xml.AddKept("<" + wrapper + ">\n");
+        xml.Add(contact.WriteXml());
+        xml.Add("\n");
         if (!wrapper.empty())
-            xml.append(u"</").append(wrapper).append(u">\n");
+            xml.AddKept("</" + wrapper + ">\n");
     }
-    xml += u"</" + name + u">\n";
+    xml.AddKept("</" + name + ">\n");
     return xml;
 }

@@ -33,6 +33,7 @@ public:
 
     // The declaration, the directory's element and each contact's entry on lines of their own.
     std::u16string WriteXml(std::vector<CQXContact> &contacts) override;
+    CXmlPieces WriteXmlPieces(std::vector<CQXContact> &contacts) override;
 
     // Turns each record of the list into a contact appended to the contacts (the list is not
     // emptied first); returns how many were added.

@@ -1,13 +1,12 @@
 #include "platform/files/PrivateFile.h"
 
+#include "platform/files/PrivateFileWriter.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-
 #include <vector>
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -110,21 +109,11 @@ std::size_t WriteParts(int fd, std::initializer_list<std::string_view> parts)
 
 bool WritePrivateFile(const std::string &path, std::initializer_list<std::string_view> parts)
 {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    std::size_t size = 0;
+    CPrivateFileWriter file(path);
     for (const std::string_view part : parts)
-        size += part.size();
-    const bool written = ::fchmod(fd, 0600) == 0 && WriteParts(fd, parts) == size;
-    const bool closed = ::close(fd) == 0;
-    if (written && closed && ::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    errno = error;
-    return false;
+        if (!file.Write(part))
+            return false;
+    return file.Commit();
 }
 
 } // namespace platform

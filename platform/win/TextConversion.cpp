@@ -23,6 +23,27 @@ char16_t *WriteUtf16(char16_t *next, char32_t code)
     return next;
 }
 
+// Writes the UTF-8 form of a code point at `next`; returns where the next byte goes.
+char *WriteUtf8(char *next, char32_t code)
+{
+    if (code < 0x80) {
+        *next++ = static_cast<char>(code);
+    } else if (code < 0x800) {
+        *next++ = static_cast<char>(0xC0 | (code >> 6));
+        *next++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        *next++ = static_cast<char>(0xE0 | (code >> 12));
+        *next++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *next++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        *next++ = static_cast<char>(0xF0 | (code >> 18));
+        *next++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        *next++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *next++ = static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return next;
+}
+
 // Decodes the UTF-16 character at `text[at]` and advances past it; U+FFFD for a lone surrogate.
 char32_t DecodeUtf16(std::u16string_view text, std::size_t &at)
 {
@@ -107,10 +128,27 @@ void AppendUtf8AsUtf16(std::u16string &out, std::string_view text)
 std::string Utf16ToUtf8(std::u16string_view text)
 {
     std::string out;
-    out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();)
-        AppendUtf8(out, DecodeUtf16(text, at));
+    AppendUtf16AsUtf8(out, text);
     return out;
+}
+
+void AppendUtf16AsUtf8(std::string &out, std::u16string_view text)
+{
+    // A unit gives at most three bytes (a surrogate pair four for its two): the room is made once
+    // and the bytes written in place, ASCII without a decoding call.
+    const std::size_t start = out.size();
+    out.resize(start + 3 * text.size());
+    char *next = out.data() + start;
+    for (std::size_t at = 0; at < text.size();) {
+        const char16_t unit = text[at];
+        if (unit < 0x80) {
+            *next++ = static_cast<char>(unit);
+            ++at;
+            continue;
+        }
+        next = WriteUtf8(next, DecodeUtf16(text, at));
+    }
+    out.resize(static_cast<std::size_t>(next - out.data()));
 }
 
 bool IsValidUtf8(std::string_view text)
@@ -241,19 +279,6 @@ std::size_t CopyWholeCharacters(std::u16string_view text, char16_t *buffer, std:
 
 void AppendUtf8(std::string &out, char32_t code)
 {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    char bytes[4];
+    out.append(bytes, WriteUtf8(bytes, code));
 }

@@ -18,6 +18,8 @@ std::u16string Utf8ToUtf16(std::string_view text);
 // Appends Utf8ToUtf16(text) to `out` without a string of its own.
 void AppendUtf8AsUtf16(std::u16string &out, std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
+// Appends Utf16ToUtf8(text) to `out` without a string of its own.
+void AppendUtf16AsUtf8(std::string &out, std::u16string_view text);
 // True when `text` is well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);
 

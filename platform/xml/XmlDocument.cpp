@@ -130,7 +130,11 @@ bool XmlDocument::parse(const std::string &bytes, const std::string &url, const 
 {
     checked();
     XmlParseError error;
-    xmlDocPtr parsed = ParseXmlSafely(bytes, url, encoding, error);
+    return adoptParsed(ParseXmlSafely(bytes, url, encoding, error), error);
+}
+
+bool XmlDocument::adoptParsed(_xmlDoc *parsed, const XmlParseError &error)
+{
     m_state->Replace(parsed != nullptr ? parsed : xmlNewDoc(BAD_CAST "1.0"));
     m_state->parseError = error;
     if (m_state->doc == nullptr)
@@ -152,6 +156,13 @@ bool XmlDocument::load(const std::string &path)
 }
 
 bool XmlDocument::loadXML(const std::string &text) { return parse(text, "", "UTF-8"); }
+
+bool XmlDocument::loadXML(std::span<const std::string_view> pieces)
+{
+    checked();
+    XmlParseError error;
+    return adoptParsed(ParsePiecesSafely(pieces, error), error);
+}
 
 bool XmlDocument::loadBytes(const std::string &bytes, const std::string &path)
 {

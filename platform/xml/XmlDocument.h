@@ -36,7 +36,10 @@
 
 #include "platform/xml/XmlNode.h"
 
+#include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 
 class XslTemplate;
 struct _xmlDoc;
@@ -61,6 +64,9 @@ public:
     bool load(const std::string &path);
     // Replaces the content with the parsed text, which is UTF-8 whatever its declaration says.
     bool loadXML(const std::string &text);
+    // The same for text held in pieces, whose concatenation is the text: parsed a batch at a time,
+    // never copied whole, with the content and the errors that loadXML of the whole text gives.
+    bool loadXML(std::span<const std::string_view> pieces);
     // As `load` with the file's bytes already in memory (the declared encoding counts); `path`
     // names the file they are the contents of.
     bool loadBytes(const std::string &bytes, const std::string &path);
@@ -91,10 +97,16 @@ public:
     std::string transformAndDiscard(const XmlDocument &stylesheet);
     // The same with a compiled stylesheet (XslTemplate.h).
     std::string transformAndDiscard(XslTemplate &stylesheet);
+    // The same, handing the result's text to `write` in pieces as it is serialised, never whole.
+    // Nothing is written when the transformation fails (XmlError). False when `write` returned
+    // false, which ends the serialisation.
+    bool transformAndDiscard(XslTemplate &stylesheet, const std::function<bool(std::string_view)> &write);
 
 private:
     explicit XmlDocument(std::shared_ptr<XmlDocumentState> state);
     bool parse(const std::string &bytes, const std::string &url, const char *encoding);
+    // Takes what a parse gave (null: nothing, the content then empty) with its errors.
+    bool adoptParsed(_xmlDoc *parsed, const XmlParseError &error);
     XmlNode adopt(_xmlNode *node);
     // Takes the content out for a transformation (see transformAndDiscard).
     _xmlDoc *takeForTransform();

@@ -9,7 +9,9 @@
 
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,14 +47,22 @@ struct XmlDocumentState {
 };
 
 // Initialises libxml2 and libxslt once per process and installs the loaders that keep parsing
-// off the network and away from external entities.
+// off the network and away from external entities, and libxml2's allocation functions
+// (XmlPageHeap.h).
 void InitXmlLibraries();
+// Makes libxml2 allocate through XmlPageHeap (XmlPageHeap.cpp); first in InitXmlLibraries.
+void InstallXmlPageHeap();
 
 // Parses bytes by the rules of XmlDocument.h. `encoding` overrides the declared one when given.
 // `dict` (from libxslt) becomes the document's dictionary when given. Null on failure, with the
 // first error in `error`.
 xmlDocPtr ParseXmlSafely(const std::string &bytes, const std::string &url, const char *encoding,
                          XmlParseError &error, xmlDictPtr dict = nullptr);
+
+// The same for UTF-8 text in pieces (the text is their concatenation), whatever its declaration
+// says, handed to the parser a batch at a time (no copy of the whole text): the document that
+// ParseXmlSafely(text, "", "UTF-8") gives.
+xmlDocPtr ParsePiecesSafely(std::span<const std::string_view> pieces, XmlParseError &error);
 
 // Reads a local file (a path or a "file:" URL) whole; false when it is not local or unreadable.
 bool ReadLocalFile(const std::string &pathOrUrl, std::string &bytes);

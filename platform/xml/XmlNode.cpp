@@ -1,6 +1,7 @@
 #include "platform/xml/XmlDocumentState.h"
 
 #include "platform/win/TextConversion.h"
+#include "platform/xml/XmlPageHeap.h"
 
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
@@ -287,6 +288,42 @@ void XmlNode::setText(const std::string &text)
     }
 }
 
+void XmlNode::replaceTexts(const std::function<bool(std::string_view, std::string &)> &replace)
+{
+    xmlNodePtr top = checked();
+    const auto content = [](xmlNodePtr node) {
+        return node->content != nullptr ? std::string_view(reinterpret_cast<const char *>(node->content))
+                                        : std::string_view();
+    };
+    std::string replacement;
+    std::string joined;
+    for (xmlNodePtr node = IsContainer(top) ? top->children : nullptr; node != nullptr;) {
+        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+            replacement.clear();
+            if (replace(content(node), replacement))
+                xmlNodeSetContent(node, X(replacement));
+        } else if (node->type == XML_ELEMENT_NODE) {
+            for (xmlAttrPtr attr = node->properties; attr != nullptr; attr = attr->next) {
+                xmlNodePtr only = attr->children;
+                const bool single = only != nullptr && only->next == nullptr && only->type == XML_TEXT_NODE;
+                if (!single)
+                    joined = NodeText(reinterpret_cast<xmlNodePtr>(attr));
+                replacement.clear();
+                if (replace(single ? content(only) : std::string_view(joined), replacement))
+                    SetAttributeValue(attr, replacement);
+            }
+        }
+        // On in document order: into an element, else to the next node up the tree.
+        if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
+            node = node->children;
+            continue;
+        }
+        while (node != top && node->next == nullptr)
+            node = node->parent;
+        node = node != top ? node->next : nullptr;
+    }
+}
+
 std::string XmlNode::xml() const { return WriteXml(checked()); }
 
 XmlNode XmlNode::parentNode() const
@@ -426,6 +463,9 @@ XmlNodeList XmlNode::selectNodes(const std::string &path) const
 {
     xmlNodePtr node = checked();
     InitXmlLibraries();
+    // The compiled expression, the document's context and the objects its cache keeps outlive a
+    // page that may be asking (XmlPageHeap.h).
+    const XmlPageHeap::Suspension kept;
     std::string reason;
     xmlXPathObjectPtr result = nullptr;
     {

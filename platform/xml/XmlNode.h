@@ -16,6 +16,7 @@
 #include "platform/win/Types.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -73,6 +74,11 @@ public:
     std::u16string textWide() const;
     // Elements: replaces every child by one text node (none for ""). Other nodes: the content.
     void setText(const std::string &text);
+    // Visits the value of every text, CDATA section and element attribute below this node in
+    // document order (an attribute's value as `text` gives it), without copying it: where
+    // `replace` returns true, the value becomes what it left in `replacement`, as setText (and
+    // setAttribute) would set it.
+    void replaceTexts(const std::function<bool(std::string_view value, std::string &replacement)> &replace);
 
     // The node as markup, by the rules in XmlDocument.h.
     std::string xml() const;

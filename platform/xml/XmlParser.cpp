@@ -8,6 +8,7 @@
 #include <libxml/uri.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -59,35 +60,33 @@ void InitXmlLibraries()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        InstallXmlPageHeap();
         xmlInitParser();
         xmlSetExternalEntityLoader(RefuseExternalEntity);
         InstallXsltDefaults();
     });
 }
 
-xmlDocPtr ParseXmlSafely(const std::string &bytes, const std::string &url, const char *encoding,
-                         XmlParseError &error, xmlDictPtr dict)
+namespace {
+
+// A parser context with the safe options' error collection, or null (with `error` set).
+xmlParserCtxtPtr NewSafeContext(xmlParserCtxtPtr context, XmlParseError &error)
 {
-    InitXmlLibraries();
     error = XmlParseError();
-    xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (context == nullptr) {
         error = {-1, "The parser could not be created.", 0, 0};
         return nullptr;
     }
     context->sax->serror = CollectParseError;
-    if (dict != nullptr) {
-        xmlDictFree(context->dict);
-        context->dict = dict;
-        xmlDictReference(dict);
-    }
-    XmlParseError *outer = t_parseError;
-    t_parseError = &error;
-    // No XML_PARSE_NOENT, DTDLOAD, DTDATTR or DTDVALID: entities stay references, no DTD is read.
-    xmlDocPtr doc = xmlCtxtReadMemory(context, bytes.data(), static_cast<int>(bytes.size()),
-                                      url.empty() ? nullptr : url.c_str(), encoding, XML_PARSE_NONET);
-    t_parseError = outer;
-    bool wellFormed = context->wellFormed != 0;
+    return context;
+}
+
+// The document the context parsed, or null (freeing it, `error` set) when it is not well-formed;
+// frees the context. With the text of a leading XML declaration, its node goes first.
+xmlDocPtr TakeSafeResult(xmlParserCtxtPtr context, xmlDocPtr doc, XmlParseError &error,
+                         const std::string *declaration)
+{
+    const bool wellFormed = context->wellFormed != 0;
     xmlFreeParserCtxt(context);
     if (doc == nullptr || !wellFormed) {
         if (doc != nullptr)
@@ -96,13 +95,122 @@ xmlDocPtr ParseXmlSafely(const std::string &bytes, const std::string &url, const
             error = {-1, "The document could not be parsed.", 0, 0};
         return nullptr;
     }
-    std::string declaration;
-    if (FindDeclaration(bytes, declaration) && doc->children != nullptr) {
-        xmlNodePtr pi = xmlNewDocPI(doc, BAD_CAST "xml", BAD_CAST declaration.c_str());
+    if (declaration != nullptr && doc->children != nullptr) {
+        xmlNodePtr pi = xmlNewDocPI(doc, BAD_CAST "xml", BAD_CAST declaration->c_str());
         if (pi != nullptr)
             xmlAddPrevSibling(doc->children, pi);
     }
     return doc;
+}
+
+// Routes this thread's parse errors into `error` while alive.
+class ParseErrorCapture {
+public:
+    explicit ParseErrorCapture(XmlParseError &error) : m_outer(t_parseError) { t_parseError = &error; }
+    ~ParseErrorCapture() { t_parseError = m_outer; }
+
+private:
+    XmlParseError *m_outer;
+};
+
+// Text in pieces goes to the parser in batches of about this many bytes.
+constexpr std::size_t kParsedBatch = 32768;
+
+} // namespace
+
+xmlDocPtr ParseXmlSafely(const std::string &bytes, const std::string &url, const char *encoding,
+                         XmlParseError &error, xmlDictPtr dict)
+{
+    InitXmlLibraries();
+    xmlParserCtxtPtr context = NewSafeContext(xmlNewParserCtxt(), error);
+    if (context == nullptr)
+        return nullptr;
+    if (dict != nullptr) {
+        xmlDictFree(context->dict);
+        context->dict = dict;
+        xmlDictReference(dict);
+    }
+    xmlDocPtr doc = nullptr;
+    {
+        ParseErrorCapture capture(error);
+        // No XML_PARSE_NOENT, DTDLOAD, DTDATTR or DTDVALID: entities stay references, no DTD is read.
+        doc = xmlCtxtReadMemory(context, bytes.data(), static_cast<int>(bytes.size()),
+                                url.empty() ? nullptr : url.c_str(), encoding, XML_PARSE_NONET);
+    }
+    std::string declaration;
+    return TakeSafeResult(context, doc, error, FindDeclaration(bytes, declaration) ? &declaration : nullptr);
+}
+
+xmlDocPtr ParsePiecesSafely(std::span<const std::string_view> pieces, XmlParseError &error)
+{
+    InitXmlLibraries();
+    xmlParserCtxtPtr context = NewSafeContext(xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr), error);
+    if (context == nullptr)
+        return nullptr;
+    // The first bytes of the text, enough to find a leading declaration: up to its first "?>" when
+    // it begins as one, else a few.
+    std::string head;
+    const auto enough = [&head] {
+        const bool declared = head.starts_with("<?xml") || head.starts_with("\xEF\xBB\xBF<?xml");
+        return declared ? head.find("?>") != std::string::npos : head.size() >= 9;
+    };
+    for (std::size_t at = 0; at < pieces.size() && !enough(); ++at)
+        for (std::string_view piece = pieces[at]; !piece.empty() && !enough();
+             piece.remove_prefix(std::min<std::size_t>(piece.size(), 256)))
+            head.append(piece.substr(0, 256));
+    {
+        ParseErrorCapture capture(error);
+        // As ParseXmlSafely reads the bytes: UTF-8 whatever their declaration says.
+        xmlCtxtResetPush(context, nullptr, 0, nullptr, "UTF-8");
+        xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
+        // The pieces go to the parser a batch at a time, each batch whole characters; a leading
+        // byte-order mark is left out, as the whole text's parser skips it.
+        std::string batch;
+        bool first = true;
+        bool fatal = false;
+        const auto push = [&](bool last) {
+            if (first && batch.starts_with("\xEF\xBB\xBF"))
+                batch.erase(0, 3);
+            first = false;
+            // A character begun at the end of the batch goes with the next one.
+            std::size_t end = batch.size();
+            if (!last) {
+                std::size_t lead = end;
+                while (lead > 0 && end - lead < 4 && (static_cast<unsigned char>(batch[lead - 1]) & 0xC0) == 0x80)
+                    --lead;
+                if (lead > 0 && static_cast<unsigned char>(batch[lead - 1]) >= 0xC0)
+                    end = lead - 1;
+            }
+            if (xmlParseChunk(context, batch.data(), static_cast<int>(end), 0) != 0 && context->disableSAX != 0)
+                fatal = true; // the rest is not read
+            batch.erase(0, end);
+        };
+        // A large piece goes a batch at a time too: never copied whole.
+        for (std::string_view piece : pieces)
+            while (!piece.empty() && !fatal) {
+                const std::string_view part = piece.substr(0, kParsedBatch);
+                piece.remove_prefix(part.size());
+                batch.append(part);
+                if (batch.size() >= kParsedBatch)
+                    push(false);
+            }
+        if (!fatal)
+            push(true);
+        xmlParseChunk(context, nullptr, 0, 1);
+    }
+    const std::size_t close = head.find("?>");
+    std::string declaration;
+    const bool declared = close != std::string::npos && FindDeclaration(head.substr(0, close + 2), declaration);
+    xmlDocPtr doc = context->myDoc;
+    context->myDoc = nullptr;
+    if (xmlDocPtr parsed = TakeSafeResult(context, doc, error, declared ? &declaration : nullptr))
+        return parsed;
+    // Where the text is not well-formed, a parser fed in pieces reports its end otherwise than one
+    // given the whole: the error comes from the whole text, as loadXML reports it.
+    std::string whole;
+    for (const std::string_view piece : pieces)
+        whole.append(piece);
+    return ParseXmlSafely(whole, "", "UTF-8", error);
 }
 
 bool ReadLocalFile(const std::string &pathOrUrl, std::string &bytes)

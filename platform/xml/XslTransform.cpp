@@ -1,10 +1,12 @@
 // XSL transformations with libxslt: documents read through the safe parser, no writes, no network.
 
 #include "platform/xml/XmlDocumentState.h"
+#include "platform/xml/XmlPageHeap.h"
 #include "platform/xml/XslTemplate.h"
 
 #include <libxml/xmlIO.h>
 #include <libxslt/documents.h>
+#include <libxslt/extensions.h>
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
 #include <libxslt/xslt.h>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -104,10 +107,22 @@ private:
     std::string *m_outer;
 };
 
-int AppendToText(void *text, const char *bytes, int length)
+using TextSink = std::function<bool(std::string_view)>;
+
+// A sink that appends every piece to `text`.
+TextSink AppendingTo(std::string &text)
 {
-    static_cast<std::string *>(text)->append(bytes, static_cast<std::size_t>(length));
-    return length;
+    return [&text](std::string_view piece) {
+        text.append(piece);
+        return true;
+    };
+}
+
+int WriteToSink(void *sink, const char *bytes, int length)
+{
+    return (*static_cast<const TextSink *>(sink))(std::string_view(bytes, static_cast<std::size_t>(length)))
+               ? length
+               : -1;
 }
 
 // Compiles a stylesheet from a copy of `styleSource`; raises XmlError when it does not compile.
@@ -123,10 +138,11 @@ xsltStylesheetPtr Compile(xmlDocPtr styleSource, const std::string &reason)
     return style;
 }
 
-// Transforms `input` with a compiled stylesheet. libxslt marks the elements of `input` with their
-// document order (in their unused content field), so `input` is a document that no query uses
-// afterwards.
-std::string Apply(xmlDocPtr input, xsltStylesheetPtr style, const std::string &reason)
+// Transforms `input` with a compiled stylesheet and hands the result's text to `write` in the
+// pieces the serialiser flushes; false when `write` refused one. libxslt marks the elements of
+// `input` with their document order (in their unused content field), so `input` is a document
+// that no query uses afterwards.
+bool Apply(xmlDocPtr input, xsltStylesheetPtr style, const std::string &reason, const TextSink &write)
 {
     xsltTransformContextPtr context = xsltNewTransformContext(style, input);
     xmlDocPtr result = nullptr;
@@ -139,15 +155,14 @@ std::string Apply(xmlDocPtr input, xsltStylesheetPtr style, const std::string &r
             result = nullptr;
         }
     }
-    // Serialised straight into the text: no growing buffer copied afterwards.
-    std::string text;
+    bool written = false;
     if (result != nullptr) {
-        xmlOutputBufferPtr buffer = xmlOutputBufferCreateIO(AppendToText, nullptr, &text, nullptr);
+        xmlOutputBufferPtr buffer =
+            xmlOutputBufferCreateIO(WriteToSink, nullptr, const_cast<TextSink *>(&write), nullptr);
         const int saved = buffer != nullptr ? xsltSaveResultTo(buffer, result, style) : -1;
-        if (buffer != nullptr)
-            xmlOutputBufferClose(buffer); // writes what it still holds
-        if (saved < 0)
-            text.clear();
+        // Closing writes what the buffer still holds.
+        const int closed = buffer != nullptr ? xmlOutputBufferClose(buffer) : -1;
+        written = saved >= 0 && closed >= 0;
     }
     const bool failed = result == nullptr;
     if (result != nullptr)
@@ -156,6 +171,15 @@ std::string Apply(xmlDocPtr input, xsltStylesheetPtr style, const std::string &r
         xsltFreeTransformContext(context);
     if (failed)
         throw XmlError(E_FAIL, reason.empty() ? "The transformation failed." : reason);
+    return written;
+}
+
+// The same into a text of its own.
+std::string ApplyToText(xmlDocPtr input, xsltStylesheetPtr style, const std::string &reason)
+{
+    std::string text;
+    if (!Apply(input, style, reason, AppendingTo(text)))
+        text.clear();
     return text;
 }
 
@@ -166,7 +190,7 @@ std::string Transform(xmlDocPtr input, xmlDocPtr styleSource)
     ErrorCapture capture(reason);
     const std::unique_ptr<xsltStylesheet, decltype(&xsltFreeStylesheet)> style(Compile(styleSource, reason),
                                                                              &xsltFreeStylesheet);
-    return Apply(input, style.get(), reason);
+    return ApplyToText(input, style.get(), reason);
 }
 
 } // namespace
@@ -174,6 +198,7 @@ std::string Transform(xmlDocPtr input, xmlDocPtr styleSource)
 void InstallXsltDefaults()
 {
     xsltInit();
+    xsltInitGlobals(); // before any page: what it makes lasts for the process
     xsltSetLoaderFunc(LoadSafely);
     xsltSetDefaultSecurityPrefs(NoWritesNoNetwork());
     xsltSetGenericErrorFunc(nullptr, CollectTransformError);
@@ -215,13 +240,22 @@ std::string XmlDocument::transformAndDiscard(const XmlDocument &stylesheet)
 
 std::string XmlDocument::transformAndDiscard(XslTemplate &stylesheet)
 {
+    std::string text;
+    if (!transformAndDiscard(stylesheet, AppendingTo(text)))
+        text.clear();
+    return text;
+}
+
+bool XmlDocument::transformAndDiscard(XslTemplate &stylesheet,
+                                      const std::function<bool(std::string_view)> &write)
+{
     checked();
     InitXmlLibraries();
     xmlDocPtr input = takeForTransform();
     std::string reason;
     ErrorCapture capture(reason);
     std::lock_guard lock(stylesheet.m_lock);
-    return Apply(input, stylesheet.m_style, reason);
+    return Apply(input, stylesheet.m_style, reason, write);
 }
 
 // ---- compiled templates --------------------------------------------------------------------
@@ -275,6 +309,8 @@ bool XslTemplate::Unchanged() const
 
 std::shared_ptr<XslTemplate> XslTemplate::FromFile(const std::string &path, XmlParseError &error)
 {
+    // A compiled template outlives the page that may be asking for it.
+    const XmlPageHeap::Suspension kept;
     STemplateCache &cache = TemplateCache();
     std::lock_guard lock(cache.lock);
     const auto found = cache.templates.find(path);

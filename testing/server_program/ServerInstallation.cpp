@@ -23,10 +23,10 @@ int Run(std::vector<std::string> argv, const std::string &input = "")
 } // namespace
 
 CServerInstallation::CServerInstallation(const std::string &program, const std::string &client,
-                                         const std::string &sourceDir, const std::string &stateRoot)
+                                         const std::string &sourceDir, const std::string &stateRoot,
+                                         testing_telephony::SAccount account)
     : m_client(client)
 {
-    testing_telephony::SAccount account;
     account.user = kUser;
     account.password = kPassword;
     if (!platform::tls::CCertificateStore::Open("ROOT")->Add(m_certs.Authority())) {

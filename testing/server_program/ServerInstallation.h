@@ -17,9 +17,10 @@ namespace server_process_e2e {
 class CServerInstallation {
 public:
     // `program` and `client`: QX_Vistrel_Enterprise_SP and qx-sp-client; `sourceDir` the
-    // project's sources (the page templates); `stateRoot` the state root in use.
+    // project's sources (the page templates); `stateRoot` the state root in use; `account` what
+    // the simulator holds (its user and password are the installation's own).
     CServerInstallation(const std::string &program, const std::string &client, const std::string &sourceDir,
-                        const std::string &stateRoot);
+                        const std::string &stateRoot, testing_telephony::SAccount account = {});
     // Empty when every step was done, else the step that failed.
     const std::string &Failure() const { return m_failure; }
     testing_telephony::TelephonyServer &Telephony() { return *m_telephony; }

@@ -228,20 +228,23 @@ TEST(QXContactTest, WriteXmlCases)
     fields.SetFullName(u"Ann <Lee>");
     CQXContact badName;
     badName.SetAttribute("a<b", "v");
+    CQXContact wide; // characters of two, three and four bytes in UTF-8, beside an escape
+    wide.SetAttributeBstr("Note", u"Caf\u00e9 \u4e2d & \U0001F600");
     struct Case {
         const char *what;
         CQXContact contact;
-        std::u16string xml;
+        std::string xml;
     };
     const Case cases[] = {
-        {"no attributes", CQXContact(), u""},
-        {"value escaped", escaped, u"<Entry>\n<Note>a &amp; &lt;b&gt;</Note>\n</Entry>"},
+        {"no attributes", CQXContact(), ""},
+        {"value escaped", escaped, "<Entry>\n<Note>a &amp; &lt;b&gt;</Note>\n</Entry>"},
         {"names in byte order; Department from its field", ordered,
-         u"<Entry>\n<DefaultPhone>v</DefaultPhone><Department>D</Department><SpeedDial100>v</SpeedDial100>"
-         u"<SpeedDial8>v</SpeedDial8><alias>v</alias>\n</Entry>"},
+         "<Entry>\n<DefaultPhone>v</DefaultPhone><Department>D</Department><SpeedDial100>v</SpeedDial100>"
+         "<SpeedDial8>v</SpeedDial8><alias>v</alias>\n</Entry>"},
         {"FullName from its field", fields,
-         u"<Entry>\n<BusinessPhone>5550</BusinessPhone><FullName>Ann &lt;Lee&gt;</FullName>\n</Entry>"},
-        {"element name escaped", badName, u"<Entry>\n<a&lt;b>v</a&lt;b>\n</Entry>"},
+         "<Entry>\n<BusinessPhone>5550</BusinessPhone><FullName>Ann &lt;Lee&gt;</FullName>\n</Entry>"},
+        {"element name escaped", badName, "<Entry>\n<a&lt;b>v</a&lt;b>\n</Entry>"},
+        {"value in UTF-8", wide, "<Entry>\n<Note>Caf\xC3\xA9 \xE4\xB8\xAD &amp; \xF0\x9F\x98\x80</Note>\n</Entry>"},
     };
     for (const Case &c : cases) {
         CQXContact contact = c.contact;
@@ -254,18 +257,18 @@ TEST(QXContactTest, WriteXmlIsCachedUntilAnAttributeChanges)
     CQXContact contact;
     contact.SetFullName(u"Ann");
     contact.SetAttribute("FullName", "Ann");
-    EXPECT_EQ(contact.WriteXml(), u"<Entry>\n<FullName>Ann</FullName>\n</Entry>");
+    EXPECT_EQ(contact.WriteXml(), "<Entry>\n<FullName>Ann</FullName>\n</Entry>");
 
     contact.SetFullName(u"Bo"); // a dedicated field alone keeps the cached text
-    EXPECT_EQ(contact.WriteXml(), u"<Entry>\n<FullName>Ann</FullName>\n</Entry>");
+    EXPECT_EQ(contact.WriteXml(), "<Entry>\n<FullName>Ann</FullName>\n</Entry>");
 
     contact.SetAttribute("DefaultPhone", "1");
     EXPECT_EQ(contact.WriteXml(),
-              u"<Entry>\n<DefaultPhone>1</DefaultPhone><FullName>Bo</FullName>\n</Entry>");
+              "<Entry>\n<DefaultPhone>1</DefaultPhone><FullName>Bo</FullName>\n</Entry>");
     contact.SetFullName(u"Cy");
     contact.SetAttributeBstr("DefaultPhone", u"2");
     EXPECT_EQ(contact.WriteXml(),
-              u"<Entry>\n<DefaultPhone>2</DefaultPhone><FullName>Cy</FullName>\n</Entry>");
+              "<Entry>\n<DefaultPhone>2</DefaultPhone><FullName>Cy</FullName>\n</Entry>");
 }
 
 // A directory's contacts and the results copied from them share one record; the text is built
@@ -276,16 +279,16 @@ TEST(QXContactTest, CopiesShareTheXmlBuiltByTheFirstToAskAndAChangedCopyBuildsIt
     source.SetFullName(u"Ann");
     source.SetAttribute("FullName", "Ann");
     source.SetAttribute("DefaultPhone", "5550");
-    const std::u16string expected = u"<Entry>\n<DefaultPhone>5550</DefaultPhone><FullName>Ann</FullName>\n</Entry>";
+    const std::string expected = "<Entry>\n<DefaultPhone>5550</DefaultPhone><FullName>Ann</FullName>\n</Entry>";
 
     std::vector<CQXContact> copies(4, source);
-    std::vector<const std::u16string *> built(copies.size());
+    std::vector<const std::string *> built(copies.size());
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < copies.size(); ++i)
         threads.emplace_back([&, i] { built[i] = &copies[i].WriteXml(); });
     for (std::thread &thread : threads)
         thread.join();
-    for (const std::u16string *text : built) {
+    for (const std::string *text : built) {
         EXPECT_EQ(*text, expected);
         EXPECT_EQ(text, built.front()); // one text for all
     }
@@ -293,7 +296,7 @@ TEST(QXContactTest, CopiesShareTheXmlBuiltByTheFirstToAskAndAChangedCopyBuildsIt
 
     CQXContact changed = copies[0];
     changed.SetAttribute("DefaultPhone", "5551");
-    EXPECT_EQ(changed.WriteXml(), u"<Entry>\n<DefaultPhone>5551</DefaultPhone><FullName>Ann</FullName>\n</Entry>");
+    EXPECT_EQ(changed.WriteXml(), "<Entry>\n<DefaultPhone>5551</DefaultPhone><FullName>Ann</FullName>\n</Entry>");
     EXPECT_EQ(source.WriteXml(), expected);
     EXPECT_EQ(copies[0].WriteXml(), expected);
 }

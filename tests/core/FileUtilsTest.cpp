@@ -3,7 +3,9 @@
 #include "core/Folders.h"
 #include "core/Logger.h"
 #include "core/ResourceLoader.h"
+#include "core/Utils.h"
 #include "platform/win/TextConversion.h"
+#include "platform/xml/XmlDocument.h"
 #include "testing/support/RegistrySeed.h"
 #include "testing/support/StateRootFixture.h"
 
@@ -288,14 +290,91 @@ TEST_F(FileUtilsTest, AChangedTemplateOrIncludedFileTakesEffectInTheNextPage)
 TEST_F(FileUtilsTest, ThePageIsTheOnlyFileAPageLeaves)
 {
     const std::string page = Path("Page.html");
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(StateRootPath()))
+            if (entry.is_regular_file())
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
     for (bool wide : {false, true})
         ASSERT_TRUE(Render(wide, Document("A"), m_template, page, "windows-1252"));
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(StateRootPath()))
-        if (entry.is_regular_file())
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Names.xsl", "Page.html"}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"Names.xsl", "Page.html"}));
+    // A transformation that fails after its page was begun leaves its error page alone.
+    WriteFileText(Path("Failing.xsl"),
+                  R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:template match="/"><html><body><xsl:message terminate="yes">stop</xsl:message></body></html></xsl:template>
+</xsl:stylesheet>)");
+    for (bool wide : {false, true})
+        EXPECT_FALSE(Render(wide, Document("A"), Path("Failing.xsl"), page, "windows-1252"));
+    EXPECT_EQ(files(), (std::vector<std::string>{"Failing.xsl", "Names.xsl", "Page.html"}));
+}
+
+// A page far larger than the pieces the serialiser hands over is adapted to the user as its whole
+// text would be: every replacement found wherever the pieces are cut, each one made once, in turn.
+TEST_F(FileUtilsTest, ALargePageIsAdaptedAsItsWholeTextWouldBe)
+{
+    testing_support::SeedRegistry("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language]\n"
+                                  "\"langExt\"=\"custom\"\n\"rtlSupport\"=dword:00000001\n");
+    WriteFileText(Path("Cells.xsl"),
+                  R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:output method="html" encoding="utf-8"/>
+  <xsl:template match="/"><html><head><title>utf-8</title></head><body><table>
+    <xsl:for-each select="//Entry"><tr><td align="left"><xsl:value-of select="FullName"/>Unavailable</td>
+      <td align="right">Private<xsl:value-of select="FullName"/>utf-8</td></tr></xsl:for-each>
+  </table></body></html></xsl:template>
+</xsl:stylesheet>)");
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<QXGroupDirectory>\n";
+    for (int entry = 0; entry < 3000; ++entry)
+        xml += "<Entry>\n<FullName>" + std::string(entry % 23, 'n') + "</FullName>\n</Entry>\n";
+    xml += "</QXGroupDirectory>\n";
+    XmlDocument data = XmlDocument::Create();
+    ASSERT_TRUE(data.loadXML(xml));
+    XmlDocument style = XmlDocument::Create();
+    ASSERT_TRUE(style.load(Path("Cells.xsl")));
+    std::string expected = data.transformNode(style);
+    const std::pair<std::string, std::string> replacements[] = {
+        {"utf-8", "windows-1255"},
+        {"Unavailable", ResourceLoader::GetString(10078)},
+        {"Private", ResourceLoader::GetString(10133)},
+        {"<html", "<html dir=\"rtl\""},
+        {"align=\"left", "align=\"fix"},
+        {"align=\"right", "align=\"left"},
+        {"align=\"fix", "align=\"right"},
+    };
+    for (const auto &[from, to] : replacements)
+        ReplaceAll(expected, from, to);
+    ASSERT_GT(expected.size(), 100000u);
+    const std::string page = Path("Page.html");
+    ASSERT_TRUE(Render(true, xml, Path("Cells.xsl"), page, "windows-1255"));
+    EXPECT_TRUE(ReadFileText(page) == "\xEF\xBB\xBF" + expected) << "the wide variant's page differs";
+    ASSERT_TRUE(Render(false, xml, Path("Cells.xsl"), page, "windows-1255"));
+    EXPECT_TRUE(ReadFileText(page) ==
+                Utf8ToCodePage(expected, "windows-1255", EUnmappable::CharacterReference))
+        << "the narrow variant's page differs";
+}
+
+// Data held in pieces, cut anywhere (inside a character too), makes the page (or the error page)
+// of the whole text.
+TEST_F(FileUtilsTest, DataInPiecesMakesThePageOfTheWholeText)
+{
+    const std::string documents[] = {Document("Caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80 &amp;#233;"),
+                                     "<QXGroupDirectory><Entry></QXGroupDirectory>"};
+    for (const std::string &document : documents) {
+        const std::string page = Path("Page.html");
+        const bool whole = Render(true, document, m_template, page, "utf-8");
+        const std::string expected = ReadFileText(page);
+        for (std::size_t size : {1, 2, 5, 64}) {
+            SCOPED_TRACE(document + ", pieces of " + std::to_string(size));
+            std::vector<std::string_view> pieces;
+            for (std::size_t at = 0; at < document.size(); at += size)
+                pieces.push_back(std::string_view(document).substr(at, size));
+            std::filesystem::remove(page);
+            EXPECT_EQ(CFileUtils::FormPiecesHTMLPage(pieces, m_template, page, "utf-8"), whole);
+            EXPECT_EQ(ReadFileText(page), expected);
+        }
+    }
 }
 
 TEST_F(FileUtilsTest, ShippedTemplatesShowEveryField)

@@ -1,6 +1,7 @@
 // Per-user files: only their user may read them, whether they are created, reopened or replaced.
 
 #include "platform/files/PrivateFile.h"
+#include "platform/files/PrivateFileWriter.h"
 
 #include "testing/support/StateRootFixture.h"
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include <sys/stat.h>
@@ -147,6 +149,45 @@ TEST_F(PrivateFileTest, WritingPutsAWholeNewPrivateFileInPlaceAndNeverWritesThro
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"elsewhere.txt", "folder", "old.html", "page.html"}));
+}
+
+// Written in pieces of every size around the writer's buffer, the file is their concatenation; the
+// path keeps its old content until the commit, and a writer given up leaves it and nothing else.
+TEST_F(PrivateFileTest, AFileWrittenInPiecesAppearsWholeOnlyWhenCommitted)
+{
+    const std::string path = PathOf("page.html");
+    WriteFileText(path, "the old page");
+    constexpr std::size_t kBuffer = platform::CPrivateFileWriter::kBufferSize;
+    const std::size_t sizes[] = {0, 1, 100, kBuffer - 101, kBuffer, 3, kBuffer + 1, 2 * kBuffer + 7, 5};
+    std::string expected;
+    {
+        platform::CPrivateFileWriter file(path);
+        ASSERT_TRUE(file.Good());
+        char fill = 'a';
+        for (const std::size_t size : sizes) {
+            const std::string piece(size, fill++);
+            EXPECT_TRUE(file.Write(piece));
+            expected += piece;
+            EXPECT_EQ(ReadFileText(path), "the old page");
+        }
+        ASSERT_TRUE(file.Commit());
+    }
+    EXPECT_TRUE(ReadFileText(path) == expected);
+    EXPECT_EQ(ModeOf(path), 0600u);
+
+    {
+        platform::CPrivateFileWriter abandoned(path);
+        EXPECT_TRUE(abandoned.Write(std::string(kBuffer * 2, 'z')));
+    }
+    EXPECT_TRUE(ReadFileText(path) == expected);
+    platform::CPrivateFileWriter missing(PathOf("missing/x.html"));
+    EXPECT_FALSE(missing.Good());
+    EXPECT_FALSE(missing.Write("x"));
+    EXPECT_FALSE(missing.Commit());
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(StateRootPath()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"page.html"});
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 #include "platform/xml/XmlDocument.h"
+#include "platform/xml/XslTemplate.h"
 
 #include "testing/support/StateRootFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -143,4 +148,53 @@ TEST_F(XslTransformTest, TransformingWithoutACopyGivesTheSameTextAndEmptiesTheDo
         own.transformAndDiscard(Stylesheet("<xsl:template match='/'><xsl:value-of select='nosuch(1)'/>"
                                            "</xsl:template>")),
         XmlError);
+}
+
+// The result handed over in pieces as it is serialised is the text a transformation returns; a
+// piece refused ends the serialisation, and a transformation that fails hands over nothing.
+TEST_F(XslTransformTest, TheResultInPiecesIsTheTextAndARefusedPieceEndsIt)
+{
+    std::string data = "<r>";
+    for (int entry = 0; entry < 3000; ++entry)
+        data += "<a n='" + std::to_string(entry) + "'>x &amp; \xE4\xB8\xAD " + std::to_string(entry) + "</a>";
+    data += "</r>";
+    const XmlDocument style = Stylesheet("<xsl:template match='/'><html><body><xsl:for-each select='//a'>"
+                                         "<td align='left'><xsl:value-of select='.'/></td></xsl:for-each>"
+                                         "</body></html></xsl:template>",
+                                         "<xsl:output method='html' encoding='utf-8' indent='yes'/>");
+    XmlParseError error;
+    const std::shared_ptr<XslTemplate> compiled = XslTemplate::FromFile(StateRootPath() + "/page.xsl", error);
+    ASSERT_TRUE(compiled);
+    const std::string whole = Data(data).transformNode(style);
+
+    std::vector<std::string> pieces;
+    XmlDocument streamed = Data(data);
+    EXPECT_TRUE(streamed.transformAndDiscard(*compiled, [&](std::string_view piece) {
+        pieces.emplace_back(piece);
+        return true;
+    }));
+    std::string joined;
+    for (const std::string &piece : pieces)
+        joined += piece;
+    EXPECT_EQ(joined, whole);
+    EXPECT_GT(pieces.size(), 3u) << "a page of " << whole.size() << " bytes is handed over as it is made";
+
+    int offered = 0;
+    XmlDocument refused = Data(data);
+    EXPECT_FALSE(refused.transformAndDiscard(*compiled, [&](std::string_view) { return ++offered < 2; }));
+    EXPECT_EQ(offered, 2) << "nothing is offered after the refused piece";
+
+    Stylesheet("<xsl:template match='/'><html><xsl:message terminate='yes'>stop</xsl:message></html>"
+               "</xsl:template>");
+    const std::shared_ptr<XslTemplate> failing = XslTemplate::FromFile(StateRootPath() + "/page.xsl", error);
+    ASSERT_TRUE(failing);
+    bool written = false;
+    XmlDocument failed = Data(data);
+    EXPECT_THROW(failed.transformAndDiscard(*failing,
+                                            [&](std::string_view) {
+                                                written = true;
+                                                return true;
+                                            }),
+                 XmlError);
+    EXPECT_FALSE(written);
 }
