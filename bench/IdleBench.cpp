@@ -12,17 +12,20 @@
 //    main thread: the keep-alive thread wakes for its period and again when its call returns, the
 //    main thread wakes for the call and again for the server's answer, and the server's window
 //    thread wakes for the call.
-// Each thread that woke is listed with its figures. Run without arguments, or with the window in
-// seconds (the figure is 30):
+// (The add-in's 2-second refresh timer runs on the stand-in's window clock, which stands still
+// unless a test moves it: it never ticks here.)
+// The wake-ups allowed are those of as many ticks as the window can hold (it begins anywhere in a
+// period). Each thread that woke is listed with its figures. Run without arguments (a window of
+// 10 s), or with the window in seconds:
 //   qx-idle-bench [SECONDS]
 
 #include "bench/BenchRun.h"
+#include "bench/EndToEndBench.h"
 #include "bench/ThreadActivity.h"
 #include "hosts/outlook/OutlookFiles.h"
+#include "testing/bus/PrivateBus.h"
 #include "testing/peer_process/PeerProcess.h"
 #include "testing/qxsp_events/EventSink.h"
-#include "testing/server_program/ServerInstallation.h"
-#include "testing/support/LibraryChecks.h"
 #include "testing/support/MessagePump.h"
 
 #include "server_process/contract/IQXSP.h"
@@ -32,8 +35,6 @@
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/LocalServer.h"
 #include "platform/ui/MessageLoop.h"
-
-#include <sdbus-c++/sdbus-c++.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -69,23 +70,6 @@ void Serve(DWORD milliseconds)
         DispatchMessage(&message);
     }
     KillTimer(nullptr, timer);
-}
-
-// The process that serves the server's class on the bus; 0 when none does.
-pid_t ServerPid()
-{
-    try {
-        auto connection = sdbus::createSessionBusConnection();
-        auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
-        std::uint32_t pid = 0;
-        bus->callMethod("GetConnectionUnixProcessID")
-            .onInterface("org.freedesktop.DBus")
-            .withArguments(LocalServerBusName(CLSID_QXSPProxy))
-            .storeResultsTo(pid);
-        return static_cast<pid_t>(pid);
-    } catch (const sdbus::Error &) {
-        return 0;
-    }
 }
 
 // This process as a client of the server: its object and a sink whose events are kept as lines.
@@ -157,13 +141,20 @@ void Watch(const char *phase, std::vector<SWatched> processes, DWORD windowMs)
         const double wakes = total.wakes * per30s;
         std::printf("  %-22s %8.2f ms CPU   goal <= %.0f ms: %s\n", process.name, cpuMs, kGoalCpuMs,
                     cpuMs <= kGoalCpuMs ? "met" : "MISSED");
-        std::printf("  %-22s %8.1f wake-ups  goal <= %.0f (the design's timers): %s\n", "", wakes,
-                    process.allowedWakes, wakes <= process.allowedWakes + 0.5 ? "met" : "MISSED");
+        std::printf("  %-22s %8.1f wake-ups  goal <= %.1f (the design's timers): %s\n", "", wakes,
+                    process.allowedWakes, wakes <= process.allowedWakes + 1e-9 ? "met" : "MISSED");
         for (const auto &[tid, activity] : threads)
             if (activity.wakes > 0)
                 std::printf("    thread %-8d %8.2f ms CPU %8.1f wake-ups\n", static_cast<int>(tid),
                             activity.cpuNs / 1e6 * per30s, activity.wakes * per30s);
     }
+}
+
+// The most ticks of a timer of `periodMs` that a window can hold (one more than fit in it whole,
+// as the window begins anywhere in a period), per 30 s.
+double TicksPer30s(DWORD windowMs, double periodMs)
+{
+    return (static_cast<double>(static_cast<long>(windowMs / periodMs)) + 1) * 30000.0 / windowMs;
 }
 
 DWORD WindowMs(int argc, char **argv)
@@ -181,11 +172,11 @@ int Measure(DWORD windowMs)
     CClient client;
     client.Connect();
     client.LogIn();
-    const pid_t server = ServerPid();
+    const pid_t server = testing_bus::NameOwnerProcessId(LocalServerBusName(CLSID_QXSPProxy));
     if (server == 0)
         throw std::runtime_error("no process serves the server's class");
     Serve(kSettleMs);
-    const double offlineChecks = 30000 / kOfflineCheckMs;
+    const double offlineChecks = TicksPer30s(windowMs, kOfflineCheckMs);
     Watch("server program logged in", {{"server program", server, offlineChecks * kServerWakesPerOfflineCheck, {}}},
           windowMs);
 
@@ -194,7 +185,7 @@ int Measure(DWORD windowMs)
     if (!outlook.WaitForLine("running"))
         throw std::runtime_error("the Outlook stand-in did not start");
     Serve(kSettleMs);
-    const double pings = 30000 / kKeepAliveMs;
+    const double pings = TicksPer30s(windowMs, kKeepAliveMs);
     Watch("Outlook stand-in with the add-in connected to the server",
           {{"Outlook stand-in", outlook.Pid(), pings * kOutlookWakesPerKeepAlive, {}},
            {"server program", server,
@@ -221,15 +212,8 @@ int main(int argc, char **argv)
     bench_run::CStateRoot root("qx-idle-bench");
     if (!root.Ready())
         return 1;
-    server_process_e2e::CServerInstallation installation(QX_SP_PROGRAM, QX_SP_CLIENT, QX_SOURCE_DIR,
-                                                         std::getenv("QX_STATE_ROOT"));
-    if (!installation.Failure().empty()) {
-        std::fprintf(stderr, "%s\n", installation.Failure().c_str());
+    const auto installation = bench_e2e::InstallServerProgram(QX_OUTLOOK_ADDIN_LIBRARY);
+    if (!installation)
         return 1;
-    }
-    if (testing_support::CallLibraryExport(QX_OUTLOOK_ADDIN_LIBRARY, "DllRegisterServer") != S_OK) {
-        std::fprintf(stderr, "cannot register %s\n", QX_OUTLOOK_ADDIN_LIBRARY);
-        return 1;
-    }
     return bench_run::RunMeasure([&] { return Measure(windowMs); });
 }
