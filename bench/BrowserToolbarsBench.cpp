@@ -171,9 +171,11 @@ int Measure()
     std::printf("%-60s %9ld bytes of heap, %6ld KiB resident\n",
                 "host's growth after 20 windows with both toolbars closed", bars.heapGrowth,
                 bars.residentGrowth);
-    std::printf("%-60s %9.2f ms   (the floor)\n",
-                (std::to_string(services.roundTrips) + " GetFeatureAvailability round trips (a window's calls)").c_str(),
-                services.msPerRoundTrips);
+    std::printf(
+        "%-60s %9.2f ms   (the floor)\n",
+        (std::to_string(services.roundTrips) + " GetFeatureAvailability round trips (a window's calls)")
+            .c_str(),
+        services.msPerRoundTrips);
     std::printf("%-60s %9.2f ms   %6.2f x floor\n",
                 "window with both toolbars, opened until services is built", services.msPerWindow,
                 services.msPerWindow / services.msPerRoundTrips);

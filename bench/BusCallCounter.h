@@ -2,8 +2,9 @@
 // The cross-process calls of a benchmark's operation, counted where they cross: a monitor of the
 // run's private session bus (as `busctl monitor` is one) counts every method call between the
 // server's connection and its peers: the clients' calls and reference releases, and the server's
-// events to its clients. A client's figure and its floor are then compared at the same number of hops: the floor
-// is given as many more plain round trips as the client's path made calls beyond the floor's.
+// events to its clients. A client's figure and its floor are then compared at the same number of
+// hops: the floor is given as many more plain round trips as the client's path made calls beyond
+// the floor's.
 //
 // The monitor reads on a thread of its own. Calls() asks the bus itself for its id from a
 // connection of its own and returns once the monitor has seen that question: the calls that reached
@@ -35,8 +36,9 @@ public:
             throw std::runtime_error("the bus counter cannot reach the session bus");
         const char *owner = nullptr;
         sd_bus_message *reply = nullptr;
-        if (sd_bus_call_method(m_query, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                               "GetNameOwner", nullptr, &reply, "s", busName.c_str()) < 0 ||
+        if (sd_bus_call_method(m_query, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus", "GetNameOwner", nullptr, &reply, "s",
+                               busName.c_str()) < 0 ||
             sd_bus_message_read(reply, "s", &owner) < 0)
             throw std::runtime_error("nobody owns " + busName);
         m_server = owner;
@@ -54,8 +56,9 @@ public:
         const std::string from = "type='method_call',sender='" + m_server + "'";
         const std::string marks = "type='method_call',sender='" + m_self + "',member='GetId'";
         sd_bus_message *become = nullptr;
-        if (sd_bus_message_new_method_call(m_monitor, &become, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                           "org.freedesktop.DBus.Monitoring", "BecomeMonitor") < 0 ||
+        if (sd_bus_message_new_method_call(m_monitor, &become, "org.freedesktop.DBus",
+                                           "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring",
+                                           "BecomeMonitor") < 0 ||
             sd_bus_message_append(become, "asu", 3, to.c_str(), from.c_str(), marks.c_str(), 0u) < 0 ||
             sd_bus_call(m_monitor, become, 0, nullptr, nullptr) < 0)
             throw std::runtime_error("the bus counter cannot become a monitor");
@@ -79,8 +82,8 @@ public:
     long Calls()
     {
         sd_bus_message *reply = nullptr;
-        if (sd_bus_call_method(m_query, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                               "GetId", nullptr, &reply, "") < 0)
+        if (sd_bus_call_method(m_query, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus", "GetId", nullptr, &reply, "") < 0)
             throw std::runtime_error("the bus did not answer the counter");
         sd_bus_message_unref(reply);
         std::unique_lock lock(m_lock);

@@ -34,9 +34,9 @@
 #include "server_process/contract/QX_Vst_Ent_SPLib.h"
 
 #include "platform/com/CoApi.h"
-#include "platform/com/LocalServer.h"
 #include "platform/com/ComBSTR.h"
 #include "platform/com/ConnectionPoint.h"
+#include "platform/com/LocalServer.h"
 #include "platform/ui/ComboBoxEx.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ToolBar.h"
@@ -110,24 +110,29 @@ public:
         const double roundTripMs = bench_e2e::PlainRoundTripMs(m_raw.Server());
         m_counter = nullptr;
         const double dialFloor = bench_e2e::FloorMs(Median(rawDial), m_dialHops, m_rawDialHops, roundTripMs);
-        const double rulesFloor = bench_e2e::FloorMs(Median(rawRules), m_rulesHops, m_rawRulesHops, roundTripMs);
-        std::printf("click to dial, Enter to the call in both windows' lines boxes: %.2f ms median, %.1f calls to "
-                    "and from the server\n",
-                    Median(dial), m_dialHops.PerOperation());
-        std::printf("  floor, raw DialNumber to TelephonyAddCall (%.2f ms, %.1f calls) and %.1f round trips of %.2f "
-                    "ms: %.2f ms; ratio %.2f\n",
-                    Median(rawDial), m_rawDialHops.PerOperation(),
-                    std::max(m_dialHops.PerOperation() - m_rawDialHops.PerOperation(), 0.0), roundTripMs, dialFloor,
-                    Median(dial) / dialFloor);
-        std::printf("one call event to the rules done in both windows (HoldCall to the hold button): %.2f ms median, "
-                    "%zu server round trips per window for the hold's events (update and control information), "
-                    "%.1f calls to and from the server\n",
-                    Median(rules), roundTrips, m_rulesHops.PerOperation());
-        std::printf("  floor, raw HoldCall to TelephonyUpdateCall (%.2f ms, %.1f calls) and %.1f round trips of %.2f "
-                    "ms: %.2f ms; ratio %.2f\n",
-                    Median(rawRules), m_rawRulesHops.PerOperation(),
-                    std::max(m_rulesHops.PerOperation() - m_rawRulesHops.PerOperation(), 0.0), roundTripMs,
-                    rulesFloor, Median(rules) / rulesFloor);
+        const double rulesFloor =
+            bench_e2e::FloorMs(Median(rawRules), m_rulesHops, m_rawRulesHops, roundTripMs);
+        std::printf(
+            "click to dial, Enter to the call in both windows' lines boxes: %.2f ms median, %.1f calls to "
+            "and from the server\n",
+            Median(dial), m_dialHops.PerOperation());
+        std::printf(
+            "  floor, raw DialNumber to TelephonyAddCall (%.2f ms, %.1f calls) and %.1f round trips of %.2f "
+            "ms: %.2f ms; ratio %.2f\n",
+            Median(rawDial), m_rawDialHops.PerOperation(),
+            std::max(m_dialHops.PerOperation() - m_rawDialHops.PerOperation(), 0.0), roundTripMs, dialFloor,
+            Median(dial) / dialFloor);
+        std::printf(
+            "one call event to the rules done in both windows (HoldCall to the hold button): %.2f ms median, "
+            "%zu server round trips per window for the hold's events (update and control information), "
+            "%.1f calls to and from the server\n",
+            Median(rules), roundTrips, m_rulesHops.PerOperation());
+        std::printf(
+            "  floor, raw HoldCall to TelephonyUpdateCall (%.2f ms, %.1f calls) and %.1f round trips of %.2f "
+            "ms: %.2f ms; ratio %.2f\n",
+            Median(rawRules), m_rawRulesHops.PerOperation(),
+            std::max(m_rulesHops.PerOperation() - m_rawRulesHops.PerOperation(), 0.0), roundTripMs,
+            rulesFloor, Median(rules) / rulesFloor);
         std::printf("browser host resident with two windows logged in: %ld KiB (%ld KiB before the first window; "
                     "%+ld KiB)\n",
                     residentLoggedIn, residentBefore, residentLoggedIn - residentBefore);

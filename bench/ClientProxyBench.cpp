@@ -10,8 +10,8 @@
 
 #include "bench/BenchRun.h"
 #include "bench/BusCallCounter.h"
-#include "bench/FakeServerBench.h"
 #include "bench/CountingEventSink.h"
+#include "bench/FakeServerBench.h"
 #include "bench/ProcessMemory.h"
 #include "ie_toolbars/common/QXTBProxy.h"
 #include "outlook_addin/QXTBProxy2.h"
@@ -26,8 +26,8 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <stdexcept>
 #include <malloc.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 

@@ -23,8 +23,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -35,7 +35,8 @@ namespace bench_e2e {
 // The server program installed for the run (ServerInstallation.h) under the run's state root, and
 // `library` registered by its own export when one is named; null, said on stderr, when a step
 // failed.
-inline std::unique_ptr<server_process_e2e::CServerInstallation> InstallServerProgram(const char *library = nullptr)
+inline std::unique_ptr<server_process_e2e::CServerInstallation>
+InstallServerProgram(const char *library = nullptr)
 {
     auto installation = std::make_unique<server_process_e2e::CServerInstallation>(
         QX_SP_PROGRAM, QX_SP_CLIENT, QX_SOURCE_DIR, std::getenv("QX_STATE_ROOT"));

@@ -6,14 +6,14 @@
 // IQXSP calls, DialNumber until a raw sink has had TelephonyAddCall, and GetCurrentCalls as an
 // array of records, each with a plain round trip more for each call to or from the fake that the
 // library's path made beyond the raw one (counted on the bus, BusCallCounter.h); each time is the
-// median of 1000 calls, in rounds that alternate with the floor's. Then the resident size of the process once the library is loaded and its Initialize
-// has made the object, beside the size before the load (the floor). No goal is set. Run it
-// without arguments.
+// median of 1000 calls, in rounds that alternate with the floor's. Then the resident size of the process once
+// the library is loaded and its Initialize has made the object, beside the size before the load (the floor).
+// No goal is set. Run it without arguments.
 
 #include "bench/BenchRun.h"
 #include "bench/BusCallCounter.h"
-#include "bench/FakeServerBench.h"
 #include "bench/CountingEventSink.h"
+#include "bench/FakeServerBench.h"
 #include "bench/ProcessMemory.h"
 #include "hosts/firefox/ExtensionThread.h"
 #include "hosts/firefox/FirefoxLibrary.h"
@@ -147,8 +147,9 @@ void MeasureRaw(STimes &times, CExtensionThread &thread, testing_fake_sp::CFakeS
         throw std::runtime_error("the raw sink was not advised");
 
     CComBSTR number("5551234");
-    CountingHops(times.dialHops,
-                 [&] { TimeDials(times.dial, thread, control, sink->count, [&] { raw->DialNumber(number); }); });
+    CountingHops(times.dialHops, [&] {
+        TimeDials(times.dial, thread, control, sink->count, [&] { raw->DialNumber(number); });
+    });
     CountingHops(times.currentCallsHops, [&] {
         TimeCalls(times.currentCalls, [&] {
             SAFEARRAY *calls = nullptr;
@@ -251,7 +252,8 @@ int Measure()
                 MeasureRaw(raw, thread, control);
             }
             loaded.Unload();
-            roundTripUs = bench_fake_sp::RoundTripsMs(control, kRoundTrips, keSPFAIESearch) * 1000 / kRoundTrips;
+            roundTripUs =
+                bench_fake_sp::RoundTripsMs(control, kRoundTrips, keSPFAIESearch) * 1000 / kRoundTrips;
             g_counter = nullptr;
         });
     }
@@ -265,14 +267,16 @@ int Measure()
         const double libraryHops = perCall(hops, times.size() + kRounds);
         const double floorUs = MedianMicroseconds(floor) + std::max(libraryHops - rawHops, 0.0) * roundTripUs;
         const double us = MedianMicroseconds(times);
-        std::printf("%-64s %9.1f us   %5.2f x floor (%.1f us; %.2f calls to and from the fake, the raw %.2f)\n",
-                    what, us, us / floorUs, floorUs, libraryHops, rawHops);
+        std::printf(
+            "%-64s %9.1f us   %5.2f x floor (%.1f us; %.2f calls to and from the fake, the raw %.2f)\n", what,
+            us, us / floorUs, floorUs, libraryHops, rawHops);
     };
     std::printf("Medians of %d calls in %d rounds; the floors: the raw IQXSP calls (DialNumber until a raw\n"
                 "sink has had TelephonyAddCall; GetCurrentCalls as records), in rounds between them, with a\n"
                 "plain round trip (%.1f us) for each call more that the library's path made.\n",
                 kRounds * kRoundTrips, kRounds, roundTripUs);
-    print("DialNumber export until the callback's -AddCall", raw.dial, library.dial, raw.dialHops, library.dialHops);
+    print("DialNumber export until the callback's -AddCall", raw.dial, library.dial, raw.dialHops,
+          library.dialHops);
     print("GetCurrentCalls export of 10 calls as text", raw.currentCalls, library.currentCalls,
           raw.currentCallsHops, library.currentCallsHops);
     std::printf("%-64s %9ld KiB  %5.2f x floor (%ld KiB before the load) +%ld KiB\n",

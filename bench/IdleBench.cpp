@@ -93,7 +93,8 @@ public:
     void LogIn()
     {
         m_server->Login();
-        if (!testing_support::PumpMessagesUntil([&] { return Heard("OnSessionStateChanged 2"); }, kPatienceMs))
+        if (!testing_support::PumpMessagesUntil([&] { return Heard("OnSessionStateChanged 2"); },
+                                                kPatienceMs))
             throw std::runtime_error("the server did not log in");
     }
     void Release()
@@ -177,8 +178,8 @@ int Measure(DWORD windowMs)
         throw std::runtime_error("no process serves the server's class");
     Serve(kSettleMs);
     const double offlineChecks = TicksPer30s(windowMs, kOfflineCheckMs);
-    Watch("server program logged in", {{"server program", server, offlineChecks * kServerWakesPerOfflineCheck, {}}},
-          windowMs);
+    Watch("server program logged in",
+          {{"server program", server, offlineChecks * kServerWakesPerOfflineCheck, {}}}, windowMs);
 
     outlook_host::Files().SetSwitches({"version=14.0.4760.1000"});
     qxsp_test::CPeerProcess outlook({QX_OUTLOOK_HOST, "run"});
@@ -188,8 +189,10 @@ int Measure(DWORD windowMs)
     const double pings = TicksPer30s(windowMs, kKeepAliveMs);
     Watch("Outlook stand-in with the add-in connected to the server",
           {{"Outlook stand-in", outlook.Pid(), pings * kOutlookWakesPerKeepAlive, {}},
-           {"server program", server,
-            offlineChecks * kServerWakesPerOfflineCheck + pings * kServerWakesPerKeepAlive, {}}},
+           {"server program",
+            server,
+            offlineChecks * kServerWakesPerOfflineCheck + pings * kServerWakesPerKeepAlive,
+            {}}},
           windowMs);
     outlook.Send("quit");
     if (outlook.WaitServingMessages() != 0)

@@ -26,9 +26,9 @@
 #include "tests/outlook_addin/addin/BarControls.h"
 
 #include "platform/com/CoApi.h"
-#include "platform/com/LocalServer.h"
 #include "platform/com/ComBSTR.h"
 #include "platform/com/ConnectionPoint.h"
+#include "platform/com/LocalServer.h"
 
 #include <cstdio>
 #include <memory>
@@ -84,18 +84,20 @@ public:
         }
         const double roundTripMs = bench_e2e::PlainRoundTripMs(m_raw.Server());
         m_counter = nullptr;
-        const auto print = [&](const char *what, const std::vector<double> &times, const bench_e2e::SHops &hops,
-                               const char *floorWhat, const std::vector<double> &raw, const bench_e2e::SHops &rawHops) {
+        const auto print = [&](const char *what, const std::vector<double> &times,
+                               const bench_e2e::SHops &hops, const char *floorWhat,
+                               const std::vector<double> &raw, const bench_e2e::SHops &rawHops) {
             const double floor = bench_e2e::FloorMs(Median(raw), hops, rawHops, roundTripMs);
             std::printf("%s: %.2f ms median, %.1f calls to and from the server\n", what, Median(times),
                         hops.PerOperation());
-            std::printf("  floor, %s (%.2f ms, %.1f calls) and %.1f round trips of %.2f ms: %.2f ms; ratio %.2f\n",
-                        floorWhat, Median(raw), rawHops.PerOperation(),
-                        std::max(hops.PerOperation() - rawHops.PerOperation(), 0.0), roundTripMs, floor,
-                        Median(times) / floor);
+            std::printf(
+                "  floor, %s (%.2f ms, %.1f calls) and %.1f round trips of %.2f ms: %.2f ms; ratio %.2f\n",
+                floorWhat, Median(raw), rawHops.PerOperation(),
+                std::max(hops.PerOperation() - rawHops.PerOperation(), 0.0), roundTripMs, floor,
+                Median(times) / floor);
         };
-        print("phone box to the simulator's dial", toDial, m_toDialHops, "raw DialNumber to the simulator's dial",
-              rawToDial, m_rawToDialHops);
+        print("phone box to the simulator's dial", toDial, m_toDialHops,
+              "raw DialNumber to the simulator's dial", rawToDial, m_rawToDialHops);
         print("phone box to the call's item in the lines drop-down", toItem, m_toItemHops,
               "raw DialNumber to TelephonyAddCall", rawToEvent, m_rawToEventHops);
         std::printf("host resident with the add-in's bars logged in: %ld KiB (%ld KiB before Outlook started; "

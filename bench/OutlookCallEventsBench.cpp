@@ -94,8 +94,9 @@ int Measure()
         const std::string label = "call event with " + std::to_string(listed[i]) + " call" +
                                   (listed[i] == 1 ? "" : "s") + " listed";
         const double floorMs = runs[i].hopsPerEvent * roundTripMs;
-        std::printf("  %-54s %9.3f ms   (the floor: %.2f round trips, the event's calls to and from the fake)\n",
-                    "floor", floorMs, runs[i].hopsPerEvent);
+        std::printf(
+            "  %-54s %9.3f ms   (the floor: %.2f round trips, the event's calls to and from the fake)\n",
+            "floor", floorMs, runs[i].hopsPerEvent);
         std::printf("%-56s %9.3f ms   %6.2f x floor   %5.2f server calls per event\n", label.c_str(),
                     runs[i].msPerEvent, runs[i].msPerEvent / floorMs, runs[i].callsPerEvent);
     }

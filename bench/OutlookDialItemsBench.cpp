@@ -189,11 +189,13 @@ int Measure()
         host.Quit();
     }
     testing_support::CallLibraryExport(QX_OUTLOOK_ADDIN_LIBRARY, "DllUnregisterServer");
-    const double serverRoundTripMs = bench_fake_sp::RoundTripsMs(control, kUpdates, keSPFAOLSearch) / kUpdates;
+    const double serverRoundTripMs =
+        bench_fake_sp::RoundTripsMs(control, kUpdates, keSPFAOLSearch) / kUpdates;
     const double updateFloor = roundTripMs + updateHops * serverRoundTripMs;
     const double selectionFloor = roundTripMs + selectionHops * serverRoundTripMs;
 
-    std::printf("%-64s %9.4f ms\n", "SendMessageTimeoutA round trip to the preview pane's view thread", roundTripMs);
+    std::printf("%-64s %9.4f ms\n", "SendMessageTimeoutA round trip to the preview pane's view thread",
+                roundTripMs);
     std::printf("%-64s %9.4f ms   %6.2f x floor (%.4f ms: the view round trip and %.2f calls to and from "
                 "the server)\n",
                 "OnUpdate with the preview pane showing a selected text", updateMs, updateMs / updateFloor,

@@ -13,7 +13,8 @@ constexpr UINT kAnswerMilliseconds = 1000;
 
 COleAccLibrary::COleAccLibrary()
     : m_module(LoadLibraryA("OLEACC.DLL")),
-      m_fromLresult(m_module ? GetProcAddressAs<ObjectFromLresultFunction>(m_module, "ObjectFromLresult") : nullptr),
+      m_fromLresult(m_module ? GetProcAddressAs<ObjectFromLresultFunction>(m_module, "ObjectFromLresult")
+                             : nullptr),
       m_getObject(RegisterWindowMessage("WM_HTML_GETOBJECT"))
 {
 }

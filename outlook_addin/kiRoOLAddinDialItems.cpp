@@ -199,7 +199,8 @@ HRESULT CkiRoOLAddin::OnUpdateCommandBars()
             if (const CComPtr<_Explorer> shown = Query<_Explorer>(explorer);
                 shown && shown->IsPaneVisible(olPreview) && m_spCmdBars) {
                 if (!m_spExplorerContextMenu)
-                    m_spExplorerContextMenu = FindToolbar(m_spCmdBars, _bstr_t(kContextMenu), kUpdateCommandBars);
+                    m_spExplorerContextMenu =
+                        FindToolbar(m_spCmdBars, _bstr_t(kContextMenu), kUpdateCommandBars);
                 if (m_spExplorerContextMenu)
                     UpdateDialItem(SDialItemKind::PreviewPane(), m_spExplorerContextMenu);
             }
@@ -211,8 +212,9 @@ HRESULT CkiRoOLAddin::OnUpdateCommandBars()
 // keeps it; any other inspector's is looked for each time. Raises _com_error.
 CComPtr<CommandBar> CkiRoOLAddin::InspectorContextMenu(_Inspector *inspector)
 {
-    const auto served = std::find_if(m_mailInspectors.begin(), m_mailInspectors.end(),
-                                     [&](const auto &record) { return SameObject(record->inspector, inspector); });
+    const auto served =
+        std::find_if(m_mailInspectors.begin(), m_mailInspectors.end(),
+                     [&](const auto &record) { return SameObject(record->inspector, inspector); });
     if (served == m_mailInspectors.end()) {
         const CComPtr<CommandBars> bars = CommandBarsOf(inspector);
         return bars ? FindToolbar(bars, _bstr_t(kContextMenu), kUpdateCommandBars) : nullptr;

@@ -77,7 +77,8 @@ const std::vector<std::string> &CStandInFiles::CurrentSwitches() const
     }
     std::string text;
     char buffer[4096];
-    for (ssize_t got; (got = ::pread(m_readFile, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0;)
+    for (ssize_t got;
+         (got = ::pread(m_readFile, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0;)
         text.append(buffer, static_cast<std::size_t>(got));
     std::istringstream lines(text);
     m_lines = Lines(lines);

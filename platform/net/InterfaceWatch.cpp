@@ -9,7 +9,10 @@
 
 namespace platform {
 
-CInterfaceWatch::CInterfaceWatch(int changes, Listing listing) : m_changes(changes), m_listing(std::move(listing)) {}
+CInterfaceWatch::CInterfaceWatch(int changes, Listing listing)
+    : m_changes(changes), m_listing(std::move(listing))
+{
+}
 
 CInterfaceWatch::~CInterfaceWatch()
 {

@@ -28,7 +28,8 @@ bool AnyInterfaceOfThisComputerAlive()
 // One per process, never destroyed: a check may run while the process exits.
 CInterfaceWatch &InterfacesOfThisComputer()
 {
-    static auto *watch = new CInterfaceWatch(CInterfaceWatch::OpenRoutingChanges(), &AnyInterfaceOfThisComputerAlive);
+    static auto *watch =
+        new CInterfaceWatch(CInterfaceWatch::OpenRoutingChanges(), &AnyInterfaceOfThisComputerAlive);
     return *watch;
 }
 

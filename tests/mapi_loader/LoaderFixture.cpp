@@ -9,7 +9,6 @@
 #include "testing/support/MessagePump.h"
 #include "testing/support/RunProgram.h"
 
-
 #include <cstdlib>
 #include <signal.h>
 #include <sstream>

@@ -20,7 +20,7 @@ using Lines = std::vector<std::string>;
 
 class StandInFilesTest : public testing_support::StateRootTest {
 protected:
-    standin::CStandInFiles m_test{"host"};  // the test's side
+    standin::CStandInFiles m_test{"host"};    // the test's side
     standin::CStandInFiles m_standIn{"host"}; // the stand-in's side
 };
 

@@ -123,7 +123,9 @@ TEST(ApartmentTest, ACallerWaitsForACallInTheProcessWithoutReadingTheBus)
         return CApartment::kHookCannotWait;
     });
     CComPtr<ITestObject> proxy, peer;
-    ASSERT_EQ(Git()->GetInterfaceFromGlobal(owner.Cookie(), ITestObject::Iid, reinterpret_cast<void **>(&proxy)), S_OK);
+    ASSERT_EQ(
+        Git()->GetInterfaceFromGlobal(owner.Cookie(), ITestObject::Iid, reinterpret_cast<void **>(&proxy)),
+        S_OK);
     ASSERT_EQ(CreateTestObject(ITestObject::Iid, reinterpret_cast<void **>(&peer)), S_OK);
     BSTR answer = nullptr;
     EXPECT_EQ(proxy->Relay(peer, &answer), S_OK);
