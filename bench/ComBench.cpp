@@ -13,6 +13,7 @@
 
 #include "bench/PlainBus.h"
 #include "testing/bus/PrivateBus.h"
+#include "tests/platform/com/support/SinkClient.h"
 #include "tests/platform/com/support/TestInterface.h"
 
 #include "platform/com/Apartment.h"
@@ -37,7 +38,6 @@ constexpr int kRounds = 15;
 constexpr int kRoundTrips = 150; // per round
 constexpr int kEvents = 40;      // per round
 constexpr int kClientCounts[] = {1, 3, 10};
-constexpr const char *kStopText = "stop";
 
 using plain_bus::Clock;
 using plain_bus::MicrosecondsPer;
@@ -73,54 +73,6 @@ std::pair<double, double> Alternate(const std::function<double()> &floor, const 
         measures.push_back(measure());
     }
     return {Median(floors), Median(measures)};
-}
-
-// A client's sink: ends the client's message loop at the event "stop".
-class CSink final : public CComObjectRoot<IDispatch> {
-public:
-    HRESULT QueryInterface(REFIID riid, void **object) override
-    {
-        if (riid != DIID_ITestEvents && riid != IID_IDispatch && riid != IID_IUnknown) {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        *object = static_cast<IDispatch *>(this);
-        AddRef();
-        return S_OK;
-    }
-    HRESULT GetTypeInfoCount(UINT *count) override
-    {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *params, VARIANT *, EXCEPINFO *, UINT *) override
-    {
-        if (params && params->cArgs == 1 && params->rgvarg[0].vt == VT_BSTR &&
-            BstrToUtf8(params->rgvarg[0].bstrVal) == kStopText)
-            PostQuitMessage(0);
-        return S_OK;
-    }
-};
-
-// A client process: advises its sink on the shared object and serves its messages until "stop".
-int SinkClient()
-{
-    CComPtr<ITestObject> object;
-    if (FAILED(CoCreateInstance(CLSID_TestLocalObject, nullptr, CLSCTX_LOCAL_SERVER, ITestObject::Iid,
-                                reinterpret_cast<void **>(&object))))
-        return 1;
-    CComPtr<CSink> sink(new CSink);
-    sink->Release();
-    DWORD cookie = 0;
-    if (FAILED(AtlAdvise(object, sink.p(), DIID_ITestEvents, &cookie)))
-        return 1;
-    std::printf("ready\n");
-    std::fflush(stdout);
-    RunMessageLoop();
-    AtlUnadvise(object, DIID_ITestEvents, cookie);
-    return 0;
 }
 
 bool Fire(ITestObject *object, const char *text)
@@ -206,7 +158,7 @@ int EventsOnly(bool com, int count)
     for (int i = 0; i < count; ++i)
         fired = Fire(object, "event") && fired;
     const double micros = MicrosecondsPer(start, count);
-    fired = Fire(object, kStopText) && client.Wait() == 0 && fired;
+    fired = Fire(object, kSinkClientStopText) && client.Wait() == 0 && fired;
     std::printf("%d events to one client, %.1f us each\n", count, micros);
     object.Release();
     std::filesystem::remove_all(root);
@@ -259,7 +211,7 @@ int Measure()
         ReportFloor("plain call + " + std::to_string(count) + (count == 1 ? " parallel plain call" : " parallel plain calls"), floor);
         ReportRatio("event fanned out to " + clientsText, fanOut, floor, kFanOutGoal);
     }
-    fired = Fire(object, kStopText) && fired;
+    fired = Fire(object, kSinkClientStopText) && fired;
     for (auto &client : clients)
         fired = client->Wait() == 0 && fired;
     object.Release();
@@ -287,7 +239,7 @@ int main(int argc, char **argv)
         else if (argc > 2 && (std::strcmp(argv[1], "-Events") == 0 || std::strcmp(argv[1], "-PlainEvents") == 0))
             result = EventsOnly(std::strcmp(argv[1], "-Events") == 0, std::max(1, std::atoi(argv[2])));
         else
-            result = argc > 1 && std::strcmp(argv[1], "-SinkClient") == 0 ? SinkClient() : Measure();
+            result = argc > 1 && std::strcmp(argv[1], "-SinkClient") == 0 ? RunSinkClient() : Measure();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
     }

@@ -1,24 +1,24 @@
-// The time the Outlook contacts directory takes to load contacts from a MAPI contact loader, a
-// local server in another process: one event per contact crosses the bus (the contact's ten texts
-// travel with it, so the directory's query for its interface and its ten reads stay in process).
-// First the loader stand-in with 1,000 contacts (the median of three loads), then the real loader
-// program scanning the stand-in MAPI library registered as the mail client, with 1,000 and 10,000
-// contacts (one load each), each in a fresh loader process whose peak resident memory is given (it
-// must not grow with the count). The floor is one COM round trip to the same server; the figure
-// per contact is given as a multiple of it. The goals, for the 10,000 contacts of the real loader:
-// at most 5 s, and at most twice as long as the same number of plain sdbus-c++ round trips
-// (bench/PlainBus.h) as the load makes, measured in the same run.
+// The time the Outlook contacts directory takes to load the user's contacts through the real MAPI
+// contact loader program, which scans the stand-in MAPI library registered as the mail client and
+// fires one event per contact across the bus to the directory, and the memory this takes on both
+// sides. Each goal is printed beside its figure and its floor:
+//   - 10,000 contacts load in at most 5 s (the median of three loads), 100,000 in at most 50 s;
+//   - the memory of the loader's process and of the directory grows linearly with the contacts:
+//     what a contact costs at 100,000 is at most 1.25 times what it costs at 10,000.
 //
-// Where the real loader's memory goes, from one more load of each count in a fresh process through
-// a sink of this bench that reads the ten properties as the directory does: the loader's resident
-// memory before the load, at its first event and at its last (read while the loader waits for the
-// sink). By the first event the MAPI library (loaded into the loader's process) holds its store and
-// the contents table's rows, which are read in one QueryRows; what grows after it is what the loader
-// and the COM layer keep per contact, which must stay flat.
+// The floor does the same work with plain libraries: a plain loader process (this program in
+// another mode) reads the same contacts through the same MAPI library the same way (its default
+// contact folder, all rows in one QueryRows, the ten texts of each row) and sends each contact as
+// one plain sdbus-c++ method call with its ten texts to a plain sink in this process, which keeps
+// them; as many calls are under way at once as the loader keeps events under way. Each count gets
+// a fresh loader process on both sides (the real one held from before its first load), so both
+// start from the same heap state; the floor's load runs right after the product's.
 //
-// For counting what a contact costs (system calls, wake-ups) under a tracer, which a loaded machine
-// does not distort: `qx-outlook-load-bench -Load N` makes one load of N contacts through the real
-// loader program only.
+// The CPU time of the loader's process and of this process per contact is given too: on a shared
+// machine it moves less than the times do.
+//
+// For counting what a contact costs under a tracer: `qx-outlook-load-bench -Load N` makes one load
+// of N contacts through the real loader program only.
 
 #include "bench/PlainBus.h"
 #include "bench/ProcessMemory.h"
@@ -29,47 +29,63 @@
 #include "mapi_loader/MapiContactScan.h"
 #include "mapi_loader/MapiLibrary.h"
 #include "mapi_loader/MapiRowSet.h"
+#include "mapi_loader/Proxy_IQXMapiContactLoaderEvents.h"
 
 #include "platform/com/CoApi.h"
-#include "platform/com/ConnectionPoint.h"
-#include "platform/com/Dispatch.h"
 #include "platform/com/LocalServer.h"
+#include "platform/win/TextConversion.h"
 #include "testing/bus/PrivateBus.h"
-#include "testing/mapi_loader/OutlookContactValues.h"
 #include "testing/mapi_loader/OutlookStandIns.h"
 #include "testing/mapi_provider/ProviderLibrary.h"
 
+#include <sdbus-c++/sdbus-c++.h>
+
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace bench_memory;
-using Clock = std::chrono::steady_clock;
-constexpr int kContacts = 1000;
-constexpr int kRoundTrips = 2000;
-constexpr int kLoads = 3;
-// The round trips of one contact: its event. (Without the carried texts it was twelve: the event,
-// the query for the contact's interface and ten property reads.)
-constexpr int kRoundTripsPerContact = 1;
-constexpr double kLoadGoalMs = 5000;
-constexpr double kFloorGoal = 2.0;
+using plain_bus::Clock;
+using Texts = std::array<std::string, 10>;
 
-double Microseconds(Clock::time_point start)
+constexpr int kTenThousand = 10000;
+constexpr int kHundredThousand = 100000;
+constexpr int kLoadsOfTenThousand = 3;
+constexpr double kTenThousandGoalMs = 5000;
+constexpr double kHundredThousandGoalMs = 50000;
+// What a contact may cost at 100,000 against 10,000 for memory to count as linear.
+constexpr double kLinearGoal = 1.25;
+// The contact events the plain loader keeps under way at once: as many as the loader does.
+constexpr int kPlainInFlight = static_cast<int>(CProxy_IQXMapiContactLoaderEvents::kEventsUnderWay);
+
+constexpr const char *kPlainLoaderName = "org.qx.bench.PlainContactLoader";
+constexpr const char *kPlainSinkName = "org.qx.bench.PlainContactSink";
+constexpr const char *kPlainInterface = "org.qx.Bench";
+
+double Milliseconds(Clock::time_point start)
 {
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 double Median(std::vector<double> values)
@@ -78,50 +94,36 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// One load to its end: an empty search starts it, a search that matches nothing waits for it.
-double TimeOneLoad(CQXMAPIContactDirectory &directory)
+// CPU time (user and system) of the process `pid` (0: this one), in milliseconds.
+double CpuMs(pid_t pid = 0)
 {
-    const auto start = Clock::now();
-    directory.PerformSearch(u"");
-    WaitForSingleObject(directory.PerformSearch(u"\u0001"), INFINITE);
-    return Microseconds(start);
-}
-
-// The floor: a call that crosses to the loader's process and back (its answer: no such interface).
-double TimeRoundTrip()
-{
-    CComPtr<IQXMapiContactLoader> loader;
-    if (FAILED(CoCreateInstance(CLSID_QXMapiContactLoader, nullptr, CLSCTX_ALL, IID_IQXMapiContactLoader,
-                                reinterpret_cast<void **>(&loader))))
+    if (pid == 0) {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const auto ms = [](const timeval &t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+        return ms(usage.ru_utime) + ms(usage.ru_stime);
+    }
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t end = text.rfind(')');
+    if (end == std::string::npos)
         return 0;
-    const auto start = Clock::now();
-    for (int i = 0; i < kRoundTrips; ++i) {
-        CComPtr<IUnknown> none;
-        loader->QueryInterface(IID_IQXOutlookContact, reinterpret_cast<void **>(&none));
+    std::istringstream fields(text.substr(end + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int at = 3; at <= 15 && fields >> field; ++at) {
+        if (at == 14)
+            user = std::stoull(field);
+        if (at == 15)
+            system = std::stoull(field);
     }
-    return Microseconds(start) / kRoundTrips;
-}
-
-// The loader serving now in this bench's state root (the stand-in or the program, whichever is
-// registered): the one other process started with that root. Its process id, 0 when none.
-pid_t LoaderPid(const std::string &root)
-{
-    const std::string self = std::to_string(getpid());
-    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name == self || name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream environ(entry.path() / "environ");
-        const std::string text((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
-        if (text.find(std::string("QX_STATE_ROOT=") + root + '\0') != std::string::npos)
-            return static_cast<pid_t>(std::stol(name));
-    }
-    return 0;
+    return static_cast<double>(user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 void WriteContacts(int count)
 {
     std::vector<testing_outlook::SStoredContact> contacts;
+    contacts.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         char id[16];
         std::snprintf(id, sizeof id, "%06X", 100000 + i); // an id the MAPI library accepts too
@@ -131,11 +133,52 @@ void WriteContacts(int count)
     testing_outlook::WriteContacts(contacts);
 }
 
-struct SRun {
-    double load = 0;      // median of the loads, us
-    double roundTrip = 0; // us
-    long peakKiB = 0;     // the loader process's peak resident memory
+// What one count cost, the product's or the floor's.
+struct SLoad {
+    double ms = 0;             // the median of the loads
+    double loaderCpuMs = 0;    // per load
+    double ownCpuMs = 0;       // per load
+    long loaderBeforeKiB = 0;  // the loader process's resident memory before its first load
+    long loaderPeakKiB = 0;    // and its peak after the loads
+    long heapKiB = 0;          // what this process's heap holds more once the contacts are in
+    double LoaderKiBPerContact(int count) const
+    {
+        return static_cast<double>(loaderPeakKiB - loaderBeforeKiB) / count;
+    }
+    double HeapBytesPerContact(int count) const { return static_cast<double>(heapKiB) * 1024 / count; }
 };
+
+// ---------------------------------------------------------------------------------------------
+// The product: the directory over the real loader program.
+
+// One load to its end: an empty search starts it, a search that matches nothing waits for it.
+double TimeOneLoad(CQXMAPIContactDirectory &directory)
+{
+    const auto start = Clock::now();
+    directory.PerformSearch(u"");
+    WaitForSingleObject(directory.PerformSearch(u"\u0001"), INFINITE);
+    return Milliseconds(start);
+}
+
+// The loader serving now in this bench's state root: the one other process started with that
+// root and named as the program. Its process id, 0 when none.
+pid_t LoaderPid(const std::string &root)
+{
+    const std::string self = std::to_string(getpid());
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name == self || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path() / "exe", error).filename() != "QXMapiController")
+            continue;
+        std::ifstream environ(entry.path() / "environ");
+        const std::string text((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+        if (text.find(std::string("QX_STATE_ROOT=") + root + '\0') != std::string::npos)
+            return static_cast<pid_t>(std::stol(name));
+    }
+    return 0;
+}
 
 // Waits until the process `pid` has ended (it is not this process's child: a pidfd tells).
 void WaitForExit(pid_t pid)
@@ -149,218 +192,38 @@ void WaitForExit(pid_t pid)
     ::close(descriptor);
 }
 
-// Loads `count` contacts `loads` times through the loader registered now, in a loader process of
-// its own that is started before the first timed load. The process's peak resident memory is read
-// while it still serves, and its end is awaited, so the next run meets a new process.
-SRun Run(int count, int loads, const std::string &root)
+// Loads `count` contacts `loads` times through the directory, in a loader process of its own that
+// is started before the first load and awaited at the end, so that the next count meets a new one.
+SLoad ProductLoad(int count, int loads, const std::string &root)
 {
     WriteContacts(count);
-    SRun run;
+    SLoad load;
     std::vector<double> times;
     pid_t pid = 0;
     {
         CComPtr<IUnknown> held; // keeps the loader's process from its start until its memory is read
         CoCreateInstance(CLSID_QXMapiContactLoader, nullptr, CLSCTX_ALL, IID_IUnknown,
                          reinterpret_cast<void **>(&held));
-        CQXMAPIContactDirectory directory;
-        directory.SetProcessDefaultFolderOnly(true);
-        for (int i = 0; i < loads; ++i)
-            times.push_back(TimeOneLoad(directory));
-        run.roundTrip = TimeRoundTrip();
         pid = LoaderPid(root);
-        run.peakKiB = pid ? PeakResidentKiB(pid) : 0;
-    } // the directory and `held` let go of the loader here: it ends when idle
+        load.loaderBeforeKiB = pid ? ResidentKiB(pid) : 0;
+        const double loaderCpu = pid ? CpuMs(pid) : 0;
+        const long heapBefore = static_cast<long>(HeapInUse() / 1024);
+        {
+            CQXMAPIContactDirectory directory;
+            directory.SetProcessDefaultFolderOnly(true);
+            const double ownCpu = CpuMs();
+            for (int i = 0; i < loads; ++i)
+                times.push_back(TimeOneLoad(directory));
+            load.ownCpuMs = (CpuMs() - ownCpu) / loads;
+            load.heapKiB = static_cast<long>(HeapInUse() / 1024) - heapBefore;
+        }
+        load.loaderCpuMs = pid ? (CpuMs(pid) - loaderCpu) / loads : 0;
+        load.loaderPeakKiB = pid ? PeakResidentKiB(pid) : 0;
+    } // `held` lets go of the loader here: it ends when idle
     if (pid)
         WaitForExit(pid);
-    run.load = Median(times);
-    return run;
-}
-
-// A sink of the loader's events that reads each contact's ten properties, as the directory does,
-// and the loader process's resident memory at the first and the last event.
-class CMemorySink final : public CComObjectRoot<IDispatchWithoutTypeInfo<IDispatch>> {
-public:
-    CMemorySink(pid_t loader, int last) : m_loader(loader), m_last(last) {}
-
-    HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS *params, VARIANT *, EXCEPINFO *, UINT *) override
-    {
-        if (dispid != DISPID_OnOutlookContact || !params || params->cArgs != 1 || params->rgvarg[0].vt != VT_DISPATCH)
-            return DISP_E_MEMBERNOTFOUND;
-        ReadProperties(params->rgvarg[0].pdispVal);
-        if (++events == 1)
-            atFirst = ResidentKiB(m_loader);
-        if (events == m_last)
-            atLast = ResidentKiB(m_loader);
-        return S_OK;
-    }
-
-    int events = 0;
-    long atFirst = 0;
-    long atLast = 0;
-
-protected:
-    void *FindInterface(REFIID riid) override
-    {
-        return riid == DIID__IQXMapiContactLoaderEvents ? static_cast<IDispatch *>(this)
-                                                         : CComObjectRoot::FindInterface(riid);
-    }
-
-private:
-    static void ReadProperties(IDispatch *event)
-    {
-        CComPtr<IQXOutlookContact> contact;
-        if (event && SUCCEEDED(event->QueryInterface(IID_IQXOutlookContact, reinterpret_cast<void **>(&contact))))
-            ReadOutlookContact(contact);
-    }
-
-    const pid_t m_loader;
-    const int m_last;
-};
-
-long HeapKiB() { return static_cast<long>(HeapInUse() / 1024); }
-
-struct SLibraryHeap {
-    long store = 0; // the library's store, read at MAPIInitialize
-    long table = 0; // the contents table of the default contact folder
-    long rows = 0;  // its rows, read in one QueryRows
-};
-
-// The heap the MAPI library takes in this process for each part of a scan of the first store's
-// default contact folder, read as the loader reads it. Zeros when a step fails.
-SLibraryHeap MeasureLibraryHeap()
-{
-    SLibraryHeap heap;
-    CMapiLibrary library;
-    if (!library.Load(testing_mapi::ProviderPath()) || !library.TakeFunctions())
-        return {};
-    const long loaded = HeapKiB();
-    if (FAILED(library.Initialize()))
-        return {};
-    const long initialized = HeapKiB();
-    CComPtr<IProfAdmin> admin;
-    CComPtr<IMAPITable> profiles;
-    CMapiRowSet profileRows(library.FreeBuffer);
-    if (FAILED(library.AdminProfiles(0, &admin)) || FAILED(admin->GetProfileTable(0, &profiles)) ||
-        FAILED(QueryAllRows(*profiles, {PR_DISPLAY_NAME_A}, profileRows, 1)) || profileRows.size() == 0)
-        return {};
-    CMapiLogon session;
-    CComPtr<IMAPITable> stores;
-    CMapiRowSet storeRows(library.FreeBuffer);
-    if (FAILED(session.Logon(library, profileRows[0].lpProps[0].Value.lpszA)) ||
-        FAILED(session->GetMsgStoresTable(0, &stores)) ||
-        FAILED(QueryAllRows(*stores, {PR_ENTRYID}, storeRows, 1)) || storeRows.size() == 0)
-        return {};
-    const SBinary &storeId = storeRows[0].lpProps[0].Value.bin;
-    CComPtr<IMsgStore> store;
-    ULONG inboxSize = 0, type = 0;
-    CMapiBlock<ENTRYID> inboxId(library.FreeBuffer);
-    CComPtr<IMAPIFolder> inbox;
-    CMapiBlock<SPropValue> contactsId(library.FreeBuffer);
-    SSizedPropTagArray<1> contactsTag{1, {PR_IPM_CONTACT_ENTRYID}};
-    ULONG count = 0;
-    CComPtr<IMAPIFolder> contacts;
-    if (FAILED(session->OpenMsgStore(0, storeId.cb, reinterpret_cast<LPENTRYID>(storeId.lpb), nullptr,
-                                     MDB_NO_MAIL | MDB_NO_DIALOG, &store)) ||
-        FAILED(store->GetReceiveFolder(nullptr, 0, &inboxSize, &inboxId, nullptr)) ||
-        FAILED(store->OpenEntry(inboxSize, inboxId.get(), &IID_IMAPIFolder, 0, &type,
-                                reinterpret_cast<LPUNKNOWN *>(&inbox))) ||
-        FAILED(inbox->GetProps(contactsTag.Tags(), 0, &count, &contactsId)) ||
-        PROP_TYPE(contactsId[0].ulPropTag) != PT_BINARY ||
-        FAILED(store->OpenEntry(contactsId[0].Value.bin.cb, reinterpret_cast<LPENTRYID>(contactsId[0].Value.bin.lpb),
-                                &IID_IMAPIFolder, 0, &type, reinterpret_cast<LPUNKNOWN *>(&contacts))))
-        return {};
-    const long opened = HeapKiB();
-    CComPtr<IMAPITable> contents;
-    if (FAILED(contacts->GetContentsTable(0, &contents)))
-        return {};
-    const long table = HeapKiB();
-    CMapiRowSet rows(library.FreeBuffer);
-    QueryAllRows(*contents, CMapiContactScan::kContactColumns, rows, 1);
-    heap.store = initialized - loaded;
-    heap.table = table - opened;
-    heap.rows = HeapKiB() - table;
-    return heap;
-}
-
-struct SMemory {
-    long before = 0;  // resident before the load, KiB
-    long atFirst = 0; // at the first event: the library's store and the contents table's rows are in
-    long atLast = 0;  // at the last event
-    long peak = 0;    // the process's peak (the kernel updates its figure lazily: at least the others)
-    SLibraryHeap library;
-};
-
-// One load of `count` contacts of the default folders, in a fresh loader process, through a
-// CMemorySink.
-SMemory ProfileMemory(int count, const std::string &root)
-{
-    WriteContacts(count);
-    SMemory memory;
-    pid_t pid = 0;
-    {
-        CComPtr<IQXMapiContactLoader> loader;
-        if (FAILED(CoCreateInstance(CLSID_QXMapiContactLoader, nullptr, CLSCTX_ALL, IID_IQXMapiContactLoader,
-                                    reinterpret_cast<void **>(&loader))) ||
-            !(pid = LoaderPid(root)))
-            return memory;
-        CComPtr<CMemorySink> sink;
-        sink.Attach(new CMemorySink(pid, count));
-        DWORD cookie = 0;
-        if (FAILED(AtlAdvise(loader, static_cast<IDispatch *>(sink.p()), DIID__IQXMapiContactLoaderEvents, &cookie)))
-            return memory;
-        memory.before = ResidentKiB(pid);
-        loader->LoadContacts(VARIANT_TRUE);
-        memory.atFirst = sink->atFirst;
-        memory.atLast = sink->atLast;
-        memory.peak = std::max({PeakResidentKiB(pid), memory.atFirst, memory.atLast});
-        AtlUnadvise(loader, DIID__IQXMapiContactLoaderEvents, cookie);
-    }
-    WaitForExit(pid);
-    memory.library = MeasureLibraryHeap();
-    return memory;
-}
-
-void PrintMemory(int count, const SMemory &memory)
-{
-    std::printf("Loader program's memory, %d contacts (KiB)\n", count);
-    std::printf("  %-42s %9ld\n", "before the load", memory.before);
-    std::printf("  %-42s %9ld   (+%ld: the library's store and the rows)\n", "at the first event", memory.atFirst,
-                memory.atFirst - memory.before);
-    std::printf("  %-42s %9ld   (+%ld: kept while firing)\n", "at the last event", memory.atLast,
-                memory.atLast - memory.atFirst);
-    std::printf("  %-42s %9ld\n", "peak", memory.peak);
-    const SLibraryHeap &heap = memory.library;
-    std::printf("  %-42s %9ld   (store %ld, contents table %ld, rows %ld)\n",
-                "the MAPI library's heap for them", heap.store + heap.table + heap.rows, heap.store, heap.table,
-                heap.rows);
-}
-
-// How the two loads' memory differs: the library's part against the loader's own.
-void CompareMemory(const SMemory &small, const SMemory &large)
-{
-    const auto grown = [&](auto part) { return part(large) - part(small); };
-    std::printf("Loader program's memory, %d against %d contacts (KiB more)\n", 10 * kContacts, kContacts);
-    std::printf("  %-42s %9ld\n", "peak", grown([](const SMemory &m) { return m.peak; }));
-    std::printf("  %-42s %9ld\n", "by the first event",
-                grown([](const SMemory &m) { return m.atFirst - m.before; }));
-    std::printf("  %-42s %9ld   (store %ld, contents table %ld, rows %ld)\n", "the MAPI library's heap for them",
-                grown([](const SMemory &m) { return m.library.store + m.library.table + m.library.rows; }),
-                grown([](const SMemory &m) { return m.library.store; }),
-                grown([](const SMemory &m) { return m.library.table; }),
-                grown([](const SMemory &m) { return m.library.rows; }));
-    std::printf("  %-42s %9ld   (the loader's own part: flat when near 0)\n", "kept while firing",
-                grown([](const SMemory &m) { return m.atLast - m.atFirst; }));
-}
-
-void Print(const char *label, int count, const SRun &run)
-{
-    std::printf("%s, %d contacts\n", label, count);
-    std::printf("  %-42s %9.1f us   (the floor)\n", "COM round trip to the loader's process", run.roundTrip);
-    std::printf("  %-42s %9.1f ms\n", "load", run.load / 1000);
-    std::printf("  %-42s %9.1f us   %5.2f x round trip   (no goal yet)\n", "per contact", run.load / count,
-                run.roundTrip > 0 ? run.load / count / run.roundTrip : 0.0);
-    if (run.peakKiB)
-        std::printf("  %-42s %9ld KiB\n", "loader's peak resident memory", run.peakKiB);
+    load.ms = Median(times);
+    return load;
 }
 
 // Registers the real loader program, which scans the stand-in MAPI library, as the loader.
@@ -370,24 +233,235 @@ bool RegisterLoaderProgram()
            testing_mapi::RegisterMailClient("Stand-in Mail", testing_mapi::ProviderPath());
 }
 
-} // namespace
+// ---------------------------------------------------------------------------------------------
+// The floor: a plain loader and a plain sink over plain sdbus-c++.
 
-// The goals of the 10,000-contact load, against `plainRoundTrip` (us).
-void PrintGoals(int count, const SRun &run, double plainRoundTrip)
+std::string Hex(const SBinary &bytes)
 {
-    const double floorMs = plainRoundTrip * kRoundTripsPerContact * count / 1000;
-    const double loadMs = run.load / 1000;
-    std::printf("  %-42s %9.1f us   (the floor)\n", "plain sdbus-c++ round trip", plainRoundTrip);
-    std::printf("  %-42s %9.1f ms   goal <= %.0f ms  %s\n", "load", loadMs, kLoadGoalMs,
-                loadMs <= kLoadGoalMs ? "met" : "MISSED");
-    std::printf("  %-42s %9.1f ms   %5.2f x floor   goal <= %.2f  %s\n", "as many plain round trips", floorMs,
-                loadMs / floorMs, kFloorGoal, loadMs <= kFloorGoal * floorMs ? "met" : "MISSED");
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(bytes.cb * 2);
+    for (ULONG at = 0; at < bytes.cb; ++at) {
+        text += kDigits[bytes.lpb[at] >> 4];
+        text += kDigits[bytes.lpb[at] & 0x0F];
+    }
+    return text;
 }
+
+// The ten texts of a contents-table row of CMapiContactScan::kContactColumns, in the order of the
+// loader's contact (the business number's extension is left in it, and the other number out).
+Texts RowTexts(const SRow &row)
+{
+    Texts texts;
+    constexpr int kPlace[] = {0, 1, 2, 3, 4, 6, 7, -1, 8, 9}; // column -> text
+    for (ULONG column = 0; column < row.cValues && column < std::size(kPlace); ++column) {
+        const SPropValue &value = row.lpProps[column];
+        if (kPlace[column] < 0 || PROP_TYPE(value.ulPropTag) == PT_ERROR)
+            continue;
+        texts[static_cast<std::size_t>(kPlace[column])] =
+            PROP_TYPE(value.ulPropTag) == PT_BINARY ? Hex(value.Value.bin) : Utf16ToUtf8(value.Value.lpszW);
+    }
+    return texts;
+}
+
+// Calls `each` with every row of the default contact folder of the first store of the first
+// profile of the MAPI library, all read in one QueryRows as the loader reads them; false when a
+// step fails.
+bool ForEachDefaultContact(const std::function<void(const SRow &)> &each)
+{
+    CMapiLibrary library;
+    if (!library.Load(testing_mapi::ProviderPath()) || !library.TakeFunctions() || FAILED(library.Initialize()))
+        return false;
+    CComPtr<IProfAdmin> admin;
+    CComPtr<IMAPITable> profiles;
+    CMapiRowSet profileRows(library.FreeBuffer);
+    if (FAILED(library.AdminProfiles(0, &admin)) || FAILED(admin->GetProfileTable(0, &profiles)) ||
+        FAILED(QueryAllRows(*profiles, {PR_DISPLAY_NAME_A}, profileRows, 1)) || profileRows.size() == 0)
+        return false;
+    CMapiLogon session;
+    CComPtr<IMAPITable> stores;
+    CMapiRowSet storeRows(library.FreeBuffer);
+    if (FAILED(session.Logon(library, profileRows[0].lpProps[0].Value.lpszA)) ||
+        FAILED(session->GetMsgStoresTable(0, &stores)) ||
+        FAILED(QueryAllRows(*stores, {PR_ENTRYID}, storeRows, 1)) || storeRows.size() == 0)
+        return false;
+    const SBinary &storeId = storeRows[0].lpProps[0].Value.bin;
+    CComPtr<IMsgStore> store;
+    ULONG inboxSize = 0, type = 0;
+    CMapiBlock<ENTRYID> inboxId(library.FreeBuffer);
+    CComPtr<IMAPIFolder> inbox;
+    CMapiBlock<SPropValue> contactsId(library.FreeBuffer);
+    SSizedPropTagArray<1> contactsTag{1, {PR_IPM_CONTACT_ENTRYID}};
+    ULONG count = 0;
+    CComPtr<IMAPIFolder> contacts;
+    CComPtr<IMAPITable> contents;
+    CMapiRowSet rows(library.FreeBuffer);
+    if (FAILED(session->OpenMsgStore(0, storeId.cb, reinterpret_cast<LPENTRYID>(storeId.lpb), nullptr,
+                                     MDB_NO_MAIL | MDB_NO_DIALOG, &store)) ||
+        FAILED(store->GetReceiveFolder(nullptr, 0, &inboxSize, &inboxId, nullptr)) ||
+        FAILED(store->OpenEntry(inboxSize, inboxId.get(), &IID_IMAPIFolder, 0, &type,
+                                reinterpret_cast<LPUNKNOWN *>(&inbox))) ||
+        FAILED(inbox->GetProps(contactsTag.Tags(), 0, &count, &contactsId)) ||
+        PROP_TYPE(contactsId[0].ulPropTag) != PT_BINARY ||
+        FAILED(store->OpenEntry(contactsId[0].Value.bin.cb, reinterpret_cast<LPENTRYID>(contactsId[0].Value.bin.lpb),
+                                &IID_IMAPIFolder, 0, &type, reinterpret_cast<LPUNKNOWN *>(&contacts))) ||
+        FAILED(contacts->GetContentsTable(0, &contents)) ||
+        FAILED(QueryAllRows(*contents, CMapiContactScan::kContactColumns, rows, 1)))
+        return false;
+    for (ULONG row = 0; row < rows.size(); ++row)
+        each(rows[row]);
+    return true;
+}
+
+// Serves the next message of `connection`, or waits for one.
+void ServeOrWait(sdbus::IConnection &connection)
+{
+    if (connection.processPendingRequest())
+        return;
+    const sdbus::IConnection::PollData data = connection.getEventLoopPollData();
+    pollfd ready{data.fd, data.events, 0};
+    ::poll(&ready, 1, data.getPollTimeout());
+}
+
+// The plain loader: "Load(sink)" sends every default contact to the sink's "Contact" and answers
+// with their number once every call has been answered; "Usage" answers with its resident and
+// peak memory (KiB) and its CPU time (ms). Its calls go out on a connection of their own, served
+// by the method's thread while it waits.
+int PlainLoader()
+{
+    auto connection = sdbus::createSessionBusConnection(kPlainLoaderName);
+    auto outgoing = sdbus::createSessionBusConnection();
+    auto object = sdbus::createObject(*connection, "/bench");
+    object->registerMethod("Load").onInterface(kPlainInterface).implementedAs([&](const std::string &sinkName) {
+        auto sink = sdbus::createProxy(*outgoing, sinkName, "/bench");
+        int pending = 0, sent = 0;
+        const bool read = ForEachDefaultContact([&](const SRow &row) {
+            const Texts t = RowTexts(row);
+            sink->callMethodAsync("Contact")
+                .onInterface(kPlainInterface)
+                .withArguments(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9])
+                .uponReplyInvoke([&](const sdbus::Error *) { --pending; });
+            ++pending;
+            ++sent;
+            while (pending >= kPlainInFlight)
+                ServeOrWait(*outgoing);
+        });
+        while (pending > 0)
+            ServeOrWait(*outgoing);
+        return read ? sent : -1;
+    });
+    object->registerMethod("Usage").onInterface(kPlainInterface).implementedAs([] {
+        return sdbus::Struct<int64_t, int64_t, double>(ResidentKiB(), PeakResidentKiB(), CpuMs());
+    });
+    object->finishRegistration();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    connection->enterEventLoop();
+    return 0;
+}
+
+// Loads `count` contacts `loads` times through a fresh plain loader into a plain sink of this
+// process, which keeps each contact's ten texts as the directory keeps its contacts.
+SLoad PlainLoad(int count, int loads)
+{
+    WriteContacts(count);
+    plain_bus::CChildProcess process({"-PlainLoader"});
+    if (process.ReadLine() != "ready")
+        throw std::runtime_error("the plain loader did not start");
+    auto connection = sdbus::createSessionBusConnection(kPlainSinkName);
+    auto loader = sdbus::createProxy(*connection, kPlainLoaderName, "/bench");
+    const auto usage = [&] {
+        sdbus::Struct<int64_t, int64_t, double> figures;
+        loader->callMethod("Usage").onInterface(kPlainInterface).storeResultsTo(figures);
+        return figures;
+    };
+    SLoad load;
+    const auto before = usage();
+    load.loaderBeforeKiB = static_cast<long>(std::get<0>(before));
+    std::vector<Texts> received, kept;
+    auto sink = sdbus::createObject(*connection, "/bench");
+    sink->registerMethod("Contact")
+        .onInterface(kPlainInterface)
+        .implementedAs([&](std::string a, std::string b, std::string c, std::string d, std::string e, std::string f,
+                           std::string g, std::string h, std::string i, std::string j) {
+            received.push_back({std::move(a), std::move(b), std::move(c), std::move(d), std::move(e), std::move(f),
+                                std::move(g), std::move(h), std::move(i), std::move(j)});
+        });
+    sink->finishRegistration();
+    std::vector<double> times;
+    const long heapBefore = static_cast<long>(HeapInUse() / 1024);
+    const double ownCpu = CpuMs();
+    for (int i = 0; i < loads; ++i) {
+        const auto start = Clock::now();
+        bool done = false, failed = false;
+        loader->callMethodAsync("Load")
+            .onInterface(kPlainInterface)
+            .withArguments(std::string(kPlainSinkName))
+            .uponReplyInvoke([&](const sdbus::Error *error, int sent) {
+                done = true;
+                failed = error || sent != count;
+            });
+        while (!done)
+            ServeOrWait(*connection);
+        times.push_back(Milliseconds(start));
+        if (failed)
+            throw std::runtime_error("the plain load failed");
+        kept = std::move(received); // the load's contacts replace the last ones, as in the directory
+        received = {};
+    }
+    load.ownCpuMs = (CpuMs() - ownCpu) / loads;
+    load.heapKiB = static_cast<long>(HeapInUse() / 1024) - heapBefore;
+    const auto after = usage();
+    load.loaderPeakKiB = static_cast<long>(std::get<1>(after));
+    load.loaderCpuMs = (std::get<2>(after) - std::get<2>(before)) / loads;
+    load.ms = Median(times);
+    return load;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+const char *Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+void PrintCount(int count, int loads, const SLoad &product, const SLoad &floor)
+{
+    std::printf("%d contacts (%s)\n", count, loads > 1 ? "the median of three loads" : "one load");
+    std::printf("  %-40s %10s %10s %8s\n", "", "product", "floor", "ratio");
+    const auto row = [](const char *name, double product, double floor, const char *unit) {
+        std::printf("  %-40s %10.1f %10.1f %7.2fx   %s\n", name, product, floor, floor > 0 ? product / floor : 0.0,
+                    unit);
+    };
+    row("load", product.ms, floor.ms, "ms");
+    row("per contact", product.ms * 1000 / count, floor.ms * 1000 / count, "us");
+    row("loader's CPU per contact", product.loaderCpuMs * 1000 / count, floor.loaderCpuMs * 1000 / count, "us");
+    row("directory side's CPU per contact", product.ownCpuMs * 1000 / count, floor.ownCpuMs * 1000 / count, "us");
+    row("loader's peak memory over its start", static_cast<double>(product.loaderPeakKiB - product.loaderBeforeKiB),
+        static_cast<double>(floor.loaderPeakKiB - floor.loaderBeforeKiB), "KiB");
+    row("directory side's heap, contacts held", static_cast<double>(product.heapKiB),
+        static_cast<double>(floor.heapKiB), "KiB");
+}
+
+void PrintTimeGoal(const char *name, double ms, double floorMs, double goalMs)
+{
+    std::printf("  %-48s %9.1f ms  floor %9.1f ms  goal <= %.0f ms  %s\n", name, ms, floorMs, goalMs,
+                Verdict(ms <= goalMs));
+}
+
+// A contact's cost at 100,000 against 10,000; linear when at most kLinearGoal.
+void PrintLinearGoal(const char *name, double small, double large, double floorSmall, double floorLarge,
+                     const char *unit)
+{
+    const double ratio = small > 0 ? large / small : 0;
+    const double floorRatio = floorSmall > 0 ? floorLarge / floorSmall : 0;
+    std::printf("  %-48s %.0f -> %.0f %s per contact: %5.2fx  floor %5.2fx  goal <= %.2fx  %s\n", name, small, large,
+                unit, ratio, floorRatio, kLinearGoal, Verdict(small > 0 && ratio <= kLinearGoal));
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    if (const int plain = plain_bus::RunPlainMode(argc, argv); plain >= 0)
-        return plain;
+    if (argc > 1 && std::strcmp(argv[1], "-PlainLoader") == 0)
+        return PlainLoader();
     std::string root = (std::filesystem::temp_directory_path() / "qx-outlook-bench-XXXXXX").string();
     if (!mkdtemp(root.data()) || !testing_bus::StartPrivateSessionBus())
         return 1;
@@ -395,45 +469,40 @@ int main(int argc, char **argv)
     CoInitialize(nullptr);
     EnableLocalServers();
     RegisterQXMapiControllerTypes(); // this bench calls the loader itself too
-    if (argc > 2 && std::string(argv[1]) == "-Load") {
-        const int count = std::max(1, std::atoi(argv[2]));
-        if (!RegisterLoaderProgram())
-            return 1;
-        const SRun run = Run(count, 1, root);
-        std::printf("%d contacts loaded in %.1f ms\n", count, run.load / 1000);
-        CoUninitialize();
-        std::filesystem::remove_all(root);
-        return 0;
-    }
-    if (FAILED(testing_outlook::RegisterLoaderStandIn()))
-        return 1;
-    // A line at a time: the figures are shown as each run ends.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    Print("Loader stand-in", kContacts, Run(kContacts, kLoads, root));
-
     if (!RegisterLoaderProgram())
         return 1;
-    const SRun small = Run(kContacts, 1, root);
-    Print("Loader program over the MAPI library", kContacts, small);
-    const SRun large = Run(10 * kContacts, 1, root);
-    Print("Loader program over the MAPI library", 10 * kContacts, large);
-    {
-        // Started only now: its processes carry this bench's state root, by which Run finds the
-        // loader's process.
-        plain_bus::CPlainPeers plain;
-        PrintGoals(10 * kContacts, large, plain.RoundTrip(kRoundTrips));
-    }
-    if (small.peakKiB)
-        std::printf("  %-42s %9.2f x (ten times the contacts)\n", "loader's peak memory, 10,000 against 1,000",
-                    static_cast<double>(large.peakKiB) / static_cast<double>(small.peakKiB));
+    int status = 0;
+    if (argc > 2 && std::string(argv[1]) == "-Load") {
+        const int count = std::max(1, std::atoi(argv[2]));
+        std::printf("%d contacts loaded in %.1f ms\n", count, ProductLoad(count, 1, root).ms);
+    } else {
+        // A line at a time: the figures are shown as each run ends.
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);
+        try {
+            const SLoad product10k = ProductLoad(kTenThousand, kLoadsOfTenThousand, root);
+            const SLoad floor10k = PlainLoad(kTenThousand, kLoadsOfTenThousand);
+            PrintCount(kTenThousand, kLoadsOfTenThousand, product10k, floor10k);
+            const SLoad product100k = ProductLoad(kHundredThousand, 1, root);
+            const SLoad floor100k = PlainLoad(kHundredThousand, 1);
+            PrintCount(kHundredThousand, 1, product100k, floor100k);
 
-    const SMemory smallMemory = ProfileMemory(kContacts, root);
-    PrintMemory(kContacts, smallMemory);
-    const SMemory largeMemory = ProfileMemory(10 * kContacts, root);
-    PrintMemory(10 * kContacts, largeMemory);
-    CompareMemory(smallMemory, largeMemory);
+            std::printf("Goals\n");
+            PrintTimeGoal("10,000 contacts", product10k.ms, floor10k.ms, kTenThousandGoalMs);
+            PrintTimeGoal("100,000 contacts", product100k.ms, floor100k.ms, kHundredThousandGoalMs);
+            PrintLinearGoal("loader's memory, linear", product10k.LoaderKiBPerContact(kTenThousand) * 1024,
+                            product100k.LoaderKiBPerContact(kHundredThousand) * 1024,
+                            floor10k.LoaderKiBPerContact(kTenThousand) * 1024,
+                            floor100k.LoaderKiBPerContact(kHundredThousand) * 1024, "bytes");
+            PrintLinearGoal("directory's memory, linear", product10k.HeapBytesPerContact(kTenThousand),
+                            product100k.HeapBytesPerContact(kHundredThousand),
+                            floor10k.HeapBytesPerContact(kTenThousand),
+                            floor100k.HeapBytesPerContact(kHundredThousand), "bytes");
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            status = 1;
+        }
+    }
     CoUninitialize();
     std::filesystem::remove_all(root);
-    return 0;
+    return status;
 }
-

@@ -1,18 +1,23 @@
 #include "clients/RedirectProbe.h"
 
 #include "clients/PortalUrl.h"
+#include "core/ApplicationDataModel.h"
 #include "core/Logger.h"
+#include "core/RegistryUtils.h"
 #include "platform/tls/CertificateStore.h"
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
 namespace {
 
 constexpr const char *kMethod = "FindRedirectedAddress";
+// The machine setting that bounds the whole chain, in milliseconds.
+constexpr const char *kDeadlineValue = "portalRedirectTimeout";
 
 struct EasyDeleter {
     void operator()(CURL *easy) const { curl_easy_cleanup(easy); }
@@ -66,9 +71,12 @@ std::string Trimmed(const char *value)
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// One GET of the probe; nothing when the request failed.
-std::optional<SProbeAnswer> Request(const CPortalUrl &url, const SRedirectProbeOptions &options)
+// One GET of the probe, cut when `left` (more than 0) has passed; nothing when the request failed.
+std::optional<SProbeAnswer> Request(const CPortalUrl &url, const SRedirectProbeOptions &options,
+                                    std::chrono::milliseconds left)
 {
+    const long connectBound = static_cast<long>(std::min(options.connectTimeout, left).count());
+    const long requestBound = static_cast<long>(std::min(options.requestTimeout, left).count());
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     std::unique_ptr<curl_slist, HeaderListDeleter> headers(
         curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded"));
@@ -82,8 +90,8 @@ std::optional<SProbeAnswer> Request(const CPortalUrl &url, const SRedirectProbeO
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count())) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.requestTimeout.count())) == CURLE_OK &&
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectBound) == CURLE_OK &&
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, requestBound) == CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, DiscardBody) == CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2) == CURLE_OK &&
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
@@ -112,9 +120,21 @@ bool IsRedirect(long status) { return status == 301 || status == 302 || status =
 
 } // namespace
 
+std::chrono::milliseconds ConfiguredRedirectProbeDeadline()
+{
+    HKEY key = nullptr;
+    if (!CRegistryUtils::OpenHKLMKey(key, CApplicationDataModel::kFixedApplicationSettingsKey))
+        return kDefaultRedirectProbeDeadline;
+    const int bound =
+        CRegistryUtils::ReadInt(key, kDeadlineValue, static_cast<int>(kDefaultRedirectProbeDeadline.count()));
+    CRegistryUtils::CloseKey(key);
+    return bound > 0 ? std::chrono::milliseconds(bound) : kDefaultRedirectProbeDeadline;
+}
+
 SRedirectProbeOptions SRedirectProbeOptions::Toolbar(int cookie)
 {
     SRedirectProbeOptions options;
+    options.deadline = ConfiguredRedirectProbeDeadline();
     options.logNumber = cookie;
     return options;
 }
@@ -122,6 +142,7 @@ SRedirectProbeOptions SRedirectProbeOptions::Toolbar(int cookie)
 SRedirectProbeOptions SRedirectProbeOptions::Firefox()
 {
     SRedirectProbeOptions options;
+    options.deadline = ConfiguredRedirectProbeDeadline();
     options.agent = "ews";
     options.refusalKeepsLastAccepted = true;
     options.logFoundAddress = true;
@@ -144,10 +165,20 @@ std::string Probe(const std::string &address, const SRedirectProbeOptions &optio
         Log(options, "Redirect refused: " + why);
         return options.refusalKeepsLastAccepted ? current->Text() : std::string();
     };
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + options.deadline;
+    const auto late = [&] {
+        Log(options, "The chain's deadline of " + std::to_string(options.deadline.count()) + " ms passed");
+        return std::string();
+    };
     for (int request = 1;; ++request) {
-        const std::optional<SProbeAnswer> answer = Request(*current, options);
+        // Rounded up: libcurl takes 0 for no bound at all.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return late();
+        const std::optional<SProbeAnswer> answer = Request(*current, options, left);
         if (!answer)
-            return {};
+            return Clock::now() >= deadline ? late() : std::string();
         if (!IsRedirect(answer->status))
             return current->Text();
         if (!answer->location)

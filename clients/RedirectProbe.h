@@ -16,6 +16,11 @@
 // kMaxLocationLength, ends the probe as refused. A failed request (no listener, a certificate that
 // is not trusted, a time-out) ends it at once with the empty answer.
 //
+// The whole chain has one deadline (`deadline`, from the machine setting "portalRedirectTimeout"
+// in milliseconds, 15 s when unset): each request is cut at it, and none starts after it, which
+// ends the probe as a failed request does. A portal that answers each hop slowly cannot hold the
+// caller (the Firefox library's thread, the toolbar's log-in worker) longer than that.
+//
 //   std::string found = FindRedirectedAddress(address, SRedirectProbeOptions::Toolbar(cookie));
 //   if (!found.empty()) address = found;
 //
@@ -23,6 +28,9 @@
 
 #include <chrono>
 #include <string>
+
+// The whole chain's bound when no machine setting gives one.
+inline constexpr std::chrono::milliseconds kDefaultRedirectProbeDeadline{15'000};
 
 struct SRedirectProbeOptions {
     // The User-Agent header; empty sends none.
@@ -35,6 +43,8 @@ struct SRedirectProbeOptions {
     // Bounds of each request: connecting, and the whole request with its answer.
     std::chrono::milliseconds connectTimeout{10'000};
     std::chrono::milliseconds requestTimeout{20'000};
+    // The bound of the whole chain, from the probe's start.
+    std::chrono::milliseconds deadline{kDefaultRedirectProbeDeadline};
     // The log entries' class and number.
     std::string logClass = "CkiRoIEServicesToolbar";
     int logNumber = 0;
@@ -44,7 +54,12 @@ struct SRedirectProbeOptions {
     // The Firefox library's probe: agent "ews", a refusal keeps the last accepted address, and
     // the answer is logged.
     static SRedirectProbeOptions Firefox();
+    // Both take their deadline from the machine setting (ConfiguredRedirectProbeDeadline).
 };
+
+// The machine setting "portalRedirectTimeout" (Application Settings, milliseconds); the default
+// when it is unset or not above 0.
+std::chrono::milliseconds ConfiguredRedirectProbeDeadline();
 
 inline constexpr std::size_t kMaxLocationLength = 2048;
 inline constexpr int kMaxRedirectProbeRequests = 6;

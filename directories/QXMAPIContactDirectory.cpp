@@ -3,9 +3,12 @@
 #include "directories/QXOutlookEventSink.h"
 #include "directories/mapi_loader/QXMapiControllerLib.h"
 
+#include "core/ApplicationDataModel.h"
 #include "core/Logger.h"
+#include "core/RegistryUtils.h"
 #include "core/ResourceLoader.h"
 #include "core/Utils.h"
+#include "platform/com/Apartment.h"
 #include "platform/com/CoApi.h"
 #include "platform/outlook/OutlookObjectModel.h"
 #include "platform/ui/MessageBox.h"
@@ -26,12 +29,19 @@ constexpr const char *kNumberAttributes[] = {"HomePhone", "BusinessPhone", "Defa
 
 std::string Code(HRESULT hr) { return std::to_string(static_cast<int>(hr)); }
 
-IGlobalInterfaceTable *GlobalInterfaceTable()
+// The bounds of a load: machine settings in milliseconds, with their defaults.
+constexpr const char *kLoadTimeoutValue = "outlookLoadTimeout";
+constexpr DWORD kDefaultLoadTimeoutMs = 120000;
+constexpr const char *kLoadProgressTimeoutValue = "outlookLoadProgressTimeout";
+constexpr DWORD kDefaultLoadProgressTimeoutMs = 30000;
+// How long a cancelled load may take to end, at most (and never longer than the progress bound).
+constexpr DWORD kCancelGraceMs = 5000;
+
+// A positive number of milliseconds of the machine's application settings, else the default.
+DWORD ReadBound(HKEY key, const char *name, DWORD fallback)
 {
-    IGlobalInterfaceTable *table = nullptr;
-    CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER, IGlobalInterfaceTable::Iid,
-                     reinterpret_cast<void **>(&table));
-    return table;
+    const int value = key ? CRegistryUtils::ReadInt(key, name, 0) : 0;
+    return value > 0 ? static_cast<DWORD>(value) : fallback;
 }
 
 // The interface `I` of an object that Outlook handed out as IDispatch.
@@ -274,50 +284,105 @@ void CQXMAPIContactDirectory::AddVCard(const std::u16string &fullName, const std
 
 void CQXMAPIContactDirectory::CancelScan()
 {
-    DWORD cookie = 0;
+    std::shared_ptr<CApartment> apartment;
     {
         CSingleLock lock(&m_lock);
-        cookie = m_loaderCookie;
+        apartment = m_loadApartment;
     }
-    // The loader belongs to the retrieval thread: the proxy taken here runs the call there, so it
-    // is made without the lock, which that thread takes to withdraw the loader.
-    CComPtr<IQXMapiContactLoader> loader;
-    CComPtr<IGlobalInterfaceTable> table;
-    table.Attach(GlobalInterfaceTable());
-    if (!cookie || !table ||
-        FAILED(table->GetInterfaceFromGlobal(cookie, IID_IQXMapiContactLoader, reinterpret_cast<void **>(&loader)))) {
+    if (!apartment) {
         LogEntry(LOG_ERROR, kClass, "CancelScan", "m_MapiContactLoader==NULL");
         return;
     }
     LogEntry(LOG_INFO, kClass, "CancelScan", "Calling cancel scan on Mapi Contact Loader");
-    loader->CancelScan();
+    // The loader belongs to the retrieval thread, which runs the cancel in whatever it waits for
+    // (without the lock, which that thread takes). A load that has just ended runs nothing.
+    apartment->Run([this] {
+        CancelRunningScan();
+        return S_OK;
+    });
+}
+
+void CQXMAPIContactDirectory::CancelRunningScan()
+{
+    if (!m_loader || m_cancelledAt)
+        return;
+    m_cancelledAt = Clock::now();
+    // A loader takes a cancel between two events; one stuck in its MAPI library is not waited for.
+    StartCancelScan(m_loader)(*m_cancelledAt + std::chrono::milliseconds(m_bounds.CancelGraceMs()));
+}
+
+DWORD CQXMAPIContactDirectory::SLoadBounds::CancelGraceMs() const { return std::min(kCancelGraceMs, progressMs); }
+
+CQXMAPIContactDirectory::SLoadBounds CQXMAPIContactDirectory::ReadLoadBounds()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, CApplicationDataModel::kFixedApplicationSettingsKey, 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        key = nullptr;
+    const SLoadBounds bounds{ReadBound(key, kLoadTimeoutValue, kDefaultLoadTimeoutMs),
+                             ReadBound(key, kLoadProgressTimeoutValue, kDefaultLoadProgressTimeoutMs)};
+    if (key)
+        RegCloseKey(key);
+    return bounds;
 }
 
 bool CQXMAPIContactDirectory::PublishLoader(IQXMapiContactLoader *loader)
 {
-    CComPtr<IGlobalInterfaceTable> table;
-    table.Attach(GlobalInterfaceTable());
     CSingleLock lock(&m_lock);
     if (m_closing)
         return false;
-    if (table)
-        table->RegisterInterfaceInGlobal(loader, IID_IQXMapiContactLoader, &m_loaderCookie);
+    m_loader = loader;
+    m_loadApartment = CApartment::Current();
     return true;
 }
 
 void CQXMAPIContactDirectory::WithdrawLoader()
 {
-    CComPtr<IGlobalInterfaceTable> table;
-    table.Attach(GlobalInterfaceTable());
-    CSingleLock lock(&m_lock);
-    if (m_loaderCookie && table)
-        table->RevokeInterfaceFromGlobal(m_loaderCookie);
-    m_loaderCookie = 0;
+    {
+        CSingleLock lock(&m_lock);
+        m_loadApartment.reset();
+    }
+    m_loader = nullptr;
+    m_cancelledAt.reset();
+}
+
+HRESULT CQXMAPIContactDirectory::WaitForLoad(const IRpcChannel::CallEnd &load, const CQXOutlookEventSink &sink,
+                                            Clock::time_point start, bool &timedOut, bool &abandoned)
+{
+    using std::chrono::milliseconds;
+    const milliseconds total(m_bounds.totalMs), progress(m_bounds.progressMs), grace(m_bounds.CancelGraceMs());
+    while (true) {
+        const Clock::time_point lastProgress = std::max(start, sink.LastEvent());
+        const Clock::time_point due =
+            m_cancelledAt ? *m_cancelledAt + grace : std::min(start + total, lastProgress + progress);
+        const Clock::time_point now = Clock::now();
+        if (now >= due && m_cancelledAt) {
+            abandoned = true;
+            return RPC_E_TIMEOUT;
+        }
+        if (now >= due) {
+            timedOut = true;
+            LogEntry(LOG_ERROR, kClass, kThread,
+                     now >= start + total
+                         ? "The load took longer than " + std::to_string(m_bounds.totalMs) + " ms: cancelling the scan"
+                         : "No contact came for " + std::to_string(m_bounds.progressMs) + " ms: cancelling the scan");
+            CancelRunningScan();
+            continue;
+        }
+        // Looked at again within a grace at the latest: a cancel from another thread, run during
+        // the wait, shortens it.
+        const Clock::time_point until = std::min(due, now + grace);
+        const HRESULT hr = load(until);
+        if (hr != RPC_E_TIMEOUT || Clock::now() < until)
+            return hr; // the loader's own answer
+    }
 }
 
 void CQXMAPIContactDirectory::ContactRetrievalThread(unsigned generation)
 {
     CoInitialize(nullptr);
+    m_bounds = ReadLoadBounds();
+    const Clock::time_point start = Clock::now();
     // The loader's process may hold a reference to the sink after the unadvise, and let it go
     // from a bus thread even while this apartment ends: the sink lives until its last one goes.
     CComPtr<CQXOutlookEventSink> sink;
@@ -342,13 +407,26 @@ void CQXMAPIContactDirectory::ContactRetrievalThread(unsigned generation)
         }
         LogEntry(LOG_INFO, kClass, kThread, "Calling load contact");
         LogEntry(LOG_DEBUG, kClass, kThread, defaultOnly ? "pThis->m_bDefaultOnly" : "else");
-        hr = loader->LoadContacts(defaultOnly ? VARIANT_TRUE : VARIANT_FALSE);
-        if (FAILED(hr)) {
-            LogEntry(LOG_ERROR, kClass, kThread, "LoadContact failed with error code: " + Code(hr));
+        bool timedOut = false, abandoned = false;
+        hr = WaitForLoad(StartLoadContacts(loader, defaultOnly ? VARIANT_TRUE : VARIANT_FALSE), *sink, start,
+                         timedOut, abandoned);
+        if (abandoned) // its unadvise would wait for it too
+            LogEntry(LOG_ERROR, kClass, kThread,
+                     "MapiContactLoader did not end its scan within " + std::to_string(m_bounds.CancelGraceMs()) +
+                         " ms of the cancel: left to end on its own");
+        else if (FAILED(hr) && !timedOut)
             sink->Unadvise(loader); // a failed load lets its loader and sink go at once
-        } else {
+        else {
             LogEntry(LOG_INFO, kClass, kThread, "Calling Event Unadvise");
             sink->Unadvise(loader);
+        }
+        if (timedOut || FAILED(hr)) {
+            LogEntry(LOG_ERROR, kClass, kThread,
+                     "LoadContact failed with error code: " + Code(timedOut ? RPC_E_TIMEOUT : hr));
+        }
+        // A load that ran out of time keeps the contacts that came, if any; one that failed keeps
+        // the old ones.
+        if (timedOut ? sink->Count() > 0 : SUCCEEDED(hr)) {
             LogEntry(LOG_INFO, kClass, kThread, "Num contacts retrieved: " + std::to_string(sink->Count()) + "\n");
             std::vector<CQXContact> contacts = sink->TakeContacts();
             CSingleLock lock(&m_lock);

@@ -10,18 +10,34 @@
 // Threads: searches run on the contact controller's search thread, the number lookup and the two
 // Outlook actions on their callers' threads, and the retrieval thread replaces the contacts at
 // the end of a load. One lock guards the contacts, the results, the pending text and the loaded
-// flag: readers copy under it and a load swaps its list in under it. The running load's loader
-// is registered in the global interface table, so that a cancel from any thread reaches it; a
-// change of the folder setting makes the running load's contacts stale, so they are dropped.
-// The destructor cancels a running load and waits for it.
+// flag: readers copy under it and a load swaps its list in under it. A cancel from any thread runs
+// on the retrieval thread (as work of its apartment, which it serves in every wait); a change of
+// the folder setting makes the running load's contacts stale, so they are dropped. The destructor
+// cancels a running load and waits for it.
+//
+// Bounds: the wait for LoadContacts ends when the load has taken longer than the machine setting
+// "outlookLoadTimeout" (default 120,000 ms) or no event has come for "outlookLoadProgressTimeout"
+// (default 30,000 ms). The load is then cancelled, logged as failed, and the contacts that came
+// are kept. A cancelled load (that one, or another thread's) has a grace of 5 s at most (no more
+// than the progress bound) to end; a loader that has not ended by then, stuck in its MAPI
+// library, is left to end on its own. A load that fails is logged and leaves the contacts and the
+// loaded flag as they were.
 
 #include "directories/QXContactContainer.h"
 #include "directories/QXContactDirectory.h"
+#include "platform/com/Proxy.h"
 #include "platform/sync/CriticalSection.h"
 #include "platform/sync/Waitable.h"
 
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+class CApartment;
+class CQXOutlookEventSink;
+struct IQXMapiContactLoader;
 
 class CQXMAPIContactDirectory : public CQXContactContainer, public IQXContactDirectory {
 public:
@@ -48,19 +64,38 @@ public:
     int DisplayContact(const std::u16string &entryId, const std::u16string &storeEntryId);
     // Opens a new, unsaved Outlook contact with the name and business number for the user to save.
     void AddVCard(const std::u16string &fullName, const std::string &number);
-    // Asks the running load's loader to end its scan; does not wait.
+    // Asks the running load's loader to end its scan and waits until it has taken the request
+    // (at most the cancel grace), not for the load's end.
     void CancelScan();
     // Whether a load has completed since the directory was last emptied or cleared.
     bool IsLoaded();
 
 private:
+    using Clock = std::chrono::steady_clock;
+    // The bounds of a load, from the machine settings (milliseconds).
+    struct SLoadBounds {
+        DWORD totalMs;
+        DWORD progressMs;
+        DWORD CancelGraceMs() const;
+    };
+    static SLoadBounds ReadLoadBounds();
+
     void ContactRetrievalThread(unsigned generation);
-    // Registers the new load's loader for CancelScan; false when the directory is closing.
-    bool PublishLoader(struct IQXMapiContactLoader *loader);
+    // Makes the new load's loader reachable by CancelScan; false when the directory is closing.
+    bool PublishLoader(IQXMapiContactLoader *loader);
     void WithdrawLoader();
+    // On the retrieval thread: waits for LoadContacts' end within the bounds, cancelling the scan
+    // when they are passed. `timedOut` tells that they were; `abandoned` that the loader did not
+    // end within the grace after a cancel, and was left.
+    HRESULT WaitForLoad(const IRpcChannel::CallEnd &load, const CQXOutlookEventSink &sink, Clock::time_point start,
+                        bool &timedOut, bool &abandoned);
+    // On the retrieval thread: asks the loader to cancel, once, and waits at most the grace for its
+    // answer.
+    void CancelRunningScan();
 
     CCriticalSection m_lock; // guards the container's lists and every field below but the event
-    DWORD m_loaderCookie = 0; // the running load's loader in the global interface table; 0: none
+    // The retrieval thread's apartment while its loader can be cancelled; null otherwise.
+    std::shared_ptr<CApartment> m_loadApartment;
     int m_scanMode = 0;       // 1 all contact folders, 2 the default one; 0 until configured
     int m_loaded = 0;
     std::u16string m_pendingText;
@@ -72,4 +107,9 @@ private:
     bool m_defaultOnly = true;
     int m_extensionLength = 5;
     int m_matchLength = 8;
+
+    // The running load's, touched on the retrieval thread only.
+    IQXMapiContactLoader *m_loader = nullptr;
+    SLoadBounds m_bounds{};
+    std::optional<Clock::time_point> m_cancelledAt;
 };

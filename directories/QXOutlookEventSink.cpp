@@ -56,6 +56,7 @@ HRESULT CQXOutlookEventSink::Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAM
 {
     if (dispid != DISPID_OnOutlookContact)
         return S_OK;
+    m_lastEvent = std::chrono::steady_clock::now();
     IDispatch *contact = nullptr;
     if (params && params->cArgs == 1) {
         const VARIANT &argument = params->rgvarg[0];

@@ -12,6 +12,7 @@
 #include "platform/com/Dispatch.h"
 #include "platform/com/Unknown.h"
 
+#include <chrono>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -35,6 +36,8 @@ public:
     bool IsAdvised() const { return m_cookie != 0; }
 
     std::size_t Count() const { return m_contacts.size(); }
+    // When the last event of any kind came (the load's progress); the epoch before the first.
+    std::chrono::steady_clock::time_point LastEvent() const { return m_lastEvent; }
     std::vector<CQXContact> TakeContacts();
 
 protected:
@@ -42,6 +45,7 @@ protected:
 
 private:
     DWORD m_cookie = 0;
+    std::chrono::steady_clock::time_point m_lastEvent;
     std::vector<CQXContact> m_contacts;
     std::unordered_set<std::u16string> m_entryIds; // of the collected contacts
 };

@@ -1,8 +1,13 @@
 #pragma once
 // The callbacks through which the Firefox library hands named events to the extension's windows:
-// the list in order of registration (position n - 1 is the window with toolbar id n), the count
+// the list in order of registration (position n - 1 is the window with toolbar id n), the counts
 // that the windows' Disconnect calls take down, and the toolbar whose page request came last,
 // which alone receives the page it asked for. One list per library, on the extension's thread.
+//
+// A window registers its callback (normally once) and calls Initialize, and its Disconnect lowers
+// both the count of callbacks and the count of windows: the object goes with the Disconnect after
+// which neither is above zero, so a callback registered twice takes a second Disconnect, and a
+// window that registered none still lets the object go when it is the last.
 
 #include "platform/win/Bstr.h"
 
@@ -18,9 +23,19 @@ class CToolbarEventCallbacks {
 public:
     // A null callback is ignored; the same one twice is called twice and counts twice.
     void Add(ToolbarEventCallback callback);
-    // One window gone: the count after lowering it. The list is cleared separately.
+    // One window gone: the callback count after lowering it. The list is cleared separately.
     int Release() { return --m_count; }
-    void Clear() { m_callbacks.clear(); }
+    // A window's Initialize that found or made the object, and its Disconnect: the window count
+    // after lowering it.
+    void AddWindow() { ++m_windows; }
+    int ReleaseWindow() { return --m_windows; }
+    // The list and both counts start again.
+    void Clear()
+    {
+        m_callbacks.clear();
+        m_count = 0;
+        m_windows = 0;
+    }
     int Count() const { return m_count; }
     std::size_t Size() const { return m_callbacks.size(); }
     void SetShowHtmlToolbar(int toolbarId) { m_showHtmlToolbar = toolbarId; }
@@ -34,6 +49,7 @@ public:
 private:
     std::vector<ToolbarEventCallback> m_callbacks;
     int m_count = 0;
+    int m_windows = 0;
     int m_showHtmlToolbar = 0;
 };
 

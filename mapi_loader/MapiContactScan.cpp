@@ -9,6 +9,9 @@
 #include "platform/com/CoApi.h"
 #include "platform/com/ComBSTR.h"
 
+#include <algorithm>
+#include <new>
+
 namespace {
 
 constexpr const char *kMailClients = "SOFTWARE\\Clients\\Mail\\";
@@ -56,6 +59,25 @@ void Put(IQXOutlookContact &contact, HRESULT (IQXOutlookContact::*put)(BSTR), co
     (contact.*put)(text.m_str);
 }
 
+// Whether the value would make a text longer than the loader keeps; a text is measured no further.
+bool IsOverlong(const SPropValue &value)
+{
+    constexpr std::size_t kMax = CMapiContactScan::kMaxTextLength;
+    switch (PROP_TYPE(value.ulPropTag)) {
+    case PT_BINARY:
+        return value.Value.bin.cb > kMax / 2;
+    case PT_UNICODE: {
+        const WCHAR *text = value.Value.lpszW;
+        std::size_t length = 0;
+        while (text && length <= kMax && text[length])
+            ++length;
+        return length > kMax;
+    }
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void CMapiContactScan::ScanContacts(CQXMapiContactLoader &loader)
@@ -72,6 +94,8 @@ void CMapiContactScan::ScanContacts(CQXMapiContactLoader &loader)
     WriteStep("10");
     const std::vector<std::string> names = EnumRegistrySubkeys(clients.get());
     clients.Close();
+    bool read = false;       // a library was read
+    HRESULT failure = S_OK;  // the first library's that could not be
     try {
         for (const std::string &name : names) {
             WriteStep("11");
@@ -86,41 +110,51 @@ void CMapiContactScan::ScanContacts(CQXMapiContactLoader &loader)
                 return;
             if (!path.empty()) {
                 WriteStep("12");
-                ScanMapiStores(path);
+                const HRESULT hr = ScanMapiStores(path);
+                read = read || SUCCEEDED(hr);
+                if (FAILED(hr) && SUCCEEDED(failure))
+                    failure = hr;
             }
         }
+        if (!read && FAILED(failure))
+            loader.ReportScanFailure(failure);
+    } catch (const CQXMapiContactLoader::CCancelScan &) {
+        // Each level gave back what it held on its way out; what was delivered stays.
+    } catch (const std::bad_alloc &) {
+        loader.ReportScanFailure(E_OUTOFMEMORY); // the whole scan ends, as for any other exception
     } catch (...) {
-        // A cancellation, or a failure such as running out of memory, ends the whole scan; each
-        // level gave back what it held on its way out.
+        loader.ReportScanFailure(E_FAIL);
     }
     WriteStep("13");
 }
 
-void CMapiContactScan::ScanMapiStores(const std::string &libraryPath)
+HRESULT CMapiContactScan::ScanMapiStores(const std::string &libraryPath)
 {
     WriteStep("14");
     CMapiLibrary library;
     if (!library.Load(libraryPath))
-        return;
+        return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
     const bool usable = library.TakeFunctions();
     WriteStep("15");
     if (!usable) {
         WriteStep("16");
-        return;
+        return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
     }
-    if (FAILED(library.Initialize()))
-        return;
+    if (const HRESULT hr = library.Initialize(); FAILED(hr))
+        return hr;
     WriteStep("17");
     CComPtr<IProfAdmin> profAdmin;
     CComPtr<IMAPITable> profileTable;
-    if (FAILED(library.AdminProfiles(0, &profAdmin)) || !profAdmin ||
-        FAILED(profAdmin->GetProfileTable(0, &profileTable)) || !profileTable)
-        return;
+    if (const HRESULT hr = library.AdminProfiles(0, &profAdmin); FAILED(hr) || !profAdmin)
+        return FAILED(hr) ? hr : MAPI_E_CALL_FAILED;
+    if (const HRESULT hr = profAdmin->GetProfileTable(0, &profileTable); FAILED(hr) || !profileTable)
+        return FAILED(hr) ? hr : MAPI_E_CALL_FAILED;
 
     std::vector<std::string> profiles;
     {
         CMapiRowSet rows(library.FreeBuffer);
-        ReadAllRows(*profileTable, {PR_DISPLAY_NAME_A, PR_DEFAULT_PROFILE}, rows);
+        if (const HRESULT hr = ReadAllRows(*profileTable, {PR_DISPLAY_NAME_A, PR_DEFAULT_PROFILE}, rows); FAILED(hr))
+            return hr;
         for (ULONG row = 0; row < rows.size(); ++row)
             if (const SPropValue *name = FirstValue(rows[row], PR_DISPLAY_NAME_A);
                 name && name->Value.lpszA && *name->Value.lpszA)
@@ -129,10 +163,15 @@ void CMapiContactScan::ScanMapiStores(const std::string &libraryPath)
     profileTable.Release();
     WriteStep("18");
 
+    HRESULT logon = S_OK; // a library whose every profile refuses the log-on was not read
+    bool loggedOn = profiles.empty();
     for (const std::string &profile : profiles) {
         CMapiLogon session;
-        if (FAILED(session.Logon(library, profile)))
+        if (const HRESULT hr = session.Logon(library, profile); FAILED(hr)) {
+            logon = hr;
             continue;
+        }
+        loggedOn = true;
         CComPtr<IMAPITable> storeTable;
         if (FAILED(session->GetMsgStoresTable(0, &storeTable)) || !storeTable)
             continue;
@@ -152,6 +191,7 @@ void CMapiContactScan::ScanMapiStores(const std::string &libraryPath)
     profAdmin.Release();
     library.Uninitialize();
     WriteStep("19");
+    return loggedOn ? S_OK : logon;
 }
 
 void CMapiContactScan::ScanStore(IMsgStore *store, LPMAPIFREEBUFFER freeBuffer)
@@ -272,6 +312,12 @@ void CMapiContactScan::ReadContact(const SPropValue *properties, ULONG count)
 {
     using I = IQXOutlookContact;
     WriteStep("25");
+    if (std::any_of(properties, properties + count, IsOverlong)) {
+        static const std::string skipped =
+            "a text longer than " + std::to_string(kMaxTextLength) + " characters, contact skipped";
+        WriteStep(skipped.c_str());
+        return;
+    }
     CComPtr<IQXOutlookContact> contact;
     if (FAILED(CoCreateInstance(CLSID_QXOutlookContact, nullptr, CLSCTX_ALL, IID_IQXOutlookContact,
                                 reinterpret_cast<void **>(&contact))) ||
@@ -321,11 +367,13 @@ void CMapiContactScan::ReadContact(const SPropValue *properties, ULONG count)
     WriteStep("27");
 }
 
-void CMapiContactScan::ReadAllRows(IMAPITable &table, const std::vector<ULONG> &columns, CMapiRowSet &rows)
+HRESULT CMapiContactScan::ReadAllRows(IMAPITable &table, const std::vector<ULONG> &columns, CMapiRowSet &rows)
 {
     // A table that stays busy would otherwise hold the scan, and LoadContacts, for ever.
-    if (QueryAllRows(table, columns, rows, kBusyTries, [this] { m_loader->CheckCancelScan(); }) == MAPI_E_BUSY)
+    const HRESULT hr = QueryAllRows(table, columns, rows, kBusyTries, [this] { m_loader->CheckCancelScan(); });
+    if (hr == MAPI_E_BUSY)
         WriteStep("table still busy, skipped");
+    return hr;
 }
 
 std::unique_ptr<IContactScan> MakeMapiContactScan() { return std::make_unique<CMapiContactScan>(); }

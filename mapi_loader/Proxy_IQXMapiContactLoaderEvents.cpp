@@ -2,5 +2,5 @@
 
 HRESULT CProxy_IQXMapiContactLoaderEvents::Fire_OnOutlookContact(IDispatch *contact)
 {
-    return m_point.FireDispatch(DISPID_OnOutlookContact, {CComVariant(contact)});
+    return m_point.FireDispatchAhead(DISPID_OnOutlookContact, {CComVariant(contact)}, kEventsUnderWay);
 }

@@ -4,6 +4,7 @@
 #include "platform/win/DebugOutput.h"
 
 #include <algorithm>
+#include <new>
 
 CQXMapiContactLoader::CQXMapiContactLoader() : CQXMapiContactLoader(MakeContactScan()) {}
 
@@ -25,6 +26,7 @@ HRESULT CQXMapiContactLoader::LoadContacts(VARIANT_BOOL defaultFolder)
     ResetEvent(m_scanEvent);
     WriteStep("4");
     m_scanMode = defaultFolder != 0 ? keScanDefaultFolders : keScanAllFolders;
+    m_scanResult = S_OK;
     try {
         WriteStep("5");
         m_visitedStores.clear();
@@ -34,11 +36,26 @@ HRESULT CQXMapiContactLoader::LoadContacts(VARIANT_BOOL defaultFolder)
         SetEvent(m_scanEvent);
         WriteStep("6.2");
     } catch (...) {
-        // A cancelled scan ends here too; the caller learns only from the events it received.
+        // A cancelled scan ends here too, and keeps what it delivered; any other exception left the
+        // contacts unread.
+        try {
+            throw;
+        } catch (const CCancelScan &) {
+        } catch (const std::bad_alloc &) {
+            ReportScanFailure(E_OUTOFMEMORY);
+        } catch (...) {
+            ReportScanFailure(E_FAIL);
+        }
         WriteStep("6.3");
         SetEvent(m_scanEvent);
     }
-    return S_OK;
+    return m_scanResult;
+}
+
+void CQXMapiContactLoader::ReportScanFailure(HRESULT failure)
+{
+    if (SUCCEEDED(m_scanResult))
+        m_scanResult = failure;
 }
 
 HRESULT CQXMapiContactLoader::CancelScan()
@@ -73,6 +90,12 @@ void CQXMapiContactLoader::WriteStep(const char *step)
 
 void CQXMapiContactLoader::ScanContacts()
 {
+    // However the scan ends, the events it fired are handled before LoadContacts returns: the
+    // caller takes the contacts when it returns.
+    struct SDelivered {
+        CProxy_IQXMapiContactLoaderEvents &events;
+        ~SDelivered() { events.WaitForFired(); }
+    } delivered{m_events};
     if (m_scan)
         m_scan->ScanContacts(*this);
 }

@@ -1,8 +1,12 @@
 #pragma once
 // The MAPI contact loader (class QXMapiContactLoader). LoadContacts runs the contact scan on the
 // calling thread, which fires one OnOutlookContact per contact at the advised sinks, and returns
-// S_OK when the scan is over, however it ended. CancelScan makes a running scan stop at its next
-// cancellation check; in the loader program it is served while the scan waits for a sink.
+// when the scan is over and every event fired has been handled: S_OK when the scan ran, or was
+// cancelled, and the failure the scan reported when it could not read the contacts (no mail
+// client's library could be used, or an exception such as running out of memory ended it), so
+// that a caller tells a failed scan from a user without contacts. CancelScan makes a running scan
+// stop at its next cancellation check; in the loader program it is served at each event the scan
+// fires, which does not wait for the sink.
 //
 // The scan event is the loader's own (manual reset): signalled means stop, or no scan running.
 // LoadContacts resets it, and CancelScan or the end of the scan signals it. It is the only state a
@@ -52,6 +56,8 @@ public:
     bool IsStoreVisited(const std::string &storeEntryId) const;
     void AddVisitedStore(std::string storeEntryId);
     HRESULT Fire_OnOutlookContact(IDispatch *contact) { return m_events.Fire_OnOutlookContact(contact); }
+    // The scan could not read the contacts: LoadContacts returns the first failure reported.
+    void ReportScanFailure(HRESULT failure);
     // Writes "CQXMapiContactLoader - <step>\n" to the debug output, the loader's only diagnostics.
     static void WriteStep(const char *step);
 
@@ -62,6 +68,7 @@ private:
     CProxy_IQXMapiContactLoaderEvents m_events;
     const std::unique_ptr<IContactScan> m_scan;
     EScanMode m_scanMode = keScanModeNone;
+    HRESULT m_scanResult = S_OK; // of the running or last LoadContacts
     const HANDLE m_scanEvent;
     std::vector<std::string> m_visitedStores;
 };

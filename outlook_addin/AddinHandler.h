@@ -3,6 +3,8 @@
 // traces, with a failing Office call ending the handler with a log entry, so that Outlook and
 // the server never see the error.
 
+#include "clients/ServerOutputs.h"
+
 #include "platform/com/BstrT.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Dispatch.h"
@@ -18,19 +20,6 @@ struct SOutlookQuit {};
 
 // Logs that a handler stopped so ("Outlook quit while the server answered").
 void LogOutlookQuit(const char *name);
-
-// What a stopped server call had handed over is freed (an input is left alone).
-inline void FreeServerOutput(BSTR *text)
-{
-    SysFreeString(*text);
-    *text = nullptr;
-}
-inline void FreeServerOutput(SAFEARRAY **array)
-{
-    SafeArrayDestroy(*array);
-    *array = nullptr;
-}
-template <class T> void FreeServerOutput(const T &) {}
 
 // Runs a handler named `name`; `body` returns the label of a numbered end, or "" for the plain
 // one. A COM error raised by the body is logged under the handler's name, as is its stop at

@@ -317,7 +317,9 @@ private:
     bool m_bConnected = false;
     bool m_bHyperlinkWarningSet = false;
     std::unique_ptr<CSPKeepAlive> m_pKeepAlive;
-    CApplicationDataModel m_dataModel;
+    // The add-in carries the store's older build: its version check keeps the settings of a user
+    // whose version is the add-in's own (18.0.77) or newer, where this release's would reset them.
+    CApplicationDataModel m_dataModel{EStoreBuild::OutlookAddIn};
     HINSTANCE m_hLanguageModule = nullptr;
     HWND m_hExplorerWnd = nullptr;
     UINT_PTR m_timerId = 0;

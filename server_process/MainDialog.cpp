@@ -417,7 +417,7 @@ void CMainDialog::CheckForUpdate()
     m_updateCheckPending = false;
 }
 
-LRESULT CMainDialog::OnSessionStateMessage(WPARAM state, LPARAM)
+LRESULT CMainDialog::OnSessionStateMessage(WPARAM state, LPARAM number)
 {
     const int sessionState = static_cast<int>(state);
     m_sessionState = sessionState;
@@ -427,9 +427,21 @@ LRESULT CMainDialog::OnSessionStateMessage(WPARAM state, LPARAM)
     UpdateData(FALSE);
     if (m_pOptionsDlg != nullptr)
         m_pOptionsDlg->SetSessionState(sessionState);
-    if (sessionState != kLoggedIn && m_pServicesDlg != nullptr)
-        m_pServicesDlg->SetSessionState(sessionState);
+    if (sessionState != kLoggedIn)
+        TellServicesDialog(sessionState, static_cast<std::uint64_t>(number));
     return 0;
+}
+
+void CMainDialog::TellServicesDialog(int state, std::uint64_t number)
+{
+    if (m_pServicesDlg == nullptr)
+        return;
+    if (number != 0) {
+        if (number < m_servicesStateNumber)
+            return; // overtaken by a newer state
+        m_servicesStateNumber = number;
+    }
+    m_pServicesDlg->SetSessionState(state);
 }
 
 LRESULT CMainDialog::OnShowOptionsDialog(WPARAM show, LPARAM)
@@ -852,14 +864,15 @@ void CMainDialog::OnServiceConfigData(CServiceConfig *config)
 
 // ISessionCallback
 
-void CMainDialog::OnSessionStateChanged(int state) { PostMessage(WM_SESSIONSTATE, static_cast<WPARAM>(state)); }
+void CMainDialog::OnSessionStateChanged(int state)
+{
+    PostMessage(WM_SESSIONSTATE, static_cast<WPARAM>(state), static_cast<LPARAM>(++m_sessionStateNumbers));
+}
 
 void CMainDialog::OnServicesSessionState(int state)
 {
-    OnWindowThread([&] {
-        if (m_pServicesDlg != nullptr)
-            m_pServicesDlg->SetSessionState(state);
-    });
+    const std::uint64_t number = ++m_sessionStateNumbers;
+    OnWindowThread([&] { TellServicesDialog(state, number); });
 }
 
 void CMainDialog::OnServerVersion(int code, std::string version)

@@ -11,6 +11,12 @@
 // reader) call the callbacks: a session state is posted, the options request is sent, and what
 // touches a dialog runs on the window's thread as a sent message. Timers may be armed from any
 // thread. Every wait of the window's thread serves the messages that other threads send it.
+//
+// Session states are numbered in the order the controller tells them. The user's session states
+// arrive posted and the services link-up's state sent, and a sent call overtakes the messages
+// still queued (the window's thread may be waiting in a call to a client meanwhile): the services
+// dialog takes a state only when it is not older than the last it took, so an "attempting login"
+// handled late never follows the link-up's "logged in".
 
 #include "server_process/ApplicationControllerAccess.h"
 #include "server_process/CallPopupManager.h"
@@ -31,6 +37,7 @@
 #include "platform/ui/ModalRun.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -102,7 +109,9 @@ public:
     void LaunchWebPop(CCallPopup *popup);
     CCallPopupManager &GetPopupManager() { return m_popupManager; }
 
-    LRESULT OnSessionStateMessage(WPARAM state, LPARAM);
+    // WM_SESSIONSTATE: wParam the state, lParam its number (0 for a state sent without one, which
+    // counts as the newest).
+    LRESULT OnSessionStateMessage(WPARAM state, LPARAM number);
     LRESULT OnShowOptionsDialog(WPARAM show, LPARAM);
     LRESULT OnPowerBroadcast(WPARAM event, LPARAM);
     LRESULT OnFireErrorMessage(WPARAM, LPARAM);
@@ -220,6 +229,8 @@ private:
     void ClosePopupOfCall(const std::string &callId);
     void SendClosePopup(CCallPopup *popup, std::uint64_t serial);
     void KillReconnectWait();
+    // Hands the state to the services dialog unless a newer one reached it first.
+    void TellServicesDialog(int state, std::uint64_t number);
     std::optional<int> ShowErrorMessage(EErrorMessage message);
     // The message; Retry logs in at once, anything else does nothing.
     void ShowWithRetry(EErrorMessage message);
@@ -241,6 +252,8 @@ private:
     CModalRun m_certificateQuestion; // the question open on a login thread
     std::atomic<bool> m_shutdownDone{false};
     std::atomic<int> m_sessionState{0};
+    std::atomic<std::uint64_t> m_sessionStateNumbers{0}; // the last number given to a session state
+    std::uint64_t m_servicesStateNumber = 0; // of the last state the services dialog took; window's thread
     std::atomic<int> m_openErrorBoxes{0}; // changed under m_shutdownLock when a box closes
     std::atomic<bool> m_reconnectWaitArmed{false};
 };

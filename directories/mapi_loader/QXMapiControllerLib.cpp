@@ -2,7 +2,10 @@
 
 #include "platform/com/Proxy.h"
 
+#include <algorithm>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -149,6 +152,38 @@ HKCR
 )";
 
 } // namespace
+
+namespace {
+
+// The loader's member `dispid` with `arguments` (in declaration order), through the channel of the
+// loader's proxy; `direct` calls it when the loader is no proxy.
+IRpcChannel::CallEnd StartLoaderCall(IQXMapiContactLoader *loader, DISPID dispid, std::vector<VARIANT> arguments,
+                                     const std::function<HRESULT()> &direct)
+{
+    if (auto *proxy = dynamic_cast<CIQXMapiContactLoaderProxy *>(loader)) {
+        std::reverse(arguments.begin(), arguments.end());
+        DISPPARAMS params{arguments.empty() ? nullptr : arguments.data(), nullptr,
+                          static_cast<UINT>(arguments.size()), 0};
+        return proxy->Channel()->Start(IID_IQXMapiContactLoader, dispid, DISPATCH_METHOD, &params);
+    }
+    const HRESULT hr = loader ? direct() : E_POINTER;
+    return [hr](IRpcChannel::Clock::time_point) { return hr; };
+}
+
+} // namespace
+
+IRpcChannel::CallEnd StartLoadContacts(IQXMapiContactLoader *loader, VARIANT_BOOL defaultFolder)
+{
+    VARIANT argument;
+    argument.vt = VT_BOOL;
+    argument.boolVal = defaultFolder;
+    return StartLoaderCall(loader, 1, {argument}, [&] { return loader->LoadContacts(defaultFolder); });
+}
+
+IRpcChannel::CallEnd StartCancelScan(IQXMapiContactLoader *loader)
+{
+    return StartLoaderCall(loader, 2, {}, [&] { return loader->CancelScan(); });
+}
 
 const SInterfaceTable &IQXMapiContactLoader::Table()
 {

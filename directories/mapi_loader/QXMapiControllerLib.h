@@ -6,6 +6,7 @@
 
 #include "directories/mapi_loader/IQXMapiContactLoader.h"
 
+#include "platform/com/Proxy.h"
 #include "platform/com/TypeLib.h"
 
 inline constexpr GUID GUID_QXOutlookContact1 = MakeGuid("198FCEBC-E772-4C2D-B827-20D568D816F7");
@@ -29,6 +30,14 @@ const STypeLibrary &QXMapiControllerLib();
 
 // Registers the type library and the proxy classes in the process. Idempotent, any thread.
 void RegisterQXMapiControllerTypes();
+
+// LoadContacts and CancelScan of a loader, started without waiting for their end: what they return
+// waits for it, at most until the deadline it is given (RPC_E_TIMEOUT when that came first; the
+// call is then left to end on its own), serving the calling thread's apartment meanwhile, so a
+// caller bounds its wait for a loader that never answers. A loader of another process is called
+// through its proxy's channel; any other is called at once.
+IRpcChannel::CallEnd StartLoadContacts(IQXMapiContactLoader *loader, VARIANT_BOOL defaultFolder);
+IRpcChannel::CallEnd StartCancelScan(IQXMapiContactLoader *loader);
 
 // The registrar scripts of the loader program, by resource id. "%MODULE%" is the program; the
 // class keys hold its path in quotes as LocalServer32 and without them as ServerExecutable.

@@ -1,9 +1,10 @@
 // The Firefox library QXTBProxyFF: the flat C functions the extension's script calls, over the one
-// proxy object (created by the first Initialize, released by the Disconnect of the last window or
-// when the library is unloaded), the callbacks the windows register, and the library's
-// self-registration. Texts cross as zero-terminated UTF-16; a text result is a BSTR the caller
-// frees with SysFreeString, also when there is no object. Every function logs "Begin" and "End"
-// under "CQXTBProxyFFShim" and lets no exception out. All of it runs on the extension's thread.
+// proxy object (created by the first Initialize, released by the Disconnect of the last window
+// whatever callbacks the windows registered (ToolbarEventCallbacks.h), or when the library is
+// unloaded), the callbacks the windows register, and the library's self-registration. Texts
+// cross as zero-terminated UTF-16; a text result is a BSTR the caller frees with SysFreeString,
+// also when there is no object. Every function logs "Begin" and "End" under "CQXTBProxyFFShim"
+// and lets no exception out. All of it runs on the extension's thread.
 
 #include "firefox_proxy/FirefoxProxyModule.h"
 #include "firefox_proxy/FirefoxTexts.h"
@@ -148,6 +149,7 @@ QX_FF_EXPORT int Initialize()
         }
         LONG toolbarId = 0;
         proxy->Initialize(&toolbarId);
+        ToolbarEventCallbacks().AddWindow();
         Trace("Initialize", "End");
         return toolbarId;
     } catch (...) {
@@ -159,7 +161,8 @@ QX_FF_EXPORT int Disconnect()
 {
     return Forward("Disconnect", 0, [](IQXTBProxyFireFox &) {
         CToolbarEventCallbacks &callbacks = ToolbarEventCallbacks();
-        if (callbacks.Release() != 0)
+        const int callbacksLeft = callbacks.Release();
+        if (callbacks.ReleaseWindow() > 0 || callbacksLeft > 0)
             return 0;
         Trace("Disconnect", "going to release");
         callbacks.Clear();

@@ -2,6 +2,7 @@
 
 #include "hosts/browser/EnumUnknownStandIn.h"
 #include "hosts/browser/HtmlSelectionStandIn.h"
+#include "hosts/standin/ShownChanges.h"
 
 #include "platform/win/TextConversion.h"
 
@@ -29,6 +30,7 @@ HRESULT CHtmlDocumentStandIn::put_url(BSTR url)
         }
     m_url = text;
     m_check.Record("document url " + m_url);
+    standin::ShownChanged();
     return S_OK;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The document of a browser window: its address (`url`), which the window sets on each
 // navigation and which a caller may put (recorded as "document url <url>", or with " refused"
-// after it when the host's gate refused it); its design mode
+// after it when the host's gate refused it; a put is told to the driver's observer,
+// hosts/standin/ShownChanges.h); its design mode
 // (recorded when put); what the user has selected, which a host operation sets; and the frames it
 // embeds, each a browser with a document of its own, listed through IOleContainer. The Outlook
 // and Office hosts reuse it for their own document objects, with their own record.

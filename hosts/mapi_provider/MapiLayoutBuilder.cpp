@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 namespace mapi_provider {
 namespace {
 
@@ -73,12 +75,24 @@ void AddContactProperties(PropertyList &item, const SStoredContact &contact, con
 
 bool CMapiLayoutBuilder::Build(const std::string &contactsPath, const std::string &layoutPath, std::string &error)
 {
+    for (const std::string &path : {contactsPath, layoutPath})
+        if (struct stat file{}; ::stat(path.c_str(), &file) == 0 && !S_ISREG(file.st_mode)) {
+            error = path + " is not a regular file";
+            return false;
+        }
     std::string reason;
     const std::vector<SStoredContact> contacts = platform::outlook::ReadContactStore(contactsPath, &reason);
     if (!reason.empty()) {
         error = contactsPath + " " + reason;
         return false;
     }
+    for (const SStoredContact &contact : contacts)
+        for (const std::string &value : contact.values)
+            if (value.size() > kMaxValueBytes) {
+                error = contactsPath + " line " + std::to_string(contact.line) + ": a value longer than " +
+                        std::to_string(kMaxValueBytes) + " bytes";
+                return false;
+            }
     std::ifstream layout(layoutPath);
     if (layout ? !ReadLayout(layout, reason) : !MakeDefaultStores(contacts, reason)) {
         error = (layout ? layoutPath : contactsPath) + " " + reason;

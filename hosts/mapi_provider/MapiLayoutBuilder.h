@@ -13,10 +13,14 @@ namespace mapi_provider {
 
 class CMapiLayoutBuilder {
 public:
+    // The longest value of a contact the library serves, in bytes: a longer one refuses the file.
+    static constexpr std::size_t kMaxValueBytes = 1 << 20;
+
     explicit CMapiLayoutBuilder(CMapiLayout &layout) : m_layout(layout) {}
 
     // False with the reason in `error` at the first line that cannot be read. A missing layout
-    // file makes the default profile and stores.
+    // file makes the default profile and stores. A file that is there but is no regular file (a
+    // pipe, a device, a link to one) is refused unread: reading it could block, or never end.
     bool Build(const std::string &contactsPath, const std::string &layoutPath, std::string &error);
 
 private:

@@ -1,5 +1,7 @@
 #include "hosts/outlook/OfficeButton.h"
 
+#include "hosts/standin/ShownChanges.h"
+
 #include "platform/ole/OlePicture.h"
 #include "platform/ui/Clipboard.h"
 
@@ -48,6 +50,7 @@ HRESULT COfficeButton::put_State(LONG state)
     if (state != msoButtonUp && state != msoButtonDown)
         return E_INVALIDARG;
     m_state = state;
+    standin::ShownChanged();
     return S_OK;
 }
 
@@ -63,6 +66,7 @@ HRESULT COfficeButton::PasteFace()
     if (!read)
         return E_FAIL;
     m_face = {"paste", std::move(pixels)};
+    standin::ShownChanged();
     return S_OK;
 }
 
@@ -98,6 +102,7 @@ HRESULT COfficeButton::put_Picture(IDispatch *picture)
         !GetBitmapPixels(reinterpret_cast<HBITMAP>(static_cast<std::uintptr_t>(handle)), &pixels))
         return E_INVALIDARG;
     m_face = {"picture", std::move(pixels)};
+    standin::ShownChanged();
     return S_OK;
 }
 

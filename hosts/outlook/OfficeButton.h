@@ -34,6 +34,7 @@ public:
     // The user clicks it (main thread); false while it is not on a bar, hidden or disabled.
     bool Click();
     const SFace &Face() const { return m_face; }
+    LONG State() const { return m_state; }
 
 private:
     LONG Width() const override { return 24; }

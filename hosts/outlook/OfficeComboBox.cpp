@@ -1,5 +1,7 @@
 #include "hosts/outlook/OfficeComboBox.h"
 
+#include "hosts/standin/ShownChanges.h"
+
 #include <algorithm>
 
 namespace outlook_host {
@@ -26,6 +28,7 @@ HRESULT COfficeComboBox::AddItem(BSTR text, VARIANT index)
     m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), item);
     if (m_listIndex > static_cast<LONG>(at))
         ++m_listIndex;
+    standin::ShownChanged();
     return S_OK;
 }
 
@@ -40,6 +43,7 @@ HRESULT COfficeComboBox::RemoveItem(LONG index)
         m_listIndex = 0;
     else if (m_listIndex > index)
         --m_listIndex;
+    standin::ShownChanged();
     return S_OK;
 }
 
@@ -50,6 +54,7 @@ HRESULT COfficeComboBox::Clear()
     m_items.clear();
     m_listIndex = 0;
     m_text.clear();
+    standin::ShownChanged();
     return S_OK;
 }
 
@@ -77,6 +82,7 @@ HRESULT COfficeComboBox::put_List(LONG index, BSTR text)
     m_items[index - 1] = item;
     if (m_listIndex == index)
         m_text = item;
+    standin::ShownChanged();
     return S_OK;
 }
 
@@ -167,6 +173,7 @@ void COfficeComboBox::Choose(LONG index)
 {
     m_listIndex = index;
     m_text = index ? m_items[index - 1] : std::string();
+    standin::ShownChanged();
 }
 
 void COfficeComboBox::SetText(const std::string &text)
@@ -175,6 +182,7 @@ void COfficeComboBox::SetText(const std::string &text)
     // The text chooses the item it names, if any.
     const auto named = std::find(m_items.begin(), m_items.end(), text);
     m_listIndex = named == m_items.end() ? 0 : static_cast<LONG>(named - m_items.begin()) + 1;
+    standin::ShownChanged();
 }
 
 void COfficeComboBox::FireChange()

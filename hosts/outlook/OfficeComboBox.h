@@ -37,6 +37,7 @@ public:
     bool TypeAndCommit(const std::string &text);
     bool Pick(LONG index);
     const std::vector<std::string> &Items() const { return m_items; }
+    const std::string &Text() const { return m_text; }
 
 private:
     LONG Width() const override { return m_width; }

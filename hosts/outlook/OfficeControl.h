@@ -2,9 +2,12 @@
 // What every control of a command bar has (Caption, Tag, TooltipText, Visible, Enabled, BeginGroup,
 // Index, Type, Parent, Delete, SetFocus), for the button, the combo box and the pop-up. Each call
 // is recorded and answers to its fault switch (OutlookFiles.h); puts are recorded with " = value".
+// A change of what a control shows (a put, a face, an item, a control added or let go) is told to
+// the driver's observer (hosts/standin/ShownChanges.h).
 
 #include "hosts/outlook/OfficeControls.h"
 #include "hosts/outlook/OutlookFiles.h"
+#include "hosts/standin/ShownChanges.h"
 
 #include "platform/com/ConnectionPoint.h"
 #include "platform/win/Bstr.h"
@@ -71,6 +74,7 @@ public:
 
     const std::string &Caption() const override { return m_caption; }
     const std::string &Tag() const { return m_tag; }
+    const std::string &TooltipText() const { return m_tooltip; }
     bool Shown() const { return m_list && m_visible; }
     bool Enabled() const { return m_enabled; }
     bool Attached() const { return m_list != nullptr; }
@@ -91,6 +95,7 @@ private:
         if (const HRESULT hr = Enter(m_check, member, "= " + put); hr != S_OK)
             return hr;
         value = put;
+        standin::ShownChanged();
         return S_OK;
     }
     HRESULT Flag(const char *member, bool value, VARIANT_BOOL *out)
@@ -102,6 +107,7 @@ private:
         if (const HRESULT hr = Enter(m_check, member, put ? "= true" : "= false"); hr != S_OK)
             return hr;
         value = put != VARIANT_FALSE;
+        standin::ShownChanged();
         return S_OK;
     }
 

@@ -4,6 +4,7 @@
 #include "hosts/outlook/OfficeComboBox.h"
 #include "hosts/outlook/OfficePopup.h"
 #include "hosts/outlook/OutlookFiles.h"
+#include "hosts/standin/ShownChanges.h"
 
 #include <algorithm>
 
@@ -76,6 +77,7 @@ HRESULT COfficeControls::Add(VARIANT type, VARIANT, VARIANT, VARIANT before, VAR
     }
     // The list keeps the reference the object was made with.
     m_slots.insert(m_slots.begin() + static_cast<std::ptrdiff_t>(at), slot);
+    standin::ShownChanged();
     return Hand(slot->Control(), control);
 }
 
@@ -93,6 +95,7 @@ void COfficeControls::Remove(IOfficeControlSlot *slot)
     m_slots.erase(found);
     slot->Detach();
     slot->Control()->Release();
+    standin::ShownChanged();
 }
 
 void COfficeControls::DetachAll()
@@ -103,6 +106,8 @@ void COfficeControls::DetachAll()
         slot->Detach();
         slot->Control()->Release();
     }
+    if (!slots.empty())
+        standin::ShownChanged();
 }
 
 LONG COfficeControls::Extent() const

@@ -2,6 +2,7 @@
 
 #include "hosts/outlook/OutlookFiles.h"
 #include "hosts/outlook/OutlookSelection.h"
+#include "hosts/standin/ShownChanges.h"
 
 #include "platform/ui/Focus.h"
 #include "platform/ui/Window.h"
@@ -59,6 +60,7 @@ void COutlookExplorer::SwitchTo(COutlookFolder *folder)
         m_document->SetUrl(page);
         m_document->SetUrlGate([](const std::string &) { return SwitchOn("fail put_url") ? E_FAIL : S_OK; });
     }
+    standin::ShownChanged();
     Fire(DISPID_ExplorerFolderSwitch, "FolderSwitch");
 }
 

@@ -3,7 +3,8 @@
 // operations on it fire its events to every sink: Activate (it comes to the front), Deactivate,
 // SelectionChange, FolderSwitch and Close. A folder shown as a web view gives the explorer an
 // HTML document (its url puts are recorded; "fail put_url" refuses them); an ordinary view has
-// none. The preview pane, while
+// none. A folder switch, like a put of the page, is told to the driver's observer
+// (hosts/standin/ShownChanges.h). The preview pane, while
 // shown, is an HTML view window on a thread of its own, in which the user can select text.
 
 #include "hosts/browser/HtmlDocumentStandIn.h"
@@ -58,6 +59,8 @@ public:
     HWND Window() const { return m_window; }
     // Its command bars; null once it has closed.
     COfficeCommandBars *Bars() const { return m_commandBars.p(); }
+    // The HTML document of a folder shown as a web view; null for an ordinary view.
+    browser_host::CHtmlDocumentStandIn *Document() const { return m_document.p(); }
     bool Closed() const { return m_closed; }
 
 private:

@@ -75,8 +75,7 @@ CkiRoIECallControlToolbar::~CkiRoIECallControlToolbar()
     if (GetSafeHwnd())
         DestroyWindow();
     // The base lets go of the proxy; no event may reach this toolbar from then on.
-    if (m_proxy)
-        OwnProxy()->SetCallback(nullptr);
+    LetEventsIn(nullptr);
 }
 
 BOOL CkiRoIECallControlToolbar::CreateToolbar(CWnd *parent, const RECT &rect)
@@ -113,8 +112,7 @@ void CkiRoIECallControlToolbar::ConnectToolbar()
         SetupRecentDialList();
         GetCurrentCalls();
         SelectServersCall();
-        if (m_proxy)
-            OwnProxy()->SetCallback(this);
+        LetEventsIn(this);
         UpdateIconState();
         SetTimer(kKeepAliveTimer, kKeepAliveMilliseconds);
         if (m_proxy)
@@ -365,8 +363,7 @@ LRESULT CkiRoIECallControlToolbar::DefWindowProc(UINT message, WPARAM wParam, LP
     if (message == WM_DESTROY) {
         m_dialEdit.Restore();
         // Once the window goes (the band's CloseDW), the server's events have nothing left to act on.
-        if (m_proxy)
-            OwnProxy()->SetCallback(nullptr);
+        LetEventsIn(nullptr);
     }
     return CLibraryToolbar::DefWindowProc(message, wParam, lParam);
 }

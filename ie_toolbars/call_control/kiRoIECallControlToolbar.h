@@ -129,8 +129,6 @@ private:
     // The first and second party of the transfer text ("" when there is none).
     void TransferParties(std::string &first, std::string &second);
 
-    CQXTBProxy *OwnProxy() const { return static_cast<CQXTBProxy *>(m_proxy.p()); }
-
     CDialComboBox m_dialBox;
     CFont m_boxFont;
     CLinesComboBox m_linesBox;

@@ -6,7 +6,8 @@
 // narrow text.
 //
 // The sink is a counted object of its own (the browser holds it while it is advised), so an event
-// still on its way after the band let it go reaches a living object.
+// still on its way after the band let it go reaches a living object. Each event reaches the toolbar
+// as an entry into its code (CK31Toolbar::Handle).
 
 #include "platform/browser/WebBrowser.h"
 #include "platform/com/ConnectionPoint.h"
@@ -105,22 +106,22 @@ private:
     void NavigateComplete2(const SBrowserEventArgs &args)
     {
         if (m_toolbar)
-            m_toolbar->OnNavigateComplete(args.browser, args.url);
+            m_toolbar->Handle([&] { m_toolbar->OnNavigateComplete(args.browser, args.url); });
     }
     void WindowStateChanged(const SBrowserEventArgs &args)
     {
         if (m_toolbar)
-            m_toolbar->OnWindowStateChanged(args.flags, args.validMask);
+            m_toolbar->Handle([&] { m_toolbar->OnWindowStateChanged(args.flags, args.validMask); });
     }
     void DocumentComplete(const SBrowserEventArgs &args)
     {
         if (m_toolbar)
-            m_toolbar->OnBrowserDocumentCompleted(args.browser, args.url);
+            m_toolbar->Handle([&] { m_toolbar->OnBrowserDocumentCompleted(args.browser, args.url); });
     }
     void DownloadBegin(const SBrowserEventArgs &)
     {
         if (m_toolbar)
-            m_toolbar->OnDownloadBegin();
+            m_toolbar->Handle([&] { m_toolbar->OnDownloadBegin(); });
     }
 
     CComPtr<IUnknown> m_browser; // the source, kept while the sink may be advised on it

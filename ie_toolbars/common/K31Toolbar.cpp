@@ -59,6 +59,15 @@ CK31Toolbar::~CK31Toolbar()
         m_rebarReflector.UnsubclassWindow();
 }
 
+LRESULT CK31Toolbar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE)
+        m_windowGone = false;
+    else if (message == WM_DESTROY)
+        m_windowGone = true;
+    return Handle([&] { return CToolBarCtrl::WindowProc(message, wParam, lParam); }, LRESULT(0));
+}
+
 BOOL CK31Toolbar::PreCreateWindow(CREATESTRUCT &create)
 {
     if (!CToolBarCtrl::PreCreateWindow(create))

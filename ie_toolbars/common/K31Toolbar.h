@@ -8,6 +8,13 @@
 // the toolbar, and navigates the browser.
 //
 // Everything runs on the thread of the browser window that owns the toolbar.
+//
+// A handler that waits for the server serves the window's messages meanwhile, and one of them may
+// close the browser window: the band lets go of the toolbar and its windows are destroyed. So each
+// entry into the toolbar's code (its window's messages, the band's calls, the server's and the
+// browser's events) runs through Handle, which holds the band (the keeper) until the entry returns,
+// and a server call that finds the window gone raises SToolbarWindowGone, which ends the entry
+// there: the handler goes no further, and the toolbar goes only once it has returned.
 
 #include "ie_toolbars/common/RebarReflector.h"
 
@@ -18,6 +25,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// Raised by a handler's call to the server that returns after the toolbar's window went (or that
+// would be made after): the handler stops, and the entry that ran it ends quietly (Handle).
+struct SToolbarWindowGone {};
 
 class CK31Toolbar : public CToolBarCtrl {
 public:
@@ -64,6 +75,32 @@ public:
     // The process's number of the posted creation message.
     static UINT CreateToolbarMessage();
 
+    // The counted object this toolbar belongs to (its band; not owned), held by every entry while it
+    // runs. The band hands itself over when it makes the toolbar and takes itself back (null) first
+    // thing when it goes.
+    virtual void SetKeeper(IUnknown *keeper) { m_keeper = keeper; }
+    // Runs `body` as an entry into the toolbar's code: the keeper held until it returns; a handler
+    // that stopped because the window went answers `stopped`.
+    template <class Body> void Handle(Body &&body)
+    {
+        const CComPtr<IUnknown> keep = m_keeper;
+        try {
+            body();
+        } catch (const SToolbarWindowGone &) {
+        }
+    }
+    template <class Result, class Body> Result Handle(Body &&body, Result stopped)
+    {
+        const CComPtr<IUnknown> keep = m_keeper;
+        try {
+            return body();
+        } catch (const SToolbarWindowGone &) {
+            return stopped;
+        }
+    }
+    // Whether the window this toolbar made has been destroyed (false before one was made).
+    bool WindowGone() const { return m_windowGone; }
+
     CRebarReflector &RebarReflector() { return m_rebarReflector; }
     bool IsRebarHooked() const { return m_bRebarHooked; }
     bool IsBrowserQuitting() const { return m_bBrowserQuitting; }
@@ -72,6 +109,9 @@ public:
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCT &create) override;
+    // Every message of the window, as an entry (Handle).
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    IUnknown *Keeper() const { return m_keeper; }
     // Deletes the loaded bitmaps (the derived toolbar's DestroyWindow does).
     void DeleteBitmaps();
 
@@ -87,6 +127,9 @@ protected:
     int m_rtl = 0;
 
 private:
+    IUnknown *m_keeper = nullptr;
+    bool m_windowGone = false;
+
     // Steps 2 to 6 of adding a button, once its caption's string index is known (-1: none).
     int AddButtonRecord(int command, int bitmapId, INT_PTR stringIndex, BYTE style, bool separatorAfter,
                         bool enabled);

@@ -23,8 +23,32 @@ CLibraryToolbar::CLibraryToolbar(const char *className, const char *logFileName,
 
 CLibraryToolbar::~CLibraryToolbar()
 {
+    LetEventsIn(nullptr);
     m_proxy.Release();
     m_library.Release();
+}
+
+void CLibraryToolbar::SetKeeper(IUnknown *keeper)
+{
+    CK31Toolbar::SetKeeper(keeper);
+    if (!keeper)
+        LetEventsIn(nullptr);
+}
+
+void CLibraryToolbar::LetEventsIn(IQX_SP_Events *handlers)
+{
+    if (!m_proxy)
+        return;
+    // Made once and kept: stopping the events may come from inside one of them.
+    if (handlers && !m_events)
+        m_events = std::make_unique<CToolbarEvents>(*this, *handlers);
+    OwnProxy()->SetCallback(handlers ? m_events.get() : nullptr, handlers ? Keeper() : nullptr);
+}
+
+void CLibraryToolbar::StopHandler() const
+{
+    Trace("AskServer", "The window went while the server answered: the handler stops");
+    throw SToolbarWindowGone{};
 }
 
 void CLibraryToolbar::LoadLanguage()
@@ -55,7 +79,10 @@ bool CLibraryToolbar::IsFeatureVisible(ESPFeatureAvailability feature)
     bool visible = false;
     try {
         ESPFeatureState state = keSPFSHidden;
-        visible = m_proxy->GetFeatureAvailability(feature, &state) == S_OK && state != keSPFSHidden;
+        visible =
+            AskServer(&IQXTBProxy::GetFeatureAvailability, feature, &state) == S_OK && state != keSPFSHidden;
+    } catch (const SToolbarWindowGone &) {
+        throw;
     } catch (...) {
         Trace(("Exception caught in " + std::string(m_className) + "::IsFeatureVisible").c_str(), "End");
         return false;
@@ -65,6 +92,12 @@ bool CLibraryToolbar::IsFeatureVisible(ESPFeatureAvailability feature)
 }
 
 BOOL CLibraryToolbar::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result)
+{
+    *result = 0;
+    return Handle([&] { return OnReflectedNotice(message, wParam, lParam, result); }, TRUE);
+}
+
+BOOL CLibraryToolbar::OnReflectedNotice(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result)
 {
     if (message == WM_COMMAND) {
         OnCommandReflect(LOWORD(wParam));
@@ -154,7 +187,7 @@ int CLibraryToolbar::MarkConferenceCalls(CLinesComboBox &linesBox)
 {
     SAFEARRAY *ids = nullptr;
     int count = 0;
-    if (m_proxy && SUCCEEDED(m_proxy->GetConferenceCallsIDs(&ids)) && IsStringArray(ids)) {
+    if (SUCCEEDED(AskServer(&IQXTBProxy::GetConferenceCallsIDs, &ids)) && IsStringArray(ids)) {
         const std::vector<std::string> conference = ServerStrings(ids);
         linesBox.ClearConferenceMarks();
         for (const std::string &id : conference)

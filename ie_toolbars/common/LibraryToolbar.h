@@ -6,15 +6,26 @@
 // and of the library's share before the window goes; the destructor releases the proxy first.
 // It also takes the toolbar's reflected notices: commands go to OnCommandReflect, the custom draw
 // fills the background, a drop-down arrow goes to OnDropDownClicked.
+//
+// The toolbar asks the server through AskServer: the proxy held for the call's length, and a call
+// that returns after the window went stops its handler (SToolbarWindowGone, K31Toolbar.h). The
+// server's events reach the toolbar's handlers as entries of their own (CToolbarEvents).
 
 #include "ie_toolbars/common/IQXTBProxy.h"
 #include "ie_toolbars/common/K31Toolbar.h"
 #include "ie_toolbars/common/LinesComboBox.h"
+#include "ie_toolbars/common/QXTBProxy.h"
+#include "ie_toolbars/common/ToolbarEvents.h"
 #include "ie_toolbars/common/ToolbarLibrary.h"
+
+#include "clients/ServerOutputs.h"
 
 #include "core/ApplicationDataModel.h"
 
 #include "platform/ui/ComboBoxEx.h"
+
+#include <memory>
+#include <utility>
 
 class CLibraryToolbar : public CK31Toolbar {
 public:
@@ -24,6 +35,28 @@ public:
     bool IsFeatureVisible(ESPFeatureAvailability feature);
     // -1 until a custom draw filled the background: 1 right to left, 8 in the configured colour.
     short CustomDrawFillMode() const { return m_fillMode; }
+
+    // The keeper goes (null): it holds the toolbar no more, and the server's events stop.
+    void SetKeeper(IUnknown *keeper) override;
+
+    // A call to the server, with the proxy held for its length (the messages served while it waits
+    // may let go of the toolbar's own hold). Once the window went no call is made, and a call that
+    // returns after it went frees what it handed over and stops the handler (SToolbarWindowGone).
+    // S_FALSE without a proxy.
+    template <class... P, class... A> HRESULT AskServer(HRESULT (IQXTBProxy::*method)(P...), A &&...args)
+    {
+        if (WindowGone())
+            StopHandler();
+        const CComPtr<IQXTBProxy> proxy = m_proxy;
+        if (!proxy)
+            return S_FALSE;
+        const HRESULT hr = (proxy.p()->*method)(std::forward<A>(args)...);
+        if (WindowGone()) {
+            (FreeServerOutput(args), ...);
+            StopHandler();
+        }
+        return hr;
+    }
 
 protected:
     // `className`: the toolbar's name in its trace lines; `languageName`: the language file's base
@@ -39,6 +72,13 @@ protected:
     // A text of the resource module ("" when it has none).
     std::string String(UINT id) const;
 
+    // The server's events reach `handlers` (this toolbar's own IQX_SP_Events part, always the same),
+    // each as an entry; null stops them.
+    void LetEventsIn(IQX_SP_Events *handlers);
+    // The proxy this toolbar made (m_proxy holds it as IQXTBProxy).
+    CQXTBProxy *OwnProxy() const { return static_cast<CQXTBProxy *>(m_proxy.p()); }
+
+    // The notices the toolbar sent its container, reflected back: each an entry.
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result) override;
     // A command of the toolbar's buttons or of the rebar's other controls (by control id).
     virtual void OnCommandReflect(UINT command) = 0;
@@ -68,6 +108,12 @@ protected:
     CComPtr<IQXTBProxy> m_proxy;
 
 private:
+    // Logs that the handler stops, and stops it.
+    [[noreturn]] void StopHandler() const;
+    // What a reflected notice does.
+    BOOL OnReflectedNotice(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result);
+
+    std::unique_ptr<CToolbarEvents> m_events; // made when the events are first let in
     const char *m_className;
     short m_fillMode = -1;
     const char *m_languageName;

@@ -19,7 +19,8 @@
 //   kBrowserFailureBox                   a site without a browser shows "Failed to get IE"
 //   static std::vector<CHintComboBox *> FocusBoxes(Toolbar &);   in the order they take the focus
 //
-// All calls come on the browser window's thread.
+// All calls come on the browser window's thread. The band is the toolbar's keeper (CK31Toolbar):
+// while the toolbar's code runs, the band stays, whatever the browser lets go of meanwhile.
 
 #include "ie_toolbars/common/BandFocusCallback.h"
 #include "ie_toolbars/common/BrowserEventSink.h"
@@ -44,9 +45,15 @@ class TToolbarBand final
 public:
     using Toolbar = typename TTraits::Toolbar;
 
-    TToolbarBand() { m_sink.Attach(new CBrowserEventSink<Toolbar>()); }
+    TToolbarBand()
+    {
+        m_sink.Attach(new CBrowserEventSink<Toolbar>());
+        m_toolbar.SetKeeper(this->GetUnknown());
+    }
     ~TToolbarBand() override
     {
+        // Nothing may hold the band from here on.
+        m_toolbar.SetKeeper(nullptr);
         m_sink->Unadvise();
         m_sink.Release();
         m_browser.Release();
@@ -168,7 +175,7 @@ public:
     }
     HRESULT TranslateAcceleratorIO(MSG *message) override
     {
-        return m_toolbar.TranslateAcceleratorIO(message);
+        return m_toolbar.Handle([&] { return m_toolbar.TranslateAcceleratorIO(message); }, S_FALSE);
     }
 
 private:

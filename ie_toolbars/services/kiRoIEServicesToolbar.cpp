@@ -7,6 +7,7 @@
 #include "core/LanguageAndLogSettings.h"
 #include "core/Logger.h"
 
+#include "platform/com/ComBSTR.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/ToolTip.h"
 #include "platform/win/Bstr.h"
@@ -77,19 +78,23 @@ constexpr UINT kDialPlaceholder = 2014;
 // A command of the reflected-command table.
 struct SCommand {
     UINT command;
-    void (*run)(CkiRoIEServicesToolbar &, IQXTBProxy &);
+    void (*run)(CkiRoIEServicesToolbar &);
 };
 
-template <ESPModifyServices service> void Toggle(CkiRoIEServicesToolbar &, IQXTBProxy &proxy)
+template <ESPModifyServices service> void Toggle(CkiRoIEServicesToolbar &toolbar)
 {
-    proxy.ToggleService(service);
+    toolbar.AskServer(&IQXTBProxy::ToggleService, service);
+}
+template <HRESULT (IQXTBProxy::*request)()> void Ask(CkiRoIEServicesToolbar &toolbar)
+{
+    toolbar.AskServer(request);
 }
 
 const SCommand kCommands[] = {
-    {2000, [](CkiRoIEServicesToolbar &toolbar, IQXTBProxy &) { toolbar.Logon(); }},
-    {1001, [](CkiRoIEServicesToolbar &, IQXTBProxy &proxy) { proxy.RequestOptionDialog(); }},
-    {106, [](CkiRoIEServicesToolbar &, IQXTBProxy &proxy) { proxy.RequestServicesDialog(); }},
-    {2101, [](CkiRoIEServicesToolbar &toolbar, IQXTBProxy &) { toolbar.WebPortalLogin(); }},
+    {2000, [](CkiRoIEServicesToolbar &toolbar) { toolbar.Logon(); }},
+    {1001, &Ask<&IQXTBProxy::RequestOptionDialog>},
+    {106, &Ask<&IQXTBProxy::RequestServicesDialog>},
+    {2101, [](CkiRoIEServicesToolbar &toolbar) { toolbar.WebPortalLogin(); }},
     {2006, &Toggle<keSPMSCFA>},
     {2009, &Toggle<keSPMSCFB>},
     {2007, &Toggle<keSPMSCFNA>},
@@ -97,15 +102,14 @@ const SCommand kCommands[] = {
     {2004, &Toggle<keSPMSCLIBD>},
     {10013, &Toggle<keSPMSRemoteOffice>},
     {2005, &Toggle<keSPMSSimRing>},
-    {2010, [](CkiRoIEServicesToolbar &, IQXTBProxy &proxy) { proxy.RequestCallHistory(); }},
-    {2011, [](CkiRoIEServicesToolbar &, IQXTBProxy &proxy) { proxy.RequestPersonalDirectory(); }},
-    {2012, [](CkiRoIEServicesToolbar &, IQXTBProxy &proxy) { proxy.RequestGroupDirectory(); }},
-    {2100, [](CkiRoIEServicesToolbar &, IQXTBProxy &proxy) { proxy.RequestSpeedDials(); }},
+    {2010, &Ask<&IQXTBProxy::RequestCallHistory>},
+    {2011, &Ask<&IQXTBProxy::RequestPersonalDirectory>},
+    {2012, &Ask<&IQXTBProxy::RequestGroupDirectory>},
+    {2100, &Ask<&IQXTBProxy::RequestSpeedDials>},
     {2102,
-     [](CkiRoIEServicesToolbar &, IQXTBProxy &proxy) {
-         BSTR none = SysAllocString(u"");
-         proxy.StartConference(none);
-         SysFreeString(none);
+     [](CkiRoIEServicesToolbar &toolbar) {
+         const CComBSTR none("");
+         toolbar.AskServer(&IQXTBProxy::StartConference, none.m_str);
      }},
 };
 
@@ -158,8 +162,7 @@ CkiRoIEServicesToolbar::~CkiRoIEServicesToolbar()
     if (GetSafeHwnd())
         DestroyWindow();
     // The base lets go of the proxy; no event may reach this toolbar from then on.
-    if (m_proxy)
-        OwnProxy()->SetCallback(nullptr);
+    LetEventsIn(nullptr);
 }
 
 HRESULT CkiRoIEServicesToolbar::Traced(const char *operation) const
@@ -204,13 +207,13 @@ void CkiRoIEServicesToolbar::ConnectToolbar()
         MakeSearchBox();
         MakeDialBox();
         SetTimer(kKeepAliveTimer, kKeepAliveMilliseconds);
-        if (m_proxy) {
-            OwnProxy()->SetCallback(this);
-            m_proxy->RequestFullUpdate();
-        }
+        LetEventsIn(this);
+        AskServer(&IQXTBProxy::RequestFullUpdate);
         SetWindowText("kiRo_Veld_IE_S");
         ShowBandAgain();
         AddDialMenuEntry();
+    } catch (const SToolbarWindowGone &) {
+        throw;
     } catch (...) {
         Trace("Exception caught in CkiRoIEServicesToolbar::ConnectToolbar", "End");
         return;
@@ -403,7 +406,7 @@ void CkiRoIEServicesToolbar::OnCommandReflect(UINT command)
     if (m_proxy)
         for (const SCommand &each : kCommands)
             if (each.command == command)
-                each.run(*this, *m_proxy);
+                each.run(*this);
     ResetSearchBox();
     ResetDialBox();
     Trace("OnCommandReflect", "End");
@@ -412,12 +415,10 @@ void CkiRoIEServicesToolbar::OnCommandReflect(UINT command)
 void CkiRoIEServicesToolbar::Logon()
 {
     Trace("Logon", "Begin");
-    if (m_proxy) {
-        if (m_sessionState == SP_NOT_LOGGED_IN || m_sessionState == SP_LOG_IN_ERROR)
-            m_proxy->Login();
-        else if (m_sessionState == SP_LOGGED_IN)
-            m_proxy->Logout();
-    }
+    if (m_sessionState == SP_NOT_LOGGED_IN || m_sessionState == SP_LOG_IN_ERROR)
+        AskServer(&IQXTBProxy::Login);
+    else if (m_sessionState == SP_LOGGED_IN)
+        AskServer(&IQXTBProxy::Logout);
     Trace("Logon", "End");
 }
 
@@ -463,9 +464,8 @@ void CkiRoIEServicesToolbar::OnTimer(UINT_PTR id)
         return;
     }
     // The ping may wait for the server while the window serves other messages, which may let go
-    // of the toolbar: the proxy stays until the ping is over.
-    if (const CComPtr<IQXTBProxy> proxy = m_proxy)
-        proxy->KeepSPAlive();
+    // of the toolbar.
+    AskServer(&IQXTBProxy::KeepSPAlive);
 }
 
 HRESULT CkiRoIEServicesToolbar::TranslateAcceleratorIO(MSG *message)

@@ -195,9 +195,6 @@ private:
     bool OnDropDownClicked(const NMTOOLBAR &notice) override;
     void OnWebPageClicked(UINT id);
 
-    // The proxy this toolbar made (the base holds it as IQXTBProxy): its callback and cookie.
-    CQXTBProxy *OwnProxy() const { return static_cast<CQXTBProxy *>(m_proxy.p()); }
-
     CSearchComboBox m_searchBox;
     CDialComboBox m_dialBox;
     CLinesComboBox m_linesBox;

@@ -93,7 +93,7 @@ void CkiRoIEServicesToolbar::SetupRecentList(CHintComboBox &box, ESPFeatureAvail
     if (!m_proxy || !IsFeatureVisible(feature) || !box.GetSafeHwnd())
         return;
     SAFEARRAY *list = nullptr;
-    if (FAILED(((*m_proxy).*get)(&list)))
+    if (FAILED(AskServer(get, &list)))
         list = nullptr;
     FillRecentBox(box, list);
     SafeArrayDestroy(list);
@@ -119,7 +119,7 @@ void CkiRoIEServicesToolbar::GetCurrentCalls()
     if (m_proxy && m_linesBox.GetSafeHwnd()) {
         m_linesBox.ResetContent();
         SAFEARRAY *calls = nullptr;
-        if (m_proxy->GetCurrentCalls(&calls) == S_OK)
+        if (AskServer(&IQXTBProxy::GetCurrentCalls, &calls) == S_OK)
             for (const SServerCall &call : ServerCalls(calls))
                 m_linesBox.AddCall(call.id, call.state, call.name, call.number, false, false, false);
         SafeArrayDestroy(calls);
@@ -203,8 +203,7 @@ void CkiRoIEServicesToolbar::OnSelchangeSearchText()
         }
         // An empty search is sent too; a long one is cut, never inside a character.
         const CComBSTR search(Utf8Prefix(Trimmed(text), kMaxSearchText).c_str());
-        if (m_proxy)
-            m_proxy->RequestSearch(search.m_str);
+        AskServer(&IQXTBProxy::RequestSearch, search.m_str);
         ResetSearchBox();
     }
     Trace("OnSelchangeSearchText", "End");
@@ -221,9 +220,9 @@ void CkiRoIEServicesToolbar::OnSelchangeDialText()
         }
         ResetDialBox();
         // The number goes as typed: the server makes it a dialable one.
-        if (!text.empty() && m_proxy) {
+        if (!text.empty()) {
             const CComBSTR number(text.c_str());
-            m_proxy->DialNumber(number.m_str);
+            AskServer(&IQXTBProxy::DialNumber, number.m_str);
         }
     }
     Trace("OnSelchangeDialText", "End");
@@ -245,8 +244,7 @@ void CkiRoIEServicesToolbar::OnSelchangeTarvek()
                 break;
             }
         ShowProfile(text);
-        if (m_proxy)
-            m_proxy->ChangeTarvexProfile(profile);
+        AskServer(&IQXTBProxy::ChangeTarvexProfile, profile);
     }
     Trace("OnSelchangeTarvek", "End");
 }
@@ -264,7 +262,7 @@ void CkiRoIEServicesToolbar::BuildAnywhereMenu()
     Trace("BuildAnywhereMenu", "Begin");
     if (m_anywhereMenu.GetSafeHmenu() && IsFeatureVisible(keSPFAIEAnywhere)) {
         SAFEARRAY *locations = nullptr;
-        if (m_proxy && SUCCEEDED(m_proxy->GetAnywhereLocations(&locations))) {
+        if (m_proxy && SUCCEEDED(AskServer(&IQXTBProxy::GetAnywhereLocations, &locations))) {
             // Only ten locations have ids of their own: an eleventh would take Configure...'s.
             const std::vector<SServerLocation> items = ServerLocations(locations);
             const std::size_t shown = std::min<std::size_t>(items.size(), kAnywhereLocations);
@@ -297,8 +295,7 @@ void CkiRoIEServicesToolbar::OnAnywhereMenuCommand(UINT id)
 {
     Trace("OnAnywhereMenuCommand", "Begin");
     if (id == kAnywhereConfigureItem) {
-        if (m_proxy)
-            m_proxy->ToggleService(keSPMSAnywhere);
+        AskServer(&IQXTBProxy::ToggleService, keSPMSAnywhere);
         Trace("OnAnywhereMenuCommand", "End");
         return;
     }
@@ -311,7 +308,7 @@ void CkiRoIEServicesToolbar::OnAnywhereMenuCommand(UINT id)
     const bool checked = state != static_cast<UINT>(-1) && (state & MF_CHECKED);
     if (blank != std::string::npos && m_proxy && (checked || state == 0)) {
         const CComBSTR number(text.substr(0, blank).c_str());
-        m_proxy->ToggleAnywhereLocation(number.m_str);
+        AskServer(&IQXTBProxy::ToggleAnywhereLocation, number.m_str);
         m_anywhereMenu.CheckMenuItem(id, MF_BYCOMMAND | (checked ? MF_UNCHECKED : MF_CHECKED));
     }
     Trace("OnAnywhereMenuCommand", "End");

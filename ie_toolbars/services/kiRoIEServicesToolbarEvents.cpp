@@ -126,8 +126,7 @@ HRESULT CkiRoIEServicesToolbar::OnSessionStateChanged(ESPSessionState state)
     // The state is stored before the full update is asked for: a report that the window serves
     // while that request waits then sees the new state and asks no second time.
     m_sessionState = state;
-    if (m_proxy)
-        m_proxy->RequestFullUpdate();
+    AskServer(&IQXTBProxy::RequestFullUpdate);
     switch (state) {
     case SP_NOT_LOGGED_IN:
         SetButtonImage(kLoginButton, m_loginImages[kLoggedOutImage]);
@@ -135,7 +134,7 @@ HRESULT CkiRoIEServicesToolbar::OnSessionStateChanged(ESPSessionState state)
         break;
     case SP_LOGGED_IN: {
         BSTR user = nullptr;
-        if (m_proxy && SUCCEEDED(m_proxy->GetUserName(&user)))
+        if (m_proxy && SUCCEEDED(AskServer(&IQXTBProxy::GetUserName, &user)))
             CreateProfileFolder(BstrToUtf8(user));
         SysFreeString(user);
         SetButtonImage(kLoginButton, m_loginImages[kLoggedInImage]);

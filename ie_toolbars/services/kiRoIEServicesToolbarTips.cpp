@@ -44,8 +44,7 @@ std::u16string WidePrefix(const std::u16string &text)
 std::string CkiRoIEServicesToolbar::LoginTooltip()
 {
     CComBSTR user;
-    if (m_proxy)
-        m_proxy->GetUserName(&user);
+    AskServer(&IQXTBProxy::GetUserName, &user);
     const std::string name = user.m_str ? BstrToUtf8(user.m_str) : std::string();
     const bool loggedIn = m_sessionState == SP_LOGGED_IN;
     if (name.empty())

@@ -1,7 +1,8 @@
 #pragma once
-// Where the session-bus transport reports a request it refused as malformed: one line per
-// request, naming its sender. By default the line goes to standard error; a program with a log
-// of its own installs its writer (any thread may call it).
+// Where the session-bus transport reports what it refused or gave up: a request it received
+// malformed (naming its sender), a request or answer of this process too large to send, a call
+// whose answer did not come in time (naming its peer); one line each. By default the line goes to
+// standard error; a program with a log of its own installs its writer (any thread may call it).
 
 #include <string>
 

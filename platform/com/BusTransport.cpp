@@ -60,7 +60,9 @@ struct SReleasesInReply {
 };
 thread_local SReleasesInReply *t_releasesInReply = nullptr;
 
-constexpr std::uint64_t kCallTimeoutUs = 24ull * 3600 * 1000 * 1000;
+// How long the bus keeps a request's reply handler: past every caller's bound (CallTimeoutMs(), at
+// most a day), so that a reply the caller no longer waits for finds it and is dropped there.
+constexpr std::uint64_t kReplySlotTimeoutUs = 2 * 24ull * 3600 * 1000 * 1000;
 
 // The sd-bus message under an sdbus-c++ message. The payload, a byte array, is appended and read
 // through it in one piece, where sdbus-c++ would move it one byte at a time.
@@ -112,11 +114,6 @@ struct SPendingCall {
             blindOf->EndBlindCall();
         return true;
     }
-    HRESULT Wait()
-    {
-        completion->Wait();
-        return completion->Result();
-    }
 };
 
 struct SExport {
@@ -137,12 +134,16 @@ public:
     const std::string &UniqueName() const { return m_uniqueName; }
 
     // Sends one request from the calling thread; the bus thread receives the reply. The call
-    // fails with RPC_S_SERVER_UNAVAILABLE_HR as soon as its destination leaves the bus.
+    // fails with RPC_S_SERVER_UNAVAILABLE_HR as soon as its destination leaves the bus, and at
+    // once with E_INVALIDARG, unsent, when the request went beyond the wire's bounds.
     std::shared_ptr<SPendingCall> Begin(const std::string &destination, const std::string &operation,
-                                        const std::vector<std::uint8_t> &request);
-    // Sends one request and waits for the reply, serving the caller's apartment meanwhile.
-    HRESULT Call(const std::string &destination, const std::string &operation,
-                 const std::vector<std::uint8_t> &request, std::vector<std::uint8_t> &reply);
+                                        const CBusWriter &request);
+    // Waits for the end of a begun call, serving the caller's apartment meanwhile, at most until
+    // `deadline`: then the call is given up (RPC_E_TIMEOUT), unless its end came meanwhile.
+    HRESULT End(SPendingCall &pending, const std::string &operation, CCompletion::Clock::time_point deadline);
+    // Sends one request and waits for the reply, at most CallTimeoutMs().
+    HRESULT Call(const std::string &destination, const std::string &operation, const CBusWriter &request,
+                 std::vector<std::uint8_t> &reply);
     // A request without a reply (reference releases).
     void Send(const std::string &destination, const std::string &operation, std::vector<std::uint8_t> request);
 
@@ -200,8 +201,9 @@ private:
     void FailCallsTo(const std::string &peer);
     void Forget(const SPendingCall *pending);
     sdbus::IProxy &PeerProxy(const std::string &destination);
-    // Sends the reply to `call` from the calling thread.
-    void Reply(const sdbus::MethodCall &call, const std::vector<std::uint8_t> &bytes);
+    // Sends the reply to `call` from the calling thread; an answer beyond the wire's bounds goes
+    // as E_INVALIDARG instead (HandleInvoke's answers, the only ones that can grow, never do).
+    void Reply(const sdbus::MethodCall &call, const CBusWriter &answer);
     // Output sent from another thread that the bus could not take at once waits in the
     // connection's queue: the bus thread is woken to write it.
     void WakeIfOutputWaits();
@@ -273,8 +275,7 @@ private:
     // A property read answered from the carried values: false when none answers it (a call
     // that is not a read lets the values go).
     bool AnswerFromCarried(REFIID iid, DISPID dispid, WORD flags, const DISPPARAMS *params, VARIANT *result);
-    std::vector<std::uint8_t> InvokeRequest(REFIID iid, DISPID dispid, WORD flags, const DISPPARAMS *params,
-                                            bool wantResult);
+    CBusWriter InvokeRequest(REFIID iid, DISPID dispid, WORD flags, const DISPPARAMS *params, bool wantResult);
     HRESULT InvokeResult(const std::vector<std::uint8_t> &reply, const DISPPARAMS *params, VARIANT *result,
                          UINT *argError);
     CBusWriter Writer()
@@ -420,17 +421,18 @@ bool CBusTransport::RunTasks()
 void CBusTransport::Loop()
 {
     try {
-        bool woken = true; // the first pass looks for output as a wake-up's does
+        bool askOutput = true; // the first pass looks for output as a wake-up's does
         while (true) {
             // A task's call that waits for its reply keeps what else it reads for dispatching,
             // where no descriptor shows it; output that waits is written here, and writing may
             // read too.
             const bool ranTasks = RunTasks();
             // Output that another thread could not write at once comes with a wake-up
-            // (WakeIfOutputWaits): only then is the connection asked about it, so that a grace's
-            // end, while a reader keeps the input, costs no more than taking it.
-            const bool reads = m_readers.BusThreadReads() || ranTasks ||
-                               (woken && (m_connection->getEventLoopPollData().events & POLLOUT));
+            // (WakeIfOutputWaits), and is written on here, turn after turn, until all of it is
+            // out, whoever reads the input meanwhile: the connection is asked about it only then,
+            // so that a grace's end, while a reader keeps the input, costs no more than taking it.
+            const bool outputWaits = askOutput && (m_connection->getEventLoopPollData().events & POLLOUT);
+            const bool reads = m_readers.BusThreadReads() || ranTasks || outputWaits;
             if (reads)
                 while (m_connection->processPendingRequest()) {
                 }
@@ -448,9 +450,10 @@ void CBusTransport::Loop()
             if (fds[0].revents & (POLLHUP | POLLERR))
                 throw sdbus::Error("org.qx.Com.Disconnected", "the bus connection ended");
             std::uint64_t count = 0;
-            woken = fds[1].revents != 0;
+            const bool woken = fds[1].revents != 0;
             if (woken)
                 [[maybe_unused]] auto read = ::read(m_wakeFd, &count, sizeof count);
+            askOutput = woken || (fds[0].events & POLLOUT);
             if (fds[2].revents)
                 m_readers.TakeGraceEnd();
         }
@@ -508,11 +511,15 @@ int CBusTransport::WaitOnBus(int wakeFd, int messageFd, int timeoutMs)
     try {
         // Input read before (by any thread) and not yet dispatched shows on no descriptor; what
         // it brings may be what the caller waits for. Anything else shows on the descriptor.
-        if (!NothingReadWaits() && DispatchPending())
+        const short events = m_connection->getEventLoopPollData().events;
+        if (!(events & POLLIN) && DispatchPending())
             return 0;
-        pollfd fds[3] = {{wakeFd, POLLIN, 0}, {messageFd, POLLIN, 0}, {Descriptor(), POLLIN, 0}};
+        // Output the connection could not write at once (this thread's request, or the answers it
+        // gave meanwhile) is written on while it waits: its reply may depend on it.
+        const short bus = POLLIN | (events & POLLOUT);
+        pollfd fds[3] = {{wakeFd, POLLIN, 0}, {messageFd, POLLIN, 0}, {Descriptor(), bus, 0}};
         ::poll(fds, 3, timeoutMs);
-        if (fds[2].revents & POLLIN)
+        if (fds[2].revents & (POLLIN | POLLOUT))
             DispatchPending();
         return (fds[0].revents ? CApartment::kWakeReadable : 0) | (fds[1].revents ? CApartment::kMessagesReadable : 0);
     } catch (const sdbus::Error &) {
@@ -558,9 +565,19 @@ sdbus::IProxy &CBusTransport::PeerProxy(const std::string &destination)
 }
 
 std::shared_ptr<SPendingCall> CBusTransport::Begin(const std::string &destination,
-                                                   const std::string &operation,
-                                                   const std::vector<std::uint8_t> &request)
+                                                   const std::string &operation, const CBusWriter &request)
 {
+    if (!request.WithinBounds()) {
+        // Its receiver would refuse it; sent, it could only fill the bus's queues.
+        ReportBusFault("A \"" + operation + "\" request to " + destination +
+                       " was not sent: it holds more than a bus message may carry (" +
+                       std::to_string(kMaxBusMessageBytes) + " bytes, texts of " +
+                       std::to_string(kMaxBusStringLength) + " characters).");
+        auto refused = std::make_shared<SPendingCall>(destination, nullptr);
+        refused->Settle();
+        refused->completion->Complete(E_INVALIDARG);
+        return refused;
+    }
     // A thread of a single-threaded apartment reads the bus while it waits (WaitOnBus); any
     // other caller needs the bus thread to read its reply.
     const auto apartment = CApartment::Current();
@@ -580,9 +597,9 @@ std::shared_ptr<SPendingCall> CBusTransport::Begin(const std::string &destinatio
             throw sdbus::Error("org.qx.Com.Disconnected", "the bus connection ended");
         auto call = PeerProxy(destination).createMethodCall(kInterface, "Call");
         call << operation;
-        AppendBytes(call, request);
+        AppendBytes(call, request.Bytes());
         auto held = std::make_unique<std::shared_ptr<SPendingCall>>(pending);
-        call.send(reinterpret_cast<void *>(&OnReply), held.get(), kCallTimeoutUs, sdbus::floating_slot);
+        call.send(reinterpret_cast<void *>(&OnReply), held.get(), kReplySlotTimeoutUs, sdbus::floating_slot);
         held.release(); // the reply handler owns it now
         WakeIfOutputWaits();
     } catch (const sdbus::Error &) {
@@ -643,12 +660,30 @@ void CBusTransport::WatchName(const std::string &name, const std::shared_ptr<CCo
     m_nameWatches.emplace(name, completion);
 }
 
-HRESULT CBusTransport::Call(const std::string &destination, const std::string &operation,
-                            const std::vector<std::uint8_t> &request, std::vector<std::uint8_t> &reply)
+HRESULT CBusTransport::End(SPendingCall &pending, const std::string &operation,
+                           CCompletion::Clock::time_point deadline)
 {
+    if (!pending.completion->WaitUntil(deadline)) {
+        if (pending.Settle()) {
+            Forget(&pending);
+            ReportBusFault("A \"" + operation + "\" request to " + pending.peer +
+                           " was given up: its answer did not come in time.");
+            pending.completion->Complete(RPC_E_TIMEOUT);
+        }
+        // Otherwise its reply or its peer's end has just settled it, and completes it now.
+        pending.completion->Wait();
+    }
+    return pending.completion->Result();
+}
+
+HRESULT CBusTransport::Call(const std::string &destination, const std::string &operation,
+                            const CBusWriter &request, std::vector<std::uint8_t> &reply)
+{
+    const auto deadline = CCompletion::Clock::now() + std::chrono::milliseconds(CallTimeoutMs());
     const auto pending = Begin(destination, operation, request);
-    const HRESULT hr = pending->Wait();
-    reply = std::move(pending->answer);
+    const HRESULT hr = End(*pending, operation, deadline);
+    if (SUCCEEDED(hr))
+        reply = std::move(pending->answer);
     return hr;
 }
 
@@ -672,11 +707,17 @@ void CBusTransport::Send(const std::string &destination, const std::string &oper
     }
 }
 
-void CBusTransport::Reply(const sdbus::MethodCall &call, const std::vector<std::uint8_t> &bytes)
+void CBusTransport::Reply(const sdbus::MethodCall &call, const CBusWriter &answer)
 {
+    if (!answer.WithinBounds()) {
+        CBusWriter refusal({});
+        WriteHr(refusal, E_INVALIDARG);
+        refusal.Variant(VARIANT());
+        return Reply(call, refusal);
+    }
     try {
         auto reply = call.createReply();
-        AppendBytes(reply, bytes);
+        AppendBytes(reply, answer.Bytes());
         reply.send();
         WakeIfOutputWaits();
     } catch (const sdbus::Error &) {
@@ -858,7 +899,7 @@ void CBusTransport::RefuseMalformed(const sdbus::MethodCall &call, const std::st
     CBusWriter writer({});
     WriteHr(writer, E_INVALIDARG);
     writer.Variant(VARIANT());
-    Reply(call, std::move(writer.Bytes()));
+    Reply(call, writer);
 }
 
 bool CBusTransport::HandleCreate(sdbus::MethodCall call, CBusReader &reader)
@@ -888,12 +929,12 @@ bool CBusTransport::HandleCreate(sdbus::MethodCall call, CBusReader &reader)
         WriteHr(writer, hr);
         if (SUCCEEDED(hr))
             writer.Text(Export(object, sender).path);
-        Reply(call, std::move(writer.Bytes()));
+        Reply(call, writer);
     };
     auto refuse = [this, call] {
         CBusWriter writer({});
         WriteHr(writer, CO_E_SERVER_EXEC_FAILURE);
-        Reply(call, std::move(writer.Bytes()));
+        Reply(call, writer);
     };
     if (!apartment || !apartment->Post({create, refuse}))
         refuse();
@@ -922,12 +963,12 @@ bool CBusTransport::HandleQueryInterface(sdbus::MethodCall call, CBusReader &rea
             Export(entry.object, sender); // the new proxy holds a reference of its own
         CBusWriter writer({});
         WriteHr(writer, hr);
-        Reply(call, std::move(writer.Bytes()));
+        Reply(call, writer);
     };
     auto refuse = [this, call] {
         CBusWriter writer({});
         WriteHr(writer, RPC_E_DISCONNECTED);
-        Reply(call, std::move(writer.Bytes()));
+        Reply(call, writer);
     };
     if (!entry.owner || !entry.owner->Post({answer, refuse}))
         refuse();
@@ -1023,24 +1064,35 @@ bool CBusTransport::HandleInvoke(sdbus::MethodCall call, CBusReader &reader,
         for (const auto &channel : incoming->carrying)
             channel->LetCarriedValuesGo();
         const std::vector<std::string> released = incoming->ReleaseArguments(sender);
-        CBusWriter writer([this, &sender](IUnknown *object) { return Export(object, sender); });
-        WriteHr(writer, hr);
-        writer.Variant(result);
-        for (std::size_t i = 0; i < incoming->arguments.size(); ++i)
-            if (incoming->byRef[i])
-                writer.Variant(incoming->outValues[i]);
-        writer.U32(argError);
-        writer.U32(static_cast<std::uint32_t>(released.size()));
-        for (const std::string &path : released)
-            writer.Text(path);
+        // The answer without its values when they are more than the caller accepts: the
+        // references let go still travel with it.
+        const auto answer = [&](HRESULT answered, bool withValues) {
+            CBusWriter writer([this, &sender](IUnknown *object) { return Export(object, sender); });
+            WriteHr(writer, answered);
+            writer.Variant(withValues ? result : VARIANT());
+            for (std::size_t i = 0; i < incoming->arguments.size(); ++i)
+                if (incoming->byRef[i])
+                    writer.Variant(withValues ? incoming->outValues[i] : VARIANT());
+            writer.U32(argError);
+            writer.U32(static_cast<std::uint32_t>(released.size()));
+            for (const std::string &path : released)
+                writer.Text(path);
+            return writer;
+        };
+        CBusWriter writer = answer(hr, true);
+        if (!writer.WithinBounds()) {
+            ReportBusFault("The answer to an \"invoke\" request from " + sender +
+                           " was not sent: it holds more than a bus message may carry.");
+            writer = answer(E_INVALIDARG, false);
+        }
         VariantClear(&result);
-        Reply(call, std::move(writer.Bytes()));
+        Reply(call, writer);
     };
     auto refuse = [this, call] {
         CBusWriter writer({});
         WriteHr(writer, RPC_E_DISCONNECTED);
         writer.Variant(VARIANT());
-        Reply(call, std::move(writer.Bytes()));
+        Reply(call, writer);
     };
     if (!owner || !owner->Post({run, refuse}))
         refuse();
@@ -1065,8 +1117,8 @@ bool CarriedOnTheBus(WORD flags, const DISPPARAMS *params)
 
 } // namespace
 
-std::vector<std::uint8_t> CBusChannel::InvokeRequest(REFIID iid, DISPID dispid, WORD flags,
-                                                     const DISPPARAMS *params, bool wantResult)
+CBusWriter CBusChannel::InvokeRequest(REFIID iid, DISPID dispid, WORD flags, const DISPPARAMS *params,
+                                      bool wantResult)
 {
     CBusWriter writer = Writer();
     writer.Text(m_reference.path);
@@ -1080,7 +1132,7 @@ std::vector<std::uint8_t> CBusChannel::InvokeRequest(REFIID iid, DISPID dispid, 
         writer.Variant(params->rgvarg[i]);
     }
     writer.U32(wantResult ? 1 : 0);
-    return std::move(writer.Bytes());
+    return writer;
 }
 
 HRESULT CBusChannel::InvokeResult(const std::vector<std::uint8_t> &reply, const DISPPARAMS *params,
@@ -1154,6 +1206,13 @@ HRESULT CBusChannel::Invoke(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *p
         return S_OK;
     if (!CarriedOnTheBus(flags, params))
         return DISP_E_BADVARTYPE;
+    // A reference to nowhere has no value to send, nor storage for the one that comes back.
+    for (UINT i = 0; params && i < params->cArgs; ++i)
+        if ((params->rgvarg[i].vt & VT_BYREF) && !params->rgvarg[i].byref) {
+            if (argError)
+                *argError = i;
+            return DISP_E_TYPEMISMATCH;
+        }
     std::vector<std::uint8_t> reply;
     const HRESULT hr = m_transport.Call(m_reference.busName, "invoke",
                                         InvokeRequest(iid, dispid, flags, params, result), reply);
@@ -1166,12 +1225,11 @@ IRpcChannel::CallEnd CBusChannel::Start(REFIID iid, DISPID dispid, WORD flags, D
     if (!CarriedOnTheBus(flags, params) ||
         (params && std::any_of(params->rgvarg, params->rgvarg + params->cArgs, IsOutArgument)))
         return IRpcChannel::Start(iid, dispid, flags, params);
+    const auto bound = Clock::now() + std::chrono::milliseconds(CallTimeoutMs());
     auto pending =
         m_transport.Begin(m_reference.busName, "invoke", InvokeRequest(iid, dispid, flags, params, true));
-    return [self = shared_from_this(), pending](Clock::time_point deadline) {
-        if (!pending->completion->WaitUntil(deadline))
-            return RPC_E_TIMEOUT;
-        const HRESULT hr = pending->completion->Result();
+    return [self = shared_from_this(), pending, bound](Clock::time_point deadline) {
+        const HRESULT hr = self->m_transport.End(*pending, "invoke", std::min(deadline, bound));
         return FAILED(hr) ? hr : self->InvokeResult(pending->answer, nullptr, nullptr, nullptr);
     };
 }
@@ -1193,7 +1251,7 @@ HRESULT CBusChannel::QueryInterface(REFIID iid, void **object)
     writer.Text(m_reference.path);
     WriteGuid(writer, iid);
     std::vector<std::uint8_t> reply;
-    HRESULT hr = m_transport.Call(m_reference.busName, "qi", std::move(writer.Bytes()), reply);
+    HRESULT hr = m_transport.Call(m_reference.busName, "qi", writer, reply);
     CBusReader reader(reply, {});
     if (SUCCEEDED(hr) && !ReadHr(reader, hr))
         hr = RPC_S_SERVER_UNAVAILABLE_HR;
@@ -1316,7 +1374,7 @@ HRESULT CreateOnServer(CBusTransport &transport, const std::string &owner, REFCL
     WriteGuid(writer, clsid);
     WriteGuid(writer, riid);
     std::vector<std::uint8_t> reply;
-    HRESULT hr = transport.Call(owner, "create", std::move(writer.Bytes()), reply);
+    HRESULT hr = transport.Call(owner, "create", writer, reply);
     if (FAILED(hr))
         return hr;
     CBusReader reader(reply, {});
@@ -1432,17 +1490,27 @@ void EnableLocalServers()
 
 std::string LocalServerBusName(REFCLSID clsid) { return "org.qx.com.C" + HexOf(clsid); }
 
-unsigned ServerStartTimeoutMs()
+namespace {
+
+// The environment's bound in milliseconds when `variable` holds a positive number of them (at most
+// a day), else `fallback`.
+unsigned BoundFromEnvironment(const char *variable, unsigned fallback)
 {
-    const char *text = std::getenv(kServerStartTimeoutVariable);
+    const char *text = std::getenv(variable);
     if (!text || !*text)
-        return kServerStartTimeoutMs;
+        return fallback;
     char *end = nullptr;
     const unsigned long value = std::strtoul(text, &end, 10);
     if (*end != '\0' || value == 0 || value > 24ul * 3600 * 1000 || text[0] == '-')
-        return kServerStartTimeoutMs;
+        return fallback;
     return static_cast<unsigned>(value);
 }
+
+} // namespace
+
+unsigned ServerStartTimeoutMs() { return BoundFromEnvironment(kServerStartTimeoutVariable, kServerStartTimeoutMs); }
+
+unsigned CallTimeoutMs() { return BoundFromEnvironment(kCallTimeoutVariable, kCallTimeoutMs); }
 
 bool IsEmbeddingSwitch(const char *argument)
 {

@@ -46,12 +46,24 @@ bool IsCarriedType(VARTYPE vt) { return PlainValueSize(vt) != 0 || vt == VT_BSTR
 
 void CBusWriter::Raw(const void *data, std::size_t size)
 {
+    if (m_beyond)
+        return;
+    if (size > kMaxBusMessageBytes - m_bytes.size())
+        return Beyond();
     const auto *bytes = static_cast<const std::uint8_t *>(data);
     m_bytes.insert(m_bytes.end(), bytes, bytes + size);
 }
 
+void CBusWriter::Beyond()
+{
+    m_beyond = true;
+    std::vector<std::uint8_t>().swap(m_bytes);
+}
+
 void CBusWriter::Text(const std::string &text)
 {
+    if (text.size() > kMaxBusStringLength)
+        return Beyond();
     U32(static_cast<std::uint32_t>(text.size()));
     Raw(text.data(), text.size());
 }
@@ -93,6 +105,8 @@ void CBusWriter::Value(VARTYPE vt, const void *data)
     switch (vt) {
     case VT_BSTR: {
         BSTR text = *static_cast<const BSTR *>(data);
+        if (text && SysStringLen(text) > kMaxBusStringLength)
+            return Beyond();
         const std::uint8_t present = text != nullptr;
         Raw(&present, 1);
         if (text) {
@@ -348,6 +362,8 @@ bool CBusReader::Variant(VARIANT &value)
 VARIANT ByRefValue(const VARIANT &argument)
 {
     VARIANT value;
+    if (!argument.byref)
+        return value;
     const VARTYPE vt = argument.vt & ~VT_BYREF;
     if (vt == VT_VARIANT)
         return *argument.pvarVal;

@@ -50,6 +50,9 @@ struct SObjectReference {
 constexpr std::uint8_t kReference = 1;
 constexpr std::uint8_t kReferenceWithValues = 2;
 
+// The writer holds the sender to the reader's bounds on size: once what it wrote is more than a
+// reader accepts (a text longer than kMaxBusStringLength, or more than kMaxBusMessageBytes in
+// all), it keeps nothing more, and the bytes are never to be sent.
 class CBusWriter {
 public:
     // `exportObject` turns a local interface pointer into a reference the peer can call.
@@ -61,9 +64,14 @@ public:
     void U32(std::uint32_t value) { Raw(&value, sizeof value); }
     void Text(const std::string &text);
     std::vector<std::uint8_t> &Bytes() { return m_bytes; }
+    const std::vector<std::uint8_t> &Bytes() const { return m_bytes; }
+    // False once the bytes went beyond a bound (what is left of them is then no message).
+    bool WithinBounds() const { return !m_beyond; }
 
 private:
     void Raw(const void *data, std::size_t size);
+    // What is written goes beyond a bound: the bytes so far are let go.
+    void Beyond();
     void Value(VARTYPE vt, const void *data);
     void Array(SAFEARRAY *array);
     void Interface(IUnknown *object);
@@ -71,6 +79,7 @@ private:
 
     std::function<SObjectReference(IUnknown *)> m_export;
     std::vector<std::uint8_t> m_bytes;
+    bool m_beyond = false;
 };
 
 class CBusReader {
@@ -107,7 +116,8 @@ private:
     std::function<IUnknown *(const SObjectReference &, VARTYPE)> m_import;
 };
 
-// A BYREF argument's target written as a plain value of its type, and read back into it.
+// A BYREF argument's target written as a plain value of its type (empty when it points nowhere),
+// and read back into it.
 VARIANT ByRefValue(const VARIANT &argument);
 // Moves `value` into the storage of the BYREF `argument` (freeing what was there).
 void StoreByRef(const VARIANT &argument, VARIANT &value);

@@ -1,5 +1,6 @@
 #include "platform/com/ConnectionPoint.h"
 
+#include "platform/com/Apartment.h"
 #include "platform/com/Proxy.h"
 
 #include <algorithm>
@@ -114,7 +115,7 @@ void CConnectionPoint::Drop(std::size_t index, IUnknown *sink, HRESULT result)
         report(static_cast<DWORD>(index) + 1, result);
 }
 
-HRESULT CConnectionPoint::FireDispatch(DISPID dispid, std::vector<CComVariant> args)
+std::vector<CConnectionPoint::SCall> CConnectionPoint::StartCalls(DISPID dispid, std::vector<CComVariant> args)
 {
     std::reverse(args.begin(), args.end());
     DWORD boundMs = 0;
@@ -122,17 +123,6 @@ HRESULT CConnectionPoint::FireDispatch(DISPID dispid, std::vector<CComVariant> a
         std::lock_guard lock(m_lock);
         boundMs = m_boundMs;
     }
-    // Sinks of other processes get the event at once, and their ends are waited for together, so
-    // that a slow or dead client delays the others by no more than its own time, and by no more
-    // than the bound when there is one.
-    // Each sink still gets the events in the order they are fired: this returns only when every
-    // sink has handled this one (or been dropped).
-    struct SCall {
-        std::size_t slot;
-        CComPtr<IUnknown> sink;
-        IRpcChannel::CallEnd end;
-        IRpcChannel::Clock::time_point deadline;
-    };
     std::vector<SCall> calls;
     const std::size_t count = SlotCount();
     for (std::size_t i = 0; i < count; ++i) {
@@ -156,13 +146,59 @@ HRESULT CConnectionPoint::FireDispatch(DISPID dispid, std::vector<CComVariant> a
                                             &result, nullptr, nullptr);
         calls.push_back({i, nullptr, [hr](IRpcChannel::Clock::time_point) { return hr; }, {}});
     }
-    HRESULT hr = S_OK;
-    for (const SCall &call : calls) {
-        hr = call.end(call.deadline);
-        if (boundMs && call.sink && (hr == RPC_E_TIMEOUT || hr == RPC_S_SERVER_UNAVAILABLE_HR))
-            Drop(call.slot, call.sink.p(), hr);
-    }
+    return calls;
+}
+
+HRESULT CConnectionPoint::EndCall(const SCall &call)
+{
+    const HRESULT hr = call.end(call.deadline);
+    const bool bounded = call.deadline != IRpcChannel::Clock::time_point::max();
+    if (bounded && call.sink && (hr == RPC_E_TIMEOUT || hr == RPC_S_SERVER_UNAVAILABLE_HR))
+        Drop(call.slot, call.sink.p(), hr);
     return hr;
+}
+
+HRESULT CConnectionPoint::FireDispatch(DISPID dispid, std::vector<CComVariant> args)
+{
+    // Sinks of other processes get the event at once, and their ends are waited for together, so
+    // that a slow or dead client delays the others by no more than its own time, and by no more
+    // than the bound when there is one.
+    // Each sink still gets the events in the order they are fired: this returns only when every
+    // sink has handled this one (or been dropped).
+    HRESULT hr = S_OK;
+    for (const SCall &call : StartCalls(dispid, std::move(args)))
+        hr = EndCall(call);
+    return hr;
+}
+
+HRESULT CConnectionPoint::FireDispatchAhead(DISPID dispid, std::vector<CComVariant> args, std::size_t underWay)
+{
+    if (const std::shared_ptr<CApartment> apartment = CApartment::Current();
+        apartment && !apartment->IsMultithreaded())
+        apartment->ServeQueued();
+    for (SCall &call : StartCalls(dispid, std::move(args))) {
+        if (call.sink) {
+            m_ahead.push_back(std::move(call));
+            continue;
+        }
+        m_aheadResult = call.end({});
+    }
+    while (m_ahead.size() > underWay) {
+        const SCall call = std::move(m_ahead.front());
+        m_ahead.pop_front();
+        m_aheadResult = EndCall(call);
+    }
+    return m_aheadResult;
+}
+
+HRESULT CConnectionPoint::WaitForFiredAhead()
+{
+    while (!m_ahead.empty()) {
+        const SCall call = std::move(m_ahead.front());
+        m_ahead.pop_front();
+        m_aheadResult = EndCall(call);
+    }
+    return std::exchange(m_aheadResult, S_OK);
 }
 
 HRESULT CConnectionPointContainerImpl::FindConnectionPoint(REFIID iid, IConnectionPoint **point)

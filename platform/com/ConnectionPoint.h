@@ -5,6 +5,10 @@
 // slot. Firing calls every sink in slot order, each with a reference of its own taken under the
 // lock, skipping empty slots, and returns the HRESULT of the last call.
 //
+// A point can also fire ahead (FireDispatchAhead): the calls to sinks of other processes are sent
+// without waiting for each to end, a bounded number of them under way, so that a run of events costs
+// no round trip each; each sink still gets them in the order fired.
+//
 // A point may bound the event calls to sinks of other processes (SetSinkCallBound): a sink that
 // does not return in time, or whose process has gone, is dropped from its slot as if it had
 // unadvised. Its slot is not handed to another sink until its owner unadvises it, so a cookie
@@ -12,6 +16,8 @@
 
 #include "platform/com/Dispatch.h"
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -65,8 +71,27 @@ public:
     // and waited for together, each for at most the bound. Returns the HRESULT of the last
     // sink's Invoke (in slot order), S_OK when none was made.
     HRESULT FireDispatch(DISPID dispid, std::vector<CComVariant> args);
+    // The same, but the calls to sinks of other processes are left under way: once more than
+    // `underWay` are, the oldest is waited for (for at most the bound, as FireDispatch waits).
+    // First it serves the calls its single-threaded apartment has queued, as the wait of an
+    // outgoing call would, so a caller that fires without waiting still takes the calls made to
+    // it in between. Returns the HRESULT of the last call that has ended, S_OK when none has. One
+    // thread at a time fires ahead on a point; it ends with WaitForFiredAhead.
+    HRESULT FireDispatchAhead(DISPID dispid, std::vector<CComVariant> args, std::size_t underWay);
+    // Waits for every call FireDispatchAhead left under way; the HRESULT of the last.
+    HRESULT WaitForFiredAhead();
 
 private:
+    struct SCall {
+        std::size_t slot;
+        CComPtr<IUnknown> sink; // null: a sink of this process, whose call has ended
+        std::function<HRESULT(std::chrono::steady_clock::time_point)> end;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    // Starts the call of every sink: those of other processes are left under way.
+    std::vector<SCall> StartCalls(DISPID dispid, std::vector<CComVariant> args);
+    // Waits for the call's end; drops its sink when the bound is set and it did not end in time.
+    HRESULT EndCall(const SCall &call);
     struct SSlot {
         IUnknown *sink = nullptr;
         bool dropped = false; // its sink was dropped and its owner has not unadvised yet
@@ -80,6 +105,8 @@ private:
     std::vector<SSlot> m_slots;
     DWORD m_boundMs = 0; // 0: unbounded
     DropReport m_dropped;
+    std::deque<SCall> m_ahead; // the calls FireDispatchAhead left under way, oldest first
+    HRESULT m_aheadResult = S_OK;
 };
 
 // Base of a connection-point container: the derived object adds its points in its constructor.

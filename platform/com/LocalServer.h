@@ -15,6 +15,23 @@
 // releases them or its bus connection ends; when no client holds any object, the server
 // process's reference count (CoAddRefServerProcess) reaches 0 and its idle callback runs. A
 // call to a process that has gone returns RPC_S_SERVER_UNAVAILABLE_HR (0x800706BA).
+//
+// No call waits for ever:
+//  - A request larger than its receiver accepts (the bounds of BusWire.h: 4 MiB in all, a text
+//    of 1 Mi characters) is never sent: the call, or the event to that sink, fails at once with
+//    E_INVALIDARG, what the receiver would answer, and the bus fault log (BusFaultLog.h) says so.
+//    An answer beyond them is replaced by an answer of E_INVALIDARG, and logged the same way.
+//  - Whatever the connection could not write at once is written on while any thread waits: the
+//    bus thread keeps at it until all is out, and a caller waiting on the bus writes too.
+//  - Each call to an object of another process, and each event sent to a sink there, waits at
+//    most CallTimeoutMs() for its answer (a connection point may set a shorter bound for its
+//    events), then fails with RPC_E_TIMEOUT, is logged, and a late answer is dropped. The
+//    contracts' calls return in milliseconds (a server method only hands its work on and shows no
+//    modal dialog: the options and services dialogs are modeless, and the server's window serves
+//    calls while a box of its own is open), except the contact loader's LoadContacts, which runs
+//    a whole scan: the bound is far above both, and a setting of it belongs above the Outlook
+//    directory's load deadline. It only ends a wait for a peer that stays on the bus but no
+//    longer answers (stopped, or deadlocked).
 
 #include "platform/com/ComTypes.h"
 
@@ -29,6 +46,14 @@ constexpr const char *kServerStartTimeoutVariable = "QX_COM_SERVER_START_TIMEOUT
 // The start bound of this process: the variable's value when it is a positive number of
 // milliseconds, else kServerStartTimeoutMs.
 unsigned ServerStartTimeoutMs();
+
+constexpr unsigned kCallTimeoutMs = 5 * 60 * 1000;
+// The environment variable that sets another call bound, in milliseconds.
+constexpr const char *kCallTimeoutVariable = "QX_COM_CALL_TIMEOUT_MS";
+
+// The call bound of this process: the variable's value when it is a positive number of
+// milliseconds (at most a day), else kCallTimeoutMs.
+unsigned CallTimeoutMs();
 
 // Installs local-server activation and class-object announcement on the session bus (the
 // connection is made on first use). Idempotent.

@@ -188,15 +188,16 @@ LSTATUS SetValue(HKEY key, const std::string &name, const SValue &value)
                          reinterpret_cast<const BYTE *>(value.data.c_str()), static_cast<DWORD>(value.data.size() + 1));
 }
 
+// A key or value that is gone already counts as removed.
+LSTATUS Removed(LSTATUS status) { return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status; }
+
 LSTATUS Register(HKEY root, const std::string &path, const SKey &key)
 {
-    if (key.mode == SKey::EMode::Delete) {
-        const LSTATUS status = RegDeleteTree(root, path.c_str());
-        return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
-    }
+    if (key.mode == SKey::EMode::Delete)
+        return Removed(RegDeleteTree(root, path.c_str()));
     if (key.mode == SKey::EMode::ForceRemove) {
-        const LSTATUS status = RegDeleteTree(root, path.c_str());
-        if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
+        const LSTATUS status = Removed(RegDeleteTree(root, path.c_str()));
+        if (status != ERROR_SUCCESS)
             return status;
     }
     HKEY opened = nullptr;
@@ -213,20 +214,28 @@ LSTATUS Register(HKEY root, const std::string &path, const SKey &key)
     return status;
 }
 
-void Unregister(HKEY root, const std::string &path, const SKey &key)
+// Removes what the script registered; what the registry refuses (an access or I/O failure) does not
+// stop the rest from going, and the first refusal is the result.
+LSTATUS Unregister(HKEY root, const std::string &path, const SKey &key)
 {
-    if (key.mode != SKey::EMode::NoRemove) {
-        RegDeleteTree(root, path.c_str());
-        return;
-    }
+    if (key.mode != SKey::EMode::NoRemove)
+        return Removed(RegDeleteTree(root, path.c_str()));
+    LSTATUS result = ERROR_SUCCESS;
+    const auto note = [&result](LSTATUS status) {
+        if (result == ERROR_SUCCESS)
+            result = Removed(status);
+    };
     HKEY opened = nullptr;
-    if (RegOpenKeyEx(root, path.c_str(), 0, KEY_ALL_ACCESS, &opened) == ERROR_SUCCESS) {
+    const LSTATUS open = RegOpenKeyEx(root, path.c_str(), 0, KEY_ALL_ACCESS, &opened);
+    note(open);
+    if (open == ERROR_SUCCESS) {
         for (const auto &value : key.values)
-            RegDeleteValue(opened, value.first.c_str());
+            note(RegDeleteValue(opened, value.first.c_str()));
         RegCloseKey(opened);
     }
     for (const auto &child : key.children)
-        Unregister(root, path + "\\" + child.name, child);
+        note(Unregister(root, path + "\\" + child.name, child));
+    return result;
 }
 
 bool Substitute(std::string_view script, const std::map<std::string, std::string> &replacements, std::string &out)
@@ -264,11 +273,14 @@ HRESULT RegistrarRun(std::string_view script, const std::map<std::string, std::s
     if (!Substitute(script, replacements, text) || !Tokenize(text, tokens) ||
         !CParser(std::move(tokens)).ParseRoots(roots, perUser))
         return E_INVALIDARG; // a malformed script writes nothing
+    LSTATUS unregistered = ERROR_SUCCESS; // the first refusal of an unregistration, which goes on past it
     for (const auto &root : roots) {
         for (const auto &key : root.keys) {
             const std::string path = root.prefix + key.name;
             if (!registering) {
-                Unregister(root.key, path, key);
+                const LSTATUS status = Unregister(root.key, path, key);
+                if (unregistered == ERROR_SUCCESS)
+                    unregistered = status;
                 continue;
             }
             const LSTATUS status = Register(root.key, path, key);
@@ -276,5 +288,5 @@ HRESULT RegistrarRun(std::string_view script, const std::map<std::string, std::s
                 return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
         }
     }
-    return S_OK;
+    return unregistered == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(static_cast<DWORD>(unregistered));
 }

@@ -19,7 +19,9 @@
 // replacement map before parsing ("%%" is a per-cent sign). On registration ForceRemove deletes
 // the key before writing it and Delete removes it; on unregistration every key not marked
 // NoRemove is removed with all it holds, and NoRemove keys lose only the values the script
-// names. Per user, HKCR stands for HKCU\Software\Classes.
+// names: a key or value already gone counts as removed, and what the registry refuses (an access
+// or I/O failure) is the result, after everything else was removed. Per user, HKCR stands for
+// HKCU\Software\Classes.
 
 #include "platform/com/ComTypes.h"
 

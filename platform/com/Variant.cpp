@@ -64,15 +64,19 @@ HRESULT CopyValue(VARIANT *dest, const VARIANT *source)
     return S_OK;
 }
 
-// The value a BYREF variant points at, as a non-owning VARIANT.
-VARIANT Dereference(const VARIANT &source)
+// The value a BYREF variant points at, as a non-owning VARIANT; E_POINTER when it points nowhere
+// (a caller's mistake, or a peer's that would crash this process).
+HRESULT Dereference(const VARIANT &source, VARIANT &value)
 {
-    if (!(source.vt & VT_BYREF))
-        return source;
+    if (!(source.vt & VT_BYREF)) {
+        value = source;
+        return S_OK;
+    }
+    if (!source.byref)
+        return E_POINTER;
     const VARTYPE type = source.vt & ~VT_BYREF;
-    if (type == VT_VARIANT)
-        return source.pvarVal ? Dereference(*source.pvarVal) : VARIANT();
-    VARIANT value;
+    if (type == VT_VARIANT) // one level only: a chain of them could also be a loop
+        return source.pvarVal->vt == (VT_BYREF | VT_VARIANT) ? E_INVALIDARG : Dereference(*source.pvarVal, value);
     value.vt = type;
     if (type & VT_ARRAY)
         value.parray = *source.pparray;
@@ -103,7 +107,7 @@ VARIANT Dereference(const VARIANT &source)
             break;
         }
     }
-    return value;
+    return S_OK;
 }
 
 bool IsNumeric(VARTYPE vt)
@@ -315,9 +319,12 @@ HRESULT VariantCopyInd(VARIANT *dest, const VARIANT *source)
 {
     if (!dest || !source)
         return E_INVALIDARG;
-    const VARIANT value = Dereference(*source);
+    VARIANT value;
+    HRESULT hr = Dereference(*source, value);
+    if (FAILED(hr))
+        return hr;
     VARIANT copy;
-    const HRESULT hr = CopyValue(&copy, &value);
+    hr = CopyValue(&copy, &value);
     if (FAILED(hr))
         return hr;
     if (dest != source)
@@ -332,8 +339,11 @@ HRESULT VariantChangeType(VARIANT *dest, const VARIANT *source, WORD, VARTYPE ty
         return E_INVALIDARG;
     if ((type & (VT_BYREF | VT_ARRAY)) && type != source->vt)
         return DISP_E_TYPEMISMATCH;
+    VARIANT value;
     VARIANT converted;
-    const HRESULT hr = Convert(Dereference(*source), type, converted);
+    HRESULT hr = Dereference(*source, value);
+    if (SUCCEEDED(hr))
+        hr = Convert(value, type, converted);
     if (FAILED(hr))
         return hr;
     VariantClear(dest); // may be `source`: the conversion is complete by now

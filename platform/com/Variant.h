@@ -113,12 +113,14 @@ void VariantInit(VARIANT *value);
 HRESULT VariantClear(VARIANT *value);
 // A deep copy: BSTRs and arrays are copied, interfaces get a reference. `dest` is cleared first.
 HRESULT VariantCopy(VARIANT *dest, const VARIANT *source);
-// As VariantCopy, following one BYREF level to the value it points at.
+// As VariantCopy, following one BYREF level to the value it points at (E_POINTER when the
+// reference is null).
 HRESULT VariantCopyInd(VARIANT *dest, const VARIANT *source);
 // Converts `source` to `type` into `dest` (which may be `source`): between the integers, BOOL,
 // the reals, BSTR (decimal text; "True"/"False" for BOOL), DISPATCH and UNKNOWN (through
 // QueryInterface) and EMPTY (zero, an empty text). DISP_E_TYPEMISMATCH when no conversion
-// exists, DISP_E_OVERFLOW when the value does not fit.
+// exists, DISP_E_OVERFLOW when the value does not fit, E_POINTER when `source` is BYREF with a
+// null reference (nothing is read through it).
 constexpr WORD VARIANT_NOVALUEPROP = 0x1;
 HRESULT VariantChangeType(VARIANT *dest, const VARIANT *source, WORD flags, VARTYPE type);
 

@@ -5,16 +5,15 @@
 //       the installer's steps for the client libraries;
 //   qx-desktop-run session TELEPHONY-INPUT
 //       starts Outlook with the add-in, a browser window with both toolbars and a Firefox window
-//       with the Firefox library, runs the scripted session, printing what each client shows as it
-//       changes, then ends the clients. The demo telephony server reads its commands ("terminating
-//       NUMBER NAME", "dnd on") from the file TELEPHONY-INPUT (its standard input's pipe).
+//       with the Firefox library, each in a process of its own (qx-desktop-client), runs the
+//       scripted session, printing what each client shows as it changes and each step's times,
+//       then ends the clients. The demo telephony server reads its commands ("terminating NUMBER
+//       NAME", "dnd on") from the file TELEPHONY-INPUT (its standard input's pipe).
 //
 // Exit code 0 when every step reached every client that should show it; otherwise the last line
 // says which step failed where.
 
 #include "testing/desktop_session/DesktopSession.h"
-
-#include "platform/com/CoApi.h"
 
 #include <fstream>
 #include <iostream>
@@ -59,7 +58,6 @@ int main(int argc, char **argv)
     }
     if (command != "session" || argc != 3)
         return Usage();
-    CoInitialize(nullptr);
     int code = 0;
     {
         CDemoTelephony telephony(argv[2]);
@@ -73,6 +71,5 @@ int main(int argc, char **argv)
             std::cout << "== every step reached every client that shows it" << std::endl;
         }
     }
-    CoUninitialize();
     return code;
 }

@@ -1,24 +1,21 @@
 #include "testing/desktop_session/DesktopSession.h"
 
-#include "server_process/contract/QX_Vst_Ent_SPLib.h"
+#include "testing/desktop_session/PopupRecordWatch.h"
+#include "testing/desktop_session/ServerWatcher.h"
 
-#include "platform/com/CoApi.h"
-#include "platform/com/ConnectionPoint.h"
 #include "platform/files/KnownFolders.h"
-#include "platform/ui/MessageLoop.h"
 #include "testing/support/StateRootFixture.h"
 
 #include <filesystem>
 #include <iomanip>
 #include <sstream>
-#include <thread>
 
 namespace desktop_session {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr const char *kServerProgram = "QX_Vistrel_Enterprise_SP";
+// The server's events: waited for, never printed.
+constexpr const char *kServerView = "server";
 
 double Ms(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 
@@ -50,140 +47,131 @@ CDesktopSession::CDesktopSession(CDesktopClients &clients, ITelephonySide &telep
                                  std::chrono::milliseconds patience)
     : m_clients(clients), m_telephony(telephony), m_out(out), m_patience(patience)
 {
-    m_views = {
-        {"outlook", [this] { return m_clients.OutlookShows(); }, true, {}},
-        {"browser", [this] { return m_clients.BrowserShows(); }, true, {}},
-        {"firefox", [this] { return m_clients.FirefoxShows(); }, true, {}},
-        {"popup", [this] { return m_clients.PopupShows(); }, true, {}},
-        {"server", [this] { return m_watcherSink ? m_watcherSink->Events() : std::vector<std::string>{}; }, false, {}},
-    };
 }
 
-CDesktopSession::~CDesktopSession() { ReleaseWatcher(); }
+CDesktopSession::~CDesktopSession() = default;
 
 std::string CDesktopSession::Run(const std::vector<SStep> &steps)
 {
     std::string failure;
+    Say("== the clients start, each in a process of its own");
     try {
-        m_out << "== the clients start" << std::endl;
-        m_clients.Start();
-        ConnectWatcher();
-        Look();
-        for (std::size_t number = 0; number < steps.size() && failure.empty(); ++number)
-            failure = RunStep(number + 1, steps[number]);
+        m_clients.Start({[this](const std::string &client, const std::string &line, Clock::time_point at) {
+                             OnShown(client, line, at);
+                         },
+                         [this](const std::string &client) { OnEnded(client); }});
+        for (const auto &[client, pid] : m_clients.Processes())
+            Say("== " + client + ": process " + std::to_string(pid));
+        CPopupRecordWatch popups(
+            [this](const std::string &line, Clock::time_point at) { OnShown("popup", line, at); });
+        CServerWatcher watcher(
+            [this](const std::string &event) { OnShown(kServerView, event, Clock::now()); });
+        failure = RunSteps(steps);
     } catch (const std::exception &error) {
-        failure = std::string("the clients could not start: ") + error.what();
+        failure = std::string("the clients' start failed: ") + error.what();
     }
-    ReleaseWatcher();
-    m_out << "== the clients end: Outlook quits, the Firefox window and the browser window close" << std::endl;
-    m_clients.End();
-    return failure;
+    Say("== the clients end: Outlook quits, the Firefox window and the browser window close");
+    const std::string ended = m_clients.End();
+    return !failure.empty() || ended.empty() ? failure : "the clients' end failed: " + ended;
+}
+
+std::string CDesktopSession::RunSteps(const std::vector<SStep> &steps)
+{
+    for (std::size_t number = 0; number < steps.size(); ++number)
+        if (std::string failure = RunStep(number + 1, steps[number]); !failure.empty())
+            return failure;
+    return "";
 }
 
 std::string CDesktopSession::RunStep(std::size_t number, const SStep &step)
 {
-    m_out << "== step " << number << ": " << step.action << std::endl;
-    const std::size_t from = m_shown.size();
+    const std::string name = "step " + std::to_string(number) + " (" + step.action + ")";
+    Say("== step " + std::to_string(number) + ": " + step.action);
     const Clock::time_point start = Clock::now();
     if (!step.act(m_clients, m_telephony))
-        return "step " + std::to_string(number) + " (" + step.action + ") failed: the action could not be done";
-    const bool shown = LookUntil([&] {
-        for (const SShown &expected : step.shows)
-            if (!FindShown(from, expected))
-                return false;
-        return true;
-    });
-    if (!shown) {
-        for (const SShown &expected : step.shows)
-            if (!FindShown(from, expected))
-                return "step " + std::to_string(number) + " (" + step.action + ") failed: " + expected.client +
-                       " did not show \"" + expected.text + "\"";
+        return name + " failed: the action could not be done";
+    if (const std::string missing = WaitForShown(start, step.shows); !missing.empty())
+        return name + " failed: " + missing;
+    std::ostringstream shown;
+    {
+        std::lock_guard lock(m_lock);
+        const SShownLine *first = nullptr;
+        const SShownLine *last = nullptr;
+        for (const SShown &expected : step.shows) {
+            if (expected.client == kServerView)
+                continue;
+            const SShownLine *line = FindShown(start, expected);
+            if (!first || line->at < first->at)
+                first = line;
+            if (!last || line->at > last->at)
+                last = line;
+        }
+        if (first)
+            shown << "== step " << number << " shown: first by " << first->client << " after " << std::fixed
+                  << std::setprecision(1) << Ms(first->at - start) << " ms, by every client after "
+                  << Ms(last->at - start) << " ms";
     }
-    const SShownLine *first = nullptr;
-    const SShownLine *last = nullptr;
-    for (const SShown &expected : step.shows) {
-        const SShownLine *line = FindShown(from, expected);
-        if (expected.client == "server")
-            continue;
-        if (!first || line->at < first->at)
-            first = line;
-        if (!last || line->at > last->at)
-            last = line;
-    }
-    if (first)
-        m_out << "== step " << number << " shown: first by " << first->client << " after " << std::fixed
-              << std::setprecision(1) << Ms(first->at - start) << " ms, by every client after " << Ms(last->at - start)
-              << " ms" << std::endl;
+    if (!shown.str().empty())
+        Say(shown.str());
     if (step.memoryAfter)
         PrintServerMemory();
     return "";
 }
 
-void CDesktopSession::Look()
+void CDesktopSession::OnShown(const std::string &client, const std::string &line, Clock::time_point at)
 {
-    MSG message;
-    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessage(&message);
-    for (SView &view : m_views) {
-        std::vector<std::string> now = view.lines();
-        // A line is new when the last look had fewer of it (a repeated event counts again).
-        std::vector<std::string> before = view.last;
-        for (const std::string &line : now) {
-            const auto seen = std::find(before.begin(), before.end(), line);
-            if (seen != before.end()) {
-                before.erase(seen);
-                continue;
-            }
-            m_shown.push_back({view.client, line, Clock::now()});
-            if (view.printed)
-                m_out << view.client << ": " << line << std::endl;
-        }
-        view.last = std::move(now);
-    }
+    std::lock_guard lock(m_lock);
+    m_shown.push_back({client, line, at});
+    if (client != kServerView)
+        m_out << client << ": " << line << std::endl;
+    m_changed.notify_all();
 }
 
-bool CDesktopSession::LookUntil(const std::function<bool()> &done)
+void CDesktopSession::OnEnded(const std::string &client)
 {
-    const Clock::time_point deadline = Clock::now() + m_patience;
-    for (;;) {
-        Look();
-        if (done())
-            return true;
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    std::lock_guard lock(m_lock);
+    m_ended.push_back(client);
+    m_out << "== the " << client << " client's process ended" << std::endl;
+    m_changed.notify_all();
 }
 
-const SShownLine *CDesktopSession::FindShown(std::size_t from, const SShown &shown) const
+void CDesktopSession::Say(const std::string &line)
 {
-    for (std::size_t index = from; index < m_shown.size(); ++index)
-        if (m_shown[index].client == shown.client && m_shown[index].line.find(shown.text) != std::string::npos)
-            return &m_shown[index];
+    std::lock_guard lock(m_lock);
+    m_out << line << std::endl;
+}
+
+std::string CDesktopSession::WaitForShown(Clock::time_point start, const std::vector<SShown> &shows)
+{
+    std::unique_lock lock(m_lock);
+    const auto missing = [&]() -> const SShown * {
+        for (const SShown &expected : shows)
+            if (!FindShown(start, expected))
+                return &expected;
+        return nullptr;
+    };
+    m_changed.wait_for(lock, m_patience, [&] { return !missing() || !m_ended.empty(); });
+    const SShown *expected = missing();
+    if (!expected)
+        return "";
+    if (!m_ended.empty())
+        return "the " + m_ended.front() + " client's process ended";
+    return expected->client + " did not show \"" + expected->text + "\"";
+}
+
+const SShownLine *CDesktopSession::FindShown(Clock::time_point start, const SShown &shown) const
+{
+    for (const SShownLine &line : m_shown)
+        if (line.at >= start && line.client == shown.client &&
+            line.line.find(shown.text) != std::string::npos)
+            return &line;
     return nullptr;
 }
 
-void CDesktopSession::ConnectWatcher()
+std::vector<SShownLine> CDesktopSession::Shown() const
 {
-    if (FAILED(CoCreateInstance(CLSID_QXSPProxy, nullptr, CLSCTX_LOCAL_SERVER, IID_IQXSP,
-                                reinterpret_cast<void **>(&m_watcher))))
-        throw std::runtime_error("the server program did not start");
-    m_watcherSink = new qxsp_test::CEventSink;
-    if (FAILED(AtlAdvise(m_watcher, m_watcherSink, DIID__IQXSPEvents, &m_watcherCookie)))
-        throw std::runtime_error("the server program refused a client's events");
-}
-
-void CDesktopSession::ReleaseWatcher()
-{
-    if (m_watcher && m_watcherCookie)
-        AtlUnadvise(m_watcher, DIID__IQXSPEvents, m_watcherCookie);
-    m_watcherCookie = 0;
-    if (m_watcher)
-        m_watcher->Release();
-    m_watcher = nullptr;
-    if (m_watcherSink)
-        m_watcherSink->Release();
-    m_watcherSink = nullptr;
+    std::lock_guard lock(m_lock);
+    return m_shown;
 }
 
 void CDesktopSession::PrintServerMemory()
@@ -192,8 +180,8 @@ void CDesktopSession::PrintServerMemory()
         std::istringstream status(testing_support::ReadFileText("/proc/" + pid + "/status"));
         for (std::string line; std::getline(status, line);)
             if (line.rfind("VmRSS:", 0) == 0)
-                m_out << "server program " << pid << ": memory after the log-in (VmRSS)"
-                      << line.substr(line.find_first_not_of(" \t", 6) - 1) << std::endl;
+                Say("server program " + pid + ": memory after the log-in (VmRSS)" +
+                    line.substr(line.find_first_not_of(" \t", 6) - 1));
     }
 }
 

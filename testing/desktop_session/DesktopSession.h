@@ -2,17 +2,20 @@
 // A user's session on the desktop as a table of steps: what the user does through a client's own
 // controls (or what the telephony server does), and what each client must show for it. The
 // session prints what every client shows as it changes ("browser: call-control toolbar: lines
-// box enabled [5551234 [Active]]"), the time from each step's action to the first client that
-// shows its effect, and the server program's memory after the log-in; it stops at the first
-// step whose effect does not reach a client that should show it.
+// box enabled [5551234 [Active]]"), as each client's process tells it (DesktopClients.h), and the
+// server program's incoming-call popups as the popup control's record gets them
+// (PopupRecordWatch.h); for each step the time from its action to the first and to the last
+// client that showed its effect, measured to the moment each client's own process saw it; and
+// the server program's memory after the log-in. Nothing is polled: the session waits for the
+// lines as they come. It stops at the first step whose effect does not reach a client that should
+// show it.
 
 #include "testing/desktop_session/DesktopClients.h"
 
-#include "server_process/contract/IQXSP.h"
-#include "testing/qxsp_events/EventSink.h"
-
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -48,11 +51,11 @@ struct SStep {
 // caller rings, hold and end from the browser, do-not-disturb from Firefox, log out from Outlook.
 std::vector<SStep> ScriptedSession();
 
-// A line a client showed, and when.
+// A line a client showed, and when its process saw it.
 struct SShownLine {
     std::string client;
     std::string line;
-    std::chrono::steady_clock::time_point at;
+    Clock::time_point at;
 };
 
 class CDesktopSession {
@@ -65,41 +68,35 @@ public:
     CDesktopSession &operator=(const CDesktopSession &) = delete;
 
     // Starts the clients, runs the steps, ends the clients. "" when every step reached every
-    // client that should show it, else the line that says which step failed where.
+    // client that should show it and every client ended well, else the line that says which step
+    // failed where (or which client did not end well).
     std::string Run(const std::vector<SStep> &steps);
-    // Every line the clients showed, in order.
-    const std::vector<SShownLine> &Shown() const { return m_shown; }
+    // Every line the clients showed, in the order they reached this process.
+    std::vector<SShownLine> Shown() const;
 
 private:
-    struct SView {
-        std::string client;
-        std::function<std::vector<std::string>()> lines;
-        bool printed;
-        std::vector<std::string> last;
-    };
-
+    std::string RunSteps(const std::vector<SStep> &steps);
     std::string RunStep(std::size_t number, const SStep &step);
-    // Serves this thread's messages, reads every client and prints what changed.
-    void Look();
-    // Looks until `done` holds; false when the patience ran out first.
-    bool LookUntil(const std::function<bool()> &done);
-    // The first line `client` showed from `from` on that holds `text`, or null.
-    const SShownLine *FindShown(std::size_t from, const SShown &shown) const;
-    void ConnectWatcher();
-    void ReleaseWatcher();
+    // Any thread: a line that came into what a client shows.
+    void OnShown(const std::string &client, const std::string &line, Clock::time_point at);
+    void OnEnded(const std::string &client);
+    // Prints a line of the session's own.
+    void Say(const std::string &line);
+    // Waits until every one of `shows` is shown from `start` on; "" then, else the client that
+    // did not show which.
+    std::string WaitForShown(Clock::time_point start, const std::vector<SShown> &shows);
+    // The first line `client` showed from `start` on that holds `text`, or null (under m_lock).
+    const SShownLine *FindShown(Clock::time_point start, const SShown &shown) const;
     void PrintServerMemory();
 
     CDesktopClients &m_clients;
     ITelephonySide &m_telephony;
     std::ostream &m_out;
     const std::chrono::milliseconds m_patience;
-    std::vector<SView> m_views;
+    mutable std::mutex m_lock; // what follows, and the output
+    std::condition_variable m_changed;
     std::vector<SShownLine> m_shown;
-    // A plain client of the server program beside the user's three: it hears what the server
-    // announces to no client (the log-in's speed dials page, after which a search may start).
-    IQXSP *m_watcher = nullptr;
-    qxsp_test::CEventSink *m_watcherSink = nullptr;
-    DWORD m_watcherCookie = 0;
+    std::vector<std::string> m_ended; // clients whose process ended before their time
 };
 
 } // namespace desktop_session

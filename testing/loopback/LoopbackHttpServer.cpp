@@ -86,8 +86,13 @@ std::string LoopbackHttpServer::Origin() const
 
 void LoopbackHttpServer::Answer(std::string response)
 {
+    AnswerAfter(std::chrono::milliseconds{0}, std::move(response));
+}
+
+void LoopbackHttpServer::AnswerAfter(std::chrono::milliseconds delay, std::string response)
+{
     std::lock_guard lock(m_lock);
-    m_answers.push_back(std::move(response));
+    m_answers.push_back({std::move(response), delay});
 }
 
 void LoopbackHttpServer::AnswerNothing() { Answer({}); }
@@ -150,7 +155,7 @@ void LoopbackHttpServer::ServeConnection(int socket)
             return;
         head.append(buffer, static_cast<std::size_t>(n));
     }
-    std::string answer = Ok();
+    SAnswer answer{Ok()};
     {
         std::lock_guard lock(m_lock);
         m_requests.push_back(head.substr(0, head.find(kEndOfHead) + 2));
@@ -160,13 +165,27 @@ void LoopbackHttpServer::ServeConnection(int socket)
         }
         m_changed.notify_all();
     }
-    if (answer.empty()) {
+    if (answer.delay.count() > 0) {
+        // Only the server's stop ends the delay early; the client's going does not.
+        pollfd stop{m_stopPipe[0], POLLIN, 0};
+        const auto until = std::chrono::steady_clock::now() + answer.delay;
+        for (auto left = answer.delay; left.count() > 0;
+             left = std::chrono::duration_cast<std::chrono::milliseconds>(until -
+                                                                          std::chrono::steady_clock::now())) {
+            const int n = ::poll(&stop, 1, static_cast<int>(left.count()));
+            if (n > 0)
+                return;
+            if (n < 0 && errno != EINTR)
+                break;
+        }
+    }
+    if (answer.response.empty()) {
         // Held until the client gives up or the server goes.
         while (WaitReadable(socket, -1) && ::recv(socket, buffer, sizeof buffer, 0) > 0) {
         }
         return;
     }
-    SendAll(socket, answer);
+    SendAll(socket, answer.response);
     ::shutdown(socket, SHUT_WR);
 }
 

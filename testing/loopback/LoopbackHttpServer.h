@@ -1,7 +1,8 @@
 #pragma once
 // An HTTP server on a loopback address (127.0.0.1 or ::1, a port of the system's choosing) that
 // answers each request with the next answer the test scripted, one connection per request, and
-// records every request's head. A request beyond the script is answered "200 OK".
+// records every request's head. A request beyond the script is answered "200 OK". An answer may
+// be scripted to leave only after a delay (a slow portal); the server serves nothing else meanwhile.
 //
 //   LoopbackHttpServer portal;
 //   portal.Answer(LoopbackHttpServer::Redirect(302, "/login"));
@@ -34,6 +35,8 @@ public:
 
     // Queues the whole answer (status line, headers and body) to the next request not yet answered.
     void Answer(std::string response);
+    // The same, sent `delay` after the request's head arrived (sooner when the server stops).
+    void AnswerAfter(std::chrono::milliseconds delay, std::string response);
     // Queues a request that is read and never answered: its connection stays open until the client
     // closes it or the server goes (later requests wait meanwhile).
     void AnswerNothing();
@@ -52,13 +55,18 @@ private:
     // Waits until `socket` is readable or the server stops; false when it stopped or timed out.
     bool WaitReadable(int socket, int timeoutMs) const;
 
+    struct SAnswer {
+        std::string response; // empty: answers nothing
+        std::chrono::milliseconds delay{0};
+    };
+
     int m_listener = -1;
     int m_stopPipe[2] = {-1, -1};
     unsigned short m_port = 0;
     bool m_ipv6 = false;
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
-    std::deque<std::string> m_answers;   // guarded by m_lock; an empty answer answers nothing
+    std::deque<SAnswer> m_answers;       // guarded by m_lock
     std::vector<std::string> m_requests; // guarded by m_lock
     std::thread m_thread;                // last, so that it starts when everything it uses exists
 };

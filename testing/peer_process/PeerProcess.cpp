@@ -30,7 +30,8 @@ void PrintThreadStacks(pid_t pid)
 
 } // namespace
 
-CPeerProcess::CPeerProcess(const std::vector<std::string> &argv)
+CPeerProcess::CPeerProcess(const std::vector<std::string> &argv, SPeerObserver observer)
+    : m_observer(std::move(observer))
 {
     int toChild[2], fromChild[2];
     // Close-on-exec, so that a process started later does not hold this one's input open.
@@ -63,12 +64,19 @@ CPeerProcess::CPeerProcess(const std::vector<std::string> &argv)
                     line += buffer[i];
                     continue;
                 }
-                std::lock_guard lock(m_lock);
-                m_lines.push_back(std::exchange(line, {}));
-                m_changed.notify_all();
+                {
+                    std::lock_guard lock(m_lock);
+                    m_lines.push_back(line);
+                    m_changed.notify_all();
+                }
+                if (m_observer.line)
+                    m_observer.line(line);
+                line.clear();
             }
         }
         close(output);
+        if (m_observer.ended)
+            m_observer.ended();
     });
 }
 

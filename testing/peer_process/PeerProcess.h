@@ -1,6 +1,7 @@
 #pragma once
 // Another process of a test, talked to through its standard input and output: lines written to
-// it, lines read from it (collected by a thread of their own).
+// it, lines read from it (collected by a thread of their own, which also hands each line to an
+// observer as it comes, and tells it when the output ends: the process ended or closed it).
 
 #include <condition_variable>
 #include <functional>
@@ -13,9 +14,15 @@
 
 namespace qxsp_test {
 
+// Called on the reader thread, outside the process's lock.
+struct SPeerObserver {
+    std::function<void(const std::string &line)> line;
+    std::function<void()> ended;
+};
+
 class CPeerProcess {
 public:
-    explicit CPeerProcess(const std::vector<std::string> &argv);
+    explicit CPeerProcess(const std::vector<std::string> &argv, SPeerObserver observer = {});
     // Closes its input and waits for it to end (kills it when it does not end in time).
     ~CPeerProcess();
     CPeerProcess(const CPeerProcess &) = delete;
@@ -45,6 +52,7 @@ public:
     bool WaitForCount(const std::string &prefix, std::size_t count);
 
 private:
+    SPeerObserver m_observer;
     pid_t m_pid = -1;
     int m_input = -1;
     std::thread m_reader;

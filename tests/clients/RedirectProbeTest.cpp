@@ -5,6 +5,7 @@
 
 #include "platform/tls/CertificateStore.h"
 #include "testing/loopback/LoopbackHttpServer.h"
+#include "testing/support/RegistrySeed.h"
 #include "testing/support/StateRootFixture.h"
 #include "testing/tls/TlsTestServer.h"
 
@@ -31,6 +32,8 @@ std::string Expand(std::string text, const std::map<std::string, std::string> &v
     }
     return text;
 }
+
+constexpr const char *kApplicationSettings = "[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings]\n";
 
 std::string Redirect(const std::string &location) { return LoopbackHttpServer::Redirect(302, "Location: " + location + "\r\n"); }
 
@@ -210,6 +213,49 @@ TEST_F(RedirectProbeTest, ASilentServerEndsTheProbeWithinItsTimeOut)
     options.requestTimeout = 200ms;
     EXPECT_EQ(FindRedirectedAddress(silent.Origin() + "/portal", options), "");
     EXPECT_EQ(silent.Requests().size(), 1u);
+}
+
+// A portal that answers each hop of a long chain slowly, far inside each request's bound: six hops
+// would take twice the probe's deadline. The probe ends at its deadline as a failed request ends it
+// (the empty answer: the caller posts to the address it configured), before its sixth request,
+// with either client's options.
+TEST_F(RedirectProbeTest, ASlowRedirectChainEndsAtTheProbesDeadline)
+{
+    constexpr auto kDeadline = 1200ms;
+    for (const bool firefox : {false, true}) {
+        SCOPED_TRACE(firefox ? "Firefox" : "toolbar");
+        LoopbackHttpServer portal;
+        for (int hop = 1; hop <= 7; ++hop)
+            portal.AnswerAfter(kDeadline / 3, Redirect("/r" + std::to_string(hop)));
+        auto options =
+            Bounded(firefox ? SRedirectProbeOptions::Firefox() : SRedirectProbeOptions::Toolbar(3));
+        options.deadline = kDeadline;
+        auto probe = ProbeAsync(portal.Origin() + "/portal", options);
+        EXPECT_EQ(Wait(probe), "");
+        EXPECT_LT(portal.Requests().size(), 6u);
+    }
+}
+
+// Both clients' probes take the chain's deadline from the machine setting; a value that is no
+// bound leaves the default.
+TEST_F(RedirectProbeTest, EachClientsDeadlineComesFromTheMachineSetting)
+{
+    const struct {
+        const char *value; // the registry line's value, null: unset
+        std::chrono::milliseconds deadline;
+    } rows[] = {
+        {nullptr, 15s},
+        {"dword:000004b0", 1200ms},
+        {"dword:00000000", 15s},
+        {"dword:ffffffff", 15s},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.value ? row.value : "unset");
+        testing_support::SeedRegistry(kApplicationSettings + std::string("\"portalRedirectTimeout\"=") +
+                                      (row.value ? row.value : "-") + "\n");
+        EXPECT_EQ(SRedirectProbeOptions::Toolbar(1).deadline, row.deadline);
+        EXPECT_EQ(SRedirectProbeOptions::Firefox().deadline, row.deadline);
+    }
 }
 
 TEST_F(RedirectProbeTest, AnAddressThatIsNoHttpUrlMakesNoRequest)

@@ -11,9 +11,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace outlook_tests {
 namespace {
@@ -117,6 +123,51 @@ TEST_F(MAPIContactDirectoryRealLoaderTest, CancelScanInTheMiddleOfALargeScanStop
     EXPECT_EQ(SearchFor(u"Person").size(), fired); // every contact fired before stays delivered
     WaitForLoad();
     ExpectLastScanBalanced();
+}
+
+// A contact store that could block the loader (a pipe nobody writes) or never end (a link to an
+// endless device), and a MAPI library that cannot be used: the load ends within its bounds as a
+// failure, logged, and the directory does not take the user for one without contacts.
+TEST_F(MAPIContactDirectoryRealLoaderTest, AContactStoreThatBlocksOrNeverEndsFailsTheLoadAndIsReported)
+{
+    KeepLoaderRunning();
+    SetLoadBounds(600000, 2000);
+    const std::string store = platform::outlook::ContactStorePath();
+    struct SCase {
+        const char *name;
+        std::function<void()> make;
+    };
+    const SCase cases[] = {
+        {"a pipe with no writer", [&] { ASSERT_EQ(mkfifo(store.c_str(), 0600), 0); }},
+        {"a link to an endless device", [&] { std::filesystem::create_symlink("/dev/zero", store); }},
+        {"a library that fails to initialise",
+         [&] {
+             WriteContacts({Contact("Ann Archer", "01")});
+             testing_mapi::ProviderFiles().SetSwitches({"fail MAPIInitialize"});
+         }},
+    };
+    std::size_t failures = 0;
+    for (const SCase &each : cases) {
+        SCOPED_TRACE(each.name);
+        WriteContacts({});
+        std::filesystem::remove(store);
+        testing_mapi::ProviderFiles().SetSwitches({});
+        each.make();
+        StartLoad();
+        const bool ended =
+            WaitForSingleObject(m_directory->PerformSearch(u"\u0001"), testing_support::PromptMs()) == WAIT_OBJECT_0;
+        // A loader that still reads the pipe gets its end, so that it can end too.
+        if (const int writer = open(store.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0)
+            close(writer);
+        ASSERT_TRUE(ended) << "the load never ends\n" << LogText();
+        const std::string log = LogText();
+        std::size_t logged = 0;
+        for (std::size_t at = log.find("LoadContact failed with error code: "); at != std::string::npos;
+             at = log.find("LoadContact failed with error code: ", at + 1))
+            ++logged;
+        EXPECT_EQ(logged, ++failures) << log;
+        EXPECT_FALSE(m_directory->IsLoaded()) << "a failed load reads as a user without contacts";
+    }
 }
 
 } // namespace

@@ -277,6 +277,33 @@ TEST_P(MAPIContactDirectoryLoaderTest, ALoaderKilledDuringALoadEndsTheLoadAtOnce
     EXPECT_TRUE(Eventually([&] { return Logged("LoadContact failed with error code: -2147023174"); })) << LogText();
 }
 
+// A loader that sends nothing for hours: the load is cancelled once no contact has come for its
+// progress bound and ends, reported as failed, with the contacts of the last load. The stand-in
+// takes the cancel; the program, stuck in its MAPI library, takes none and is left after the
+// cancel's grace.
+TEST_P(MAPIContactDirectoryLoaderTest, ALoaderThatNeverAnswersEndsTheLoadAtItsProgressBoundAsAFailure)
+{
+    KeepLoaderRunning();
+    WriteContacts(ThreeContacts());
+    ASSERT_EQ(Load().size(), 2u);
+    SetLoadBounds(600000, 1000);
+    Loader().SlowDown(600000); // hours for the load, and no event or cancel taken meanwhile
+    StartLoad();
+    ASSERT_TRUE(LoadBegun());
+    const pid_t loader = LoaderProcess(StateRootPath(), Loader().Program());
+    const HANDLE loaded = m_directory->PerformSearch(u"Archer");
+    const bool ended = WaitForSingleObject(loaded, testing_support::PromptMs()) == WAIT_OBJECT_0;
+    if (loader > 0) // the stuck process goes; a load that still waited for it fails at once now
+        kill(loader, SIGKILL);
+    ASSERT_TRUE(ended) << "the load waits for a loader that never answers\n" << LogText();
+    EXPECT_TRUE(Logged("No contact came for 1000 ms: cancelling the scan"));
+    EXPECT_TRUE(Loader().Cancelled() ||
+                Logged("MapiContactLoader did not end its scan within 1000 ms of the cancel: left to end on its own"));
+    EXPECT_TRUE(Logged("LoadContact failed with error code: -2147417825"));
+    EXPECT_EQ(NamesOf(m_directory->GetResults()), (Names{"Ann Archer"}));
+    EXPECT_TRUE(m_directory->IsLoaded());
+}
+
 TEST_P(MAPIContactDirectoryLoaderTest, DestroyingTheDirectoryDuringALoadCancelsItAndWaits)
 {
     const std::vector<SStoredContact> contacts = People(20);
@@ -361,6 +388,27 @@ TEST_F(MAPIContactDirectoryTest, AFailedLoadLogsItsErrorKeepsTheContactsAndSigna
         EXPECT_EQ(NamesOf(SearchFor(u"Archer")), (Names{"Ann Archer"}));
         EXPECT_TRUE(m_directory->IsLoaded()) << "a failed load leaves the loaded state as it was";
     }
+}
+
+// A loader that delivers, but slower than the load may take: the load is cancelled at its bound,
+// reported as failed, and keeps the contacts that came.
+TEST_F(MAPIContactDirectoryTest, ALoadPastItsWholeBoundIsCancelledAndKeepsTheContactsThatCame)
+{
+    KeepLoaderRunning();
+    const std::vector<SStoredContact> contacts = People(40);
+    WriteContacts(contacts);
+    SetLoadBounds(1000, 600000);
+    LoaderFiles().SetSwitches({"delay=100"}); // four seconds for all
+    StartLoad();
+    WaitForLoad();
+    EXPECT_TRUE(Logged("The load took longer than 1000 ms: cancelling the scan")) << LogText();
+    EXPECT_TRUE(Logged("LoadContact failed with error code: -2147417825"));
+    EXPECT_TRUE(StandInLoader().Cancelled());
+    const std::size_t kept = SearchFor(u"Person").size();
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, contacts.size());
+    EXPECT_EQ(kept, StandInLoader().Fired());
+    EXPECT_TRUE(m_directory->IsLoaded());
 }
 
 TEST_F(MAPIContactDirectoryTest, DisplayContactActivatesTheStoredItem) { CheckDisplayContactActivatesTheStoredItem(); }

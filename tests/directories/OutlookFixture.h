@@ -14,11 +14,13 @@
 #include "platform/ui/ScriptedMessageBoxPresenter.h"
 #include "testing/bus/PrivateBus.h"
 #include "testing/mapi_loader/OutlookStandIns.h"
+#include "testing/support/RegistrySeed.h"
 #include "testing/support/StateRootFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace outlook_tests {
 
@@ -73,6 +75,17 @@ protected:
         ASSERT_EQ(CoCreateInstance(CLSID_OutlookApplication, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
                                    reinterpret_cast<void **>(&m_outlook)),
                   S_OK);
+    }
+
+    // The bounds of the next loads (the machine settings the directory reads as a load starts).
+    static void SetLoadBounds(unsigned totalMs, unsigned progressMs)
+    {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings]\n"
+                      "\"outlookLoadTimeout\"=dword:%08x\n\"outlookLoadProgressTimeout\"=dword:%08x\n",
+                      totalMs, progressMs);
+        testing_support::SeedRegistry(text);
     }
 
     static std::string LogText() { return testing_support::ReadFileText(GetLogFilePath(kLogName)); }

@@ -534,6 +534,28 @@ TEST_F(QXTBProxyFireFoxTest, ThePortalAddressFollowsOnlyTheRedirectsThatMayTakeT
     }
 }
 
+// A portal that answers each redirect slowly cannot hold the extension's thread: the probe ends at
+// the machine's deadline for the whole chain, before its sixth request, and the configured address
+// is the answer.
+TEST_F(QXTBProxyFireFoxTest, ASlowRedirectChainEndsAtTheMachinesDeadlineWithTheConfiguredAddress)
+{
+    using namespace std::chrono_literals;
+    testing_loopback::LoopbackHttpServer portal;
+    for (int hop = 0; hop < 7; ++hop)
+        portal.AnswerAfter(400ms,
+                           testing_loopback::LoopbackHttpServer::Redirect(302, "Location: /again\r\n"));
+    testing_support::SeedRegistry(
+        std::string("[HKLM\\") + kProductKey +
+        "\\Application Settings]\n\"portalRedirectTimeout\"=dword:000004b0\n"); // 1.2 s
+    SeedUser("\"username\"=\"jd\"\n\"password\"=\"" + CSecurityManager::Encrypt("pw") +
+             "\"\n\"portalAddress\"=\"" + portal.Origin() + "\"\n");
+    CComPtr<CQXTBProxyFireFox> object = Connected();
+    BSTR address = nullptr;
+    EXPECT_EQ(object->GetPortalAddress(&address), S_OK);
+    EXPECT_EQ(Text(address), portal.Origin() + "/Tarvex/servlet/Login");
+    EXPECT_LT(portal.Requests().size(), 6u);
+}
+
 TEST_F(QXTBProxyFireFoxTest, WithoutCredentialsThePortalAddressIsTheBareAddress)
 {
     SeedUser("\"username\"=\"jd\"\n\"portalAddress\"=\"portal.invalid\"\n");

@@ -81,7 +81,7 @@ private:
 // Serves this thread's messages until `condition` holds; false after kWaitMs.
 bool Pumping(const std::function<bool()> &condition);
 
-// At the sink's `at`-th event, while the loader waits for the sink, another client thread of this
+// At the sink's `at`-th event, while the sink holds that event, another client thread of this
 // process cancels the loader's scan through its own pointer (from the global interface table); the
 // event returns once that CancelScan has.
 class CCancelAtEvent {

@@ -23,6 +23,8 @@ namespace mapi_loader_tests {
 namespace {
 
 using mapi_provider_tests::Lines;
+using testing_outlook::Contact;
+using testing_outlook::WriteContacts;
 using namespace testing_mapi;
 
 TEST(MapiScanTextsTest, SplitPhoneExtensionSplitsAtTheFirstXAndTrimsBlanks)
@@ -106,11 +108,12 @@ protected:
         ProviderTest::TearDown();
     }
 
-    // Loads the contacts in the mode: the display names that arrived.
-    Lines Scan(bool defaultFolder = false)
+    // Loads the contacts in the mode: the display names that arrived. LoadContacts answers
+    // `answer`: S_OK, or the failure of a scan that could not read the contacts.
+    Lines Scan(bool defaultFolder = false, HRESULT answer = S_OK)
     {
         const std::size_t before = m_sink->Count();
-        EXPECT_EQ(m_loader->LoadContacts(defaultFolder ? VARIANT_TRUE : VARIANT_FALSE), S_OK);
+        EXPECT_EQ(m_loader->LoadContacts(defaultFolder ? VARIANT_TRUE : VARIANT_FALSE), answer);
         Lines names;
         const std::vector<Values> contacts = m_sink->Contacts();
         for (std::size_t at = before; at < contacts.size(); ++at)
@@ -241,43 +244,103 @@ TEST_F(MapiContactScanTest, EachFailureOfTheLibrarySkipsOnlyWhatDependsOnItAndTh
     CProviderLibrary &library = Load();
     const Lines all = {"Ann Archer", "Eve East", "Gus Grey", "Team"}, mailbox = {"Ann Archer", "Eve East"},
                 archive = {"Gus Grey", "Team"}, none;
+    // A library that could not be read at all (its initialisation, its profiles, the log-on to
+    // every one of them) fails the scan: the user's contacts are unknown, not none.
     const struct {
         Lines switches;
         bool defaultFolder;
         Lines delivered;
+        HRESULT answer;
     } cases[] = {
-        {{}, false, all},
-        {{"fail MAPIInitialize"}, false, none},
-        {{"fail MAPIAdminProfiles"}, false, none},
-        {{"fail GetProfileTable"}, false, none},
-        {{"fail MAPILogonEx"}, false, none},
-        {{"fail MAPILogonEx Outlook"}, false, mailbox}, // 00AA through Travel
-        {{"fail GetMsgStoresTable Outlook"}, false, mailbox},
-        {{"fail QueryRows stores Outlook"}, false, mailbox},
-        {{"fail OpenMsgStore"}, false, none},
-        {{"fail OpenMsgStore 00BB"}, false, mailbox},
-        {{"fail OpenMsgStore 00AA"}, false, archive},
-        {{"fail OpenEntry 0B02"}, false, mailbox},
-        {{"fail OpenProperty 0B01"}, false, mailbox},
-        {{"fail QueryRows hierarchy 0B01"}, false, mailbox},
-        {{"fail GetContentsTable 0A03"}, false, archive},
-        {{"fail QueryRows contents 0B02"}, false, mailbox},
-        {{"fail QueryRows"}, false, none}, // the profile table
-        {{"busy=3"}, false, all},
-        {{"busy=1", "fail WaitForCompletion"}, false, none},
-        {{"busy contents 0A03=1", "fail WaitForCompletion"}, false, archive},
-        {{}, true, mailbox},
-        {{"fail GetReceiveFolder 00AA"}, true, none},
-        {{"fail OpenEntry 0A03"}, true, none},
-        {{"fail GetContentsTable 0A03"}, true, none},
+        {{}, false, all, S_OK},
+        {{"fail MAPIInitialize"}, false, none, MAPI_E_CALL_FAILED},
+        {{"fail MAPIAdminProfiles"}, false, none, MAPI_E_CALL_FAILED},
+        {{"fail GetProfileTable"}, false, none, MAPI_E_CALL_FAILED},
+        {{"fail MAPILogonEx"}, false, none, MAPI_E_LOGON_FAILED},
+        {{"fail MAPILogonEx Outlook"}, false, mailbox, S_OK}, // 00AA through Travel
+        {{"fail GetMsgStoresTable Outlook"}, false, mailbox, S_OK},
+        {{"fail QueryRows stores Outlook"}, false, mailbox, S_OK},
+        {{"fail OpenMsgStore"}, false, none, S_OK},
+        {{"fail OpenMsgStore 00BB"}, false, mailbox, S_OK},
+        {{"fail OpenMsgStore 00AA"}, false, archive, S_OK},
+        {{"fail OpenEntry 0B02"}, false, mailbox, S_OK},
+        {{"fail OpenProperty 0B01"}, false, mailbox, S_OK},
+        {{"fail QueryRows hierarchy 0B01"}, false, mailbox, S_OK},
+        {{"fail GetContentsTable 0A03"}, false, archive, S_OK},
+        {{"fail QueryRows contents 0B02"}, false, mailbox, S_OK},
+        {{"fail QueryRows"}, false, none, MAPI_E_CALL_FAILED}, // the profile table
+        {{"busy=3"}, false, all, S_OK},
+        {{"busy=1", "fail WaitForCompletion"}, false, none, MAPI_E_NO_SUPPORT},
+        {{"busy contents 0A03=1", "fail WaitForCompletion"}, false, archive, S_OK},
+        {{}, true, mailbox, S_OK},
+        {{"fail GetReceiveFolder 00AA"}, true, none, S_OK},
+        {{"fail OpenEntry 0A03"}, true, none, S_OK},
+        {{"fail GetContentsTable 0A03"}, true, none, S_OK},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE((c.switches.empty() ? std::string("none") : c.switches.front()) +
                      (c.defaultFolder ? " mode 2" : " mode 1"));
         Switch(c.switches);
-        EXPECT_EQ(Scan(c.defaultFolder), c.delivered);
+        EXPECT_EQ(Scan(c.defaultFolder, c.answer), c.delivered);
         ExpectBalanced(library);
     }
+}
+
+TEST_F(MapiContactScanTest, AScanFailsOnlyWhenNoLibraryCouldBeRead)
+{
+    WriteTwoProfiles();
+    const std::string missing = StateRootPath() + "/no-such-mail.so";
+    const struct {
+        const char *name;
+        std::vector<std::string> libraries; // registered in this order
+        Lines delivered;
+        HRESULT answer;
+    } cases[] = {
+        {"a library that cannot be loaded", {missing}, {}, HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)},
+        {"a library without a function", {ProviderWithoutAdminPath()}, {}, HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND)},
+        {"one that cannot be used beside one that is read",
+         {missing, ProviderPath()},
+         {"Ann Archer", "Eve East", "Gus Grey", "Team"},
+         S_OK},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t at = 0; at < c.libraries.size(); ++at)
+            ASSERT_TRUE(RegisterMailClient("Mail " + std::to_string(at), c.libraries[at]));
+        EXPECT_EQ(Scan(false, c.answer), c.delivered);
+        for (std::size_t at = 0; at < c.libraries.size(); ++at)
+            ASSERT_TRUE(RegisterMailClient("Mail " + std::to_string(at), ""));
+    }
+}
+
+// Whatever a library hands out, the loader holds no longer text: a contact with one is skipped,
+// and the scan goes on.
+TEST_F(MapiContactScanTest, AContactWithATextBeyondTheBoundIsSkippedAndTheOthersArrive)
+{
+    constexpr std::size_t kMax = CMapiContactScan::kMaxTextLength;
+    ASSERT_TRUE(RegisterMailClient("Stand-in Mail", ProviderPath()));
+    const std::string atBound(kMax, 'n'), beyond(kMax + 1, 'n');
+    const std::string idAtBound(kMax, 'A'), idBeyond(kMax + 2, 'A'); // an entry id's text: two digits a byte
+    const struct {
+        const char *name;
+        SStoredContact contact;
+        bool delivered;
+    } cases[] = {
+        {"a name of the bound", Contact(atBound, "01"), true},
+        {"a longer name", Contact(beyond, "01"), false},
+        {"a number of the bound", Contact("Ann", "01", {"", "", atBound}), true},
+        {"a longer number", Contact("Ann", "01", {"", "", beyond}), false},
+        {"an entry id of the bound", Contact("Ann", idAtBound), true},
+        {"a longer entry id", Contact("Ann", idBeyond), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteContacts({Contact("Before", "0A"), c.contact, Contact("After", "0B")});
+        const Lines delivered = Scan();
+        const Lines expected = c.delivered ? Lines{"Before", c.contact.values[0], "After"} : Lines{"Before", "After"};
+        EXPECT_EQ(delivered, expected);
+    }
+    EXPECT_EQ(StepCount("a text longer than " + std::to_string(kMax) + " characters, contact skipped"), 3u);
 }
 
 TEST_F(MapiContactScanTest, ATableBusyForEverIsGivenUpAfterItsTriesAndTheOtherTablesAreRead)

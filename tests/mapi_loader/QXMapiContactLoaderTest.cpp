@@ -3,6 +3,8 @@
 
 #include "tests/mapi_loader/LoaderFixture.h"
 
+#include "mapi_loader/Proxy_IQXMapiContactLoaderEvents.h"
+
 #include "platform/com/CoApi.h"
 #include "platform/com/ConnectionPoint.h"
 
@@ -29,6 +31,9 @@ const Values kAnn{"Ann Archer", "Ann", "Archer", "555 0101", "555 0102", "12", "
 const Values kBob{"Bob Baker", "Bob", "Baker", "", "555 0202", "", "", "", "02", "00AA"};
 // In a contact folder that is not a store's default one.
 const Values kCyd{"Cyd Cole", "Cyd", "Cole", "", "", "", "", "555 0304", "03", "00BB"};
+
+// The events a scan keeps under way to a sink of another process.
+constexpr std::size_t kUnderWay = CProxy_IQXMapiContactLoaderEvents::kEventsUnderWay;
 
 class QXMapiContactLoaderTest : public LoaderTest {};
 
@@ -62,6 +67,26 @@ TEST_F(QXMapiContactLoaderTest, EachContactArrivesAsAnEventWithItsTenPropertiesI
     EXPECT_EQ(sink->Unadvise(loader), S_OK);
 }
 
+// A contact too large for the bus (a name of 16 Mi characters, 32 MiB with the values it carries)
+// never leaves the loader: its event fails there at once, the scan goes on with the next contact,
+// the load ends, and the next load runs the same way.
+TEST_F(QXMapiContactLoaderTest, AContactTooLargeForTheBusIsLeftOutAndTheLoadGoesOn)
+{
+    Values huge = kBob;
+    huge[0] = std::string(16 * 1024 * 1024, 'H');
+    WriteContacts({Stored(true, kAnn), Stored(true, huge), Stored(true, kBob)});
+    CComPtr<IQXMapiContactLoader> loader = CreateLoader();
+    ASSERT_TRUE(loader);
+    CComPtr<CContactSink> sink = NewSink();
+    ASSERT_EQ(sink->Advise(loader), S_OK);
+
+    EXPECT_EQ(loader->LoadContacts(VARIANT_TRUE), S_OK);
+    EXPECT_EQ(sink->Contacts(), (std::vector<Values>{kAnn, kBob}));
+    EXPECT_EQ(loader->LoadContacts(VARIANT_TRUE), S_OK);
+    EXPECT_EQ(sink->Contacts(), (std::vector<Values>{kAnn, kBob, kAnn, kBob}));
+    EXPECT_EQ(sink->Unadvise(loader), S_OK);
+}
+
 TEST_F(QXMapiContactLoaderTest, TwoLoadsInARowReportTheContactsTwiceAndTheSecondWritesStepTwo)
 {
     WriteContacts({Stored(true, kAnn), Stored(true, kBob)});
@@ -89,13 +114,15 @@ TEST_F(QXMapiContactLoaderTest, ACancelFromAnotherClientThreadStopsTheScanAtTheN
     ASSERT_TRUE(loader);
     CComPtr<CContactSink> sink = NewSink(false);
     ASSERT_EQ(sink->Advise(loader), S_OK);
-    // At the tenth event the other thread cancels, while the loader waits for this sink.
+    // At the tenth event the other thread cancels, while this sink holds the event.
     CCancelAtEvent cancel(loader, *sink, 10);
     EXPECT_EQ(loader->LoadContacts(VARIANT_FALSE), S_OK);
     EXPECT_TRUE(cancel.Cancelled());
     EXPECT_EQ(cancel.Result(), S_OK);
-    // The scan stopped at its check after that event.
-    EXPECT_EQ(sink->Count(), 10u);
+    // The scan stopped at its check after the event it was firing when it took the cancel: the
+    // events it had fired by then arrive, at most as many as it keeps under way.
+    EXPECT_GE(sink->Count(), 10u);
+    EXPECT_LE(sink->Count(), 10u + kUnderWay);
     EXPECT_EQ(Steps().back(), "6.3");
 
     // The next load runs in full.
@@ -109,7 +136,8 @@ TEST_F(QXMapiContactLoaderTest, ACancelFromAnotherClientThreadStopsTheScanAtTheN
 
 TEST_F(QXMapiContactLoaderTest, ACancelStopsOnlyItsOwnLoaderAndLaterLoadsOfEitherRunInFull)
 {
-    constexpr std::size_t kContacts = 20;
+    // More than a scan keeps under way: mine is still scanning when it is cancelled.
+    constexpr std::size_t kContacts = 3 * kUnderWay;
     WriteContacts(kContacts);
     CComPtr<IQXMapiContactLoader> mine = CreateLoader();
     ASSERT_TRUE(mine);
@@ -139,8 +167,9 @@ TEST_F(QXMapiContactLoaderTest, ACancelStopsOnlyItsOwnLoaderAndLaterLoadsOfEithe
         });
     };
 
-    // While my scan waits in its first event, theirs starts; once it is under way, mine is
-    // cancelled, and the first event returns only when theirs is over.
+    // While my sink holds my scan's first event, theirs starts (my scan's process runs it at my
+    // scan's next event); once it is under way, mine is cancelled, and the first event returns
+    // only when theirs is over.
     mySink->OnEach([&](std::size_t count) {
         if (count != 1)
             return;
@@ -150,13 +179,15 @@ TEST_F(QXMapiContactLoaderTest, ACancelStopsOnlyItsOwnLoaderAndLaterLoadsOfEithe
         EXPECT_TRUE(Pumping([&] { return theirLoads == 1; }));
     });
     EXPECT_EQ(mine->LoadContacts(VARIANT_FALSE), S_OK);
-    EXPECT_EQ(mySink->Count(), 1u);
+    const std::size_t myCancelled = mySink->Count();
+    EXPECT_GE(myCancelled, 1u);
+    EXPECT_LE(myCancelled, 1 + kUnderWay);
     EXPECT_EQ(theirSink->Count(), kContacts);
 
     // A finished scan stops no later one, of its own loader or of another.
     mySink->OnEach({});
     EXPECT_EQ(mine->LoadContacts(VARIANT_FALSE), S_OK);
-    EXPECT_EQ(mySink->Count(), 1 + kContacts);
+    EXPECT_EQ(mySink->Count(), myCancelled + kContacts);
     theirLoad();
     ASSERT_TRUE(Pumping([&] { return theirLoads == 2; }));
     EXPECT_EQ(theirResult, S_OK);

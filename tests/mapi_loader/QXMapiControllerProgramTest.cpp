@@ -6,6 +6,7 @@
 #include "platform/registry/Hives.h"
 #include "platform/registry/Registry.h"
 #include "testing/support/RunProgram.h"
+#include "testing/support/StoredVersionCases.h"
 
 #include <filesystem>
 #include <optional>
@@ -200,6 +201,24 @@ TEST_F(QXMapiControllerServerTest, AClientStartsTheProgramWhichScansOnItsThreadA
     sink->Unadvise(loader);
     loader.Release();
     EXPECT_EQ(WaitForExit(server), 0);
+}
+
+// The loader keeps no settings of its own: a user of any version keeps every setting across a
+// load it serves.
+TEST_F(QXMapiControllerServerTest, ALoadLeavesTheUsersSettingsAsTheyWereWhateverTheirVersion)
+{
+    Register(QX_MAPI_CONTROLLER);
+    for (const testing_support::SStoredVersionCase &c : testing_support::StoredVersionCases()) {
+        SCOPED_TRACE(c.name);
+        testing_support::SeedUserOfVersion(c);
+        CComPtr<IQXMapiContactLoader> loader = CreateLoader();
+        ASSERT_TRUE(loader);
+        const pid_t server = ServerPid();
+        EXPECT_EQ(loader->LoadContacts(VARIANT_TRUE), S_OK);
+        loader.Release();
+        EXPECT_EQ(WaitForExit(server), 0);
+        EXPECT_EQ(testing_support::UserSettingsNow(), c.After(testing_support::EVersionRules::None));
+    }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include "tests/mapi_loader/LoaderFixture.h"
 
+#include "mapi_loader/Proxy_IQXMapiContactLoaderEvents.h"
+
 #include "testing/mapi_loader/OutlookStandIns.h"
 #include "testing/mapi_provider/ProviderLibrary.h"
 
@@ -69,18 +71,50 @@ TEST_F(QXMapiControllerScanTest, ACancelFromAnotherClientThreadStopsTheScanAtThe
     ASSERT_TRUE(loader);
     CComPtr<CContactSink> sink = NewSink(false);
     ASSERT_EQ(sink->Advise(loader), S_OK);
-    // At the tenth event another client thread cancels, while the loader waits for this sink.
+    // At the tenth event another client thread cancels, while this sink holds the event; the events
+    // the scan had fired by then arrive, at most as many as it keeps under way.
     CCancelAtEvent cancel(loader, *sink, 10);
     EXPECT_EQ(loader->LoadContacts(VARIANT_FALSE), S_OK);
     EXPECT_TRUE(cancel.Cancelled());
     EXPECT_EQ(cancel.Result(), S_OK);
-    EXPECT_EQ(sink->Count(), 10u);
+    const std::size_t cancelled = sink->Count();
+    EXPECT_GE(cancelled, 10u);
+    EXPECT_LE(cancelled, 10u + CProxy_IQXMapiContactLoaderEvents::kEventsUnderWay);
     ExpectLastScanBalanced();
 
     sink->OnEach({});
     EXPECT_EQ(loader->LoadContacts(VARIANT_FALSE), S_OK);
-    EXPECT_EQ(sink->Count(), 10 + kContacts);
+    EXPECT_EQ(sink->Count(), cancelled + kContacts);
     ExpectLastScanBalanced();
+    sink->Unadvise(loader);
+}
+
+// The scan keeps many events under way: they still arrive whole, in the scan's order, and all of
+// them before LoadContacts returns, in each mode.
+TEST_F(QXMapiControllerScanTest, ManyContactsArriveInTheScansOrderBeforeLoadContactsReturns)
+{
+    constexpr std::size_t kContacts = 1000;
+    WriteNumberedContacts(kContacts);
+    std::vector<std::string> names;
+    for (std::size_t n = 0; n < kContacts; ++n)
+        names.push_back("Contact " + std::to_string(n));
+    CComPtr<IQXMapiContactLoader> loader = CreateLoader();
+    ASSERT_TRUE(loader);
+    CComPtr<CContactSink> sink = NewSink();
+    ASSERT_EQ(sink->Advise(loader), S_OK);
+    for (const VARIANT_BOOL mode : {VARIANT_TRUE, VARIANT_FALSE}) {
+        SCOPED_TRACE(mode);
+        const std::size_t before = sink->Count();
+        EXPECT_EQ(loader->LoadContacts(mode), S_OK);
+        const std::vector<Values> contacts = sink->Contacts();
+        ASSERT_EQ(contacts.size(), before + kContacts);
+        std::vector<std::string> arrived;
+        for (std::size_t at = before; at < contacts.size(); ++at)
+            arrived.push_back(contacts[at][0]);
+        EXPECT_EQ(arrived, names);
+        EXPECT_EQ(contacts.back()[4], "555 " + std::to_string(kContacts - 1));
+        ExpectLastScanBalanced();
+    }
     sink->Unadvise(loader);
 }
 

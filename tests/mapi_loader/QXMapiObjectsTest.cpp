@@ -177,7 +177,7 @@ TEST_F(QXMapiContactLoaderScanTest, EachLoadBeginsWithAnEmptyVisitedStoreListInT
     EXPECT_EQ(seen, (std::vector<std::string>{"1 new", "kept", "2 new", "kept"}));
 }
 
-TEST_F(QXMapiContactLoaderScanTest, AScanEndedByAnyExceptionIsReportedAsDoneAndStopsNoLaterScan)
+TEST_F(QXMapiContactLoaderScanTest, AScanEndedByAnExceptionIsReportedAsFailedOrCancelledAndStopsNoLaterScan)
 {
     int runs = 0;
     CComPtr<CQXMapiContactLoader> loader = Loader([&](CQXMapiContactLoader &scanned) {
@@ -191,8 +191,8 @@ TEST_F(QXMapiContactLoaderScanTest, AScanEndedByAnyExceptionIsReportedAsDoneAndS
             ADD_FAILURE() << "the check let a cancelled scan go on";
         }
     });
-    EXPECT_EQ(loader->LoadContacts(VARIANT_FALSE), S_OK);
-    EXPECT_EQ(loader->LoadContacts(VARIANT_FALSE), S_OK);
+    EXPECT_EQ(loader->LoadContacts(VARIANT_FALSE), E_OUTOFMEMORY); // the contacts were not read
+    EXPECT_EQ(loader->LoadContacts(VARIANT_FALSE), S_OK);          // cancelled: what came stays
     EXPECT_EQ(loader->LoadContacts(VARIANT_FALSE), S_OK);
     EXPECT_EQ(runs, 3);
     std::string expected;

@@ -4,8 +4,10 @@
 
 #include "tests/server_process/MainWindowFixture.h"
 
+#include "control/ServiceCodes.h"
 #include "core/ServiceConfig.h"
 #include "testing/application/RecordingToolbarController.h"
+#include "testing/ui/UiDriver.h"
 
 #include <sys/stat.h>
 
@@ -105,6 +107,98 @@ TEST_F(MainWindowTest, ServiceConfigurationsReachTheServicesDialogOnlyOnceLogged
         EXPECT_EQ(window.GetServicesDialog().GetSessionState(), CApplicationController::SP_LOGGED_IN);
     });
     EXPECT_TRUE(Eventually([&] { return m_window->GetServicesDialog().RefreshCount() == 1; }));
+}
+
+// Holds the window's thread inside a sent call until released, as an event to a client that
+// answers slowly holds it: its wait serves the calls other threads send to the window meanwhile,
+// but none of the messages posted to it.
+class CHeldWindowThread {
+public:
+    explicit CHeldWindowThread(HWND window)
+        : m_held(CreateEvent(nullptr, TRUE, FALSE, nullptr)), m_release(CreateEvent(nullptr, TRUE, FALSE, nullptr))
+    {
+        m_thread = StartThread([this, window] {
+            RunOnWindowThread(window, [this] {
+                SetEvent(m_held);
+                WaitForSingleObject(m_release, INFINITE);
+                return LRESULT(0);
+            });
+        });
+    }
+    ~CHeldWindowThread()
+    {
+        Release();
+        CloseHandle(m_held);
+        CloseHandle(m_release);
+    }
+    CHeldWindowThread(const CHeldWindowThread &) = delete;
+    CHeldWindowThread &operator=(const CHeldWindowThread &) = delete;
+
+    bool Held() { return WaitForSingleObject(m_held, testing_support::PromptMs()) == WAIT_OBJECT_0; }
+    void Release()
+    {
+        if (m_thread == nullptr)
+            return;
+        SetEvent(m_release);
+        WaitForSingleObject(m_thread, INFINITE);
+        CloseHandle(m_thread);
+        m_thread = nullptr;
+    }
+
+private:
+    HANDLE m_held;
+    HANDLE m_release;
+    HANDLE m_thread = nullptr;
+};
+
+// A login while the window's thread serves only sent calls: the services link-up (sent) reaches
+// the window before the earlier "attempting login" (posted). The states reach the services dialog
+// in the order they happened, so it stays logged in and the user then finds its pages loaded.
+TEST_F(MainWindowTest, AfterALoginDuringWhichTheWindowServedOnlySentCallsTheServicesDialogIsLoggedIn)
+{
+    Seed();
+    ASSERT_TRUE(Open());
+    const auto servicesState = [this] {
+        int state = -1;
+        OnWindow([&](CTestMainWindow &window) { state = window.GetServicesDialog().GetSessionState(); });
+        return state;
+    };
+    {
+        CHeldWindowThread held(m_hwnd);
+        ASSERT_TRUE(held.Held());
+        OnWindow([](CTestMainWindow &window) { window.Controller().StartLoginThread(false); });
+        ASSERT_TRUE(Eventually([&] { return servicesState() == CApplicationController::SP_LOGGED_IN; }));
+        EXPECT_EQ(StateText(), "None") << "the posted states wait";
+        ASSERT_TRUE(Eventually([] {
+            CServiceConfig *config = CServiceConfig::GetInstance();
+            CSingleLock lock(&config->GetLock());
+            return config->GetServiceRecord(SERVICE_INDEX_DND).GetState() == 'E';
+        })) << "the login reads the services";
+    }
+    ASSERT_TRUE(WaitForState("LOGGED_IN"));
+
+    // The user opens the services dialog; then every message posted to the window's thread so far
+    // has been handled.
+    auto settled = std::make_shared<std::atomic<bool>>(false);
+    OnWindow([&](CTestMainWindow &window) {
+        window.ShowServicesDialog(true);
+        PostThreadTask(GetCurrentThreadId(), [settled] { *settled = true; });
+    });
+    ASSERT_TRUE(Eventually([&] { return settled->load(); }));
+    EXPECT_EQ(servicesState(), CApplicationController::SP_LOGGED_IN);
+    CUiDriver driver;
+    HWND dialog = nullptr;
+    OnWindow([&](CTestMainWindow &window) { dialog = window.GetServicesDialog().m_hWnd; });
+    ASSERT_TRUE(driver.SelectTreeItem(driver.Control(dialog, CServiceDialog::kTreeId),
+                                      {"Incoming Calls", "Do Not Disturb"}));
+    HWND page = nullptr;
+    OnWindow([&](CTestMainWindow &window) {
+        if (CServicePage *current = window.GetServicesDialog().GetCurrentPage())
+            page = current->m_hWnd;
+    });
+    ASSERT_NE(page, nullptr);
+    for (const int control : {1041, 1042})
+        EXPECT_TRUE(driver.Enabled(driver.Control(page, control))) << control;
 }
 
 TEST_F(MainWindowTest, ShowingTheServicesDialogOffersEveryServiceButTheGreetingOnlyMailbox)

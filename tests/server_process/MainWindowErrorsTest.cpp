@@ -272,7 +272,10 @@ TEST_F(MainWindowErrorsTest, TheShutdownWaitsForEveryOpenBoxAndTheirAnswersStart
     ASSERT_TRUE(Open());
     m_boxes.HoldBoxes(true);
     CTestMainWindow *window = m_window.get();
+    // Each box opens before the next reporter starts: the presenter closes the oldest box first,
+    // so the order is fixed here, not left to how the threads are scheduled.
     HANDLE lost = StartThread([window] { window->OnConnectionLost(); });
+    ASSERT_TRUE(Eventually([&] { return m_boxes.OpenCount() == 1; }));
     HANDLE timeout = StartThread([window] { window->OnLoginTimeout(); });
     ASSERT_TRUE(Eventually([&] { return m_boxes.OpenCount() == 2; }));
 

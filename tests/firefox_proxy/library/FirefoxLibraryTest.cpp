@@ -3,19 +3,24 @@
 // object by the last window, against qx-fake-sp as the server process.
 #include "hosts/firefox/FirefoxScriptHost.h"
 
+#include "platform/com/BusFaultLog.h"
+
 #include "testing/fake_server_process/FakeServerProgramFixture.h"
 #include "testing/support/Deadline.h"
 #include "testing/support/Exports.h"
 #include "testing/support/LibraryChecks.h"
 #include "testing/support/RegistrySeed.h"
+#include "testing/support/StoredVersionCases.h"
 #include "testing/support/TaskState.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -123,6 +128,21 @@ TEST_F(FirefoxLibraryTest, TheLibraryExportsExactlyItsListAndRegistersAsTheUserI
     EXPECT_NE(ClassesValue("AppID"), kMissing) << "the AppID root stays";
 }
 
+// The library's settings store carries this release's version rules: the object made for the
+// extension's first window resets or keeps the user's settings by them.
+TEST_F(FirefoxLibraryTest, EachNewObjectKeepsOrCopiesTheUsersSettingsByThisReleasesVersionRules)
+{
+    CFirefoxScriptHost &host = Loaded();
+    for (const testing_support::SStoredVersionCase &c : testing_support::StoredVersionCases()) {
+        SCOPED_TRACE(c.name);
+        testing_support::SeedUserOfVersion(c);
+        const int window = host.OpenWindow();
+        EXPECT_EQ(host.ToolbarId(window), 1) << "a new object";
+        EXPECT_EQ(host.CloseWindow(window), 1) << "the object went with its last window";
+        EXPECT_EQ(testing_support::UserSettingsNow(), c.After(testing_support::EVersionRules::Current));
+    }
+}
+
 // Before any Initialize: every export answers at once without reaching a server, and every text
 // result is an allocated BSTR (the host frees it with SysFreeString).
 TEST_F(FirefoxLibraryTest, BeforeInitializeEveryExportGivesItsNoObjectResult)
@@ -218,14 +238,39 @@ TEST_F(FirefoxLibraryTest, ACallbackRegisteredTwiceHearsEachEventTwiceAndTakesTw
     EXPECT_EQ(host.Call("Disconnect").number, 1);
 }
 
-TEST_F(FirefoxLibraryTest, WithoutACallbackDisconnectCountsBelowZeroAndReleasesNothing)
+// The last window's Disconnect lets the object go whatever callbacks the windows registered: a
+// window that registered none still counts as a window (the callback count alone went below zero
+// and kept the object and its server connection for good), and one that registered its callback
+// twice still takes two.
+TEST_F(FirefoxLibraryTest, TheLastWindowsDisconnectReleasesTheObjectWhateverCallbacksTheWindowsRegistered)
 {
     CFirefoxScriptHost &host = Loaded();
-    ASSERT_EQ(host.Call("Initialize").number, 1);
-    EXPECT_EQ(host.Call("Disconnect").number, 0);
-    EXPECT_EQ(host.Call("Disconnect").number, 0);
-    EXPECT_EQ(m_control.SinkCount(), 1) << "the object stays";
-    EXPECT_EQ(host.Call("Initialize").number, 2);
+    const struct {
+        const char *name;
+        std::vector<int> callbacks;   // registered by each window as it opens
+        std::vector<int> disconnects; // what each Disconnect answers, in the windows' order
+    } cases[] = {
+        {"one window without a callback", {0}, {1}},
+        {"two windows without callbacks", {0, 0}, {0, 1}},
+        {"a window with its callback, then one without", {1, 0}, {0, 1}},
+        {"a window without a callback, then one with it", {0, 1}, {0, 1}},
+        {"a window with its callback registered twice", {2}, {0, 1}},
+    };
+    for (const auto &c : cases) {
+        std::vector<int> windows;
+        for (const int callbacks : c.callbacks)
+            windows.push_back(host.OpenWindow(callbacks));
+        EXPECT_EQ(host.ToolbarId(windows.front()), 1) << c.name << ": a new object";
+        EXPECT_EQ(m_control.SinkCount(), 1) << c.name;
+        std::vector<int> answers;
+        for (const int window : windows)
+            answers.push_back(host.CloseWindow(window));
+        for (std::size_t extra = windows.size(); extra < c.disconnects.size(); ++extra)
+            answers.push_back(host.Call("Disconnect").number);
+        EXPECT_EQ(answers, c.disconnects) << c.name;
+        EXPECT_TRUE(testing_support::Eventually([&] { return m_control.SinkCount() == 0; })) << c.name;
+        EXPECT_EQ(host.Call("Disconnect").number, 0) << c.name << ": nothing left to release";
+    }
 }
 
 TEST_F(FirefoxLibraryTest, ListsComeJoinedByLineFeedsAndFeaturesAsVisibleOrNot)
@@ -248,6 +293,33 @@ TEST_F(FirefoxLibraryTest, ListsComeJoinedByLineFeedsAndFeaturesAsVisibleOrNot)
     host.Call("RemovesCallLog", {Number(1), Text(u"m1"), Text(u"r1"), Text(u"p1")});
     const Lines calls = m_control.Calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "DialNumber 555 1234"), calls.end());
+}
+
+// A number of 16 Mi characters (32 MiB on the bus) is more than the server would take: the dial
+// ends at once, refused in this process, which logs it, and the next call reaches the server.
+TEST_F(FirefoxLibraryTest, ADialOfThirtyTwoMebibytesEndsAtOnceAndTheNextCallReachesTheServer)
+{
+    static std::mutex lock;
+    static std::vector<std::string> faults;
+    SetBusFaultLog([](const std::string &line) {
+        std::lock_guard held(lock);
+        faults.push_back(line);
+    });
+    CFirefoxScriptHost &host = Loaded();
+    ASSERT_EQ(host.OpenWindow(), 1);
+    host.Call("DialNumber", {Text(std::u16string(16 * 1024 * 1024, u'5'))});
+    {
+        std::lock_guard held(lock);
+        ASSERT_EQ(faults.size(), 1u);
+        EXPECT_NE(faults[0].find("was not sent"), std::string::npos) << faults[0];
+    }
+    host.Call("DialNumber", {Text(u"555 1234")});
+    SetBusFaultLog(nullptr);
+    const Lines calls = m_control.Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "DialNumber 555 1234"), calls.end());
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string &call) { return call.rfind("DialNumber", 0) == 0; }),
+              1);
 }
 
 // The server process gone, the extension's periodic KeepSPAlive starts a new one, and its state

@@ -1,11 +1,19 @@
 // Lines of the contact store or of the layout that the stand-in MAPI library cannot read: each
-// fails MAPIInitialize, the record names the file and the line, and nothing is served.
+// fails MAPIInitialize, the record names the file and the line, and nothing is served. So does a
+// file that is no regular file (reading it could block or never end) and a value beyond the
+// library's bound.
 
 #include "tests/hosts/mapi_provider/ProviderFixture.h"
 
 #include "platform/outlook/OutlookContactStore.h"
 
+#include "hosts/mapi_provider/MapiLayoutBuilder.h"
+
 #include <cstdio>
+#include <filesystem>
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace mapi_provider_tests {
 namespace {
@@ -77,6 +85,57 @@ TEST_F(ProviderFilesTest, ALineThatCannotBeReadFailsMAPIInitializeAndTheRecordNa
         // Nothing is half made: the library serves nothing.
         CComPtr<IProfAdmin> admin;
         EXPECT_EQ(library.AdminProfiles(0, &admin), MAPI_E_NOT_INITIALIZED);
+        EXPECT_EQ(Accounting().initialized, 0);
+    }
+}
+
+TEST_F(ProviderFilesTest, AFileThatIsNoRegularFileOrAnOverlongValueFailsMAPIInitializeUnread)
+{
+    using mapi_provider::CMapiLayoutBuilder;
+    const std::string contacts = platform::outlook::ContactStorePath();
+    const std::string layout = platform::outlook::MapiLayoutPath();
+    const std::string bound = std::to_string(CMapiLayoutBuilder::kMaxValueBytes);
+    struct SCase {
+        const char *name;
+        std::function<void()> make; // writes the files of the case
+        std::string record;         // "": MAPIInitialize succeeds
+    };
+    const auto fifo = [](const std::string &path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); };
+    const auto zeros = [](const std::string &path) { std::filesystem::create_symlink("/dev/zero", path); };
+    const auto longName = [&](std::size_t bytes) {
+        testing_support::WriteFileText(contacts, ContactLine(std::string(bytes, 'n'), "01", "00AA") + "\n");
+    };
+    const SCase cases[] = {
+        {"a value of the bound", [&] { longName(CMapiLayoutBuilder::kMaxValueBytes); }, ""},
+        {"a value beyond the bound", [&] { longName(CMapiLayoutBuilder::kMaxValueBytes + 1); },
+         contacts + " line 1: a value longer than " + bound + " bytes"},
+        {"a contact store that is a folder", [&] { std::filesystem::create_directory(contacts); },
+         contacts + " is not a regular file"},
+        {"a contact store that is a pipe with no writer", [&] { fifo(contacts); }, contacts + " is not a regular file"},
+        {"a contact store that is a link to an endless device", [&] { zeros(contacts); },
+         contacts + " is not a regular file"},
+        {"a layout that is a pipe",
+         [&] {
+             longName(1);
+             fifo(layout);
+         },
+         layout + " is not a regular file"},
+    };
+    for (const SCase &each : cases) {
+        SCOPED_TRACE(each.name);
+        WriteContacts({});
+        std::filesystem::remove_all(contacts);
+        std::filesystem::remove(layout);
+        each.make();
+        CProviderLibrary &library = Library();
+        if (each.record.empty()) {
+            ASSERT_EQ(library.Initialize(nullptr), S_OK);
+            library.Uninitialize();
+            continue;
+        }
+        EXPECT_EQ(library.Initialize(nullptr), MAPI_E_CALL_FAILED);
+        ASSERT_FALSE(Records().empty());
+        EXPECT_EQ(Records().back(), "MAPIInitialize failed: " + each.record);
         EXPECT_EQ(Accounting().initialized, 0);
     }
 }

@@ -3,8 +3,10 @@
 #include "tests/hosts/outlook/OutlookHostFixture.h"
 
 #include "hosts/outlook/OfficeButton.h"
+#include "hosts/standin/ShownChanges.h"
 
 #include "platform/com/CoApi.h"
+#include "platform/com/ComBSTR.h"
 #include "platform/office/CommandBars.h"
 #include "platform/sync/Waitable.h"
 #include "platform/ui/BitmapPixels.h"
@@ -427,4 +429,118 @@ TEST_F(OutlookHostTest, CommandBarCallsAnswerTheirFaultSwitchesAndAreRecordedInO
     EXPECT_EQ(std::vector<std::string>(records.begin() + first,
                                        records.begin() + std::min<long>(first + expected.size(), records.size())),
               expected);
+}
+
+TEST_F(OutlookHostTest, EveryChangeOfWhatTheBarsAndThePageShowIsToldToTheDriverAndNoReadIs)
+{
+    COutlookHost &host = Start();
+    int told = 0; // on Outlook's main thread
+    standin::SetShownObserver([&] { ++told; });
+    struct SObserving {
+        ~SObserving() { standin::SetShownObserver({}); }
+    } observing;
+    using Act = std::function<void(CommandBar &, _CommandBarButton &, _CommandBarComboBox &)>;
+    const struct {
+        const char *what;
+        Act act;
+    } reads[] = {
+        {"Caption",
+         [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.GetCaption(); }},
+        {"Enabled",
+         [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.GetEnabled(); }},
+        {"State", [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.GetState(); }},
+        {"TooltipText",
+         [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.GetTooltipText(); }},
+        {"Picture",
+         [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.GetPicture(); }},
+        {"List", [](CommandBar &, _CommandBarButton &, _CommandBarComboBox &box) { box.GetList(1); }},
+        {"Text", [](CommandBar &, _CommandBarButton &, _CommandBarComboBox &box) { box.GetText(); }},
+        {"controls",
+         [](CommandBar &bar, _CommandBarButton &, _CommandBarComboBox &) { bar.GetControls()->GetCount(); }},
+    };
+    const struct {
+        const char *what;
+        Act act;
+    } changes[] = {
+        {"Caption",
+         [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.PutCaption("Call"); }},
+        {"Tag",
+         [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.PutTag("call"); }},
+        {"TooltipText", [](CommandBar &, _CommandBarButton &button,
+                           _CommandBarComboBox &) { button.PutTooltipText("Call"); }},
+        {"Enabled",
+         [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.PutEnabled(false); }},
+        {"Visible",
+         [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) { button.PutVisible(false); }},
+        {"State", [](CommandBar &, _CommandBarButton &button,
+                     _CommandBarComboBox &) { button.PutState(msoButtonDown); }},
+        {"PasteFace",
+         [](CommandBar &, _CommandBarButton &button, _CommandBarComboBox &) {
+             ASSERT_TRUE(OpenClipboard(nullptr));
+             EmptyClipboard();
+             SetClipboardData(CF_BITMAP, CreateBitmapFromPixels(SPixels(16, 16, 0xFF102030)));
+             CloseClipboard();
+             _com_util::CheckError(button.PasteFace());
+         }},
+        {"Picture", [](CommandBar &, _CommandBarButton &button,
+                       _CommandBarComboBox &) { button.PutPicture(button.GetPicture()); }},
+        {"AddItem",
+         [](CommandBar &, _CommandBarButton &, _CommandBarComboBox &box) { box.AddItem("555 0102"); }},
+        {"List",
+         [](CommandBar &, _CommandBarButton &, _CommandBarComboBox &box) {
+             _com_util::CheckError(box.put_List(1, CComBSTR("555 0103")));
+         }},
+        {"ListIndex",
+         [](CommandBar &, _CommandBarButton &, _CommandBarComboBox &box) { box.PutListIndex(2); }},
+        {"Text", [](CommandBar &, _CommandBarButton &, _CommandBarComboBox &box) { box.PutText("555"); }},
+        {"RemoveItem",
+         [](CommandBar &, _CommandBarButton &, _CommandBarComboBox &box) { box.RemoveItem(1); }},
+        {"Clear", [](CommandBar &, _CommandBarButton &, _CommandBarComboBox &box) { box.Clear(); }},
+        {"a control added", [](CommandBar &bar, _CommandBarButton &,
+                               _CommandBarComboBox &) { bar.GetControls()->Add(msoControlButton, true); }},
+        {"a control deleted",
+         [](CommandBar &bar, _CommandBarButton &, _CommandBarComboBox &) {
+             As<CommandBarControl>(bar.GetControls()->GetItem(3))->Delete();
+         }},
+    };
+    host.Run([&] {
+        CComPtr<CommandBars> bars = ExplorerBars(host);
+        CComPtr<CommandBar> bar = bars->Add("Dial bar", msoBarTop, true);
+        CComPtr<_CommandBarButton> button =
+            AddControl<_CommandBarButton>(*bar->GetControls(), msoControlButton, "Dial");
+        CComPtr<_CommandBarComboBox> box =
+            AddControl<_CommandBarComboBox>(*bar->GetControls(), msoControlComboBox, "Number");
+        box->AddItem("555 0101");
+        for (const auto &read : reads) {
+            const int before = told;
+            read.act(*bar, *button, *box);
+            EXPECT_EQ(told, before) << "a read of " << read.what;
+        }
+        for (const auto &change : changes) {
+            const int before = told;
+            change.act(*bar, *button, *box);
+            EXPECT_GT(told, before) << change.what;
+        }
+        CComPtr<MAPIFolder> folder = App(host)
+                                         .GetNamespace("MAPI")
+                                         ->GetDefaultFolder(olFolderContacts)
+                                         ->GetFolders()
+                                         ->Add("Telephony Toolbar", olFolderContacts);
+        folder->PutWebViewURL("file:///conf/Default.htm");
+        folder->PutWebViewOn(true);
+    });
+    // The user's typing; the explorer showing a folder's page, then a page put into it.
+    int before = told;
+    EXPECT_TRUE(host.TypeIntoControl(false, 1, "Dial bar", "Number", "555 0199"));
+    EXPECT_GT(told, before) << "typing";
+    before = told;
+    ASSERT_EQ(host.SwitchFolder(1, "Contacts/Telephony Toolbar"), S_OK);
+    EXPECT_GT(told, before) << "a folder's page";
+    host.Run([&] {
+        CComPtr<IHTMLDocument2> document = As<IHTMLDocument2>(App(host).ActiveExplorer()->GetHTMLDocument());
+        ASSERT_TRUE(document);
+        before = told;
+        EXPECT_EQ(document->put_url(CComBSTR("http://portal.example/page")), S_OK);
+        EXPECT_GT(told, before) << "a page put";
+    });
 }

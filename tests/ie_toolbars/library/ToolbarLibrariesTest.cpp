@@ -10,6 +10,7 @@
 #include "testing/support/Exports.h"
 #include "testing/support/LibraryChecks.h"
 #include "testing/support/RunProgram.h"
+#include "testing/support/StoredVersionCases.h"
 
 #include <gtest/gtest.h>
 
@@ -222,6 +223,28 @@ TEST_F(ToolbarLibrariesTest, TheBrowserLoadsBothBarsFromTheRegistryShowsThemOnce
     }
     ASSERT_TRUE(host.CloseWindow(second));
     CoFreeUnusedLibraries();
+}
+
+// Each bar's settings store carries this release's version rules: the bar a browser window loads
+// for a user of another version resets or keeps that user's settings by them.
+TEST_F(ToolbarLibrariesTest, EachBarKeepsOrCopiesTheUsersSettingsByThisReleasesVersionRules)
+{
+    using testing_support::SStoredVersionCase;
+    for (const SLibrary &library : Libraries()) {
+        SCOPED_TRACE(library.path);
+        ASSERT_EQ(Seed("register", library.path).exitCode, 0);
+        browser_host::CBrowserHost host;
+        for (const SStoredVersionCase &c : testing_support::StoredVersionCases()) {
+            SCOPED_TRACE(c.name);
+            testing_support::SeedUserOfVersion(c);
+            const int window = host.OpenWindow();
+            EXPECT_TRUE(IsLoaded(library));
+            ASSERT_TRUE(host.CloseWindow(window));
+            CoFreeUnusedLibraries();
+            EXPECT_EQ(testing_support::UserSettingsNow(), c.After(testing_support::EVersionRules::Current));
+        }
+        ASSERT_EQ(Seed("unregister", library.path).exitCode, 0);
+    }
 }
 
 TEST_F(ToolbarLibrariesTest, TheInstallerStepRefusesALibraryThatDoesNotLoadOrLacksTheExport)

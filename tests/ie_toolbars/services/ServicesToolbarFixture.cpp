@@ -7,8 +7,11 @@
 #include "testing/support/RegistrySeed.h"
 #include "testing/support/StateRootFixture.h"
 
+#include "testing/support/Deadline.h"
+
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 namespace services_test {
@@ -63,7 +66,7 @@ void ServicesToolbarTest::TearDown()
     FakeServerProgramTest::TearDown();
 }
 
-int ServicesToolbarTest::Build(int count)
+int ServicesToolbarTest::Build(int count, bool waitForBuilding)
 {
     std::vector<int> windows;
     for (int i = 0; i < count; ++i)
@@ -79,6 +82,8 @@ int ServicesToolbarTest::Build(int count)
             EXPECT_EQ(band->SetSite(site), S_OK);
             m_bands[window - 1] = band;
         });
+    if (!waitForBuilding)
+        return windows.front();
     for (int window : windows) {
         EXPECT_TRUE(m_ui.WaitForPosted(ToolbarWindow(window)));
         // The band's container stands in for the site window the browser would show it in.
@@ -88,6 +93,25 @@ int ServicesToolbarTest::Build(int count)
         });
     }
     return windows.front();
+}
+
+void ServicesToolbarTest::CloseWindow(int window)
+{
+    OnThread(window, [&] {
+        CComPtr<CkiRoIEServicesBar> band = std::move(m_bands.at(window - 1));
+        EXPECT_EQ(band->CloseDW(0), S_OK);
+        EXPECT_EQ(band->SetSite(nullptr), S_OK);
+        band.Release();
+        ::DestroyWindow(m_host->Window(window)->FrameWindow());
+    });
+}
+
+bool ServicesToolbarTest::WaitForThread(int window)
+{
+    auto handled = std::make_shared<std::promise<void>>();
+    std::future<void> done = handled->get_future();
+    return PostThreadTask(m_host->Window(window)->ThreadId(), [handled] { handled->set_value(); }) &&
+           done.wait_for(testing_support::Prompt()) == std::future_status::ready;
 }
 
 void ServicesToolbarTest::OnThread(int window, const std::function<void()> &task) const

@@ -23,8 +23,17 @@ protected:
     void TearDown() override;
 
     // Opens `count` browser windows with a services band in each, whose toolbars build at once on
-    // their windows' threads; returns the number of the first (1, 2, ...) once all are built.
-    int Build(int count = 1);
+    // their windows' threads; returns the number of the first (1, 2, ...) once all are built (or,
+    // not `waitForBuilding`, once their building is on its way).
+    int Build(int count = 1, bool waitForBuilding = true);
+    // Closes the browser window as the browser does: the band gets CloseDW and SetSite(null), the
+    // browser's hold on it goes, then the frame is destroyed with every window in it. It runs on
+    // the window's thread as a sent message does, so it is served also while that thread waits for
+    // the server.
+    void CloseWindow(int window);
+    // Waits until the window's thread has handled everything posted to it so far (its windows may
+    // have gone).
+    bool WaitForThread(int window);
     CkiRoIEServicesBar &Band(int window = 1) const { return *m_bands.at(window - 1); }
     CkiRoIEServicesToolbar &Toolbar(int window = 1) const { return Band(window).GetToolbar(); }
     HWND ToolbarWindow(int window = 1) const { return Toolbar(window).m_hWnd; }

@@ -1,7 +1,8 @@
 // The scripted session of the main job against the telephony server simulator: Outlook with the
 // add-in, a browser window with both toolbars and a Firefox window with the Firefox library, each
-// loading the built library and reaching the real server program through COM. Every step must
-// reach every client that shows it; at the clients' end the server logs out and ends.
+// in a process of its own as on a user's desktop (qx-desktop-client), loading the built library
+// and reaching the real server program through COM. Every step must reach every client that
+// shows it, as each client's process tells it; at the clients' end the server logs out and ends.
 #include "testing/server_program/ServerProcessFixture.h"
 
 #include "testing/desktop_session/DesktopSession.h"
@@ -10,7 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <regex>
+#include <set>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace server_process_e2e {
 namespace {
@@ -60,6 +65,21 @@ TEST_F(DesktopSessionEndToEndTest, TheScriptedSessionReachesEveryClientAndTheSer
         EXPECT_EQ(failure, "");
         return ServerPid();
     }();
+
+    // Each client ran in a process of its own, and each step printed the times it took.
+    const std::string printed = out.str();
+    std::set<std::string> processes;
+    const std::regex process("== (outlook|browser|firefox): process ([0-9]+)");
+    for (auto found = std::sregex_iterator(printed.begin(), printed.end(), process);
+         found != std::sregex_iterator(); ++found)
+        processes.insert((*found)[2]);
+    EXPECT_EQ(processes.size(), 3u);
+    EXPECT_EQ(processes.count(std::to_string(getpid())), 0u);
+    const std::regex timed(
+        "== step ([0-9]+) shown: first by [a-z]+ after [0-9.]+ ms, by every client after [0-9.]+ ms");
+    EXPECT_EQ(
+        std::distance(std::sregex_iterator(printed.begin(), printed.end(), timed), std::sregex_iterator()),
+        static_cast<std::ptrdiff_t>(ScriptedSession().size()));
 
     // Each client showed the logged-in state, the calls coming and going, and the page asked for.
     EXPECT_TRUE(Showed(session, "outlook", {"kiRo Services: LOGIN: enabled, face 129"}));

@@ -30,6 +30,14 @@ HRESULT InvokeByName(IDispatch *target, const char *name, std::vector<CComVarian
     return InvokeByDispid(target, dispid, DISPATCH_METHOD, std::move(args), result);
 }
 
+CComVariant NullReference(VARTYPE vt)
+{
+    VARIANT reference;
+    reference.vt = VT_BYREF | vt;
+    reference.byref = nullptr;
+    return CComVariant(reference);
+}
+
 HRESULT CTestDispatch::QueryInterface(REFIID riid, void **object)
 {
     if (!object)

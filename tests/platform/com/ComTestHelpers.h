@@ -16,6 +16,8 @@ namespace com_test {
 HRESULT InvokeByDispid(IDispatch *target, DISPID dispid, WORD flags, std::vector<CComVariant> args,
                        VARIANT *result = nullptr, UINT *argError = nullptr);
 HRESULT InvokeByName(IDispatch *target, const char *name, std::vector<CComVariant> args, VARIANT *result);
+// An argument of `vt` by reference that refers to nowhere, as a careless or hostile caller may pass.
+CComVariant NullReference(VARTYPE vt);
 
 // An object of the test's own that is called through IDispatch alone (an event sink, a peer the
 // server calls back); it answers for IUnknown, IDispatch and the test events.

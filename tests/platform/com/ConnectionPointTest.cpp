@@ -1,5 +1,7 @@
 #include "tests/platform/com/ComTestHelpers.h"
 
+#include "platform/com/Apartment.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -44,6 +46,32 @@ private:
     const HRESULT m_result;
 };
 
+// The way to a sink of another process that answers every call: it notes when each call starts
+// and when its end is waited for.
+class CNotingChannel final : public IRpcChannel {
+public:
+    explicit CNotingChannel(std::vector<std::string> &notes) : m_notes(notes) {}
+    HRESULT Invoke(REFIID, DISPID, WORD, DISPPARAMS *, VARIANT *, UINT *) override { return S_OK; }
+    HRESULT QueryInterface(REFIID, void **object) override
+    {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    CallEnd Start(REFIID, DISPID, WORD, DISPPARAMS *) override
+    {
+        const std::string call = std::to_string(m_started++);
+        m_notes.push_back("start " + call);
+        return [this, call](Clock::time_point) {
+            m_notes.push_back("end " + call);
+            return S_OK;
+        };
+    }
+
+private:
+    std::vector<std::string> &m_notes;
+    int m_started = 0;
+};
+
 CComPtr<IUnknown> ProxyOn(const std::shared_ptr<IRpcChannel> &channel)
 {
     CComPtr<IUnknown> proxy;
@@ -57,6 +85,26 @@ CComPtr<CRecordingSink> NewSink()
     sink->Release();
     return sink;
 }
+
+CComPtr<CEventSource> NewSource()
+{
+    RegisterTestTypes();
+    CComPtr<CEventSource> source(new CEventSource);
+    source->Release();
+    return source;
+}
+
+// The test events' point of a new source, its calls to sinks of other processes bounded to 250 ms,
+// and the drops it reports.
+struct SBoundedPoint {
+    SBoundedPoint() : source(NewSource()), point(source->events)
+    {
+        point.SetSinkCallBound(250, [this](DWORD cookie, HRESULT result) { drops.emplace_back(cookie, result); });
+    }
+    CComPtr<CEventSource> source;
+    CConnectionPoint &point;
+    Drops drops;
+};
 
 DWORD Advise(CConnectionPoint &point, IUnknown *sink)
 {
@@ -107,12 +155,9 @@ TEST(ConnectionPointTest, AdviseUnadviseAndFiringSkipsTheEmptySlot)
 
 TEST(ConnectionPointTest, ABoundDropsASinkThatIsLateOrGoneOnceAndKeepsItsCookieUntilItUnadvises)
 {
-    RegisterTestTypes();
-    CComPtr<CEventSource> source(new CEventSource);
-    source->Release();
-    CConnectionPoint &point = source->events;
-    Drops drops;
-    point.SetSinkCallBound(250, [&](DWORD cookie, HRESULT result) { drops.emplace_back(cookie, result); });
+    SBoundedPoint bounded;
+    CConnectionPoint &point = bounded.point;
+    const Drops &drops = bounded.drops;
     const auto late = std::make_shared<CUnansweringChannel>(RPC_E_TIMEOUT);
     const auto gone = std::make_shared<CUnansweringChannel>(RPC_S_SERVER_UNAVAILABLE_HR);
     CComPtr<CRecordingSink> first = NewSink(), last = NewSink();
@@ -144,9 +189,7 @@ TEST(ConnectionPointTest, ABoundDropsASinkThatIsLateOrGoneOnceAndKeepsItsCookieU
 
 TEST(ConnectionPointTest, WithoutABoundEverySinkIsWaitedForAndNoneIsDropped)
 {
-    RegisterTestTypes();
-    CComPtr<CEventSource> source(new CEventSource);
-    source->Release();
+    CComPtr<CEventSource> source = NewSource();
     CConnectionPoint &point = source->events;
     const auto gone = std::make_shared<CUnansweringChannel>(RPC_S_SERVER_UNAVAILABLE_HR);
     const DWORD goneCookie = Advise(point, ProxyOn(gone));
@@ -154,6 +197,58 @@ TEST(ConnectionPointTest, WithoutABoundEverySinkIsWaitedForAndNoneIsDropped)
     Fire(point, "two");
     EXPECT_EQ(gone->deadlines, std::vector<Clock::time_point>(2, Clock::time_point::max()));
     EXPECT_EQ(point.Unadvise(goneCookie), S_OK);
+}
+
+// Firing ahead: a sink of another process gets its calls without a wait each, at most the given
+// number left under way, their ends waited for oldest first; a sink of this process is called at
+// once; the calls the firing apartment has queued run before each event.
+TEST(ConnectionPointTest, FiringAheadLeavesAtMostTheGivenCallsUnderWayAndServesTheApartmentFirst)
+{
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    {
+        CComPtr<CEventSource> source = NewSource();
+        CConnectionPoint &point = source->events;
+        std::vector<std::string> notes;
+        const DWORD remote = Advise(point, ProxyOn(std::make_shared<CNotingChannel>(notes)));
+        CComPtr<CRecordingSink> local = NewSink();
+        const DWORD localCookie = Advise(point, local.p());
+        const auto fire = [&](int n) {
+            EXPECT_EQ(point.FireDispatchAhead(DISPID_OnText, {CComVariant(std::to_string(n).c_str())}, 2), S_OK);
+        };
+        for (int n = 0; n < 5; ++n)
+            fire(n);
+        EXPECT_EQ(notes, (std::vector<std::string>{"start 0", "start 1", "start 2", "end 0", "start 3", "end 1",
+                                                   "start 4", "end 2"}));
+        EXPECT_EQ(local->Events(),
+                  (std::vector<std::string>{"text:0", "text:1", "text:2", "text:3", "text:4"}));
+        EXPECT_EQ(point.WaitForFiredAhead(), S_OK);
+        EXPECT_EQ(std::vector<std::string>(notes.end() - 2, notes.end()), (std::vector<std::string>{"end 3", "end 4"}));
+
+        notes.clear();
+        ASSERT_TRUE(CApartment::Current()->Post({[&] { notes.push_back("served"); }, {}}));
+        fire(5);
+        EXPECT_EQ(notes, (std::vector<std::string>{"served", "start 5"}));
+        EXPECT_EQ(point.WaitForFiredAhead(), S_OK);
+        EXPECT_EQ(point.Unadvise(remote), S_OK);
+        EXPECT_EQ(point.Unadvise(localCookie), S_OK);
+    }
+    CoUninitialize();
+}
+
+TEST(ConnectionPointTest, FiringAheadDropsASinkThatIsLateAtItsEndAsFiringDoes)
+{
+    SBoundedPoint bounded;
+    CConnectionPoint &point = bounded.point;
+    const Drops &drops = bounded.drops;
+    const auto late = std::make_shared<CUnansweringChannel>(RPC_E_TIMEOUT);
+    const DWORD lateCookie = Advise(point, ProxyOn(late));
+    EXPECT_EQ(point.FireDispatchAhead(DISPID_OnText, {CComVariant("one")}, 4), S_OK);
+    EXPECT_TRUE(drops.empty()) << "dropped before its end was waited for";
+    EXPECT_EQ(point.WaitForFiredAhead(), RPC_E_TIMEOUT);
+    EXPECT_EQ(drops, (Drops{{lateCookie, RPC_E_TIMEOUT}}));
+    EXPECT_EQ(point.FireDispatchAhead(DISPID_OnText, {CComVariant("two")}, 4), S_OK);
+    EXPECT_EQ(late->deadlines.size(), 1u) << "called again once dropped";
+    EXPECT_EQ(point.Unadvise(lateCookie), S_OK);
 }
 
 } // namespace

@@ -55,6 +55,36 @@ TEST_F(DispatchTest, ErrorsOfTheCall)
               DISP_E_NONAMEDARGS);
 }
 
+// An argument that refers to nowhere where a value is declared, as a careless or hostile host may
+// hand one to Invoke, is a type mismatch of that argument: nothing is read through it, and the
+// object still serves the next call. (A declared reference is the member's to check: an optional
+// VARIANT * may be null.)
+TEST_F(DispatchTest, AnArgumentThatRefersToNowhereIsATypeMismatchOfThatArgument)
+{
+    const struct {
+        const char *name;
+        DISPID dispid;
+        WORD flags;
+        std::vector<CComVariant> args;
+        UINT argError;
+    } cases[] = {
+        {"a number for a LONG", 1, DISPATCH_METHOD, {NullReference(VT_I4), CComVariant(2)}, 1},
+        {"a text for a BSTR", 2, DISPATCH_METHOD, {CComVariant(7), CComVariant(true), NullReference(VT_BSTR)}, 0},
+        {"a VARIANT for a BSTR", 2, DISPATCH_METHOD, {CComVariant(7), CComVariant(true), NullReference(VT_VARIANT)}, 0},
+        {"a VARIANT for a property", 9, DISPATCH_PROPERTYPUT, {NullReference(VT_VARIANT)}, 0},
+    };
+    for (const auto &c : cases) {
+        CComVariant result;
+        UINT argError = 99;
+        EXPECT_EQ(InvokeByDispid(m_object, c.dispid, c.flags, c.args, &result, &argError), DISP_E_TYPEMISMATCH)
+            << c.name;
+        EXPECT_EQ(argError, c.argError) << c.name;
+    }
+    CComVariant sum;
+    ASSERT_EQ(InvokeByDispid(m_object, 1, DISPATCH_METHOD, {CComVariant(40), CComVariant(2)}, &sum), S_OK);
+    EXPECT_EQ(sum.lVal, 42);
+}
+
 TEST_F(DispatchTest, PropertyPutAndGetAndOutParameters)
 {
     ASSERT_EQ(InvokeByDispid(m_object, 9, DISPATCH_PROPERTYPUT, {CComVariant("Alice")}), S_OK);

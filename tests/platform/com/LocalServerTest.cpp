@@ -4,9 +4,12 @@
 #include "testing/support/TaskState.h"
 
 #include "platform/com/Apartment.h"
+#include "platform/com/BusFaultLog.h"
+#include "platform/com/BusWire.h"
 #include "platform/com/ComBSTR.h"
 #include "platform/com/LocalServer.h"
 #include "platform/com/Registrar.h"
+#include "platform/com/SafeArray.h"
 #include "platform/sync/Waitable.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
@@ -16,14 +19,20 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -137,6 +146,102 @@ public:
 private:
     const HANDLE m_received;
 };
+
+// The lines this process's bus transport reports (BusFaultLog.h) while it lives.
+class CFaultLines {
+public:
+    CFaultLines() { SetBusFaultLog(&Write); }
+    ~CFaultLines() { SetBusFaultLog(nullptr); }
+    CFaultLines(const CFaultLines &) = delete;
+    CFaultLines &operator=(const CFaultLines &) = delete;
+
+    // The lines reported since the last call.
+    static std::vector<std::string> Take()
+    {
+        std::lock_guard lock(s_lock);
+        return std::exchange(s_lines, {});
+    }
+
+private:
+    static void Write(const std::string &line)
+    {
+        std::lock_guard lock(s_lock);
+        s_lines.push_back(line);
+    }
+    static inline std::mutex s_lock;
+    static inline std::vector<std::string> s_lines;
+};
+
+// Gives this process's connections to the session bus a send buffer of a few kilobytes while it
+// lives, so that a message of a megabyte goes out over hundreds of writes, as a large one does
+// on any machine whose buffers are smaller than it.
+class CSmallSendBuffers {
+public:
+    CSmallSendBuffers()
+    {
+        const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            const int fd = std::stoi(entry.path().filename().string());
+            sockaddr_un peer{};
+            socklen_t length = sizeof peer;
+            if (!address || getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0 ||
+                peer.sun_family != AF_UNIX || length <= offsetof(sockaddr_un, sun_path) + 1)
+                continue;
+            // The daemon's socket: its path, or its abstract name (after a first zero byte).
+            std::string name(peer.sun_path, length - offsetof(sockaddr_un, sun_path));
+            name.erase(0, name.find_first_not_of('\0'));
+            name.erase(name.find_last_not_of('\0') + 1);
+            int size = 0;
+            socklen_t sizeLength = sizeof size;
+            if (name.empty() || std::string(address).find("=" + name) == std::string::npos ||
+                getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, &sizeLength) != 0)
+                continue;
+            const int small = 4096;
+            if (setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small) == 0)
+                m_shrunk.emplace_back(fd, size / 2); // the kernel reports twice what was set
+        }
+    }
+    ~CSmallSendBuffers()
+    {
+        for (const auto &[fd, size] : m_shrunk)
+            if (setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size) != 0)
+                setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    }
+    CSmallSendBuffers(const CSmallSendBuffers &) = delete;
+    CSmallSendBuffers &operator=(const CSmallSendBuffers &) = delete;
+
+    std::size_t Count() const { return m_shrunk.size(); }
+
+private:
+    std::vector<std::pair<int, int>> m_shrunk; // descriptor, size before
+};
+
+// The test server program started as a client in `mode` (-HoldClient, -SinkClient): its process
+// id once it has written its first line, which goes to `line`; -1 when it could not start.
+pid_t StartClient(const char *mode, std::string &line)
+{
+    int output[2];
+    if (pipe(output) != 0)
+        return -1;
+    const pid_t client = fork();
+    if (client == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        execl(QX_COM_TEST_SERVER, QX_COM_TEST_SERVER, mode, nullptr);
+        _exit(127);
+    }
+    close(output[1]);
+    char c = 0;
+    while (client > 0 && read(output[0], &c, 1) == 1 && c != '\n')
+        line += c;
+    close(output[0]);
+    return client;
+}
+
+BSTR TextOf(std::size_t length, char16_t unit)
+{
+    const std::u16string text(length, unit);
+    return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+}
 
 // A message-only window of the calling thread, for other threads' sends.
 HWND MakeThreadWindow()
@@ -267,6 +372,32 @@ TEST_F(LocalServerTest, ShortsFloatsAndPutByReferenceStayInProcess)
     // The channel still carries what it carries.
     EXPECT_EQ(InvokeByDispid(object, 1, DISPATCH_METHOD, {CComVariant(20), CComVariant(22)}, &sum), S_OK);
     EXPECT_EQ(sum.lVal, 42);
+}
+
+// An argument that refers to nowhere never leaves its caller: through a proxy it is the type
+// mismatch of that argument that the object itself would answer, [in] or [out].
+TEST_F(LocalServerTest, AnArgumentThatRefersToNowhereStaysWithItsCaller)
+{
+    CComPtr<ITestObject> object = Create();
+    ASSERT_TRUE(object);
+    const struct {
+        const char *name;
+        DISPID dispid;
+        std::vector<CComVariant> args;
+    } cases[] = {
+        {"a text", 2, {CComVariant(7), CComVariant(true), NullReference(VT_BSTR)}},
+        {"a VARIANT", 2, {CComVariant(7), CComVariant(true), NullReference(VT_VARIANT)}},
+        {"an [out] text", 3, {CComVariant("head tail"), NullReference(VT_BSTR)}},
+    };
+    for (const auto &c : cases) {
+        CComVariant result;
+        UINT argError = 99;
+        EXPECT_EQ(InvokeByDispid(object, c.dispid, DISPATCH_METHOD, c.args, &result, &argError), DISP_E_TYPEMISMATCH)
+            << c.name;
+        EXPECT_EQ(argError, 0u) << c.name;
+    }
+    LONG sum = 0;
+    EXPECT_EQ(object->Add(40, 2, &sum), S_OK);
 }
 
 TEST_F(LocalServerTest, SinksOfTwoClientsReceiveEventsInOrder)
@@ -507,6 +638,207 @@ TEST_F(LocalServerTest, AnEventReachesAMultithreadedSinkWhileNoThreadWaitsOnTheB
     CloseHandle(received);
 }
 
+// What its receiver would refuse is never sent: the caller learns it at once, with what the
+// receiver would answer (E_INVALIDARG), and the sender's fault log says so; a server's answer
+// beyond the bounds comes back as E_INVALIDARG too (its own log says so), not as a server that
+// has gone. Either way the next call goes through.
+TEST_F(LocalServerTest, WhatGoesBeyondTheBusBoundsIsRefusedByItsSenderAndTheNextCallWorks)
+{
+    CComPtr<ITestObject> object = Create();
+    ASSERT_TRUE(object);
+    CFaultLines faults;
+    // Five texts of a million characters: each within the text bound, 10 MB together.
+    SAFEARRAY *texts = SafeArrayCreateVector(VT_BSTR, 0, 5);
+    for (LONG i = 0; i < 5; ++i) {
+        BSTR text = TextOf(kMaxBusStringLength, u't');
+        SafeArrayPutElement(texts, &i, text);
+        SysFreeString(text);
+    }
+    VARIANT array;
+    array.vt = VT_ARRAY | VT_BSTR;
+    array.parray = texts;
+    const CComVariant manyTexts(array);
+    SafeArrayDestroy(texts);
+
+    const struct {
+        const char *name;
+        std::function<HRESULT()> call;
+        bool refusedHere; // else by the server, for its answer
+    } cases[] = {
+        {"a text of 32 MiB",
+         [&] {
+             CComBSTR text, echo;
+             text.Attach(TextOf(16 * 1024 * 1024, u'x'));
+             return object->Echo(text, &echo);
+         },
+         true},
+        {"a text one character beyond its bound",
+         [&] {
+             CComBSTR text, echo;
+             text.Attach(TextOf(kMaxBusStringLength + 1, u'y'));
+             return object->Echo(text, &echo);
+         },
+         true},
+        {"texts beyond the message bound together",
+         [&] { return InvokeByDispid(object, 5, DISPATCH_METHOD, {manyTexts}); }, true},
+        {"an answer beyond the message bound",
+         [&] {
+             SAFEARRAY *people = nullptr;
+             const HRESULT hr = object->GetPeople(100000, &people); // some 5.6 MB
+             if (people)
+                 SafeArrayDestroy(people);
+             return hr;
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.call(), E_INVALIDARG) << c.name;
+        const std::vector<std::string> lines = CFaultLines::Take();
+        EXPECT_EQ(lines.size(), c.refusedHere ? 1u : 0u) << c.name;
+        if (c.refusedHere && !lines.empty())
+            EXPECT_NE(lines[0].find("was not sent"), std::string::npos) << lines[0];
+        LONG sum = 0;
+        EXPECT_EQ(object->Add(40, 2, &sum), S_OK) << "after " << c.name;
+        EXPECT_EQ(sum, 42);
+    }
+}
+
+// A message within the bounds that the connection cannot take in one write gets out while its
+// sender's thread waits in a call, whatever apartment that thread is in: a request, and an answer
+// the waiting thread gives to the server's calls back into it during the call.
+TEST_F(LocalServerTest, ALargeMessageGetsOutWhileItsSendersThreadWaitsInACall)
+{
+    CComPtr<ITestObject> server = Create();
+    ASSERT_TRUE(server);
+    CSmallSendBuffers small;
+    ASSERT_GT(small.Count(), 0u) << "no connection to the bus found";
+    CComBSTR text;
+    text.Attach(TextOf(kMaxBusStringLength, u'x')); // 2 MiB
+    CComBSTR name;
+    name.Attach(TextOf(kMaxBusStringLength / 3, u'n')); // read twice by the server, 700 KB each time
+    const struct {
+        const char *name;
+        DWORD apartment;
+        bool answers; // the large message is this thread's answer, not its request
+    } cases[] = {
+        {"a request from a single-threaded apartment", COINIT_APARTMENTTHREADED, false},
+        {"a request from the multithreaded apartment", COINIT_MULTITHREADED, false},
+        {"an answer from a waiting single-threaded apartment", COINIT_APARTMENTTHREADED, true},
+        {"an answer from the multithreaded apartment", COINIT_MULTITHREADED, true},
+    };
+    for (const auto &c : cases) {
+        std::string failure;
+        std::thread([&] {
+            CoInitializeEx(nullptr, c.apartment);
+            {
+                CComBSTR answer;
+                std::u16string expected;
+                HRESULT hr = S_OK;
+                if (c.answers) {
+                    CComPtr<ITestObject> mine;
+                    CreateTestObject(ITestObject::Iid, reinterpret_cast<void **>(&mine));
+                    mine->put_Name(name);
+                    hr = server->ReadNameTwice(mine, &answer);
+                    expected = std::u16string(BstrView(name)) + u" " + std::u16string(BstrView(name));
+                } else {
+                    hr = server->Echo(text, &answer);
+                    expected = BstrView(text);
+                }
+                if (hr != S_OK || BstrView(answer) != expected)
+                    failure = "answered " + std::to_string(hr) + " with " + std::to_string(answer.Length()) +
+                              " characters";
+            }
+            CoUninitialize();
+        }).join();
+        EXPECT_EQ(failure, "") << c.name;
+    }
+}
+
+// The same for an answer its thread gave before it went back to wait in its message loop, where it
+// reads the bus but writes nothing: this process serves the class, and another process's call
+// gets its 2 MiB echo.
+TEST_F(LocalServerTest, ALargeAnswerGetsOutWhileItsThreadWaitsInItsMessageLoop)
+{
+    CComModule module({{CLSID_TestLocalObject, &CreateTestObject, true, nullptr}}, &TestTypeLibrary());
+    ASSERT_EQ(module.RegisterClassObjects(CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE), S_OK);
+    CSmallSendBuffers small;
+    ASSERT_GT(small.Count(), 0u) << "no connection to the bus found";
+    // A client whose echo does not come waits a prompt bound, not the product's.
+    setenv(kCallTimeoutVariable, std::to_string(testing_support::PromptMs()).c_str(), 1);
+    const pid_t client = fork();
+    ASSERT_GE(client, 0);
+    if (client == 0) {
+        execl(QX_COM_TEST_SERVER, QX_COM_TEST_SERVER, "-EchoClient", std::to_string(kMaxBusStringLength).c_str(),
+              nullptr);
+        _exit(127);
+    }
+    unsetenv(kCallTimeoutVariable);
+    int status = -1;
+    const auto loop = CApartment::Current();
+    std::thread watch([&] {
+        waitpid(client, &status, 0);
+        loop->Post({[] { PostQuitMessage(0); }, {}});
+    });
+    RunMessageLoop();
+    watch.join();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the client's echo did not come back whole";
+    module.RevokeClassObjects();
+    module.Term();
+}
+
+// A peer that stays on the bus but answers nothing (stopped here) holds a call to it, and an event
+// fired at its sink, no longer than the call bound; once it answers again, the next call and event
+// go through (its late answers are dropped).
+TEST_F(LocalServerTest, ACallOrAnEventToAPeerThatAnswersNothingEndsAtTheCallBound)
+{
+    // The server started below inherits the first bound; this process then waits twice as long,
+    // so that the server's end of an event reaches it first.
+    const DWORD bound = testing_support::PromptMs() / 2;
+    setenv(kCallTimeoutVariable, std::to_string(bound).c_str(), 1);
+    CComPtr<ITestObject> object = Create();
+    ASSERT_TRUE(object);
+    const LONG server = ServerPid(object);
+    setenv(kCallTimeoutVariable, std::to_string(2 * bound).c_str(), 1);
+
+    std::string line;
+    const pid_t client = StartClient("-SinkClient", line);
+    ASSERT_GT(client, 0);
+    ASSERT_EQ(line, "ready");
+
+    CFaultLines faults;
+    const struct {
+        const char *name;
+        pid_t stopped;
+        std::function<HRESULT()> call;
+        const char *logged; // by this process
+    } cases[] = {
+        {"a call to a stopped server", static_cast<pid_t>(server),
+         [&] {
+             LONG sum = 0;
+             return object->Add(1, 2, &sum);
+         },
+         "\"invoke\" request to"},
+        {"an event at the sink of a stopped client", client, [&] { return object->Fire(CComBSTR("late")); }, nullptr},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(kill(c.stopped, SIGSTOP), 0);
+        EXPECT_EQ(c.call(), RPC_E_TIMEOUT) << c.name;
+        ASSERT_EQ(kill(c.stopped, SIGCONT), 0);
+        EXPECT_EQ(c.call(), S_OK) << c.name << ", answered again";
+        const std::vector<std::string> lines = CFaultLines::Take();
+        if (c.logged) {
+            ASSERT_EQ(lines.size(), 1u) << c.name;
+            EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find("given up"), std::string::npos) << lines[0];
+        } else {
+            EXPECT_EQ(lines, std::vector<std::string>{}) << c.name;
+        }
+    }
+    kill(client, SIGKILL);
+    waitpid(client, nullptr, 0);
+    unsetenv(kCallTimeoutVariable);
+}
+
 TEST_F(LocalServerTest, KilledServerAnswersRpcUnavailableAndANewOneStarts)
 {
     CComPtr<ITestObject> object = Create();
@@ -599,21 +931,9 @@ TEST_F(LocalServerTest, ServerEndsWhenItsLastClientReleasesTheObject)
 
 TEST_F(LocalServerTest, ServerEndsWhenItsLastClientProcessEnds)
 {
-    int output[2];
-    ASSERT_EQ(pipe(output), 0);
-    const pid_t client = fork();
-    ASSERT_GE(client, 0);
-    if (client == 0) {
-        dup2(output[1], STDOUT_FILENO);
-        execl(QX_COM_TEST_SERVER, QX_COM_TEST_SERVER, "-HoldClient", nullptr);
-        _exit(127);
-    }
-    close(output[1]);
     std::string line;
-    char c = 0;
-    while (read(output[0], &c, 1) == 1 && c != '\n')
-        line += c;
-    close(output[0]);
+    const pid_t client = StartClient("-HoldClient", line);
+    ASSERT_GT(client, 0);
     ASSERT_FALSE(line.empty());
     const LONG pid = std::stol(line);
     EXPECT_FALSE(ProcessGone(pid));

@@ -1,8 +1,15 @@
 #include "platform/com/Registrar.h"
+#include "platform/registry/Hives.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryFaults.h"
+#include "testing/support/LibraryChecks.h"
+#include "testing/support/RunProgram.h"
 #include "testing/support/StateRootFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
 
 namespace {
 
@@ -96,6 +103,122 @@ TEST_F(RegistrarTest, MalformedScriptsWriteNothing)
     for (const char *script : scripts) {
         EXPECT_EQ(RegistrarRun(script, m_replacements, true), E_INVALIDARG) << script;
         EXPECT_EQ(ReadDefault(HKEY_CLASSES_ROOT, "Key"), "<missing>") << script;
+    }
+}
+
+// A script with a key that only loses its values and one removed whole, for the failures of
+// unregistration.
+const char *const kSharedKeyScript = R"(
+HKCR
+{
+    NoRemove Shared
+    {
+        val Owner = s 'QX_Test'
+        ForceRemove QX_Test.Class = s 'Test class'
+    }
+}
+)";
+
+// Keys that are gone already count as removed; a key or value the registry refuses to remove fails
+// the unregistration with the refusal, and everything else is still removed.
+TEST_F(RegistrarTest, UnregistrationReportsWhatCouldNotBeRemovedAndRemovesTheRest)
+{
+    using platform::registry::RegistryFault;
+    struct SCase {
+        const char *name;
+        bool registered;
+        const char *faultKey; // under HKEY_CLASSES_ROOT, or null
+        RegistryFault fault;
+        const char *faultValue; // null: the whole key
+        HRESULT result;
+        bool ownerLeft, classLeft;
+    };
+    const SCase cases[] = {
+        {"nothing registered", false, nullptr, RegistryFault::Write, nullptr, S_OK, false, false},
+        {"registered", true, nullptr, RegistryFault::Write, nullptr, S_OK, false, false},
+        {"the class key refused", true, "Shared\\QX_Test.Class", RegistryFault::Write, nullptr, E_ACCESSDENIED,
+         false, true},
+        {"the value refused", true, "Shared", RegistryFault::Write, "Owner", E_ACCESSDENIED, true, false},
+        {"the kept key refused", true, "Shared", RegistryFault::Open, nullptr, E_ACCESSDENIED, true, false},
+    };
+    for (const SCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.registered)
+            ASSERT_EQ(RegistrarRun(kSharedKeyScript, m_replacements, true), S_OK);
+        if (c.faultKey)
+            platform::registry::InjectRegistryFault(HKEY_CLASSES_ROOT, c.faultKey, c.fault,
+                                                    c.faultValue ? std::optional<std::string>(c.faultValue)
+                                                                 : std::nullopt);
+        EXPECT_EQ(RegistrarRun(kSharedKeyScript, m_replacements, false), c.result);
+        platform::registry::ClearRegistryFaults();
+        EXPECT_EQ(ReadDefault(HKEY_CLASSES_ROOT, "Shared", "Owner") == "QX_Test", c.ownerLeft);
+        EXPECT_EQ(ReadDefault(HKEY_CLASSES_ROOT, "Shared\\QX_Test.Class") == "Test class", c.classLeft);
+        ASSERT_EQ(RegistrarRun(kSharedKeyScript, m_replacements, false), S_OK);
+    }
+}
+
+// Makes the machine hive read-only for every process while it lives, root included (whom a file
+// mode would not stop): the file's header names a newer writing format, which SQLite only reads.
+class CReadOnlyHive {
+public:
+    CReadOnlyHive() : m_file(platform::registry::MachineHiveFile()) { m_written = WriteVersion(3); }
+    ~CReadOnlyHive() { WriteVersion(m_written); }
+    CReadOnlyHive(const CReadOnlyHive &) = delete;
+    CReadOnlyHive &operator=(const CReadOnlyHive &) = delete;
+
+private:
+    static constexpr std::streamoff kWriteVersionOffset = 18;
+    // Sets the header's write version; returns the one it had.
+    char WriteVersion(char version)
+    {
+        std::fstream file(m_file, std::ios::in | std::ios::out | std::ios::binary);
+        char old = 0;
+        file.seekg(kWriteVersionOffset);
+        file.get(old);
+        file.seekp(kWriteVersionOffset);
+        file.put(version);
+        EXPECT_TRUE(file.good()) << m_file;
+        return old;
+    }
+
+    std::string m_file;
+    char m_written = 0;
+};
+
+// The installer step as the installer runs it, in a process of its own: unregistering from a hive
+// it cannot write fails, says so and removes nothing; with nothing (left) to remove it succeeds.
+TEST_F(RegistrarTest, TheInstallerStepsUnregistrationFailsOnAnUnwritableHiveAndSucceedsWithNothingToRemove)
+{
+    const std::string server = "CLSID\\{6E2C1D40-3B1A-4C4E-9F0D-2A7B5C8E1F07}\\InprocServer32";
+    const auto seed = [](const char *command) {
+        return testing_support::RunProgram({QX_REGISTRY_SEED_TOOL, command, QX_COM_TEST_INPROC});
+    };
+    ASSERT_EQ(seed("register").exitCode, 0);
+    ASSERT_EQ(testing_support::RegistryText(HKEY_CLASSES_ROOT, server), QX_COM_TEST_INPROC);
+    const struct {
+        const char *name;
+        bool hiveReadOnly;
+        bool succeeds;
+        const char *serverAfter;
+    } steps[] = {
+        {"an unwritable hive", true, false, QX_COM_TEST_INPROC},
+        {"the hive writable again", false, true, testing_support::kNoRegistryKey},
+        {"nothing left to remove", false, true, testing_support::kNoRegistryKey},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        std::optional<CReadOnlyHive> readOnly;
+        if (step.hiveReadOnly)
+            readOnly.emplace();
+        const testing_support::SProgramRun run = seed("unregister");
+        readOnly.reset();
+        EXPECT_EQ(run.exitCode == 0, step.succeeds) << run.output;
+        if (!step.succeeds) {
+            EXPECT_NE(run.output.find(std::string(QX_COM_TEST_INPROC) + ": DllUnregisterServer failed"),
+                      std::string::npos)
+                << run.output;
+        }
+        EXPECT_EQ(testing_support::RegistryText(HKEY_CLASSES_ROOT, server), step.serverAfter);
     }
 }
 

@@ -79,6 +79,45 @@ TEST(VariantTest, NumbersBecomeTextAndCopiesAreDeep)
     EXPECT_EQ(value.lVal, 5);
 }
 
+// A BYREF value that points nowhere is refused and never read, whatever it was to become: a
+// careless or hostile caller's argument must not crash the process.
+TEST(VariantTest, AReferenceToNowhereIsRefusedNotRead)
+{
+    VARIANT nowhere;
+    nowhere.vt = VT_BYREF | VT_BSTR;
+    nowhere.byref = nullptr;
+    VARIANT loop;
+    loop.vt = VT_BYREF | VT_VARIANT;
+    loop.pvarVal = &loop;
+    const struct {
+        const char *name;
+        VARTYPE vt;
+        void *target;
+        HRESULT expected;
+    } cases[] = {
+        {"a text", VT_BSTR, nullptr, E_POINTER},
+        {"a number", VT_I4, nullptr, E_POINTER},
+        {"a real", VT_R8, nullptr, E_POINTER},
+        {"an object", VT_DISPATCH, nullptr, E_POINTER},
+        {"a VARIANT", VT_VARIANT, nullptr, E_POINTER},
+        {"a VARIANT that refers to nowhere", VT_VARIANT, &nowhere, E_POINTER},
+        {"a VARIANT that refers to itself", VT_VARIANT, &loop, E_INVALIDARG},
+    };
+    for (const auto &c : cases) {
+        VARIANT source;
+        source.vt = VT_BYREF | c.vt;
+        source.byref = c.target;
+        for (const VARTYPE type : {VT_BSTR, VT_I4, VT_BOOL}) {
+            VARIANT out;
+            EXPECT_EQ(VariantChangeType(&out, &source, 0, type), c.expected) << c.name << " to " << type;
+            EXPECT_EQ(out.vt, VT_EMPTY) << c.name;
+        }
+        VARIANT copy;
+        EXPECT_EQ(VariantCopyInd(&copy, &source), c.expected) << c.name;
+        EXPECT_EQ(copy.vt, VT_EMPTY) << c.name;
+    }
+}
+
 TEST(VariantTest, VarBstrCmpComparesByUnitsWithOptionalCaseFolding)
 {
     BSTR a = Utf8ToBstr("Call-1");

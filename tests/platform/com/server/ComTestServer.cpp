@@ -4,8 +4,11 @@
 // through it, so a test decides when the activation can end. Started with -HoldClient it is a
 // client instead: it creates the object, writes the server's process id on its standard output
 // and keeps the object until it is killed; with -FireClient TEXT, a client that fires the event
-// TEXT on the object and ends (0 when every sink handled it).
+// TEXT on the object and ends (0 when every sink handled it); with -SinkClient, a client that
+// only receives the object's events (SinkClient.h); with -EchoClient N, a client that has the
+// object echo a text of N characters and ends (0 when the echo came back whole).
 
+#include "tests/platform/com/support/SinkClient.h"
 #include "tests/platform/com/support/TestInterface.h"
 
 #include "platform/com/Apartment.h"
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -69,6 +73,22 @@ int HoldClient()
         pause();
 }
 
+int EchoClient(const char *length)
+{
+    CComPtr<ITestObject> object;
+    if (FAILED(CoCreateInstance(CLSID_TestLocalObject, nullptr, CLSCTX_LOCAL_SERVER, ITestObject::Iid,
+                                reinterpret_cast<void **>(&object))))
+        return 1;
+    const std::u16string text(std::strtoul(length, nullptr, 10), u'e');
+    BSTR sent = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    BSTR echo = nullptr;
+    const HRESULT hr = object->Echo(sent, &echo);
+    const bool whole = hr == S_OK && BstrView(echo) == text;
+    SysFreeString(sent);
+    SysFreeString(echo);
+    return whole ? 0 : 1;
+}
+
 int FireClient(const char *text)
 {
     CComPtr<ITestObject> object;
@@ -96,6 +116,10 @@ int main(int argc, char **argv)
         result = HoldClient();
     else if (argc > 2 && std::strcmp(argv[1], "-FireClient") == 0)
         result = FireClient(argv[2]);
+    else if (argc > 1 && std::strcmp(argv[1], "-SinkClient") == 0)
+        result = RunSinkClient();
+    else if (argc > 2 && std::strcmp(argv[1], "-EchoClient") == 0)
+        result = EchoClient(argv[2]);
     CoUninitialize();
     return result;
 }
