@@ -6,10 +6,13 @@
 // Then how much the host's memory grew once every window was closed (heap in use and resident
 // size), beside the floor's growth: the libraries must leave nothing behind. No goal is set for
 // these. Then the time per window until the services toolbar is built (its window named), beside
-// as many plain GetFeatureAvailability round trips to the fake as one building makes, timed in the
-// same run: building is mostly those round trips. Run it without arguments.
+// as many plain GetFeatureAvailability round trips to the fake as one building makes calls to and
+// from the fake (every call, counted on the bus, BusCallCounter.h: the connection, the advise, the
+// cookie, the features, the state), timed in the same run: building is mostly those round trips.
+// Run it without arguments.
 
 #include "bench/BenchRun.h"
+#include "bench/BusCallCounter.h"
 #include "bench/FakeServerBench.h"
 #include "bench/ProcessMemory.h"
 #include "hosts/browser/BrowserHost.h"
@@ -101,7 +104,7 @@ bool ServicesToolbarBuilt(const browser_host::CBrowserHost &host, int window)
 
 struct SBuild {
     double msPerWindow = 0;     // until the services toolbar is built
-    long roundTrips = 0;        // GetFeatureAvailability calls of one building
+    long roundTrips = 0;        // calls to and from the fake of one building
     double msPerRoundTrips = 0; // as many plain round trips
 };
 
@@ -111,20 +114,17 @@ SBuild RunServicesBuilt(browser_host::CBrowserHost &host, testing_fake_sp::CFake
 {
     SBuild build;
     std::vector<int> windows;
+    bench_bus::CBusCallCounter counter(bench_fake_sp::FakeServerBusName());
     const auto start = Clock::now();
     for (int i = 0; i < kWindows; ++i) {
-        if (i == 0)
-            control.ClearCalls();
+        const long hopsBefore = i == 0 ? counter.Calls() : 0;
         windows.push_back(host.OpenWindow());
         while (!ServicesToolbarBuilt(host, windows.back()))
             std::this_thread::yield();
-        if (i == 0) {
-            const std::vector<std::string> calls = control.Calls();
-            build.roundTrips =
-                static_cast<long>(std::count_if(calls.begin(), calls.end(), [](const std::string &call) {
-                    return call.rfind("GetFeatureAvailability", 0) == 0;
-                }));
-        }
+        // The first window's calls, with no other window open to follow the events its connection
+        // brings: its two toolbars' connections, advises, cookies, features and state.
+        if (i == 0)
+            build.roundTrips = counter.Calls() - hopsBefore;
     }
     build.msPerWindow = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kWindows;
     for (const int window : windows)
@@ -171,9 +171,11 @@ int Measure()
     std::printf("%-60s %9ld bytes of heap, %6ld KiB resident\n",
                 "host's growth after 20 windows with both toolbars closed", bars.heapGrowth,
                 bars.residentGrowth);
-    std::printf("%-60s %9.2f ms   (the floor)\n",
-                (std::to_string(services.roundTrips) + " GetFeatureAvailability round trips").c_str(),
-                services.msPerRoundTrips);
+    std::printf(
+        "%-60s %9.2f ms   (the floor)\n",
+        (std::to_string(services.roundTrips) + " GetFeatureAvailability round trips (a window's calls)")
+            .c_str(),
+        services.msPerRoundTrips);
     std::printf("%-60s %9.2f ms   %6.2f x floor\n",
                 "window with both toolbars, opened until services is built", services.msPerWindow,
                 services.msPerWindow / services.msPerRoundTrips);

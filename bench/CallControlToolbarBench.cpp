@@ -8,12 +8,17 @@
 //     held call (the server reports the hold as an update and the call's control information, each
 //     running the rules), with the toolbar's server round trips counted from its log.
 //     Floor: the raw HoldCall until the raw sink has had TelephonyUpdateCall.
+//   Each floor gets a plain GetFeatureAvailability round trip more for each call to or from the
+//   server that the toolbars' path made beyond the raw one (counted on the bus, BusCallCounter.h).
+//   (The toolbars, in this process too, follow the raw client's calls as well: the floor's own
+//   count holds what they do within its time.)
 //   - The browser host's resident size with the two windows logged in, beside its size before the
 //     first window opened.
 // Each time is the median of kRounds. No goal is set; the ratios are printed. Run it without
 // arguments.
 
 #include "bench/BenchRun.h"
+#include "bench/BusCallCounter.h"
 #include "bench/CountingEventSink.h"
 #include "bench/EndToEndBench.h"
 #include "bench/ProcessMemory.h"
@@ -31,6 +36,7 @@
 #include "platform/com/CoApi.h"
 #include "platform/com/ComBSTR.h"
 #include "platform/com/ConnectionPoint.h"
+#include "platform/com/LocalServer.h"
 #include "platform/ui/ComboBoxEx.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ToolBar.h"
@@ -88,6 +94,8 @@ public:
         m_raw->Login();
         Until([&] { return DialBoxEnabled(1) && DialBoxEnabled(2); }, "the log-in in both windows");
         const long residentLoggedIn = bench_memory::ResidentKiB();
+        bench_bus::CBusCallCounter counter(LocalServerBusName(CLSID_QXSPProxy));
+        m_counter = &counter;
 
         std::vector<double> dial, rawDial, rules, rawRules;
         std::size_t roundTrips = 0;
@@ -99,14 +107,32 @@ public:
             rawRules.push_back(RawHold());
             EndCall();
         }
-        std::printf("click to dial, Enter to the call in both windows' lines boxes: %.2f ms median\n", Median(dial));
-        std::printf("  floor, raw DialNumber to TelephonyAddCall: %.2f ms median; ratio %.2f\n", Median(rawDial),
-                    Median(dial) / Median(rawDial));
-        std::printf("one call event to the rules done in both windows (HoldCall to the hold button): %.2f ms median, "
-                    "%zu server round trips per window for the hold's events (update and control information)\n",
-                    Median(rules), roundTrips);
-        std::printf("  floor, raw HoldCall to TelephonyUpdateCall: %.2f ms median; ratio %.2f\n", Median(rawRules),
-                    Median(rules) / Median(rawRules));
+        const double roundTripMs = bench_e2e::PlainRoundTripMs(m_raw.Server());
+        m_counter = nullptr;
+        const double dialFloor = bench_e2e::FloorMs(Median(rawDial), m_dialHops, m_rawDialHops, roundTripMs);
+        const double rulesFloor =
+            bench_e2e::FloorMs(Median(rawRules), m_rulesHops, m_rawRulesHops, roundTripMs);
+        std::printf(
+            "click to dial, Enter to the call in both windows' lines boxes: %.2f ms median, %.1f calls to "
+            "and from the server\n",
+            Median(dial), m_dialHops.PerOperation());
+        std::printf(
+            "  floor, raw DialNumber to TelephonyAddCall (%.2f ms, %.1f calls) and %.1f round trips of %.2f "
+            "ms: %.2f ms; ratio %.2f\n",
+            Median(rawDial), m_rawDialHops.PerOperation(),
+            std::max(m_dialHops.PerOperation() - m_rawDialHops.PerOperation(), 0.0), roundTripMs, dialFloor,
+            Median(dial) / dialFloor);
+        std::printf(
+            "one call event to the rules done in both windows (HoldCall to the hold button): %.2f ms median, "
+            "%zu server round trips per window for the hold's events (update and control information), "
+            "%.1f calls to and from the server\n",
+            Median(rules), roundTrips, m_rulesHops.PerOperation());
+        std::printf(
+            "  floor, raw HoldCall to TelephonyUpdateCall (%.2f ms, %.1f calls) and %.1f round trips of %.2f "
+            "ms: %.2f ms; ratio %.2f\n",
+            Median(rawRules), m_rawRulesHops.PerOperation(),
+            std::max(m_rulesHops.PerOperation() - m_rawRulesHops.PerOperation(), 0.0), roundTripMs,
+            rulesFloor, Median(rules) / rulesFloor);
         std::printf("browser host resident with two windows logged in: %ld KiB (%ld KiB before the first window; "
                     "%+ld KiB)\n",
                     residentLoggedIn, residentBefore, residentLoggedIn - residentBefore);
@@ -164,10 +190,12 @@ private:
         if (FAILED(m_host.FocusBand(1, kCallControlBand)) || !m_ui.ReplaceText(DialEdit(1), kNumber))
             throw std::runtime_error("the dial box did not take the number");
         const int active = Updated();
+        const long hops = m_counter->Calls();
         const auto start = Clock::now();
         m_host.SendKey(1, WM_KEYUP, VK_RETURN);
         Until([&] { return CallShownIn(1) && CallShownIn(2); }, "the call in both lines boxes");
         const double ms = Ms(Clock::now() - start);
+        m_dialHops.Add(m_counter->Calls() - hops);
         // The far end answers: the call is active (and can be held) before it is measured further.
         Until([&] { return Updated() > active && ButtonEnabled(1, 2029) && ButtonEnabled(2, 2029); },
               "the answered call");
@@ -179,10 +207,12 @@ private:
         const std::string log = GetLogFilePathUnchecked(kCallControlToolbarLogFileName);
         const std::string before = FileText(log);
         CComBSTR id(CallId().c_str());
+        const long hops = m_counter->Calls();
         const auto start = Clock::now();
         m_raw->HoldCall(id);
         Until([&] { return !ButtonEnabled(1, 2029) && !ButtonEnabled(2, 2029); }, "the held call's buttons");
         const double ms = Ms(Clock::now() - start);
+        m_rulesHops.Add(m_counter->Calls() - hops);
         // Both windows' toolbars write the one log; each server call of the rules (a feature test, the
         // conference list) is traced with a Begin and an End entry.
         const std::string after = FileText(log);
@@ -207,10 +237,12 @@ private:
         const int added = Added();
         const int updated = Updated();
         CComBSTR number(kNumber);
+        const long hops = m_counter->Calls();
         const auto start = Clock::now();
         m_raw->DialNumber(number);
         Until([&] { return Added() > added; }, "TelephonyAddCall");
         const double ms = Ms(Clock::now() - start);
+        m_rawDialHops.Add(m_counter->Calls() - hops);
         Until([&] { return Updated() > updated && ButtonEnabled(1, 2029) && ButtonEnabled(2, 2029); },
               "the answered call");
         return ms;
@@ -220,10 +252,12 @@ private:
     {
         const int updated = Updated();
         CComBSTR id(CallId().c_str());
+        const long hops = m_counter->Calls();
         const auto start = Clock::now();
         m_raw->HoldCall(id);
         Until([&] { return Updated() > updated; }, "TelephonyUpdateCall");
         const double ms = Ms(Clock::now() - start);
+        m_rawRulesHops.Add(m_counter->Calls() - hops);
         Until([&] { return !ButtonEnabled(1, 2029) && !ButtonEnabled(2, 2029); }, "the held call's buttons");
         return ms;
     }
@@ -232,6 +266,8 @@ private:
     CUiDriver m_ui;
     CBrowserDriver m_driver;
     bench_e2e::CRawClient m_raw;
+    bench_bus::CBusCallCounter *m_counter = nullptr;
+    bench_e2e::SHops m_dialHops, m_rawDialHops, m_rulesHops, m_rawRulesHops;
 };
 
 } // namespace
@@ -246,12 +282,9 @@ int main()
             std::fprintf(stderr, "cannot register %s\n", library);
             return 1;
         }
-    server_process_e2e::CServerInstallation installation(QX_SP_PROGRAM, QX_SP_CLIENT, QX_SOURCE_DIR,
-                                                         std::getenv("QX_STATE_ROOT"));
-    if (!installation.Failure().empty()) {
-        std::fprintf(stderr, "%s\n", installation.Failure().c_str());
+    const auto installation = bench_e2e::InstallServerProgram();
+    if (!installation)
         return 1;
-    }
     // The toolbars' traces count their server calls.
     testing_support::SeedRegistry(
         "[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings]\n\"logLevel\"=dword:00000000\n");

@@ -2,12 +2,16 @@
 // add-in's CQXTBProxy2, over the shared client core) against the fake server process qx-fake-sp on
 // a private session bus: the round trips of GetUserName and DialNumber through each proxy, and one
 // event through the proxy's receiver to an IQX_SP_Events target; beside them, in the same run, the
-// same calls on the raw IQXSP reference and the same event to a raw dispatch sink, and the ratios to
-// them. Then the memory that one more connected proxy of each kind costs this process (heap in
-// use, and resident size). No goal is set for these. Run it without arguments.
+// same calls on the raw IQXSP reference and the same event to a raw dispatch sink, each with as
+// many plain round trips more as the proxy's path made calls to and from the fake beyond the raw
+// one (counted on the bus, BusCallCounter.h), and the ratios to them. Then the memory that one
+// more connected proxy of each kind costs this process (heap in use, and resident size). No goal
+// is set for these. Run it without arguments.
 
 #include "bench/BenchRun.h"
+#include "bench/BusCallCounter.h"
 #include "bench/CountingEventSink.h"
+#include "bench/FakeServerBench.h"
 #include "bench/ProcessMemory.h"
 #include "ie_toolbars/common/QXTBProxy.h"
 #include "outlook_addin/QXTBProxy2.h"
@@ -18,11 +22,12 @@
 #include "platform/com/CoApi.h"
 #include "platform/com/LocalServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <stdexcept>
 #include <malloc.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -71,24 +76,43 @@ public:
     int removed = 0;
 };
 
-double TimeCalls(int count, const std::function<void()> &call)
+// A time per operation, and the calls to and from the fake per operation.
+struct STimed {
+    double us = 0;
+    double hops = 0;
+};
+
+bench_bus::CBusCallCounter *g_counter = nullptr;
+
+STimed TimeCalls(int count, const std::function<void()> &call)
 {
     call();
+    const long hops = g_counter->Calls();
     const auto start = Clock::now();
     for (int i = 0; i < count; ++i)
         call();
-    return MicrosecondsPer(start, count);
+    const double us = MicrosecondsPer(start, count);
+    return {us, static_cast<double>(g_counter->Calls() - hops) / count};
 }
 
 // The time per event of `kEvents` events fired by the fake, until `received` counts them all.
-double TimeEvents(testing_fake_sp::CFakeServerControl &control, const int &received)
+STimed TimeEvents(testing_fake_sp::CFakeServerControl &control, const int &received)
 {
     const int before = received;
+    const long hops = g_counter->Calls();
     const auto start = Clock::now();
     if (FAILED(control.FireRepeatedly("TelephonyRemoveCall call-1", kEvents)) ||
         !testing_support::PumpMessagesUntil([&] { return received - before >= kEvents; }, 120000))
         throw std::runtime_error("the events did not all arrive");
-    return MicrosecondsPer(start, kEvents);
+    const double us = MicrosecondsPer(start, kEvents);
+    return {us, static_cast<double>(g_counter->Calls() - hops) / kEvents};
+}
+
+// The floor of a proxy's operation: the raw one, and a plain round trip for each call more that
+// the proxy's path made.
+double Floor(const STimed &raw, const STimed &proxy, double roundTripUs)
+{
+    return raw.us + std::max(proxy.hops - raw.hops, 0.0) * roundTripUs;
 }
 
 template <class P> CComPtr<P> ConnectedProxy()
@@ -103,11 +127,16 @@ template <class P> CComPtr<P> ConnectedProxy()
 }
 
 struct SProxyFigures {
-    double name = 0;     // us per GetUserName
-    double dial = 0;     // us per DialNumber
-    double event = 0;    // us per event to the target
+    STimed name;         // per GetUserName
+    STimed dial;         // per DialNumber
+    STimed event;        // per event to the target
     double heap = 0;     // bytes of heap per connected proxy
     double resident = 0; // bytes resident per connected proxy
+};
+
+// The raw IQXSP's figures, and a plain round trip (a raw GetUserName).
+struct SRawFigures {
+    STimed name, dial, event;
 };
 
 template <class P> SProxyFigures MeasureProxy(testing_fake_sp::CFakeServerControl &control, BSTR number)
@@ -141,15 +170,19 @@ template <class P> SProxyFigures MeasureProxy(testing_fake_sp::CFakeServerContro
     return figures;
 }
 
-void PrintProxy(const char *proxy, const SProxyFigures &figures, double rawName, double rawDial, double rawEvent)
+void PrintOne(const std::string &what, const STimed &figure, const STimed &raw, double roundTripUs)
+{
+    const double floor = Floor(raw, figure, roundTripUs);
+    std::printf("%-60s %9.1f us   %5.2f x floor (%.1f us; %.2f calls to and from the fake, the raw %.2f)\n",
+                what.c_str(), figure.us, figure.us / floor, floor, figure.hops, raw.hops);
+}
+
+void PrintProxy(const char *proxy, const SProxyFigures &figures, const SRawFigures &raw)
 {
     const std::string through = std::string(" through ") + proxy;
-    std::printf("%-60s %9.1f us   %5.2f x raw\n", ("GetUserName" + through).c_str(), figures.name,
-                figures.name / rawName);
-    std::printf("%-60s %9.1f us   %5.2f x raw\n", ("DialNumber" + through).c_str(), figures.dial,
-                figures.dial / rawDial);
-    std::printf("%-60s %9.1f us   %5.2f x raw\n", ("TelephonyRemoveCall to a target" + through).c_str(),
-                figures.event, figures.event / rawEvent);
+    PrintOne("GetUserName" + through, figures.name, raw.name, raw.name.us);
+    PrintOne("DialNumber" + through, figures.dial, raw.dial, raw.name.us);
+    PrintOne("TelephonyRemoveCall to a target" + through, figures.event, raw.event, raw.name.us);
     std::printf("%-60s %9.0f bytes of heap, %7.0f bytes resident\n",
                 ("one more connected " + std::string(proxy)).c_str(), figures.heap, figures.resident);
 }
@@ -174,30 +207,37 @@ int Measure()
     LONG cookie = 0;
     raw->GetHTMLDisplayCookie(&cookie);
     BSTR number = Utf8ToBstr("5551234");
+    bench_bus::CBusCallCounter counter(bench_fake_sp::FakeServerBusName());
+    g_counter = &counter;
 
-    const double rawName = TimeCalls(kRoundTrips, [&] {
+    SRawFigures rawFigures;
+    rawFigures.name = TimeCalls(kRoundTrips, [&] {
         BSTR name = nullptr;
         raw->GetUserName(&name);
         SysFreeString(name);
     });
-    const double rawDial = TimeCalls(kRoundTrips, [&] { raw->DialNumber(number); });
+    rawFigures.dial = TimeCalls(kRoundTrips, [&] { raw->DialNumber(number); });
     control.ClearCalls();
     CComPtr<CCountingEventSink> sink(new CCountingEventSink(DISPID_TelephonyRemoveCall));
     sink->Release();
     DWORD advise = 0;
     AtlAdvise(raw, sink.p(), DIID__IQXSPEvents, &advise);
-    const double rawEvent = TimeEvents(control, sink->count);
+    rawFigures.event = TimeEvents(control, sink->count);
     AtlUnadvise(raw, DIID__IQXSPEvents, advise);
 
     const SProxyFigures toolbar = MeasureProxy<CQXTBProxy>(control, number);
     const SProxyFigures outlook = MeasureProxy<CQXTBProxy2>(control, number);
     SysFreeString(number);
+    g_counter = nullptr;
 
-    std::printf("%-60s %9.1f us   (the floor)\n", "GetUserName on the raw IQXSP", rawName);
-    std::printf("%-60s %9.1f us   (the floor)\n", "DialNumber on the raw IQXSP", rawDial);
-    std::printf("%-60s %9.1f us   (the floor)\n", "TelephonyRemoveCall to a raw sink", rawEvent);
-    PrintProxy("CQXTBProxy", toolbar, rawName, rawDial, rawEvent);
-    PrintProxy("CQXTBProxy2", outlook, rawName, rawDial, rawEvent);
+    std::printf("%-60s %9.1f us   (%.2f calls to and from the fake)\n", "GetUserName on the raw IQXSP",
+                rawFigures.name.us, rawFigures.name.hops);
+    std::printf("%-60s %9.1f us   (%.2f calls to and from the fake)\n", "DialNumber on the raw IQXSP",
+                rawFigures.dial.us, rawFigures.dial.hops);
+    std::printf("%-60s %9.1f us   (%.2f calls to and from the fake)\n", "TelephonyRemoveCall to a raw sink",
+                rawFigures.event.us, rawFigures.event.hops);
+    PrintProxy("CQXTBProxy", toolbar, rawFigures);
+    PrintProxy("CQXTBProxy2", outlook, rawFigures);
     raw.Release();
     control.Release();
     return 0;

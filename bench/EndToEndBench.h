@@ -1,9 +1,13 @@
 #pragma once
-// What the end-to-end benchmarks share: a wait that serves this thread's messages (the hosts run
-// manual clocks, on which a blocking wait never wakes), the median of rounds in milliseconds, the
-// server's first call, and the plain client whose round trips are the floors.
+// What the end-to-end benchmarks share: the server program installed for the run, a wait that
+// serves this thread's messages (the hosts run manual clocks, on which a blocking wait never
+// wakes), the median of rounds in milliseconds, the server's first call, and the plain client
+// whose round trips are the floors. A program that includes it defines QX_SP_PROGRAM,
+// QX_SP_CLIENT and QX_SOURCE_DIR.
 
 #include "bench/CountingEventSink.h"
+#include "testing/server_program/ServerInstallation.h"
+#include "testing/support/LibraryChecks.h"
 
 #include "server_process/contract/IQXSP.h"
 #include "server_process/contract/QX_Vst_Ent_SPLib.h"
@@ -17,13 +21,35 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace bench_e2e {
+
+// The server program installed for the run (ServerInstallation.h) under the run's state root, and
+// `library` registered by its own export when one is named; null, said on stderr, when a step
+// failed.
+inline std::unique_ptr<server_process_e2e::CServerInstallation>
+InstallServerProgram(const char *library = nullptr)
+{
+    auto installation = std::make_unique<server_process_e2e::CServerInstallation>(
+        QX_SP_PROGRAM, QX_SP_CLIENT, QX_SOURCE_DIR, std::getenv("QX_STATE_ROOT"));
+    if (!installation->Failure().empty()) {
+        std::fprintf(stderr, "%s\n", installation->Failure().c_str());
+        return nullptr;
+    }
+    if (library && testing_support::CallLibraryExport(library, "DllRegisterServer") != S_OK) {
+        std::fprintf(stderr, "cannot register %s\n", library);
+        return nullptr;
+    }
+    return installation;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -50,6 +76,38 @@ inline double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// The calls to and from the server of a kind of operation, summed over its rounds.
+struct SHops {
+    long calls = 0;
+    int operations = 0;
+    void Add(long counted)
+    {
+        calls += counted;
+        ++operations;
+    }
+    double PerOperation() const { return operations ? static_cast<double>(calls) / operations : 0; }
+};
+
+// The floor of a client's path: the raw path's time, and a plain round trip for each call to or
+// from the server that the client's path made beyond the raw one.
+inline double FloorMs(double rawMs, const SHops &client, const SHops &raw, double roundTripMs)
+{
+    return rawMs + std::max(client.PerOperation() - raw.PerOperation(), 0.0) * roundTripMs;
+}
+
+// A plain round trip to the server: the median of `count` GetFeatureAvailability calls, in ms.
+inline double PlainRoundTripMs(IQXSP *server, int count = 200)
+{
+    std::vector<double> times;
+    for (int i = 0; i < count; ++i) {
+        ESPFeatureState state = keSPFSHidden;
+        const auto start = Clock::now();
+        server->GetFeatureAvailability(keSPFAIESearch, &state);
+        times.push_back(Ms(Clock::now() - start));
+    }
+    return Median(times);
 }
 
 // The id of the server's first current call, or "".

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 namespace bench_fake_sp {
 
@@ -26,6 +27,9 @@ inline bool StartFakeServer(testing_fake_sp::CFakeServerControl &control)
     }
     return true;
 }
+
+// The fake's name on the bus (a CBusCallCounter counts the calls to and from it).
+inline std::string FakeServerBusName() { return LocalServerBusName(CLSID_QXSPProxy); }
 
 // How many milliseconds `count` plain GetFeatureAvailability round trips to the fake take.
 inline double RoundTripsMs(testing_fake_sp::CFakeServerControl &control, long count,

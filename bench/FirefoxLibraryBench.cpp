@@ -4,13 +4,16 @@
 // window's callback has had "-AddCall", which the fake fires before it answers the dial) and
 // GetCurrentCalls of 10 calls as text. The floors, in the same run on the same thread: the raw
 // IQXSP calls, DialNumber until a raw sink has had TelephonyAddCall, and GetCurrentCalls as an
-// array of records; each time is the median of 1000 calls, in rounds that alternate with the
-// floor's. Then the resident size of the process once the library is loaded and its Initialize
-// has made the object, beside the size before the load (the floor). No goal is set. Run it
-// without arguments.
+// array of records, each with a plain round trip more for each call to or from the fake that the
+// library's path made beyond the raw one (counted on the bus, BusCallCounter.h); each time is the
+// median of 1000 calls, in rounds that alternate with the floor's. Then the resident size of the process once
+// the library is loaded and its Initialize has made the object, beside the size before the load (the floor).
+// No goal is set. Run it without arguments.
 
 #include "bench/BenchRun.h"
+#include "bench/BusCallCounter.h"
 #include "bench/CountingEventSink.h"
+#include "bench/FakeServerBench.h"
 #include "bench/ProcessMemory.h"
 #include "hosts/firefox/ExtensionThread.h"
 #include "hosts/firefox/FirefoxLibrary.h"
@@ -114,7 +117,19 @@ std::string TenCalls()
 struct STimes {
     Times dial;         // round trips
     Times currentCalls; // GetCurrentCalls of kCalls calls
+    long dialHops = 0;  // calls to and from the fake during the dials
+    long currentCallsHops = 0;
 };
+
+bench_bus::CBusCallCounter *g_counter = nullptr;
+
+// Runs `measure` and adds the calls to and from the fake it made to `hops`.
+void CountingHops(long &hops, const std::function<void()> &measure)
+{
+    const long before = g_counter->Calls();
+    measure();
+    hops += g_counter->Calls() - before;
+}
 
 // The floor: a client of its own on the raw IQXSP, with a sink.
 void MeasureRaw(STimes &times, CExtensionThread &thread, testing_fake_sp::CFakeServerControl &control)
@@ -132,12 +147,16 @@ void MeasureRaw(STimes &times, CExtensionThread &thread, testing_fake_sp::CFakeS
         throw std::runtime_error("the raw sink was not advised");
 
     CComBSTR number("5551234");
-    TimeDials(times.dial, thread, control, sink->count, [&] { raw->DialNumber(number); });
-    TimeCalls(times.currentCalls, [&] {
-        SAFEARRAY *calls = nullptr;
-        if (FAILED(raw->GetCurrentCalls(&calls)) || !calls || calls->rgsabound[0].cElements != kCalls)
-            throw std::runtime_error("GetCurrentCalls did not list the calls");
-        SafeArrayDestroy(calls);
+    CountingHops(times.dialHops, [&] {
+        TimeDials(times.dial, thread, control, sink->count, [&] { raw->DialNumber(number); });
+    });
+    CountingHops(times.currentCallsHops, [&] {
+        TimeCalls(times.currentCalls, [&] {
+            SAFEARRAY *calls = nullptr;
+            if (FAILED(raw->GetCurrentCalls(&calls)) || !calls || calls->rgsabound[0].cElements != kCalls)
+                throw std::runtime_error("GetCurrentCalls did not list the calls");
+            SafeArrayDestroy(calls);
+        });
     });
     AtlUnadvise(raw, DIID__IQXSPEvents, advise);
 }
@@ -148,10 +167,14 @@ void MeasureLibrary(STimes &times, CExtensionThread &thread, testing_fake_sp::CF
 {
     const SExport &dial = *FindExport("DialNumber");
     const SExport &currentCalls = *FindExport("GetCurrentCalls");
-    TimeDials(times.dial, thread, control, window.added, [&] { library.Call(dial, {{0, u"5551234"}}); });
-    TimeCalls(times.currentCalls, [&] {
-        if (library.Call(currentCalls, {}).text.value_or(u"").empty())
-            throw std::runtime_error("GetCurrentCalls gave no text");
+    CountingHops(times.dialHops, [&] {
+        TimeDials(times.dial, thread, control, window.added, [&] { library.Call(dial, {{0, u"5551234"}}); });
+    });
+    CountingHops(times.currentCallsHops, [&] {
+        TimeCalls(times.currentCalls, [&] {
+            if (library.Call(currentCalls, {}).text.value_or(u"").empty())
+                throw std::runtime_error("GetCurrentCalls gave no text");
+        });
     });
 }
 
@@ -200,6 +223,7 @@ int Measure()
     SetToolbarEventSink(&window);
     STimes raw, library;
     long residentBefore = 0, residentAfter = 0;
+    double roundTripUs = 0;
     {
         CExtensionThread thread;
         CFirefoxLibrary loaded;
@@ -213,6 +237,8 @@ int Measure()
                 throw std::runtime_error("qx-fake-sp did not start");
             if (const std::string refusal = control.Script(TenCalls()); !refusal.empty())
                 throw std::runtime_error("the fake refused the calls: " + refusal);
+            bench_bus::CBusCallCounter counter(bench_fake_sp::FakeServerBusName());
+            g_counter = &counter;
             MeasureRaw(raw, thread, control);
             residentBefore = bench_memory::ResidentKiB();
             Load(loaded);
@@ -226,19 +252,33 @@ int Measure()
                 MeasureRaw(raw, thread, control);
             }
             loaded.Unload();
+            roundTripUs =
+                bench_fake_sp::RoundTripsMs(control, kRoundTrips, keSPFAIESearch) * 1000 / kRoundTrips;
+            g_counter = nullptr;
         });
     }
     SetToolbarEventSink(nullptr);
 
-    const auto print = [](const char *what, const Times &floor, const Times &times) {
-        const double floorUs = MedianMicroseconds(floor), us = MedianMicroseconds(times);
-        std::printf("%-64s %9.1f us   %5.2f x floor (%.1f us)\n", what, us, us / floorUs, floorUs);
+    // The calls per operation of each side: the first raw round came before any of the library's.
+    const auto perCall = [](long hops, std::size_t calls) { return static_cast<double>(hops) / calls; };
+    const auto print = [&](const char *what, const Times &floor, const Times &times, long floorHops,
+                           long hops) {
+        const double rawHops = perCall(floorHops, floor.size() + kRounds + 1);
+        const double libraryHops = perCall(hops, times.size() + kRounds);
+        const double floorUs = MedianMicroseconds(floor) + std::max(libraryHops - rawHops, 0.0) * roundTripUs;
+        const double us = MedianMicroseconds(times);
+        std::printf(
+            "%-64s %9.1f us   %5.2f x floor (%.1f us; %.2f calls to and from the fake, the raw %.2f)\n", what,
+            us, us / floorUs, floorUs, libraryHops, rawHops);
     };
     std::printf("Medians of %d calls in %d rounds; the floors: the raw IQXSP calls (DialNumber until a raw\n"
-                "sink has had TelephonyAddCall; GetCurrentCalls as records), in rounds between them.\n",
-                kRounds * kRoundTrips, kRounds);
-    print("DialNumber export until the callback's -AddCall", raw.dial, library.dial);
-    print("GetCurrentCalls export of 10 calls as text", raw.currentCalls, library.currentCalls);
+                "sink has had TelephonyAddCall; GetCurrentCalls as records), in rounds between them, with a\n"
+                "plain round trip (%.1f us) for each call more that the library's path made.\n",
+                kRounds * kRoundTrips, kRounds, roundTripUs);
+    print("DialNumber export until the callback's -AddCall", raw.dial, library.dial, raw.dialHops,
+          library.dialHops);
+    print("GetCurrentCalls export of 10 calls as text", raw.currentCalls, library.currentCalls,
+          raw.currentCallsHops, library.currentCallsHops);
     std::printf("%-64s %9ld KiB  %5.2f x floor (%ld KiB before the load) +%ld KiB\n",
                 "resident size after the library's Initialize", residentAfter,
                 static_cast<double>(residentAfter) / static_cast<double>(residentBefore), residentBefore,

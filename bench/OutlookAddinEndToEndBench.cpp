@@ -5,12 +5,17 @@
 //     simulator has the dial, and until the call is an item of the lines drop-down. Floor, in the
 //     same run: a raw client's DialNumber through IQXSP until the simulator has the dial, and until
 //     its own sink has had TelephonyAddCall.
+//   Each floor gets a plain GetFeatureAvailability round trip more for each call to or from the
+//   server that the add-in's path made beyond the raw one (counted on the bus, BusCallCounter.h;
+//   the add-in, in this process too, follows the raw client's calls as well: the floor's own count
+//   holds what it does within the floor's time).
 //   - This process's resident size (the host with the add-in and both bars) logged in, beside its
 //     size before Outlook started.
 // Each time is the median of kRounds. No goal is set; the ratios are printed. Run it without
 // arguments.
 
 #include "bench/BenchRun.h"
+#include "bench/BusCallCounter.h"
 #include "bench/CountingEventSink.h"
 #include "bench/EndToEndBench.h"
 #include "bench/ProcessMemory.h"
@@ -23,6 +28,7 @@
 #include "platform/com/CoApi.h"
 #include "platform/com/ComBSTR.h"
 #include "platform/com/ConnectionPoint.h"
+#include "platform/com/LocalServer.h"
 
 #include <cstdio>
 #include <memory>
@@ -58,6 +64,8 @@ public:
             throw std::runtime_error("the login button did not take the click");
         Until([&] { return addin_host_test::See(*m_host, kPhoneTag).enabled; }, "the log-in");
         const long residentLoggedIn = bench_memory::ResidentKiB();
+        bench_bus::CBusCallCounter counter(LocalServerBusName(CLSID_QXSPProxy));
+        m_counter = &counter;
 
         std::vector<double> toDial, toItem, rawToDial, rawToEvent;
         for (int round = 0; round < kRounds; ++round) {
@@ -66,12 +74,32 @@ public:
             RawDial(rawToDial, rawToEvent);
             EndCall();
         }
-        std::printf("phone box to the simulator's dial: %.2f ms median\n", Median(toDial));
-        std::printf("  floor, raw DialNumber to the simulator's dial: %.2f ms median; ratio %.2f\n",
-                    Median(rawToDial), Median(toDial) / Median(rawToDial));
-        std::printf("phone box to the call's item in the lines drop-down: %.2f ms median\n", Median(toItem));
-        std::printf("  floor, raw DialNumber to TelephonyAddCall: %.2f ms median; ratio %.2f\n", Median(rawToEvent),
-                    Median(toItem) / Median(rawToEvent));
+        std::vector<double> untimed;
+        m_countingToDial = true;
+        for (int round = 0; round < 3; ++round) {
+            PhoneBoxDial(untimed, untimed);
+            EndCall();
+            RawDial(untimed, untimed);
+            EndCall();
+        }
+        const double roundTripMs = bench_e2e::PlainRoundTripMs(m_raw.Server());
+        m_counter = nullptr;
+        const auto print = [&](const char *what, const std::vector<double> &times,
+                               const bench_e2e::SHops &hops, const char *floorWhat,
+                               const std::vector<double> &raw, const bench_e2e::SHops &rawHops) {
+            const double floor = bench_e2e::FloorMs(Median(raw), hops, rawHops, roundTripMs);
+            std::printf("%s: %.2f ms median, %.1f calls to and from the server\n", what, Median(times),
+                        hops.PerOperation());
+            std::printf(
+                "  floor, %s (%.2f ms, %.1f calls) and %.1f round trips of %.2f ms: %.2f ms; ratio %.2f\n",
+                floorWhat, Median(raw), rawHops.PerOperation(),
+                std::max(hops.PerOperation() - rawHops.PerOperation(), 0.0), roundTripMs, floor,
+                Median(times) / floor);
+        };
+        print("phone box to the simulator's dial", toDial, m_toDialHops,
+              "raw DialNumber to the simulator's dial", rawToDial, m_rawToDialHops);
+        print("phone box to the call's item in the lines drop-down", toItem, m_toItemHops,
+              "raw DialNumber to TelephonyAddCall", rawToEvent, m_rawToEventHops);
         std::printf("host resident with the add-in's bars logged in: %ld KiB (%ld KiB before Outlook started; "
                     "%+ld KiB)\n",
                     residentLoggedIn, residentBefore, residentLoggedIn - residentBefore);
@@ -101,13 +129,19 @@ private:
     void PhoneBoxDial(std::vector<double> &toDial, std::vector<double> &toItem)
     {
         const std::size_t dials = Dials();
+        const long hops = m_counter->Calls();
         const auto start = Clock::now();
         if (!addin_host_test::Type(*m_host, kPhoneTag, kNumber))
             throw std::runtime_error("the phone box did not take the number");
         Until([&] { return Dials() > dials; }, "the simulator's dial");
         toDial.push_back(Ms(Clock::now() - start));
+        // The calls up to the dial are counted in a round of their own: a count here would be timed.
+        if (m_countingToDial)
+            m_toDialHops.Add(m_counter->Calls() - hops);
         Until([&] { return CallListed(); }, "the call in the lines drop-down");
         toItem.push_back(Ms(Clock::now() - start));
+        if (!m_countingToDial)
+            m_toItemHops.Add(m_counter->Calls() - hops);
     }
 
     void RawDial(std::vector<double> &toDial, std::vector<double> &toEvent)
@@ -115,12 +149,17 @@ private:
         const std::size_t dials = Dials();
         const int added = m_raw.CountOf(DISPID_TelephonyAddCall);
         CComBSTR number(kNumber);
+        const long hops = m_counter->Calls();
         const auto start = Clock::now();
         m_raw->DialNumber(number);
         Until([&] { return Dials() > dials; }, "the simulator's dial");
         toDial.push_back(Ms(Clock::now() - start));
+        if (m_countingToDial)
+            m_rawToDialHops.Add(m_counter->Calls() - hops);
         Until([&] { return m_raw.CountOf(DISPID_TelephonyAddCall) > added; }, "TelephonyAddCall");
         toEvent.push_back(Ms(Clock::now() - start));
+        if (!m_countingToDial)
+            m_rawToEventHops.Add(m_counter->Calls() - hops);
         Until([&] { return CallListed(); }, "the call in the lines drop-down");
     }
 
@@ -135,6 +174,9 @@ private:
     testing_telephony::TelephonyServer &m_telephony;
     std::unique_ptr<outlook_host::COutlookHost> m_host;
     bench_e2e::CRawClient m_raw;
+    bench_bus::CBusCallCounter *m_counter = nullptr;
+    bench_e2e::SHops m_toDialHops, m_toItemHops, m_rawToDialHops, m_rawToEventHops;
+    bool m_countingToDial = false; // rounds that count the calls up to the dial, untimed
 };
 
 } // namespace
@@ -144,15 +186,8 @@ int main()
     bench_run::CStateRoot root("qx-outlook-addin-bench");
     if (!root.Ready())
         return 1;
-    server_process_e2e::CServerInstallation installation(QX_SP_PROGRAM, QX_SP_CLIENT, QX_SOURCE_DIR,
-                                                         std::getenv("QX_STATE_ROOT"));
-    if (!installation.Failure().empty()) {
-        std::fprintf(stderr, "%s\n", installation.Failure().c_str());
+    const auto installation = bench_e2e::InstallServerProgram(QX_OUTLOOK_ADDIN_LIBRARY);
+    if (!installation)
         return 1;
-    }
-    if (testing_support::CallLibraryExport(QX_OUTLOOK_ADDIN_LIBRARY, "DllRegisterServer") != S_OK) {
-        std::fprintf(stderr, "cannot register %s\n", QX_OUTLOOK_ADDIN_LIBRARY);
-        return 1;
-    }
-    return bench_run::RunMeasure([&] { return CBench(installation.Telephony()).Run(); });
+    return bench_run::RunMeasure([&] { return CBench(installation->Telephony()).Run(); });
 }

@@ -2,13 +2,16 @@
 // qx-fake-sp running on a private session bus as the add-in's server: the add-in library,
 // registered by its own DllRegisterServer, is disconnected and connected again 20 times, each
 // connection timed from OnConnection until it returns with both bars built (and checked there).
-// Building is mostly cross-process calls to the server: the calls one connection makes are
-// counted, and as many plain GetFeatureAvailability round trips to the fake, timed in the same
-// run, are the floor the connection is given as a multiple of. Then the resident memory the host
+// Building is mostly cross-process calls to the server: the calls to and from the fake of one
+// connection are counted on the bus (BusCallCounter.h: the proxy's creation and advise, the
+// cookie, the features, the state, and the events the full update brings), and as many plain
+// GetFeatureAvailability round trips to the fake, timed in the same run, are the floor the
+// connection is given as a multiple of. Then the resident memory the host
 // gained from its start to the end of the connections, beside a host started without the add-in
 // (its floor). No goal is set for these. Run it without arguments.
 
 #include "bench/BenchRun.h"
+#include "bench/BusCallCounter.h"
 #include "bench/FakeServerBench.h"
 #include "bench/OutlookAddinBench.h"
 #include "bench/ProcessMemory.h"
@@ -58,7 +61,7 @@ bool BothBarsBuilt(COutlookHost &host)
 
 struct SConnections {
     double msPerConnection = 0;
-    long calls = 0;             // the calls to the server of one connection
+    long calls = 0;             // the calls to and from the fake of one connection
     double msPerRoundTrips = 0; // as many plain round trips
     long residentGrowth = 0;    // KiB, from the host's start
 };
@@ -70,21 +73,23 @@ SConnections Connect(testing_fake_sp::CFakeServerControl &control)
     COutlookHost host(COutlookHost::EMode::Running);
     if (!BothBarsBuilt(host))
         throw std::runtime_error("Outlook started without both bars");
+    bench_bus::CBusCallCounter counter(bench_fake_sp::FakeServerBusName());
     double ms = 0;
+    long calls = 0;
     for (int i = 0; i < kConnections; ++i) {
         if (host.DisconnectAddIn(kProgId) != S_OK)
             throw std::runtime_error("the add-in did not disconnect");
-        control.ClearCalls();
+        const long before = counter.Calls();
         const auto start = Clock::now();
         if (host.ConnectAddIn(kProgId) != S_OK)
             throw std::runtime_error("the add-in did not connect");
         ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (i == 0)
-            run.calls = static_cast<long>(control.Calls().size());
+        calls += counter.Calls() - before;
         if (!BothBarsBuilt(host))
             throw std::runtime_error("a connection without both bars");
     }
     run.msPerConnection = ms / kConnections;
+    run.calls = (calls + kConnections / 2) / kConnections;
     run.residentGrowth = bench_memory::ResidentKiB() - residentBefore;
     host.Quit();
 
@@ -119,7 +124,7 @@ int Measure()
                 run.msPerRoundTrips);
     std::printf("%-64s %9.2f ms   %6.2f x floor\n", "connection, from OnConnection to both bars built",
                 run.msPerConnection, run.msPerConnection / run.msPerRoundTrips);
-    std::printf("%-64s %9ld\n", "cross-process calls to the server per connection", run.calls);
+    std::printf("%-64s %9ld\n", "cross-process calls to and from the server per connection", run.calls);
     std::printf("%-64s %9ld KiB resident   (the floor)\n", "host's growth, started without the add-in",
                 floorGrowth);
     std::printf("%-64s %9ld KiB resident\n",

@@ -9,10 +9,13 @@
 // - the Dial Contact pop-up of the call-control bar: one contact with three numbers is selected
 //   in the Contacts folder 500 times (SelectionChange).
 // The floor is one SendMessageTimeoutA round trip from the main thread to the view thread, timed
-// in the same run; both figures are given as multiples of it. No goal is set for these. Run it
+// in the same run, and a plain GetFeatureAvailability round trip to the fake for each call to or
+// from it that an update or a selection made (counted on the bus, BusCallCounter.h; none is
+// expected); both figures are given as multiples of their floor. No goal is set for these. Run it
 // without arguments.
 
 #include "bench/BenchRun.h"
+#include "bench/BusCallCounter.h"
 #include "bench/FakeServerBench.h"
 #include "bench/OutlookAddinBench.h"
 #include "hosts/outlook/OutlookContactItem.h"
@@ -165,6 +168,7 @@ int Measure()
     bench_outlook::RegisterAddin(QX_OUTLOOK_ADDIN_LIBRARY);
 
     double updateMs = 0, selectionMs = 0, roundTripMs = 0;
+    double updateHops = 0, selectionHops = 0;
     {
         COutlookHost host(COutlookHost::EMode::Running);
         if (!host.SelectInPreview(1, kSelected))
@@ -172,21 +176,34 @@ int Measure()
         // The user is logged in once the menu dials the selection.
         if (!testing_support::Eventually([&] { return MenuDials(host); }))
             throw std::runtime_error("the context menu shows no \"&Dial\"");
+        bench_bus::CBusCallCounter counter(bench_fake_sp::FakeServerBusName());
         roundTripMs = RoundTripMs(host);
+        long hops = counter.Calls();
         updateMs = UpdateMs(host);
+        updateHops = static_cast<double>(counter.Calls() - hops) / kUpdates;
+        hops = counter.Calls();
         selectionMs = SelectionChangeMs(host);
+        selectionHops = static_cast<double>(counter.Calls() - hops) / kSelections;
         if (!MenuDials(host))
             throw std::runtime_error("the updates left more than one \"&Dial\"");
         host.Quit();
     }
     testing_support::CallLibraryExport(QX_OUTLOOK_ADDIN_LIBRARY, "DllUnregisterServer");
+    const double serverRoundTripMs =
+        bench_fake_sp::RoundTripsMs(control, kUpdates, keSPFAOLSearch) / kUpdates;
+    const double updateFloor = roundTripMs + updateHops * serverRoundTripMs;
+    const double selectionFloor = roundTripMs + selectionHops * serverRoundTripMs;
 
-    std::printf("%-64s %9.4f ms   (the floor)\n",
-                "SendMessageTimeoutA round trip to the preview pane's view thread", roundTripMs);
-    std::printf("%-64s %9.4f ms   %6.2f x floor\n", "OnUpdate with the preview pane showing a selected text",
-                updateMs, updateMs / roundTripMs);
-    std::printf("%-64s %9.4f ms   %6.2f x floor\n", "SelectionChange of one contact", selectionMs,
-                selectionMs / roundTripMs);
+    std::printf("%-64s %9.4f ms\n", "SendMessageTimeoutA round trip to the preview pane's view thread",
+                roundTripMs);
+    std::printf("%-64s %9.4f ms   %6.2f x floor (%.4f ms: the view round trip and %.2f calls to and from "
+                "the server)\n",
+                "OnUpdate with the preview pane showing a selected text", updateMs, updateMs / updateFloor,
+                updateFloor, updateHops);
+    std::printf("%-64s %9.4f ms   %6.2f x floor (%.4f ms: the view round trip and %.2f calls to and from "
+                "the server)\n",
+                "SelectionChange of one contact", selectionMs, selectionMs / selectionFloor, selectionFloor,
+                selectionHops);
     control.Release();
     return 0;
 }

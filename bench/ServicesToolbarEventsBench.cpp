@@ -4,11 +4,15 @@
 // (TelephonyUpdateCall of the one current call) to both toolbars. Each event runs the toolbar's
 // conference rule, which asks the server for the conference list. Printed: events per second, the
 // server round trips each event causes and GetConferenceCallsIDs per rules run; beside them, in
-// the same run, the plain delivery of the same number of events to a raw dispatch sink (the floor
-// of the client proxy bench), and the ratio of the time per event to it. No goal is set for these.
-// Run it without arguments.
+// the same run, the floor: the plain delivery of the same number of events to a raw dispatch sink,
+// and as many plain GetFeatureAvailability round trips as one window's path made calls to and
+// from the fake beyond it (counted on the bus, BusCallCounter.h: every call of its rules and what
+// the calls let go; the fake delivers to the two windows at once, each on its own thread, so one
+// window's calls are the path's length), and the ratio of the time per event to it. No goal is
+// set for these. Run it without arguments.
 
 #include "bench/BenchRun.h"
+#include "bench/BusCallCounter.h"
 #include "bench/CountingEventSink.h"
 #include "bench/FakeServerBench.h"
 #include "hosts/browser/BrowserHost.h"
@@ -90,6 +94,7 @@ int Measure()
 
     // The floor: the same number of events to a raw sink of this process (the fake fires once a
     // client has its display cookie).
+    bench_bus::CBusCallCounter counter(bench_fake_sp::FakeServerBusName());
     LONG cookie = 0;
     raw->GetHTMLDisplayCookie(&cookie);
     CComPtr<CCountingEventSink> sink(new CCountingEventSink(DISPID_TelephonyRemoveCall));
@@ -98,16 +103,20 @@ int Measure()
     AtlAdvise(raw, sink.p(), DIID__IQXSPEvents, &advise);
     // The sink lives on this thread: its events arrive while the thread pumps (before the browser
     // host replaces the clock that wakes the pump).
-    const double floor = TimeFired(control, "TelephonyRemoveCall c9", [&] {
+    const long rawHopsBefore = counter.Calls();
+    const double rawEvent = TimeFired(control, "TelephonyRemoveCall c9", [&] {
         return testing_support::PumpMessagesUntil([&] { return sink->count >= kEvents; }, 300000);
     });
+    const long rawHops = counter.Calls() - rawHopsBefore;
     AtlUnadvise(raw, DIID__IQXSPEvents, advise);
+    const double roundTrip = bench_fake_sp::RoundTripsMs(control, kEvents, keSPFAIESearch) * 1000 / kEvents;
 
     const testing_support::SProgramRun seed =
         testing_support::RunProgram({QX_REGISTRY_SEED, "register", QX_IE_S_LIBRARY});
     if (seed.exitCode != 0)
         throw std::runtime_error("registration failed: " + seed.output);
     double perEvent = 0;
+    long toolbarHops = 0;
     std::vector<std::string> calls;
     {
         browser_host::CBrowserHost host;
@@ -120,8 +129,10 @@ int Measure()
         control.ClearCalls();
         // Each delivery returns once both toolbars have handled the event.
         const LONG before = control.Fired();
+        const long hopsBefore = counter.Calls();
         perEvent = TimeFired(control, "TelephonyUpdateCall c1|2|Ann|555",
                              [&] { return control.Fired() - before >= kEvents; });
+        toolbarHops = counter.Calls() - hopsBefore;
         calls = control.Calls();
         for (const int window : windows)
             host.CloseWindow(window);
@@ -130,7 +141,12 @@ int Measure()
     const double roundTrips = static_cast<double>(calls.size()) / kEvents;
     const double conferenceQueries = static_cast<double>(CountOf(calls, "GetConferenceCallsIDs")) / rulesRuns;
 
-    std::printf("%-66s %9.1f us   (the floor)\n", "TelephonyRemoveCall to a raw sink", floor);
+    const double extraHops =
+        std::max(static_cast<double>(toolbarHops) / kWindows - static_cast<double>(rawHops), 0.0) / kEvents;
+    const double floor = rawEvent + extraHops * roundTrip;
+    std::printf("%-66s %9.1f us\n", "TelephonyRemoveCall to a raw sink", rawEvent);
+    std::printf("%-66s %9.1f us   (the floor: the raw event and %.2f round trips of %.1f us)\n",
+                "  with one window's further calls to and from the server", floor, extraHops, roundTrip);
     std::printf("%-66s %9.1f us   %6.2f x floor\n", "TelephonyUpdateCall to the services toolbars of two windows",
                 perEvent, perEvent / floor);
     std::printf("%-66s %9.0f\n", "events per second to the two toolbars", 1e6 / perEvent);

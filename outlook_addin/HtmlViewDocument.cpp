@@ -9,11 +9,15 @@ namespace {
 
 constexpr UINT kAnswerMilliseconds = 1000;
 
-using ObjectFromLresultFunction = HRESULT (*)(LRESULT result, REFIID riid, WPARAM wParam, void **object);
-
 } // namespace
 
-COleAccLibrary::COleAccLibrary() : m_module(LoadLibraryA("OLEACC.DLL")) {}
+COleAccLibrary::COleAccLibrary()
+    : m_module(LoadLibraryA("OLEACC.DLL")),
+      m_fromLresult(m_module ? GetProcAddressAs<ObjectFromLresultFunction>(m_module, "ObjectFromLresult")
+                             : nullptr),
+      m_getObject(RegisterWindowMessage("WM_HTML_GETOBJECT"))
+{
+}
 
 COleAccLibrary::~COleAccLibrary()
 {
@@ -24,15 +28,13 @@ COleAccLibrary::~COleAccLibrary()
 CComPtr<IHTMLDocument2> COleAccLibrary::ViewDocument(HWND view) const
 {
     CComPtr<IHTMLDocument2> document;
-    const auto fromLresult = GetProcAddressAs<ObjectFromLresultFunction>(m_module, "ObjectFromLresult");
-    if (!fromLresult)
+    if (!m_fromLresult)
         return document;
-    const UINT getObject = RegisterWindowMessage("WM_HTML_GETOBJECT");
     DWORD_PTR answer = 0;
     // A hung or busy view must not freeze Outlook's window: the add-in gives up on it.
-    if (!SendMessageTimeoutA(view, getObject, 0, 0, SMTO_ABORTIFHUNG, kAnswerMilliseconds, &answer))
+    if (!SendMessageTimeoutA(view, m_getObject, 0, 0, SMTO_ABORTIFHUNG, kAnswerMilliseconds, &answer))
         return document;
-    fromLresult(static_cast<LRESULT>(answer), IHTMLDocument2::Iid, 0, reinterpret_cast<void **>(&document));
+    m_fromLresult(static_cast<LRESULT>(answer), IHTMLDocument2::Iid, 0, reinterpret_cast<void **>(&document));
     return document;
 }
 

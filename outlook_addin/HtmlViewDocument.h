@@ -6,7 +6,8 @@
 #include "platform/browser/WebBrowser.h"
 #include "platform/ui/Messages.h"
 
-// "OLEACC.DLL" loaded for as long as the object lives.
+// "OLEACC.DLL" loaded for as long as the object lives, its ObjectFromLresult and the registered
+// message looked up once.
 class COleAccLibrary {
 public:
     COleAccLibrary();
@@ -14,13 +15,18 @@ public:
     COleAccLibrary(const COleAccLibrary &) = delete;
     COleAccLibrary &operator=(const COleAccLibrary &) = delete;
 
-    bool Loaded() const { return m_module != nullptr; }
+    // False also when the library lacks ObjectFromLresult.
+    bool Loaded() const { return m_fromLresult != nullptr; }
     // The document of the view window; null when the window gives none, also when its thread
     // hangs or does not answer within 1000 ms.
     CComPtr<IHTMLDocument2> ViewDocument(HWND view) const;
 
 private:
+    using ObjectFromLresultFunction = HRESULT (*)(LRESULT result, REFIID riid, WPARAM wParam, void **object);
+
     HMODULE m_module;
+    ObjectFromLresultFunction m_fromLresult = nullptr;
+    UINT m_getObject = 0;
 };
 
 // True while the document is being edited (its designMode is "On"), and when that cannot be read.

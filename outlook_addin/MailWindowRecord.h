@@ -22,6 +22,8 @@ struct CkiRoOLAddin::SMailInspector {
     CkiRoOLAddin &owner;
     CComPtr<CommandBars> commandBars;
     CComPtr<_Inspector> inspector;
+    // The "Context Menu" bar of its bars, found at the first update that needs it.
+    CComPtr<CommandBar> contextMenu;
     // Declared last, so taken off first: its bars' OnUpdate and its inspector's Close.
     CAddinSinks sinks;
 };

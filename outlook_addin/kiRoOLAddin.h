@@ -15,6 +15,7 @@
 #include "outlook_addin/AddinSinks.h"
 #include "outlook_addin/ButtonFaces.h"
 #include "outlook_addin/Call.h"
+#include "outlook_addin/HtmlViewDocument.h"
 #include "outlook_addin/IkiRoOLAddin.h"
 #include "outlook_addin/ItemWindowFocus.h"
 #include "outlook_addin/QXTBProxy2.h"
@@ -405,18 +406,29 @@ private:
     struct SDialItemKind;
     bool ShowsHtmlToRead(_Inspector *inspector, IDispatch *item);
     void DropMailInspector(SMailInspector &record);
-    void UpdateDialItem(const SDialItemKind &kind, CommandBars *bars);
+    CComPtr<CommandBar> InspectorContextMenu(_Inspector *inspector);
+    void UpdateDialItem(const SDialItemKind &kind, CommandBar *menu);
     void MoveDialItemSink(const SDialItemKind &kind, CComPtr<_CommandBarButton> item);
     HRESULT OnDialButtonInspectorClick(IDispatch *control, VARIANT_BOOL *cancelDefault);
     HRESULT OnDialButtonPreviewPaneClick(IDispatch *control, VARIANT_BOOL *cancelDefault);
     HRESULT DialSelection(const SDialItemKind &kind, IDispatch *control);
     void GetSelectedTextFromPreviewPane(std::string &text, bool previewPane);
     HWND SelectionWindow(bool previewPane, int &endLabel);
+    const COleAccLibrary *AccessibilityLibrary();
+    // What EnumPreviewPaneChildProc is handed: the library to ask the views with, and the view
+    // found with a selection.
+    struct SViewSearch {
+        const COleAccLibrary *oleacc;
+        HWND view;
+    };
     static BOOL EnumPreviewPaneChildProc(HWND child, LPARAM found);
     static void GetSelText(IHTMLDocument2 *document, std::string &text);
     static void GetFramesSelText(IHTMLDocument2 *document, std::string &text);
 
     std::vector<std::unique_ptr<SMailInspector>> m_mailInspectors;
+    // The explorer's "Context Menu" bar, found on m_spCmdBars at the first update that needs it.
+    CComPtr<CommandBar> m_spExplorerContextMenu;
+    std::unique_ptr<COleAccLibrary> m_oleacc;
     std::string m_strInspectorSelection;
     std::string m_strPreviewSelection;
     CComPtr<_CommandBarButton> m_spDialInspectorItem, m_spDialPreviewItem;

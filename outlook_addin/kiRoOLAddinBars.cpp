@@ -171,6 +171,7 @@ bool CkiRoOLAddin::AddToolbarButtons()
 
     // Without the explorer's bars nothing is built (and nothing is called through a missing
     // explorer).
+    m_spExplorerContextMenu.Release(); // found again on these bars
     try {
         if (explorer)
             if (CComPtr<IDispatch> bars = explorer->GetCommandBars())

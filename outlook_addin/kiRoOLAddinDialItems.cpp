@@ -191,26 +191,44 @@ HRESULT CkiRoOLAddin::OnUpdateCommandBars()
         if (m_eSessionState != SP_LOGGED_IN)
             return std::string(kUpdateCommandBars) + "2";
         CComPtr<IDispatch> inspector;
-        if (m_spApplication && SUCCEEDED(m_spApplication->ActiveInspector(&inspector)))
-            if (const CComPtr<CommandBars> bars = CommandBarsOf(Query<_Inspector>(inspector)))
-                UpdateDialItem(SDialItemKind::Inspector(), bars);
+        if (m_spApplication && SUCCEEDED(m_spApplication->ActiveInspector(&inspector)) && inspector)
+            if (const CComPtr<CommandBar> menu = InspectorContextMenu(Query<_Inspector>(inspector)))
+                UpdateDialItem(SDialItemKind::Inspector(), menu);
         CComPtr<IDispatch> explorer;
         if (m_spApplication && SUCCEEDED(m_spApplication->ActiveExplorer(&explorer)))
             if (const CComPtr<_Explorer> shown = Query<_Explorer>(explorer);
-                shown && shown->IsPaneVisible(olPreview))
-                UpdateDialItem(SDialItemKind::PreviewPane(), m_spCmdBars);
+                shown && shown->IsPaneVisible(olPreview) && m_spCmdBars) {
+                if (!m_spExplorerContextMenu)
+                    m_spExplorerContextMenu =
+                        FindToolbar(m_spCmdBars, _bstr_t(kContextMenu), kUpdateCommandBars);
+                if (m_spExplorerContextMenu)
+                    UpdateDialItem(SDialItemKind::PreviewPane(), m_spExplorerContextMenu);
+            }
         return std::string();
     });
 }
 
-// The "Context Menu" bar of `bars` gets the "&Dial" item of the kind when text is selected there,
-// unless it has one already. Raises _com_error.
-void CkiRoOLAddin::UpdateDialItem(const SDialItemKind &kind, CommandBars *bars)
+// The "Context Menu" bar of the inspector's bars: a read mail inspector's record finds it once and
+// keeps it; any other inspector's is looked for each time. Raises _com_error.
+CComPtr<CommandBar> CkiRoOLAddin::InspectorContextMenu(_Inspector *inspector)
 {
-    const CComPtr<CommandBar> menu =
-        bars ? FindToolbar(bars, _bstr_t(kContextMenu), kUpdateCommandBars) : nullptr;
-    if (!menu)
-        return;
+    const auto served =
+        std::find_if(m_mailInspectors.begin(), m_mailInspectors.end(),
+                     [&](const auto &record) { return SameObject(record->inspector, inspector); });
+    if (served == m_mailInspectors.end()) {
+        const CComPtr<CommandBars> bars = CommandBarsOf(inspector);
+        return bars ? FindToolbar(bars, _bstr_t(kContextMenu), kUpdateCommandBars) : nullptr;
+    }
+    SMailInspector &record = **served;
+    if (!record.contextMenu)
+        record.contextMenu = FindToolbar(record.commandBars, _bstr_t(kContextMenu), kUpdateCommandBars);
+    return record.contextMenu;
+}
+
+// The "Context Menu" bar `menu` gets the "&Dial" item of the kind when text is selected there,
+// unless it has one already. Raises _com_error.
+void CkiRoOLAddin::UpdateDialItem(const SDialItemKind &kind, CommandBar *menu)
+{
     std::string &selection = this->*kind.selection;
     selection.clear();
     GetSelectedTextFromPreviewPane(selection, kind.previewPane);

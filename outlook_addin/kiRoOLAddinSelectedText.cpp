@@ -94,15 +94,15 @@ void CkiRoOLAddin::GetSelectedTextFromPreviewPane(std::string &text, bool previe
             TraceEnd(kSelectionName + std::to_string(endLabel));
         return;
     }
-    const COleAccLibrary oleacc;
-    if (!oleacc.Loaded()) {
+    const COleAccLibrary *oleacc = AccessibilityLibrary();
+    if (!oleacc) {
         TraceEnd(std::string(kSelectionName) + "3");
         return;
     }
-    HWND view = nullptr;
-    EnumChildWindows(window, &CkiRoOLAddin::EnumPreviewPaneChildProc, reinterpret_cast<LPARAM>(&view));
-    if (view)
-        if (const CComPtr<IHTMLDocument2> document = oleacc.ViewDocument(view);
+    SViewSearch search{oleacc, nullptr};
+    EnumChildWindows(window, &CkiRoOLAddin::EnumPreviewPaneChildProc, reinterpret_cast<LPARAM>(&search));
+    if (search.view)
+        if (const CComPtr<IHTMLDocument2> document = oleacc->ViewDocument(search.view);
             document && !IsBeingEdited(document))
             GetSelText(document, text);
     TraceEnd(std::string(kSelectionName) + "4");
@@ -136,19 +136,28 @@ HWND CkiRoOLAddin::SelectionWindow(bool previewPane, int &endLabel)
     return window;
 }
 
+// The accessibility library, loaded at the first need and kept while the add-in lives; null
+// (and tried again at the next need) when it cannot be loaded.
+const COleAccLibrary *CkiRoOLAddin::AccessibilityLibrary()
+{
+    if (!m_oleacc || !m_oleacc->Loaded())
+        m_oleacc = std::make_unique<COleAccLibrary>();
+    return m_oleacc->Loaded() ? m_oleacc.get() : nullptr;
+}
+
 BOOL CkiRoOLAddin::EnumPreviewPaneChildProc(HWND child, LPARAM found)
 {
     char className[100] = {};
     GetClassNameA(child, className, sizeof className);
     if (std::strcmp(className, kHtmlViewClass) != 0)
         return TRUE;
-    const COleAccLibrary oleacc;
+    auto &search = *reinterpret_cast<SViewSearch *>(found);
     std::string scratch;
-    if (const CComPtr<IHTMLDocument2> document = oleacc.Loaded() ? oleacc.ViewDocument(child) : nullptr)
+    if (const CComPtr<IHTMLDocument2> document = search.oleacc->ViewDocument(child))
         GetSelText(document, scratch);
     if (scratch.empty())
         return TRUE;
-    *reinterpret_cast<HWND *>(found) = child;
+    search.view = child;
     return FALSE;
 }
 

@@ -45,7 +45,7 @@ HRESULT Enter(const browser_host::CThreadCheck &check, const std::string &member
         return RPC_E_WRONG_THREAD;
     const std::string call = member + (arguments.empty() ? "" : " " + arguments);
     Record(call);
-    return SwitchOn("fail " + member) || SwitchOn("fail " + call) ? E_FAIL : S_OK;
+    return Files().HasAny({"fail " + member, "fail " + call}) ? E_FAIL : S_OK;
 }
 
 std::optional<std::size_t> PositionOf(const VARIANT &index, std::size_t count)

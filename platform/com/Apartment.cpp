@@ -187,6 +187,7 @@ HRESULT CApartment::Run(const std::function<HRESULT()> &call)
     if (IsMultithreaded() || IsCurrent())
         return call();
     auto completion = CCompletion::ForCaller();
+    completion->m_inProcess = true;
     const bool posted = Post({[completion, &call] { completion->Complete(call()); },
                               [completion] { completion->Complete(RPC_E_DISCONNECTED); }});
     if (!posted)
@@ -235,7 +236,11 @@ void CApartment::DispatchAndServe(void (*dispatch)())
 
 bool CApartment::WaitFor(CCompletion &completion, CCompletion::Clock::time_point deadline)
 {
-    const auto hook = m_wakeFd >= 0 ? g_waitHook.load() : nullptr;
+    // A call into another apartment of this process ends without the bus: its caller waits for
+    // its own wake-up alone, so that input another thread waits for (the reply to the call that
+    // apartment may make meanwhile) wakes only that thread. What comes for this apartment is
+    // queued here by whoever reads it.
+    const auto hook = m_wakeFd >= 0 && !completion.m_inProcess ? g_waitHook.load() : nullptr;
     while (!completion.IsComplete()) {
         SWork work;
         {

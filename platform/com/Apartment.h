@@ -45,6 +45,9 @@ private:
     std::atomic<bool> m_complete{false};
     HRESULT m_result = S_OK;
     std::shared_ptr<CApartment> m_waiter;
+    // Completed by another thread of this process (a call into another apartment): the waiter
+    // does not read the bus for it (see CApartment::WaitFor).
+    bool m_inProcess = false;
 };
 
 class CApartment : public std::enable_shared_from_this<CApartment> {

@@ -25,7 +25,15 @@ std::int64_t CBusReaders::Now()
     return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
-void CBusReaders::Enter() { ++m_readers; }
+void CBusReaders::Enter()
+{
+    // The first reader back stops a running timer: while it polls, nobody needs waking at its end.
+    if (m_readers++ > 0 || m_graceEnd.load() == 0)
+        return;
+    std::lock_guard lock(m_armLock);
+    if (m_graceEnd.load() != 0)
+        ArmGrace(0);
+}
 
 void CBusReaders::Leave()
 {
@@ -46,7 +54,7 @@ void CBusReaders::Leave()
 void CBusReaders::ArmGrace(std::int64_t end)
 {
     m_graceEnd = end;
-    itimerspec grace{};
+    itimerspec grace{}; // all zero stops the timer, and takes back an end not yet read
     grace.it_value.tv_sec = end / 1'000'000'000;
     grace.it_value.tv_nsec = end % 1'000'000'000;
     ::timerfd_settime(m_graceFd, TFD_TIMER_ABSTIME, &grace, nullptr);

@@ -11,7 +11,9 @@
 //    single-threaded apartment): such a caller wakes the bus thread when it has stopped reading.
 // A leaving pushes the grace timer's end to a period from then only when less than half a period
 // of it was left: while readers come and go (calls in a row) the timer does not run out and the
-// bus thread sleeps, and the leavings cost one system call per half period at most.
+// bus thread sleeps. A thread that polls again while the timer runs stops it: the input is read
+// again, and an idle message loop that its own timer wakes now and then (a tick, then back to its
+// poll) leaves no timer behind to wake the bus thread.
 
 #include <atomic>
 #include <chrono>
@@ -47,7 +49,7 @@ public:
 private:
     // Nanoseconds on the monotonic clock (the grace timer's).
     static std::int64_t Now();
-    // The timer runs out at `end` from now on. The caller holds m_armLock.
+    // The timer runs out at `end` from now on (0: it is stopped). The caller holds m_armLock.
     void ArmGrace(std::int64_t end);
 
     std::atomic<int> m_readers{0};

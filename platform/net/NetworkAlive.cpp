@@ -1,5 +1,7 @@
 #include "platform/net/NetworkAlive.h"
 
+#include "platform/net/InterfaceWatch.h"
+
 #include <mutex>
 
 #include <ifaddrs.h>
@@ -21,6 +23,14 @@ bool AnyInterfaceOfThisComputerAlive()
     const bool alive = IsAnyInterfaceAlive(interfaces);
     ::freeifaddrs(interfaces);
     return alive;
+}
+
+// One per process, never destroyed: a check may run while the process exits.
+CInterfaceWatch &InterfacesOfThisComputer()
+{
+    static auto *watch =
+        new CInterfaceWatch(CInterfaceWatch::OpenRoutingChanges(), &AnyInterfaceOfThisComputerAlive);
+    return *watch;
 }
 
 } // namespace
@@ -54,7 +64,7 @@ BOOL IsNetworkAlive(DWORD *flags)
         std::lock_guard lock(platform::g_probeLock);
         probe = platform::g_probe;
     }
-    const bool alive = probe ? probe() : platform::AnyInterfaceOfThisComputerAlive();
+    const bool alive = probe ? probe() : platform::InterfacesOfThisComputer().Alive();
     SetLastError(ERROR_SUCCESS);
     if (alive && flags)
         *flags = NETWORK_ALIVE_LAN;

@@ -1,7 +1,8 @@
 #pragma once
 // Whether this computer is on a network, shaped like the System Event Notification check
 // IsNetworkAlive. A network counts as alive when an interface is up and running, is not the
-// loopback interface and has an IPv4 or IPv6 address; it is reported as a LAN.
+// loopback interface and has an IPv4 or IPv6 address; it is reported as a LAN. The interfaces
+// are listed again only after the kernel told of a change (InterfaceWatch.h).
 // Tests replace the check with a probe of their own.
 
 #include "platform/win/Types.h"

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -43,7 +44,10 @@ private:
     std::atomic<int> m_refs{1};
 };
 
-struct Waiter {
+// A waiting thread. It is shared with the threads that wake it: they notify it after letting go
+// of g_lock (a thread notified under the lock would wake only to wait for the lock), by which time
+// its wait may have ended.
+struct Waiter : std::enable_shared_from_this<Waiter> {
     std::vector<WaitableObject *> objects;
     bool waitAll = false;
     bool done = false;
@@ -51,6 +55,31 @@ struct Waiter {
     bool pumpRequested = false;
     std::condition_variable wake;
 };
+
+// The waiters this thread has woken under g_lock, to be notified once it has let go of the lock.
+thread_local std::vector<std::shared_ptr<Waiter>> t_toNotify;
+
+// Holds g_lock, and notifies the waiters woken meanwhile once it has let go.
+class CWaitLock {
+public:
+    CWaitLock() : m_lock(g_lock) {}
+    ~CWaitLock()
+    {
+        m_lock.unlock();
+        std::vector<std::shared_ptr<Waiter>> woken;
+        woken.swap(t_toNotify);
+        for (const auto &waiter : woken)
+            waiter->wake.notify_one();
+    }
+    CWaitLock(const CWaitLock &) = delete;
+    CWaitLock &operator=(const CWaitLock &) = delete;
+
+private:
+    std::unique_lock<std::mutex> m_lock;
+};
+
+// Wakes `waiter` once the calling thread lets go of g_lock (it holds a CWaitLock).
+void Notify(Waiter &waiter) { t_toNotify.push_back(waiter.shared_from_this()); }
 
 std::unordered_map<DWORD, Waiter *> g_waitingThreads; // guarded by g_lock
 thread_local WaitPumpHook t_pumpHook = nullptr;
@@ -65,8 +94,10 @@ void RunThreadExitCallbacks()
     }
 }
 
-// Satisfies `waiter` if it can be, treating `pulsed` as signalled. Caller holds g_lock.
-bool TrySatisfy(Waiter &waiter, const WaitableObject *pulsed = nullptr)
+// Satisfies `waiter` if it can be, treating `pulsed` as signalled, and wakes it unless it is the
+// caller itself. Caller holds g_lock (through a CWaitLock when another thread's waiter may be
+// satisfied).
+bool TrySatisfy(Waiter &waiter, const WaitableObject *pulsed = nullptr, bool self = false)
 {
     auto signaled = [&](const WaitableObject *object) { return object == pulsed || object->IsSignaled(); };
     if (waiter.waitAll) {
@@ -83,7 +114,8 @@ bool TrySatisfy(Waiter &waiter, const WaitableObject *pulsed = nullptr)
         waiter.result = WAIT_OBJECT_0 + DWORD(it - waiter.objects.begin());
     }
     waiter.done = true;
-    waiter.wake.notify_one();
+    if (!self)
+        Notify(waiter);
     return true;
 }
 
@@ -212,7 +244,7 @@ namespace {
 // not an event.
 template <class Change> BOOL ChangeEvent(HANDLE handle, Change change)
 {
-    std::lock_guard lock(g_lock);
+    CWaitLock lock;
     auto *event = As<Event>(handle);
     if (!event)
         return FALSE;
@@ -259,7 +291,7 @@ HANDLE StartThreadWithExitCode(std::function<DWORD()> body, DWORD *threadId)
             const DWORD exitCode = body();
             RunThreadExitCallbacks();
             {
-                std::lock_guard waitLock(g_lock);
+                CWaitLock waitLock;
                 thread->Finish(exitCode);
             }
             thread->Release();
@@ -305,7 +337,8 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL waitAll, D
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
     }
-    Waiter waiter;
+    const auto shared = std::make_shared<Waiter>();
+    Waiter &waiter = *shared;
     waiter.waitAll = waitAll != FALSE;
     for (DWORD i = 0; i < count; ++i) {
         auto *object = As<WaitableObject>(handles[i]);
@@ -331,7 +364,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL waitAll, D
     while (!waiter.done) {
         if (ServePumpRequest(waiter, lock, pump))
             continue;
-        if (TrySatisfy(waiter) || milliseconds == 0 || timedOut)
+        if (TrySatisfy(waiter, nullptr, true) || milliseconds == 0 || timedOut)
             break;
         if (milliseconds == INFINITE)
             waiter.wake.wait(lock);
@@ -387,12 +420,12 @@ void SetThreadWaitPumpHook(WaitPumpHook hook) { t_pumpHook = hook; }
 
 void WakeWaitingThread(DWORD threadId)
 {
-    std::lock_guard lock(g_lock);
+    CWaitLock lock;
     auto it = g_waitingThreads.find(threadId);
     if (it == g_waitingThreads.end())
         return;
     it->second->pumpRequested = true;
-    it->second->wake.notify_one();
+    Notify(*it->second);
 }
 
 bool ThreadHasWaitPump() { return t_pumpHook != nullptr; }

@@ -395,8 +395,12 @@ bool CThreadMessageQueue::Get(MSG &out, HWND filter, UINT first, UINT last)
         {
             std::lock_guard lock(m_lock);
             wait = MillisecondsToNextTimer(filter, first, last);
+            // A timer armed from now on that comes sooner wakes this wait (SetTimer).
+            m_waitEnd = wait == INFINITE ? kNoWaitEnd : GetTimerClock().Now() + wait;
         }
         WaitOnDescriptors(wait, true);
+        std::lock_guard lock(m_lock);
+        m_waitEnd = kNotWaiting;
     }
     return out.message != WM_QUIT;
 }
@@ -442,6 +446,7 @@ UINT_PTR CThreadMessageQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIME
 {
     constexpr UINT kMinimumElapse = 10; // a shorter interval would keep the loop from sleeping
     elapse = std::max(elapse, kMinimumElapse);
+    bool wake = false;
     {
         std::lock_guard lock(m_lock);
         if (m_closed)
@@ -456,8 +461,13 @@ UINT_PTR CThreadMessageQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIME
         it->elapse = elapse;
         it->proc = proc;
         it->due = GetTimerClock().Now() + elapse;
+        // The owner itself computes its next wait after this; a manual clock wakes the loops when
+        // it moves.
+        wake = GetCurrentThreadId() != m_threadId && GetTimerClock().Runs() && m_waitEnd != kNotWaiting &&
+               it->due < m_waitEnd;
     }
-    Wake();
+    if (wake)
+        Wake();
     return hwnd ? (id ? id : 1) : id;
 }
 

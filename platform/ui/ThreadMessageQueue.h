@@ -77,7 +77,10 @@ public:
     // Blocks until any input arrives or `milliseconds` pass (INFINITE: no limit).
     void WaitForInput(DWORD milliseconds);
 
-    // Timers of this thread's windows; any thread may arm or kill them.
+    // Timers of this thread's windows; any thread may arm or kill them. Arming wakes the owner
+    // only when it waits in Get for longer than the timer's new due time: a loop computes its wait
+    // afresh each time it is about to block, so re-arming a timer, or arming one that comes after
+    // what the loop waits for, wakes nobody.
     UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
     bool KillTimer(HWND hwnd, UINT_PTR id);
     // True when `proc` is the procedure of the live timer (hwnd, id).
@@ -134,6 +137,11 @@ private:
     int m_quitCode = 0;
     bool m_closed = false;
     std::vector<STimer> m_timers;
+    // While the owner waits in Get: when that wait ends on the timer clock (kNoWaitEnd: it waits
+    // for input alone); kNotWaiting otherwise.
+    static constexpr ULONGLONG kNotWaiting = 0;
+    static constexpr ULONGLONG kNoWaitEnd = ~0ull;
+    ULONGLONG m_waitEnd = kNotWaiting;
     std::vector<HWND> m_paint; // windows that asked for painting, in order
     UINT_PTR m_nextThreadTimerId = 1;
     CSocketWatchList m_sockets;

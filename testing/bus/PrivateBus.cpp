@@ -3,6 +3,8 @@
 #include "platform/com/LocalServer.h"
 #include "testing/support/Deadline.h"
 
+#include <sdbus-c++/sdbus-c++.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -60,6 +62,22 @@ bool StartPrivateSessionBus()
     const DWORD startBound = testing_support::ScaledMs(3 * kServerStartTimeoutMs);
     setenv(kServerStartTimeoutVariable, std::to_string(startBound).c_str(), 1);
     return true;
+}
+
+pid_t NameOwnerProcessId(const std::string &name)
+{
+    try {
+        auto connection = sdbus::createSessionBusConnection();
+        auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+        std::uint32_t pid = 0;
+        bus->callMethod("GetConnectionUnixProcessID")
+            .onInterface("org.freedesktop.DBus")
+            .withArguments(name)
+            .storeResultsTo(pid);
+        return static_cast<pid_t>(pid);
+    } catch (const sdbus::Error &) {
+        return 0; // no owner
+    }
 }
 
 } // namespace testing_bus

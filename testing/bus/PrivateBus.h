@@ -5,9 +5,16 @@
 // which also ends the local servers started on it. COM's start bound for local servers is raised
 // for them all, scaled like every test bound (testing/support/Deadline.h).
 
+#include <string>
+
+#include <sys/types.h>
+
 namespace testing_bus {
 
 // False when no bus daemon could be started.
 bool StartPrivateSessionBus();
+
+// The process that owns `name` on the session bus now; 0 when nobody does.
+pid_t NameOwnerProcessId(const std::string &name);
 
 } // namespace testing_bus

@@ -455,8 +455,17 @@ TEST_F(ApplicationControllerOperationsTest, APassingToggleSwitchesTheServiceAndS
         bool after = before;
         ChangeServices([&](CServiceConfig &config) { after = c.active(config); });
         EXPECT_NE(after, before);
-        ASSERT_TRUE(Eventually([&] { return m_server->Received().size() > sent; }));
-        const std::string change = m_server->Received()[sent];
+        // The first change sent after the toggle is the toggle's (a read of the log-in may still
+        // come in between).
+        const auto firstChange = [&] {
+            const std::vector<std::string> received = m_server->Received();
+            const auto change = std::find_if(
+                received.begin() + static_cast<std::ptrdiff_t>(sent), received.end(),
+                [](const std::string &d) { return d.find("ModifyRequest") != std::string::npos; });
+            return change == received.end() ? std::string() : *change;
+        };
+        ASSERT_TRUE(Eventually([&] { return !firstChange().empty(); }));
+        const std::string change = firstChange();
         EXPECT_NE(change.find(c.request), std::string::npos) << change;
         EXPECT_EQ(ModifiedMask(), 0u) << "the bit goes out with the change";
     }

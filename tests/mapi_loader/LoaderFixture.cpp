@@ -9,8 +9,6 @@
 #include "testing/support/MessagePump.h"
 #include "testing/support/RunProgram.h"
 
-#include <sdbus-c++/sdbus-c++.h>
-
 #include <cstdlib>
 #include <signal.h>
 #include <sstream>
@@ -208,18 +206,7 @@ std::vector<std::string> LoaderTest::Steps() const
 
 pid_t LoaderTest::ServerPid()
 {
-    try {
-        auto connection = sdbus::createSessionBusConnection();
-        auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
-        std::uint32_t pid = 0;
-        bus->callMethod("GetConnectionUnixProcessID")
-            .onInterface("org.freedesktop.DBus")
-            .withArguments(LocalServerBusName(CLSID_QXMapiContactLoader))
-            .storeResultsTo(pid);
-        return static_cast<pid_t>(pid);
-    } catch (const sdbus::Error &) {
-        return 0; // no owner
-    }
+    return testing_bus::NameOwnerProcessId(LocalServerBusName(CLSID_QXMapiContactLoader));
 }
 
 int LoaderTest::WaitForExit(pid_t pid)

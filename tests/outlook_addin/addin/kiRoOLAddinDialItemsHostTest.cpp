@@ -12,6 +12,8 @@
 #include "platform/office/CommandBars.h"
 #include "platform/win/LibraryFaults.h"
 
+#include <algorithm>
+
 namespace addin_host_test::dial_items {
 namespace {
 
@@ -253,6 +255,46 @@ TEST_F(kiRoOLAddinDialItemsHostTest, NoAccessibilityLibraryOrAFrozenViewGivesNoI
 
     EXPECT_EQ(DialItems(host.OpenContextMenu(false, 1)), 1) << "thawed";
     EXPECT_TRUE(Has(RecordsFrom(before), kViewAnswers));
+}
+
+// Each window's "Context Menu" bar is looked for among its bars once: later updates, of the
+// explorer's bars or a read mail's, ask no bar for its name.
+TEST_F(kiRoOLAddinDialItemsHostTest, EachWindowsMenuIsFoundOnceAndKept)
+{
+    COutlookHost &host = Start(kOutlook14);
+    ASSERT_TRUE(host.SelectInPreview(1, "555 1234"));
+    const SMailWindow mail = OpenMail(host, EMailForm::HtmlRead);
+    ASSERT_TRUE(host.SelectInInspector(mail.number, "555 4321"));
+    ASSERT_TRUE(host.Foreground(true, mail.number));
+    EXPECT_EQ(DialItems(host.OpenContextMenu(true, mail.number)), 1);
+    EXPECT_EQ(DialItems(host.OpenContextMenu(false, 1)), 1);
+    const std::size_t before = Records().size();
+    for (int opened = 0; opened < 3; ++opened) {
+        EXPECT_EQ(DialItems(host.OpenContextMenu(true, mail.number)), 1) << opened;
+        EXPECT_EQ(DialItems(host.OpenContextMenu(false, 1)), 1) << opened;
+    }
+    const std::vector<std::string> updates = RecordsFrom(before);
+    EXPECT_EQ(std::count_if(updates.begin(), updates.end(),
+                            [](const std::string &record) { return record.rfind("Name ", 0) == 0; }),
+              0);
+    m_control.ClearCalls();
+    ASSERT_TRUE(host.ClickControl(true, mail.number, kMenu, kDial));
+    ASSERT_TRUE(host.ClickControl(false, 1, kMenu, kDial));
+    EXPECT_EQ(Dialled(), (std::vector<std::string>{"DialNumber 555 4321", "DialNumber 555 1234"}));
+}
+
+// The accessibility library is loaded at the first need and kept: once it has served, a load that
+// would fail changes nothing.
+TEST_F(kiRoOLAddinDialItemsHostTest, TheAccessibilityLibraryIsLoadedOnceAndKept)
+{
+    COutlookHost &host = Start(kOutlook14);
+    ASSERT_TRUE(host.SelectInPreview(1, "555 1234"));
+    EXPECT_EQ(DialItems(host.OpenContextMenu(false, 1)), 1);
+    platform::InjectLibraryLoadFailure("OLEACC.DLL");
+    const std::string dialled = DialFromPreview(host, "555 9876");
+    platform::ClearLibraryLoadFailures();
+    EXPECT_EQ(dialled, "DialNumber 555 9876");
+    EXPECT_EQ(Occurrences(Log(), Entry("GetSelectedTextFromPreviewPane3", "End")), 0);
 }
 
 TEST_F(kiRoOLAddinDialItemsHostTest, NoItemBeforeOutlook10OrWhileLoggedOut)

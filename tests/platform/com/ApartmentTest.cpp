@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 using namespace com_test;
@@ -104,6 +106,33 @@ TEST(ApartmentTest, GitObjectCalledFromAnotherThreadRunsOnItsOwner)
 
     owner.Stop();
     EXPECT_EQ(proxy->ThreadId(&thread), RPC_E_DISCONNECTED); // fails at once, does not hang
+}
+
+// The caller of a call into another apartment of the process waits for that call alone: it does
+// not read the bus meanwhile (the wait hook, where a caller of another process's object reads its
+// reply), so the reply to a call that the owner makes meanwhile wakes the owner only. It still
+// serves its own apartment: the owner's call back into it (Relay asks the caller's object) runs.
+TEST(ApartmentTest, ACallerWaitsForACallInTheProcessWithoutReadingTheBus)
+{
+    RegisterTestTypes();
+    CComThread com;
+    COwnerThread owner;
+    static std::atomic<int> hooked{0};
+    CApartment::SetWaitHook([](int, int, int) {
+        ++hooked;
+        return CApartment::kHookCannotWait;
+    });
+    CComPtr<ITestObject> proxy, peer;
+    ASSERT_EQ(
+        Git()->GetInterfaceFromGlobal(owner.Cookie(), ITestObject::Iid, reinterpret_cast<void **>(&proxy)),
+        S_OK);
+    ASSERT_EQ(CreateTestObject(ITestObject::Iid, reinterpret_cast<void **>(&peer)), S_OK);
+    BSTR answer = nullptr;
+    EXPECT_EQ(proxy->Relay(peer, &answer), S_OK);
+    EXPECT_EQ(BstrToUtf8(answer), "ping");
+    SysFreeString(answer);
+    EXPECT_EQ(hooked.load(), 0);
+    CApartment::SetWaitHook(nullptr);
 }
 
 TEST(ApartmentTest, MarshalledPointerReachesItsOwnerAndTheOwnerGetsTheObjectItself)

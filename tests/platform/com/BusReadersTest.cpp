@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include <poll.h>
+#include <sys/timerfd.h>
 
 namespace {
 
@@ -14,11 +15,22 @@ namespace {
 // descriptor and takes each expiry.
 class BusReadersTest : public testing::Test {
 protected:
+    // Waits at most `milliseconds` for the grace timer's next expiry, without taking it.
+    bool GraceEnded(int milliseconds = static_cast<int>(testing_support::ScaledMs(10000)))
+    {
+        pollfd grace{m_readers.GraceDescriptor(), POLLIN, 0};
+        return ::poll(&grace, 1, milliseconds) == 1;
+    }
+    bool GraceTimerRuns() const
+    {
+        itimerspec left{};
+        ::timerfd_gettime(m_readers.GraceDescriptor(), &left);
+        return left.it_value.tv_sec != 0 || left.it_value.tv_nsec != 0;
+    }
     // Waits for the grace timer's next expiry and takes it; false when none came within the bound.
     bool TakeNextGraceEnd()
     {
-        pollfd grace{m_readers.GraceDescriptor(), POLLIN, 0};
-        if (::poll(&grace, 1, static_cast<int>(testing_support::ScaledMs(10000))) != 1)
+        if (!GraceEnded())
             return false;
         m_readers.TakeGraceEnd();
         return true;
@@ -90,8 +102,11 @@ TEST_F(BusReadersTest, TheBusThreadTakesTheInputBackAWholeGraceAfterTheLastLeavi
         const auto beforeLastLeaving = Clock::now();
         m_readers.Leave();
         if (readerInAtAnEnd) {
+            // The end comes as a reader enters: the bus thread, woken by it, takes it while the
+            // reader is in.
+            ASSERT_TRUE(GraceEnded());
             m_readers.Enter();
-            ASSERT_TRUE(TakeNextGraceEnd());
+            m_readers.TakeGraceEnd();
             EXPECT_FALSE(m_readers.BusThreadReads());
             m_readers.Leave(); // the timer has run out: this leaving starts it again
         }
@@ -100,6 +115,23 @@ TEST_F(BusReadersTest, TheBusThreadTakesTheInputBackAWholeGraceAfterTheLastLeavi
         EXPECT_LE(expiries, 2) << readerInAtAnEnd;
         EXPECT_GE(Clock::now() - beforeLastLeaving, CBusReaders::kGrace) << readerInAtAnEnd;
     }
+}
+
+// An idle message loop that its own timer wakes: each tick it leaves its poll and comes back at
+// once. The reader back stops the timer its leaving started, so the bus thread is not woken by
+// it; the loop's last leaving hands the input back a grace later as ever.
+TEST_F(BusReadersTest, AReaderBackBeforeTheGraceEndsLeavesNoTimerToWakeTheBusThread)
+{
+    m_readers.Enter();
+    for (int tick = 0; tick < 3; ++tick) {
+        m_readers.Leave();
+        m_readers.Enter();
+        EXPECT_FALSE(GraceTimerRuns()) << tick;
+        EXPECT_FALSE(GraceEnded(0)) << tick;
+        EXPECT_FALSE(m_readers.BusThreadReads()) << tick;
+    }
+    m_readers.Leave();
+    EXPECT_EQ(ExpiriesUntilTheBusThreadReads(), 1);
 }
 
 TEST_F(BusReadersTest, AReaderWhoLeftAfterTheInputWasHandedBackTakesItAgainForAGrace)

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <vector>
 
 using ui_testing::CLoopThread;
@@ -207,4 +210,80 @@ TEST(TimerThreadTest, TheRunningClockDeliversWithoutHelp)
     RunMessageLoop();
     EXPECT_EQ(ticks, 2);
     DestroyWindow(window);
+}
+
+namespace {
+
+// How often the thread `tid` of this process has gone to sleep of its own accord (its status's
+// voluntary_ctxt_switches): a thread that sleeps until something wakes it counts one more each
+// time it sleeps again.
+long SleepsOf(DWORD tid)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    const std::string name = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(name, 0) == 0)
+            return std::atol(line.c_str() + name.size());
+    return -1;
+}
+
+// Whether the thread `tid` of this process is asleep now.
+bool Asleep(DWORD tid)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
+} // namespace
+
+// A loop that waits for its next timer is woken by a timer armed from another thread only when
+// that timer comes sooner: re-arming its timer for later, or arming one that comes after it,
+// leaves it asleep (it wakes when the next post comes and has slept once only), while a timer due
+// sooner ticks on time.
+TEST(TimerThreadTest, ArmingFromAnotherThreadWakesTheLoopOnlyForATimerDueSooner)
+{
+    constexpr UINT_PTR kLong = 1, kLater = 2, kSoon = 3;
+    constexpr UINT kAsk = WM_APP + 1;
+    HANDLE asked = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    HANDLE ticked = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<long> sleepsWhenAsked = -1;
+    {
+        CLoopThread owner([&](HWND hwnd, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+            if (message == kAsk) {
+                sleepsWhenAsked = SleepsOf(GetCurrentThreadId());
+                SetEvent(asked);
+                return 0;
+            }
+            if (message == WM_TIMER && wParam == kSoon) {
+                KillTimer(hwnd, kSoon);
+                SetEvent(ticked);
+                return 0;
+            }
+            return std::nullopt;
+        });
+        ASSERT_EQ(SetTimer(owner.Window(), kLong, 600000, nullptr), kLong);
+        // The loop has taken the timer into its wait: it wakes for a post and sleeps again.
+        PostMessage(owner.Window(), kAsk, 0, 0);
+        ASSERT_EQ(WaitForSingleObject(asked, testing_support::PromptMs()), WAIT_OBJECT_0);
+        ASSERT_TRUE(ui_testing::Eventually([&] { return Asleep(owner.ThreadId()); }));
+        const long sleeps = SleepsOf(owner.ThreadId());
+
+        EXPECT_EQ(SetTimer(owner.Window(), kLong, 600000, nullptr), kLong);
+        EXPECT_EQ(SetTimer(owner.Window(), kLater, 1200000, nullptr), kLater);
+        // A loop woken is runnable from the waking on, until it sleeps again (and counts it).
+        ASSERT_TRUE(ui_testing::Eventually([&] { return Asleep(owner.ThreadId()); }));
+        PostMessage(owner.Window(), kAsk, 0, 0);
+        ASSERT_EQ(WaitForSingleObject(asked, testing_support::PromptMs()), WAIT_OBJECT_0);
+        EXPECT_EQ(sleepsWhenAsked.load(), sleeps) << "the loop woke for a timer that comes later";
+
+        ASSERT_TRUE(ui_testing::Eventually([&] { return Asleep(owner.ThreadId()); }));
+        EXPECT_EQ(SetTimer(owner.Window(), kSoon, 10, nullptr), kSoon);
+        EXPECT_EQ(WaitForSingleObject(ticked, testing_support::PromptMs()), WAIT_OBJECT_0)
+            << "the loop slept on past a timer due sooner";
+    }
+    CloseHandle(ticked);
+    CloseHandle(asked);
 }
