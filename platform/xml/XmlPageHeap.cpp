@@ -61,7 +61,7 @@ struct SHeader {
 static_assert(sizeof(SHeader) == kGranule);
 
 struct SRegion {
-    // Set once, read by every libxml2 free and realloc on any thread.
+    // Set once; the base is read by every libxml2 free and realloc on any thread.
     std::atomic<char *> base{nullptr};
     std::atomic<char *> end{nullptr};
     // Held by the open scope's thread, and by the release; the fields below it are theirs.
@@ -90,12 +90,13 @@ SRegion &Region()
 thread_local bool t_holding = false;    // this thread's scope holds the region
 thread_local bool t_allocating = false; // ... and is not suspended
 
+// From the base alone: a thread that saw the end of a region being reserved, and not yet its base,
+// would take every C heap block below the end for one of the region's.
 bool InRegion(const void *block)
 {
-    const SRegion &region = Region();
+    const char *base = Region().base.load(std::memory_order_acquire);
     const char *at = static_cast<const char *>(block);
-    return at >= region.base.load(std::memory_order_acquire) &&
-           at < region.end.load(std::memory_order_acquire);
+    return base != nullptr && at >= base && at < base + kReserved;
 }
 
 // Reserves the region once (aligned to a huge page); false when the system refused.
