@@ -151,13 +151,21 @@ struct SLoad {
 // ---------------------------------------------------------------------------------------------
 // The product: the directory over the real loader program.
 
-// One load to its end: an empty search starts it, a search that matches nothing waits for it.
-double TimeOneLoad(CQXMAPIContactDirectory &directory)
+// One load of `count` contacts to its end: an empty search starts it, a search that matches
+// nothing waits for it. A load that did not bring every contact ends the bench.
+double TimeOneLoad(CQXMAPIContactDirectory &directory, int count)
 {
     const auto start = Clock::now();
     directory.PerformSearch(u"");
     WaitForSingleObject(directory.PerformSearch(u"\u0001"), INFINITE);
-    return Milliseconds(start);
+    const double ms = Milliseconds(start);
+    WaitForSingleObject(directory.PerformSearch(u"Person"), INFINITE);
+    const std::size_t loaded = directory.GetResults().size();
+    if (loaded != static_cast<std::size_t>(count)) {
+        std::fprintf(stderr, "a load of %d contacts ended with %zu of them\n", count, loaded);
+        std::exit(1);
+    }
+    return ms;
 }
 
 // The loader serving now in this bench's state root: the one other process started with that
@@ -213,7 +221,7 @@ SLoad ProductLoad(int count, int loads, const std::string &root)
             directory.SetProcessDefaultFolderOnly(true);
             const double ownCpu = CpuMs();
             for (int i = 0; i < loads; ++i)
-                times.push_back(TimeOneLoad(directory));
+                times.push_back(TimeOneLoad(directory, count));
             load.ownCpuMs = (CpuMs() - ownCpu) / loads;
             load.heapKiB = static_cast<long>(HeapInUse() / 1024) - heapBefore;
         }

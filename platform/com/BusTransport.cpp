@@ -139,8 +139,13 @@ public:
     std::shared_ptr<SPendingCall> Begin(const std::string &destination, const std::string &operation,
                                         const CBusWriter &request);
     // Waits for the end of a begun call, serving the caller's apartment meanwhile, at most until
-    // `deadline`: then the call is given up (RPC_E_TIMEOUT), unless its end came meanwhile.
-    HRESULT End(SPendingCall &pending, const std::string &operation, CCompletion::Clock::time_point deadline);
+    // `deadline`: then RPC_E_TIMEOUT, unless its end came meanwhile. With `giveUp` the call is
+    // then given up (GiveUp); without, the caller may wait for it again.
+    HRESULT End(SPendingCall &pending, const std::string &operation, CCompletion::Clock::time_point deadline,
+                bool giveUp = true);
+    // Gives up a call whose answer did not come in time, unless its end has come meanwhile: its
+    // answer will be dropped, and its waiters get RPC_E_TIMEOUT.
+    void GiveUp(SPendingCall &pending, const std::string &operation);
     // Sends one request and waits for the reply, at most CallTimeoutMs().
     HRESULT Call(const std::string &destination, const std::string &operation, const CBusWriter &request,
                  std::vector<std::uint8_t> &reply);
@@ -272,6 +277,23 @@ public:
     void LetCarriedValuesGo();
 
 private:
+    // A call Start began. Its end may be waited for again after a deadline that came first (a
+    // caller that looks at other things between waits); once the last copy of its end goes, a
+    // call whose caller waited for it in vain is given up.
+    struct SStartedCall {
+        SStartedCall(std::shared_ptr<CBusChannel> owner, std::shared_ptr<SPendingCall> begun)
+            : channel(std::move(owner)), pending(std::move(begun))
+        {
+        }
+        ~SStartedCall();
+        SStartedCall(const SStartedCall &) = delete;
+        SStartedCall &operator=(const SStartedCall &) = delete;
+
+        const std::shared_ptr<CBusChannel> channel;
+        const std::shared_ptr<SPendingCall> pending;
+        std::atomic<bool> waitedInVain{false};
+    };
+
     // A property read answered from the carried values: false when none answers it (a call
     // that is not a read lets the values go).
     bool AnswerFromCarried(REFIID iid, DISPID dispid, WORD flags, const DISPPARAMS *params, VARIANT *result);
@@ -661,19 +683,26 @@ void CBusTransport::WatchName(const std::string &name, const std::shared_ptr<CCo
 }
 
 HRESULT CBusTransport::End(SPendingCall &pending, const std::string &operation,
-                           CCompletion::Clock::time_point deadline)
+                           CCompletion::Clock::time_point deadline, bool giveUp)
 {
     if (!pending.completion->WaitUntil(deadline)) {
-        if (pending.Settle()) {
-            Forget(&pending);
-            ReportBusFault("A \"" + operation + "\" request to " + pending.peer +
-                           " was given up: its answer did not come in time.");
-            pending.completion->Complete(RPC_E_TIMEOUT);
-        }
-        // Otherwise its reply or its peer's end has just settled it, and completes it now.
+        if (!giveUp)
+            return RPC_E_TIMEOUT;
+        GiveUp(pending, operation);
+        // When its reply or its peer's end has just settled it, that completes it now.
         pending.completion->Wait();
     }
     return pending.completion->Result();
+}
+
+void CBusTransport::GiveUp(SPendingCall &pending, const std::string &operation)
+{
+    if (!pending.Settle())
+        return;
+    Forget(&pending);
+    ReportBusFault("A \"" + operation + "\" request to " + pending.peer +
+                   " was given up: its answer did not come in time.");
+    pending.completion->Complete(RPC_E_TIMEOUT);
 }
 
 HRESULT CBusTransport::Call(const std::string &destination, const std::string &operation,
@@ -1226,12 +1255,23 @@ IRpcChannel::CallEnd CBusChannel::Start(REFIID iid, DISPID dispid, WORD flags, D
         (params && std::any_of(params->rgvarg, params->rgvarg + params->cArgs, IsOutArgument)))
         return IRpcChannel::Start(iid, dispid, flags, params);
     const auto bound = Clock::now() + std::chrono::milliseconds(CallTimeoutMs());
-    auto pending =
-        m_transport.Begin(m_reference.busName, "invoke", InvokeRequest(iid, dispid, flags, params, true));
-    return [self = shared_from_this(), pending, bound](Clock::time_point deadline) {
-        const HRESULT hr = self->m_transport.End(*pending, "invoke", std::min(deadline, bound));
-        return FAILED(hr) ? hr : self->InvokeResult(pending->answer, nullptr, nullptr, nullptr);
+    auto call = std::make_shared<SStartedCall>(
+        shared_from_this(),
+        m_transport.Begin(m_reference.busName, "invoke", InvokeRequest(iid, dispid, flags, params, true)));
+    return [call, bound](Clock::time_point deadline) {
+        CBusChannel &self = *call->channel;
+        const bool atBound = deadline >= bound;
+        const HRESULT hr = self.m_transport.End(*call->pending, "invoke", std::min(deadline, bound), atBound);
+        if (hr == RPC_E_TIMEOUT && !atBound)
+            call->waitedInVain = true;
+        return FAILED(hr) ? hr : self.InvokeResult(call->pending->answer, nullptr, nullptr, nullptr);
     };
+}
+
+CBusChannel::SStartedCall::~SStartedCall()
+{
+    if (waitedInVain)
+        channel->m_transport.GiveUp(*pending, "invoke");
 }
 
 HRESULT CBusChannel::QueryInterface(REFIID iid, void **object)

@@ -17,8 +17,9 @@ class IRpcChannel {
 public:
     using Clock = std::chrono::steady_clock;
     // Waits for the end of a started call, at most until the deadline it is given, and returns
-    // the call's result (RPC_E_TIMEOUT when the deadline came first; the call is then left to
-    // end on its own).
+    // the call's result: RPC_E_TIMEOUT when the deadline came first. The caller may then wait
+    // again; the call is left to end on its own (its answer dropped) once the caller lets its end
+    // go, or at once when the deadline was the channel's own bound for every call.
     using CallEnd = std::function<HRESULT(Clock::time_point deadline)>;
 
     virtual ~IRpcChannel() = default;

@@ -411,6 +411,22 @@ TEST_F(MAPIContactDirectoryTest, ALoadPastItsWholeBoundIsCancelledAndKeepsTheCon
     EXPECT_TRUE(m_directory->IsLoaded());
 }
 
+// A load that takes longer than one turn of the directory's wait (the cancel grace, here the
+// progress bound's two seconds) while its contacts keep coming ends whole.
+TEST_F(MAPIContactDirectoryTest, ALoadLongerThanOneTurnOfTheWaitWhileContactsComeIsWhole)
+{
+    KeepLoaderRunning();
+    const std::vector<SStoredContact> contacts = People(40);
+    WriteContacts(contacts);
+    SetLoadBounds(600000, testing_support::ScaledMs(2000));
+    LoaderFiles().SetSwitches({"delay=100"}); // four seconds for all
+    StartLoad();
+    WaitForLoad();
+    EXPECT_FALSE(Logged("LoadContact failed")) << LogText();
+    EXPECT_EQ(SearchFor(u"Person").size(), contacts.size());
+    EXPECT_FALSE(StandInLoader().Cancelled());
+}
+
 TEST_F(MAPIContactDirectoryTest, DisplayContactActivatesTheStoredItem) { CheckDisplayContactActivatesTheStoredItem(); }
 
 TEST_F(MAPIContactDirectoryTest, AddVCardLeavesANewUnsavedContactOpen) { CheckAddVCardLeavesANewUnsavedContactOpen(); }

@@ -839,6 +839,52 @@ TEST_F(LocalServerTest, ACallOrAnEventToAPeerThatAnswersNothingEndsAtTheCallBoun
     unsetenv(kCallTimeoutVariable);
 }
 
+// A caller that waits for a started call in turns (looking at other things between them) gets its
+// answer after a turn that ended before it; the call is given up only once its end is let go.
+TEST_F(LocalServerTest, AStartedCallIsWaitedForAgainAfterADeadlineAndGivenUpOnlyWhenLetGo)
+{
+    CComPtr<ITestObject> object = Create();
+    ASSERT_TRUE(object);
+    const auto server = static_cast<pid_t>(ServerPid(object));
+    auto *proxy = dynamic_cast<CProxy<ITestObject> *>(object.p());
+    ASSERT_NE(proxy, nullptr);
+    CFaultLines faults;
+    const auto start = [&] {
+        CComBSTR text("turns");
+        VARIANT argument;
+        argument.vt = VT_BSTR;
+        argument.bstrVal = text;
+        DISPPARAMS params{&argument, nullptr, 1, 0};
+        return proxy->Channel()->Start(ITestObject::Iid, 6 /* Fire */, DISPATCH_METHOD, &params);
+    };
+    const auto past = IRpcChannel::Clock::now();
+    const auto far = IRpcChannel::Clock::now() + std::chrono::milliseconds(testing_support::PromptMs());
+
+    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    {
+        const IRpcChannel::CallEnd end = start();
+        EXPECT_EQ(end(past), RPC_E_TIMEOUT);
+        EXPECT_EQ(end(past), RPC_E_TIMEOUT) << "a second turn";
+        ASSERT_EQ(kill(server, SIGCONT), 0);
+        EXPECT_EQ(end(far), S_OK) << "the answer after two turns in vain";
+    }
+    EXPECT_EQ(CFaultLines::Take(), std::vector<std::string>{});
+
+    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    {
+        const IRpcChannel::CallEnd end = start();
+        EXPECT_EQ(end(past), RPC_E_TIMEOUT);
+        EXPECT_EQ(CFaultLines::Take(), std::vector<std::string>{}) << "not given up while its end is held";
+    }
+    const std::vector<std::string> lines = CFaultLines::Take();
+    ASSERT_EQ(kill(server, SIGCONT), 0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("given up"), std::string::npos) << lines[0];
+    LONG sum = 0;
+    EXPECT_EQ(object->Add(1, 2, &sum), S_OK) << "the server answers again";
+    EXPECT_EQ(sum, 3);
+}
+
 TEST_F(LocalServerTest, KilledServerAnswersRpcUnavailableAndANewOneStarts)
 {
     CComPtr<ITestObject> object = Create();
