@@ -96,7 +96,19 @@ std::string Flag(bool on) { return on ? "true" : "false"; }
 std::string Table(const std::string &name, const std::vector<std::string> &headings,
                   const std::vector<std::vector<std::string>> &rows)
 {
-    std::string text = "<" + name + ">";
+    // Made in one block: a directory table is megabytes, and each copy of it as it grows would be
+    // the simulator's time within the client's measured wait.
+    std::size_t size = 2 * name.size() + 5;
+    for (const std::string &heading : headings)
+        size += heading.size() + 25;
+    for (const std::vector<std::string> &row : rows) {
+        size += 11;
+        for (const std::string &col : row)
+            size += col.size() + 11;
+    }
+    std::string text;
+    text.reserve(size);
+    text.append("<").append(name).append(">");
     for (const std::string &heading : headings)
         AppendElement(text, "colHeading", heading);
     for (const std::vector<std::string> &row : rows) {
@@ -105,7 +117,8 @@ std::string Table(const std::string &name, const std::vector<std::string> &headi
             AppendElement(text, "col", col);
         text += "</row>";
     }
-    return text + "</" + name + ">";
+    text.append("</").append(name).append(">");
+    return text;
 }
 
 bool ContainsIgnoringCase(const std::string &text, const std::string &key)
@@ -372,7 +385,9 @@ std::optional<std::vector<std::string>> AnswerDirectoryCommand(const TelephonySc
     }
     if (commands.empty())
         return std::nullopt;
-    return std::vector<std::string>{scenario.ZRICommandsDocument(commands)};
+    std::vector<std::string> documents; // not from a list, which would copy the document
+    documents.push_back(scenario.ZRICommandsDocument(commands));
+    return documents;
 }
 
 } // namespace testing_telephony
