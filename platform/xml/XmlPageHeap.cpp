@@ -48,17 +48,25 @@ using Clock = std::chrono::steady_clock;
 // the C heap.
 constexpr std::size_t kReserved = std::size_t(1) << 30;
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
-constexpr std::size_t kGranule = 16;
+// 8-byte blocks and headers (XmlPageHeap.h): libxml2 and libxslt's structures hold pointers, ints
+// and doubles.
+constexpr std::size_t kGranule = 8;
 constexpr std::size_t kClasses = XmlPageHeap::kLargestBlock / kGranule + 1;
 
-// Before each block: its size class (it holds sizeClass * kGranule bytes), the bytes asked for,
-// and, while it is free, the next free block of its class.
+// Before each block: its size class (it holds sizeClass * kGranule bytes) and the bytes asked for.
+// While a block is free, its first bytes hold the next free block of its class.
 struct SHeader {
     std::uint32_t sizeClass;
     std::uint32_t size;
-    SHeader *next;
 };
 static_assert(sizeof(SHeader) == kGranule);
+
+struct SFree {
+    SHeader *next;
+};
+static_assert(sizeof(SFree) <= kGranule);
+
+SFree *FreeLink(SHeader *header) { return reinterpret_cast<SFree *>(header + 1); }
 
 struct SRegion {
     // Set once; the base is read by every libxml2 free and realloc on any thread.
@@ -126,7 +134,7 @@ QX_UNCHECKED void *PageMalloc(std::size_t size)
     const std::size_t sizeClass = std::max<std::size_t>(1, (size + kGranule - 1) / kGranule);
     SHeader *header = region.free[sizeClass];
     if (header != nullptr) {
-        region.free[sizeClass] = header->next;
+        region.free[sizeClass] = FreeLink(header)->next;
     } else {
         const std::size_t step = kGranule * (sizeClass + 1);
         if (static_cast<std::size_t>(region.end.load(std::memory_order_relaxed) - region.next) < step)
@@ -138,7 +146,6 @@ QX_UNCHECKED void *PageMalloc(std::size_t size)
         ASAN_POISON_MEMORY_REGION(header, step);
     }
     header->size = static_cast<std::uint32_t>(size);
-    header->next = nullptr;
     ASAN_UNPOISON_MEMORY_REGION(header + 1, size);
     return header + 1;
 }
@@ -155,7 +162,7 @@ QX_UNCHECKED void PageFree(void *block)
     SRegion &region = Region();
     SHeader *header = static_cast<SHeader *>(block) - 1;
     ASAN_POISON_MEMORY_REGION(block, header->sizeClass * kGranule);
-    header->next = region.free[header->sizeClass];
+    FreeLink(header)->next = region.free[header->sizeClass];
     region.free[header->sizeClass] = header;
 }
 

@@ -21,6 +21,11 @@
 // in the C heap), a thread of this class gives the region's memory back and trims the C heap. Any
 // other page wakes nothing.
 //
+// A block is 8-byte aligned, after an 8-byte header, in steps of 8 bytes: what libxml2 and libxslt
+// store needs no more, and a page's hundreds of thousands of nodes and short strings then take no
+// more memory than from the C heap (a fresh process pays a fault and a page of zeros for each
+// page of it).
+//
 // Under AddressSanitizer, a free block and every block's header are poisoned, and the whole region
 // when a scope opens, so that a block used after its page (or its free) is reported.
 

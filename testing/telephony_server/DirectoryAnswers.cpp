@@ -46,24 +46,48 @@ std::vector<SRequestCommand> Commands(const XmlDocument &document)
     return commands;
 }
 
-// The UTF-8 text as the server writes it into its ISO-8859-1 documents: escaped, Latin-1 bytes,
-// and character references for what Latin-1 cannot hold.
-std::string WireText(const std::string &text)
+// Appends the UTF-8 text as the server writes it into its ISO-8859-1 documents: escaped, Latin-1
+// bytes, and character references for what Latin-1 cannot hold. Appended in place: a directory
+// answer carries tens of thousands of texts, and the time it takes to make one is the
+// simulator's, not the client's.
+void AppendWireText(std::string &wire, const std::string &text)
 {
-    std::string wire;
     for (std::size_t at = 0; at < text.size();) {
         const char32_t c = DecodeUtf8(text, at);
-        if (c < 0x100)
-            wire += EscapeXml(std::string(1, static_cast<char>(c)));
-        else
-            wire += "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
+        switch (c) {
+        case '&':
+            wire += "&amp;";
+            break;
+        case '<':
+            wire += "&lt;";
+            break;
+        case '>':
+            wire += "&gt;";
+            break;
+        case '"':
+            wire += "&quot;";
+            break;
+        default:
+            if (c < 0x100)
+                wire += static_cast<char>(c);
+            else
+                wire += "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
+        }
     }
-    return wire;
+}
+
+void AppendElement(std::string &text, const std::string &name, const std::string &content)
+{
+    text.append("<").append(name).append(">");
+    AppendWireText(text, content);
+    text.append("</").append(name).append(">");
 }
 
 std::string Element(const std::string &name, const std::string &text)
 {
-    return "<" + name + ">" + WireText(text) + "</" + name + ">";
+    std::string element;
+    AppendElement(element, name, text);
+    return element;
 }
 
 std::string Flag(bool on) { return on ? "true" : "false"; }
@@ -72,16 +96,29 @@ std::string Flag(bool on) { return on ? "true" : "false"; }
 std::string Table(const std::string &name, const std::vector<std::string> &headings,
                   const std::vector<std::vector<std::string>> &rows)
 {
-    std::string text = "<" + name + ">";
+    // Made in one block: a directory table is megabytes, and each copy of it as it grows would be
+    // the simulator's time within the client's measured wait.
+    std::size_t size = 2 * name.size() + 5;
     for (const std::string &heading : headings)
-        text += Element("colHeading", heading);
+        size += heading.size() + 25;
+    for (const std::vector<std::string> &row : rows) {
+        size += 11;
+        for (const std::string &col : row)
+            size += col.size() + 11;
+    }
+    std::string text;
+    text.reserve(size);
+    text.append("<").append(name).append(">");
+    for (const std::string &heading : headings)
+        AppendElement(text, "colHeading", heading);
     for (const std::vector<std::string> &row : rows) {
         text += "<row>";
         for (const std::string &col : row)
-            text += Element("col", col);
+            AppendElement(text, "col", col);
         text += "</row>";
     }
-    return text + "</" + name + ">";
+    text.append("</").append(name).append(">");
+    return text;
 }
 
 bool ContainsIgnoringCase(const std::string &text, const std::string &key)
@@ -348,7 +385,9 @@ std::optional<std::vector<std::string>> AnswerDirectoryCommand(const TelephonySc
     }
     if (commands.empty())
         return std::nullopt;
-    return std::vector<std::string>{scenario.ZRICommandsDocument(commands)};
+    std::vector<std::string> documents; // not from a list, which would copy the document
+    documents.push_back(scenario.ZRICommandsDocument(commands));
+    return documents;
 }
 
 } // namespace testing_telephony

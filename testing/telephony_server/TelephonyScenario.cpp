@@ -4,12 +4,14 @@
 #include "platform/xml/XmlDocument.h"
 
 #include <random>
+#include <string_view>
 
 namespace testing_telephony {
 
 namespace {
 
 constexpr const char *kDeclaration = "<?xml version='1.0' encoding='ISO-8859-1'?>\n";
+constexpr std::string_view kDocumentTail = "</QuorvelDocument>";
 
 // The text of the first element of that local name ("" when none).
 std::string Text(const XmlDocument &document, const std::string &name)
@@ -130,7 +132,8 @@ std::string TelephonyScenario::ZRIDocument(const std::string &type, const std::s
     return ZRICommandsDocument(SZRICommand{type, attributes, content}.Text());
 }
 
-std::string TelephonyScenario::ZRICommandsDocument(const std::string &commands) const
+// The document's text up to its commands; the commands and "</QuorvelDocument>" follow.
+std::string TelephonyScenario::ZRIDocumentHead() const
 {
     std::string sessionId;
     {
@@ -141,15 +144,33 @@ std::string TelephonyScenario::ZRICommandsDocument(const std::string &commands) 
            EscapeXml(m_account.serverVersion) +
            "\" xmlns=\"C\" xmlns:c=\"C\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
            "<sessionId xmlns=\"\">" +
-           EscapeXml(sessionId) + "</sessionId>" + commands + "</QuorvelDocument>";
+           EscapeXml(sessionId) + "</sessionId>";
+}
+
+// Made in one block: a directory answer is megabytes, and each copy of it would be the
+// simulator's time within the client's measured wait.
+std::string TelephonyScenario::ZRICommandsDocument(const std::string &commands) const
+{
+    const std::string head = ZRIDocumentHead();
+    std::string document;
+    document.reserve(head.size() + commands.size() + kDocumentTail.size());
+    document.append(head).append(commands).append(kDocumentTail);
+    return document;
 }
 
 std::string TelephonyScenario::ZRICommandsDocument(const std::vector<SZRICommand> &commands) const
 {
-    std::string text;
+    const std::string head = ZRIDocumentHead();
+    std::size_t size = head.size() + kDocumentTail.size();
     for (const SZRICommand &command : commands)
-        text += command.Text();
-    return ZRICommandsDocument(text);
+        size += command.TextSize();
+    std::string document;
+    document.reserve(size);
+    document.append(head);
+    for (const SZRICommand &command : commands)
+        command.AppendText(document);
+    document.append(kDocumentTail);
+    return document;
 }
 
 std::string TelephonyScenario::ErrorDocument(const std::string &echo, const std::string &summaryEnglish) const
@@ -157,9 +178,30 @@ std::string TelephonyScenario::ErrorDocument(const std::string &echo, const std:
     return ZRICommandsDocument(ZRIErrorCommand(echo, summaryEnglish).Text());
 }
 
+namespace {
+constexpr std::string_view kCommandOpen = "<command xsi:type=\"";
+constexpr std::string_view kCommandNamespace = "\" xmlns=\"\">";
+constexpr std::string_view kCommandClose = "</command>";
+} // namespace
+
+std::size_t SZRICommand::TextSize() const
+{
+    return kCommandOpen.size() + type.size() + attributes.size() + kCommandNamespace.size() + content.size() +
+           kCommandClose.size();
+}
+
+void SZRICommand::AppendText(std::string &text) const
+{
+    text.append(kCommandOpen).append(type).append(kCommandNamespace.substr(0, 1)).append(attributes);
+    text.append(kCommandNamespace.substr(1)).append(content).append(kCommandClose);
+}
+
 std::string SZRICommand::Text() const
 {
-    return "<command xsi:type=\"" + type + "\"" + attributes + " xmlns=\"\">" + content + "</command>";
+    std::string text;
+    text.reserve(TextSize());
+    AppendText(text);
+    return text;
 }
 
 SZRICommand ZRIErrorCommand(const std::string &echo, const std::string &summaryEnglish)

@@ -44,6 +44,9 @@ struct SZRICommand {
     std::string content;
 
     std::string Text() const;
+    // The text's length, and the text appended to `text`.
+    std::size_t TextSize() const;
+    void AppendText(std::string &text) const;
 };
 
 // The error command that answers the request `echo`.
@@ -95,6 +98,7 @@ public:
     std::string ZRICommandsDocument(const std::vector<SZRICommand> &commands) const;
 
 private:
+    std::string ZRIDocumentHead() const;
     std::vector<std::string> AnswerKTP(const std::string &command, const std::string &document);
     std::vector<std::string> AnswerZRI(const std::string &type, const std::string &document);
 
