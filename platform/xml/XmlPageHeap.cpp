@@ -70,8 +70,7 @@ SFree *FreeLink(SHeader *header) { return reinterpret_cast<SFree *>(header + 1);
 
 struct SRegion {
     // Set once; the base is read by every libxml2 free and realloc on any thread.
-    std::atomic<char *> base{nullptr};
-    std::atomic<char *> end{nullptr};
+    std::atomic<char *> base{nullptr}; // its end is base + kReserved
     // Held by the open scope's thread, and by the release; the fields below it are theirs.
     std::mutex lock;
     char *next = nullptr;    // where the next new block goes
@@ -119,7 +118,6 @@ bool Reserve(SRegion &region)
                                               ~(kHugePage - 1));
         ::madvise(base, kReserved, MADV_HUGEPAGE); // a system without them pages in 4 KiB
         region.next = region.touched = base;
-        region.end.store(base + kReserved, std::memory_order_release);
         region.base.store(base, std::memory_order_release);
         return true;
     }();
@@ -137,7 +135,8 @@ QX_UNCHECKED void *PageMalloc(std::size_t size)
         region.free[sizeClass] = FreeLink(header)->next;
     } else {
         const std::size_t step = kGranule * (sizeClass + 1);
-        if (static_cast<std::size_t>(region.end.load(std::memory_order_relaxed) - region.next) < step)
+        const char *end = region.base.load(std::memory_order_relaxed) + kReserved;
+        if (static_cast<std::size_t>(end - region.next) < step)
             return std::malloc(size);
         header = reinterpret_cast<SHeader *>(region.next);
         header->sizeClass = static_cast<std::uint32_t>(sizeClass);
