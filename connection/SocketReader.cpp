@@ -107,7 +107,7 @@ bool CSocketReader::CutDocument(const std::string &text, std::string &document, 
     if (!FindDocument(text, start, end))
         return false;
     document.assign(text, start, end - start);
-    rest = TrimString(text.substr(end));
+    TakeTrimmedRest(text, end, rest);
     return true;
 }
 
