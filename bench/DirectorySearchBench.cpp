@@ -121,7 +121,7 @@ int FirstPageChild(const char *xmlPath, const char *installFolder)
     const std::u16string document = Utf8ToUtf16(xml);
     GetLanguageCode(); // the server has its registry open long before a page is written
     const auto start = Clock::now();
-    const std::string page = CDirectoryPages::Render(0, "bench", document);
+    const std::string page = CDirectoryPages::Render(0, "bench", 0, document);
     const double elapsed = Milliseconds(Clock::now() - start);
     if (page.empty() || !std::filesystem::exists(page))
         return 1;
@@ -225,7 +225,7 @@ int main(int argc, char **argv)
     const double written = Milliseconds(Clock::now() - start);
     const long sizeBefore = ResidentKiB();
     ResetPeakResident();
-    const std::string page = CDirectoryPages::Render(0, "bench", documentText);
+    const std::string page = CDirectoryPages::Render(0, "bench", 0, documentText);
     const double paged = Milliseconds(Clock::now() - start);
     const long sizeAfter = ResidentKiB();
     const long sizePeak = PeakResidentKiB();
@@ -243,7 +243,7 @@ int main(int argc, char **argv)
     std::vector<double> pages, floors;
     for (int run = 0; run < kRuns; ++run) {
         start = Clock::now();
-        CDirectoryPages::Render(0, "bench", documentText);
+        CDirectoryPages::Render(0, "bench", 0, documentText);
         pages.push_back(Milliseconds(Clock::now() - start));
         floors.push_back(plain.Make(documentUtf8, plainPath));
     }
@@ -255,7 +255,7 @@ int main(int argc, char **argv)
 
     // The memory a page used stays for the next page and goes back once the process is idle.
     XmlPageHeap::SetIdleDelay(std::chrono::milliseconds(0));
-    CDirectoryPages::Render(0, "bench", documentText);
+    CDirectoryPages::Render(0, "bench", 0, documentText);
     const auto idle = Clock::now() + std::chrono::seconds(20);
     while (XmlPageHeap::HeldBytes() != 0 && Clock::now() < idle)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -271,7 +271,7 @@ int main(int argc, char **argv)
     testing_support::SeedRegistry("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language]\n"
                                   "\"langExt\"=\"custom\"\n\"rtlSupport\"=dword:00000001\n");
     start = Clock::now();
-    CDirectoryPages::Render(0, "bench", documentText);
+    CDirectoryPages::Render(0, "bench", 0, documentText);
     Report("HTML, right to left", Milliseconds(Clock::now() - start), 500);
 
     std::filesystem::remove_all(root);

@@ -47,6 +47,7 @@ constexpr int kPersonalDirectory = 1;
 constexpr int kSpeedDialDirectory = 2;
 constexpr int kCallHistoryDirectory = 4;
 constexpr int kSearchDirectory = 5;
+constexpr LONG kNoRequester = 0;
 // Servers before this major version offer voice messaging to every account.
 constexpr int kFirstVersionWithVoiceMessagingFlag = 12;
 
@@ -602,35 +603,40 @@ void CApplicationController::OnSpeedDialsUnavailable()
     ModifyUserServices();
 }
 
-void CApplicationController::OnGroupDirectoryChanged() { RequestDirectory(kGroupDirectory); }
+void CApplicationController::OnGroupDirectoryChanged(LONG requester)
+{
+    RequestDirectory(kGroupDirectory, requester);
+}
 
-void CApplicationController::RequestDirectory(int directory, const std::u16string &text)
+void CApplicationController::RequestDirectory(int directory, LONG requester, const std::u16string &text)
 {
     const int timeout = GetOptionsConfig().GetGeneralConfig().GetDirectorySearchTimeout();
-    m_contactController->StartSearch(text, directory, static_cast<DWORD>(timeout));
+    m_contactController->StartSearch(text, directory, static_cast<DWORD>(timeout), requester);
 }
 
 // Directory pages, on the contact search thread. The page is rendered outside the automation
 // object's lock (a large directory takes a while); a detach meanwhile only drops the announcement.
 
-void CApplicationController::OnDirectoryResultUtf8(int kind, const std::u16string &xml)
+void CApplicationController::OnDirectoryResultUtf8(int kind, const std::u16string &xml, LONG requester)
 {
     if (IsToolbarAttached())
-        ShowDirectoryPage(CDirectoryPages::Render(kind, GetOptionsConfig().GetAccountsConfig().GetUsername(), xml));
+        ShowDirectoryPage(CDirectoryPages::Render(kind, Profile(), requester, xml), requester);
 }
 
-void CApplicationController::OnDirectoryResultPieces(int kind, std::span<const std::string_view> xml)
+void CApplicationController::OnDirectoryResultPieces(int kind, std::span<const std::string_view> xml,
+                                                     LONG requester)
 {
     if (IsToolbarAttached())
-        ShowDirectoryPage(
-            CDirectoryPages::Render(kind, GetOptionsConfig().GetAccountsConfig().GetUsername(), xml));
+        ShowDirectoryPage(CDirectoryPages::Render(kind, Profile(), requester, xml), requester);
 }
 
-void CApplicationController::OnDirectoryResult(int kind, const std::string &xml)
+void CApplicationController::OnDirectoryResult(int kind, const std::string &xml, LONG requester)
 {
     if (IsToolbarAttached())
-        ShowDirectoryPage(CDirectoryPages::Render(kind, GetOptionsConfig().GetAccountsConfig().GetUsername(), xml));
+        ShowDirectoryPage(CDirectoryPages::Render(kind, Profile(), requester, xml), requester);
 }
+
+std::string CApplicationController::Profile() { return GetOptionsConfig().GetAccountsConfig().GetUsername(); }
 
 bool CApplicationController::IsToolbarAttached()
 {
@@ -638,10 +644,10 @@ bool CApplicationController::IsToolbarAttached()
     return m_toolbar != nullptr;
 }
 
-void CApplicationController::ShowDirectoryPage(const std::string &path)
+void CApplicationController::ShowDirectoryPage(const std::string &path, LONG requester)
 {
     if (!path.empty())
-        NotifyToolbar([&](IToolbarController &toolbar) { toolbar.ShowHTML(path); });
+        NotifyToolbar([&](IToolbarController &toolbar) { toolbar.ShowHTML(path, requester); });
 }
 
 // Services.
@@ -905,23 +911,32 @@ void CApplicationController::RequestServicesDialog()
 
 // The clients' directory, call and service operations.
 
-void CApplicationController::RequestCallHistory()
+void CApplicationController::RequestCallHistory(LONG requester)
 {
     if (IsCallLogsEnabled())
-        RequestDirectory(kCallHistoryDirectory);
+        RequestDirectory(kCallHistoryDirectory, requester);
 }
 
-void CApplicationController::RequestGroupDirectory() { RequestDirectory(kGroupDirectory); }
+void CApplicationController::RequestGroupDirectory(LONG requester)
+{
+    RequestDirectory(kGroupDirectory, requester);
+}
 
-void CApplicationController::RequestPersonalDirectory() { RequestDirectory(kPersonalDirectory); }
+void CApplicationController::RequestPersonalDirectory(LONG requester)
+{
+    RequestDirectory(kPersonalDirectory, requester);
+}
 
-void CApplicationController::RequestSpeedDials() { RequestDirectory(kSpeedDialDirectory); }
+void CApplicationController::RequestSpeedDials(LONG requester)
+{
+    RequestDirectory(kSpeedDialDirectory, requester);
+}
 
-void CApplicationController::RequestSearch(const std::u16string &text)
+void CApplicationController::RequestSearch(const std::u16string &text, LONG requester)
 {
     if (text.empty())
         return;
-    RequestDirectory(kSearchDirectory, text);
+    RequestDirectory(kSearchDirectory, requester, text);
     m_dataController.AddSearchKey(text);
     NotifyToolbar([](IToolbarController &toolbar) { toolbar.RefreshSearchMRUList(); });
 }
@@ -1298,7 +1313,7 @@ void CApplicationController::ProcessZRISessionUpdate(CSessionModelUpdated *event
     if (event->GetState() != CSessionModel::keLinkUp)
         return;
     SetServicesSessionState(CSessionModel::keLinkUp);
-    RequestDirectory(kSpeedDialDirectory);
+    RequestDirectory(kSpeedDialDirectory, kNoRequester); // for the speed-dial code: no client asked
     const COptionsConfig options = GetOptionsConfig();
     const std::string language = event->GetLanguageCode();
     if (!options.GetGeneralConfig().GetLangSync() || language == options.GetGeneralConfig().GetLangExt())

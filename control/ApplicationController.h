@@ -202,13 +202,13 @@ public:
     void RequestOptionDialog() override;
     void RequestServicesDialog() override;
     // Only while the call logs are enabled.
-    void RequestCallHistory() override;
-    void RequestGroupDirectory() override;
-    void RequestPersonalDirectory() override;
-    void RequestSpeedDials() override;
+    void RequestCallHistory(LONG requester) override;
+    void RequestGroupDirectory(LONG requester) override;
+    void RequestPersonalDirectory(LONG requester) override;
+    void RequestSpeedDials(LONG requester) override;
     // An empty text is ignored; else the search, the text into the search history and the clients
     // told to refresh it.
-    void RequestSearch(const std::u16string &text) override;
+    void RequestSearch(const std::u16string &text, LONG requester) override;
     void GetOptionsConfig(COptionsConfig &config) override;
     void GetCurrentCalls(std::list<std::shared_ptr<CCallNode>> &calls) override;
     // The service toggles do nothing while the services dialog is open (it edits the same
@@ -262,16 +262,17 @@ public:
     // the user chose not to keep) and closes the log last, so every step above is logged.
     void Shutdown() override;
 
-    // IContactNotificationSink. A directory result becomes its directory's page in the user's
-    // profile folder (UTF-8 from the wide document, windows-1252 or the language's code page from
-    // the narrow one), announced to the clients; nothing while no automation object is attached.
-    void OnDirectoryResultUtf8(int kind, const std::u16string &xml) override;
-    void OnDirectoryResultPieces(int kind, std::span<const std::string_view> xml) override;
-    void OnDirectoryResult(int kind, const std::string &xml) override;
+    // IContactNotificationSink. A directory result becomes its directory's page for its requester
+    // in the user's profile folder (UTF-8 from the wide document, windows-1252 or the language's
+    // code page from the narrow one), announced to the clients with the requester; nothing while
+    // no automation object is attached.
+    void OnDirectoryResultUtf8(int kind, const std::u16string &xml, LONG requester) override;
+    void OnDirectoryResultPieces(int kind, std::span<const std::string_view> xml, LONG requester) override;
+    void OnDirectoryResult(int kind, const std::string &xml, LONG requester) override;
     // The server cannot read the speed dials: both lists are marked unavailable and sent.
     void OnSpeedDialsUnavailable() override;
-    // Searches the group directory again.
-    void OnGroupDirectoryChanged() override;
+    // Searches the group directory again, for the same requester.
+    void OnGroupDirectoryChanged(LONG requester) override;
 
     // IDiallingSettings, for the call history.
     std::string GetNationalPrefix() override;
@@ -310,10 +311,12 @@ private:
     void OnSwitchboardEvent(const CCallUpdateEvent &event);
     void OnTelephonyModelEvent(const CTelephonyModelUpdated &event);
     bool IsToolbarAttached();
-    // Announces a directory page written at `path`; nothing for "" (no page).
-    void ShowDirectoryPage(const std::string &path);
-    // A search of the directory with the options' search time-out.
-    void RequestDirectory(int directory, const std::u16string &text = std::u16string());
+    // Announces a directory page written at `path` for its requester; nothing for "" (no page).
+    void ShowDirectoryPage(const std::string &path, LONG requester);
+    // The user's profile, whose folder holds the pages.
+    std::string Profile();
+    // A search of the directory with the options' search time-out, for the requester.
+    void RequestDirectory(int directory, LONG requester, const std::u16string &text = std::u16string());
     // The toggle of the service of that mask bit (core/ServiceConfig.h).
     void ToggleService(std::uint32_t bit);
     // The services dialog made visible (when it is not) on that page.

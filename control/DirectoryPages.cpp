@@ -7,10 +7,12 @@
 #include "platform/files/KnownFolders.h"
 #include "platform/win/TextConversion.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -24,18 +26,53 @@ constexpr std::pair<int, const char *> kPageNames[] = {
 
 struct SPage {
     std::string profile;
+    std::string name; // the kind's: "SearchResults"
     std::string templatePath;
     std::string pagePath; // "" when there is no page to write
+    LONG requester = 0;
 };
 
-SPage PageOf(int kind, const std::string &profile)
+SPage PageOf(int kind, const std::string &profile, LONG requester)
 {
     for (const auto &[pageKind, name] : kPageNames) {
-        if (pageKind == kind)
-            return {profile, GetConfFilePath(std::string(name) + ".xsl"),
-                    GetProfileConfFilePath(std::string(name) + ".html", profile)};
+        if (pageKind == kind) {
+            const std::string file =
+                requester == 0 ? std::string(name) : std::string(name) + "-" + std::to_string(requester);
+            return {profile, name, GetConfFilePath(std::string(name) + ".xsl"),
+                    GetProfileConfFilePath(file + ".html", profile), requester};
+        }
     }
     return {};
+}
+
+// Whether `file` is a requester's page of the kind `name` ("SearchResults-3.html").
+bool IsRequestersPage(const std::string &file, const std::string &name)
+{
+    const std::string head = name + "-", tail = ".html";
+    if (file.size() <= head.size() + tail.size() || !file.starts_with(head) || !file.ends_with(tail))
+        return false;
+    const std::string_view number(file.data() + head.size(), file.size() - head.size() - tail.size());
+    const std::size_t digits = number.starts_with('-') ? 1 : 0;
+    return number.size() > digits && number.find_first_not_of("0123456789", digits) == std::string_view::npos;
+}
+
+// Keeps the newest kRequestersKept requesters' pages of the page's kind, `page` among them.
+void RemoveOldestRequestersPages(const SPage &page)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<std::pair<fs::file_time_type, fs::path>> pages;
+    for (const fs::directory_entry &entry :
+         fs::directory_iterator(fs::path(page.pagePath).parent_path(), error))
+        if (IsRequestersPage(entry.path().filename().string(), page.name))
+            pages.emplace_back(entry.last_write_time(error), entry.path());
+    if (pages.size() <= CDirectoryPages::kRequestersKept)
+        return;
+    std::sort(pages.begin(), pages.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (std::size_t i = CDirectoryPages::kRequestersKept; i < pages.size(); ++i)
+        if (pages[i].second != fs::path(page.pagePath) && !fs::remove(pages[i].second, error) && error)
+            LogEntry(LOG_WARNING, kClass, "Render",
+                     "Could not remove the older page " + pages[i].second.string() + ": " + error.message());
 }
 
 // The clients make the user's profile folder once they hear of the log-in, which is after the
@@ -68,29 +105,34 @@ template <class Form> std::string Rendered(const SPage &page, Form form)
                  "No page was written at " + page.pagePath + ": none is announced");
         return "";
     }
+    if (page.requester != 0)
+        RemoveOldestRequestersPages(page);
     return page.pagePath;
 }
 
 } // namespace
 
-std::string CDirectoryPages::Render(int kind, const std::string &profile, const std::u16string &xml)
+std::string CDirectoryPages::Render(int kind, const std::string &profile, LONG requester,
+                                    const std::u16string &xml)
 {
     const std::string text = Utf16ToUtf8(xml);
     const std::string_view whole = text;
-    return Render(kind, profile, std::span(&whole, 1));
+    return Render(kind, profile, requester, std::span(&whole, 1));
 }
 
-std::string CDirectoryPages::Render(int kind, const std::string &profile, std::span<const std::string_view> xml)
+std::string CDirectoryPages::Render(int kind, const std::string &profile, LONG requester,
+                                    std::span<const std::string_view> xml)
 {
-    const SPage page = PageOf(kind, profile);
+    const SPage page = PageOf(kind, profile, requester);
     return Rendered(page, [&] {
         CFileUtils::FormPiecesHTMLPage(xml, page.templatePath, page.pagePath, EncodingFor("utf-8"));
     });
 }
 
-std::string CDirectoryPages::Render(int kind, const std::string &profile, const std::string &xml)
+std::string CDirectoryPages::Render(int kind, const std::string &profile, LONG requester,
+                                    const std::string &xml)
 {
-    const SPage page = PageOf(kind, profile);
+    const SPage page = PageOf(kind, profile, requester);
     return Rendered(page, [&] {
         CFileUtils::FormHTMLPage(xml, page.templatePath, page.pagePath, EncodingFor("windows-1252"));
     });

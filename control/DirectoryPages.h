@@ -1,26 +1,40 @@
 #pragma once
 // The HTML pages of directory results: each directory kind has its template in the
-// installation's conf folder and its page in the user's profile conf folder, named after the
+// installation's conf folder and its pages in the user's profile conf folder, named after the
 // directory ("GroupDirectory.xsl" renders "GroupDirectory.html"); a missing profile folder is
 // made as the clients make it (a user's first log-in). The page's encoding label follows the
 // user-interface language. Runs on the contact search thread; no state.
+//
+// A page a client asked for is a file of that client's own, named after its requester (the
+// client's display cookie: "SearchResults-3.html"), so that another client's search of the same
+// kind cannot replace it before its client has read it; a page no client asked for (requester 0)
+// has the kind's own name. A kind keeps the pages of its last kRequestersKept requesters: writing
+// a newer requester's page removes the oldest, so the folder does not grow with the clients that
+// come and go.
 
+#include "platform/win/Types.h"
+
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
 
 class CDirectoryPages {
 public:
+    static constexpr std::size_t kRequestersKept = 8;
+
     // Renders a wide result into a UTF-8 page. Returns the page's path, or "" when the kind has
     // no page (the Outlook contacts, unknown kinds) or the profile gives no path; then nothing
     // is written. A result that cannot be rendered leaves an error page at the path returned.
     // A page that could not be written at all gives "" too (logged), never the path of an
     // earlier page.
-    static std::string Render(int kind, const std::string &profile, const std::u16string &xml);
+    static std::string Render(int kind, const std::string &profile, LONG requester,
+                              const std::u16string &xml);
     // The same from a UTF-8 result held in pieces (the result is their concatenation).
-    static std::string Render(int kind, const std::string &profile, std::span<const std::string_view> xml);
+    static std::string Render(int kind, const std::string &profile, LONG requester,
+                              std::span<const std::string_view> xml);
     // The same from a narrow result, into a page in windows-1252 or the language's code page.
-    static std::string Render(int kind, const std::string &profile, const std::string &xml);
+    static std::string Render(int kind, const std::string &profile, LONG requester, const std::string &xml);
 
     // The page's encoding label: `label` unless the language asks for its own ("gb2312" for
     // "zh_CN", "windows-1255" for right-to-left "ar_custom").

@@ -29,8 +29,9 @@ public:
     // `controls`: 2 answer, 4 hold, 8 retrieve.
     virtual void TelephonyCallControlInfo(const std::string &callId, DWORD controls) = 0;
     virtual void TelephonyClearSwitchboard() = 0;
-    // `path`: the local file of a rendered directory or call-history page.
-    virtual void ShowHTML(const std::string &path) = 0;
+    // `path`: the local file of a rendered directory or call-history page; `requester`: the
+    // display cookie of the request it answers, 0 for a page no client asked for.
+    virtual void ShowHTML(const std::string &path, LONG requester) = 0;
     virtual void OptionsDialogVisible(bool visible) = 0;
     virtual void ServicesDialogVisible(bool visible) = 0;
     virtual void AllServicesChanged(CServiceConfig *config) = 0;

@@ -5,10 +5,15 @@
 // or done; server round trips complete later through the models and the controller's
 // notifications. Texts are UTF-8 unless they are wide (std::u16string).
 //
+// A directory request carries its requester: the display cookie of the client that asked, which
+// the page it produces is announced with (IToolbarController::ShowHTML), however many requests
+// come meanwhile.
+//
 // Every operation does nothing unless the implementer overrides it, so a part that needs only
 // some of them (the call controller reads only the options) can be given a small stand-in.
 
 #include "core/ServiceVYConfig.h"
+#include "platform/win/Types.h"
 
 #include <list>
 #include <memory>
@@ -25,11 +30,11 @@ public:
     virtual void Logout() {}
     virtual void RequestOptionDialog() {}
     virtual void RequestServicesDialog() {}
-    virtual void RequestCallHistory() {}
-    virtual void RequestGroupDirectory() {}
-    virtual void RequestPersonalDirectory() {}
-    virtual void RequestSpeedDials() {}
-    virtual void RequestSearch(const std::u16string & /*text*/) {}
+    virtual void RequestCallHistory(LONG /*requester*/) {}
+    virtual void RequestGroupDirectory(LONG /*requester*/) {}
+    virtual void RequestPersonalDirectory(LONG /*requester*/) {}
+    virtual void RequestSpeedDials(LONG /*requester*/) {}
+    virtual void RequestSearch(const std::u16string & /*text*/, LONG /*requester*/) {}
     // Kept in its place for the interface's order; does nothing.
     virtual void NoOperation() {}
     virtual void GetOptionsConfig(COptionsConfig & /*config*/) {}

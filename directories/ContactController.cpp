@@ -43,6 +43,13 @@ constexpr int kSessionModel = 1, kServiceModel = 5, kCredentialsModel = 10;
 constexpr int kLoggedIn = 2;
 constexpr int kPartialResultsString = 164, kSizeLimitString = 315;
 
+// Calls `end` when it goes out of scope.
+template <class End> struct SAtScopeEnd {
+    End end;
+    ~SAtScopeEnd() { end(); }
+};
+template <class End> SAtScopeEnd(End) -> SAtScopeEnd<End>;
+
 CQXContact Notice(int stringId)
 {
     CQXContact notice;
@@ -56,6 +63,7 @@ struct CContactController::SSearchRequest {
     std::u16string text;
     int directory;
     DWORD timeout;
+    LONG requester;
     SharedHandle cancel;
     SharedHandle lost;
 };
@@ -186,12 +194,12 @@ void CContactController::ConfigureDirectLDAP(const COptionsLDAPConfig &ldap)
     directory->SetAttributeMap(mappings);
 }
 
-bool CContactController::StartSearch(const std::u16string &text, int directory, DWORD timeout)
+bool CContactController::StartSearch(const std::u16string &text, int directory, DWORD timeout, LONG requester)
 {
     ReapSearches();
     const SharedHandle cancel(CreateEvent(nullptr, TRUE, FALSE, nullptr), CloseHandle);
     const SharedHandle lost(CreateEvent(nullptr, TRUE, FALSE, nullptr), CloseHandle);
-    auto *request = new SSearchRequest{text, directory, timeout, cancel, lost};
+    auto *request = new SSearchRequest{text, directory, timeout, requester, cancel, lost};
     CSingleLock lock(&m_stateLock); // the thread is listed before anyone can cancel it
     DWORD threadId = 0;
     const SharedHandle thread(StartThread([this, request] { SearchThread(request); }, &threadId),
@@ -254,6 +262,7 @@ void CContactController::SearchThread(SSearchRequest *request)
     const std::u16string text = request->text;
     const int number = request->directory;
     const DWORD timeout = request->timeout;
+    const LONG requester = request->requester;
     const SharedHandle cancelEvent = request->cancel;
     const SharedHandle lostEvent = request->lost;
     const HANDLE cancel = cancelEvent.get();
@@ -274,6 +283,8 @@ void CContactController::SearchThread(SSearchRequest *request)
         return;
     }
     std::lock_guard<CCriticalSection> held(m_searchLock, std::adopt_lock);
+    SetRunningSearch(number, requester);
+    const SAtScopeEnd notRunning{[this] { SetRunningSearch(-1, 0); }};
 
     if (text.empty() && outlookEnabled)
         if (IQXContactDirectory *outlook = Directory(kOutlook)) {
@@ -339,7 +350,20 @@ void CContactController::SearchThread(SSearchRequest *request)
         }
         results.insert(results.end(), found.begin(), found.end());
     }
-    MergeSearchResults(text, results, number, partial, sizeLimit);
+    MergeSearchResults(text, results, number, partial, sizeLimit, requester);
+}
+
+void CContactController::SetRunningSearch(int directory, LONG requester)
+{
+    CSingleLock lock(&m_stateLock);
+    m_runningDirectory = directory;
+    m_runningRequester = requester;
+}
+
+LONG CContactController::GroupSearchRequester()
+{
+    CSingleLock lock(&m_stateLock);
+    return m_runningDirectory == kGroup ? m_runningRequester : 0;
 }
 
 bool CContactController::CanAskTheServer()
@@ -400,7 +424,7 @@ bool CContactController::WaitForDirectories(const std::vector<HANDLE> &events, H
 }
 
 void CContactController::MergeSearchResults(const std::u16string &, std::vector<CQXContact> &results,
-                                            int directory, bool partial, bool sizeLimit)
+                                            int directory, bool partial, bool sizeLimit, LONG requester)
 {
     auto *formatter = dynamic_cast<IQXXMLFormatter *>(Directory(directory));
     if (!formatter)
@@ -411,7 +435,7 @@ void CContactController::MergeSearchResults(const std::u16string &, std::vector<
         results.push_back(Notice(kSizeLimitString));
     const CXmlPieces xml = formatter->WriteXmlPieces(results);
     for (IContactNotificationSink *sink : Sinks())
-        sink->OnDirectoryResultPieces(directory, xml.Pieces());
+        sink->OnDirectoryResultPieces(directory, xml.Pieces(), requester);
 }
 
 template <typename Request, typename Prepare>
@@ -522,9 +546,10 @@ bool CContactController::ProcessResponse(CGenericMessage *message)
     }
     if (name == "ErrorGroupResponse") {
         SetExactUserGroup(false);
+        const LONG requester = GroupSearchRequester();
         CancelSearches();
         for (IContactNotificationSink *sink : Sinks())
-            sink->OnGroupDirectoryChanged();
+            sink->OnGroupDirectoryChanged(requester);
         return true;
     }
     for (int number = 0; number < kDirectoryCount; ++number)

@@ -17,6 +17,11 @@
 // partial-results notice at once. When the session ends (its connection dropped, or a logout)
 // the waiting searches stop waiting and report what they have, with that notice.
 //
+// Each search carries its requester (the number its caller gave, 0 for none) and hands it back
+// with its result, so a result goes to whoever asked for it even when other requests came and
+// were dropped meanwhile. When the server refuses the user-level group directory, the group
+// directory search it ended is asked again for the same requester.
+//
 // Threads: searches start on the user-interface thread or the reader thread; answers arrive on
 // the socket reader thread; model changes on whichever thread changed the model. One search runs
 // at a time (a second is dropped as busy). Each search has its own cancel and lost-answers
@@ -69,8 +74,9 @@ public:
 
     // Rebuilds the search list from the options and keeps the source of the dialling settings.
     virtual void ConfigureDirectories(const COptionsConfig &options, IDiallingSettings *settings);
-    // Starts a search thread for the directory (5: the search list) and returns true at once.
-    virtual bool StartSearch(const std::u16string &text, int directory, DWORD timeout);
+    // Starts a search thread for the directory (5: the search list) and returns true at once;
+    // its result goes to the sinks with `requester`.
+    virtual bool StartSearch(const std::u16string &text, int directory, DWORD timeout, LONG requester);
     // Whether a search thread has not ended yet: a search started meanwhile is dropped as busy.
     bool IsSearching();
 
@@ -134,7 +140,11 @@ private:
     // cancelled.
     bool WaitForDirectories(const std::vector<HANDLE> &events, HANDLE cancel, HANDLE lost, DWORD timeout);
     void MergeSearchResults(const std::u16string &text, std::vector<CQXContact> &results, int directory,
-                            bool partial, bool sizeLimit);
+                            bool partial, bool sizeLimit, LONG requester);
+    // Which search holds the search lock (-1: none), and the requester of a group directory one
+    // (0 when none runs).
+    void SetRunningSearch(int directory, LONG requester);
+    LONG GroupSearchRequester();
     // Signals every search's cancel event and waits for their threads (not the caller's own).
     void CancelSearches();
     // Signals every search's lost-answers event.
@@ -163,6 +173,8 @@ private:
     bool m_exactUserGroup = true;
     IDiallingSettings *m_diallingSettings = nullptr;
     std::vector<SSearch> m_searches; // every search thread not yet reaped
+    int m_runningDirectory = -1;     // of the search that holds the search lock, -1 when none
+    LONG m_runningRequester = 0;
 
     CCriticalSection m_searchLock; // held by the one running search
     HANDLE m_dataLoggedIn;         // manual reset: the data login has ended (m_loginState)

@@ -16,6 +16,7 @@
 #include "platform/win/TextConversion.h"
 
 #include <atomic>
+#include <map>
 #include <utility>
 
 namespace {
@@ -28,13 +29,6 @@ constexpr DWORD kDefaultEventTimeoutMs = 5000;
 
 // The process's display-cookie counter.
 std::atomic<LONG> g_cookieCounter{0};
-
-// Page files of the directory kinds; a page carries the cookie of its own kind's request.
-constexpr const char *kCallHistoryPage = "CallHistory.html";
-constexpr const char *kGroupDirectoryPage = "GroupDirectory.html";
-constexpr const char *kPersonalDirectoryPage = "PersonalDirectory.html";
-constexpr const char *kSpeedDialsPage = "SpeedDials.html";
-constexpr const char *kSearchResultsPage = "SearchResults.html";
 
 std::string Narrow(BSTR text) { return BstrToUtf8(text); }
 
@@ -221,46 +215,32 @@ HRESULT CQXSPProxy::RequestFullUpdate() { return Forward(&IToolbarOperationsProv
 
 HRESULT CQXSPProxy::RequestCallHistory(LONG lCookie)
 {
-    SetPendingCookie(kCallHistoryPage, lCookie);
     {
         std::lock_guard lock(m_lock);
         m_callHistoryCookie = lCookie;
     }
-    if (IToolbarOperationsProvider *provider = Provider())
-        provider->RequestCallHistory();
-    return S_OK;
+    return Forward(&IToolbarOperationsProvider::RequestCallHistory, lCookie);
 }
 
 HRESULT CQXSPProxy::RequestGroupDirectory(LONG lCookie)
 {
-    SetPendingCookie(kGroupDirectoryPage, lCookie);
-    if (IToolbarOperationsProvider *provider = Provider())
-        provider->RequestGroupDirectory();
-    return S_OK;
+    return Forward(&IToolbarOperationsProvider::RequestGroupDirectory, lCookie);
 }
 
 HRESULT CQXSPProxy::RequestPersonalDirectory(LONG lCookie)
 {
-    SetPendingCookie(kPersonalDirectoryPage, lCookie);
-    if (IToolbarOperationsProvider *provider = Provider())
-        provider->RequestPersonalDirectory();
-    return S_OK;
+    return Forward(&IToolbarOperationsProvider::RequestPersonalDirectory, lCookie);
 }
 
 HRESULT CQXSPProxy::RequestSpeedDials(LONG lCookie)
 {
-    SetPendingCookie(kSpeedDialsPage, lCookie);
-    if (IToolbarOperationsProvider *provider = Provider())
-        provider->RequestSpeedDials();
-    return S_OK;
+    return Forward(&IToolbarOperationsProvider::RequestSpeedDials, lCookie);
 }
 
 HRESULT CQXSPProxy::RequestSearch(BSTR bstrSearchText, LONG lCookie)
 {
-    SetPendingCookie(kSearchResultsPage, lCookie);
-    if (IToolbarOperationsProvider *provider = Provider())
-        provider->RequestSearch(std::u16string(BstrView(bstrSearchText)));
-    return S_OK;
+    return Forward(&IToolbarOperationsProvider::RequestSearch, std::u16string(BstrView(bstrSearchText)),
+                   lCookie);
 }
 
 HRESULT CQXSPProxy::ToggleService(ESPModifyServices eService)
@@ -552,17 +532,9 @@ void CQXSPProxy::TelephonyCallControlInfo(const std::string &callId, DWORD contr
 
 void CQXSPProxy::TelephonyClearSwitchboard() { Post(new CFireTelephonyClearSwitchboard()); }
 
-void CQXSPProxy::ShowHTML(const std::string &path)
+void CQXSPProxy::ShowHTML(const std::string &path, LONG requester)
 {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string page = slash == std::string::npos ? path : path.substr(slash + 1);
-    LONG cookie = 0;
-    {
-        std::lock_guard lock(m_lock);
-        if (const auto found = m_pendingCookies.find(page); found != m_pendingCookies.end())
-            cookie = std::exchange(found->second, 0);
-    }
-    Post(new CFireShowHTML(path, cookie));
+    Post(new CFireShowHTML(path, requester));
 }
 
 void CQXSPProxy::OptionsDialogVisible(bool visible) { Post(new CFireOptionsDialogVisible(visible)); }
@@ -609,12 +581,6 @@ void CQXSPProxy::VoiceMailUpdated(bool hasVoiceMessages, bool voiceMessagingActi
 bool CQXSPProxy::QueryState() { return false; }
 
 // --- helpers ----------------------------------------------------------------------------------
-
-void CQXSPProxy::SetPendingCookie(const char *pageFile, LONG cookie)
-{
-    std::lock_guard lock(m_lock);
-    m_pendingCookies[pageFile] = cookie;
-}
 
 void CQXSPProxy::SelectCall(std::optional<std::u16string> callId)
 {

@@ -16,10 +16,12 @@
 // gone, is dropped from the connection point as if it had unadvised, and the drop is logged
 // with its cookie.
 //
-// The object keeps the lines-box selection shared by all clients and, per page kind, the cookie
-// of the client whose directory request is pending, so that a page reaches the client that asked
-// for it even when two clients' requests overlap. Both are guarded by one lock and copied out
-// under it.
+// A directory request goes to the controller with the client's cookie, and the page that answers
+// it comes back with that cookie (ShowHTML), so a page reaches the client that asked for it
+// whatever other clients asked meanwhile; a page no client asked for goes out with cookie 0.
+// The object keeps the lines-box selection shared by all clients and the cookie of the last
+// call-history request (the history is asked again for it when call logs are removed), guarded by
+// one lock and copied out under it.
 
 #include "server_process/Proxy_IQXSPEvents.h"
 #include "server_process/contract/IQXSP.h"
@@ -29,7 +31,6 @@
 #include "core/ServiceConfig.h"
 #include "platform/com/Unknown.h"
 
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -103,7 +104,7 @@ public:
     void TelephonyRemoveCall(const std::string &callId, bool noCallLeft) override;
     void TelephonyCallControlInfo(const std::string &callId, DWORD controls) override;
     void TelephonyClearSwitchboard() override;
-    void ShowHTML(const std::string &path) override;
+    void ShowHTML(const std::string &path, LONG requester) override;
     void OptionsDialogVisible(bool visible) override;
     void ServicesDialogVisible(bool visible) override;
     void AllServicesChanged(CServiceConfig *config) override;
@@ -129,15 +130,12 @@ private:
     static CQX_Vst_Ent_SPDlg *MainDialog();
     static IApplicationControllerAccess *ControllerAccess();
     static IToolbarOperationsProvider *Provider();
-    // A directory request: the page kind's pending cookie is the requester's.
-    void SetPendingCookie(const char *pageFile, LONG cookie);
     // Stores the selection (null: none) and tells the clients.
     void SelectCall(std::optional<std::u16string> callId);
     void Post(class IFireEventsMsg *message);
 
-    std::mutex m_lock; // the selection and the cookies, touched by the controller's threads too
-    std::map<std::string, LONG> m_pendingCookies; // by the page's file name
-    LONG m_callHistoryCookie = 0;                 // of the last call-history request
+    std::mutex m_lock;            // the selection and the cookie, touched by the controller's threads too
+    LONG m_callHistoryCookie = 0; // of the last call-history request
     std::optional<std::u16string> m_selectedCallId;
     CStringTable *m_languageLibrary = nullptr;
 };

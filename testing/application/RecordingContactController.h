@@ -1,6 +1,7 @@
 #pragma once
 // The real contact controller, with the directory searches and the reconfigurations it is asked
-// for recorded ("StartSearch(2)", "ConfigureDirectories") before it carries them out; the text
+// for recorded ("StartSearch(2, 0)": the directory and the requester; "ConfigureDirectories")
+// before it carries them out; the text
 // and time-out of the last search are kept. Outlook look-ups of a caller's number are answered
 // from a table the test fills, and kept in order.
 
@@ -22,15 +23,15 @@ public:
         m_record.Add("ConfigureDirectories");
         CContactController::ConfigureDirectories(options, settings);
     }
-    bool StartSearch(const std::u16string &text, int directory, DWORD timeout) override
+    bool StartSearch(const std::u16string &text, int directory, DWORD timeout, LONG requester) override
     {
         {
             std::lock_guard lock(m_lock);
             m_lastText = text;
             m_lastTimeout = timeout;
         }
-        m_record.Add(CallText("StartSearch", std::to_string(directory)));
-        return CContactController::StartSearch(text, directory, timeout);
+        m_record.Add(CallText("StartSearch", std::to_string(directory) + ", " + std::to_string(requester)));
+        return CContactController::StartSearch(text, directory, timeout, requester);
     }
 
     // The contacts Outlook finds for `number`; none for a number not given.

@@ -18,7 +18,10 @@ public:
     void TelephonyRemoveCall(const std::string &callId, bool noCallLeft) override;
     void TelephonyCallControlInfo(const std::string &callId, DWORD controls) override;
     void TelephonyClearSwitchboard() override { m_record.Add("TelephonyClearSwitchboard"); }
-    void ShowHTML(const std::string &path) override { m_record.Add(CallText("ShowHTML", path)); }
+    void ShowHTML(const std::string &path, LONG requester) override
+    {
+        m_record.Add(CallText("ShowHTML", path + ", " + std::to_string(requester)));
+    }
     void OptionsDialogVisible(bool visible) override;
     void ServicesDialogVisible(bool visible) override;
     void AllServicesChanged(CServiceConfig *) override { m_record.Add("AllServicesChanged"); }

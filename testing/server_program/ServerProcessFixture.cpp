@@ -113,8 +113,8 @@ void ServerProcessTest::SetUp()
     // The program that COM starts is orphaned by its starter: adopt it.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
 
-    m_installation =
-        std::make_unique<CServerInstallation>(QX_SP_PROGRAM, QX_SP_CLIENT, QX_SOURCE_DIR, StateRootPath());
+    m_installation = std::make_unique<CServerInstallation>(QX_SP_PROGRAM, QX_SP_CLIENT, QX_SOURCE_DIR,
+                                                           StateRootPath(), Account());
     ASSERT_EQ(m_installation->Failure(), "");
     m_telephony = &m_installation->Telephony();
 }
@@ -131,6 +131,16 @@ void ServerProcessTest::TearDown()
     m_telephony = nullptr;
     m_installation.reset();
     BusFixture::TearDown();
+}
+
+void ServerProcessTest::LogIn()
+{
+    if (m_client.Cookie() == 0) {
+        ASSERT_EQ(m_client.Connect(), S_OK);
+    }
+    ASSERT_EQ(m_client->Login(), S_OK);
+    ASSERT_TRUE(m_client.WaitFor(
+        [](const Lines &events) { return !Starting(events, "OnTarvexConfigChanged").empty(); }));
 }
 
 void ServerProcessTest::WriteUserSettings(const std::string &password)

@@ -64,7 +64,13 @@ class ServerProcessTest : public qxsp_test::BusFixture {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // What the telephony server simulator holds for the user (its user and password are the
+    // installation's own).
+    virtual testing_telephony::SAccount Account() const { return {}; }
 
+    // This process connects (COM starts the program when none runs) and logs in; it returns once
+    // the services have reached it.
+    void LogIn();
     // Writes the user's settings with `password`, as `qx-sp-client setup` does.
     void WriteUserSettings(const std::string &password);
     // Pumps until the client printed `line` (or, with `prefix`, a line that starts with it).

@@ -17,10 +17,12 @@
 #include "platform/win/Bstr.h"
 #include "testing/support/Deadline.h"
 
-#include <atomic>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <iostream>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -32,8 +34,38 @@ constexpr unsigned kWaitMs = 30000;
 
 using Args = std::vector<std::string>;
 
-// Set once standard input has ended (the reader thread then wakes the main thread).
-std::atomic<bool> g_inputEnded{false};
+// Standard input as the reader thread hands it over: the lines not yet taken, and whether it
+// has ended. The reader wakes the main thread after each line and at the end. Never freed: the
+// reader may still wait on standard input when the program ends.
+struct SInput {
+    std::mutex lock;
+    std::deque<std::string> lines;
+    bool ended = false;
+};
+SInput &Input()
+{
+    static SInput *input = new SInput;
+    return *input;
+}
+
+bool InputEnded()
+{
+    std::lock_guard lock(Input().lock);
+    return Input().ended;
+}
+
+// The next line of standard input, once one has come; none when the input has ended (or no line
+// is there yet: `waiting` then says so).
+std::optional<std::string> TakeInputLine(bool &waiting)
+{
+    std::lock_guard lock(Input().lock);
+    waiting = Input().lines.empty() && !Input().ended;
+    if (Input().lines.empty())
+        return std::nullopt;
+    std::string line = std::move(Input().lines.front());
+    Input().lines.pop_front();
+    return line;
+}
 
 std::string Hex(HRESULT hr)
 {
@@ -180,9 +212,10 @@ bool CSPClient::Parse(const std::vector<std::string> &arguments, std::vector<SSt
         {"events", 1, true, true,
          [](CSPClient &c, const Args &a) {
              c.WatchInput();
-             c.Pump(static_cast<unsigned>(std::stoul(a[0]) * 1000), [] { return g_inputEnded.load(); });
+             c.Pump(static_cast<unsigned>(std::stoul(a[0]) * 1000), InputEnded);
              return true;
          }},
+        {"input", 0, false, true, [](CSPClient &c, const Args &) { return c.RunInput(); }},
     };
     for (std::size_t i = 0; i < arguments.size();) {
         const SCommand *found = nullptr;
@@ -354,13 +387,50 @@ bool CSPClient::WatchInput()
     const DWORD mainThread = GetCurrentThreadId();
     // Never joined: it may still wait on standard input when the program ends.
     std::thread([mainThread] {
-        std::string line;
-        while (std::getline(std::cin, line)) {
+        for (std::string line; std::getline(std::cin, line);) {
+            {
+                std::lock_guard lock(Input().lock);
+                Input().lines.push_back(std::move(line));
+            }
+            PostThreadTask(mainThread, [] {});
         }
-        g_inputEnded = true;
+        {
+            std::lock_guard lock(Input().lock);
+            Input().ended = true;
+        }
         PostThreadTask(mainThread, [] {});
     }).detach();
     return true;
+}
+
+bool CSPClient::RunInput()
+{
+    WatchInput();
+    bool allRan = true;
+    for (;;) {
+        bool waiting = false;
+        std::optional<std::string> line = TakeInputLine(waiting);
+        if (!line && !waiting)
+            return allRan;
+        if (!line) {
+            // Serves the events meanwhile; a quiet spell is no reason to stop.
+            Pump(testing_support::ScaledMs(kWaitMs), [] {
+                std::lock_guard lock(Input().lock);
+                return !Input().lines.empty() || Input().ended;
+            });
+            continue;
+        }
+        // The command's name, then the rest of the line as its one argument ("search Ann Smith").
+        const std::size_t blank = line->find(' ');
+        std::vector<std::string> words{line->substr(0, blank)};
+        if (blank != std::string::npos)
+            words.push_back(line->substr(blank + 1));
+        std::vector<SStep> steps;
+        const bool ran = Parse(words, steps) && steps.size() == 1 &&
+                         std::string_view(steps[0].command->name) != "input" && RunStep(steps[0]);
+        m_out << (ran ? "done " : "failed ") << *line << std::endl;
+        allRan = allRan && ran;
+    }
 }
 
 } // namespace qx_sp_client

@@ -13,6 +13,10 @@
 //                          the last wait (the server runs one directory search at a time)
 //   dial NUMBER | search TEXT | answer ID | hold ID | unhold ID | end ID
 //   events SECONDS         prints events for that long, or until standard input ends
+//   input                  runs the commands that come on standard input, a line each (the
+//                          command's one argument is the rest of its line: "search Ann Smith"),
+//                          each as it comes, printing "done <line>" once it returned (or
+//                          "failed <line>"), until standard input ends
 //
 // Like the real clients, it creates the user's profile folder (where the server writes this
 // user's directory pages) whenever the session state 2 (logged in) reaches it; the installation
@@ -63,6 +67,7 @@ private:
     bool Report(const std::string &command, HRESULT hr);
     bool ListCalls();
     bool WatchInput();
+    bool RunInput();
 
     std::ostream &m_out;
     IQXSP *m_object = nullptr;

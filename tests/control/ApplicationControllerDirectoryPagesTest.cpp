@@ -1,13 +1,15 @@
 // Directory results become pages: each directory kind is rendered with the installed template
 // of its name into the user's profile folder (made when missing, as on a user's first log-in) and
-// announced to the clients once, in the encoding the user's language asks for; the Outlook
-// contacts, unknown kinds, a user without a profile name and a detached automation object give
-// no page.
+// announced to the clients once, with the cookie of the client that asked, in a file of that
+// client's own, in the encoding the user's language asks for; the Outlook contacts, unknown
+// kinds, a user without a profile name and a detached automation object give no page.
 
 #include "tests/control/ApplicationControllerFixture.h"
 
 #include "platform/win/TextConversion.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -74,6 +76,11 @@ protected:
     }
 
     static std::string Page(const std::string &file) { return GetProfileConfFilePath(file, kUser); }
+    // The announcement of the page at `path` for `requester`, as the toolbar records it.
+    static std::string Shown(const std::string &path, LONG requester = 0)
+    {
+        return "ShowHTML(" + path + ", " + std::to_string(requester) + ")";
+    }
     // The profile's conf folder, without the trailing "/".
     static std::string ProfileFolder()
     {
@@ -97,12 +104,12 @@ protected:
         ASSERT_TRUE(Eventually([&] { return !m_controller->GetContactController().IsSearching(); }));
     }
 
-    void Deliver(bool wide, int kind, const std::string &xml)
+    void Deliver(bool wide, int kind, const std::string &xml, LONG requester = 0)
     {
         if (wide)
-            m_controller->OnDirectoryResultUtf8(kind, Utf8ToUtf16(xml));
+            m_controller->OnDirectoryResultUtf8(kind, Utf8ToUtf16(xml), requester);
         else
-            m_controller->OnDirectoryResult(kind, xml);
+            m_controller->OnDirectoryResult(kind, xml, requester);
     }
 };
 
@@ -117,7 +124,7 @@ TEST_F(DirectoryPagesTest, EachKindRendersItsTemplateIntoItsPageAndAnnouncesItOn
             SCOPED_TRACE(std::string(k.page) + (wide ? " wide" : " narrow"));
             m_record.Clear();
             Deliver(wide, k.kind, k.document("Zoë Brandt"));
-            EXPECT_EQ(m_record.Calls(), std::vector<std::string>{"ShowHTML(" + Page(k.page) + ")"});
+            EXPECT_EQ(m_record.Calls(), std::vector<std::string>{Shown(Page(k.page))});
             const std::string text = ReadFileText(Page(k.page));
             // UTF-8 with its mark from the wide document, windows-1252 from the narrow one.
             EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0) == 0, wide);
@@ -125,6 +132,55 @@ TEST_F(DirectoryPagesTest, EachKindRendersItsTemplateIntoItsPageAndAnnouncesItOn
             EXPECT_NE(text.find(wide ? "Zo\xC3\xAB Brandt" : "Zo\xEB Brandt"), std::string::npos) << text;
         }
     }
+}
+
+// Another client's page of the same kind, written before the first client has read its own,
+// leaves that one as it was.
+TEST_F(DirectoryPagesTest, AClientsPageIsAFileOfItsOwnAnnouncedWithItsCookie)
+{
+    SeedSettings();
+    StartController();
+    for (const SKind &k : kKinds) {
+        SCOPED_TRACE(k.page);
+        const std::string name = std::filesystem::path(k.page).stem().string();
+        const std::string ann = Page(name + "-3.html"), bob = Page(name + "-4.html");
+        m_record.Clear();
+        Deliver(true, k.kind, k.document("Ann"), 3);
+        Deliver(false, k.kind, k.document("Bob"), 4);
+        EXPECT_EQ(m_record.Calls(), (std::vector<std::string>{Shown(ann, 3), Shown(bob, 4)}));
+        EXPECT_NE(ReadFileText(ann).find("Ann"), std::string::npos);
+        EXPECT_EQ(ReadFileText(ann).find("Bob"), std::string::npos);
+        EXPECT_NE(ReadFileText(bob).find("Bob"), std::string::npos);
+    }
+}
+
+// The pages of clients that have gone are not kept for ever: writing a page removes the oldest
+// of its kind beyond the last eight requesters'. The kind's own page and other kinds' stay.
+TEST_F(DirectoryPagesTest, AKindKeepsThePagesOfItsLastEightRequesters)
+{
+    SeedSettings();
+    StartController();
+    Deliver(true, 5, kKinds[4].document("Nobody"));
+    Deliver(true, 0, kKinds[0].document("Ann"), 1);
+    // Eight requesters' pages, the first the oldest.
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (LONG requester = 1; requester <= 8; ++requester) {
+        Deliver(true, 5, kKinds[4].document("Ann"), requester);
+        std::filesystem::last_write_time(Page("SearchResults-" + std::to_string(requester) + ".html"),
+                                         now - std::chrono::minutes(10 - requester));
+    }
+    Deliver(true, 5, kKinds[4].document("Ann"), 9);
+    Deliver(true, 5, kKinds[4].document("Ann"), 10);
+    std::vector<std::string> pages;
+    for (const std::string &file : ProfilePages())
+        if (file.ends_with(".html"))
+            pages.push_back(file);
+    std::sort(pages.begin(), pages.end());
+    EXPECT_EQ(pages, (std::vector<std::string>{"GroupDirectory-1.html", "SearchResults-10.html",
+                                               "SearchResults-3.html", "SearchResults-4.html",
+                                               "SearchResults-5.html", "SearchResults-6.html",
+                                               "SearchResults-7.html", "SearchResults-8.html",
+                                               "SearchResults-9.html", "SearchResults.html"}));
 }
 
 TEST_F(DirectoryPagesTest, TheLanguageChoosesTheEncodingAndTheDirection)
@@ -197,7 +253,7 @@ TEST_F(DirectoryPagesTest, AMissingTemplateStillAnnouncesItsErrorPage)
     SeedSettings();
     StartController();
     Deliver(true, 2, kKinds[2].document("Ann"));
-    EXPECT_EQ(m_record.Count("ShowHTML(" + Page("SpeedDials.html") + ")"), 1u);
+    EXPECT_EQ(m_record.Count(Shown(Page("SpeedDials.html"))), 1u);
     EXPECT_NE(
         ReadFileText(Page("SpeedDials.html")).find(GetConfFilePath("SpeedDials.xsl") + " does not exist."),
         std::string::npos);
@@ -233,7 +289,7 @@ TEST_F(DirectoryPagesTest, APageThatCouldNotBeWrittenIsNeverAnnounced)
             std::filesystem::remove_all(folder);
             ASSERT_TRUE(CreateProfileFolder(kUser));
             Deliver(wide, 0, kKinds[0].document("Ann"));
-            ASSERT_EQ(m_record.Count("ShowHTML(" + page + ")"), 1u);
+            ASSERT_EQ(m_record.Count(Shown(page)), 1u);
             m_record.Clear();
             c.prepare(page, folder);
             Deliver(wide, 0, kKinds[0].document("Bob"));
@@ -258,7 +314,7 @@ TEST_F(DirectoryPagesTest, AUsersFirstPageMakesTheProfileFolderAsTheClientsDo)
             std::filesystem::remove_all(GetUserApplicationFolder() + "/profiles");
             m_record.Clear();
             Deliver(wide, k.kind, k.document("Ann"));
-            EXPECT_EQ(m_record.Calls(), std::vector<std::string>{"ShowHTML(" + Page(k.page) + ")"});
+            EXPECT_EQ(m_record.Calls(), std::vector<std::string>{Shown(Page(k.page))});
             EXPECT_NE(ReadFileText(Page(k.page)).find("Ann"), std::string::npos);
             EXPECT_EQ(ReadFileText(Page("images/logo.png")), "logo");
             const auto rights = std::filesystem::status(ProfileFolder()).permissions();
@@ -273,7 +329,7 @@ TEST_F(DirectoryPagesTest, TheFirstLogInOfAUserAnnouncesItsSpeedDialsPage)
 {
     std::filesystem::remove_all(GetUserApplicationFolder() + "/profiles");
     LogIn();
-    ASSERT_TRUE(m_record.WaitFor("ShowHTML(" + Page("SpeedDials.html") + ")"));
+    ASSERT_TRUE(m_record.WaitFor(Shown(Page("SpeedDials.html"))));
     EXPECT_NE(ReadFileText(Page("SpeedDials.html")).find("Garage"), std::string::npos);
 }
 
@@ -287,12 +343,12 @@ TEST_F(DirectoryPagesTest, SearchesOfTheServersDirectoriesReachTheClientsAsPages
     };
     LogIn(account);
     // The login reads the speed dials.
-    ASSERT_TRUE(m_record.WaitFor("ShowHTML(" + Page("SpeedDials.html") + ")"));
+    ASSERT_TRUE(m_record.WaitFor(Shown(Page("SpeedDials.html"))));
     EXPECT_NE(ReadFileText(Page("SpeedDials.html")).find("Garage"), std::string::npos);
 
     WaitForTheLoginsSearchToEnd();
-    ASSERT_TRUE(m_controller->GetContactController().StartSearch(u"", 0, 10000));
-    ASSERT_TRUE(m_record.WaitFor("ShowHTML(" + Page("GroupDirectory.html") + ")"));
+    ASSERT_TRUE(m_controller->GetContactController().StartSearch(u"", 0, 10000, 0));
+    ASSERT_TRUE(m_record.WaitFor(Shown(Page("GroupDirectory.html"))));
     const std::string text = ReadFileText(Page("GroupDirectory.html"));
     EXPECT_NE(text.find("王小明"), std::string::npos) << text;
     EXPECT_NE(text.find("R&amp;D"), std::string::npos) << text;
@@ -307,14 +363,14 @@ TEST_F(DirectoryPagesTest, SearchesOfTheServersDirectoriesReachTheClientsAsPages
 TEST_F(DirectoryPagesTest, ASearchWaitingWhenTheConnectionDropsEndsAtOnceWithThePartialResultsNotice)
 {
     LogIn();
-    ASSERT_TRUE(m_record.WaitFor("ShowHTML(" + Page("SpeedDials.html") + ")")); // the login's own search
+    ASSERT_TRUE(m_record.WaitFor(Shown(Page("SpeedDials.html")))); // the login's own search
     WaitForTheLoginsSearchToEnd();
     m_server->Scenario().SilenceNext("UserPhoneDirectoryGetListRequest");
-    ASSERT_TRUE(m_controller->GetContactController().StartSearch(u"", 0, 10000));
+    ASSERT_TRUE(m_controller->GetContactController().StartSearch(u"", 0, 10000, 0));
     ASSERT_TRUE(m_server->WaitForReceived("UserPhoneDirectoryGetListRequest"));
     m_server->DropConnections();
     ASSERT_TRUE(m_record.WaitFor("OnConnectionLost"));
-    ASSERT_TRUE(m_record.WaitFor("ShowHTML(" + Page("GroupDirectory.html") + ")"));
+    ASSERT_TRUE(m_record.WaitFor(Shown(Page("GroupDirectory.html"))));
     const std::string text = ReadFileText(Page("GroupDirectory.html"));
     EXPECT_NE(text.find("Search timeout exceeded"), std::string::npos) << text;
 }

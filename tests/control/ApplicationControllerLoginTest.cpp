@@ -32,7 +32,7 @@ TEST_F(ApplicationControllerTest, InitializeOffersEveryServiceAndHandsTheCredent
 TEST_F(ApplicationControllerTest, ALoginReachesTheClientsArmsTheTimersInOrderAndReadsTheServices)
 {
     LogIn();
-    ASSERT_TRUE(m_record.WaitFor("StartSearch(2)"));
+    ASSERT_TRUE(m_record.WaitFor("StartSearch(2, 0)"));
     // Attempting login when the connection is made and again when the registration begins.
     EXPECT_EQ(m_record.Calls("OnSessionStateChanged"),
               (std::vector<std::string>{"OnSessionStateChanged(1)", "OnSessionStateChanged(1)",
@@ -41,7 +41,7 @@ TEST_F(ApplicationControllerTest, ALoginReachesTheClientsArmsTheTimersInOrderAnd
               (std::vector<std::string>{"SessionStateChanged(1)", "SessionStateChanged(1)", "SessionStateChanged(2)"}));
     EXPECT_EQ(m_record.Calls("St"),
               (std::vector<std::string>{"StartDisconnectTimer(10000)", "StartKeepAliveTimer(60000)",
-                                        "StartOfflineTimer(1000)", "StopDisconnectTimer", "StartSearch(2)"}));
+                                        "StartOfflineTimer(1000)", "StopDisconnectTimer", "StartSearch(2, 0)"}));
     EXPECT_EQ(m_controller->GetSessionState(), CApplicationController::SP_LOGGED_IN);
     // After the services session: the speed dials and every service's settings are asked for.
     EXPECT_TRUE(m_server->WaitForReceived("UserSpeedDial8GetListRequest"));

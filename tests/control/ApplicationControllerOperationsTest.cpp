@@ -219,30 +219,30 @@ TEST_F(ApplicationControllerOperationsTest, EveryOperationOfTheClientsHasItsEffe
         {"RequestCallHistory with call logs off",
          [&](CSPApplicationController &c) {
              noCallLogs(true);
-             c.RequestCallHistory();
+             c.RequestCallHistory(7);
              noCallLogs(false);
          },
-         "", "", "StartSearch(4)", nullptr},
-        {"RequestCallHistory", [](CSPApplicationController &c) { c.RequestCallHistory(); }, "StartSearch(4)", "", "",
+         "", "", "StartSearch(4, 7)", nullptr},
+        {"RequestCallHistory", [](CSPApplicationController &c) { c.RequestCallHistory(7); }, "StartSearch(4, 7)", "", "",
          nullptr},
-        {"RequestGroupDirectory", [](CSPApplicationController &c) { c.RequestGroupDirectory(); }, "StartSearch(0)", "",
+        {"RequestGroupDirectory", [](CSPApplicationController &c) { c.RequestGroupDirectory(7); }, "StartSearch(0, 7)", "",
          "",
          [&](CSPApplicationController &) {
              EXPECT_EQ(Contacts().LastSearchTimeout(), static_cast<DWORD>(kSearchTimeout));
          }},
-        {"RequestPersonalDirectory", [](CSPApplicationController &c) { c.RequestPersonalDirectory(); },
-         "StartSearch(1)", "", "", nullptr},
-        {"RequestSpeedDials", [](CSPApplicationController &c) { c.RequestSpeedDials(); }, "StartSearch(2)", "", "",
+        {"RequestPersonalDirectory", [](CSPApplicationController &c) { c.RequestPersonalDirectory(7); },
+         "StartSearch(1, 7)", "", "", nullptr},
+        {"RequestSpeedDials", [](CSPApplicationController &c) { c.RequestSpeedDials(7); }, "StartSearch(2, 7)", "", "",
          nullptr},
-        {"RequestSearch", [](CSPApplicationController &c) { c.RequestSearch(u"Smith"); }, "RefreshSearchMRUList", "",
+        {"RequestSearch", [](CSPApplicationController &c) { c.RequestSearch(u"Smith", 7); }, "RefreshSearchMRUList", "",
          "",
          [&](CSPApplicationController &) {
              EXPECT_EQ(Contacts().LastSearchText(), u"Smith");
-             EXPECT_EQ(m_record.Count("StartSearch(5)"), 1u);
+             EXPECT_EQ(m_record.Count("StartSearch(5, 7)"), 1u);
              EXPECT_EQ(SearchHistory().front(), u"Smith");
          }},
-        {"RequestSearch with no text", [](CSPApplicationController &c) { c.RequestSearch(u""); }, "", "",
-         "StartSearch(5)", [&](CSPApplicationController &) { EXPECT_EQ(SearchHistory(), (std::list<std::u16string>{u"Smith"})); }},
+        {"RequestSearch with no text", [](CSPApplicationController &c) { c.RequestSearch(u"", 7); }, "", "",
+         "StartSearch(5, 7)", [&](CSPApplicationController &) { EXPECT_EQ(SearchHistory(), (std::list<std::u16string>{u"Smith"})); }},
         {"NoOperation", [](CSPApplicationController &c) { c.NoOperation(); }, "", "", "", nullptr},
         {"GetOptionsConfig",
          [](CSPApplicationController &c) {
@@ -524,7 +524,7 @@ TEST_F(ApplicationControllerOperationsTest, SpeedDial100BeforeTheSpeedDialsArriv
     StartController();
     m_controller->StartLoginThread(false);
     ASSERT_TRUE(m_record.WaitFor("ServicesStateChanged(2)"));
-    ASSERT_TRUE(m_record.WaitFor("StartSearch(2)"));
+    ASSERT_TRUE(m_record.WaitFor("StartSearch(2, 0)"));
     m_controller->SpeedDial100("10");
     EXPECT_TRUE(m_server->WaitForReceived(Action("Dial", {}, "10")));
 }

@@ -171,6 +171,6 @@ TEST_F(ApplicationControllerTest, TheContactControllersNoticesMarkTheSpeedDialsO
         EXPECT_EQ(config->GetSpeedDialConfig().GetSecondState(), 'D');
         config->GetSpeedDialConfig().Reset();
     }
-    m_controller->OnGroupDirectoryChanged();
-    EXPECT_EQ(m_record.Count("StartSearch(0)"), 1u);
+    m_controller->OnGroupDirectoryChanged(3);
+    EXPECT_EQ(m_record.Count("StartSearch(0, 3)"), 1u);
 }

@@ -48,14 +48,14 @@ constexpr int kAuthenticationItems[] = {Directory::kLoginId, Directory::kLoginLa
 // Takes the documents of the contact controller's searches.
 class CResultSink : public IContactNotificationSink {
 public:
-    void OnDirectoryResultUtf8(int directory, const std::u16string &xml) override
+    void OnDirectoryResultUtf8(int directory, const std::u16string &xml, LONG) override
     {
         std::lock_guard lock(m_lock);
         m_documents.emplace_back(directory, Utf16ToUtf8(xml));
     }
-    void OnDirectoryResult(int, const std::string &) override {}
+    void OnDirectoryResult(int, const std::string &, LONG) override {}
     void OnSpeedDialsUnavailable() override {}
-    void OnGroupDirectoryChanged() override {}
+    void OnGroupDirectoryChanged(LONG) override {}
     // The documents of one directory's searches.
     std::vector<std::string> Documents(int directory)
     {
@@ -451,7 +451,7 @@ TEST_F(OptionsDirectoryPagesTest, ADirectorySetOnThePageIsStoredAndSearchedThrou
         return !searching;
     }));
     OnWindow([](CTestMainWindow &window) {
-        window.Controller().GetContactController().StartSearch(u"ann", 5, 60000);
+        window.Controller().GetContactController().StartSearch(u"ann", 5, 60000, 0);
     });
     EXPECT_TRUE(Eventually([&] { return !sink.Documents(5).empty(); }, std::chrono::seconds(60)));
     OnWindow([&](CTestMainWindow &window) {

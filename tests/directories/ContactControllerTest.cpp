@@ -51,26 +51,27 @@ struct SReport {
     int kind;
     std::string xml;
     std::thread::id thread;
+    LONG requester;
 };
 
 // Stands in for the application controller's sink: records what it is told.
 class CRecordingSink : public IContactNotificationSink {
 public:
-    void OnDirectoryResultUtf8(int kind, const std::u16string &xml) override
+    void OnDirectoryResultUtf8(int kind, const std::u16string &xml, LONG requester) override
     {
         std::lock_guard lock(m_lock);
-        m_reports.push_back({kind, Utf16ToUtf8(xml), std::this_thread::get_id()});
+        m_reports.push_back({kind, Utf16ToUtf8(xml), std::this_thread::get_id(), requester});
     }
-    void OnDirectoryResult(int, const std::string &) override {}
+    void OnDirectoryResult(int, const std::string &, LONG) override {}
     void OnSpeedDialsUnavailable() override
     {
         std::lock_guard lock(m_lock);
         ++m_speedDialsUnavailable;
     }
-    void OnGroupDirectoryChanged() override
+    void OnGroupDirectoryChanged(LONG requester) override
     {
         std::lock_guard lock(m_lock);
-        ++m_groupDirectoryChanged;
+        m_groupDirectoryChanged.push_back(requester);
     }
     std::vector<SReport> Reports()
     {
@@ -82,7 +83,8 @@ public:
         std::lock_guard lock(m_lock);
         return m_speedDialsUnavailable;
     }
-    int GroupDirectoryChanged()
+    // The requester of each notice.
+    std::vector<LONG> GroupDirectoryChanged()
     {
         std::lock_guard lock(m_lock);
         return m_groupDirectoryChanged;
@@ -92,7 +94,7 @@ private:
     std::mutex m_lock;
     std::vector<SReport> m_reports;
     int m_speedDialsUnavailable = 0;
-    int m_groupDirectoryChanged = 0;
+    std::vector<LONG> m_groupDirectoryChanged;
 };
 
 class CFixedDiallingSettings : public IDiallingSettings {
@@ -189,14 +191,14 @@ protected:
 
     // Starts a search once the one before it has ended (it would be dropped as busy) and returns
     // the document it reports (the test fails when none comes).
-    SReport Search(int directory, const std::u16string &text = u"", DWORD timeout = 30000)
+    SReport Search(int directory, const std::u16string &text = u"", DWORD timeout = 30000, LONG requester = 0)
     {
         EXPECT_TRUE(Eventually([&] { return !m_controller->IsSearching(); }));
         const std::size_t before = m_sink.Reports().size();
-        EXPECT_TRUE(m_controller->StartSearch(text, directory, timeout));
+        EXPECT_TRUE(m_controller->StartSearch(text, directory, timeout, requester));
         EXPECT_TRUE(Eventually([&] { return m_sink.Reports().size() > before; }));
         const std::vector<SReport> reports = m_sink.Reports();
-        return reports.size() > before ? reports[before] : SReport{-1, "", {}};
+        return reports.size() > before ? reports[before] : SReport{-1, "", {}, 0};
     }
 
     // How many requests of the command the server received.
@@ -323,7 +325,7 @@ TEST_F(ContactControllerTest, BothSpeedDialListsRefused)
 {
     m_account.directory.speedDialsRefused = true;
     Start();
-    EXPECT_TRUE(m_controller->StartSearch(u"", 2, 30000));
+    EXPECT_TRUE(m_controller->StartSearch(u"", 2, 30000, 0));
     EXPECT_TRUE(Eventually([&] { return m_sink.SpeedDialsUnavailable() == 1; }));
     m_socket.Close(); // an answer may still come: the reader thread ends first
     m_controller->ReleaseDirectories(); // the search was cancelled, so this returns at once
@@ -335,13 +337,14 @@ TEST_F(ContactControllerTest, GroupDirectoryFallsBackToTheGroupLevelOnceAfterAVa
 {
     Start(CContactController::kDefaultWaitStep); // a cancel must not wait for the 100 s step
     m_server->Scenario().SilenceNext("UserPhoneDirectoryGetListRequest");
-    EXPECT_TRUE(m_controller->StartSearch(u"", 0, 30000));
+    EXPECT_TRUE(m_controller->StartSearch(u"", 0, 30000, 6));
     ASSERT_TRUE(Eventually([&] { return Log().find("line no:741") != std::string::npos; })); // waiting
     // The server's validation error arrives while the search waits: the reader thread cancels
     // it and goes on at once.
     ASSERT_TRUE(m_server->Push(m_server->Scenario().ErrorDocument(
         "UserPhoneDirectoryGetListRequest", "[Error 6004] ZRI XML Request validation error")));
-    ASSERT_TRUE(Eventually([&] { return m_sink.GroupDirectoryChanged() == 1; }));
+    ASSERT_TRUE(Eventually([&] { return m_sink.GroupDirectoryChanged().size() == 1; }));
+    EXPECT_EQ(m_sink.GroupDirectoryChanged().front(), 6) << "asked again for the cancelled search's requester";
     EXPECT_TRUE(m_sink.Reports().empty()); // the cancelled search reports nothing
 
     // As the application controller does on that notice: ask again, now at the group level.
@@ -353,13 +356,33 @@ TEST_F(ContactControllerTest, GroupDirectoryFallsBackToTheGroupLevelOnceAfterAVa
     EXPECT_EQ(Requests("UserPhoneDirectoryGetListRequest"), 2u);
 }
 
+// A request dropped while another search runs leaves no trace on that search's result: it goes
+// back with the requester of the search that produced it.
+TEST_F(ContactControllerTest, AResultGoesBackWithTheRequesterOfItsOwnSearchNotOfOneDroppedMeanwhile)
+{
+    Start(CContactController::kDefaultWaitStep);
+    m_server->Scenario().SilenceNext("UserPhoneDirectoryGetListRequest");
+    ASSERT_TRUE(m_controller->StartSearch(u"", 0, 30000, 1));
+    ASSERT_TRUE(m_server->WaitForReceived("UserPhoneDirectoryGetListRequest"));
+    ASSERT_TRUE(m_controller->StartSearch(u"", 0, 30000, 2));
+    ASSERT_TRUE(Eventually([&] { return Log().find("SearchThread is busy") != std::string::npos; }));
+    for (const std::string &request : m_server->Received())
+        if (request.find("UserPhoneDirectoryGetListRequest") != std::string::npos)
+            for (const std::string &answer : m_server->Scenario().Answer(request))
+                ASSERT_TRUE(m_server->Push(answer));
+    ASSERT_TRUE(Eventually([&] { return !m_sink.Reports().empty() && !m_controller->IsSearching(); }));
+    ASSERT_EQ(m_sink.Reports().size(), 1u);
+    EXPECT_EQ(m_sink.Reports().front().requester, 1);
+    EXPECT_EQ(Search(0, u"", 30000, 2).requester, 2) << "the next request is taken and answered for its own";
+}
+
 TEST_F(ContactControllerTest, ASecondSearchWhileOneWaitsIsDroppedAndReleaseDoesNotWait)
 {
     Start(CContactController::kDefaultWaitStep);
     m_server->Scenario().SilenceNext("UserPhoneDirectoryGetListRequest");
-    EXPECT_TRUE(m_controller->StartSearch(u"", 0, 30000));
+    EXPECT_TRUE(m_controller->StartSearch(u"", 0, 30000, 0));
     ASSERT_TRUE(m_server->WaitForReceived("UserPhoneDirectoryGetListRequest"));
-    EXPECT_TRUE(m_controller->StartSearch(u"", 1, 30000));
+    EXPECT_TRUE(m_controller->StartSearch(u"", 1, 30000, 0));
     EXPECT_TRUE(Eventually([&] { return Log().find("SearchThread is busy") != std::string::npos; }));
     EXPECT_TRUE(m_controller->IsSearching());
     m_controller->ReleaseDirectories(); // cancels the waiting search at once
@@ -385,7 +408,7 @@ TEST_F(ContactControllerTest, ASearchStartedBeforeTheDataLoginEndsWaitsForItThen
     SessionChange(0, 1);
     SessionChange(0, 2);
     const std::size_t before = m_sink.Reports().size();
-    ASSERT_TRUE(m_controller->StartSearch(u"", 0, 30000));
+    ASSERT_TRUE(m_controller->StartSearch(u"", 0, 30000, 0));
     ASSERT_TRUE(Eventually([&] { return Log().find("Waiting for the data login") != std::string::npos; }));
     EXPECT_EQ(Requests("UserPhoneDirectoryGetListRequest"), 0u);
     SessionChange(1, 2);
@@ -434,8 +457,8 @@ TEST_F(ContactControllerTest, ServerLDAPDirectoryIsReadPageByPage)
 TEST_F(ContactControllerTest, ASearchOfADirectoryNotBuiltInReportsNothing)
 {
     Start();
-    EXPECT_TRUE(m_controller->StartSearch(u"", 7, 30000));
-    EXPECT_TRUE(m_controller->StartSearch(u"", 3, 30000));
+    EXPECT_TRUE(m_controller->StartSearch(u"", 7, 30000, 0));
+    EXPECT_TRUE(m_controller->StartSearch(u"", 3, 30000, 0));
     EXPECT_TRUE(Eventually([&] { return Count(Log(), "Searching contacts for") == 2; }));
     m_controller->ReleaseDirectories();
     EXPECT_TRUE(m_sink.Reports().empty());
@@ -492,7 +515,7 @@ TEST_F(ContactControllerLDAPTest, SizeLimitOfTheLDAPSearchEndsTheDocumentWithIts
     ASSERT_TRUE(server.Running()) << server.Log();
     UseDirectLDAP(server, testing_ldap::CSlapdServer::kBulk);
     Start();
-    ASSERT_TRUE(m_controller->StartSearch(u"Bulk", 5, kLDAPTimeout));
+    ASSERT_TRUE(m_controller->StartSearch(u"Bulk", 5, kLDAPTimeout, 0));
     ASSERT_TRUE(Eventually([&] { return !m_sink.Reports().empty(); }, std::chrono::milliseconds(kLDAPTimeout)));
     const SReport report = m_sink.Reports().front();
     const std::string notice = ResourceLoader::GetString(315);

@@ -300,37 +300,27 @@ TEST_F(QXSPProxyTest, SimpleNotificationsFireTheirEvents)
                      "UpdateVoiceMail true|false"}));
 }
 
-TEST_F(QXSPProxyTest, APageCarriesTheCookieOfItsRequestOnceThenZero)
+// A page goes out with the cookie of the request it answers, whatever other requests (a dropped
+// one of the same kind among them) came before it; a page no client asked for with 0.
+TEST_F(QXSPProxyTest, APageIsAnnouncedWithTheCookieOfTheRequestItAnswers)
 {
-    m_object->RequestGroupDirectory(5);
-    Toolbar()->ShowHTML("/home/u/profiles/p/conf/GroupDirectory.html");
-    Toolbar()->ShowHTML("/home/u/profiles/p/conf/GroupDirectory.html");
-    EXPECT_EQ(Fired(), (Lines{"OnShowHTML /home/u/profiles/p/conf/GroupDirectory.html|5",
-                              "OnShowHTML /home/u/profiles/p/conf/GroupDirectory.html|0"}));
-}
-
-// With one pending cookie for all pages, the group directory would go out with the cookie of
-// the later search.
-TEST_F(QXSPProxyTest, OverlappingRequestsOfTwoClientsEachGetTheirOwnPage)
-{
-    m_object->RequestGroupDirectory(1);
     BSTR text = Utf8ToBstr("smith");
+    m_object->RequestSearch(text, 1);
     m_object->RequestSearch(text, 2);
+    m_object->RequestGroupDirectory(3);
     SysFreeString(text);
-    Toolbar()->ShowHTML("/p/conf/GroupDirectory.html");
-    Toolbar()->ShowHTML("/p/conf/SearchResults.html");
-    Toolbar()->ShowHTML("/p/conf/SpeedDials.html");
-    EXPECT_EQ(Fired(),
-              (Lines{"OnShowHTML /p/conf/GroupDirectory.html|1", "OnShowHTML /p/conf/SearchResults.html|2",
-                     "OnShowHTML /p/conf/SpeedDials.html|0"}));
+    EXPECT_EQ(m_controller.Records(), (Lines{"RequestSearch|smith|1", "RequestSearch|smith|2", "RequestGroupDirectory|3"}));
+    Toolbar()->ShowHTML("/p/conf/SearchResults-1.html", 1);
+    Toolbar()->ShowHTML("/p/conf/GroupDirectory-3.html", 3);
+    Toolbar()->ShowHTML("/p/conf/SpeedDials.html", 0);
+    EXPECT_EQ(Fired(), (Lines{"OnShowHTML /p/conf/SearchResults-1.html|1", "OnShowHTML /p/conf/GroupDirectory-3.html|3",
+                              "OnShowHTML /p/conf/SpeedDials.html|0"}));
 }
 
 TEST_F(QXSPProxyTest, RemovingCallLogsBeforeAnyCookieRefreshesTheHistoryWithCookieOne)
 {
     m_object->RemovesCallLog(0, nullptr, nullptr, nullptr);
-    EXPECT_EQ(m_controller.Records(), (Lines{"RemovesCallLog|false|||", "RequestCallHistory"}));
-    Toolbar()->ShowHTML("/p/conf/CallHistory.html");
-    EXPECT_EQ(Fired().back(), "OnShowHTML /p/conf/CallHistory.html|1");
+    EXPECT_EQ(m_controller.Records(), (Lines{"RemovesCallLog|false|||", "RequestCallHistory|1"}));
 }
 
 // With the cookie counter's value, the refreshed history would go to the client that connected
@@ -341,11 +331,10 @@ TEST_F(QXSPProxyTest, RemovingCallLogsRefreshesTheHistoryForTheClientThatLastAsk
     m_object->GetHTMLDisplayCookie(&first);
     m_object->RequestCallHistory(first);
     m_object->GetHTMLDisplayCookie(&second);
-    Toolbar()->ShowHTML("/p/conf/CallHistory.html");
     m_object->RemovesCallLog(0, nullptr, nullptr, nullptr);
-    Toolbar()->ShowHTML("/p/conf/CallHistory.html");
-    EXPECT_EQ(Fired(),
-              (Lines{"OnShowHTML /p/conf/CallHistory.html|1", "OnShowHTML /p/conf/CallHistory.html|1"}));
+    EXPECT_EQ(m_controller.Records(), (Lines{"SetToolbarController|attached", "RequestCallHistory|1",
+                                             "SetToolbarController|attached", "RemovesCallLog|false|||",
+                                             "RequestCallHistory|1"}));
 }
 
 TEST_F(QXSPProxyTest, WithoutASinkEventsArePostedAndDeleted)
@@ -364,7 +353,7 @@ TEST_F(QXSPProxyTest, GetLocalizedStringFailsWithoutALanguageLibraryAndTriesAgai
     EXPECT_EQ(text, nullptr);
 }
 
-// Without the lock, ThreadSanitizer reports the selection and the cookies as raced.
+// Without the lock, ThreadSanitizer reports the selection and the history's cookie as raced.
 TEST_F(QXSPProxyTest, NotificationsFromWorkersAndClientCallsShareTheSelectionAndCookiesSafely)
 {
     IToolbarController *toolbar = Toolbar();
@@ -373,7 +362,7 @@ TEST_F(QXSPProxyTest, NotificationsFromWorkersAndClientCallsShareTheSelectionAnd
         for (int i = 0; i < 500; ++i) {
             toolbar->TelephonyAddCall("call-" + std::to_string(i), 1, name, "555", 0);
             toolbar->TelephonyRemoveCall("call-" + std::to_string(i), true);
-            toolbar->ShowHTML("/p/conf/GroupDirectory.html");
+            toolbar->ShowHTML("/p/conf/GroupDirectory.html", i);
         }
         SysFreeString(name);
     });
@@ -381,7 +370,8 @@ TEST_F(QXSPProxyTest, NotificationsFromWorkersAndClientCallsShareTheSelectionAnd
         BSTR id = Utf8ToBstr("mine"), read = nullptr;
         m_object->LinesBoxSetSel(id);
         m_object->LinesBoxGetSel(&read);
-        m_object->RequestGroupDirectory(i);
+        m_object->RequestCallHistory(i);
+        m_object->RemovesCallLog(0, nullptr, nullptr, nullptr);
         SysFreeString(id);
         SysFreeString(read);
     }

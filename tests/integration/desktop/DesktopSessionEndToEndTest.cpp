@@ -87,7 +87,7 @@ TEST_F(DesktopSessionEndToEndTest, TheScriptedSessionReachesEveryClientAndTheSer
     EXPECT_TRUE(Showed(session, "outlook", {"kiRo Services: LOGIN: ", "tip \"Logged in as: " + std::string(kUser) + "\""}));
     EXPECT_TRUE(Showed(session, "outlook", {"kiRo Call Control : LINES", "5551234 [Active]"}));
     EXPECT_TRUE(Showed(session, "outlook", {"kiRo Call Control : LINES", "Carol Caller [Incoming]"}));
-    EXPECT_TRUE(Showed(session, "browser", {"page ", "/SearchResults.html", "Ann Smith", "Annabel Outlook"}));
+    EXPECT_TRUE(Showed(session, "browser", {"page ", "/SearchResults-", "Ann Smith", "Annabel Outlook"}));
     EXPECT_TRUE(Showed(session, "browser", {"lines box", "5551234 [On Hold]"}));
     EXPECT_TRUE(Showed(session, "browser", {"services toolbar: button 2008 enabled checked"}));
     EXPECT_TRUE(Showed(session, "firefox", {"event AddCall call-2", "Carol Caller", "5553456"}));

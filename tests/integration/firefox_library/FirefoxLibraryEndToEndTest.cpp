@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,8 @@ TEST_F(FirefoxEndToEndTest, TwoWindowsShareTheSessionAndCallsAndOnlyTheAskingWin
     ASSERT_EQ(pages.size(), 1u);
     const std::string page(pages[0].begin(), pages[0].end());
     EXPECT_EQ(page.rfind("2\nfile://" + StateRootPath() + "/", 0), 0u) << page;
-    EXPECT_TRUE(page.ends_with("/GroupDirectory.html")) << page;
+    EXPECT_TRUE(std::regex_search(page, std::regex("/GroupDirectory-[0-9]+\\.html$")))
+        << "the window's own page: " << page;
 
     m_host->Call("DialNumber", {{0, u"5551234"}});
     for (const int window : {1, 2})

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <regex>
 #include <functional>
 
 #include <signal.h>
@@ -86,12 +87,14 @@ protected:
 
     // The address of the latest page the explorer's document was sent to whose file name is
     // `file`, or "".
-    static std::string PageShown(const std::string &file)
+    // The last page of the kind ("GroupDirectory") the add-in showed: its own, named after its cookie.
+    static std::string PageShown(const std::string &kind)
     {
         const std::string prefix = "document url ";
+        const std::regex ownPage("/" + kind + "-[0-9]+\\.html$");
         std::string page;
         for (const std::string &record : outlook_host::Files().Records())
-            if (record.rfind(prefix, 0) == 0 && record.ends_with("/" + file))
+            if (record.rfind(prefix, 0) == 0 && std::regex_search(record, ownPage))
                 page = record.substr(prefix.size());
         return page;
     }
@@ -122,8 +125,8 @@ TEST_F(OutlookAddinEndToEndTest, LogsInShowsTheGroupDirectoryDialsSurvivesAKille
 
     // The group directory opens in the explorer's HTML view, with the simulator's entries.
     ASSERT_TRUE(Click(host, kGroupDirectoryTag));
-    ASSERT_TRUE(Eventually([] { return !PageShown("GroupDirectory.html").empty(); }));
-    const std::string page = testing_support::ReadFileText(PageShown("GroupDirectory.html"));
+    ASSERT_TRUE(Eventually([] { return !PageShown("GroupDirectory").empty(); }));
+    const std::string page = testing_support::ReadFileText(PageShown("GroupDirectory"));
     EXPECT_NE(page.find("Ann Smith"), std::string::npos) << page;
     EXPECT_NE(page.find("Bo Jones"), std::string::npos) << page;
 

@@ -82,15 +82,6 @@ protected:
         SafeArrayDestroy(array);
         return calls;
     }
-    // This process connects (COM starts the program) and logs in; the services have reached it.
-    void LogIn()
-    {
-        if (m_client.Cookie() == 0) {
-            ASSERT_EQ(m_client.Connect(), S_OK);
-        }
-        ASSERT_EQ(m_client->Login(), S_OK);
-        ASSERT_TRUE(m_client.WaitFor([](const Lines &events) { return Has(events, "OnTarvexConfigChanged"); }));
-    }
     // A client that prints every event until it is killed or its input ends; it has its cookie.
     CPeerProcess &StartWatcher()
     {
@@ -225,7 +216,7 @@ TEST_F(ServerProcessSessionTest, DirectoryPagesGoToTheClientThatAskedForThem)
         return shown;
     };
     EXPECT_TRUE(m_client.WaitFor([&](const Lines &events) { return requestersPages(events).size() >= 2; }));
-    EXPECT_EQ(requestersPages(m_client.Events()), (Lines{"GroupDirectory.html|2", "SearchResults.html|2"}));
+    EXPECT_EQ(requestersPages(m_client.Events()), (Lines{"GroupDirectory-2.html|2", "SearchResults-2.html|2"}));
 }
 
 TEST_F(ServerProcessSessionTest, TheLastReleaseLogsOutAndEndsTheServerLeavingNoSecretBehind)

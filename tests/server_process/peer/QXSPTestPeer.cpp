@@ -111,7 +111,7 @@ public:
         } else if (operation == "TelephonyClearSwitchboard") {
             toolbar->TelephonyClearSwitchboard();
         } else if (operation == "ShowHTML") {
-            toolbar->ShowHTML(f.at(2));
+            toolbar->ShowHTML(f.at(2), number(3));
         } else if (operation == "OptionsDialogVisible") {
             toolbar->OptionsDialogVisible(f.at(2) == "1");
         } else if (operation == "ServicesDialogVisible") {

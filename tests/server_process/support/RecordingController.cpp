@@ -47,9 +47,9 @@ void CRecordingController::SetToolbarController(IToolbarController *controller)
     Record(controller ? "SetToolbarController|attached" : "SetToolbarController|detached");
 }
 
-void CRecordingController::RequestSearch(const std::u16string &text)
+void CRecordingController::RequestSearch(const std::u16string &text, LONG requester)
 {
-    Record("RequestSearch|" + Utf16ToUtf8(text));
+    Record("RequestSearch|" + Utf16ToUtf8(text) + "|" + std::to_string(requester));
 }
 
 void CRecordingController::GetCurrentCalls(std::list<std::shared_ptr<CCallNode>> &calls)

@@ -41,11 +41,17 @@ public:
     void Logout() override { Record("Logout"); }
     void RequestOptionDialog() override { Record("RequestOptionDialog"); }
     void RequestServicesDialog() override { Record("RequestServicesDialog"); }
-    void RequestCallHistory() override { Record("RequestCallHistory"); }
-    void RequestGroupDirectory() override { Record("RequestGroupDirectory"); }
-    void RequestPersonalDirectory() override { Record("RequestPersonalDirectory"); }
-    void RequestSpeedDials() override { Record("RequestSpeedDials"); }
-    void RequestSearch(const std::u16string &text) override;
+    void RequestCallHistory(LONG requester) override { Record("RequestCallHistory|" + std::to_string(requester)); }
+    void RequestGroupDirectory(LONG requester) override
+    {
+        Record("RequestGroupDirectory|" + std::to_string(requester));
+    }
+    void RequestPersonalDirectory(LONG requester) override
+    {
+        Record("RequestPersonalDirectory|" + std::to_string(requester));
+    }
+    void RequestSpeedDials(LONG requester) override { Record("RequestSpeedDials|" + std::to_string(requester)); }
+    void RequestSearch(const std::u16string &text, LONG requester) override;
     void NoOperation() override { Record("NoOperation"); }
     void GetOptionsConfig(COptionsConfig &) override { Record("GetOptionsConfig"); }
     void GetCurrentCalls(std::list<std::shared_ptr<CCallNode>> &calls) override;

@@ -78,7 +78,7 @@ TEST_F(SPClientTest, CommandsRunInOrderAndEventsArePrintedWithTheirArguments)
                      "call call-1|2|Ann Example|5551234|0", "calls 1"}));
     EXPECT_EQ(m_host->LinesStartingWith("provider "),
               (Lines{"SetToolbarController|attached", "GetUserName", "Login", "DialNumber|5551234", "AnswerCall|call-1", "HoldCall|call-1", "UnholdCall|call-1",
-                     "EndCall|call-1", "RequestSearch|Ann", "RequestCallHistory", "GetCurrentCalls", "Logout"}));
+                     "EndCall|call-1", "RequestSearch|Ann|1", "RequestCallHistory|1", "GetCurrentCalls", "Logout"}));
     // Logged in, it made the user's profile folder with its copy of the installation's images,
     // as every client does; the server writes the user's pages there.
     EXPECT_EQ(testing_support::ReadFileText(GetProfileConfFilePath("images/answer.png", "Zoë Example")), "png");
@@ -90,11 +90,11 @@ TEST_F(SPClientTest, APageIsPrintedOnlyByTheClientWhoseCookieItCarries)
     ASSERT_TRUE(watcher->WaitForLine("cookie 1"));
     auto requester = Client({"group", "events", "60"});
     ASSERT_TRUE(requester->WaitForLine("cookie 2"));
-    ASSERT_TRUE(m_host->WaitForLine("provider RequestGroupDirectory"));
+    ASSERT_TRUE(m_host->WaitForLine("provider RequestGroupDirectory|2"));
     const std::string page = StateRootPath() + "/GroupDirectory.html";
     testing_support::WriteFileText(page, "<html><body><table>\n<tr><td>Ann Smith</td>\n<td>5551</td></tr>"
                                          "</table></body></html>\n");
-    Host("notify|ShowHTML|" + page);
+    Host("notify|ShowHTML|" + page + "|2");
 
     const std::string event = "event OnShowHTML " + page + "|2";
     ASSERT_TRUE(requester->WaitForLine("text Ann Smith 5551"));
