@@ -1,10 +1,12 @@
 #include "testing/support/ReadOnlyHive.h"
 
 #include "platform/registry/Hives.h"
+#include "testing/support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 namespace testing_support {
 namespace {
@@ -32,6 +34,19 @@ char CReadOnlyHive::WriteVersion(char version)
     file.put(version);
     EXPECT_TRUE(file.good()) << m_file;
     return old;
+}
+
+void ExpectInstallerUnregistration(const std::string &seedTool, const std::string &library, bool hiveReadOnly,
+                                   bool succeeds)
+{
+    std::optional<CReadOnlyHive> readOnly;
+    if (hiveReadOnly)
+        readOnly.emplace();
+    const SProgramRun run = RunProgram({seedTool, "unregister", library});
+    readOnly.reset();
+    EXPECT_EQ(run.exitCode == 0, succeeds) << run.output;
+    if (!succeeds)
+        EXPECT_NE(run.output.find(library + ": DllUnregisterServer failed"), std::string::npos) << run.output;
 }
 
 } // namespace testing_support

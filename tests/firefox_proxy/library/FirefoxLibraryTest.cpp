@@ -23,7 +23,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -137,10 +136,7 @@ TEST_F(FirefoxLibraryTest, TheLibraryExportsExactlyItsListAndRegistersAsTheUserI
 // remove the step succeeds.
 TEST_F(FirefoxLibraryTest, TheInstallerStepsUnregistrationFailsWhileTheTypeLibraryCannotBeRemoved)
 {
-    const auto seed = [](const char *command) {
-        return testing_support::RunProgram({QX_REGISTRY_SEED_TOOL, command, kLibrary});
-    };
-    ASSERT_EQ(seed("register").exitCode, 0);
+    ASSERT_EQ(testing_support::RunProgram({QX_REGISTRY_SEED_TOOL, "register", kLibrary}).exitCode, 0);
     const struct {
         std::string key;
         std::string registered;
@@ -160,16 +156,8 @@ TEST_F(FirefoxLibraryTest, TheInstallerStepsUnregistrationFailsWhileTheTypeLibra
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.name);
-        std::optional<testing_support::CReadOnlyHive> readOnly;
-        if (step.hiveReadOnly)
-            readOnly.emplace();
-        const testing_support::SProgramRun run = seed("unregister");
-        readOnly.reset();
-        EXPECT_EQ(run.exitCode == 0, !step.keysLeft) << run.output;
-        if (step.keysLeft)
-            EXPECT_NE(run.output.find(std::string(kLibrary) + ": DllUnregisterServer failed"),
-                      std::string::npos)
-                << run.output;
+        testing_support::ExpectInstallerUnregistration(QX_REGISTRY_SEED_TOOL, kLibrary, step.hiveReadOnly,
+                                                       !step.keysLeft);
         for (const auto &key : keys)
             EXPECT_EQ(testing_support::RegistryText(HKEY_LOCAL_MACHINE, "Software\\Classes\\" + key.key),
                       step.keysLeft ? key.registered : kMissing)

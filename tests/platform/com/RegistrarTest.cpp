@@ -198,10 +198,8 @@ TEST_F(RegistrarTest, AModulesUnregistrationReportsATypeLibraryEntryItCouldNotRe
 TEST_F(RegistrarTest, TheInstallerStepsUnregistrationFailsOnAnUnwritableHiveAndSucceedsWithNothingToRemove)
 {
     const std::string server = "CLSID\\{6E2C1D40-3B1A-4C4E-9F0D-2A7B5C8E1F07}\\InprocServer32";
-    const auto seed = [](const char *command) {
-        return testing_support::RunProgram({QX_REGISTRY_SEED_TOOL, command, QX_COM_TEST_INPROC});
-    };
-    ASSERT_EQ(seed("register").exitCode, 0);
+    ASSERT_EQ(testing_support::RunProgram({QX_REGISTRY_SEED_TOOL, "register", QX_COM_TEST_INPROC}).exitCode,
+              0);
     ASSERT_EQ(testing_support::RegistryText(HKEY_CLASSES_ROOT, server), QX_COM_TEST_INPROC);
     const struct {
         const char *name;
@@ -215,17 +213,8 @@ TEST_F(RegistrarTest, TheInstallerStepsUnregistrationFailsOnAnUnwritableHiveAndS
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.name);
-        std::optional<testing_support::CReadOnlyHive> readOnly;
-        if (step.hiveReadOnly)
-            readOnly.emplace();
-        const testing_support::SProgramRun run = seed("unregister");
-        readOnly.reset();
-        EXPECT_EQ(run.exitCode == 0, step.succeeds) << run.output;
-        if (!step.succeeds) {
-            EXPECT_NE(run.output.find(std::string(QX_COM_TEST_INPROC) + ": DllUnregisterServer failed"),
-                      std::string::npos)
-                << run.output;
-        }
+        testing_support::ExpectInstallerUnregistration(QX_REGISTRY_SEED_TOOL, QX_COM_TEST_INPROC,
+                                                       step.hiveReadOnly, step.succeeds);
         EXPECT_EQ(testing_support::RegistryText(HKEY_CLASSES_ROOT, server), step.serverAfter);
     }
 }
