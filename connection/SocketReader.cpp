@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -166,15 +167,29 @@ int CSocketReader::ReadMessageInto(std::unique_ptr<CGenericMessage> &message)
         Stop();
         return -1;
     }
+    if (saved == platform::KeptPrivateFile::EResult::Written)
+        m_saveFailing = false;
+    else
+        ReportSaveFailed(saved);
     if (m_trafficLog)
         LogReceivedMaskedXml(record);
-    if (saved == platform::KeptPrivateFile::EResult::Written)
-        message = XMLMessageProcessor::CreateReceivedMessage(document, GetParseVariant());
-    else if (saved == platform::KeptPrivateFile::EResult::NotWritten)
-        LogEntry(LOG_ERROR, kClass, "ReadMessage", "Could not save the received QX message; the message is dropped.");
-    else
-        LogEntry(LOG_ERROR, kClass, "ReadMessage", "Could not copy the received message; the message is dropped.");
+    message = XMLMessageProcessor::CreateReceivedMessage(document, GetParseVariant());
     return m_pending.empty() ? 0 : 1;
+}
+
+void CSocketReader::ReportSaveFailed(platform::KeptPrivateFile::EResult saved)
+{
+    // A full disk fails every document until room is made: the run is logged at its start only.
+    if (m_saveFailing)
+        return;
+    m_saveFailing = true;
+    const std::string reason = std::generic_category().message(errno);
+    LogEntry(LOG_ERROR, kClass, "ReadMessage",
+             saved == platform::KeptPrivateFile::EResult::NotWritten
+                 ? "Could not save the received QX message (" + reason +
+                       "); it and the next ones are handed on unsaved until a save succeeds."
+                 : "Could not copy the received message (" + reason +
+                       "); it and the next ones are handed on uncopied until a save succeeds.");
 }
 
 platform::KeptPrivateFile::EResult CSocketReader::SaveReceived(const std::string &record)

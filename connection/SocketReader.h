@@ -6,9 +6,10 @@
 // logs folder (a per-user file, whose second name "LastMessageReceived.xml" is the message
 // factory's copy), has the message factory build its message from the text in memory and hands
 // that to the socket handler. The file is rewritten in place for each document (see
-// platform/files/KeptPrivateFile.h). A document that cannot be saved whole, or whose copy cannot
-// be made, is dropped (logged). Text after a cut stays pending and is cut before the socket is
-// read again. When the connection ends, the reader stops and reports the shutdown to the handler
+// platform/files/KeptPrivateFile.h). The file is a record, not the parser's input: a document that
+// cannot be saved whole, or whose copy cannot be made (a full disk), is handed on all the same, and
+// each run of such failures is logged once. Text after a cut stays pending and is cut before the
+// socket is read again. When the connection ends, the reader stops and reports the shutdown to the handler
 // once.
 //
 // What a document costs beyond its parse is what it must: the file written once (in place), one
@@ -52,7 +53,7 @@ public:
     bool IsRunning() override;
     // Reads, cuts and saves one document and builds its message (null when the factory built
     // none). 1 when received text is left over, 0 when not, -1 when the connection is gone or
-    // the received document cannot be saved (the reader has then stopped).
+    // the received file cannot be created (the reader has then stopped).
     int ReadMessage(std::unique_ptr<CGenericMessage> &message);
     // One pass: reads documents while text is left over and hands each message, or the
     // shutdown, to the handler.
@@ -78,6 +79,8 @@ private:
     CXMLMessage::ParseVariant GetParseVariant();
     // Makes the received file and its copy hold the masked document.
     platform::KeptPrivateFile::EResult SaveReceived(const std::string &record);
+    // Logs a failed save (errno set) unless it continues a run of failures.
+    void ReportSaveFailed(platform::KeptPrivateFile::EResult saved);
 
     std::atomic<CSocketBase *> m_socket{nullptr};
     std::atomic<ISocketHandler *> m_handler{nullptr};
@@ -93,6 +96,7 @@ private:
     platform::KeptPrivateFile m_receivedFile;
     std::string m_receivedPath; // "" until the first document of a connection
     std::string m_copyPath;
+    bool m_saveFailing = false; // the last save failed: its run of failures has been logged
     std::atomic<bool> m_trafficLog{false};
     CXMLMessage::ParseVariant m_parseVariant = &CXMLMessage::ParseXML; // guarded by m_variantLock
     CCriticalSection m_variantLock;

@@ -64,8 +64,9 @@ public:
     // to hold a copy of the same document; when it cannot be, the document is dropped (logged).
     static std::unique_ptr<CGenericMessage> CreateGenericMessage(const std::string &path,
                                                                  CXMLMessage::ParseVariant parseVariant);
-    // The message of a document whose files the socket reader has already written (the received
-    // file, whose second name is the copy): parsed from `text`, no file is read or written.
+    // The message of a document that the socket reader has saved to its files (the received file,
+    // whose second name is the copy), or failed to (they are only a record): parsed from `text`,
+    // no file is read or written.
     static std::unique_ptr<CGenericMessage> CreateReceivedMessage(const std::string &text,
                                                                   CXMLMessage::ParseVariant parseVariant);
     // The halves, for a loaded document (selection namespaces QRVL and xsi set).

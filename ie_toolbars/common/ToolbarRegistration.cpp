@@ -1,6 +1,7 @@
 #include "ie_toolbars/common/ToolbarRegistration.h"
 
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryRemoval.h"
 
 #include <cstring>
 
@@ -36,10 +37,15 @@ HRESULT RegisterToolbarLibrary(CComModule &module, const std::string &bandClsid,
 HRESULT UnregisterToolbarLibrary(CComModule &module, const std::string &bandClsid,
                                  const std::string &modulePath)
 {
+    platform::registry::CRegistryRemoval band;
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kToolbarKey, 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
-        RegDeleteValueA(key, bandClsid.c_str());
+    const LSTATUS open = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kToolbarKey, 0, KEY_WRITE, &key);
+    band.Note(open);
+    if (open == ERROR_SUCCESS) {
+        band.Note(RegDeleteValueA(key, bandClsid.c_str()));
         RegCloseKey(key);
     }
-    return module.UnregisterServer(modulePath, LibidReplacement(module));
+    // The module's entries go even when the band's value stays; the value's failure comes first.
+    const HRESULT entries = module.UnregisterServer(modulePath, LibidReplacement(module));
+    return FAILED(band.Result()) ? band.Result() : entries;
 }

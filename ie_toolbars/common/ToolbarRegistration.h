@@ -4,7 +4,8 @@
 // classes and type library, the type library's LIBID replacing %LIBID% in the proxy's script. Only
 // the installer step can write the machine's keys: run as the user, the toolbar value's failure is
 // ignored and the refused helper-object key is the failure returned. Unregistration deletes the
-// band's value and the module's entries.
+// band's value and the module's entries: what is gone already counts as removed, and what the
+// registry refuses is the failure returned, after everything else was removed.
 
 #include "platform/com/ClassFactory.h"
 

@@ -100,15 +100,16 @@ HRESULT CComModule::UnregisterServer(const std::string &modulePath, std::map<std
 {
     replacements["MODULE"] = modulePath;
     HRESULT result = S_OK;
-    for (const auto &entry : m_classes) {
-        if (!entry.registrarScript)
-            continue;
-        const HRESULT hr = RegistrarRun(entry.registrarScript, replacements, false, perUser);
+    const auto note = [&result](HRESULT hr) {
         if (FAILED(hr) && SUCCEEDED(result))
             result = hr;
+    };
+    for (const auto &entry : m_classes) {
+        if (entry.registrarScript)
+            note(RegistrarRun(entry.registrarScript, replacements, false, perUser));
     }
     if (m_typeLibrary)
-        UnRegisterTypeLibInRegistry(*m_typeLibrary);
+        note(UnRegisterTypeLibInRegistry(*m_typeLibrary));
     return result;
 }
 

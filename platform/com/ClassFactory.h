@@ -68,6 +68,8 @@ public:
     // stopping at the first failure, then registers the type library.
     HRESULT RegisterServer(const std::string &modulePath, std::map<std::string, std::string> replacements = {},
                            bool perUser = false);
+    // Removes every class's entries and the type library's, each going on past what the registry
+    // refuses; the first failure is the result.
     HRESULT UnregisterServer(const std::string &modulePath, std::map<std::string, std::string> replacements = {},
                              bool perUser = false);
     // CoRegisterClassObject for every class (local servers), as the module's, and the revocation.

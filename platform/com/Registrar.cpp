@@ -1,12 +1,15 @@
 #include "platform/com/Registrar.h"
 
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryRemoval.h"
 
 #include <cctype>
 #include <memory>
 #include <vector>
 
 namespace {
+
+using platform::registry::CRegistryRemoval;
 
 struct SValue {
     char type = 0; // 's', 'e', 'd'
@@ -188,15 +191,12 @@ LSTATUS SetValue(HKEY key, const std::string &name, const SValue &value)
                          reinterpret_cast<const BYTE *>(value.data.c_str()), static_cast<DWORD>(value.data.size() + 1));
 }
 
-// A key or value that is gone already counts as removed.
-LSTATUS Removed(LSTATUS status) { return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status; }
-
 LSTATUS Register(HKEY root, const std::string &path, const SKey &key)
 {
     if (key.mode == SKey::EMode::Delete)
-        return Removed(RegDeleteTree(root, path.c_str()));
+        return CRegistryRemoval::Counted(RegDeleteTree(root, path.c_str()));
     if (key.mode == SKey::EMode::ForceRemove) {
-        const LSTATUS status = Removed(RegDeleteTree(root, path.c_str()));
+        const LSTATUS status = CRegistryRemoval::Counted(RegDeleteTree(root, path.c_str()));
         if (status != ERROR_SUCCESS)
             return status;
     }
@@ -215,27 +215,23 @@ LSTATUS Register(HKEY root, const std::string &path, const SKey &key)
 }
 
 // Removes what the script registered; what the registry refuses (an access or I/O failure) does not
-// stop the rest from going, and the first refusal is the result.
-LSTATUS Unregister(HKEY root, const std::string &path, const SKey &key)
+// stop the rest from going, and goes to `removal`.
+void Unregister(HKEY root, const std::string &path, const SKey &key, CRegistryRemoval &removal)
 {
-    if (key.mode != SKey::EMode::NoRemove)
-        return Removed(RegDeleteTree(root, path.c_str()));
-    LSTATUS result = ERROR_SUCCESS;
-    const auto note = [&result](LSTATUS status) {
-        if (result == ERROR_SUCCESS)
-            result = Removed(status);
-    };
+    if (key.mode != SKey::EMode::NoRemove) {
+        removal.Note(RegDeleteTree(root, path.c_str()));
+        return;
+    }
     HKEY opened = nullptr;
     const LSTATUS open = RegOpenKeyEx(root, path.c_str(), 0, KEY_ALL_ACCESS, &opened);
-    note(open);
+    removal.Note(open);
     if (open == ERROR_SUCCESS) {
         for (const auto &value : key.values)
-            note(RegDeleteValue(opened, value.first.c_str()));
+            removal.Note(RegDeleteValue(opened, value.first.c_str()));
         RegCloseKey(opened);
     }
     for (const auto &child : key.children)
-        note(Unregister(root, path + "\\" + child.name, child));
-    return result;
+        Unregister(root, path + "\\" + child.name, child, removal);
 }
 
 bool Substitute(std::string_view script, const std::map<std::string, std::string> &replacements, std::string &out)
@@ -273,14 +269,12 @@ HRESULT RegistrarRun(std::string_view script, const std::map<std::string, std::s
     if (!Substitute(script, replacements, text) || !Tokenize(text, tokens) ||
         !CParser(std::move(tokens)).ParseRoots(roots, perUser))
         return E_INVALIDARG; // a malformed script writes nothing
-    LSTATUS unregistered = ERROR_SUCCESS; // the first refusal of an unregistration, which goes on past it
+    CRegistryRemoval unregistered; // an unregistration goes on past a refusal
     for (const auto &root : roots) {
         for (const auto &key : root.keys) {
             const std::string path = root.prefix + key.name;
             if (!registering) {
-                const LSTATUS status = Unregister(root.key, path, key);
-                if (unregistered == ERROR_SUCCESS)
-                    unregistered = status;
+                Unregister(root.key, path, key, unregistered);
                 continue;
             }
             const LSTATUS status = Register(root.key, path, key);
@@ -288,5 +282,5 @@ HRESULT RegistrarRun(std::string_view script, const std::map<std::string, std::s
                 return HRESULT_FROM_WIN32(static_cast<DWORD>(status));
         }
     }
-    return unregistered == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(static_cast<DWORD>(unregistered));
+    return unregistered.Result();
 }

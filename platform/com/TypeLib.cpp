@@ -3,6 +3,7 @@
 #include "platform/com/ModuleRegistry.h"
 
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryRemoval.h"
 
 #include <algorithm>
 #include <cstring>
@@ -361,18 +362,23 @@ HRESULT RegisterTypeLibInRegistry(const STypeLibrary &library, const std::string
 
 HRESULT UnRegisterTypeLibInRegistry(const STypeLibrary &library)
 {
+    platform::registry::CRegistryRemoval removal;
     const std::string libKey = "TypeLib\\" + GuidToString(library.libid);
-    RegDeleteTree(HKEY_CLASSES_ROOT, (libKey + "\\" + VersionText(library)).c_str());
+    removal.Note(RegDeleteTree(HKEY_CLASSES_ROOT, (libKey + "\\" + VersionText(library)).c_str()));
+    // The library's key goes with its last version.
     HKEY opened = nullptr;
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, libKey.c_str(), 0, KEY_READ, &opened) == ERROR_SUCCESS) {
+    const LSTATUS open = RegOpenKeyEx(HKEY_CLASSES_ROOT, libKey.c_str(), 0, KEY_READ, &opened);
+    removal.Note(open);
+    if (open == ERROR_SUCCESS) {
         DWORD subKeys = 0;
-        RegQueryInfoKey(opened, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr,
-                        nullptr, nullptr, nullptr);
+        const LSTATUS query = RegQueryInfoKey(opened, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr, nullptr);
         RegCloseKey(opened);
-        if (subKeys == 0)
-            RegDeleteKey(HKEY_CLASSES_ROOT, libKey.c_str());
+        removal.Note(query);
+        if (query == ERROR_SUCCESS && subKeys == 0)
+            removal.Note(RegDeleteKey(HKEY_CLASSES_ROOT, libKey.c_str()));
     }
     for (const auto *table : library.interfaces)
-        RegDeleteTree(HKEY_CLASSES_ROOT, ("Interface\\" + GuidToString(table->iid)).c_str());
-    return S_OK;
+        removal.Note(RegDeleteTree(HKEY_CLASSES_ROOT, ("Interface\\" + GuidToString(table->iid)).c_str()));
+    return removal.Result();
 }

@@ -118,6 +118,7 @@ HRESULT GetRecordInfoFromGuids(REFGUID libid, ULONG major, ULONG minor, LCID loc
 
 // Registry entries of the library (HKEY_CLASSES_ROOT\TypeLib\{LIBID}\major.minor with its help
 // string and the module path under 0\win64, and Interface\{IID} for each interface), and their
-// removal.
+// removal: an entry already gone counts as removed, and one the registry refuses to remove (an
+// access or I/O failure) is the result, after the others were removed.
 HRESULT RegisterTypeLibInRegistry(const STypeLibrary &library, const std::string &modulePath);
 HRESULT UnRegisterTypeLibInRegistry(const STypeLibrary &library);

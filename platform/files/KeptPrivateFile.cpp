@@ -100,19 +100,21 @@ KeptPrivateFile::EResult KeptPrivateFile::Rewrite(const std::string &path, const
         made = Create(path, copyPath);
     if (made == EResult::NotCreated)
         return made;
-    if (!WriteWhole(m_file, text, m_length)) {
-        Close(); // made afresh for the next content
-        return EResult::NotWritten;
-    }
-    if (made == EResult::NotCopied) {
-        Close();
-        return made;
-    }
-    if (m_copy >= 0 && !WriteWhole(m_copy, text, m_copyLength)) {
-        Close();
-        return EResult::NotCopied;
-    }
+    if (!WriteWhole(m_file, text, m_length))
+        return GiveUp(EResult::NotWritten); // made afresh for the next content
+    if (made == EResult::NotCopied)
+        return GiveUp(made);
+    if (m_copy >= 0 && !WriteWhole(m_copy, text, m_copyLength))
+        return GiveUp(EResult::NotCopied);
     return EResult::Written;
+}
+
+KeptPrivateFile::EResult KeptPrivateFile::GiveUp(EResult failure)
+{
+    const int error = errno;
+    Close();
+    errno = error;
+    return failure;
 }
 
 } // namespace platform

@@ -22,8 +22,8 @@ public:
     enum class EResult {
         Written,
         NotCreated, // the file cannot be made at its path (errno set)
-        NotWritten, // the file was made but the content could not be written
-        NotCopied,  // the content is written, but the copy cannot be made
+        NotWritten, // the file was made but the content could not be written (errno set)
+        NotCopied,  // the content is written, but the copy cannot be made (errno set)
     };
 
     KeptPrivateFile() = default;
@@ -41,6 +41,8 @@ private:
     // The descriptors still stand for the files at the paths; takes the files' sizes.
     bool StillInPlace();
     EResult Create(const std::string &path, const std::string &copyPath);
+    // Lets the descriptors go after a failure, keeping its errno for the caller; returns `failure`.
+    EResult GiveUp(EResult failure);
 
     int m_file = -1;
     int m_copy = -1; // only when the copy is a file of its own

@@ -6,6 +6,7 @@
 #include "connection/SocketReader.h"
 #include "connection/XmlTrafficLog.h"
 #include "testing/documents/ReceivedDocuments.h"
+#include "testing/support/FullFolder.h"
 
 #include <filesystem>
 
@@ -230,7 +231,7 @@ TEST_F(SocketReaderTest, TheSavedFilesAreOnePrivateFileUnderTwoNamesMadeAgainWhe
     expectSaved(kCallUpdate);
 }
 
-TEST_F(SocketReaderTest, ADocumentWhoseCopyCannotBeMadeIsDroppedAndTheReaderGoesOn)
+TEST_F(SocketReaderTest, ADocumentWhoseCopyCannotBeMadeIsHandedOnAndTheReaderGoesOn)
 {
     const std::string copy = GetLogFilePath("LastMessageReceived.xml");
     std::filesystem::create_directory(copy);
@@ -238,9 +239,10 @@ TEST_F(SocketReaderTest, ADocumentWhoseCopyCannotBeMadeIsDroppedAndTheReaderGoes
     m_reader.Start(&m_socket, nullptr);
     std::unique_ptr<CGenericMessage> message;
     EXPECT_NE(m_reader.ReadMessage(message), -1);
-    EXPECT_EQ(message, nullptr);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->GetCommandName(), "callUpdate");
     EXPECT_EQ(ReceivedFile(), kCallUpdate);
-    EXPECT_NE(Log().find("CSocketReader.ReadMessage\nCould not copy the received message; the message is dropped.\n"),
+    EXPECT_NE(Log().find("CSocketReader.ReadMessage\nCould not copy the received message ("),
               std::string::npos)
         << Log();
 
@@ -249,6 +251,56 @@ TEST_F(SocketReaderTest, ADocumentWhoseCopyCannotBeMadeIsDroppedAndTheReaderGoes
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->GetCommandName(), "sessionUpdate");
     EXPECT_EQ(CopyFile(), kSessionUpdate);
+}
+
+// The saved files are a record for people reading them: with the logs folder's file system full,
+// every document is still parsed and handed on, and the failed save is logged once for each run of
+// failures.
+TEST_F(SocketReaderTest, AFullLogsFolderLosesNoDocumentAndLogsEachRunOfFailedSavesOnce)
+{
+    // A directory answer's size: larger than any room a nearly full disk leaves.
+    const std::string large =
+        KTPDocument("callUpdate", "<user><name>" + std::string(64 * 1024, 'x') + "</name></user>");
+    const std::string larger =
+        KTPDocument("sessionUpdate", "<user><name>" + std::string(128 * 1024, 'y') + "</name></user>");
+    using testing_support::CFullFolder;
+    const struct {
+        const char *name;
+        void (CFullFolder::*before)(); // what happens to the file system first, or null
+        const std::string &document;
+        bool saved;
+    } steps[] = {
+        {"a large document on a full disk", nullptr, large, false},
+        {"the next one", nullptr, kSessionUpdate, false},
+        {"room made", &CFullFolder::MakeRoom, kCallUpdate, true},
+        {"full again, a larger document than the saved one", &CFullFolder::Fill, larger, false},
+    };
+    std::string sent;
+    for (const auto &step : steps)
+        sent += step.document + "\n";
+    const std::string logs = std::filesystem::path(GetLogFilePath("x")).parent_path();
+    testing_support::RunWithFullFolder(logs, [&](CFullFolder &full) {
+        Connect(m_socket, LoopbackScript().Send(sent).Hold());
+        m_reader.Start(&m_socket, &m_handler);
+        for (std::size_t i = 0; i < std::size(steps); ++i) {
+            SCOPED_TRACE(steps[i].name);
+            if (steps[i].before)
+                (full.*steps[i].before)();
+            m_reader.Command(); // one document, on this thread
+            ASSERT_EQ(m_handler.Names().size(), i + 1);
+            EXPECT_EQ(ReceivedFile() == steps[i].document, steps[i].saved);
+        }
+    });
+    EXPECT_EQ(m_handler.Names(),
+              (std::vector<std::string>{"callUpdate", "sessionUpdate", "callUpdate", "sessionUpdate"}));
+    EXPECT_EQ(m_handler.Shutdowns(), 0);
+    const std::string log = Log();
+    const std::string entry = "Could not save the received QX message (No space left on device)";
+    std::size_t entries = 0;
+    for (std::size_t at = log.find(entry); at != std::string::npos; at = log.find(entry, at + 1))
+        ++entries;
+    EXPECT_EQ(entries, 2u) << log;
+    EXPECT_EQ(log.find("dropped"), std::string::npos) << log;
 }
 
 // The reader keeps its buffers from one document to the next: a shorter document after a longer

@@ -9,7 +9,9 @@
 #include "testing/support/Deadline.h"
 #include "testing/support/Exports.h"
 #include "testing/support/LibraryChecks.h"
+#include "testing/support/ReadOnlyHive.h"
 #include "testing/support/RegistrySeed.h"
+#include "testing/support/RunProgram.h"
 #include "testing/support/StoredVersionCases.h"
 #include "testing/support/TaskState.h"
 
@@ -126,6 +128,42 @@ TEST_F(FirefoxLibraryTest, TheLibraryExportsExactlyItsListAndRegistersAsTheUserI
     for (const SValue &value : values)
         EXPECT_EQ(ClassesValue(value.key), kMissing) << value.key;
     EXPECT_NE(ClassesValue("AppID"), kMissing) << "the AppID root stays";
+}
+
+// The installer step registers the library's type library in the machine's classes (its classes go
+// to the user's). Unregistering it while the machine hive cannot be written fails with a message
+// and leaves the type library's keys; once the hive is writable they go, and with nothing left to
+// remove the step succeeds.
+TEST_F(FirefoxLibraryTest, TheInstallerStepsUnregistrationFailsWhileTheTypeLibraryCannotBeRemoved)
+{
+    ASSERT_EQ(testing_support::RunProgram({QX_REGISTRY_SEED_TOOL, "register", kLibrary}).exitCode, 0);
+    const struct {
+        std::string key;
+        std::string registered;
+    } keys[] = {
+        {"TypeLib\\{4D8D96D2-E7F9-4038-BF24-8B10E7D8AA63}\\1.0", "QXTBProxyFF 1.0 Type Library"},
+        {"Interface\\{75E37F13-7F37-48A5-9818-E6B52CCB5FAE}\\TypeLib",
+         "{4D8D96D2-E7F9-4038-BF24-8B10E7D8AA63}"},
+    };
+    const struct {
+        const char *name;
+        bool hiveReadOnly;
+        bool keysLeft;
+    } steps[] = {
+        {"an unwritable machine hive", true, true},
+        {"the hive writable again", false, false},
+        {"nothing left to remove", false, false},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        testing_support::ExpectInstallerUnregistration(QX_REGISTRY_SEED_TOOL, kLibrary, step.hiveReadOnly,
+                                                       !step.keysLeft);
+        for (const auto &key : keys)
+            EXPECT_EQ(testing_support::RegistryText(HKEY_LOCAL_MACHINE, "Software\\Classes\\" + key.key),
+                      step.keysLeft ? key.registered : kMissing)
+                << key.key;
+        EXPECT_EQ(ClassesValue(kClsid), kMissing) << "the user's classes went in every step";
+    }
 }
 
 // The library's settings store carries this release's version rules: the object made for the

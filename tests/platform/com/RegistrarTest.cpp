@@ -1,14 +1,15 @@
 #include "platform/com/Registrar.h"
-#include "platform/registry/Hives.h"
+#include "platform/com/ClassFactory.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryFaults.h"
 #include "testing/support/LibraryChecks.h"
+#include "testing/support/ReadOnlyHive.h"
 #include "testing/support/RunProgram.h"
 #include "testing/support/StateRootFixture.h"
+#include "tests/platform/com/support/TestInterface.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
 
 namespace {
@@ -157,43 +158,48 @@ TEST_F(RegistrarTest, UnregistrationReportsWhatCouldNotBeRemovedAndRemovesTheRes
     }
 }
 
-// Makes the machine hive read-only for every process while it lives, root included (whom a file
-// mode would not stop): the file's header names a newer writing format, which SQLite only reads.
-class CReadOnlyHive {
-public:
-    CReadOnlyHive() : m_file(platform::registry::MachineHiveFile()) { m_written = WriteVersion(3); }
-    ~CReadOnlyHive() { WriteVersion(m_written); }
-    CReadOnlyHive(const CReadOnlyHive &) = delete;
-    CReadOnlyHive &operator=(const CReadOnlyHive &) = delete;
-
-private:
-    static constexpr std::streamoff kWriteVersionOffset = 18;
-    // Sets the header's write version; returns the one it had.
-    char WriteVersion(char version)
-    {
-        std::fstream file(m_file, std::ios::in | std::ios::out | std::ios::binary);
-        char old = 0;
-        file.seekg(kWriteVersionOffset);
-        file.get(old);
-        file.seekp(kWriteVersionOffset);
-        file.put(version);
-        EXPECT_TRUE(file.good()) << m_file;
-        return old;
+// A module's unregistration removes its type library's entries the same way as its scripts' keys:
+// an entry the registry refuses to remove is the result, after everything else was removed.
+TEST_F(RegistrarTest, AModulesUnregistrationReportsATypeLibraryEntryItCouldNotRemoveAndRemovesTheRest)
+{
+    using platform::registry::RegistryFault;
+    CComModule module({{CLSID_TestObject, &CreateTestObject, false, kScript}}, &TestTypeLibrary());
+    const std::string library = "TypeLib\\" + GuidToString(LIBID_ComTestLib) + "\\1.0";
+    const std::string objectInterface = "Interface\\" + GuidToString(ITestObject::Iid);
+    const std::string eventsInterface = "Interface\\" + GuidToString(DIID_ITestEvents);
+    const std::string objectClass = "CLSID\\" + GuidToString(CLSID_TestObject);
+    const struct {
+        const char *name;
+        bool registered;
+        const std::string *refused; // the key the registry refuses to remove, or null
+        HRESULT result;
+    } cases[] = {
+        {"nothing registered", false, nullptr, S_OK},
+        {"registered", true, nullptr, S_OK},
+        {"the library's version refused", true, &library, E_ACCESSDENIED},
+        {"an interface refused", true, &objectInterface, E_ACCESSDENIED},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.registered)
+            ASSERT_EQ(module.RegisterServer("/opt/qx/bin/server", m_replacements), S_OK);
+        if (c.refused)
+            platform::registry::InjectRegistryFault(HKEY_CLASSES_ROOT, *c.refused, RegistryFault::Write);
+        EXPECT_EQ(module.UnregisterServer("/opt/qx/bin/server", m_replacements), c.result);
+        platform::registry::ClearRegistryFaults();
+        for (const std::string *key : {&library, &objectInterface, &eventsInterface, &objectClass})
+            EXPECT_EQ(ReadDefault(HKEY_CLASSES_ROOT, *key) != "<missing>", key == c.refused) << *key;
+        ASSERT_EQ(module.UnregisterServer("/opt/qx/bin/server", m_replacements), S_OK);
     }
-
-    std::string m_file;
-    char m_written = 0;
-};
+}
 
 // The installer step as the installer runs it, in a process of its own: unregistering from a hive
 // it cannot write fails, says so and removes nothing; with nothing (left) to remove it succeeds.
 TEST_F(RegistrarTest, TheInstallerStepsUnregistrationFailsOnAnUnwritableHiveAndSucceedsWithNothingToRemove)
 {
     const std::string server = "CLSID\\{6E2C1D40-3B1A-4C4E-9F0D-2A7B5C8E1F07}\\InprocServer32";
-    const auto seed = [](const char *command) {
-        return testing_support::RunProgram({QX_REGISTRY_SEED_TOOL, command, QX_COM_TEST_INPROC});
-    };
-    ASSERT_EQ(seed("register").exitCode, 0);
+    ASSERT_EQ(testing_support::RunProgram({QX_REGISTRY_SEED_TOOL, "register", QX_COM_TEST_INPROC}).exitCode,
+              0);
     ASSERT_EQ(testing_support::RegistryText(HKEY_CLASSES_ROOT, server), QX_COM_TEST_INPROC);
     const struct {
         const char *name;
@@ -207,17 +213,8 @@ TEST_F(RegistrarTest, TheInstallerStepsUnregistrationFailsOnAnUnwritableHiveAndS
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.name);
-        std::optional<CReadOnlyHive> readOnly;
-        if (step.hiveReadOnly)
-            readOnly.emplace();
-        const testing_support::SProgramRun run = seed("unregister");
-        readOnly.reset();
-        EXPECT_EQ(run.exitCode == 0, step.succeeds) << run.output;
-        if (!step.succeeds) {
-            EXPECT_NE(run.output.find(std::string(QX_COM_TEST_INPROC) + ": DllUnregisterServer failed"),
-                      std::string::npos)
-                << run.output;
-        }
+        testing_support::ExpectInstallerUnregistration(QX_REGISTRY_SEED_TOOL, QX_COM_TEST_INPROC,
+                                                       step.hiveReadOnly, step.succeeds);
         EXPECT_EQ(testing_support::RegistryText(HKEY_CLASSES_ROOT, server), step.serverAfter);
     }
 }

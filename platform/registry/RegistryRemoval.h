@@ -1,0 +1,26 @@
+#pragma once
+// The result of an unregistration, which removes what it can and goes on past what the registry
+// refuses: a key or value already gone counts as removed, and the first other failure (an access
+// or I/O failure) is the result.
+
+#include "platform/registry/Registry.h"
+
+namespace platform::registry {
+
+class CRegistryRemoval {
+public:
+    // A removal's status as counted: ERROR_SUCCESS for a key or value that was gone already.
+    static LSTATUS Counted(LSTATUS status) { return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status; }
+
+    // Takes one removal's status.
+    void Note(LSTATUS status);
+    // ERROR_SUCCESS, or the first failure noted.
+    LSTATUS Status() const { return m_status; }
+    // The same as an HRESULT.
+    HRESULT Result() const { return HRESULT_FROM_WIN32(static_cast<DWORD>(m_status)); }
+
+private:
+    LSTATUS m_status = ERROR_SUCCESS;
+};
+
+} // namespace platform::registry
