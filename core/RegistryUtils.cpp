@@ -54,6 +54,47 @@ bool ReadTypedDword(HKEY key, const std::string &valueName, DWORD &value)
     return true;
 }
 
+const char *TypeName(DWORD type)
+{
+    switch (type) {
+    case REG_NONE:
+        return "REG_NONE";
+    case REG_SZ:
+        return "REG_SZ";
+    case REG_EXPAND_SZ:
+        return "REG_EXPAND_SZ";
+    case REG_BINARY:
+        return "REG_BINARY";
+    case REG_DWORD:
+        return "REG_DWORD";
+    case REG_MULTI_SZ:
+        return "REG_MULTI_SZ";
+    case REG_QWORD:
+        return "REG_QWORD";
+    default:
+        return "an unknown type";
+    }
+}
+
+// Names a setting that is stored in another type than the one read. The stored data is not
+// logged: it may be a password.
+void WarnOtherType(const char *method, const std::string &valueName, DWORD type, std::size_t size,
+                   const char *expected, const char *outcome)
+{
+    LogEntry(LOG_WARNING, "CRegistryUtils", method,
+             "The value \"" + valueName + "\" is stored as " + TypeName(type) + " (" + std::to_string(size) +
+                 " bytes) where " + expected + " is expected: " + outcome + ".");
+}
+
+// A value stored as a number: 4 bytes of REG_DWORD, or of REG_BINARY as WriteBinaryInt writes them.
+bool NumberOf(DWORD type, const std::vector<BYTE> &data, DWORD &number)
+{
+    if ((type != REG_DWORD && type != REG_BINARY) || data.size() != sizeof number)
+        return false;
+    std::memcpy(&number, data.data(), sizeof number);
+    return true;
+}
+
 // Opens the user key, runs `use` on it and closes it; false when the key cannot be opened.
 template <class Use> bool WithUserKey(const std::string &keyPath, Use use)
 {
@@ -116,16 +157,30 @@ std::string CRegistryUtils::ReadString(HKEY key, const std::string &valueName,
 {
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
-    return QueryValue(key, valueName, type, data) ? TextOf(data) : defaultValue;
+    if (!QueryValue(key, valueName, type, data))
+        return defaultValue;
+    if (type == REG_SZ || type == REG_EXPAND_SZ)
+        return TextOf(data);
+    DWORD number = 0;
+    if (type == REG_DWORD && NumberOf(type, data, number)) {
+        WarnOtherType("ReadString", valueName, type, data.size(), "text", "its number is used");
+        return std::to_string(number);
+    }
+    WarnOtherType("ReadString", valueName, type, data.size(), "text", "the default is used");
+    return defaultValue;
 }
 
 int CRegistryUtils::ReadInt(HKEY key, const std::string &valueName, int defaultValue)
 {
-    std::int32_t value = 0;
-    DWORD size = sizeof value;
-    const LSTATUS status =
-        RegQueryValueExA(key, valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE *>(&value), &size);
-    return status == ERROR_SUCCESS && size == sizeof value ? value : defaultValue;
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+    if (!QueryValue(key, valueName, type, data))
+        return defaultValue;
+    DWORD number = 0;
+    if (NumberOf(type, data, number))
+        return static_cast<std::int32_t>(number);
+    WarnOtherType("ReadInt", valueName, type, data.size(), "a number", "the default is used");
+    return defaultValue;
 }
 
 bool CRegistryUtils::WriteString(HKEY key, const std::string &valueName, const std::string &text)
