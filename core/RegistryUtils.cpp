@@ -13,6 +13,8 @@ namespace {
 constexpr std::size_t kTextBufferSize = 1000;
 constexpr const char *kOpenHKLMFailed = "Open HKLM failed.";
 
+using EValueRead = CRegistryUtils::EValueRead;
+
 // Type and data of a value: size first, then the data.
 bool QueryValue(HKEY key, const std::string &valueName, DWORD &type, std::vector<BYTE> &data)
 {
@@ -32,26 +34,30 @@ std::string TextOf(const std::vector<BYTE> &data)
     return data.empty() ? std::string() : std::string(text, ::strnlen(text, data.size()));
 }
 
-bool ReadTypedString(HKEY key, const std::string &valueName, std::string &value)
+EValueRead ReadTypedString(HKEY key, const std::string &valueName, std::string &value)
 {
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
-    if (!QueryValue(key, valueName, type, data) || type != REG_SZ)
-        return false;
+    if (!QueryValue(key, valueName, type, data))
+        return EValueRead::Missing;
+    if (type != REG_SZ)
+        return EValueRead::OtherType;
     value = TextOf(data);
-    return true;
+    return EValueRead::Read;
 }
 
-bool ReadTypedDword(HKEY key, const std::string &valueName, DWORD &value)
+EValueRead ReadTypedDword(HKEY key, const std::string &valueName, DWORD &value)
 {
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
-    if (!QueryValue(key, valueName, type, data) || type != REG_DWORD || data.size() > 4)
-        return false;
+    if (!QueryValue(key, valueName, type, data))
+        return EValueRead::Missing;
+    if (type != REG_DWORD || data.size() > 4)
+        return EValueRead::OtherType;
     DWORD number = 0;
     std::memcpy(&number, data.data(), data.size());
     value = number;
-    return true;
+    return EValueRead::Read;
 }
 
 const char *TypeName(DWORD type)
@@ -218,18 +224,41 @@ bool CRegistryUtils::GetHKLMString(const std::string &keyPath, const std::string
 {
     bool opened = false;
     return WithMachineKey(
-        keyPath, [&](HKEY key) { return ReadTypedString(key, valueName, value); }, opened);
+        keyPath, [&](HKEY key) { return ReadTypedString(key, valueName, value) == EValueRead::Read; },
+        opened);
 }
 
 bool CRegistryUtils::GetHKCUString(const std::string &keyPath, const std::string &valueName,
                                    std::string &value)
 {
-    return WithUserKey(keyPath, [&](HKEY key) { return ReadTypedString(key, valueName, value); });
+    return ReadHKCUString(keyPath, valueName, value) == EValueRead::Read;
 }
 
 bool CRegistryUtils::GetHKCUInt(const std::string &keyPath, const std::string &valueName, DWORD &value)
 {
-    return WithUserKey(keyPath, [&](HKEY key) { return ReadTypedDword(key, valueName, value); });
+    return ReadHKCUInt(keyPath, valueName, value) == EValueRead::Read;
+}
+
+CRegistryUtils::EValueRead CRegistryUtils::ReadHKCUString(const std::string &keyPath,
+                                                          const std::string &valueName, std::string &value)
+{
+    EValueRead read = EValueRead::Missing;
+    WithUserKey(keyPath, [&](HKEY key) {
+        read = ReadTypedString(key, valueName, value);
+        return true;
+    });
+    return read;
+}
+
+CRegistryUtils::EValueRead CRegistryUtils::ReadHKCUInt(const std::string &keyPath,
+                                                       const std::string &valueName, DWORD &value)
+{
+    EValueRead read = EValueRead::Missing;
+    WithUserKey(keyPath, [&](HKEY key) {
+        read = ReadTypedDword(key, valueName, value);
+        return true;
+    });
+    return read;
 }
 
 void CRegistryUtils::SetHKCUString(const std::string &keyPath, const std::string &valueName,
@@ -247,7 +276,7 @@ bool CUtils::GetHKLMInt(const std::string &keyPath, const std::string &valueName
 {
     bool opened = false;
     const bool found = WithMachineKey(
-        keyPath, [&](HKEY key) { return ReadTypedDword(key, valueName, value); }, opened);
+        keyPath, [&](HKEY key) { return ReadTypedDword(key, valueName, value) == EValueRead::Read; }, opened);
     if (!opened)
         LogEntry(LOG_ERROR, "CUtils", "GetHKLMInt", kOpenHKLMFailed);
     return found;

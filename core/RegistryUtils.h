@@ -63,6 +63,13 @@ public:
     static bool GetHKCUString(const std::string &keyPath, const std::string &valueName, std::string &value);
     static bool GetHKCUInt(const std::string &keyPath, const std::string &valueName, DWORD &value);
 
+    // What a path-based read found: the value in the type asked for, no value, or a value stored
+    // in another type (false to the Get functions, like a missing one). Silent, like them.
+    enum class EValueRead { Read, Missing, OtherType };
+    static EValueRead ReadHKCUString(const std::string &keyPath, const std::string &valueName,
+                                     std::string &value);
+    static EValueRead ReadHKCUInt(const std::string &keyPath, const std::string &valueName, DWORD &value);
+
     // Create or open the user key, write the value as WriteString or WriteInt do, close it.
     static void SetHKCUString(const std::string &keyPath, const std::string &valueName,
                               const std::string &text);
