@@ -92,6 +92,9 @@ public:
     // Application settings and version check.
     void SetDefaultApplicationSettings();
     void LoadApplicationSettings();
+    // Compares the version the user's settings were written with against the installed one and
+    // keeps, upgrades or resets them. A stored version or revision of another type than its own
+    // is neither a first run nor an upgrade: the settings are kept and the value written again.
     void CheckVersionSettings();
     // Dotted comparison of version texts: components compared left to right, a shorter text
     // reads as 0 for its missing components; a component that is not a number ends the

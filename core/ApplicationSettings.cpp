@@ -102,6 +102,65 @@ void CopyValue(HKEY source, HKEY target, const std::string &name, DWORD type, DW
     }
 }
 
+// The version and revision the user's settings were last written with, as stored; either may be
+// stored in another type than its own, which says nothing about the release that wrote them.
+struct SStoredVersion {
+    std::string version; // cut before its third "."; empty when missing
+    DWORD revision = 0;
+    bool versionUnreadable = false;
+    bool revisionUnreadable = false;
+};
+
+SStoredVersion ReadStoredVersion(const std::string &productKeyPath)
+{
+    using EValueRead = CRegistryUtils::EValueRead;
+    SStoredVersion stored;
+    stored.versionUnreadable =
+        CRegistryUtils::ReadHKCUString(productKeyPath, "version", stored.version) == EValueRead::OtherType;
+    stored.version = CUtils::TrimVersion(stored.version);
+    DWORD revision = 0;
+    const EValueRead revisionRead = CRegistryUtils::ReadHKCUInt(productKeyPath, "revision", revision);
+    stored.revision = revisionRead == EValueRead::Read ? revision : 0;
+    stored.revisionUnreadable = revisionRead == EValueRead::OtherType;
+    return stored;
+}
+
+// A stored value that cannot be read is neither a new installation nor an upgrade: the settings
+// are taken as written by this installation and kept. An unreadable version leaves the revision
+// nothing to count against, so both are taken; an unreadable revision alone leaves the version
+// to decide.
+void TakeUnreadableAsInstalled(SStoredVersion &user, const std::string &installedVersion,
+                               DWORD installedRevision)
+{
+    if (user.versionUnreadable) {
+        LogCheck(LOG_WARNING, "The user's \"version\" is not stored as text, so the release that wrote the "
+                              "settings is unknown: they are kept as this installation's, whose version and "
+                              "revision are written in their own types.");
+        user.version = installedVersion;
+        user.revision = installedRevision;
+    }
+    if (user.revisionUnreadable) {
+        LogCheck(LOG_WARNING, "The user's \"revision\" is not stored as a number: it counts as the installed "
+                              "revision and is written again as a number.");
+        user.revision = installedRevision;
+    }
+}
+
+// With nothing else to do, the values that could not be read are written in their own types, so
+// that the next start reads them.
+void WriteUnreadableAgain(const std::string &productKeyPath, const SStoredVersion &user)
+{
+    if (!user.versionUnreadable && !user.revisionUnreadable)
+        return;
+    HKEY key = nullptr;
+    if (!CRegistryUtils::OpenHKCUKey(key, productKeyPath))
+        return;
+    if (user.versionUnreadable)
+        CRegistryUtils::WriteString(key, "version", user.version);
+    CRegistryUtils::WriteInt(key, "revision", int(user.revision));
+    CRegistryUtils::CloseKey(key);
+}
+
 } // namespace
 
 // What the version check does, by build of the store.
@@ -278,39 +337,36 @@ bool CApplicationDataModel::IsVersionLess(const std::string &a, const std::strin
 void CApplicationDataModel::CheckVersionSettings()
 {
     const SVersionRules &rules = Rules();
-    std::string userVersion;
-    CRegistryUtils::GetHKCUString(m_productKeyPath, "version", userVersion);
+    SStoredVersion user = ReadStoredVersion(m_productKeyPath);
     std::string installedVersion;
     CRegistryUtils::GetHKLMString(m_productKeyPath, "version", installedVersion);
     // Without an installed version every start would look like a new installation (history
     // deleted, settings reset): the version this release loads with stands in for it.
     if (installedVersion.empty())
         installedVersion = rules.builtInVersion;
-    userVersion = CUtils::TrimVersion(userVersion);
     installedVersion = CUtils::TrimVersion(installedVersion);
-    LogCheck(LOG_DEBUG, userVersion);
-    LogCheck(LOG_DEBUG, installedVersion);
-
-    DWORD userRevision = 0;
-    if (!CRegistryUtils::GetHKCUInt(m_productKeyPath, "revision", userRevision))
-        userRevision = 0;
     DWORD installedRevision = 0;
     if (!CUtils::GetHKLMInt(m_productKeyPath, "revision", installedRevision))
         installedRevision = 0;
-    const bool revisionsDiffer = userRevision != installedRevision;
-    const std::string userFull = FullVersion(userVersion, userRevision);
+    TakeUnreadableAsInstalled(user, installedVersion, installedRevision);
+    LogCheck(LOG_DEBUG, user.version);
+    LogCheck(LOG_DEBUG, installedVersion);
+
+    const bool revisionsDiffer = user.revision != installedRevision;
+    const std::string userFull = FullVersion(user.version, user.revision);
     const std::string installedFull = FullVersion(installedVersion, installedRevision);
     LogCheck(LOG_DEBUG, userFull);
     LogCheck(LOG_DEBUG, installedFull);
 
-    if (std::atoi(CUtils::GetMajorVersionString(userVersion).c_str()) < 13)
+    if (std::atoi(CUtils::GetMajorVersionString(user.version).c_str()) < 13)
         UpgradeStoredPassword();
 
     const int comparison = CompareVersions(userFull, installedFull);
     const bool unchanged = rules.upgradesOnly ? comparison >= 0 : comparison == 0 && !revisionsDiffer;
-    if (!userVersion.empty() && unchanged) {
+    if (!user.version.empty() && unchanged) {
         LogCheck(LOG_INFO,
                  std::string(rules.unchangedText) + " CU Version: " + userFull + ", LM Version: " + installedFull);
+        WriteUnreadableAgain(m_productKeyPath, user);
         return;
     }
     HKEY key = nullptr;
@@ -331,7 +387,7 @@ void CApplicationDataModel::CheckVersionSettings()
         RegDeleteKeyA(HKEY_CURRENT_USER, kLanguageKey);
         RegDeleteKeyA(HKEY_CURRENT_USER, kFixedUserSettingsKey);
     }
-    if (userVersion.empty() || retain == 0 || (revisionsDiffer && rules.copyOnRevisionChange)) {
+    if (user.version.empty() || retain == 0 || (revisionsDiffer && rules.copyOnRevisionChange)) {
         LogCheck(LOG_DEBUG, "HKLM UserSettings are copied");
         CopyDefaultUserSettings();
     }

@@ -13,6 +13,8 @@ namespace {
 constexpr std::size_t kTextBufferSize = 1000;
 constexpr const char *kOpenHKLMFailed = "Open HKLM failed.";
 
+using EValueRead = CRegistryUtils::EValueRead;
+
 // Type and data of a value: size first, then the data.
 bool QueryValue(HKEY key, const std::string &valueName, DWORD &type, std::vector<BYTE> &data)
 {
@@ -32,25 +34,70 @@ std::string TextOf(const std::vector<BYTE> &data)
     return data.empty() ? std::string() : std::string(text, ::strnlen(text, data.size()));
 }
 
-bool ReadTypedString(HKEY key, const std::string &valueName, std::string &value)
+EValueRead ReadTypedString(HKEY key, const std::string &valueName, std::string &value)
 {
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
-    if (!QueryValue(key, valueName, type, data) || type != REG_SZ)
-        return false;
+    if (!QueryValue(key, valueName, type, data))
+        return EValueRead::Missing;
+    if (type != REG_SZ)
+        return EValueRead::OtherType;
     value = TextOf(data);
-    return true;
+    return EValueRead::Read;
 }
 
-bool ReadTypedDword(HKEY key, const std::string &valueName, DWORD &value)
+EValueRead ReadTypedDword(HKEY key, const std::string &valueName, DWORD &value)
 {
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
-    if (!QueryValue(key, valueName, type, data) || type != REG_DWORD || data.size() > 4)
-        return false;
+    if (!QueryValue(key, valueName, type, data))
+        return EValueRead::Missing;
+    if (type != REG_DWORD || data.size() > 4)
+        return EValueRead::OtherType;
     DWORD number = 0;
     std::memcpy(&number, data.data(), data.size());
     value = number;
+    return EValueRead::Read;
+}
+
+const char *TypeName(DWORD type)
+{
+    switch (type) {
+    case REG_NONE:
+        return "REG_NONE";
+    case REG_SZ:
+        return "REG_SZ";
+    case REG_EXPAND_SZ:
+        return "REG_EXPAND_SZ";
+    case REG_BINARY:
+        return "REG_BINARY";
+    case REG_DWORD:
+        return "REG_DWORD";
+    case REG_MULTI_SZ:
+        return "REG_MULTI_SZ";
+    case REG_QWORD:
+        return "REG_QWORD";
+    default:
+        return "an unknown type";
+    }
+}
+
+// Names a setting that is stored in another type than the one read. The stored data is not
+// logged: it may be a password.
+void WarnOtherType(const char *method, const std::string &valueName, DWORD type, std::size_t size,
+                   const char *expected, const char *outcome)
+{
+    LogEntry(LOG_WARNING, "CRegistryUtils", method,
+             "The value \"" + valueName + "\" is stored as " + TypeName(type) + " (" + std::to_string(size) +
+                 " bytes) where " + expected + " is expected: " + outcome + ".");
+}
+
+// A value stored as a number: 4 bytes of REG_DWORD, or of REG_BINARY as WriteBinaryInt writes them.
+bool NumberOf(DWORD type, const std::vector<BYTE> &data, DWORD &number)
+{
+    if ((type != REG_DWORD && type != REG_BINARY) || data.size() != sizeof number)
+        return false;
+    std::memcpy(&number, data.data(), sizeof number);
     return true;
 }
 
@@ -116,16 +163,30 @@ std::string CRegistryUtils::ReadString(HKEY key, const std::string &valueName,
 {
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
-    return QueryValue(key, valueName, type, data) ? TextOf(data) : defaultValue;
+    if (!QueryValue(key, valueName, type, data))
+        return defaultValue;
+    if (type == REG_SZ || type == REG_EXPAND_SZ)
+        return TextOf(data);
+    DWORD number = 0;
+    if (type == REG_DWORD && NumberOf(type, data, number)) {
+        WarnOtherType("ReadString", valueName, type, data.size(), "text", "its number is used");
+        return std::to_string(number);
+    }
+    WarnOtherType("ReadString", valueName, type, data.size(), "text", "the default is used");
+    return defaultValue;
 }
 
 int CRegistryUtils::ReadInt(HKEY key, const std::string &valueName, int defaultValue)
 {
-    std::int32_t value = 0;
-    DWORD size = sizeof value;
-    const LSTATUS status =
-        RegQueryValueExA(key, valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE *>(&value), &size);
-    return status == ERROR_SUCCESS && size == sizeof value ? value : defaultValue;
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+    if (!QueryValue(key, valueName, type, data))
+        return defaultValue;
+    DWORD number = 0;
+    if (NumberOf(type, data, number))
+        return static_cast<std::int32_t>(number);
+    WarnOtherType("ReadInt", valueName, type, data.size(), "a number", "the default is used");
+    return defaultValue;
 }
 
 bool CRegistryUtils::WriteString(HKEY key, const std::string &valueName, const std::string &text)
@@ -163,18 +224,41 @@ bool CRegistryUtils::GetHKLMString(const std::string &keyPath, const std::string
 {
     bool opened = false;
     return WithMachineKey(
-        keyPath, [&](HKEY key) { return ReadTypedString(key, valueName, value); }, opened);
+        keyPath, [&](HKEY key) { return ReadTypedString(key, valueName, value) == EValueRead::Read; },
+        opened);
 }
 
 bool CRegistryUtils::GetHKCUString(const std::string &keyPath, const std::string &valueName,
                                    std::string &value)
 {
-    return WithUserKey(keyPath, [&](HKEY key) { return ReadTypedString(key, valueName, value); });
+    return ReadHKCUString(keyPath, valueName, value) == EValueRead::Read;
 }
 
 bool CRegistryUtils::GetHKCUInt(const std::string &keyPath, const std::string &valueName, DWORD &value)
 {
-    return WithUserKey(keyPath, [&](HKEY key) { return ReadTypedDword(key, valueName, value); });
+    return ReadHKCUInt(keyPath, valueName, value) == EValueRead::Read;
+}
+
+CRegistryUtils::EValueRead CRegistryUtils::ReadHKCUString(const std::string &keyPath,
+                                                          const std::string &valueName, std::string &value)
+{
+    EValueRead read = EValueRead::Missing;
+    WithUserKey(keyPath, [&](HKEY key) {
+        read = ReadTypedString(key, valueName, value);
+        return true;
+    });
+    return read;
+}
+
+CRegistryUtils::EValueRead CRegistryUtils::ReadHKCUInt(const std::string &keyPath,
+                                                       const std::string &valueName, DWORD &value)
+{
+    EValueRead read = EValueRead::Missing;
+    WithUserKey(keyPath, [&](HKEY key) {
+        read = ReadTypedDword(key, valueName, value);
+        return true;
+    });
+    return read;
 }
 
 void CRegistryUtils::SetHKCUString(const std::string &keyPath, const std::string &valueName,
@@ -192,7 +276,7 @@ bool CUtils::GetHKLMInt(const std::string &keyPath, const std::string &valueName
 {
     bool opened = false;
     const bool found = WithMachineKey(
-        keyPath, [&](HKEY key) { return ReadTypedDword(key, valueName, value); }, opened);
+        keyPath, [&](HKEY key) { return ReadTypedDword(key, valueName, value) == EValueRead::Read; }, opened);
     if (!opened)
         LogEntry(LOG_ERROR, "CUtils", "GetHKLMInt", kOpenHKLMFailed);
     return found;

@@ -35,11 +35,16 @@ public:
     static bool CreateKey(int hive, HKEY &key, const std::string &keyPath);
     static bool CloseKey(HKEY key);
 
-    // The stored bytes up to the first zero byte or the end of the data, whatever the value's
-    // type; the default when the value is missing or cannot be read.
+    // Reads of a setting that fall back to its default. A value stored in another type than the
+    // one read gives its number where that converts without doubt (a 4-byte REG_DWORD read as
+    // text gives its decimal text) and the default otherwise, and is named in a WARNING (class
+    // "CRegistryUtils", method "ReadString" or "ReadInt"): stored bytes are never taken for
+    // something they are not, so a caller that saves what it read never writes garbage back.
+    // A missing value, or one that cannot be read at all, gives the default silently.
+    //
+    // Text (REG_SZ, REG_EXPAND_SZ): the stored bytes up to the first zero byte or the end.
     static std::string ReadString(HKEY key, const std::string &valueName, const std::string &defaultValue);
-    // The stored number when the value's data is exactly 4 bytes long, whatever its type (a
-    // 4-byte REG_BINARY reads like a REG_DWORD); otherwise the default.
+    // A number: a 4-byte REG_DWORD, or a 4-byte REG_BINARY (the form WriteBinaryInt writes).
     static int ReadInt(HKEY key, const std::string &valueName, int defaultValue);
 
     // Writes REG_SZ from a zero-filled buffer of 1000 bytes: at most 999 bytes of text and the
@@ -57,6 +62,13 @@ public:
     static bool GetHKLMString(const std::string &keyPath, const std::string &valueName, std::string &value);
     static bool GetHKCUString(const std::string &keyPath, const std::string &valueName, std::string &value);
     static bool GetHKCUInt(const std::string &keyPath, const std::string &valueName, DWORD &value);
+
+    // What a path-based read found: the value in the type asked for, no value, or a value stored
+    // in another type (false to the Get functions, like a missing one). Silent, like them.
+    enum class EValueRead { Read, Missing, OtherType };
+    static EValueRead ReadHKCUString(const std::string &keyPath, const std::string &valueName,
+                                     std::string &value);
+    static EValueRead ReadHKCUInt(const std::string &keyPath, const std::string &valueName, DWORD &value);
 
     // Create or open the user key, write the value as WriteString or WriteInt do, close it.
     static void SetHKCUString(const std::string &keyPath, const std::string &valueName,

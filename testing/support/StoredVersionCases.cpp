@@ -3,6 +3,10 @@
 #include "testing/support/LibraryChecks.h"
 #include "testing/support/RegistrySeed.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
 namespace testing_support {
 namespace {
 
@@ -21,15 +25,39 @@ std::string Stored(const std::string &path, const char *name)
     return text == kNoRegistryKey || text == kNoRegistryValue ? std::string(kMissing) : text;
 }
 
+// A value as its text form shows it.
+std::string StoredForm(const std::string &path, const char *name)
+{
+    return RegistryValueForm("HKCU\\" + path, name).value_or(kMissing);
+}
+
+std::string Quoted(const std::string &text) { return "\"" + text + "\""; }
+
 const char *BuiltInVersion(EVersionRules rules) { return rules == EVersionRules::OutlookAddIn ? "18.0.77" : "20.0.29"; }
+
+// The user's version and revision as seeded, in the registry's text form ("-" for none).
+std::string VersionForm(const SStoredVersionCase &user)
+{
+    if (user.storedAs == SStoredVersionCase::kVersionAsNumber) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%08x", unsigned(std::atoi(user.userVersion)));
+        return std::string("dword:") + number;
+    }
+    return *user.userVersion ? Quoted(user.userVersion) : kMissing;
+}
+
+std::string RevisionForm(const SStoredVersionCase &user)
+{
+    return user.storedAs == SStoredVersionCase::kRevisionAsText ? Quoted("3") : kMissing;
+}
 
 } // namespace
 
 void PrintTo(const SUserSettings &settings, std::ostream *out)
 {
-    *out << "{version " << settings.version << ", hostAddress " << settings.hostAddress << ", hostPort "
-         << settings.hostPort << ", language " << settings.language << ", dial history " << settings.dialHistory
-         << "}";
+    *out << "{version " << settings.version << ", revision " << settings.revision << ", hostAddress "
+         << settings.hostAddress << ", hostPort " << settings.hostPort << ", language " << settings.language
+         << ", dial history " << settings.dialHistory << "}";
 }
 
 SUserSettings SStoredVersionCase::After(EVersionRules rules) const
@@ -37,16 +65,24 @@ SUserSettings SStoredVersionCase::After(EVersionRules rules) const
     const EOutcome outcome = rules == EVersionRules::None           ? kKept
                              : rules == EVersionRules::OutlookAddIn ? outlookAddIn
                                                                     : current;
-    const std::string written = BuiltInVersion(rules);
+    const std::string written = Quoted(BuiltInVersion(rules));
+    const std::string installedRevision = "dword:00000000"; // the machine holds none
     switch (outcome) {
     case kKept:
-        return {*userVersion ? userVersion : kMissing, kOwnAddress, kOwnPort, kOwnLanguage, kDialled};
+        return {VersionForm(*this), RevisionForm(*this), kOwnAddress, kOwnPort, kOwnLanguage, kDialled};
     case kReset:
-        return {written, kMissing, kInstallersPort, kInstallersLanguage, kMissing};
+        return {written, installedRevision, kMissing, kInstallersPort, kInstallersLanguage, kMissing};
     case kRetained:
-        return {written, kOwnAddress, kOwnPort, kOwnLanguage, kMissing};
+        return {written, installedRevision, kOwnAddress, kOwnPort, kOwnLanguage, kMissing};
     case kRetainedAndCopied:
-        return {written, kOwnAddress, kInstallersPort, kInstallersLanguage, kMissing};
+        return {written, installedRevision, kOwnAddress, kInstallersPort, kInstallersLanguage, kMissing};
+    case kRewritten:
+        return {storedAs == kVersionAsNumber ? written : VersionForm(*this),
+                installedRevision,
+                kOwnAddress,
+                kOwnPort,
+                kOwnLanguage,
+                kDialled};
     }
     return {};
 }
@@ -55,7 +91,7 @@ const std::vector<SStoredVersionCase> &StoredVersionCases()
 {
     using C = SStoredVersionCase;
     static const std::vector<SStoredVersionCase> cases{
-        // name, user's version, retained, the add-in's rules, the current rules
+        // name, user's version, retained, the add-in's rules, the current rules, how it is stored
         {"the add-in's version", "18.0.77", 0, C::kKept, C::kReset},
         {"the add-in's version, retained", "18.0.77", 1, C::kKept, C::kRetained},
         {"this release's version", "20.0.29", 0, C::kKept, C::kKept},
@@ -63,6 +99,10 @@ const std::vector<SStoredVersionCase> &StoredVersionCases()
         {"an older version, retained", "17.0.1", 1, C::kRetained, C::kRetained},
         {"no version", "", 0, C::kReset, C::kReset},
         {"no version, retained", "", 1, C::kRetainedAndCopied, C::kRetainedAndCopied},
+        {"this release's version stored as a number", "20.0.29", 0, C::kRewritten, C::kRewritten,
+         C::kVersionAsNumber},
+        {"this release's revision stored as text", "20.0.29", 0, C::kRewritten, C::kRewritten,
+         C::kRevisionAsText},
     };
     return cases;
 }
@@ -71,8 +111,10 @@ void SeedUserOfVersion(const SStoredVersionCase &user)
 {
     const std::string product = kProduct;
     std::string text = "[-HKCU\\" + product + "]\n[HKCU\\" + product + "]\n";
-    if (*user.userVersion)
-        text += std::string("\"version\"=\"") + user.userVersion + "\"\n";
+    for (const auto &[name, form] :
+         {std::pair{"version", VersionForm(user)}, std::pair{"revision", RevisionForm(user)}})
+        if (form != kMissing)
+            text += std::string("\"") + name + "\"=" + form + "\n";
     text += "[HKCU\\" + product + "\\User Settings]\n\"hostAddress\"=\"" + kOwnAddress + "\"\n\"hostPort\"=\"" +
             kOwnPort + "\"\n[HKCU\\" + product + "\\User Settings\\Language]\n\"langExt\"=\"en_US\"\n" +
             "\"langCustomDisplayName\"=\"" + kOwnLanguage + "\"\n[HKCU\\" + product +
@@ -89,7 +131,10 @@ SUserSettings UserSettingsNow()
 {
     const std::string product = kProduct;
     const std::string settings = product + "\\User Settings";
-    return {Stored(product, "version"), Stored(settings, "hostAddress"), Stored(settings, "hostPort"),
+    return {StoredForm(product, "version"),
+            StoredForm(product, "revision"),
+            Stored(settings, "hostAddress"),
+            Stored(settings, "hostPort"),
             Stored(settings + "\\Language", "langCustomDisplayName"),
             Stored(settings + "\\History", "dialedNumber1")};
 }

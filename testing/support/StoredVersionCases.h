@@ -33,9 +33,11 @@ enum class EVersionRules {
     None,
 };
 
-// What a user's settings hold: each value, or "-" when it is missing.
+// What a user's settings hold: each value, or "-" when it is missing. The version and revision
+// are in the registry's text form ("\"20.0.29\"", "dword:00000000"), which shows their type.
 struct SUserSettings {
     std::string version;     // the product key's "version"
+    std::string revision;    // the product key's "revision"
     std::string hostAddress; // the user's own setting
     std::string hostPort;    // the user's own "1111", or the installer's "2300"
     std::string language;    // "Mine" or the installer's "Installer's"
@@ -52,6 +54,14 @@ struct SStoredVersionCase {
         kReset,             // the store's version written, history and settings deleted, the installer's copied
         kRetained,          // the store's version written, history deleted, settings kept, nothing copied
         kRetainedAndCopied, // as kRetained, with the installer's settings copied over the user's
+        kRewritten,         // as kKept, the value of another type written in its own (as the store's)
+    };
+    // How the user's version is stored: as a release writes it (a text, no revision), or with one
+    // value in another type than its own.
+    enum EStoredAs {
+        kAsWritten,
+        kVersionAsNumber, // "version" is a REG_DWORD of the version's first number
+        kRevisionAsText,  // "revision" is the text "3"
     };
 
     const char *name;
@@ -59,13 +69,15 @@ struct SStoredVersionCase {
     int retainUserSettings;
     EOutcome outlookAddIn;
     EOutcome current;
+    EStoredAs storedAs = kAsWritten;
 
     // The user's settings after a start under `rules`.
     SUserSettings After(EVersionRules rules) const;
 };
 
 // The users of versions 18.0.77 (the add-in's), 20.0.29 (this release's), 17.0.1 (older than
-// both) and none, with and without retained settings.
+// both) and none, with and without retained settings, and users of this release whose version or
+// revision is stored in another type.
 const std::vector<SStoredVersionCase> &StoredVersionCases();
 
 // Replaces the user's product settings by those of the case's user, and the machine's version

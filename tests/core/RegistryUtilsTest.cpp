@@ -57,19 +57,71 @@ TEST_F(RegistryUtilsTest, ReadIntTakesAnyFourByteValueAndNothingElse)
         EXPECT_EQ(CRegistryUtils::ReadInt(m_key, c.name, -5), c.expected) << c.name;
 }
 
-TEST_F(RegistryUtilsTest, ReadStringStopsAtTheFirstZeroWhateverTheType)
+TEST_F(RegistryUtilsTest, ReadStringStopsAtTheFirstZeroOrTheEndOfTheText)
 {
     testing_support::SeedRegistry(std::string("[HKCU\\") + kUserKey +
                                   "]\n"
                                   "\"text\"=\"abc\"\n"
-                                  "\"unterminated\"=hex:61,62\n"
+                                  "\"unterminated\"=hex(1):61,62\n"
                                   "\"inner zero\"=hex(1):61,00,62,00\n"
-                                  "\"empty\"=hex:\n");
+                                  "\"empty\"=hex(1):\n");
     EXPECT_EQ(CRegistryUtils::ReadString(m_key, "text", "d"), "abc");
     EXPECT_EQ(CRegistryUtils::ReadString(m_key, "unterminated", "d"), "ab");
     EXPECT_EQ(CRegistryUtils::ReadString(m_key, "inner zero", "d"), "a");
     EXPECT_EQ(CRegistryUtils::ReadString(m_key, "empty", "d"), "");
     EXPECT_EQ(CRegistryUtils::ReadString(m_key, "missing", "d"), "d");
+}
+
+// A setting stored in another type than the one read: a number stored where text is expected reads
+// as its decimal text; anything else reads as the default. Either way a warning names the value.
+// A 4-byte binary value is a number by design (the browser menu's "Contexts").
+TEST_F(RegistryUtilsTest, AValueOfAnotherTypeReadsAsItsNumberOrTheDefaultAndIsNamed)
+{
+    struct Case {
+        const char *name;
+        const char *stored; // in the registry's text form
+        std::string text;   // ReadString, default "d"
+        int number;         // ReadInt, default -5
+        bool namedAsText;
+        bool namedAsNumber;
+    };
+    const Case cases[] = {
+        {"text", "\"12\"", "12", -5, false, true},
+        {"four text bytes", "\"abc\"", "abc", -5, false, true},
+        {"expandable", "expand:\"%HOME%\"", "%HOME%", -5, false, true},
+        {"unterminated", "hex(1):61,62", "ab", -5, false, true},
+        {"number", "dword:000008a1", "2209", 2209, true, false},
+        {"all ones", "dword:ffffffff", "4294967295", -1, true, false},
+        {"short number", "hex(4):05,01", "d", -5, true, true},
+        {"four bytes", "hex:2a,00,00,00", "d", 42, true, false},
+        {"bytes", "hex:61,62", "d", -5, true, true},
+        {"no bytes", "hex:", "d", -5, true, true},
+        {"wide number", "qword:7", "d", -5, true, true},
+        {"texts", "hex(7):61,00,00", "d", -5, true, true},
+    };
+    std::string seeded = std::string("[HKCU\\") + kUserKey + "]\n";
+    for (const Case &c : cases)
+        seeded += std::string("\"") + c.name + "\"=" + c.stored + "\n";
+    testing_support::SeedRegistry(seeded);
+    SetLogOptions(LOG_DEBUG, 1 << 20);
+    OpenLogFile("Registry_Log.txt");
+    for (const Case &c : cases) {
+        EXPECT_EQ(CRegistryUtils::ReadString(m_key, c.name, "d"), c.text) << c.name;
+        EXPECT_EQ(CRegistryUtils::ReadInt(m_key, c.name, -5), c.number) << c.name;
+    }
+    EXPECT_EQ(CRegistryUtils::ReadString(m_key, "missing", "d"), "d");
+    EXPECT_EQ(CRegistryUtils::ReadInt(m_key, "missing", -5), -5);
+    CloseLogFile();
+    const std::string log = testing_support::ReadFileText(GetLogFilePath("Registry_Log.txt"));
+    const auto named = [&log](const char *method, const char *value) {
+        return log.find(std::string("| WARNING | CRegistryUtils.") + method + "\nThe value \"" + value +
+                        "\"") != std::string::npos;
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(named("ReadString", c.name), c.namedAsText) << c.name << "\n" << log;
+        EXPECT_EQ(named("ReadInt", c.name), c.namedAsNumber) << c.name << "\n" << log;
+    }
+    EXPECT_EQ(log.find("missing"), std::string::npos) << "a missing value is no fault";
 }
 
 TEST_F(RegistryUtilsTest, TextsAreStoredWithTheirZeroAndNeverPastTheBuffer)

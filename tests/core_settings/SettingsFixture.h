@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace settings_test {
 
@@ -25,29 +28,51 @@ constexpr const char *kHistoryKey = "SOFTWARE\\QuorVel\\QX Vistrel\\User Setting
 constexpr const char *kLanguageKey = "SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language";
 constexpr const char *kLogFile = "Settings_Log.txt";
 
-// A value as stored: its text (REG_SZ) or number (4-byte values); nothing when it is missing.
-inline std::optional<std::string> StoredText(HKEY root, const std::string &path, const std::string &name)
+// A value's stored bytes, whatever its type; nothing when it is missing.
+inline std::optional<std::vector<BYTE>> StoredBytes(HKEY root, const std::string &path,
+                                                    const std::string &name)
 {
     HKEY key = nullptr;
     if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return std::nullopt;
     DWORD size = 0;
-    const bool exists =
-        RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
-    const std::string text = CRegistryUtils::ReadString(key, name, "");
+    std::optional<std::vector<BYTE>> data;
+    if (RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+        data.emplace(size);
+        if (RegQueryValueExA(key, name.c_str(), nullptr, nullptr, data->data(), &size) != ERROR_SUCCESS)
+            data.reset();
+    }
     RegCloseKey(key);
-    return exists ? std::optional<std::string>(text) : std::nullopt;
+    return data;
 }
 
+// A value as stored, whatever its type: its bytes up to the first zero (the text of a REG_SZ);
+// nothing when it is missing.
+inline std::optional<std::string> StoredText(HKEY root, const std::string &path, const std::string &name)
+{
+    const auto data = StoredBytes(root, path, name);
+    if (!data)
+        return std::nullopt;
+    const auto *text = reinterpret_cast<const char *>(data->data());
+    return std::string(text, ::strnlen(text, data->size()));
+}
+
+// The number of a 4-byte value, whatever its type; nothing when it is missing or of another size.
 inline std::optional<int> StoredNumber(HKEY root, const std::string &path, const std::string &name)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    const auto data = StoredBytes(root, path, name);
+    if (!data || data->size() != sizeof(std::int32_t))
         return std::nullopt;
-    constexpr int kMissing = -987654;
-    const int number = CRegistryUtils::ReadInt(key, name, kMissing);
-    RegCloseKey(key);
-    return number == kMissing ? std::nullopt : std::optional<int>(number);
+    std::int32_t number = 0;
+    std::memcpy(&number, data->data(), sizeof number);
+    return number;
+}
+
+// A value of a user key in the registry's text form ("\"2209\"", "dword:000008a1"); nothing when
+// it is missing.
+inline std::optional<std::string> StoredForm(const std::string &userPath, const std::string &name)
+{
+    return testing_support::RegistryValueForm("HKEY_CURRENT_USER\\" + userPath, name);
 }
 
 inline bool KeyExists(HKEY root, const std::string &path)

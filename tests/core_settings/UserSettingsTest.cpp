@@ -116,6 +116,54 @@ TEST_F(UserSettingsTest, StoredValuesLoadIntoTheirFields)
     EXPECT_EQ(options.GetVersionInfo().GetRevision(), "0") << "a revision above 99 counts as 0";
 }
 
+// A value stored in another type than its own loads as its number where that is a number stored
+// where text is expected, and as its default otherwise, named in a warning; saving writes what was
+// loaded in the value's own type, never the stored bytes taken for something else.
+TEST_F(UserSettingsTest, AValueOfAnotherTypeLoadsAsItsNumberOrItsDefaultAndIsSavedInItsOwnType)
+{
+    struct Case {
+        const char *name;
+        const char *stored; // in the registry's text form
+        std::string saved;  // after a load and a save
+        bool named;         // in a warning
+    };
+    const Case cases[] = {
+        // text expected
+        {"secureHostPort", "dword:000008a1", "\"2209\"", true},
+        {"hostPort", "dword:00000bb8", "\"3000\"", true},
+        {"proxyPort", "hex:38,30,38,30,00", "\"80\"", true},
+        {"hostAddress", "hex(7):70,62,78,00,00", "\"\"", true},
+        {"username", "qword:5", "\"\"", true},
+        {"password", "hex:de,ad,00,be,ef", "\"\"", true},
+        {"dialOutPrefix", "hex(4):09,00", "\"\"", true},
+        {"proxyServer", "expand:\"proxy.example\"", "\"proxy.example\"", false},
+        {"proxyUsername", "\"carol\"", "\"carol\"", false},
+        // number expected
+        {"useSecureConn", "\"1\"", "dword:00000000", true},
+        {"LDAPDirectoryPort", "\"abc\"", "dword:00000000", true},
+        {"useProxy", "qword:1", "dword:00000000", true},
+        {"vCardExtnLength", "hex(4):07,00", "dword:00000005", true},
+        {"vCardDiffLength", "hex:09,00,00,00", "dword:00000009", false},
+        {"savePassword", "dword:00000001", "dword:00000001", false},
+    };
+    std::string seeded;
+    for (const Case &c : cases)
+        seeded += std::string("\"") + c.name + "\"=" + c.stored + "\n";
+    SeedUser(seeded);
+    StartLog();
+    COptionsConfig options = Load();
+    m_model.SaveUserSettings(options);
+    const std::string log = StopLog();
+    for (const Case &c : cases) {
+        EXPECT_EQ(StoredForm(kUserKey, c.name), c.saved) << c.name;
+        // A value saved as text was read as text.
+        const std::string named = std::string("| WARNING | CRegistryUtils.") +
+                                  (c.saved[0] == '"' ? "ReadString" : "ReadInt") + "\nThe value \"" + c.name +
+                                  "\"";
+        EXPECT_EQ(log.find(named) != std::string::npos, c.named) << c.name << "\n" << log;
+    }
+}
+
 TEST_F(UserSettingsTest, AutoReconnectForcesAutoLoginStartupAndStoresIt)
 {
     SeedUser("\"autoReconnect\"=dword:1\n\"autoLoginStartup\"=dword:0\n");

@@ -189,6 +189,78 @@ TEST_F(VersionCheckTest, AMissingInstalledVersionIsNotAVersionChangeOnEveryStart
     }
 }
 
+// A version or revision stored in another type than its own tells nothing about the release the
+// settings were written with: no build of the store takes it for a first run or an upgrade. The
+// user keeps every setting, the value is named in a warning and written again in its own type, and
+// the next start finds nothing to do.
+TEST_F(VersionCheckTest, AVersionOrRevisionOfAnotherTypeKeepsEverySettingAndIsWrittenAgainInItsType)
+{
+    struct Case {
+        const char *name;
+        const char *stored; // the user's version and revision in the registry's text form
+        std::vector<const char *> named;
+    };
+    const Case cases[] = {
+        {"version as a number", "\"version\"=dword:00000014\n\"revision\"=dword:00000005\n", {"version"}},
+        {"version as bytes", "\"version\"=hex:32,30,2e,30\n\"revision\"=dword:00000005\n", {"version"}},
+        {"revision as text", "\"version\"=\"20.0\"\n\"revision\"=\"5\"\n", {"revision"}},
+        {"both", "\"version\"=dword:00000014\n\"revision\"=\"5\"\n", {"version", "revision"}},
+        {"version as a number, another revision",
+         "\"version\"=dword:00000014\n\"revision\"=dword:00000004\n",
+         {"version"}},
+    };
+    const std::string password = CSecurityManager::Encrypt("s3cret");
+    const std::pair<EStoreBuild, const char *> builds[] = {
+        {EStoreBuild::Current, "No upgrade or downgrade available."},
+        {EStoreBuild::OutlookAddIn, "No upgrade available."}};
+    // The user's own settings, in the registry's text form: the account, the password, the server.
+    const std::pair<const char *, std::string> settings[] = {
+        {"username", "\"alice\""},          {"password", "\"" + password + "\""},
+        {"savePassword", "dword:00000001"}, {"hostAddress", "\"pbx.mine\""},
+        {"secureHostPort", "\"2300\""},     {"useSecureConn", "dword:00000001"}};
+    std::string seeded = std::string("[HKCU\\") + kUserKey + "]\n";
+    for (const auto &[name, form] : settings)
+        seeded += std::string("\"") + name + "\"=" + form + "\n";
+    for (const auto &[build, nothingToDo] : builds) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (build == EStoreBuild::Current ? ", this release" : ", the add-in"));
+            SeedInstalled("20.0", 5);
+            SeedInstallerDefaults(0);
+            SeedUserState();
+            Seed(seeded);
+            Seed(std::string("[HKCU\\") + kProductKey + "]\n" + c.stored);
+            StartLog();
+            CApplicationDataModel(build).Initialize(kProduct, kProgram);
+            const std::string log = StopLog();
+
+            for (const auto &[name, form] : settings)
+                EXPECT_EQ(StoredForm(kUserKey, name), form) << name;
+            EXPECT_EQ(User("hostPort"), "1111");
+            EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kLanguageKey, "langExt"), "it_IT");
+            EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kHistoryKey, "dialedNumber1"), "5551234");
+            for (const char *step : {"Nuking", "HKLM UserSettings are copied", "version < 13"})
+                EXPECT_EQ(log.find(step), std::string::npos) << step << "\n" << log;
+            for (const char *value : c.named) {
+                const std::string warning =
+                    std::string("| WARNING | CApplicationDataModel.CheckVersionSettings\n"
+                                "The user's \"") +
+                    value + "\"";
+                EXPECT_NE(log.find(warning), std::string::npos) << warning << "\n" << log;
+            }
+            EXPECT_EQ(StoredForm(kProductKey, "version"), "\"20.0\"");
+            EXPECT_EQ(StoredForm(kProductKey, "revision"), "dword:00000005");
+
+            StartLog();
+            CApplicationDataModel(build).Initialize(kProduct, kProgram);
+            const std::string next = StopLog();
+            EXPECT_NE(next.find(nothingToDo), std::string::npos) << next;
+            EXPECT_EQ(next.find("WARNING"), std::string::npos) << next;
+            ASSERT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\QuorVel"), ERROR_SUCCESS);
+        }
+    }
+}
+
 // The Outlook add-in's older build of the store: it acts on upgrades only, and a new revision
 // alone copies nothing.
 TEST_F(VersionCheckTest, TheOutlookAddInsBuildActsOnUpgradesOnly)
