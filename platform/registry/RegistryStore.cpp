@@ -2,6 +2,7 @@
 
 #include "platform/files/KnownFolders.h"
 #include "platform/files/PrivateFile.h"
+#include "platform/registry/RegistryFaults.h"
 
 #include <sqlite3.h>
 
@@ -162,12 +163,24 @@ bool CRegistryStore::OpenFile(const std::string &file)
         ready = ready && Execute("PRAGMA journal_mode=WAL") && Execute("PRAGMA synchronous=NORMAL");
     else if (m_mode == Mode::InstallerWrite)
         ready = ready && Execute("PRAGMA journal_mode=DELETE") && Execute("PRAGMA synchronous=FULL");
-    if (ready && !readOnly)
-        ready = Execute("BEGIN IMMEDIATE") &&
-                (Execute(kSchema) ? Execute("COMMIT") : (Execute("ROLLBACK"), false));
+    // The schema is written only when missing: writing takes the hive's write lock, which another
+    // process's transaction may hold for a while, and opening must not wait for it.
+    if (ready && !readOnly && !HasRoot())
+        ready = Execute("BEGIN IMMEDIATE") && Execute(kSchema) && Execute("COMMIT");
+    // Closing rolls back what the schema's transaction began.
     if (!ready)
         Close();
     return ready;
+}
+
+bool CRegistryStore::HasRoot()
+{
+    sqlite3_stmt *statement = nullptr;
+    const bool found =
+        sqlite3_prepare_v2(m_db, "SELECT 1 FROM keys WHERE id=1", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW;
+    sqlite3_finalize(statement);
+    return found;
 }
 
 bool CRegistryStore::EnsureOpen()
@@ -198,12 +211,23 @@ sqlite3_stmt *CRegistryStore::Statement(const char *sql)
 
 DWORD CRegistryStore::Run(bool write, const Body &body)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (write && m_mode == Mode::ReadOnly)
         return ERROR_ACCESS_DENIED;
-    if (!EnsureOpen())
+    const DWORD result = Transact(write, body);
+    if (write)
+        AfterRegistryWrite();
+    return result;
+}
+
+// A call is a transaction of its own or, inside the thread's scope, a savepoint of the scope's
+// transaction: either way a failed call undoes only itself.
+DWORD CRegistryStore::Transact(bool write, const Body &body)
+{
+    const bool scoped = m_scopeDepth > 0;
+    if (scoped ? m_scopeLost : !EnsureOpen())
         return ERROR_REGISTRY_IO_FAILED;
-    if (!Execute(write ? "BEGIN IMMEDIATE" : "BEGIN"))
+    if (!Execute(scoped ? "SAVEPOINT call" : write ? "BEGIN IMMEDIATE" : "BEGIN"))
         return ERROR_REGISTRY_IO_FAILED;
     DWORD result = ERROR_REGISTRY_IO_FAILED;
     try {
@@ -214,11 +238,53 @@ DWORD CRegistryStore::Run(bool write, const Body &body)
     // Leave no statement holding the read snapshot open past the transaction.
     for (auto &entry : m_statements)
         sqlite3_reset(entry.second);
-    if (result == ERROR_REGISTRY_IO_FAILED || !Execute("COMMIT")) {
+    if (result != ERROR_REGISTRY_IO_FAILED && Execute(scoped ? "RELEASE call" : "COMMIT"))
+        return result;
+    Undo(scoped);
+    return ERROR_REGISTRY_IO_FAILED;
+}
+
+void CRegistryStore::Undo(bool scoped)
+{
+    if (!scoped) {
         Execute("ROLLBACK");
-        return ERROR_REGISTRY_IO_FAILED;
+        return;
     }
-    return result;
+    // SQLite may give the whole transaction up (a full disk, say): the scope's earlier writes are
+    // gone then, and none of its later ones may be stored without them.
+    if (sqlite3_get_autocommit(m_db) || !Execute("ROLLBACK TO call") || !Execute("RELEASE call"))
+        m_scopeLost = true;
+}
+
+void CRegistryStore::BeginScope()
+{
+    m_lock.lock();
+    if (m_scopeDepth++ > 0) {
+        if (!m_scopeLost && !Execute("SAVEPOINT scope"))
+            m_scopeLost = true;
+        return;
+    }
+    // The write lock is taken at once (waiting for other processes' writers up to the busy
+    // time-out): a read transaction that wrote later could find its snapshot out of date and fail.
+    m_scopeLost = !EnsureOpen() || !Execute(m_mode == Mode::ReadOnly ? "BEGIN" : "BEGIN IMMEDIATE");
+}
+
+bool CRegistryStore::EndScope(bool commit)
+{
+    bool kept = commit;
+    if (--m_scopeDepth > 0) {
+        // An inner scope's writes become the outer one's, or are undone alone.
+        if (!m_scopeLost && !((commit || Execute("ROLLBACK TO scope")) && Execute("RELEASE scope")))
+            m_scopeLost = true;
+        kept = kept && !m_scopeLost;
+    } else {
+        kept = kept && !m_scopeLost && Execute("COMMIT");
+        if (!kept && m_db && !sqlite3_get_autocommit(m_db))
+            Execute("ROLLBACK");
+        m_scopeLost = false;
+    }
+    m_lock.unlock();
+    return kept;
 }
 
 long long CRegistryStore::FindChild(long long parent, const std::string &name)
