@@ -2,9 +2,12 @@
 
 #include "platform/files/KnownFolders.h"
 #include "platform/files/PrivateFile.h"
+#include "platform/registry/HiveFaultLog.h"
 #include "platform/registry/RegistryFaults.h"
 
 #include <sqlite3.h>
+
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,14 +143,19 @@ bool CRegistryStore::OpenFile(const std::string &file)
     const bool readOnly = m_mode == Mode::ReadOnly;
     // A machine hive that no installer has written yet reads as an empty hive.
     const bool standIn = readOnly && !FileExists(file);
-    if (!readOnly && !CreateFolderTree(FolderOf(file)))
+    if (!readOnly && !CreateFolderTree(FolderOf(file))) {
+        ReportHiveFault(file, "its folder cannot be created");
         return false;
-    if (m_mode == Mode::ReadWrite && !MakeHivePrivate(file))
+    }
+    if (m_mode == Mode::ReadWrite && !MakeHivePrivate(file)) {
+        ReportHiveFault(file, std::strerror(errno));
         return false;
+    }
     const int flags =
         readOnly && !standIn ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (sqlite3_open_v2(standIn ? ":memory:" : file.c_str(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK) {
+        ReportFileFault(file, true);
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         return false;
@@ -167,9 +175,11 @@ bool CRegistryStore::OpenFile(const std::string &file)
     // process's transaction may hold for a while, and opening must not wait for it.
     if (ready && !readOnly && !HasRoot())
         ready = Execute("BEGIN IMMEDIATE") && Execute(kSchema) && Execute("COMMIT");
-    // Closing rolls back what the schema's transaction began.
-    if (!ready)
+    if (!ready) {
+        ReportFileFault(file, true);
+        // Closing rolls back what the schema's transaction began.
         Close();
+    }
     return ready;
 }
 
@@ -209,6 +219,20 @@ sqlite3_stmt *CRegistryStore::Statement(const char *sql)
     return statement;
 }
 
+void CRegistryStore::ReportFileFault(const std::string &file, bool opening)
+{
+    if (!m_db)
+        return;
+    const int code = sqlite3_extended_errcode(m_db);
+    const int primary = code & 0xff;
+    const bool fileAtFault = opening ? primary != SQLITE_BUSY && primary != SQLITE_LOCKED
+                                     : primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ||
+                                           primary == SQLITE_CANTOPEN || code == SQLITE_IOERR_READ ||
+                                           code == SQLITE_IOERR_SHORT_READ;
+    if (fileAtFault)
+        ReportHiveFault(file, sqlite3_errmsg(m_db));
+}
+
 DWORD CRegistryStore::Run(bool write, const Body &body)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -227,13 +251,15 @@ DWORD CRegistryStore::Transact(bool write, const Body &body)
     const bool scoped = m_scopeDepth > 0;
     if (scoped ? m_scopeLost : !EnsureOpen())
         return ERROR_REGISTRY_IO_FAILED;
-    if (!Execute(scoped ? "SAVEPOINT call" : write ? "BEGIN IMMEDIATE" : "BEGIN"))
+    if (!Execute(scoped ? "SAVEPOINT call" : write ? "BEGIN IMMEDIATE" : "BEGIN")) {
+        ReportFileFault(m_openFile, false);
         return ERROR_REGISTRY_IO_FAILED;
+    }
     DWORD result = ERROR_REGISTRY_IO_FAILED;
     try {
         result = body();
     } catch (const SqlFailure &) {
-        result = ERROR_REGISTRY_IO_FAILED;
+        ReportFileFault(m_openFile, false);
     }
     // Leave no statement holding the read snapshot open past the transaction.
     for (auto &entry : m_statements)

@@ -13,6 +13,9 @@
 //
 // A read-only store is for the machine hive of product code: it never creates or writes the file
 // and reads a missing file as an empty hive.
+//
+// A file that cannot be opened or read (not a database, damaged) is never repaired or replaced:
+// its operations fail with ERROR_REGISTRY_IO_FAILED, and HiveFaultLog.h says so once.
 
 #include "platform/win/Types.h"
 
@@ -86,6 +89,10 @@ private:
     // inner one is a savepoint. End gives whether the scope's writes were kept.
     void BeginScope();
     bool EndScope(bool commit);
+    // After a failure of SQLite: says (HiveFaultLog.h) that the file cannot be used when the
+    // failure is the file's own: on opening, any but another process holding the file; later, a
+    // file that is not a database, is damaged or cannot be read.
+    void ReportFileFault(const std::string &file, bool opening);
     bool EnsureOpen();
     void Close();
     bool OpenFile(const std::string &file);
