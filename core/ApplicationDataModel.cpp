@@ -1,10 +1,13 @@
 #include "core/ApplicationDataModel.h"
 
 #include "core/AppDataModelUpdated.h"
+#include "core/Logger.h"
 #include "core/RegistryUtils.h"
 #include "core/ResourceLoader.h"
 #include "core/SecurityManager.h"
 #include "core/ServiceConfig.h"
+#include "platform/registry/Hives.h"
+#include "platform/registry/RegistryTransaction.h"
 
 #include <algorithm>
 #include <cstring>
@@ -368,6 +371,9 @@ void CApplicationDataModel::LoadLanguageSettings(COptionsConfig &options)
 
 void CApplicationDataModel::SaveUserSettings(COptionsConfig &options)
 {
+    // All of the save or none of it: a process that dies half-way must not leave, say, a new user
+    // name beside the old host and password.
+    platform::registry::CRegistryTransaction save(platform::registry::UserHive());
     HKEY key = nullptr;
     if (!CRegistryUtils::OpenHKCUKey(key, GetUserSettingsKeyPath()))
         return;
@@ -400,6 +406,12 @@ void CApplicationDataModel::SaveUserSettings(COptionsConfig &options)
     }
     CRegistryUtils::CloseKey(key);
     SaveLanguageSettings(options);
+    if (!save.Commit()) {
+        // Nothing was stored, so nothing is reported as saved.
+        LogEntryText(LOG_ERROR, "CApplicationDataModel", "SaveUserSettings",
+                     "The user settings could not be saved; the stored ones are kept.");
+        return;
+    }
 
     CAppDataModelUpdated event;
     event.SetUpdateType(kOptionsSaved);

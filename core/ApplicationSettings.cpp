@@ -10,6 +10,8 @@
 #include "core/ScopedRegistryKey.h"
 #include "core/SecurityManager.h"
 #include "core/Utils.h"
+#include "platform/registry/Hives.h"
+#include "platform/registry/RegistryTransaction.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -369,6 +371,9 @@ void CApplicationDataModel::CheckVersionSettings()
         WriteUnreadableAgain(m_productKeyPath, user);
         return;
     }
+    // The new version is stored together with what it stands for: a process that dies half-way
+    // must not leave it beside deleted settings, which the next start would then keep.
+    platform::registry::CRegistryTransaction update(platform::registry::UserHive());
     HKEY key = nullptr;
     if (CRegistryUtils::OpenHKCUKey(key, m_productKeyPath)) {
         CRegistryUtils::WriteString(key, "version", installedVersion);
@@ -391,6 +396,7 @@ void CApplicationDataModel::CheckVersionSettings()
         LogCheck(LOG_DEBUG, "HKLM UserSettings are copied");
         CopyDefaultUserSettings();
     }
+    update.Commit();
     ImportZRSAndLDAPCert();
 }
 

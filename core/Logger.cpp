@@ -3,6 +3,7 @@
 #include "core/Folders.h"
 #include "core/ProcessGlobals.h"
 #include "platform/files/PrivateFile.h"
+#include "platform/registry/HiveFaultLog.h"
 #include "platform/sync/Waitable.h"
 
 #include <atomic>
@@ -58,6 +59,24 @@ void WriteEntry(EntryForm form, int level, int errorNumber, std::string_view cla
     std::fflush(file);
 }
 
+// The registry's word on a hive it cannot read goes to this module's log too.
+void LogHiveFault(const std::string &line)
+{
+    WriteEntry(EntryForm::Plain, LOG_ERROR, 0, "Registry", "OpenHive", line.c_str());
+}
+
+// Withdraws the writer when the module is unloaded (the registry outlives the module's log).
+struct SHiveFaultLogLink {
+    ~SHiveFaultLogLink() { platform::registry::RemoveHiveFaultLog(&LogHiveFault); }
+};
+
+// Called with the log open, outside the log's lock (the registry calls the writer under its own).
+void LinkHiveFaultLog()
+{
+    platform::registry::AddHiveFaultLog(&LogHiveFault);
+    static SHiveFaultLogLink link;
+}
+
 } // namespace
 
 void SetLogOptions(int level, int capBytes)
@@ -71,12 +90,17 @@ int GetLogLevel() { return g_threshold.load(); }
 
 void OpenLogFile(const std::string &name)
 {
-    CSingleLock lock(&LogLock());
-    if (g_file.load())
-        return;
-    // Truncates an earlier run's file; only the user may read the log.
-    g_file = platform::OpenPrivateFile(GetLogFilePath(name), "w");
-    g_position = 0;
+    {
+        CSingleLock lock(&LogLock());
+        if (g_file.load())
+            return;
+        // Truncates an earlier run's file; only the user may read the log.
+        g_file = platform::OpenPrivateFile(GetLogFilePath(name), "w");
+        g_position = 0;
+    }
+    // Settings are read before the log opens: what the registry found wrong meanwhile is
+    // written now.
+    LinkHiveFaultLog();
 }
 
 void CloseLogFile()

@@ -1,6 +1,7 @@
 #include "platform/registry/RegistryFaults.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -41,6 +42,8 @@ std::vector<Fault> &Faults()
     return faults;
 }
 
+std::atomic<RegistryWriteHook> g_writeHook{nullptr};
+
 } // namespace
 
 void InjectRegistryFault(HKEY root, const std::string &keyPath, RegistryFault fault,
@@ -77,6 +80,14 @@ bool IsRegistryFaultInjected(HKEY root, const KeyPath &path, RegistryFault fault
         return entry.root == root && entry.kind == fault && entry.path == key &&
                (!entry.valueName || (valueName && *entry.valueName == Lower(*valueName)));
     });
+}
+
+void SetRegistryWriteHook(RegistryWriteHook hook) { g_writeHook = hook; }
+
+void AfterRegistryWrite()
+{
+    if (const RegistryWriteHook hook = g_writeHook.load())
+        hook();
 }
 
 } // namespace platform::registry

@@ -2,8 +2,12 @@
 
 #include "platform/files/KnownFolders.h"
 #include "platform/files/PrivateFile.h"
+#include "platform/registry/HiveFaultLog.h"
+#include "platform/registry/RegistryFaults.h"
 
 #include <sqlite3.h>
+
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -139,14 +143,19 @@ bool CRegistryStore::OpenFile(const std::string &file)
     const bool readOnly = m_mode == Mode::ReadOnly;
     // A machine hive that no installer has written yet reads as an empty hive.
     const bool standIn = readOnly && !FileExists(file);
-    if (!readOnly && !CreateFolderTree(FolderOf(file)))
+    if (!readOnly && !CreateFolderTree(FolderOf(file))) {
+        ReportHiveFault(file, "its folder cannot be created");
         return false;
-    if (m_mode == Mode::ReadWrite && !MakeHivePrivate(file))
+    }
+    if (m_mode == Mode::ReadWrite && !MakeHivePrivate(file)) {
+        ReportHiveFault(file, std::strerror(errno));
         return false;
+    }
     const int flags =
         readOnly && !standIn ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (sqlite3_open_v2(standIn ? ":memory:" : file.c_str(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK) {
+        ReportFileFault(file, true);
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         return false;
@@ -162,12 +171,26 @@ bool CRegistryStore::OpenFile(const std::string &file)
         ready = ready && Execute("PRAGMA journal_mode=WAL") && Execute("PRAGMA synchronous=NORMAL");
     else if (m_mode == Mode::InstallerWrite)
         ready = ready && Execute("PRAGMA journal_mode=DELETE") && Execute("PRAGMA synchronous=FULL");
-    if (ready && !readOnly)
-        ready = Execute("BEGIN IMMEDIATE") &&
-                (Execute(kSchema) ? Execute("COMMIT") : (Execute("ROLLBACK"), false));
-    if (!ready)
+    // The schema is written only when missing: writing takes the hive's write lock, which another
+    // process's transaction may hold for a while, and opening must not wait for it.
+    if (ready && !readOnly && !HasRoot())
+        ready = Execute("BEGIN IMMEDIATE") && Execute(kSchema) && Execute("COMMIT");
+    if (!ready) {
+        ReportFileFault(file, true);
+        // Closing rolls back what the schema's transaction began.
         Close();
+    }
     return ready;
+}
+
+bool CRegistryStore::HasRoot()
+{
+    sqlite3_stmt *statement = nullptr;
+    const bool found =
+        sqlite3_prepare_v2(m_db, "SELECT 1 FROM keys WHERE id=1", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW;
+    sqlite3_finalize(statement);
+    return found;
 }
 
 bool CRegistryStore::EnsureOpen()
@@ -196,29 +219,98 @@ sqlite3_stmt *CRegistryStore::Statement(const char *sql)
     return statement;
 }
 
+void CRegistryStore::ReportFileFault(const std::string &file, bool opening)
+{
+    if (!m_db)
+        return;
+    const int code = sqlite3_extended_errcode(m_db);
+    const int primary = code & 0xff;
+    const bool fileAtFault = opening ? primary != SQLITE_BUSY && primary != SQLITE_LOCKED
+                                     : primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ||
+                                           primary == SQLITE_CANTOPEN || code == SQLITE_IOERR_READ ||
+                                           code == SQLITE_IOERR_SHORT_READ;
+    if (fileAtFault)
+        ReportHiveFault(file, sqlite3_errmsg(m_db));
+}
+
 DWORD CRegistryStore::Run(bool write, const Body &body)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (write && m_mode == Mode::ReadOnly)
         return ERROR_ACCESS_DENIED;
-    if (!EnsureOpen())
+    const DWORD result = Transact(write, body);
+    if (write)
+        AfterRegistryWrite();
+    return result;
+}
+
+// A call is a transaction of its own or, inside the thread's scope, a savepoint of the scope's
+// transaction: either way a failed call undoes only itself.
+DWORD CRegistryStore::Transact(bool write, const Body &body)
+{
+    const bool scoped = m_scopeDepth > 0;
+    if (scoped ? m_scopeLost : !EnsureOpen())
         return ERROR_REGISTRY_IO_FAILED;
-    if (!Execute(write ? "BEGIN IMMEDIATE" : "BEGIN"))
+    if (!Execute(scoped ? "SAVEPOINT call" : write ? "BEGIN IMMEDIATE" : "BEGIN")) {
+        ReportFileFault(m_openFile, false);
         return ERROR_REGISTRY_IO_FAILED;
+    }
     DWORD result = ERROR_REGISTRY_IO_FAILED;
     try {
         result = body();
     } catch (const SqlFailure &) {
-        result = ERROR_REGISTRY_IO_FAILED;
+        ReportFileFault(m_openFile, false);
     }
     // Leave no statement holding the read snapshot open past the transaction.
     for (auto &entry : m_statements)
         sqlite3_reset(entry.second);
-    if (result == ERROR_REGISTRY_IO_FAILED || !Execute("COMMIT")) {
+    if (result != ERROR_REGISTRY_IO_FAILED && Execute(scoped ? "RELEASE call" : "COMMIT"))
+        return result;
+    Undo(scoped);
+    return ERROR_REGISTRY_IO_FAILED;
+}
+
+void CRegistryStore::Undo(bool scoped)
+{
+    if (!scoped) {
         Execute("ROLLBACK");
-        return ERROR_REGISTRY_IO_FAILED;
+        return;
     }
-    return result;
+    // SQLite may give the whole transaction up (a full disk, say): the scope's earlier writes are
+    // gone then, and none of its later ones may be stored without them.
+    if (sqlite3_get_autocommit(m_db) || !Execute("ROLLBACK TO call") || !Execute("RELEASE call"))
+        m_scopeLost = true;
+}
+
+void CRegistryStore::BeginScope()
+{
+    m_lock.lock();
+    if (m_scopeDepth++ > 0) {
+        if (!m_scopeLost && !Execute("SAVEPOINT scope"))
+            m_scopeLost = true;
+        return;
+    }
+    // The write lock is taken at once (waiting for other processes' writers up to the busy
+    // time-out): a read transaction that wrote later could find its snapshot out of date and fail.
+    m_scopeLost = !EnsureOpen() || !Execute(m_mode == Mode::ReadOnly ? "BEGIN" : "BEGIN IMMEDIATE");
+}
+
+bool CRegistryStore::EndScope(bool commit)
+{
+    bool kept = commit;
+    if (--m_scopeDepth > 0) {
+        // An inner scope's writes become the outer one's, or are undone alone.
+        if (!m_scopeLost && !((commit || Execute("ROLLBACK TO scope")) && Execute("RELEASE scope")))
+            m_scopeLost = true;
+        kept = kept && !m_scopeLost;
+    } else {
+        kept = kept && !m_scopeLost && Execute("COMMIT");
+        if (!kept && m_db && !sqlite3_get_autocommit(m_db))
+            Execute("ROLLBACK");
+        m_scopeLost = false;
+    }
+    m_lock.unlock();
+    return kept;
 }
 
 long long CRegistryStore::FindChild(long long parent, const std::string &name)

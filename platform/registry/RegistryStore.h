@@ -4,14 +4,18 @@
 // in the order they were first written (rewriting a value keeps its place).
 //
 // Every operation is one transaction, so a process killed in the middle of a write leaves the
-// old or the new state, never a mixture. Several processes share a file safely: the user hive
-// runs in WAL mode, and every connection waits (busy time-out) instead of failing while another
-// process writes. The file's name is asked for on every operation, so moving the state root (as
-// tests do) moves the hive too; a forked child opens its own connection. The user hive and its
-// -wal and -shm files are private to the user (mode 0600).
+// old or the new state, never a mixture; a transaction scope (RegistryTransaction.h) makes the
+// operations of one thread a single transaction. Several processes share a file safely: the user
+// hive runs in WAL mode, and every connection waits (busy time-out) instead of failing while
+// another process writes. The file's name is asked for on every operation, so moving the state
+// root (as tests do) moves the hive too; a forked child opens its own connection. The user hive
+// and its -wal and -shm files are private to the user (mode 0600).
 //
 // A read-only store is for the machine hive of product code: it never creates or writes the file
 // and reads a missing file as an empty hive.
+//
+// A file that cannot be opened or read (not a database, damaged) is never repaired or replaced:
+// its operations fail with ERROR_REGISTRY_IO_FAILED, and HiveFaultLog.h says so once.
 
 #include "platform/win/Types.h"
 
@@ -74,12 +78,26 @@ public:
     std::string File() const { return m_file(); }
 
 private:
+    friend class CRegistryTransaction;
     using Body = std::function<DWORD()>;
 
     DWORD Run(bool write, const Body &body);
+    DWORD Transact(bool write, const Body &body);
+    void Undo(bool scoped);
+    // The calling thread's transaction scopes (RegistryTransaction.h): the outermost takes the
+    // store for its thread and begins the transaction, which its end commits or rolls back; an
+    // inner one is a savepoint. End gives whether the scope's writes were kept.
+    void BeginScope();
+    bool EndScope(bool commit);
+    // After a failure of SQLite: says (HiveFaultLog.h) that the file cannot be used when the
+    // failure is the file's own: on opening, any but another process holding the file; later, a
+    // file that is not a database, is damaged or cannot be read.
+    void ReportFileFault(const std::string &file, bool opening);
     bool EnsureOpen();
     void Close();
     bool OpenFile(const std::string &file);
+    // Whether the open file holds the hive's tables and root key.
+    bool HasRoot();
     bool Execute(const char *sql);
     sqlite3_stmt *Statement(const char *sql);
     // Id of the key at `path`, or 0 when it does not exist.
@@ -88,7 +106,9 @@ private:
 
     std::function<std::string()> m_file;
     Mode m_mode;
-    std::mutex m_lock;
+    std::recursive_mutex m_lock; // held by a transaction scope from its beginning to its end
+    int m_scopeDepth = 0;
+    bool m_scopeLost = false; // the scope's transaction did not begin or was given up: its calls fail
     sqlite3 *m_db = nullptr;
     std::string m_openFile; // hive file that m_db belongs to
     bool m_standIn = false; // m_db is an empty in-memory hive standing in for a missing file
