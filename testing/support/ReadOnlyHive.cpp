@@ -45,8 +45,9 @@ void ExpectInstallerUnregistration(const std::string &seedTool, const std::strin
     const SProgramRun run = RunProgram({seedTool, "unregister", library});
     readOnly.reset();
     EXPECT_EQ(run.exitCode == 0, succeeds) << run.output;
-    if (!succeeds)
+    if (!succeeds) {
         EXPECT_NE(run.output.find(library + ": DllUnregisterServer failed"), std::string::npos) << run.output;
+    }
 }
 
 } // namespace testing_support
