@@ -213,6 +213,20 @@ bool TelephonyServer::Push(const std::string &document)
     return SendDocument(*stream, document);
 }
 
+bool TelephonyServer::AnswerReceived(const std::string &command)
+{
+    bool answered = false;
+    for (const std::string &document : Received()) {
+        if (document.find(command) == std::string::npos)
+            continue;
+        for (const std::string &answer : m_scenario.Answer(document))
+            if (!Push(answer))
+                return false;
+        answered = true;
+    }
+    return answered;
+}
+
 void TelephonyServer::DropConnections()
 {
     std::lock_guard lock(m_lock);

@@ -42,6 +42,9 @@ public:
 
     // Sends a document to the newest connection; false when there is none.
     bool Push(const std::string &document);
+    // Answers now, as the scenario does, the documents received so far that hold `command` (one
+    // whose answer SilenceNext held back): false when there is none or an answer cannot be sent.
+    bool AnswerReceived(const std::string &command);
     // Reports the do-not-disturb service as the hosted server does after a change: the service
     // reads as `on`, and the line's profile updates carry its indication (the first one gives the
     // user's capabilities), on which the client reads the service back. False when no client is

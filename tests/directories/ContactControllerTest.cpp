@@ -201,6 +201,21 @@ protected:
         return reports.size() > before ? reports[before] : SReport{-1, "", {}, 0};
     }
 
+    // A search (directory, requester) of the group directory that waits for its held answer, and
+    // a second search that is dropped meanwhile.
+    struct SSearchAsked {
+        int directory;
+        LONG requester;
+    };
+    void DropASearchWhileTheGroupDirectoryIsAwaited(SSearchAsked waiting, SSearchAsked dropped)
+    {
+        m_server->Scenario().SilenceNext("UserPhoneDirectoryGetListRequest");
+        ASSERT_TRUE(m_controller->StartSearch(u"", waiting.directory, 30000, waiting.requester));
+        ASSERT_TRUE(m_server->WaitForReceived("UserPhoneDirectoryGetListRequest"));
+        ASSERT_TRUE(m_controller->StartSearch(u"", dropped.directory, 30000, dropped.requester));
+        ASSERT_TRUE(Eventually([&] { return Log().find("SearchThread is busy") != std::string::npos; }));
+    }
+
     // How many requests of the command the server received.
     std::size_t Requests(const std::string &command)
     {
@@ -361,15 +376,8 @@ TEST_F(ContactControllerTest, GroupDirectoryFallsBackToTheGroupLevelOnceAfterAVa
 TEST_F(ContactControllerTest, AResultGoesBackWithTheRequesterOfItsOwnSearchNotOfOneDroppedMeanwhile)
 {
     Start(CContactController::kDefaultWaitStep);
-    m_server->Scenario().SilenceNext("UserPhoneDirectoryGetListRequest");
-    ASSERT_TRUE(m_controller->StartSearch(u"", 0, 30000, 1));
-    ASSERT_TRUE(m_server->WaitForReceived("UserPhoneDirectoryGetListRequest"));
-    ASSERT_TRUE(m_controller->StartSearch(u"", 0, 30000, 2));
-    ASSERT_TRUE(Eventually([&] { return Log().find("SearchThread is busy") != std::string::npos; }));
-    for (const std::string &request : m_server->Received())
-        if (request.find("UserPhoneDirectoryGetListRequest") != std::string::npos)
-            for (const std::string &answer : m_server->Scenario().Answer(request))
-                ASSERT_TRUE(m_server->Push(answer));
+    DropASearchWhileTheGroupDirectoryIsAwaited({0, 1}, {0, 2});
+    ASSERT_TRUE(m_server->AnswerReceived("UserPhoneDirectoryGetListRequest"));
     ASSERT_TRUE(Eventually([&] { return !m_sink.Reports().empty() && !m_controller->IsSearching(); }));
     ASSERT_EQ(m_sink.Reports().size(), 1u);
     EXPECT_EQ(m_sink.Reports().front().requester, 1);
@@ -379,11 +387,7 @@ TEST_F(ContactControllerTest, AResultGoesBackWithTheRequesterOfItsOwnSearchNotOf
 TEST_F(ContactControllerTest, ASecondSearchWhileOneWaitsIsDroppedAndReleaseDoesNotWait)
 {
     Start(CContactController::kDefaultWaitStep);
-    m_server->Scenario().SilenceNext("UserPhoneDirectoryGetListRequest");
-    EXPECT_TRUE(m_controller->StartSearch(u"", 0, 30000, 0));
-    ASSERT_TRUE(m_server->WaitForReceived("UserPhoneDirectoryGetListRequest"));
-    EXPECT_TRUE(m_controller->StartSearch(u"", 1, 30000, 0));
-    EXPECT_TRUE(Eventually([&] { return Log().find("SearchThread is busy") != std::string::npos; }));
+    DropASearchWhileTheGroupDirectoryIsAwaited({0, 0}, {1, 0});
     EXPECT_TRUE(m_controller->IsSearching());
     m_controller->ReleaseDirectories(); // cancels the waiting search at once
     EXPECT_FALSE(m_controller->IsSearching());

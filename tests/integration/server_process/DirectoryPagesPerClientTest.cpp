@@ -139,10 +139,7 @@ protected:
         ASSERT_TRUE(m_telephony->WaitForReceived(kGroupRequest));
         ASSERT_TRUE(WaitForLine(*clients[0], "done " + commands[0]));
         AskAtOnce({clients.begin() + 1, clients.end()}, {commands.begin() + 1, commands.end()});
-        for (const std::string &request : m_telephony->Received())
-            if (request.find(kGroupRequest) != std::string::npos)
-                for (const std::string &answer : m_telephony->Scenario().Answer(request))
-                    ASSERT_TRUE(m_telephony->Push(answer));
+        ASSERT_TRUE(m_telephony->AnswerReceived(kGroupRequest));
     }
 };
 
