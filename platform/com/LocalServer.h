@@ -59,6 +59,8 @@ constexpr const char *kCallTimeoutVariable = "QX_COM_CALL_TIMEOUT_MS";
 // The call bound of this process: the variable's value when it is a positive number of
 // milliseconds (at most a day), else kCallTimeoutMs.
 unsigned CallTimeoutMs();
+// The longest any call waits for its answer, whatever bound its caller set.
+constexpr unsigned kLongestCallBoundMs = 24 * 3600 * 1000;
 
 // Installs local-server activation and class-object announcement on the session bus (the
 // connection is made on first use). Idempotent.
