@@ -2,7 +2,8 @@
 // contact loader program, which scans the stand-in MAPI library registered as the mail client and
 // fires one event per contact across the bus to the directory, and the memory this takes on both
 // sides. Each goal is printed beside its figure and its floor:
-//   - 10,000 contacts load in at most 5 s (the median of three loads), 100,000 in at most 50 s;
+//   - 10,000 contacts load in at most 5 s (the median of three warm loads), 100,000 in at most
+//     50 s (one warm load);
 //   - the memory of the loader's process and of the directory grows linearly with the contacts:
 //     what a contact costs at 100,000 is at most 1.25 times what it costs at 10,000.
 //
@@ -13,6 +14,11 @@
 // them; as many calls are under way at once as the loader keeps events under way. Each count gets
 // a fresh loader process on both sides (the real one held from before its first load), so both
 // start from the same heap state; the floor's load runs right after the product's.
+//
+// The first load of each count meets a loader that has just started: its time, printed beside the
+// warm loads' median, counts the loader's start (its activation, or the plain program's start up
+// to its first answer) and the load. Each load must bring every contact itself: one that failed,
+// or ended short, ends the bench instead of passing on what an earlier load brought.
 //
 // The CPU time of the loader's process and of this process per contact is given too: on a shared
 // machine it moves less than the times do.
@@ -71,7 +77,9 @@ using Texts = std::array<std::string, 10>;
 
 constexpr int kTenThousand = 10000;
 constexpr int kHundredThousand = 100000;
-constexpr int kLoadsOfTenThousand = 3;
+// Loads after the first, whose median is the figure of the goals.
+constexpr int kWarmLoadsOfTenThousand = 3;
+constexpr int kWarmLoadsOfHundredThousand = 1;
 constexpr double kTenThousandGoalMs = 5000;
 constexpr double kHundredThousandGoalMs = 50000;
 // What a contact may cost at 100,000 against 10,000 for memory to count as linear.
@@ -135,7 +143,8 @@ void WriteContacts(int count)
 
 // What one count cost, the product's or the floor's.
 struct SLoad {
-    double ms = 0;             // the median of the loads
+    double firstMs = 0;        // the first load, with the loader's start
+    double ms = 0;             // the median of the loads after it
     double loaderCpuMs = 0;    // per load
     double ownCpuMs = 0;       // per load
     long loaderBeforeKiB = 0;  // the loader process's resident memory before its first load
@@ -152,13 +161,20 @@ struct SLoad {
 // The product: the directory over the real loader program.
 
 // One load of `count` contacts to its end: an empty search starts it, a search that matches
-// nothing waits for it. A load that did not bring every contact ends the bench.
+// nothing waits for it. A load that did not bring every contact itself ends the bench: the loaded
+// state is cleared first, so that only a load that replaced the contacts counts (a failed one
+// leaves an earlier load's).
 double TimeOneLoad(CQXMAPIContactDirectory &directory, int count)
 {
+    directory.ClearResults();
     const auto start = Clock::now();
     directory.PerformSearch(u"");
     WaitForSingleObject(directory.PerformSearch(u"\u0001"), INFINITE);
     const double ms = Milliseconds(start);
+    if (!directory.IsLoaded()) {
+        std::fprintf(stderr, "a load of %d contacts failed\n", count);
+        std::exit(1);
+    }
     WaitForSingleObject(directory.PerformSearch(u"Person"), INFINITE);
     const std::size_t loaded = directory.GetResults().size();
     if (loaded != static_cast<std::size_t>(count)) {
@@ -200,18 +216,24 @@ void WaitForExit(pid_t pid)
     ::close(descriptor);
 }
 
-// Loads `count` contacts `loads` times through the directory, in a loader process of its own that
-// is started before the first load and awaited at the end, so that the next count meets a new one.
-SLoad ProductLoad(int count, int loads, const std::string &root)
+// Loads `count` contacts through the directory once and then `warmLoads` times, in a loader
+// process of its own that is started right before the first load and awaited at the end, so that
+// the next count meets a new one.
+SLoad ProductLoad(int count, int warmLoads, const std::string &root)
 {
     WriteContacts(count);
     SLoad load;
-    std::vector<double> times;
+    std::vector<double> warm;
     pid_t pid = 0;
     {
-        CComPtr<IUnknown> held; // keeps the loader's process from its start until its memory is read
+        // Keeps the loader's process from its start until its memory is read. Its start counts in
+        // the first load's time, as if that load had made it; only the reading of its memory in
+        // between is left out.
+        CComPtr<IUnknown> held;
+        const auto started = Clock::now();
         CoCreateInstance(CLSID_QXMapiContactLoader, nullptr, CLSCTX_ALL, IID_IUnknown,
                          reinterpret_cast<void **>(&held));
+        const double startMs = Milliseconds(started);
         pid = LoaderPid(root);
         load.loaderBeforeKiB = pid ? ResidentKiB(pid) : 0;
         const double loaderCpu = pid ? CpuMs(pid) : 0;
@@ -220,17 +242,18 @@ SLoad ProductLoad(int count, int loads, const std::string &root)
             CQXMAPIContactDirectory directory;
             directory.SetProcessDefaultFolderOnly(true);
             const double ownCpu = CpuMs();
-            for (int i = 0; i < loads; ++i)
-                times.push_back(TimeOneLoad(directory, count));
-            load.ownCpuMs = (CpuMs() - ownCpu) / loads;
+            load.firstMs = startMs + TimeOneLoad(directory, count);
+            for (int i = 0; i < warmLoads; ++i)
+                warm.push_back(TimeOneLoad(directory, count));
+            load.ownCpuMs = (CpuMs() - ownCpu) / (warmLoads + 1);
             load.heapKiB = static_cast<long>(HeapInUse() / 1024) - heapBefore;
         }
-        load.loaderCpuMs = pid ? (CpuMs(pid) - loaderCpu) / loads : 0;
+        load.loaderCpuMs = pid ? (CpuMs(pid) - loaderCpu) / (warmLoads + 1) : 0;
         load.loaderPeakKiB = pid ? PeakResidentKiB(pid) : 0;
     } // `held` lets go of the loader here: it ends when idle
     if (pid)
         WaitForExit(pid);
-    load.ms = Median(times);
+    load.ms = warm.empty() ? load.firstMs : Median(warm);
     return load;
 }
 
@@ -368,11 +391,13 @@ int PlainLoader()
     return 0;
 }
 
-// Loads `count` contacts `loads` times through a fresh plain loader into a plain sink of this
-// process, which keeps each contact's ten texts as the directory keeps its contacts.
-SLoad PlainLoad(int count, int loads)
+// Loads `count` contacts once and then `warmLoads` times through a fresh plain loader into a plain
+// sink of this process, which keeps each contact's ten texts as the directory keeps its contacts.
+// The first load's time counts the loader's start up to its first answer.
+SLoad PlainLoad(int count, int warmLoads)
 {
     WriteContacts(count);
+    const auto started = Clock::now();
     plain_bus::CChildProcess process({"-PlainLoader"});
     if (process.ReadLine() != "ready")
         throw std::runtime_error("the plain loader did not start");
@@ -384,7 +409,8 @@ SLoad PlainLoad(int count, int loads)
         return figures;
     };
     SLoad load;
-    const auto before = usage();
+    const auto before = usage(); // the first answer
+    const double startMs = Milliseconds(started);
     load.loaderBeforeKiB = static_cast<long>(std::get<0>(before));
     std::vector<Texts> received, kept;
     auto sink = sdbus::createObject(*connection, "/bench");
@@ -399,7 +425,7 @@ SLoad PlainLoad(int count, int loads)
     std::vector<double> times;
     const long heapBefore = static_cast<long>(HeapInUse() / 1024);
     const double ownCpu = CpuMs();
-    for (int i = 0; i < loads; ++i) {
+    for (int i = 0; i <= warmLoads; ++i) {
         const auto start = Clock::now();
         bool done = false, failed = false;
         loader->callMethodAsync("Load")
@@ -412,17 +438,19 @@ SLoad PlainLoad(int count, int loads)
         while (!done)
             ServeOrWait(*connection);
         times.push_back(Milliseconds(start));
-        if (failed)
-            throw std::runtime_error("the plain load failed");
+        if (failed || received.size() != static_cast<std::size_t>(count))
+            throw std::runtime_error("a plain load of " + std::to_string(count) + " contacts failed or fell short");
         kept = std::move(received); // the load's contacts replace the last ones, as in the directory
         received = {};
     }
-    load.ownCpuMs = (CpuMs() - ownCpu) / loads;
+    load.ownCpuMs = (CpuMs() - ownCpu) / (warmLoads + 1);
     load.heapKiB = static_cast<long>(HeapInUse() / 1024) - heapBefore;
     const auto after = usage();
     load.loaderPeakKiB = static_cast<long>(std::get<1>(after));
-    load.loaderCpuMs = (std::get<2>(after) - std::get<2>(before)) / loads;
-    load.ms = Median(times);
+    load.loaderCpuMs = (std::get<2>(after) - std::get<2>(before)) / (warmLoads + 1);
+    load.firstMs = startMs + times.front();
+    times.erase(times.begin());
+    load.ms = times.empty() ? load.firstMs : Median(times);
     return load;
 }
 
@@ -430,15 +458,19 @@ SLoad PlainLoad(int count, int loads)
 
 const char *Verdict(bool met) { return met ? "met" : "MISSED"; }
 
-void PrintCount(int count, int loads, const SLoad &product, const SLoad &floor)
+void PrintCount(int count, int warmLoads, const SLoad &product, const SLoad &floor)
 {
-    std::printf("%d contacts (%s)\n", count, loads > 1 ? "the median of three loads" : "one load");
+    if (warmLoads > 1)
+        std::printf("%d contacts (a first load, then the median of %d warm loads)\n", count, warmLoads);
+    else
+        std::printf("%d contacts (a first load, then one warm load)\n", count);
     std::printf("  %-40s %10s %10s %8s\n", "", "product", "floor", "ratio");
     const auto row = [](const char *name, double product, double floor, const char *unit) {
         std::printf("  %-40s %10.1f %10.1f %7.2fx   %s\n", name, product, floor, floor > 0 ? product / floor : 0.0,
                     unit);
     };
-    row("load", product.ms, floor.ms, "ms");
+    row("first load of a fresh loader, its start", product.firstMs, floor.firstMs, "ms");
+    row("warm load", product.ms, floor.ms, "ms");
     row("per contact", product.ms * 1000 / count, floor.ms * 1000 / count, "us");
     row("loader's CPU per contact", product.loaderCpuMs * 1000 / count, floor.loaderCpuMs * 1000 / count, "us");
     row("directory side's CPU per contact", product.ownCpuMs * 1000 / count, floor.ownCpuMs * 1000 / count, "us");
@@ -482,17 +514,18 @@ int main(int argc, char **argv)
     int status = 0;
     if (argc > 2 && std::string(argv[1]) == "-Load") {
         const int count = std::max(1, std::atoi(argv[2]));
-        std::printf("%d contacts loaded in %.1f ms\n", count, ProductLoad(count, 1, root).ms);
+        std::printf("%d contacts loaded in %.1f ms, the loader's start included\n", count,
+                    ProductLoad(count, 0, root).firstMs);
     } else {
         // A line at a time: the figures are shown as each run ends.
         std::setvbuf(stdout, nullptr, _IOLBF, 0);
         try {
-            const SLoad product10k = ProductLoad(kTenThousand, kLoadsOfTenThousand, root);
-            const SLoad floor10k = PlainLoad(kTenThousand, kLoadsOfTenThousand);
-            PrintCount(kTenThousand, kLoadsOfTenThousand, product10k, floor10k);
-            const SLoad product100k = ProductLoad(kHundredThousand, 1, root);
-            const SLoad floor100k = PlainLoad(kHundredThousand, 1);
-            PrintCount(kHundredThousand, 1, product100k, floor100k);
+            const SLoad product10k = ProductLoad(kTenThousand, kWarmLoadsOfTenThousand, root);
+            const SLoad floor10k = PlainLoad(kTenThousand, kWarmLoadsOfTenThousand);
+            PrintCount(kTenThousand, kWarmLoadsOfTenThousand, product10k, floor10k);
+            const SLoad product100k = ProductLoad(kHundredThousand, kWarmLoadsOfHundredThousand, root);
+            const SLoad floor100k = PlainLoad(kHundredThousand, kWarmLoadsOfHundredThousand);
+            PrintCount(kHundredThousand, kWarmLoadsOfHundredThousand, product100k, floor100k);
 
             std::printf("Goals\n");
             PrintTimeGoal("10,000 contacts", product10k.ms, floor10k.ms, kTenThousandGoalMs);

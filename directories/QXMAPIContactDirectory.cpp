@@ -308,10 +308,17 @@ void CQXMAPIContactDirectory::CancelRunningScan()
         return;
     m_cancelledAt = Clock::now();
     // A loader takes a cancel between two events; one stuck in its MAPI library is not waited for.
-    StartCancelScan(m_loader)(*m_cancelledAt + std::chrono::milliseconds(m_bounds.CancelGraceMs()));
+    m_cancelTaken =
+        SUCCEEDED(StartCancelScan(m_loader)(*m_cancelledAt + std::chrono::milliseconds(m_bounds.CancelGraceMs())));
 }
 
 DWORD CQXMAPIContactDirectory::SLoadBounds::CancelGraceMs() const { return std::min(kCancelGraceMs, progressMs); }
+
+CQXMAPIContactDirectory::Clock::time_point
+CQXMAPIContactDirectory::SLoadBounds::LastDeadline(Clock::time_point start) const
+{
+    return start + std::chrono::milliseconds(totalMs) + std::chrono::milliseconds(CancelGraceMs());
+}
 
 CQXMAPIContactDirectory::SLoadBounds CQXMAPIContactDirectory::ReadLoadBounds()
 {
@@ -344,6 +351,7 @@ void CQXMAPIContactDirectory::WithdrawLoader()
     }
     m_loader = nullptr;
     m_cancelledAt.reset();
+    m_cancelTaken = false;
 }
 
 HRESULT CQXMAPIContactDirectory::WaitForLoad(const IRpcChannel::CallEnd &load, const CQXOutlookEventSink &sink,
@@ -351,10 +359,12 @@ HRESULT CQXMAPIContactDirectory::WaitForLoad(const IRpcChannel::CallEnd &load, c
 {
     using std::chrono::milliseconds;
     const milliseconds total(m_bounds.totalMs), progress(m_bounds.progressMs), grace(m_bounds.CancelGraceMs());
+    // A cancel's grace ends at the load's last deadline at the latest, where its call is given up.
+    const Clock::time_point last = m_bounds.LastDeadline(start);
     while (true) {
         const Clock::time_point lastProgress = std::max(start, sink.LastEvent());
-        const Clock::time_point due =
-            m_cancelledAt ? *m_cancelledAt + grace : std::min(start + total, lastProgress + progress);
+        const Clock::time_point due = m_cancelledAt ? std::min(*m_cancelledAt + grace, last)
+                                                    : std::min(start + total, lastProgress + progress);
         const Clock::time_point now = Clock::now();
         if (now >= due && m_cancelledAt) {
             abandoned = true;
@@ -373,9 +383,25 @@ HRESULT CQXMAPIContactDirectory::WaitForLoad(const IRpcChannel::CallEnd &load, c
         // the wait, shortens it.
         const Clock::time_point until = std::min(due, now + grace);
         const HRESULT hr = load(until);
-        if (hr != RPC_E_TIMEOUT || Clock::now() < until)
+        if (hr != RPC_E_TIMEOUT)
             return hr; // the loader's own answer
+        if (Clock::now() < until)
+            return LoadGivenUp(timedOut, abandoned);
     }
+}
+
+HRESULT CQXMAPIContactDirectory::LoadGivenUp(bool &timedOut, bool &abandoned)
+{
+    // The scan may go on without a caller: it is cancelled as at a deadline (unless it was
+    // already), and the loader's answer to the cancel, within the grace, is all that tells that
+    // it ends.
+    timedOut = true;
+    LogEntry(LOG_ERROR, kClass, kThread,
+             m_cancelledAt ? "LoadContacts was given up before its answer came, after a cancel"
+                           : "LoadContacts was given up before its answer came: cancelling the scan");
+    CancelRunningScan();
+    abandoned = !m_cancelTaken;
+    return RPC_E_TIMEOUT;
 }
 
 void CQXMAPIContactDirectory::ContactRetrievalThread(unsigned generation)
@@ -408,8 +434,10 @@ void CQXMAPIContactDirectory::ContactRetrievalThread(unsigned generation)
         LogEntry(LOG_INFO, kClass, kThread, "Calling load contact");
         LogEntry(LOG_DEBUG, kClass, kThread, defaultOnly ? "pThis->m_bDefaultOnly" : "else");
         bool timedOut = false, abandoned = false;
-        hr = WaitForLoad(StartLoadContacts(loader, defaultOnly ? VARIANT_TRUE : VARIANT_FALSE), *sink, start,
-                         timedOut, abandoned);
+        // The load's call waits to the load's own deadlines, however low the bound of every call.
+        hr = WaitForLoad(
+            StartLoadContacts(loader, defaultOnly ? VARIANT_TRUE : VARIANT_FALSE, m_bounds.LastDeadline(start)),
+            *sink, start, timedOut, abandoned);
         if (abandoned) // its unadvise would wait for it too
             LogEntry(LOG_ERROR, kClass, kThread,
                      "MapiContactLoader did not end its scan within " + std::to_string(m_bounds.CancelGraceMs()) +

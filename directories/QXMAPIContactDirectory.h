@@ -20,8 +20,10 @@
 // (default 30,000 ms). The load is then cancelled, logged as failed, and the contacts that came
 // are kept. A cancelled load (that one, or another thread's) has a grace of 5 s at most (no more
 // than the progress bound) to end; a loader that has not ended by then, stuck in its MAPI
-// library, is left to end on its own. A load that fails is logged and leaves the contacts and the
-// loaded flag as they were.
+// library, is left to end on its own. These bounds hold whatever the bound of every call across
+// processes: the load's call is given up only at their last deadline. A call given up sooner all
+// the same is the load's time-out as well. A load that fails is logged and leaves the contacts
+// and the loaded flag as they were.
 
 #include "directories/QXContactContainer.h"
 #include "directories/QXContactDirectory.h"
@@ -77,6 +79,9 @@ private:
         DWORD totalMs;
         DWORD progressMs;
         DWORD CancelGraceMs() const;
+        // The latest a load that began at `start` is waited for: its whole bound and a cancel's
+        // grace. Its call is given up then, not sooner.
+        Clock::time_point LastDeadline(Clock::time_point start) const;
     };
     static SLoadBounds ReadLoadBounds();
 
@@ -89,6 +94,10 @@ private:
     // end within the grace after a cancel, and was left.
     HRESULT WaitForLoad(const IRpcChannel::CallEnd &load, const CQXOutlookEventSink &sink, Clock::time_point start,
                         bool &timedOut, bool &abandoned);
+    // On the retrieval thread: LoadContacts was given up before the wait's deadline, so its end
+    // can no longer be waited for. That is the load's time-out too: the scan is cancelled, and
+    // the loader is `abandoned` unless it took the cancel within the grace.
+    HRESULT LoadGivenUp(bool &timedOut, bool &abandoned);
     // On the retrieval thread: asks the loader to cancel, once, and waits at most the grace for its
     // answer.
     void CancelRunningScan();
@@ -112,4 +121,5 @@ private:
     IQXMapiContactLoader *m_loader = nullptr;
     SLoadBounds m_bounds{};
     std::optional<Clock::time_point> m_cancelledAt;
+    bool m_cancelTaken = false; // the loader answered the cancel within the grace
 };

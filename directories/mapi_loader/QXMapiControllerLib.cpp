@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -156,15 +157,19 @@ HKCR
 namespace {
 
 // The loader's member `dispid` with `arguments` (in declaration order), through the channel of the
-// loader's proxy; `direct` calls it when the loader is no proxy.
+// loader's proxy, given up at `bound` when there is one and else at the channel's; `direct` calls
+// it when the loader is no proxy.
 IRpcChannel::CallEnd StartLoaderCall(IQXMapiContactLoader *loader, DISPID dispid, std::vector<VARIANT> arguments,
-                                     const std::function<HRESULT()> &direct)
+                                     const std::function<HRESULT()> &direct,
+                                     std::optional<IRpcChannel::Clock::time_point> bound = {})
 {
     if (auto *proxy = dynamic_cast<CIQXMapiContactLoaderProxy *>(loader)) {
         std::reverse(arguments.begin(), arguments.end());
         DISPPARAMS params{arguments.empty() ? nullptr : arguments.data(), nullptr,
                           static_cast<UINT>(arguments.size()), 0};
-        return proxy->Channel()->Start(IID_IQXMapiContactLoader, dispid, DISPATCH_METHOD, &params);
+        IRpcChannel &channel = *proxy->Channel();
+        return bound ? channel.StartUntil(IID_IQXMapiContactLoader, dispid, DISPATCH_METHOD, &params, *bound)
+                     : channel.Start(IID_IQXMapiContactLoader, dispid, DISPATCH_METHOD, &params);
     }
     const HRESULT hr = loader ? direct() : E_POINTER;
     return [hr](IRpcChannel::Clock::time_point) { return hr; };
@@ -172,12 +177,13 @@ IRpcChannel::CallEnd StartLoaderCall(IQXMapiContactLoader *loader, DISPID dispid
 
 } // namespace
 
-IRpcChannel::CallEnd StartLoadContacts(IQXMapiContactLoader *loader, VARIANT_BOOL defaultFolder)
+IRpcChannel::CallEnd StartLoadContacts(IQXMapiContactLoader *loader, VARIANT_BOOL defaultFolder,
+                                       IRpcChannel::Clock::time_point bound)
 {
     VARIANT argument;
     argument.vt = VT_BOOL;
     argument.boolVal = defaultFolder;
-    return StartLoaderCall(loader, 1, {argument}, [&] { return loader->LoadContacts(defaultFolder); });
+    return StartLoaderCall(loader, 1, {argument}, [&] { return loader->LoadContacts(defaultFolder); }, bound);
 }
 
 IRpcChannel::CallEnd StartCancelScan(IQXMapiContactLoader *loader)

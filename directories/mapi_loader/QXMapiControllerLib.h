@@ -35,8 +35,10 @@ void RegisterQXMapiControllerTypes();
 // waits for it, at most until the deadline it is given (RPC_E_TIMEOUT when that came first; the
 // call is then left to end on its own), serving the calling thread's apartment meanwhile, so a
 // caller bounds its wait for a loader that never answers. A loader of another process is called
-// through its proxy's channel; any other is called at once.
-IRpcChannel::CallEnd StartLoadContacts(IQXMapiContactLoader *loader, VARIANT_BOOL defaultFolder);
+// through its proxy's channel; any other is called at once. A scan may rightly take longer than
+// the bound of every call: LoadContacts is given up at `bound`, the caller's last deadline.
+IRpcChannel::CallEnd StartLoadContacts(IQXMapiContactLoader *loader, VARIANT_BOOL defaultFolder,
+                                       IRpcChannel::Clock::time_point bound);
 IRpcChannel::CallEnd StartCancelScan(IQXMapiContactLoader *loader);
 
 // The registrar scripts of the loader program, by resource id. "%MODULE%" is the program; the

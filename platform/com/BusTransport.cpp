@@ -60,8 +60,8 @@ struct SReleasesInReply {
 };
 thread_local SReleasesInReply *t_releasesInReply = nullptr;
 
-// How long the bus keeps a request's reply handler: past every caller's bound (CallTimeoutMs(), at
-// most a day), so that a reply the caller no longer waits for finds it and is dropped there.
+// How long the bus keeps a request's reply handler: past every caller's bound (kLongestCallBoundMs
+// at most), so that a reply the caller no longer waits for finds it and is dropped there.
 constexpr std::uint64_t kReplySlotTimeoutUs = 2 * 24ull * 3600 * 1000 * 1000;
 
 // The sd-bus message under an sdbus-c++ message. The payload, a byte array, is appended and read
@@ -270,6 +270,7 @@ public:
     HRESULT Invoke(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params, VARIANT *result,
                    UINT *argError) override;
     CallEnd Start(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params) override;
+    CallEnd StartUntil(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params, Clock::time_point bound) override;
     HRESULT QueryInterface(REFIID iid, void **object) override;
 
     // Takes the values a reference carried in (CarriedProperties.h), until LetCarriedValuesGo.
@@ -1250,11 +1251,17 @@ HRESULT CBusChannel::Invoke(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *p
 
 IRpcChannel::CallEnd CBusChannel::Start(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params)
 {
+    return StartUntil(iid, dispid, flags, params, Clock::now() + std::chrono::milliseconds(CallTimeoutMs()));
+}
+
+IRpcChannel::CallEnd CBusChannel::StartUntil(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params,
+                                             Clock::time_point bound)
+{
     LetCarriedValuesGo();
     if (!CarriedOnTheBus(flags, params) ||
         (params && std::any_of(params->rgvarg, params->rgvarg + params->cArgs, IsOutArgument)))
         return IRpcChannel::Start(iid, dispid, flags, params);
-    const auto bound = Clock::now() + std::chrono::milliseconds(CallTimeoutMs());
+    bound = std::min(bound, Clock::now() + std::chrono::milliseconds(kLongestCallBoundMs));
     auto call = std::make_shared<SStartedCall>(
         shared_from_this(),
         m_transport.Begin(m_reference.busName, "invoke", InvokeRequest(iid, dispid, flags, params, true)));
@@ -1541,7 +1548,7 @@ unsigned BoundFromEnvironment(const char *variable, unsigned fallback)
         return fallback;
     char *end = nullptr;
     const unsigned long value = std::strtoul(text, &end, 10);
-    if (*end != '\0' || value == 0 || value > 24ul * 3600 * 1000 || text[0] == '-')
+    if (*end != '\0' || value == 0 || value > kLongestCallBoundMs || text[0] == '-')
         return fallback;
     return static_cast<unsigned>(value);
 }

@@ -34,9 +34,9 @@
 //    contracts' calls return in milliseconds (a server method only hands its work on and shows no
 //    modal dialog: the options and services dialogs are modeless, and the server's window serves
 //    calls while a box of its own is open), except the contact loader's LoadContacts, which runs
-//    a whole scan: the bound is far above both, and a setting of it belongs above the Outlook
-//    directory's load deadline. It only ends a wait for a peer that stays on the bus but no
-//    longer answers (stopped, or deadlocked).
+//    a whole scan: the Outlook directory starts it with the bound of its own load deadlines
+//    (IRpcChannel::StartUntil), which a lower call bound does not cut short. The bound only ends
+//    a wait for a peer that stays on the bus but no longer answers (stopped, or deadlocked).
 
 #include "platform/com/ComTypes.h"
 
@@ -59,6 +59,8 @@ constexpr const char *kCallTimeoutVariable = "QX_COM_CALL_TIMEOUT_MS";
 // The call bound of this process: the variable's value when it is a positive number of
 // milliseconds (at most a day), else kCallTimeoutMs.
 unsigned CallTimeoutMs();
+// The longest any call waits for its answer, whatever bound its caller set.
+constexpr unsigned kLongestCallBoundMs = 24 * 3600 * 1000;
 
 // Installs local-server activation and class-object announcement on the session bus (the
 // connection is made on first use). Idempotent.

@@ -19,7 +19,8 @@ public:
     // Waits for the end of a started call, at most until the deadline it is given, and returns
     // the call's result: RPC_E_TIMEOUT when the deadline came first. The caller may then wait
     // again; the call is left to end on its own (its answer dropped) once the caller lets its end
-    // go, or at once when the deadline was the channel's own bound for every call.
+    // go, or at once when the deadline reached the call's bound (the channel's for every call, or
+    // the one StartUntil was given).
     using CallEnd = std::function<HRESULT(Clock::time_point deadline)>;
 
     virtual ~IRpcChannel() = default;
@@ -37,6 +38,14 @@ public:
         const HRESULT hr = Invoke(iid, dispid, flags, params, &result, nullptr);
         VariantClear(&result);
         return [hr](Clock::time_point) { return hr; };
+    }
+    // Starts a call as Start does, for one that may rightly run longer than the channel's bound
+    // for every call (a whole scan) and whose caller watches it with deadlines of its own: the
+    // channel gives it up at `bound` instead (a day from now at most). A channel without a bound
+    // of its own starts it as any other.
+    virtual CallEnd StartUntil(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params, Clock::time_point /*bound*/)
+    {
+        return Start(iid, dispid, flags, params);
     }
     // Takes over a reference to `object`, which a call handed back from the object's side as a
     // plain pointer, and gives its `iid` as the calling thread may use it (a proxy when the object

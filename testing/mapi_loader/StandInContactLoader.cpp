@@ -56,7 +56,7 @@ public:
             }
         }
         m_files.Record("LoadContacts fired " + std::to_string(fired) + (cancelled ? " cancelled" : ""));
-        return S_OK;
+        return m_files.Has("answer-timeout") ? RPC_E_TIMEOUT : S_OK;
     }
     HRESULT CancelScan() override
     {

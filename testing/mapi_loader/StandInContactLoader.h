@@ -8,6 +8,8 @@
 //   "non-contact"     fires first an event whose object is not a contact
 //   "fail-load"       LoadContacts fails with E_FAIL, firing nothing
 //   "refuse-advise"   no sink can be advised
+//   "answer-timeout"  LoadContacts answers RPC_E_TIMEOUT after its contacts, as the caller's
+//                     channel does when it gave the call up before the loader's answer came
 
 #include "platform/com/Unknown.h"
 

@@ -13,6 +13,7 @@
 #include "testing/peer_process/PeerProcess.h"
 #include "testing/support/Deadline.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -128,6 +129,20 @@ protected:
     }
     // Waits for the end of a running load.
     void WaitForLoad() { SearchFor(u"\u0001"); } // matches nothing
+    // The stand-in's load of "Person"s, `all` of them, ended at its whole bound: it was cancelled,
+    // reported as failed, and the contacts that came by then are held.
+    void ExpectCancelledAtItsBoundWithTheContactsThatCame(DWORD loadBoundMs, std::size_t all)
+    {
+        EXPECT_TRUE(Logged("The load took longer than " + std::to_string(loadBoundMs) + " ms: cancelling the scan"))
+            << LogText();
+        EXPECT_TRUE(Logged("LoadContact failed with error code: -2147417825"));
+        EXPECT_TRUE(StandInLoader().Cancelled());
+        const std::size_t kept = SearchFor(u"Person").size();
+        EXPECT_GT(kept, 0u);
+        EXPECT_LT(kept, all);
+        EXPECT_EQ(kept, StandInLoader().Fired());
+        EXPECT_TRUE(m_directory->IsLoaded());
+    }
     // Loads; what an empty search answers afterwards (which loads again, and is waited for too).
     std::vector<CQXContact> Load()
     {
@@ -401,14 +416,7 @@ TEST_F(MAPIContactDirectoryTest, ALoadPastItsWholeBoundIsCancelledAndKeepsTheCon
     LoaderFiles().SetSwitches({"delay=100"}); // four seconds for all
     StartLoad();
     WaitForLoad();
-    EXPECT_TRUE(Logged("The load took longer than 1000 ms: cancelling the scan")) << LogText();
-    EXPECT_TRUE(Logged("LoadContact failed with error code: -2147417825"));
-    EXPECT_TRUE(StandInLoader().Cancelled());
-    const std::size_t kept = SearchFor(u"Person").size();
-    EXPECT_GT(kept, 0u);
-    EXPECT_LT(kept, contacts.size());
-    EXPECT_EQ(kept, StandInLoader().Fired());
-    EXPECT_TRUE(m_directory->IsLoaded());
+    ExpectCancelledAtItsBoundWithTheContactsThatCame(1000, contacts.size());
 }
 
 // A load that takes longer than one turn of the directory's wait (the cancel grace, here the
@@ -425,6 +433,73 @@ TEST_F(MAPIContactDirectoryTest, ALoadLongerThanOneTurnOfTheWaitWhileContactsCom
     EXPECT_FALSE(Logged("LoadContact failed")) << LogText();
     EXPECT_EQ(SearchFor(u"Person").size(), contacts.size());
     EXPECT_FALSE(StandInLoader().Cancelled());
+}
+
+// A load whose call the channel gave up before the directory's deadline came (the stand-in answers
+// as the channel then does): that is the load's time-out too. The scan is cancelled and the
+// contacts that came replace the old ones.
+TEST_F(MAPIContactDirectoryTest, ALoadWhoseCallIsGivenUpCancelsTheScanAndKeepsTheContactsThatCame)
+{
+    KeepLoaderRunning();
+    WriteContacts(ThreeContacts());
+    ASSERT_EQ(Load().size(), 2u);
+    const std::vector<SStoredContact> contacts = People(5);
+    WriteContacts(contacts);
+    LoaderFiles().SetSwitches({"answer-timeout"});
+    StartLoad();
+    WaitForLoad();
+    EXPECT_TRUE(Logged("LoadContacts was given up before its answer came: cancelling the scan")) << LogText();
+    EXPECT_TRUE(Logged("LoadContact failed with error code: -2147417825"));
+    const std::vector<std::string> records = LoaderFiles().Records();
+    const auto end = std::find(records.rbegin(), records.rend(), "LoadContacts fired 5");
+    EXPECT_TRUE(end != records.rend() && std::find(records.rbegin(), end, "CancelScan") != end)
+        << "the scan was not cancelled";
+    EXPECT_EQ(SearchFor(u"Person").size(), contacts.size());
+    EXPECT_TRUE(SearchFor(u"Archer").empty()) << "the old contacts were kept";
+    EXPECT_TRUE(m_directory->IsLoaded());
+}
+
+// This process's bound for every call, lowered far below the loads' (the loader's process, started
+// before, keeps its own): a load's call is waited for to the load's own bounds.
+class MAPIContactDirectoryCallBoundTest : public MAPIContactDirectoryTest {
+protected:
+    void SetUp() override
+    {
+        MAPIContactDirectoryTest::SetUp();
+        KeepLoaderRunning();
+        ASSERT_EQ(setenv(kCallTimeoutVariable, std::to_string(CallBoundMs()).c_str(), 1), 0);
+        WriteContacts(m_contacts);
+        // Four call bounds for all.
+        LoaderFiles().SetSwitches({"delay=" + std::to_string(CallBoundMs() * 4 / m_contacts.size())});
+    }
+    void TearDown() override
+    {
+        m_directory.reset(); // its load and every call of it end first
+        unsetenv(kCallTimeoutVariable);
+        MAPIContactDirectoryTest::TearDown();
+    }
+    static DWORD CallBoundMs() { return testing_support::ScaledMs(1000); }
+
+    const std::vector<SStoredContact> m_contacts = People(40);
+};
+
+TEST_F(MAPIContactDirectoryCallBoundTest, ALoadLongerThanTheCallBoundIsWholeWithinItsOwnBounds)
+{
+    StartLoad();
+    WaitForLoad();
+    EXPECT_FALSE(Logged("LoadContact failed")) << LogText();
+    EXPECT_EQ(SearchFor(u"Person").size(), m_contacts.size());
+    EXPECT_FALSE(StandInLoader().Cancelled());
+    EXPECT_TRUE(m_directory->IsLoaded());
+}
+
+TEST_F(MAPIContactDirectoryCallBoundTest, ALoadPastItsBoundAboveTheCallBoundIsCancelledThereAndKeepsTheContactsThatCame)
+{
+    const DWORD loadBound = 2 * CallBoundMs();
+    SetLoadBounds(loadBound, 600000);
+    StartLoad();
+    WaitForLoad();
+    ExpectCancelledAtItsBoundWithTheContactsThatCame(loadBound, m_contacts.size());
 }
 
 TEST_F(MAPIContactDirectoryTest, DisplayContactActivatesTheStoredItem) { CheckDisplayContactActivatesTheStoredItem(); }

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -254,6 +255,24 @@ HWND MakeThreadWindow()
         RegisterClass(&windowClass);
     });
     return CreateWindowEx(0, "ComTestThreadWindow", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+}
+
+// Starts the test object's Fire on its proxy's channel without waiting for its end: given up at
+// `bound` when there is one, else at the bound of every call. Null when the object is no proxy.
+IRpcChannel::CallEnd StartFire(ITestObject *object, std::optional<IRpcChannel::Clock::time_point> bound = {})
+{
+    auto *proxy = dynamic_cast<CProxy<ITestObject> *>(object);
+    if (!proxy)
+        return nullptr;
+    CComBSTR text("started");
+    VARIANT argument;
+    argument.vt = VT_BSTR;
+    argument.bstrVal = text;
+    DISPPARAMS params{&argument, nullptr, 1, 0};
+    constexpr DISPID kFire = 6;
+    IRpcChannel &channel = *proxy->Channel();
+    return bound ? channel.StartUntil(ITestObject::Iid, kFire, DISPATCH_METHOD, &params, *bound)
+                 : channel.Start(ITestObject::Iid, kFire, DISPATCH_METHOD, &params);
 }
 
 class LocalServerTest : public testing_support::StateRootTest {
@@ -846,23 +865,14 @@ TEST_F(LocalServerTest, AStartedCallIsWaitedForAgainAfterADeadlineAndGivenUpOnly
     CComPtr<ITestObject> object = Create();
     ASSERT_TRUE(object);
     const auto server = static_cast<pid_t>(ServerPid(object));
-    auto *proxy = dynamic_cast<CProxy<ITestObject> *>(object.p());
-    ASSERT_NE(proxy, nullptr);
     CFaultLines faults;
-    const auto start = [&] {
-        CComBSTR text("turns");
-        VARIANT argument;
-        argument.vt = VT_BSTR;
-        argument.bstrVal = text;
-        DISPPARAMS params{&argument, nullptr, 1, 0};
-        return proxy->Channel()->Start(ITestObject::Iid, 6 /* Fire */, DISPATCH_METHOD, &params);
-    };
     const auto past = IRpcChannel::Clock::now();
     const auto far = IRpcChannel::Clock::now() + std::chrono::milliseconds(testing_support::PromptMs());
 
     ASSERT_EQ(kill(server, SIGSTOP), 0);
     {
-        const IRpcChannel::CallEnd end = start();
+        const IRpcChannel::CallEnd end = StartFire(object);
+        ASSERT_TRUE(end);
         EXPECT_EQ(end(past), RPC_E_TIMEOUT);
         EXPECT_EQ(end(past), RPC_E_TIMEOUT) << "a second turn";
         ASSERT_EQ(kill(server, SIGCONT), 0);
@@ -872,7 +882,7 @@ TEST_F(LocalServerTest, AStartedCallIsWaitedForAgainAfterADeadlineAndGivenUpOnly
 
     ASSERT_EQ(kill(server, SIGSTOP), 0);
     {
-        const IRpcChannel::CallEnd end = start();
+        const IRpcChannel::CallEnd end = StartFire(object);
         EXPECT_EQ(end(past), RPC_E_TIMEOUT);
         EXPECT_EQ(CFaultLines::Take(), std::vector<std::string>{}) << "not given up while its end is held";
     }
@@ -883,6 +893,42 @@ TEST_F(LocalServerTest, AStartedCallIsWaitedForAgainAfterADeadlineAndGivenUpOnly
     LONG sum = 0;
     EXPECT_EQ(object->Add(1, 2, &sum), S_OK) << "the server answers again";
     EXPECT_EQ(sum, 3);
+}
+
+// A call that may rightly run longer than the bound of every call (a whole scan) is started with
+// its caller's own bound: it is waited for past the channel's bound, and given up at its own.
+TEST_F(LocalServerTest, ACallStartedWithItsCallersBoundOutlastsTheCallBoundAndEndsAtItsOwn)
+{
+    CComPtr<ITestObject> object = Create();
+    ASSERT_TRUE(object);
+    const auto server = static_cast<pid_t>(ServerPid(object));
+    const std::chrono::milliseconds bound(100); // this process's, set after the server started
+    setenv(kCallTimeoutVariable, std::to_string(bound.count()).c_str(), 1);
+    CFaultLines faults;
+    const auto far = [] { return IRpcChannel::Clock::now() + std::chrono::milliseconds(testing_support::PromptMs()); };
+
+    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    {
+        const IRpcChannel::CallEnd end = StartFire(object, far());
+        ASSERT_TRUE(end);
+        EXPECT_EQ(end(IRpcChannel::Clock::now() + 3 * bound), RPC_E_TIMEOUT);
+        EXPECT_EQ(CFaultLines::Take(), std::vector<std::string>{}) << "given up at the bound of every call";
+        ASSERT_EQ(kill(server, SIGCONT), 0);
+        EXPECT_EQ(end(far()), S_OK) << "the answer after the bound of every call";
+    }
+
+    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    {
+        const IRpcChannel::CallEnd end = StartFire(object, IRpcChannel::Clock::now() + 3 * bound);
+        EXPECT_EQ(end(far()), RPC_E_TIMEOUT) << "waited past its own bound";
+    }
+    unsetenv(kCallTimeoutVariable);
+    ASSERT_EQ(kill(server, SIGCONT), 0);
+    const std::vector<std::string> lines = CFaultLines::Take();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("given up"), std::string::npos) << lines[0];
+    LONG sum = 0;
+    EXPECT_EQ(object->Add(1, 2, &sum), S_OK) << "the server answers again";
 }
 
 TEST_F(LocalServerTest, KilledServerAnswersRpcUnavailableAndANewOneStarts)
