@@ -14,9 +14,7 @@ public:
 
     // Takes one removal's status.
     void Note(LSTATUS status);
-    // ERROR_SUCCESS, or the first failure noted.
-    LSTATUS Status() const { return m_status; }
-    // The same as an HRESULT.
+    // S_OK, or the first failure noted as an HRESULT.
     HRESULT Result() const { return HRESULT_FROM_WIN32(static_cast<DWORD>(m_status)); }
 
 private:

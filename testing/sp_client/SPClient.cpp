@@ -54,12 +54,17 @@ bool InputEnded()
     return Input().ended;
 }
 
-// The next line of standard input, once one has come; none when the input has ended (or no line
-// is there yet: `waiting` then says so).
-std::optional<std::string> TakeInputLine(bool &waiting)
+// Whether a line or the input's end is there to be taken.
+bool InputReady()
 {
     std::lock_guard lock(Input().lock);
-    waiting = Input().lines.empty() && !Input().ended;
+    return !Input().lines.empty() || Input().ended;
+}
+
+// The next line of standard input; none when no line is there (yet, or any more).
+std::optional<std::string> TakeInputLine()
+{
+    std::lock_guard lock(Input().lock);
     if (Input().lines.empty())
         return std::nullopt;
     std::string line = std::move(Input().lines.front());
@@ -408,16 +413,13 @@ bool CSPClient::RunInput()
     WatchInput();
     bool allRan = true;
     for (;;) {
-        bool waiting = false;
-        std::optional<std::string> line = TakeInputLine(waiting);
-        if (!line && !waiting)
-            return allRan;
+        const std::optional<std::string> line = TakeInputLine();
         if (!line) {
+            // The reader queues every line before it marks the end.
+            if (InputEnded())
+                return allRan;
             // Serves the events meanwhile; a quiet spell is no reason to stop.
-            Pump(testing_support::ScaledMs(kWaitMs), [] {
-                std::lock_guard lock(Input().lock);
-                return !Input().lines.empty() || Input().ended;
-            });
+            Pump(testing_support::ScaledMs(kWaitMs), InputReady);
             continue;
         }
         // The command's name, then the rest of the line as its one argument ("search Ann Smith").
