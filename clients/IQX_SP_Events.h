@@ -38,6 +38,9 @@ public:
     virtual HRESULT OnRefreshDialMRU(SAFEARRAY *dialHistory) = 0;
     virtual HRESULT OnLinesBoxSelectionChange(BSTR callId) = 0;
     virtual HRESULT OnTelephonyUpdateVoiceMail(VARIANT_BOOL hasVoiceMail, VARIANT_BOOL voiceMailActive) = 0;
+    // A page announced with the cookie of one of the proxy's own requesters (a window of the
+    // Firefox library, CQXSPClientCore::ForwardForRequester); a client that has none gets none.
+    virtual HRESULT OnShowHTMLOfRequester(LONG /*requester*/, BSTR /*address*/) { return S_OK; }
 
 protected:
     ~IQX_SP_Events() = default;

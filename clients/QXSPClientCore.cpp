@@ -92,17 +92,46 @@ void CQXSPClientCore::Drop()
 {
     m_connected = false;
     m_receiver->DispEventAbandon();
+    // The requesters' cookies were the old server's: another client may get the same numbers.
+    m_receiver->ForgetRequesterCookies();
     m_server.Release();
 }
 
-HRESULT CQXSPClientCore::ForwardWithCookie(HRESULT (IQXSP::*method)(LONG))
+template <class Call> HRESULT CQXSPClientCore::CallForRequester(LONG requester, Call call)
 {
-    return CallServer([&](IQXSP *server) { return (server->*method)(m_cookie); }, [] {});
+    return CallServer(
+        [&](IQXSP *server) {
+            if (requester <= 0)
+                return call(server, m_cookie);
+            LONG cookie = m_receiver->RequesterCookie(requester);
+            if (cookie == 0) {
+                const HRESULT hr = server->GetHTMLDisplayCookie(&cookie);
+                if (FAILED(hr))
+                    return hr;
+                // Known before the request goes: its page may come while the request waits.
+                m_receiver->SetRequesterCookie(requester, cookie);
+            }
+            return call(server, cookie);
+        },
+        [] {});
 }
+
+HRESULT CQXSPClientCore::ForwardWithCookie(HRESULT (IQXSP::*method)(LONG)) { return ForwardForRequester(0, method); }
 
 HRESULT CQXSPClientCore::ForwardWithCookie(HRESULT (IQXSP::*method)(BSTR, LONG), BSTR text)
 {
-    return CallServer([&](IQXSP *server) { return (server->*method)(text, m_cookie); }, [] {});
+    return ForwardForRequester(0, method, text);
+}
+
+HRESULT CQXSPClientCore::ForwardForRequester(LONG requester, HRESULT (IQXSP::*method)(LONG))
+{
+    return CallForRequester(requester, [&](IQXSP *server, LONG cookie) { return (server->*method)(cookie); });
+}
+
+HRESULT CQXSPClientCore::ForwardForRequester(LONG requester, HRESULT (IQXSP::*method)(BSTR, LONG), BSTR text)
+{
+    return CallForRequester(requester,
+                            [&](IQXSP *server, LONG cookie) { return (server->*method)(text, cookie); });
 }
 
 HRESULT CQXSPClientCore::AskConferenceList(SConferenceList &list)

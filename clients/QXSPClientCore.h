@@ -100,6 +100,13 @@ public:
     // A page request: the display cookie is the last argument.
     HRESULT ForwardWithCookie(HRESULT (IQXSP::*method)(LONG));
     HRESULT ForwardWithCookie(HRESULT (IQXSP::*method)(BSTR, LONG), BSTR text);
+    // A page request of one of the proxy's own requesters (a window of the Firefox library, which
+    // serves all its windows through one proxy): the last argument is that requester's own cookie,
+    // which the server gives it at its first request on each connection, so the page the request
+    // produces comes back to that requester alone (IQX_SP_Events::OnShowHTMLOfRequester) whatever
+    // the others ask meanwhile. A requester of 0 or less is the proxy itself: the display cookie.
+    HRESULT ForwardForRequester(LONG requester, HRESULT (IQXSP::*method)(LONG));
+    HRESULT ForwardForRequester(LONG requester, HRESULT (IQXSP::*method)(BSTR, LONG), BSTR text);
     // `method` whenever a server object is held, connected or not; S_OK without one.
     template <class... P> HRESULT ForwardWhileHeld(HRESULT (IQXSP::*method)(P...), std::type_identity_t<P>... args)
     {
@@ -139,6 +146,8 @@ private:
     }
     // Forgets the connection without calling the server.
     void Drop();
+    // `call(server, cookie)` with the cookie of `requester` (ForwardForRequester).
+    template <class Call> HRESULT CallForRequester(LONG requester, Call call);
     struct SConferenceList {
         bool asked = false;         // the server was called
         HRESULT read = E_INVALIDARG; // S_OK when `ids` holds the answer, an array of texts

@@ -103,12 +103,21 @@ HRESULT CQXSPEventReceiver::TelephonyClearSwitchboard()
     return Route(&IQX_SP_Events::OnTelephonyClearSwitchboard);
 }
 
+LONG CQXSPEventReceiver::RequesterCookie(LONG requester) const
+{
+    const auto found = m_requesterCookies.find(requester);
+    return found == m_requesterCookies.end() ? 0 : found->second;
+}
+
 HRESULT CQXSPEventReceiver::OnShowHTML(BSTR address, LONG cookie)
 {
+    if (cookie == m_cookie)
+        return Route(&IQX_SP_Events::OnShowHTML, address);
+    for (const auto &[requester, requesterCookie] : m_requesterCookies)
+        if (requesterCookie == cookie)
+            return Route(&IQX_SP_Events::OnShowHTMLOfRequester, requester, address);
     // Pages requested by other clients are theirs alone.
-    if (cookie != m_cookie)
-        return S_OK;
-    return Route(&IQX_SP_Events::OnShowHTML, address);
+    return S_OK;
 }
 
 HRESULT CQXSPEventReceiver::OnServiceConfigChanged(ESPModifyServices service, ESPServiceState state)

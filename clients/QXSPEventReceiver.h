@@ -3,7 +3,8 @@
 // each event into the call of its IQX_SP_Events operation on the proxy's event target, as one
 // routing table (QXSPEventReceiver.cpp): the dialog and call-control flags become bool, the
 // voice-mail flags pass unchanged, a page announcement (OnShowHTML) reaches the target only with
-// the proxy's current display cookie and without it. DISPID 11 and every DISPID outside 1-18 are
+// the proxy's current display cookie and without it, or with the cookie of one of the proxy's own
+// requesters as that requester's page. DISPID 11 and every DISPID outside 1-18 are
 // DISP_E_MEMBERNOTFOUND. With no target the event is dropped. Every handler answers S_OK. A target
 // that is part of a counted object is kept alive by each event while it handles it.
 //
@@ -16,6 +17,8 @@
 #include "server_process/contract/IQXSP.h"
 
 #include "platform/com/DispEventSimpleImpl.h"
+
+#include <map>
 
 class CQXSPEventReceiver final
     : public CComObjectRoot<IDispEventSimpleImpl<1, CQXSPEventReceiver, &DIID__IQXSPEvents>> {
@@ -41,6 +44,12 @@ public:
     }
     // The cookie that a page announcement must carry to reach the target.
     void SetDisplayCookie(LONG cookie) { m_cookie = cookie; }
+    // The cookies the server gave the proxy's own requesters (CQXSPClientCore::ForwardForRequester):
+    // a page announced with one reaches the target as that requester's. 0: none given yet. They
+    // hold for one connection and are forgotten with it.
+    LONG RequesterCookie(LONG requester) const;
+    void SetRequesterCookie(LONG requester, LONG cookie) { m_requesterCookies[requester] = cookie; }
+    void ForgetRequesterCookies() { m_requesterCookies.clear(); }
 
     // The routing table's handlers.
     HRESULT OnOptionsDialogVisible(VARIANT_BOOL visible);
@@ -77,4 +86,5 @@ private:
     IQX_SP_Events *m_target = nullptr;
     IUnknown *m_keeper = nullptr; // not owned between events
     LONG m_cookie = 0;
+    std::map<LONG, LONG> m_requesterCookies; // requester to cookie
 };

@@ -948,25 +948,27 @@ void CApplicationController::GetCurrentCalls(std::list<std::shared_ptr<CCallNode
             calls.push_back(std::move(call));
 }
 
-void CApplicationController::ToggleCFA() { ToggleService(SERVICE_MODIFIED_CFA); }
-void CApplicationController::ToggleCFB() { ToggleService(SERVICE_MODIFIED_CFB); }
-void CApplicationController::ToggleCFNA() { ToggleService(SERVICE_MODIFIED_CFNA); }
-void CApplicationController::ToggleDND() { ToggleService(SERVICE_MODIFIED_DND); }
-void CApplicationController::ToggleRemoteOffice() { ToggleService(SERVICE_MODIFIED_RO); }
-void CApplicationController::ToggleSimRing() { ToggleService(SERVICE_MODIFIED_SR); }
-void CApplicationController::ToggleCLIDBlocking() { ToggleService(SERVICE_MODIFIED_CLIDB); }
+bool CApplicationController::ToggleCFA() { return ToggleService(SERVICE_MODIFIED_CFA); }
+bool CApplicationController::ToggleCFB() { return ToggleService(SERVICE_MODIFIED_CFB); }
+bool CApplicationController::ToggleCFNA() { return ToggleService(SERVICE_MODIFIED_CFNA); }
+bool CApplicationController::ToggleDND() { return ToggleService(SERVICE_MODIFIED_DND); }
+bool CApplicationController::ToggleRemoteOffice() { return ToggleService(SERVICE_MODIFIED_RO); }
+bool CApplicationController::ToggleSimRing() { return ToggleService(SERVICE_MODIFIED_SR); }
+bool CApplicationController::ToggleCLIDBlocking() { return ToggleService(SERVICE_MODIFIED_CLIDB); }
 
-void CApplicationController::ToggleAnywhere()
+bool CApplicationController::ToggleAnywhere()
 {
-    if (!m_servicesDialogVisible)
-        ShowServicePage(SERVICE_PAGE_VY);
+    if (m_servicesDialogVisible)
+        return false;
+    ShowServicePage(SERVICE_PAGE_VY);
+    return true;
 }
 
-void CApplicationController::ToggleService(std::uint32_t bit)
+bool CApplicationController::ToggleService(std::uint32_t bit)
 {
     // The dialog edits these records in place: a toggle now would be lost or sent half-edited.
     if (m_servicesDialogVisible)
-        return;
+        return false;
     const SServiceToggle *toggle = std::ranges::find(kServiceToggles, bit, &SServiceToggle::bit);
     CServiceConfig *config = CServiceConfig::GetInstance();
     bool switched = false;
@@ -981,10 +983,11 @@ void CApplicationController::ToggleService(std::uint32_t bit)
     }
     if (switched) {
         ModifyUserServices();
-        return;
+        return true;
     }
     ShowServicePage(toggle->page);
     NotifyToolbar([&](IToolbarController &toolbar) { toolbar.ServiceConfigChanged(toggle->serviceId, 0); });
+    return true;
 }
 
 void CApplicationController::ShowServicePage(int page)

@@ -212,17 +212,17 @@ public:
     void GetOptionsConfig(COptionsConfig &config) override;
     void GetCurrentCalls(std::list<std::shared_ptr<CCallNode>> &calls) override;
     // The service toggles do nothing while the services dialog is open (it edits the same
-    // records). A service that lacks what it needs to be switched on opens the dialog on its
-    // page instead and tells the clients, so that they reset their toggle.
-    void ToggleCFA() override;
-    void ToggleCFB() override;
-    void ToggleCFNA() override;
-    void ToggleDND() override;
-    void ToggleRemoteOffice() override;
-    void ToggleSimRing() override;
+    // records) and answer false. A service that lacks what it needs to be switched on opens the
+    // dialog on its page instead and tells the clients, so that they reset their toggle.
+    bool ToggleCFA() override;
+    bool ToggleCFB() override;
+    bool ToggleCFNA() override;
+    bool ToggleDND() override;
+    bool ToggleRemoteOffice() override;
+    bool ToggleSimRing() override;
     // Switches nothing: the services dialog on the Anywhere page.
-    void ToggleAnywhere() override;
-    void ToggleCLIDBlocking() override;
+    bool ToggleAnywhere() override;
+    bool ToggleCLIDBlocking() override;
     // An express profile whose settings are incomplete opens its page; the express profile bit
     // then stays in the mask and goes with the next change sent.
     void ChangeTarvexProfile(int profile) override;
@@ -318,7 +318,7 @@ private:
     // A search of the directory with the options' search time-out, for the requester.
     void RequestDirectory(int directory, LONG requester, const std::u16string &text = std::u16string());
     // The toggle of the service of that mask bit (core/ServiceConfig.h).
-    void ToggleService(std::uint32_t bit);
+    bool ToggleService(std::uint32_t bit);
     // The services dialog made visible (when it is not) on that page.
     void ShowServicePage(int page);
     // The options dialog on the page that lacks a setting, asking for credentials.

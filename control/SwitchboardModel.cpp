@@ -67,17 +67,38 @@ template <class Body> bool CSwitchboardModel::Guarded(Body body) const
     }
 }
 
+bool CSwitchboardModel::FirstRefusal(const std::string &callId)
+{
+    if (std::find(m_refusedCalls.begin(), m_refusedCalls.end(), callId) != m_refusedCalls.end())
+        return false;
+    m_refusedCalls.push_back(callId);
+    if (m_refusedCalls.size() > static_cast<size_t>(kMaxCalls))
+        m_refusedCalls.pop_front();
+    return true;
+}
+
 bool CSwitchboardModel::AddCallNode(const std::shared_ptr<CCallNode> &node)
 {
     if (!node)
         return false;
+    const std::string callId = node->GetCallId();
     bool added = false;
+    bool firstRefusal = false;
     const bool ok = Guarded([&] {
-        if (m_calls.size() >= static_cast<size_t>(kMaxCalls))
+        if (m_calls.size() >= static_cast<size_t>(kMaxCalls)) {
+            firstRefusal = FirstRefusal(callId);
             return;
+        }
         m_calls.push_back(node);
+        std::erase(m_refusedCalls, callId);
         added = true;
     });
+    // Shown to nobody: the log is the only place that names it.
+    if (firstRefusal)
+        LogEntry(LOG_WARNING, kClass, "AddCallNode",
+                 "The switchboard holds " + std::to_string(kMaxCalls) + " calls: call " + callId +
+                     ", number: " + node->GetPhoneNumber() +
+                     ", is not shown until a line frees and the server reports it again.");
     if (!ok || !added)
         return false;
     LogCall("AddCallNode", "Added new call", *node);
@@ -132,6 +153,7 @@ void CSwitchboardModel::Clear(bool silent)
     std::vector<std::shared_ptr<CCallNode>> cleared;
     if (!Guarded([&] {
             cleared.swap(m_calls);
+            m_refusedCalls.clear();
             if (!cleared.empty())
                 m_conferenceCalls.clear();
         }))

@@ -14,6 +14,7 @@
 #include "control/CallNode.h"
 #include "core/Subject.h"
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,8 +28,10 @@ public:
     // Clears without notifying.
     ~CSwitchboardModel() override;
 
-    // Appends the record and notifies type 3. False for null, when 100 calls are held (nothing
-    // logged or notified), or on failure.
+    // Appends the record and notifies type 3. False for null, when 100 calls are held, or on
+    // failure. A call refused for the bound is not notified; it is logged once (its id and
+    // number), however often the server reports it, and added when the server reports it again
+    // after a line has freed.
     bool AddCallNode(const std::shared_ptr<CCallNode> &node);
     // Notifies type 0 for a non-null record; the record is not looked up.
     void UpdateCallNode(const std::shared_ptr<CCallNode> &node);
@@ -56,8 +59,13 @@ public:
 private:
     // Runs `body` under the lock; false when it throws.
     template <class Body> bool Guarded(Body body) const;
+    // Under the lock: true when the refused call was not logged yet, and it is remembered.
+    bool FirstRefusal(const std::string &callId);
 
     mutable CCriticalSection m_lock;
     std::vector<std::shared_ptr<CCallNode>> m_calls;
     std::vector<std::string> m_conferenceCalls;
+    // The calls refused for the bound and logged, at most the last 100: a server that reports
+    // ever new calls beyond the bound cannot make it grow.
+    std::deque<std::string> m_refusedCalls;
 };

@@ -41,14 +41,16 @@ public:
     // The calls in switchboard order, shared so that they stay readable while the reader thread
     // changes the switchboard.
     virtual void GetCurrentCalls(std::list<std::shared_ptr<CCallNode>> & /*calls*/) {}
-    virtual void ToggleCFA() {}
-    virtual void ToggleCFB() {}
-    virtual void ToggleCFNA() {}
-    virtual void ToggleDND() {}
-    virtual void ToggleRemoteOffice() {}
-    virtual void ToggleSimRing() {}
-    virtual void ToggleAnywhere() {}
-    virtual void ToggleCLIDBlocking() {}
+    // The service toggles: false when the toggle was not carried out (the services dialog is
+    // open and edits the same records).
+    virtual bool ToggleCFA() { return true; }
+    virtual bool ToggleCFB() { return true; }
+    virtual bool ToggleCFNA() { return true; }
+    virtual bool ToggleDND() { return true; }
+    virtual bool ToggleRemoteOffice() { return true; }
+    virtual bool ToggleSimRing() { return true; }
+    virtual bool ToggleAnywhere() { return true; }
+    virtual bool ToggleCLIDBlocking() { return true; }
     // `profile`: 0 none, 1 to 4 the express profiles.
     virtual void ChangeTarvexProfile(int /*profile*/) {}
     virtual void DialNumber(const std::string & /*number*/) {}

@@ -221,7 +221,7 @@ HRESULT CQXTBProxyFireFox::PageRequest(const char *trace, LONG toolbar, HRESULT 
     if (!Admitted(trace))
         return S_FALSE;
     m_requestingToolbar = toolbar;
-    return m_core.ForwardWithCookie(method);
+    return m_core.ForwardForRequester(toolbar, method);
 }
 
 HRESULT CQXTBProxyFireFox::PageRequest(const char *trace, LONG toolbar, HRESULT (IQXSP::*method)(BSTR, LONG),
@@ -230,7 +230,7 @@ HRESULT CQXTBProxyFireFox::PageRequest(const char *trace, LONG toolbar, HRESULT 
     if (!Admitted(trace))
         return S_FALSE;
     m_requestingToolbar = toolbar;
-    return m_core.ForwardWithCookie(method, text);
+    return m_core.ForwardForRequester(toolbar, method, text);
 }
 
 HRESULT CQXTBProxyFireFox::Logout() { return Forwarded("Logout", &IQXSP::Logout); }
@@ -343,7 +343,7 @@ HRESULT CQXTBProxyFireFox::RemovesCallLog(LONG deleteAll, BSTR missed, BSTR rece
         return S_OK;
     m_core.Forward(&IQXSP::RemovesCallLog, deleteAll, missed, received, placed);
     // The refreshed page goes to the toolbar of the last page request.
-    return m_core.ForwardWithCookie(&IQXSP::RequestCallHistory);
+    return m_core.ForwardForRequester(m_requestingToolbar, &IQXSP::RequestCallHistory);
 }
 
 HRESULT CQXTBProxyFireFox::GetCallLogsLocalized(BSTR *text)

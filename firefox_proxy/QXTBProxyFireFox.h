@@ -14,6 +14,11 @@
 // connection. A failed reconnection of the keep-alive ping leaves the object not connected (every
 // method refuses) until the export layer creates it again.
 //
+// Each window's page requests carry a cookie of that window's own, which the server gives it with
+// its first request (the core's requesters), so the page a request produces comes back to the
+// window that asked, whatever the other windows ask meanwhile; a page of the object's own display
+// cookie (asked for no window) goes to every window.
+//
 // The object is apartment-threaded and takes no lock of its own; the core's lock guards its calls.
 
 #include "firefox_proxy/IQXTBProxyFireFox.h"
@@ -132,6 +137,7 @@ private:
     HRESULT OnRefreshDialMRU(SAFEARRAY *list) override;
     HRESULT OnLinesBoxSelectionChange(BSTR callId) override;
     HRESULT OnTelephonyUpdateVoiceMail(VARIANT_BOOL hasVoiceMail, VARIANT_BOOL active) override;
+    HRESULT OnShowHTMLOfRequester(LONG toolbar, BSTR address) override;
 
     // The usable state of every element that depends on the session, in the windows' order.
     void UpdateIconState();
@@ -148,7 +154,7 @@ private:
             return S_FALSE;
         return m_core.Forward(method, args...);
     }
-    // A page request: the requesting toolbar is kept, the display cookie goes to the server.
+    // A page request: the requesting toolbar is kept, and the toolbar's own cookie goes to the server.
     HRESULT PageRequest(const char *trace, LONG toolbar, HRESULT (IQXSP::*method)(LONG));
     HRESULT PageRequest(const char *trace, LONG toolbar, HRESULT (IQXSP::*method)(BSTR, LONG), BSTR text);
     // Logs "Begin"; false (after "return with S_FALSE") when not connected.

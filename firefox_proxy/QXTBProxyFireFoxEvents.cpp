@@ -41,12 +41,13 @@ std::u16string EventName(std::u16string_view suffix)
     return u"QX_Vst_Ent_Toolbar_FF" + std::u16string(suffix);
 }
 
-// One named event; the text goes to the callbacks, which own it from here. An empty suffix names
-// the event with no name at all.
-void Send(std::u16string_view suffix, const std::string &text)
+// One named event, to every window or, for a toolbar id above 0, to that toolbar's window alone;
+// the text goes to the callbacks, which own it from here. An empty suffix names the event with no
+// name at all.
+void Send(std::u16string_view suffix, const std::string &text, LONG toolbar = 0)
 {
     const std::u16string name = suffix.empty() ? std::u16string() : EventName(suffix);
-    FireToolbarEvent(name.c_str(), Utf8ToBstr(text));
+    FireToolbarEvent(name.c_str(), Utf8ToBstr(text), toolbar);
 }
 
 const char *EnabledText(bool enabled) { return enabled ? "Enabled" : "Disabled"; }
@@ -83,6 +84,15 @@ constexpr std::array<const char *, 5> kTarvexItems{
     "QX_Vst_Ent_Toolbar_FF-TarvexNone", "QX_Vst_Ent_Toolbar_FF-TarvexInOffice",
     "QX_Vst_Ent_Toolbar_FF-TarvexOutOfOffice", "QX_Vst_Ent_Toolbar_FF-TarvexBusy",
     "QX_Vst_Ent_Toolbar_FF-TarvexUnavailable"};
+
+// A page's text: the toolbar it is for, then its address as a file URL.
+std::string PageText(LONG toolbar, BSTR address)
+{
+    std::string page = BstrToUtf8(address);
+    if (page.compare(0, 7, "file://") != 0)
+        page = "file://" + page;
+    return std::to_string(toolbar) + "\n" + page;
+}
 
 // The texts of a history list; none for an empty or unreadable one.
 std::vector<std::string> HistoryEntries(SAFEARRAY *list)
@@ -237,12 +247,16 @@ HRESULT CQXTBProxyFireFox::OnRefreshDialMRU(SAFEARRAY *list)
 
 HRESULT CQXTBProxyFireFox::OnShowHTML(BSTR address)
 {
-    // Only this object's pages arrive here: the receiver has compared the display cookie.
+    // A page of the display cookie, which no window's request carries: every window hears it.
     CHandlerTrace trace("OnShowHTML");
-    std::string page = BstrToUtf8(address);
-    if (page.compare(0, 7, "file://") != 0)
-        page = "file://" + page;
-    Send(u"-ShowHTML", std::to_string(m_requestingToolbar) + "\n" + page);
+    Send(u"-ShowHTML", PageText(m_requestingToolbar, address));
+    return S_OK;
+}
+
+HRESULT CQXTBProxyFireFox::OnShowHTMLOfRequester(LONG toolbar, BSTR address)
+{
+    CHandlerTrace trace("OnShowHTML");
+    Send(u"-ShowHTML", PageText(toolbar, address), toolbar);
     return S_OK;
 }
 

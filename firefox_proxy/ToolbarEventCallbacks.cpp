@@ -2,13 +2,7 @@
 
 #include "core/Logger.h"
 
-#include <string_view>
-
-namespace {
-
-constexpr std::u16string_view kShowHtmlEvent = u"QX_Vst_Ent_Toolbar_FF-ShowHTML";
-
-} // namespace
+#include "platform/win/TextConversion.h"
 
 void CToolbarEventCallbacks::Add(ToolbarEventCallback callback)
 {
@@ -22,13 +16,12 @@ void CToolbarEventCallbacks::Add(ToolbarEventCallback callback)
     }
 }
 
-void CToolbarEventCallbacks::Fire(const OLECHAR *eventName, BSTR data)
+void CToolbarEventCallbacks::Fire(const OLECHAR *eventName, BSTR data, int toolbarId)
 {
     BSTR held = data; // what this call still owns and frees at the end
     try {
-        const bool page = eventName && std::u16string_view(eventName) == kShowHtmlEvent;
-        if (page && m_showHtmlToolbar > 0) {
-            const auto position = static_cast<std::size_t>(m_showHtmlToolbar - 1);
+        if (toolbarId > 0) {
+            const auto position = static_cast<std::size_t>(toolbarId - 1);
             if (position < m_callbacks.size()) {
                 // The one receiver owns the text itself.
                 held = nullptr;
@@ -36,9 +29,10 @@ void CToolbarEventCallbacks::Fire(const OLECHAR *eventName, BSTR data)
                 return;
             }
             // A toolbar id beyond the list (fewer callbacks than windows, or a stale id after the
-            // release): nobody asked for this page here.
+            // release): nobody here is that window.
             LogErrorEntry(LOG_DEBUG, 0, "CQXTBProxyFFShim", "FireToolbarEvent",
-                          "ShowHTML for toolbar " + std::to_string(m_showHtmlToolbar) + " without its callback");
+                          Utf16ToUtf8(eventName ? eventName : u"") + " for toolbar " + std::to_string(toolbarId) +
+                              " without its callback");
         } else {
             for (ToolbarEventCallback callback : m_callbacks)
                 callback(eventName, data ? SysAllocStringLen(data, SysStringLen(data)) : nullptr);
@@ -55,4 +49,7 @@ CToolbarEventCallbacks &ToolbarEventCallbacks()
     return callbacks;
 }
 
-void FireToolbarEvent(const OLECHAR *eventName, BSTR data) { ToolbarEventCallbacks().Fire(eventName, data); }
+void FireToolbarEvent(const OLECHAR *eventName, BSTR data, int toolbarId)
+{
+    ToolbarEventCallbacks().Fire(eventName, data, toolbarId);
+}

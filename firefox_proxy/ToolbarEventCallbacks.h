@@ -1,8 +1,8 @@
 #pragma once
 // The callbacks through which the Firefox library hands named events to the extension's windows:
-// the list in order of registration (position n - 1 is the window with toolbar id n), the counts
-// that the windows' Disconnect calls take down, and the toolbar whose page request came last,
-// which alone receives the page it asked for. One list per library, on the extension's thread.
+// the list in order of registration (position n - 1 is the window with toolbar id n) and the
+// counts that the windows' Disconnect calls take down. An event goes to every window, or to one
+// window alone (the page its request produced). One list per library, on the extension's thread.
 //
 // A window registers its callback (normally once) and calls Initialize, and its Disconnect lowers
 // both the count of callbacks and the count of windows: the object goes with the Disconnect after
@@ -38,23 +38,20 @@ public:
     }
     int Count() const { return m_count; }
     std::size_t Size() const { return m_callbacks.size(); }
-    void SetShowHtmlToolbar(int toolbarId) { m_showHtmlToolbar = toolbarId; }
-    int ShowHtmlToolbar() const { return m_showHtmlToolbar; }
 
-    // Delivers `data` (which this call owns): the page event only to the toolbar that asked for
-    // it when one did, every other event to each callback with a copy of its own. An event nobody
-    // can receive (no callback, or a page for a toolbar beyond the list) is dropped and freed.
-    void Fire(const OLECHAR *eventName, BSTR data);
+    // Delivers `data` (which this call owns): for a toolbar id above 0 to that toolbar's callback
+    // alone, else to each callback with a copy of its own. An event nobody can receive (no
+    // callback, or a toolbar beyond the list) is dropped and freed.
+    void Fire(const OLECHAR *eventName, BSTR data, int toolbarId = 0);
 
 private:
     std::vector<ToolbarEventCallback> m_callbacks;
     int m_count = 0;
     int m_windows = 0;
-    int m_showHtmlToolbar = 0;
 };
 
 // The library's one list.
 CToolbarEventCallbacks &ToolbarEventCallbacks();
 
 // The event handlers' way out: ToolbarEventCallbacks().Fire.
-void FireToolbarEvent(const OLECHAR *eventName, BSTR data);
+void FireToolbarEvent(const OLECHAR *eventName, BSTR data, int toolbarId = 0);

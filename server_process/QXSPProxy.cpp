@@ -61,7 +61,7 @@ template <class List, class Convert> SAFEARRAY *StringArray(const List &texts, C
     return array;
 }
 
-using ProviderToggle = void (IToolbarOperationsProvider::*)();
+using ProviderToggle = bool (IToolbarOperationsProvider::*)();
 ProviderToggle ToggleOf(ESPModifyServices service)
 {
     static const std::map<ESPModifyServices, ProviderToggle> toggles = {
@@ -245,10 +245,15 @@ HRESULT CQXSPProxy::RequestSearch(BSTR bstrSearchText, LONG lCookie)
 
 HRESULT CQXSPProxy::ToggleService(ESPModifyServices eService)
 {
-    if (const ProviderToggle toggle = ToggleOf(eService))
-        if (IToolbarOperationsProvider *provider = Provider())
-            (provider->*toggle)();
-    return S_OK;
+    const ProviderToggle toggle = ToggleOf(eService);
+    IToolbarOperationsProvider *provider = Provider();
+    if (!toggle || !provider || (provider->*toggle)())
+        return S_OK;
+    // Nothing was sent: the client keeps showing the service as it was and may toggle again once
+    // the dialog has closed (OnServicesDialogVisible false).
+    LogEntry(LOG_WARNING, kClassName, "ToggleService",
+             "Service " + std::to_string(eService) + " not toggled: the services dialog is open.");
+    return QXSP_E_SERVICES_DIALOG_OPEN;
 }
 
 HRESULT CQXSPProxy::ChangeTarvexProfile(LONG iProfile)

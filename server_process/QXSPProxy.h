@@ -5,11 +5,13 @@
 //
 // Each IQXSP method converts its arguments (BSTR to UTF-8, a null BSTR as "") and calls one
 // operation of the controller's IToolbarOperationsProvider; methods return S_OK whatever the
-// controller does (GetLocalizedString alone fails), and without a main dialog or controller
-// they do nothing. The object finds the main dialog through the application at each use, and
-// the controller through the dialog, so a client that calls after the dialog has gone reaches
-// nothing. COM calls arrive on the user-interface thread; the notifications come from the
-// controller's threads and only post event messages to the main dialog.
+// controller does, but for two failures: GetLocalizedString without its language library, and a
+// ToggleService the controller did not carry out because the services dialog is open
+// (QXSP_E_SERVICES_DIALOG_OPEN, logged). Without a main dialog or controller they do nothing.
+// The object finds the main dialog through the application at each use, and the controller
+// through the dialog, so a client that calls after the dialog has gone reaches nothing. COM calls
+// arrive on the user-interface thread; the notifications come from the controller's threads and
+// only post event messages to the main dialog.
 //
 // Each event call to one client is bounded by the machine setting "clientEventTimeout"
 // (milliseconds, default 5000): a client that has not returned by then, or whose process has

@@ -100,10 +100,9 @@ BSTR JoinedList(const char *name, HRESULT (IQXTBProxyFireFox::*method)(SAFEARRAY
     }, endText);
 }
 
+// The object sends the page the request produces to this toolbar's window.
 void PageRequest(const char *name, int toolbarId, HRESULT (IQXTBProxyFireFox::*method)(LONG))
 {
-    // Stored before the call: the page the request brings may arrive during it.
-    ToolbarEventCallbacks().SetShowHtmlToolbar(toolbarId);
     Action(name, [&](IQXTBProxyFireFox &proxy) { (proxy.*method)(toolbarId); });
 }
 
@@ -314,7 +313,6 @@ QX_FF_EXPORT void RequestSpeedDials(int toolbarId)
 }
 QX_FF_EXPORT void RequestSearch(const OLECHAR *text, int toolbarId)
 {
-    ToolbarEventCallbacks().SetShowHtmlToolbar(toolbarId);
     Action("RequestSearch",
            [&](IQXTBProxyFireFox &proxy) { proxy.RequestSearch(CTextArgument(text), toolbarId); });
 }

@@ -110,6 +110,11 @@ HRESULT CRecordingEventTarget::OnTelephonyUpdateTransferTarget(BSTR transferTarg
 
 HRESULT CRecordingEventTarget::OnShowHTML(BSTR address) { return Write("OnShowHTML", {Text(address)}); }
 
+HRESULT CRecordingEventTarget::OnShowHTMLOfRequester(LONG requester, BSTR address)
+{
+    return Write("OnShowHTMLOfRequester", {Number(requester), Text(address)});
+}
+
 HRESULT CRecordingEventTarget::OnServiceConfigChanged(ESPModifyServices service, ESPServiceState state)
 {
     return Write("OnServiceConfigChanged", {Number(service), Number(state)});

@@ -45,6 +45,7 @@ public:
     HRESULT OnRefreshDialMRU(SAFEARRAY *dialHistory) override;
     HRESULT OnLinesBoxSelectionChange(BSTR callId) override;
     HRESULT OnTelephonyUpdateVoiceMail(VARIANT_BOOL hasVoiceMail, VARIANT_BOOL voiceMailActive) override;
+    HRESULT OnShowHTMLOfRequester(LONG requester, BSTR address) override;
 
 private:
     HRESULT Write(const std::string &operation, const std::vector<std::string> &arguments = {});

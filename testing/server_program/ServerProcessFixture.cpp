@@ -4,6 +4,8 @@
 
 #include "server_process/contract/QX_Vst_Ent_SPLib.h"
 
+#include "core/Logger.h"
+
 #include "platform/com/CoApi.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/ui/MessageLoop.h"
@@ -243,6 +245,14 @@ std::vector<std::string> ServerProcessTest::FilesHolding(const std::string &secr
             files.push_back(entry.path().string());
     }
     return files;
+}
+
+std::string ServerProcessTest::ServerLog() const
+{
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(StateRootPath()))
+        if (entry.is_regular_file() && entry.path().filename() == kServerLogFileName)
+            return testing_support::ReadFileText(entry.path());
+    return "";
 }
 
 } // namespace server_process_e2e

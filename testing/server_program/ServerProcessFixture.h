@@ -89,6 +89,8 @@ protected:
     static int RunPumping(std::vector<std::string> argv);
     // The path of every file under the state root that holds `secret`.
     std::vector<std::string> FilesHolding(const std::string &secret) const;
+    // The server program's log as it is now ("" before it has one).
+    std::string ServerLog() const;
 
     std::unique_ptr<CServerInstallation> m_installation;
     testing_telephony::TelephonyServer *m_telephony = nullptr; // the installation's simulator

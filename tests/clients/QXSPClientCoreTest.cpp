@@ -112,6 +112,48 @@ TEST_F(ClientCoreTest, TheKeepAlivePingReconnectsOnlyWhenTheServerHasGoneAndNeve
     EXPECT_EQ(m_control.Calls(), Lines{"GetUserName"});
 }
 
+// One core serving several requesters (the Firefox library's windows): each requester's page
+// requests carry a cookie of its own, which the server gives with its first request, so each page
+// reaches the requester whose request produced it, whoever asked since; a page of the display
+// cookie is the proxy's own. The cookies hold for one connection: a new one gives new cookies.
+TEST_F(ClientCoreTest, EachRequesterAsksWithACookieOfItsOwnAndGetsTheVeryPagesItAskedFor)
+{
+    CRecordingEventTarget target;
+    CQXSPClientCore core;
+    core.SetCallback(&target);
+    ASSERT_EQ(core.Connect(), S_OK); // the display cookie 1
+    m_control.ClearCalls();
+    BSTR text = Utf8ToBstr("Ann");
+    EXPECT_EQ(core.ForwardForRequester(1, &IQXSP::RequestGroupDirectory), S_OK);
+    EXPECT_EQ(core.ForwardForRequester(2, &IQXSP::RequestSearch, text), S_OK);
+    EXPECT_EQ(core.ForwardForRequester(1, &IQXSP::RequestCallHistory), S_OK);
+    EXPECT_EQ(core.ForwardForRequester(0, &IQXSP::RequestSpeedDials), S_OK);
+    EXPECT_EQ(m_control.Calls(), (Lines{"GetHTMLDisplayCookie", "RequestGroupDirectory 2", "GetHTMLDisplayCookie",
+                                        "RequestSearch Ann|3", "RequestCallHistory 2", "RequestSpeedDials 1"}));
+    ASSERT_EQ(m_control.Fire("OnShowHTML search.html|3\nOnShowHTML groups.html|2\nOnShowHTML speed.html|1\n"
+                             "OnShowHTML theirs.html|4"),
+              S_OK);
+    EXPECT_EQ(target.Lines(), (Lines{"OnShowHTMLOfRequester 2|search.html", "OnShowHTMLOfRequester 1|groups.html",
+                                     "OnShowHTML speed.html"}));
+
+    // A cookie the server does not give leaves the request unsent.
+    Script("answer GetHTMLDisplayCookie|0x80004005");
+    m_control.ClearCalls();
+    EXPECT_EQ(core.ForwardForRequester(3, &IQXSP::RequestGroupDirectory), E_FAIL);
+    EXPECT_EQ(m_control.Calls(), Lines{"GetHTMLDisplayCookie"});
+    Script("answer GetHTMLDisplayCookie|0");
+
+    // A new connection: the old cookies may be another client's from now on.
+    ASSERT_EQ(core.Connect(), S_OK);
+    m_control.ClearCalls();
+    target.Clear();
+    EXPECT_EQ(core.ForwardForRequester(2, &IQXSP::RequestSearch, text), S_OK);
+    EXPECT_EQ(m_control.Calls(), (Lines{"GetHTMLDisplayCookie", "RequestSearch Ann|5"}));
+    ASSERT_EQ(m_control.Fire("OnShowHTML old.html|3\nOnShowHTML new.html|5"), S_OK);
+    EXPECT_EQ(target.Lines(), Lines{"OnShowHTMLOfRequester 2|new.html"});
+    SysFreeString(text);
+}
+
 TEST_F(ClientCoreTest, AnEventAfterTheProxyWentCallsNothing)
 {
     CRecordingEventTarget target;

@@ -431,7 +431,7 @@ TEST_F(ApplicationControllerOperationsTest, APassingToggleSwitchesTheServiceAndS
 {
     struct SToggleCase {
         const char *operation;
-        void (CApplicationController::*toggle)();
+        bool (CApplicationController::*toggle)();
         bool (*active)(CServiceConfig &);
         const char *request;
     };

@@ -12,6 +12,7 @@
 #include "dataprotocol/ZRIProtocolValues.h"
 #include "testing/support/StateRootFixture.h"
 
+#include <algorithm>
 #include <functional>
 
 using control_tests::ActionDocument;
@@ -462,6 +463,37 @@ TEST_F(CallControllerTest, TheActiveCallHistoryHoldsAHundredCallsWithoutRepeatin
     EXPECT_EQ(entry(0), "n-119");
     EXPECT_EQ(entry(99), "n-20");
     EXPECT_EQ(entry(100), "");
+}
+
+// The switchboard holds 100 calls. The 101st ringing call is shown nowhere, so the log names it,
+// once however often the server reports it; once a line frees, the server's next report of it
+// shows it.
+TEST_F(CallControllerTest, ACallBeyondTheSwitchboardsBoundIsLoggedOnceAndShownOnceALineFrees)
+{
+    CCallRig rig;
+    const auto number = [](int call) { return std::to_string(5550000 + call); };
+    for (int call = 1; call <= 101; ++call)
+        rig.Push(rig.server.Scenario().Calls().IncomingCall(number(call), "Caller " + std::to_string(call)));
+    rig.PushCall("call-101", 1, 0, number(101)); // still ringing
+    EXPECT_EQ(rig.controller.GetCallCount(), 100);
+    EXPECT_EQ(rig.controller.FindCall("call-101"), nullptr);
+    const std::vector<int> types = rig.calls.Types();
+    EXPECT_EQ(std::count(types.begin(), types.end(), 3), 100) << "the clients were told of 100 calls";
+    const std::string named = "call call-101, number: " + number(101) + ",";
+    EXPECT_EQ(LogCount(named), 1u) << LogText().substr(0, 2000);
+
+    const int handled = rig.Handled();
+    ASSERT_TRUE(rig.controller.Release("call-1"));
+    rig.WaitHandled(handled + 1);
+    ASSERT_EQ(rig.controller.GetCallCount(), 99);
+    const std::size_t told = rig.calls.Events().size();
+    rig.PushCall("call-101", 1, 0, number(101));
+    ASSERT_NE(rig.controller.FindCall("call-101"), nullptr);
+    const std::vector<control_tests::SCallEvent> events = rig.calls.Events();
+    ASSERT_GT(events.size(), told);
+    EXPECT_EQ(events[told].type, 3) << "added";
+    EXPECT_EQ(events[told].callId, "call-101");
+    EXPECT_EQ(LogCount(named), 1u);
 }
 
 TEST_F(CallControllerTest, ControlsOfAnUnknownCallAreAcceptedAndIgnored)

@@ -85,17 +85,28 @@ TEST_F(SwitchboardTest, EventsCarryTheFieldsOfTheirType)
               std::string::npos);
 }
 
-TEST_F(SwitchboardTest, TheHundredAndFirstCallIsRefusedSilently)
+// Refused without an event, the 101st call is named in the log, once for each call however often
+// it is offered; a refused call is taken once a line frees.
+TEST_F(SwitchboardTest, TheHundredAndFirstCallIsRefusedAndNamedInTheLogOnce)
 {
     for (int i = 0; i < 100; ++i)
         ASSERT_TRUE(m_model.AddCallNode(Call(std::to_string(i))));
     auto refused = Call("100");
     EXPECT_FALSE(m_model.AddCallNode(refused));
+    EXPECT_FALSE(m_model.AddCallNode(Call("100")));
+    EXPECT_FALSE(m_model.AddCallNode(Call("101")));
     EXPECT_EQ(m_model.GetCount(), 100);
     EXPECT_EQ(m_recorder.Events().size(), 100u);
     EXPECT_EQ(LogCount("Added new call"), 100u);
     EXPECT_EQ(m_model.FindCallNode("100"), nullptr);
     EXPECT_EQ(refused.use_count(), 1); // the refused record stays with its creator alone
+    EXPECT_EQ(LogCount("CSwitchboardModel.AddCallNode\nThe switchboard holds 100 calls: call 100, number: 555100,"),
+              1u);
+    EXPECT_EQ(LogCount("call 101, number: 555101,"), 1u);
+
+    ASSERT_TRUE(m_model.RemoveCallNode(m_model.GetAt(0)));
+    EXPECT_TRUE(m_model.AddCallNode(refused));
+    EXPECT_EQ(m_model.FindCallNode("100"), refused);
 }
 
 TEST_F(SwitchboardTest, RemovingWhatIsNotHeldChangesNothing)

@@ -33,8 +33,8 @@ using SOutputs = testing_clients::SOutputs<ESPFeatureState>;
 constexpr const char *kProductKey = "SOFTWARE\\QuorVel\\QX Vistrel";
 
 // A method of IQXTBProxyFireFox with what it answers not connected (and the log's entry for that)
-// and what the fake server records of it connected ("%c" the display cookie; lines joined by "\n";
-// "" none; null: not run connected).
+// and what the fake server records of it connected ("%w" the cookie of the requesting toolbar;
+// lines joined by "\n"; "" none; null: not run connected).
 struct SMethod {
     const char *name;
     std::function<HRESULT(IQXTBProxyFireFox &, SOutputs &)> call;
@@ -63,17 +63,18 @@ const std::vector<SMethod> &Methods()
          "RequestServicesDialog", S_OK},
         {"RequestFullUpdate", [](P &p, O &) { return p.RequestFullUpdate(); }, S_FALSE, none, refused,
          "RequestFullUpdate", S_OK},
-        // The page requests pass the display cookie, not the requesting toolbar.
+        // The page requests pass the requesting toolbar's own cookie, not the toolbar id: the
+        // server gives it with the toolbar's first request.
         {"RequestCallHistory", [](P &p, O &) { return p.RequestCallHistory(3); }, S_FALSE, none, refused,
-         "RequestCallHistory %c", S_OK},
+         "GetHTMLDisplayCookie\nRequestCallHistory %w", S_OK},
         {"RequestGroupDirectory", [](P &p, O &) { return p.RequestGroupDirectory(3); }, S_FALSE, none, refused,
-         "RequestGroupDirectory %c", S_OK},
+         "RequestGroupDirectory %w", S_OK},
         {"RequestPersonalDirectory", [](P &p, O &) { return p.RequestPersonalDirectory(3); }, S_FALSE, none,
-         refused, "RequestPersonalDirectory %c", S_OK},
+         refused, "RequestPersonalDirectory %w", S_OK},
         {"RequestSpeedDials", [](P &p, O &) { return p.RequestSpeedDials(3); }, S_FALSE, none, refused,
-         "RequestSpeedDials %c", S_OK},
+         "RequestSpeedDials %w", S_OK},
         {"RequestSearch", [](P &p, O &) { return p.RequestSearch(SText("Ann"), 3); }, S_FALSE, none, refused,
-         "RequestSearch Ann|%c", S_OK},
+         "RequestSearch Ann|%w", S_OK},
         {"ToggleService", [](P &p, O &) { return p.ToggleService(static_cast<ESPModifyServices>(99)); }, S_FALSE,
          none, refused, "ToggleService 99", S_OK},
         {"ChangeTarvexProfile", [](P &p, O &) { return p.ChangeTarvexProfile(4); }, S_FALSE, none, refused,
@@ -131,7 +132,7 @@ const std::vector<SMethod> &Methods()
          refused, "LinesBoxGetSel", S_OK},
         {"RemovesCallLog",
          [](P &p, O &) { return p.RemovesCallLog(1, SText("m1"), SText("r1"), SText("p1")); }, S_OK, none, "End",
-         "RemovesCallLog 1|m1|r1|p1\nRequestCallHistory %c", S_OK},
+         "RemovesCallLog 1|m1|r1|p1\nRequestCallHistory %w", S_OK},
         {"GetCallLogsLocalized", [](P &p, O &o) { return p.GetCallLogsLocalized(&o.text); }, S_OK, untouched,
          "End", "GetCallLogsLocalized", S_OK},
         {"ToggleAnywhereLocation", [](P &p, O &) { return p.ToggleAnywhereLocation(SText("555")); }, S_OK, none,
@@ -268,15 +269,16 @@ TEST_F(QXTBProxyFireFoxTest, ConnectedEveryMethodForwardsAndReturnsTheServersRes
     CComPtr<CQXTBProxyFireFox> object = Connected();
     LONG id = 0;
     ASSERT_EQ(object->Initialize(&id), S_OK); // ready: the full update's unchanged state asks nothing more
-    const std::string cookie = std::to_string(object->GetDisplayCookie());
-    EXPECT_EQ(cookie, "2");
+    EXPECT_EQ(object->GetDisplayCookie(), 2);
+    // The next cookie the server gives: the first page request's, for toolbar 3.
+    const std::string toolbarCookie = "3";
     EXPECT_EQ(m_control.SinkCount(), 1);
     for (const SMethod &method : Methods()) {
         if (!method.recorded)
             continue;
         std::string recorded = method.recorded;
-        for (std::size_t at = recorded.find("%c"); at != std::string::npos; at = recorded.find("%c"))
-            recorded.replace(at, 2, cookie);
+        for (std::size_t at = recorded.find("%w"); at != std::string::npos; at = recorded.find("%w"))
+            recorded.replace(at, 2, toolbarCookie);
         Lines expected;
         for (std::size_t start = 0; !recorded.empty() && start <= recorded.size();) {
             const std::size_t end = std::min(recorded.find('\n', start), recorded.size());
@@ -827,7 +829,6 @@ protected:
     {
         QXTBProxyFireFoxTest::SetUp();
         ToolbarEventCallbacks().Clear();
-        ToolbarEventCallbacks().SetShowHtmlToolbar(0);
         ToolbarEventCallbacks().Add(&RecordingWindow);
         g_windowEvents.clear();
     }
@@ -903,8 +904,9 @@ TEST_F(FirefoxNamedEventsTest, EachServerEventBecomesItsNamedEventsWithTheirExac
         {"OnRefreshDialMRU []", {}},
         {"UpdateVoiceMail true|false", {"-HasVoiceMail VM_INACTIVE", "-HasVoiceMail HAS_VOICEMAIL"}},
         {"UpdateVoiceMail false|true", {"-HasVoiceMail VM_ACTIVE", "-HasVoiceMail NO_VOICEMAIL"}},
-        // Pages: only this object's cookie (2); "file://" put in front unless already there. No
-        // page request yet: the requesting toolbar is -1.
+        // Pages of this object's display cookie (2), which no toolbar's request carries, go to
+        // every window; "file://" put in front unless already there. No page request yet: the
+        // requesting toolbar is -1.
         {"OnShowHTML /tmp/groups.html|2", {"-ShowHTML -1\nfile:///tmp/groups.html"}},
         {"OnShowHTML file:///tmp/groups.html|2", {"-ShowHTML -1\nfile:///tmp/groups.html"}},
         {"OnShowHTML FILE:///tmp/groups.html|2", {"-ShowHTML -1\nfile://FILE:///tmp/groups.html"}},
@@ -913,8 +915,14 @@ TEST_F(FirefoxNamedEventsTest, EachServerEventBecomesItsNamedEventsWithTheirExac
     for (const SCase &c : cases)
         EXPECT_EQ(EventsOf(c.event), c.sent) << c.event;
 
-    // The page's first line names the toolbar whose request came last.
-    object->RequestGroupDirectory(2);
+    // A toolbar's request carries a cookie of its own (the server's next: 3 for toolbar 1, 4 for
+    // toolbar 2), and the page it produces goes to that toolbar's window alone, named in its
+    // first line, whichever toolbar asked since. Toolbar 2 has no window here.
+    object->RequestGroupDirectory(1);
+    object->RequestSearch(SText("Ann"), 2);
+    EXPECT_EQ(EventsOf("OnShowHTML /tmp/groups.html|3"), Lines{"-ShowHTML 1\nfile:///tmp/groups.html"});
+    EXPECT_EQ(EventsOf("OnShowHTML /tmp/search.html|4"), Lines{});
+    // A page of the display cookie names the toolbar whose request came last.
     EXPECT_EQ(EventsOf("OnShowHTML /tmp/groups.html|2"), Lines{"-ShowHTML 2\nfile:///tmp/groups.html"});
 }
 

@@ -38,10 +38,10 @@ protected:
     {
         g_received.clear();
     }
-    std::vector<std::string> Fire(const OLECHAR *name, const char *text)
+    std::vector<std::string> Fire(const OLECHAR *name, const char *text, int toolbarId = 0)
     {
         g_received.clear();
-        m_callbacks.Fire(name, Utf8ToBstr(text));
+        m_callbacks.Fire(name, Utf8ToBstr(text), toolbarId);
         return g_received;
     }
     CToolbarEventCallbacks m_callbacks;
@@ -52,34 +52,31 @@ using Lines = std::vector<std::string>;
 TEST_F(ToolbarEventCallbacksTest, WithoutCallbacksAnEventReachesNobodyAndItsTextIsFreed)
 {
     EXPECT_EQ(Fire(kAddCall, "c1"), Lines{});
-    m_callbacks.SetShowHtmlToolbar(1);
-    EXPECT_EQ(Fire(kShowHtml, "1\nfile:///a.html"), Lines{});
+    EXPECT_EQ(Fire(kShowHtml, "1\nfile:///a.html", 1), Lines{});
 }
 
-TEST_F(ToolbarEventCallbacksTest, ThePageGoesToTheToolbarThatAskedAndEveryOtherEventToAllWithTheirOwnCopy)
+TEST_F(ToolbarEventCallbacksTest, AnEventForOneToolbarGoesToItAloneAndEveryOtherToAllWithTheirOwnCopy)
 {
     m_callbacks.Add(&Window1);
     m_callbacks.Add(&Window2);
     struct SCase {
-        int toolbar; // the last page request's
+        int toolbar; // the window the event is for, 0 or less: every window
         const OLECHAR *name;
         Lines received;
     };
     const std::vector<SCase> cases{
         {0, kShowHtml, {"1 QX_Vst_Ent_Toolbar_FF-ShowHTML p", "2 QX_Vst_Ent_Toolbar_FF-ShowHTML p"}},
+        {-1, kShowHtml, {"1 QX_Vst_Ent_Toolbar_FF-ShowHTML p", "2 QX_Vst_Ent_Toolbar_FF-ShowHTML p"}},
         {2, kShowHtml, {"2 QX_Vst_Ent_Toolbar_FF-ShowHTML p"}},
         {1, kShowHtml, {"1 QX_Vst_Ent_Toolbar_FF-ShowHTML p"}},
-        {2, kAddCall, {"1 QX_Vst_Ent_Toolbar_FF-AddCall p", "2 QX_Vst_Ent_Toolbar_FF-AddCall p"}},
+        {0, kAddCall, {"1 QX_Vst_Ent_Toolbar_FF-AddCall p", "2 QX_Vst_Ent_Toolbar_FF-AddCall p"}},
         // Beyond the list (a window that registered no callback): dropped, the text freed once.
         {5, kShowHtml, {}},
         {3, kShowHtml, {}},
-        // A name that only begins like the page event is another event.
-        {2, u"QX_Vst_Ent_Toolbar_FF-ShowHTMLx", {"1 QX_Vst_Ent_Toolbar_FF-ShowHTMLx p", "2 QX_Vst_Ent_Toolbar_FF-ShowHTMLx p"}},
     };
     for (const SCase &c : cases) {
         SCOPED_TRACE(c.toolbar);
-        m_callbacks.SetShowHtmlToolbar(c.toolbar);
-        EXPECT_EQ(Fire(c.name, "p"), c.received);
+        EXPECT_EQ(Fire(c.name, "p", c.toolbar), c.received);
     }
 }
 
@@ -104,8 +101,7 @@ TEST_F(ToolbarEventCallbacksTest, AWindowsExceptionStopsTheDeliveryButNeitherLea
     m_callbacks.Add(&Throwing);
     m_callbacks.Add(&Window2);
     EXPECT_EQ(Fire(kAddCall, "c1"), Lines{"1 QX_Vst_Ent_Toolbar_FF-AddCall c1"});
-    m_callbacks.SetShowHtmlToolbar(2);
-    EXPECT_EQ(Fire(kShowHtml, "2\nfile:///a"), Lines{});
+    EXPECT_EQ(Fire(kShowHtml, "2\nfile:///a", 2), Lines{});
 }
 
 } // namespace toolbar_event_callbacks_test

@@ -231,7 +231,10 @@ TEST_F(FirefoxLibraryTest, WithTheClassUnregisteredInitializeGivesZeroAndTriesAg
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "GetHTMLDisplayCookie"), 1) << "one object, connected once";
 }
 
-TEST_F(FirefoxLibraryTest, TwoWindowsShareTheEventsButOnlyTheAskingWindowGetsItsPage)
+// Each window's page request carries a cookie of that window's own (the server's next: 2 for
+// the first window to ask, 3 for the next), so a page reaches the window whose request produced
+// it, whichever window asked last.
+TEST_F(FirefoxLibraryTest, TwoWindowsShareTheEventsButEachPageGoesToTheWindowThatAskedForIt)
 {
     ASSERT_EQ(m_control.Script("session 2\nservices-state 2"), "");
     CFirefoxScriptHost &host = Loaded();
@@ -245,18 +248,24 @@ TEST_F(FirefoxLibraryTest, TwoWindowsShareTheEventsButOnlyTheAskingWindowGetsIts
     }
 
     host.Call("RequestGroupDirectory", {Number(2)});
-    ASSERT_EQ(m_control.Fire("OnShowHTML /tmp/groups.html|1\nTelephonyAddCall c1|2|Ann|555|0"), S_OK);
+    host.Call("RequestSearch", {Text(u"ann"), Number(1)});
+    ASSERT_EQ(m_control.Fire("OnShowHTML /tmp/groups.html|2\nOnShowHTML /tmp/search.html|3\n"
+                             "TelephonyAddCall c1|2|Ann|555|0"),
+              S_OK);
     for (const int window : {first, second})
         EXPECT_TRUE(Received(window, "AddCall", u"c1\nActive\nAnn\n555\nfalse\ntrue\ntrue")) << window;
     EXPECT_EQ(EventsNamed(second, "ShowHTML"), Lines{"2\nfile:///tmp/groups.html"});
-    EXPECT_EQ(EventsNamed(first, "ShowHTML"), Lines{});
+    EXPECT_EQ(EventsNamed(first, "ShowHTML"), Lines{"1\nfile:///tmp/search.html"});
+    const Lines calls = m_control.Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "RequestGroupDirectory 2"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "RequestSearch ann|3"), calls.end());
 
     // A page for a toolbar without a callback goes nowhere (and its text is freed once).
     host.Call("RequestSpeedDials", {Number(5)});
-    ASSERT_EQ(m_control.Fire("OnShowHTML /tmp/speed.html|1\nTelephonyRemoveCall c1"), S_OK);
+    ASSERT_EQ(m_control.Fire("OnShowHTML /tmp/speed.html|4\nTelephonyRemoveCall c1"), S_OK);
     for (const int window : {first, second})
         EXPECT_TRUE(Received(window, "RemoveCall", u"c1")) << window;
-    EXPECT_EQ(EventsNamed(first, "ShowHTML").size() + EventsNamed(second, "ShowHTML").size(), 1u);
+    EXPECT_EQ(EventsNamed(first, "ShowHTML").size() + EventsNamed(second, "ShowHTML").size(), 2u);
 
     EXPECT_EQ(host.CloseWindow(first), 0);
     EXPECT_EQ(m_control.SinkCount(), 1);

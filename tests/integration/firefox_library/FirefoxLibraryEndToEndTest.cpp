@@ -9,6 +9,7 @@
 
 #include "testing/server_program/ServerProcessFixture.h"
 #include "testing/support/Deadline.h"
+#include "testing/support/StateRootFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ namespace server_process_e2e {
 namespace {
 
 using namespace firefox_host;
+using namespace std::chrono_literals;
 
 constexpr const char *kEvent = "QX_Vst_Ent_Toolbar_FF-";
 // A dialled call: the far end alerts. Not yet answerable; it can be held and unheld.
@@ -78,6 +80,33 @@ protected:
                 texts.push_back(event.text.value_or(u"null"));
         return texts;
     }
+    // Both windows logged in, once the log-in's own search (the speed dials, announced for no
+    // client and seen by a watcher) has ended: the server runs one search at a time, and a
+    // window's search must not meet it.
+    void LogInWithNoSearchRunning()
+    {
+        CPeerProcess &watcher = StartClient({"events", "600"});
+        ASSERT_TRUE(WaitForLine(watcher, "cookie ", true));
+        LogIn();
+        ASSERT_TRUE(WaitForLine(watcher, "event OnShowHTML ", true));
+    }
+    void Search(int window, const char16_t *text) { m_host->Call("RequestSearch", {{0, text}, {window, {}}}); }
+    // What is wrong with the pages a window was shown: "" when each one names the window and
+    // lists `own` (a person of the simulator's group) and not `other`.
+    std::string ShownPagesFault(int window, const std::string &own, const std::string &other)
+    {
+        for (const std::u16string &shown : Texts(window, "ShowHTML")) {
+            const std::string text(shown.begin(), shown.end());
+            const std::string prefix = std::to_string(window) + "\nfile://";
+            if (text.rfind(prefix, 0) != 0)
+                return "window " + std::to_string(window) + " was shown " + text;
+            const std::string page = testing_support::ReadFileText(text.substr(prefix.size()));
+            if (page.find(own) == std::string::npos || page.find(other) != std::string::npos)
+                return "window " + std::to_string(window) + " searched for " + own + " and was shown " + text +
+                       (page.find(other) != std::string::npos ? ", which lists " + other : "");
+        }
+        return "";
+    }
 
     std::unique_ptr<CFirefoxScriptHost> m_host;
 };
@@ -118,6 +147,48 @@ TEST_F(FirefoxEndToEndTest, TwoWindowsShareTheSessionAndCallsAndOnlyTheAskingWin
     EXPECT_EQ(m_host->CloseWindow(2), 1) << "the last window releases the object";
     EXPECT_TRUE(m_telephony->WaitForReceived("LogoutRequest"));
     EXPECT_EQ(WaitForExit(server), 0);
+}
+
+// The second window searches while the first window's search waits for the telephony server. Its
+// own search may bring it a page or none (the server runs one search at a time), but never the
+// first window's: that page goes to the first window alone.
+TEST_F(FirefoxEndToEndTest, AWindowSearchingWhileTheOtherWindowsSearchWaitsIsNeverShownItsResults)
+{
+    OpenTwoWindows();
+    LogInWithNoSearchRunning();
+    constexpr const char *kGroupRequest = "UserPhoneDirectoryGetListRequest";
+    m_telephony->Scenario().SilenceNext(kGroupRequest);
+    Search(1, u"Ann");
+    ASSERT_TRUE(m_telephony->WaitForReceived(kGroupRequest));
+    Search(2, u"Bo");
+    ASSERT_TRUE(m_telephony->AnswerReceived(kGroupRequest));
+
+    // The extension's thread serves the events between steps: until a page has reached a window.
+    ASSERT_TRUE(testing_support::Eventually(
+        [&] { return !Texts(1, "ShowHTML").empty() || !Texts(2, "ShowHTML").empty(); }, 60s));
+    EXPECT_EQ(ShownPagesFault(2, "Bo Jones", "Ann Smith"), "");
+    ASSERT_TRUE(Received(1, "ShowHTML", std::nullopt));
+    EXPECT_EQ(Texts(1, "ShowHTML").size(), 1u);
+    EXPECT_EQ(ShownPagesFault(1, "Ann Smith", "Bo Jones"), "");
+}
+
+// Two windows search at the same instant, round after round: whichever searches the server runs,
+// each window is shown only its own results, and the window that asked first gets them.
+TEST_F(FirefoxEndToEndTest, TwoWindowsSearchingAtOnceAreEachShownOnlyTheirOwnResults)
+{
+    OpenTwoWindows();
+    LogInWithNoSearchRunning();
+    const auto shown = [&] { return Texts(1, "ShowHTML").size() + Texts(2, "ShowHTML").size(); };
+    constexpr std::size_t kRounds = 5;
+    for (std::size_t round = 1; round <= kRounds; ++round) {
+        const std::size_t before = shown();
+        Search(1, u"Ann");
+        Search(2, u"Bo");
+        ASSERT_TRUE(testing_support::Eventually([&] { return shown() > before; }, 60s)) << round;
+        ASSERT_EQ(ShownPagesFault(1, "Ann Smith", "Bo Jones"), "") << round;
+        ASSERT_EQ(ShownPagesFault(2, "Bo Jones", "Ann Smith"), "") << round;
+    }
+    EXPECT_TRUE(Received(1, "ShowHTML", std::nullopt));
 }
 
 // The extension calls KeepSPAlive from time to time: after the server program was killed, the

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -217,6 +218,44 @@ TEST_F(ServerProcessSessionTest, DirectoryPagesGoToTheClientThatAskedForThem)
     };
     EXPECT_TRUE(m_client.WaitFor([&](const Lines &events) { return requestersPages(events).size() >= 2; }));
     EXPECT_EQ(requestersPages(m_client.Events()), (Lines{"GroupDirectory-2.html|2", "SearchResults-2.html|2"}));
+}
+
+// The services dialog edits the service records in place. While another client has it open, a
+// toggle is not carried out and sends nothing: the client is answered that it was not done, and
+// the server's log says why. Once the dialog has closed, the same toggle goes out.
+TEST_F(ServerProcessSessionTest, AToggleWhileAnotherClientHasTheServicesDialogOpenIsRefusedAndLogged)
+{
+    LogIn();
+    CPeerProcess &other = StartClient({"input"});
+    ASSERT_TRUE(WaitForLine(other, "cookie ", true));
+    const auto changesSent = [&] {
+        const Lines received = m_telephony->Received();
+        return std::ranges::count_if(
+            received, [](const std::string &d) { return d.find("UserDoNotDisturbModifyRequest") != std::string::npos; });
+    };
+    struct SCase {
+        const char *dialog; // as the clients hear it
+        HRESULT answer;
+        std::ptrdiff_t changesSent;
+    };
+    const SCase cases[] = {{"true", QXSP_E_SERVICES_DIALOG_OPEN, 0}, {"false", S_OK, 1}};
+    for (const SCase &c : cases) {
+        SCOPED_TRACE(c.dialog);
+        // The other client opens the dialog, then closes it.
+        other.Send("services\n");
+        const std::string visible = std::string("OnServicesDialogVisible ") + c.dialog;
+        ASSERT_TRUE(m_client.WaitFor([&](const Lines &events) { return Has(events, visible); }));
+        EXPECT_EQ(m_client->ToggleService(keSPMSDND), c.answer);
+        if (c.changesSent > 0)
+            EXPECT_TRUE(m_telephony->WaitForReceived("UserDoNotDisturbModifyRequest"));
+        // The refused toggle's change would have gone before the allowed one's.
+        EXPECT_EQ(changesSent(), c.changesSent);
+    }
+    const std::string log = ServerLog();
+    const std::string refused = "CQXSPProxy.ToggleService\nService 3 not toggled: the services dialog is open.";
+    const std::size_t at = log.find(refused);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(refused, at + 1), std::string::npos) << "logged once";
 }
 
 TEST_F(ServerProcessSessionTest, TheLastReleaseLogsOutAndEndsTheServerLeavingNoSecretBehind)

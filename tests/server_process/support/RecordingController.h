@@ -55,14 +55,14 @@ public:
     void NoOperation() override { Record("NoOperation"); }
     void GetOptionsConfig(COptionsConfig &) override { Record("GetOptionsConfig"); }
     void GetCurrentCalls(std::list<std::shared_ptr<CCallNode>> &calls) override;
-    void ToggleCFA() override { Record("ToggleCFA"); }
-    void ToggleCFB() override { Record("ToggleCFB"); }
-    void ToggleCFNA() override { Record("ToggleCFNA"); }
-    void ToggleDND() override { Record("ToggleDND"); }
-    void ToggleRemoteOffice() override { Record("ToggleRemoteOffice"); }
-    void ToggleSimRing() override { Record("ToggleSimRing"); }
-    void ToggleAnywhere() override { Record("ToggleAnywhere"); }
-    void ToggleCLIDBlocking() override { Record("ToggleCLIDBlocking"); }
+    bool ToggleCFA() override { return Toggled("ToggleCFA"); }
+    bool ToggleCFB() override { return Toggled("ToggleCFB"); }
+    bool ToggleCFNA() override { return Toggled("ToggleCFNA"); }
+    bool ToggleDND() override { return Toggled("ToggleDND"); }
+    bool ToggleRemoteOffice() override { return Toggled("ToggleRemoteOffice"); }
+    bool ToggleSimRing() override { return Toggled("ToggleSimRing"); }
+    bool ToggleAnywhere() override { return Toggled("ToggleAnywhere"); }
+    bool ToggleCLIDBlocking() override { return Toggled("ToggleCLIDBlocking"); }
     void ChangeTarvexProfile(int profile) override
     {
         Record("ChangeTarvexProfile|" + std::to_string(profile));
@@ -103,6 +103,12 @@ public:
 
 private:
     void Record(const std::string &line);
+    // A service toggle, recorded and carried out.
+    bool Toggled(const std::string &line)
+    {
+        Record(line);
+        return true;
+    }
 
     std::mutex m_lock;
     std::vector<std::string> m_records;
