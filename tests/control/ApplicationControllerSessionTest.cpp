@@ -5,6 +5,7 @@
 
 #include "tests/control/ApplicationControllerFixture.h"
 
+#include "control/ForcedLoginPacing.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/RegisteredMessages.h"
@@ -110,7 +111,8 @@ TEST_F(ApplicationControllerTest, AServerThatKeepsAskingForANewLoginIsAskedLessA
     ASSERT_TRUE(Eventually([&] { return m_server->Scenario().RegistrationCount() == 2; }));
     for (std::size_t i = 0; i < waits.size(); ++i) {
         SCOPED_TRACE(i);
-        ASSERT_TRUE(Eventually([&] { return m_clock->Waiting() == 1; }));
+        ASSERT_TRUE(Eventually([&] { return m_clock->Waiting() == 1; }))
+            << m_server->Scenario().RegistrationCount() << " registrations, no wait";
         ASSERT_EQ(m_clock->WaitLengths().back(), waits[i]);
         EXPECT_EQ(m_server->Scenario().RegistrationCount(), static_cast<int>(i) + 2); // nothing before its time
         EXPECT_EQ(m_controller->GetSessionState(), CApplicationController::SP_LOG_IN_ERROR);

@@ -16,7 +16,6 @@ namespace direct_ldap_tests {
 namespace {
 
 using namespace std::chrono_literals;
-using testing_ldap::SlapdCertificate;
 
 std::string Narrow(const std::u16string &text) { return Utf16ToUtf8(text); }
 
@@ -222,15 +221,7 @@ TEST_F(DirectLDAPTest, UntrustedServerCertificateFailsToConnect)
 // says which it was, with the server.
 TEST_F(DirectLDAPTest, ARefusedCertificateIsLoggedWithItsProblem)
 {
-    const struct {
-        SlapdCertificate certificate;
-        const char *problem;
-    } cases[] = {
-        {SlapdCertificate::Expired, "certificate has expired"},
-        {SlapdCertificate::WrongName, "IP address mismatch"},
-        {SlapdCertificate::UnknownAuthority, "unable to get local issuer certificate"},
-    };
-    for (const auto &row : cases) {
+    for (const testing_ldap::SRefusedCertificate &row : testing_ldap::kRefusedCertificates) {
         SCOPED_TRACE(row.problem);
         SSlapdOptions options;
         options.certificate = row.certificate;

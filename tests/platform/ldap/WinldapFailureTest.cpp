@@ -35,7 +35,6 @@ std::string ErrorString(winldap::LDAP *ld)
 using namespace std::chrono_literals;
 using namespace winldap;
 using testing_ldap::CSlapdServer;
-using testing_ldap::SlapdCertificate;
 using testing_ldap::SSlapdOptions;
 
 TEST(WinldapCodesTest, LibldapCodesBecomeWindowsCodes)
@@ -158,15 +157,7 @@ TEST(WinldapCertificateTest, UntrustedCertificatesFail)
     if (std::getenv("QX_LDAP_CERTIFICATE_CHILD") == nullptr && std::getenv("LDAPTLS_REQCERT") != nullptr)
         GTEST_SKIP() << "LDAPTLS_REQCERT is set for the whole run";
     testing_support::ScopedStateRoot root;
-    const struct {
-        SlapdCertificate certificate;
-        const char *problem;
-    } cases[] = {
-        {SlapdCertificate::Expired, "certificate has expired"},
-        {SlapdCertificate::WrongName, "IP address mismatch"},
-        {SlapdCertificate::UnknownAuthority, "unable to get local issuer certificate"},
-    };
-    for (const auto &row : cases) {
+    for (const testing_ldap::SRefusedCertificate &row : testing_ldap::kRefusedCertificates) {
         SSlapdOptions options;
         options.certificate = row.certificate;
         CSlapdServer server(options);
