@@ -4,7 +4,11 @@
 //  - one event fanned out to 1, 3 and 10 client processes (the caller's call to the server, which
 //    fires the event to every advised sink at once and returns when all have handled it), beside
 //    one plain call to a hub that makes 1, 3 or 10 plain calls at once to as many processes.
-// Each pair is measured in alternating rounds and their medians compared. Run it without arguments.
+// Each pair is measured call by call in turn (a floor call, then a measured one, the order changing
+// from pair to pair), so that the machine's load and the scheduler's placing of the processes on
+// CPUs fall on both alike; the medians of the rounds are compared. Beside each wall time stands the
+// CPU time per call of every process the call involves (this one, the bus daemon, the server or
+// hub, the clients or sinks), all threads together. Run it without arguments.
 //
 // For counting what a call costs (system calls, wake-ups) under a tracer, which a loaded machine
 // does not distort: `qx-com-bench -Calls N` makes N COM calls only, `-PlainCalls N` N plain ones,
@@ -26,9 +30,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,16 +52,23 @@ using plain_bus::MicrosecondsPer;
 constexpr double kCallGoal = 1.3;
 constexpr double kFanOutGoal = 1.3;
 
-void ReportFloor(const std::string &name, double micros)
+// What one call costs, in microseconds: the time it took, and the CPU time the processes it
+// involves ran meanwhile.
+struct SFigure {
+    double wall = 0;
+    double cpu = 0;
+};
+
+void ReportFloor(const std::string &name, SFigure floor)
 {
-    std::printf("%-50s %9.1f us   (the floor)\n", name.c_str(), micros);
+    std::printf("%-50s %9.1f us  CPU %7.1f us   (the floor)\n", name.c_str(), floor.wall, floor.cpu);
 }
 
-void ReportRatio(const std::string &name, double micros, double floor, double goal)
+void ReportRatio(const std::string &name, SFigure measured, SFigure floor, double goal)
 {
-    const double ratio = micros / floor;
-    std::printf("%-50s %9.1f us   %5.2f x floor   goal <= %.2f  %s\n", name.c_str(), micros, ratio, goal,
-                ratio <= goal ? "met" : "MISSED");
+    const double ratio = measured.wall / floor.wall;
+    std::printf("%-50s %9.1f us  CPU %7.1f us   %5.2f x floor (CPU %4.2f x)   goal <= %.2f  %s\n", name.c_str(),
+                measured.wall, measured.cpu, ratio, measured.cpu / floor.cpu, goal, ratio <= goal ? "met" : "MISSED");
 }
 
 double Median(std::vector<double> values)
@@ -64,16 +77,86 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// The medians of two measures taken in turns, so that a change in the machine's load affects both alike.
-std::pair<double, double> Alternate(const std::function<double()> &floor, const std::function<double()> &measure)
-{
-    std::vector<double> floors, measures;
-    for (int round = 0; round < kRounds; ++round) {
-        floors.push_back(floor());
-        measures.push_back(measure());
+// The CPU time that a set of processes has run, every thread together: this process and the
+// others given (the kernel keeps a clock of each, readable by any process of the same user).
+// Reading the others' clocks costs this process system calls, which fall outside what is measured:
+// its own clock is read last before a call and first after it.
+class CProcessesCpu {
+public:
+    explicit CProcessesCpu(const std::vector<pid_t> &others)
+    {
+        for (const pid_t pid : others) {
+            clockid_t clock{};
+            if (pid <= 0 || clock_getcpuclockid(pid, &clock) != 0)
+                throw std::runtime_error("no CPU clock of process " + std::to_string(pid));
+            m_others.push_back(clock);
+        }
     }
-    return {Median(floors), Median(measures)};
+    // Microseconds, on a scale Before and After share.
+    double Before() const
+    {
+        const double others = Others();
+        return others + Read(CLOCK_PROCESS_CPUTIME_ID);
+    }
+    double After() const
+    {
+        const double own = Read(CLOCK_PROCESS_CPUTIME_ID);
+        return own + Others();
+    }
+
+private:
+    static double Read(clockid_t clock)
+    {
+        timespec now{};
+        clock_gettime(clock, &now);
+        return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+    }
+    double Others() const
+    {
+        double total = 0;
+        for (const clockid_t clock : m_others)
+            total += Read(clock);
+        return total;
+    }
+
+    std::vector<clockid_t> m_others;
+};
+
+// The floor's and the measured operation's cost per call: kRounds rounds of `calls` pairs, each
+// pair a floor call and a measured one in turn (which comes first changes from pair to pair), each
+// call timed and its processes' CPU time read around it alone; the medians of the rounds.
+std::pair<SFigure, SFigure> Interleave(const CProcessesCpu &cpu, int calls, const std::function<void(int)> &floor,
+                                       const std::function<void(int)> &measure)
+{
+    std::vector<double> floorWall, floorCpu, measuredWall, measuredCpu;
+    for (int round = 0; round < kRounds; ++round) {
+        SFigure floorSum, measuredSum;
+        auto timed = [&](const std::function<void(int)> &call, int i, SFigure &sum) {
+            const double cpuBefore = cpu.Before();
+            const auto start = Clock::now();
+            call(i);
+            sum.wall += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+            sum.cpu += cpu.After() - cpuBefore;
+        };
+        for (int i = 0; i < calls; ++i) {
+            if (i % 2 == 0) {
+                timed(floor, i, floorSum);
+                timed(measure, i, measuredSum);
+            } else {
+                timed(measure, i, measuredSum);
+                timed(floor, i, floorSum);
+            }
+        }
+        floorWall.push_back(floorSum.wall / calls);
+        floorCpu.push_back(floorSum.cpu / calls);
+        measuredWall.push_back(measuredSum.wall / calls);
+        measuredCpu.push_back(measuredSum.cpu / calls);
+    }
+    return {{Median(floorWall), Median(floorCpu)}, {Median(measuredWall), Median(measuredCpu)}};
 }
+
+// The bus daemon's process.
+pid_t BusProcess() { return testing_bus::NameOwnerProcessId("org.freedesktop.DBus"); }
 
 bool Fire(ITestObject *object, const char *text)
 {
@@ -179,14 +262,13 @@ int Measure()
     }
     LONG sum = 0;
     object->Add(1, 2, &sum);
+    const pid_t server = testing_bus::NameOwnerProcessId(LocalServerBusName(CLSID_TestLocalObject));
+    std::vector<pid_t> processes = plain.Processes();
+    processes.push_back(BusProcess());
+    processes.push_back(server);
 
-    const auto [plainCall, comCall] = Alternate([&] { return plain.RoundTrip(kRoundTrips); },
-                                                [&] {
-                                                    const auto start = Clock::now();
-                                                    for (int i = 0; i < kRoundTrips; ++i)
-                                                        object->Add(i, 1, &sum);
-                                                    return MicrosecondsPer(start, kRoundTrips);
-                                                });
+    const auto [plainCall, comCall] = Interleave(
+        CProcessesCpu(processes), kRoundTrips, [&](int i) { plain.Call(i); }, [&](int i) { object->Add(i, 1, &sum); });
     ReportFloor("plain sdbus-c++ method-call round trip", plainCall);
     ReportRatio("COM call round trip to a local server", comCall, plainCall, kCallGoal);
 
@@ -200,13 +282,15 @@ int Measure()
                 return 1;
             }
         }
-        const auto [floor, fanOut] = Alternate([&] { return plain.FanOut(count, kEvents); },
-                                               [&] {
-                                                   const auto start = Clock::now();
-                                                   for (int i = 0; i < kEvents; ++i)
-                                                       fired = Fire(object, "event") && fired;
-                                                   return MicrosecondsPer(start, kEvents);
-                                               });
+        plain.SetSinks(count);
+        std::vector<pid_t> fanProcesses = plain.Processes();
+        fanProcesses.push_back(BusProcess());
+        fanProcesses.push_back(server);
+        for (const auto &client : clients)
+            fanProcesses.push_back(client->Pid());
+        const auto [floor, fanOut] = Interleave(
+            CProcessesCpu(fanProcesses), kEvents, [&](int) { plain.Fan(count); },
+            [&](int) { fired = Fire(object, "event") && fired; });
         const std::string clientsText = std::to_string(count) + (count == 1 ? " client process" : " client processes");
         ReportFloor("plain call + " + std::to_string(count) + (count == 1 ? " parallel plain call" : " parallel plain calls"), floor);
         ReportRatio("event fanned out to " + clientsText, fanOut, floor, kFanOutGoal);

@@ -77,6 +77,7 @@ public:
             line += c;
         return line;
     }
+    pid_t Pid() const { return m_pid; }
     // Waits for the process to end by itself; its exit status.
     int Wait()
     {
@@ -171,14 +172,26 @@ public:
                 throw std::runtime_error("a plain sink did not start");
         }
     }
+    // One round trip of "Add".
+    void Call(int i)
+    {
+        int sum = 0;
+        m_proxy->callMethod("Add").onInterface(kInterface).withArguments(i, 1).storeResultsTo(sum);
+    }
+    // One call that fans out to the first `sinks` sinks (started before with SetSinks).
+    void Fan(int sinks)
+    {
+        int failed = 0;
+        m_proxy->callMethod("Fan").onInterface(kInterface).withArguments(sinks).storeResultsTo(failed);
+        if (failed != 0)
+            throw std::runtime_error("a plain sink did not answer");
+    }
     // Microseconds per round trip of "Add", over `count` calls.
     double RoundTrip(int count)
     {
         const auto start = Clock::now();
-        for (int i = 0; i < count; ++i) {
-            int sum = 0;
-            m_proxy->callMethod("Add").onInterface(kInterface).withArguments(i, 1).storeResultsTo(sum);
-        }
+        for (int i = 0; i < count; ++i)
+            Call(i);
         return MicrosecondsPer(start, count);
     }
     // Microseconds per call that fans out to `sinks` sinks, over `count` calls.
@@ -186,13 +199,17 @@ public:
     {
         SetSinks(sinks);
         const auto start = Clock::now();
-        for (int i = 0; i < count; ++i) {
-            int failed = 0;
-            m_proxy->callMethod("Fan").onInterface(kInterface).withArguments(sinks).storeResultsTo(failed);
-            if (failed != 0)
-                throw std::runtime_error("a plain sink did not answer");
-        }
+        for (int i = 0; i < count; ++i)
+            Fan(sinks);
         return MicrosecondsPer(start, count);
+    }
+    // The hub's process and the sinks' started so far.
+    std::vector<pid_t> Processes() const
+    {
+        std::vector<pid_t> processes{m_hub.Pid()};
+        for (const auto &sink : m_sinks)
+            processes.push_back(sink->Pid());
+        return processes;
     }
 
 private:

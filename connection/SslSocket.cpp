@@ -6,6 +6,7 @@
 #include "platform/files/PrivateFile.h"
 #include "platform/sync/Waitable.h"
 #include "platform/tls/CertificateStore.h"
+#include "platform/tls/ServerCertificate.h"
 
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
@@ -58,22 +59,6 @@ bool WaitFor(SOCKET handle, short events, int timeoutMs = -1)
     while ((ready = ::poll(&entry, 1, timeoutMs)) < 0 && errno == EINTR) {
     }
     return ready != 0;
-}
-
-bool IsAddressText(const std::string &host)
-{
-    in6_addr address{};
-    return inet_pton(AF_INET, host.c_str(), &address) == 1 || inet_pton(AF_INET6, host.c_str(), &address) == 1;
-}
-
-// The host the certificate must name: a DNS name, or an address for an address text.
-bool ExpectHost(SSL *ssl, const std::string &host)
-{
-    if (host.empty())
-        return true;
-    if (IsAddressText(host))
-        return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str()) == 1;
-    return SSL_set1_host(ssl, host.c_str()) == 1 && SSL_set_tlsext_host_name(ssl, host.c_str()) == 1;
 }
 
 std::string CommonName(X509 *cert)
@@ -159,7 +144,7 @@ int CSslSocket::Open(const addrinfo *address, const std::string &host, const std
 
     m_host = host;
     m_ssl = SSL_new(m_context);
-    if (!m_ssl || SSL_set_fd(m_ssl, m_socket) != 1 || !ExpectHost(m_ssl, host)) {
+    if (!m_ssl || SSL_set_fd(m_ssl, m_socket) != 1 || !platform::tls::ExpectServerHost(m_ssl, host)) {
         Close();
         Log(LOG_DEBUG, method, "SSL association with socket failed.");
         return -1;

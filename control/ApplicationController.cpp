@@ -713,6 +713,11 @@ void CApplicationController::StopWorkerThreads()
 
 void CApplicationController::StartLoginThread(bool delayed)
 {
+    StartLoginThreadAfter(delayed ? std::optional<DWORD>(GetRetryInterval()) : std::nullopt);
+}
+
+void CApplicationController::StartLoginThreadAfter(std::optional<DWORD> delay)
+{
     CSingleLock lock(&m_threadLock);
     if (m_stopping || m_loginsStopped)
         return;
@@ -720,13 +725,13 @@ void CApplicationController::StartLoginThread(bool delayed)
     // Wakes the delayed threads waiting now; one that has not begun to wait yet sees that it is
     // no longer the newest when its wait ends.
     PulseEvent(m_loginEvent);
-    StartWorkerLocked([this, delayed, generation] { RunLoginThread(delayed, generation); });
+    StartWorkerLocked([this, delay, generation] { RunLoginThread(delay, generation); });
 }
 
-void CApplicationController::RunLoginThread(bool delayed, std::uint64_t generation)
+void CApplicationController::RunLoginThread(std::optional<DWORD> delay, std::uint64_t generation)
 {
-    if (delayed) {
-        const bool released = m_clock->Wait({m_loginEvent, m_stopEvent}, GetRetryInterval());
+    if (delay) {
+        const bool released = m_clock->Wait({m_loginEvent, m_stopEvent}, *delay);
         if (released || m_stopping || m_loginsStopped || generation != m_loginGeneration || m_loginInProgress)
             return;
     }
@@ -1239,9 +1244,27 @@ void CApplicationController::ProcessKTPSessionUpdate(CSessionModelUpdated *event
         static const UINT fireErrorMessage = RegisterWindowMessage("WM_FIRE_ERROR_MESSAGE");
         PostMessage(GetMainWindowHandle(), fireErrorMessage, 0, 0);
     } else if (reason == CSessionController::kReasonLogInAgain) {
-        StartLoginThread(false);
+        LogInAgainAsTheServerAsks(*errors);
     } else {
         LogEntry(LOG_WARNING, kClass, "ProcessKTPSessionUpdate", "Unhandled error ID: " + std::to_string(reason));
+    }
+}
+
+void CApplicationController::LogInAgainAsTheServerAsks(IErrorCallback &errors)
+{
+    const CForcedLoginPacing::SStep step = m_forcedLogins.OnRequest(m_clock->Now());
+    const std::string request = "The server asked for a new login (" + std::to_string(step.request) +
+                                " in a row, each within a minute of the last login)";
+    if (step.stop) {
+        LogEntry(LOG_WARNING, kClass, "ProcessKTPSessionUpdate",
+                 request + ": no login is started until the user logs in again.");
+        errors.OnRepeatedLoginRequests();
+    } else if (step.delay > 0) {
+        LogEntry(LOG_WARNING, kClass, "ProcessKTPSessionUpdate",
+                 request + ": the login starts in " + std::to_string(step.delay / 1000) + " s.");
+        StartLoginThreadAfter(step.delay);
+    } else {
+        StartLoginThread(false);
     }
 }
 

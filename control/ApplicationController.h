@@ -18,6 +18,7 @@
 #include "control/CallController.h"
 #include "control/ChangePasswordPage.h"
 #include "control/CredentialsController.h"
+#include "control/ForcedLoginPacing.h"
 #include "control/LoginClock.h"
 #include "control/ServiceController.h"
 #include "control/SessionController.h"
@@ -323,8 +324,13 @@ private:
     void ShowServicePage(int page);
     // The options dialog on the page that lacks a setting, asking for credentials.
     void AskForSettings(int page);
+    // StartLoginThread with the wait given: none logs in at once.
+    void StartLoginThreadAfter(std::optional<DWORD> delay);
     // Runs one login thread.
-    void RunLoginThread(bool delayed, std::uint64_t generation);
+    void RunLoginThread(std::optional<DWORD> delay, std::uint64_t generation);
+    // The server ended the session asking for a new login: a login, at once or paced
+    // (control/ForcedLoginPacing.h), or the message that logging in has stopped.
+    void LogInAgainAsTheServerAsks(IErrorCallback &errors);
     // Starts a thread that closes the connection (marked as closing at once); false once the
     // controller stops. `done` is signalled when it has closed.
     bool StartDisconnectThread(HANDLE done = nullptr);
@@ -353,6 +359,7 @@ private:
     std::unique_ptr<IChangePasswordPage> m_changePasswordPage;
 
     std::unique_ptr<ILoginClock> m_clock;
+    CForcedLoginPacing m_forcedLogins; // on m_clock's time
     CCriticalSection m_toolbarLock;
     IToolbarController *m_toolbar = nullptr; // guarded by m_toolbarLock
     mutable CCriticalSection m_optionsLock;

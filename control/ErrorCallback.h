@@ -22,6 +22,8 @@ public:
     virtual void OnIncompatibleVersionAlt() {}
     virtual void OnSignedInElsewhere() {}
     virtual void OnLoginTimeout() {}
+    // The server kept ending the session asking for a new login: no login follows.
+    virtual void OnRepeatedLoginRequests() {}
     virtual void OnSocketsCreationFailed() {}
     virtual void OnLanguageChanged(std::string /*languageCode*/) {}
     // `count`: how many services could not be saved.

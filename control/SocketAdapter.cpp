@@ -53,7 +53,8 @@ bool CSocketAdapter::EstablishServerConnection(const std::string &host, const st
     }
     const AddressList addresses = m_resolver(host, port);
     if (!addresses) {
-        LogEntry(LOG_WARNING, kClass, "EstablishServerConnection", "Unable to retrieve the getaddrinfo.");
+        LogEntry(LOG_WARNING, kClass, "EstablishServerConnection",
+                 "Unable to retrieve the getaddrinfo. Host \"" + host + "\", port \"" + port + "\".");
         return false;
     }
     if (m_socketManager == nullptr || host.empty() || port.empty())

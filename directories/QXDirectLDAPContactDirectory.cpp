@@ -19,6 +19,7 @@ constexpr ULONG kTotalSizeLimit = 10000;
 constexpr ULONG kPlainSizeLimit = 1000;
 
 // Message string ids.
+constexpr int kSearchTimeout = 164;
 constexpr int kSessionFailed = 166;
 constexpr int kSslNotSet = 168;
 constexpr int kPageFailed = 172;
@@ -35,6 +36,36 @@ std::string WithNumber(const char *format, long number)
     char text[160];
     std::snprintf(text, sizeof text, format, number);
     return text;
+}
+
+// What made the session's last call fail, as the log's addition to "Last Error %d": the
+// host, the certificate's problem, the bound that ran out. "" when the layer has nothing to add.
+std::string Cause(winldap::LDAP *session)
+{
+    char *text = nullptr;
+    if (winldap::ldap_get_option(session, winldap::LDAP_OPT_ERROR_STRING, &text) != winldap::LDAP_SUCCESS)
+        return "";
+    const std::string cause = text && *text ? " (" + std::string(text) + ")" : "";
+    winldap::ldap_memfree(text);
+    return cause;
+}
+
+// A bind that failed because the connection did: asking again with another method over it
+// cannot succeed, and the user must not be told that the credentials are wrong.
+bool IsConnectionFailure(ULONG code)
+{
+    using namespace winldap;
+    return code == LDAP_SERVER_DOWN || code == LDAP_TIMEOUT || code == LDAP_CONNECT_ERROR ||
+           code == LDAP_USER_CANCELLED;
+}
+
+// The message of a failed bind: the time-out as a search that ran out of time, a connection
+// lost as one that could not be made, anything else as the authentication it is.
+int BindFailureMessage(ULONG code)
+{
+    if (code == winldap::LDAP_TIMEOUT)
+        return kSearchTimeout;
+    return IsConnectionFailure(code) ? kConnectFailed : kBindFailed;
 }
 
 // RFC 4515: the characters that would end or change an assertion value.
@@ -124,7 +155,7 @@ bool CQXDirectLDAPContactDirectory::CSearch::Open()
                              : ldap_init(m_config.hostName.c_str(), m_config.port);
     if (!m_session) {
         Fail(std::string(m_config.ssl ? "ldap_sslinit failed." : "ldap_init failed. ") +
-                 WithNumber("Last Error %d", LdapGetLastError()),
+                 WithNumber("Last Error %d", LdapGetLastError()) + " (host \"" + m_config.hostName + "\")",
              kSessionFailed);
         return false;
     }
@@ -144,7 +175,7 @@ bool CQXDirectLDAPContactDirectory::CSearch::Open()
         }
     }
     if (ldap_connect(m_session, nullptr) != LDAP_SUCCESS) {
-        Fail(WithNumber("ldap_connect failed. Last Error %d", LdapGetLastError()), kConnectFailed);
+        Fail(WithNumber("ldap_connect failed. Last Error %d", LdapGetLastError()) + Cause(m_session), kConnectFailed);
         return false;
     }
     return true;
@@ -158,11 +189,12 @@ bool CQXDirectLDAPContactDirectory::CSearch::Bind()
     try {
         ULONG bound = ldap_bind_s(m_session, negotiate ? nullptr : given(m_config.dn),
                                   negotiate ? nullptr : given(m_config.credentials), m_config.method);
-        if (bound != LDAP_SUCCESS && m_config.method != kBindSimple)
+        if (bound != LDAP_SUCCESS && m_config.method != kBindSimple && !IsConnectionFailure(bound))
             bound = ldap_bind_s(m_session, given(m_config.dn), given(m_config.credentials), LDAP_AUTH_SIMPLE);
         // Also when the configured bind was already simple: never search unauthenticated.
         if (bound != LDAP_SUCCESS) {
-            Fail(WithNumber("ldap_bind_s failed. Last Error %d", LdapGetLastError()), kBindFailed);
+            Fail(WithNumber("ldap_bind_s failed. Last Error %d", long(bound)) + Cause(m_session),
+                 BindFailureMessage(bound));
             return false;
         }
     } catch (...) {
@@ -195,7 +227,7 @@ CQXDirectLDAPContactDirectory::CSearch::Outcome CQXDirectLDAPContactDirectory::C
             return Outcome::Done;
         if (result == LDAP_SIZELIMIT_EXCEEDED)
             return Outcome::SizeLimit;
-        Debug("DoSearch", WithNumber("ldap_get_next_page_s failed. Last Error %d", long(result)));
+        Debug("DoSearch", WithNumber("ldap_get_next_page_s failed. Last Error %d", long(result)) + Cause(m_session));
         if (result == LDAP_UNAVAILABLE_CRIT_EXTENSION)
             return Outcome::Plain;
         const bool credentialsMissing = m_config.dn.empty() || m_config.credentials.empty();
@@ -223,7 +255,7 @@ CQXDirectLDAPContactDirectory::CSearch::Outcome CQXDirectLDAPContactDirectory::C
     ldap_msgfree(result);
     if (searched == LDAP_SIZELIMIT_EXCEEDED)
         return Outcome::SizeLimit;
-    Fail(WithNumber("ldap_search_s failed. Last Error %d", long(searched)), 0);
+    Fail(WithNumber("ldap_search_s failed. Last Error %d", long(searched)) + Cause(m_session), 0);
     return Outcome::Failed;
 }
 

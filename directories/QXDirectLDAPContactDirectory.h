@@ -9,6 +9,10 @@
 // starts, so options applied meanwhile change the next search only. The user's text enters the
 // filter escaped (RFC 4515): whatever it holds, it is matched as text. A bind that fails ends the
 // search with a message; nothing is ever searched over a session that failed to authenticate.
+// A failure is logged with its cause as the winldap layer words it (the host, the certificate's
+// problem, the bound that ran out), and the message names the cause the user can act on: a bind
+// that ran out of time is a time-out and one whose connection failed a connection failure, never
+// refused credentials; neither is tried again over the connection that failed.
 // The destructor cancels a running worker, ends a call it has blocked in (a server that never
 // answers) and waits for it.
 

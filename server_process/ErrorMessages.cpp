@@ -29,6 +29,8 @@ constexpr SErrorMessage kMessages[] = {
     {EErrorMessage::IncompatibleVersionAlt, {10014, LF, 10106}, kStyleD, false},
     {EErrorMessage::SignedInElsewhere, {10022}, kStyleD, false},
     {EErrorMessage::LoginTimeout, {124, LF, 152}, kStyleB, false},
+    // The server keeps ending the session: no Retry, which would only start the same run again.
+    {EErrorMessage::RepeatedLoginRequests, {10012, LF, 10106}, kStyleA, false},
     {EErrorMessage::SocketsCreationFailed, {203, LF, 10106}, kStyleA, false},
 };
 

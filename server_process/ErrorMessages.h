@@ -23,6 +23,7 @@ enum class EErrorMessage {
     IncompatibleVersionAlt,
     SignedInElsewhere,
     LoginTimeout,
+    RepeatedLoginRequests,
     SocketsCreationFailed,
 };
 

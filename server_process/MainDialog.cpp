@@ -773,6 +773,8 @@ void CMainDialog::OnLoginTimeout()
     ShowWithRetry(EErrorMessage::LoginTimeout);
 }
 
+void CMainDialog::OnRepeatedLoginRequests() { ShowErrorMessage(EErrorMessage::RepeatedLoginRequests); }
+
 void CMainDialog::OnSocketsCreationFailed()
 {
     // Before the controller exists: nothing to hold back, nothing follows.

@@ -152,6 +152,7 @@ public:
     void OnIncompatibleVersionAlt() override;
     void OnSignedInElsewhere() override;
     void OnLoginTimeout() override;
+    void OnRepeatedLoginRequests() override;
     void OnSocketsCreationFailed() override;
     // The server's profile changed the user-interface language: a notice naming the language.
     void OnLanguageChanged(std::string languageCode) override;

@@ -39,6 +39,8 @@ void FreeMessage(::ldapmsg *message)
 
 void FreeMemory(void *memory) { ldap_memfree(memory); }
 
+char *CopyText(const std::string &text) { return ber_strdup(text.c_str()); }
+
 void FreeIteration(::berelement *iteration, int freeBuffer)
 {
     if (iteration)

@@ -21,6 +21,8 @@ char *NextAttribute(::ldap *session, ::ldapmsg *entry, ::berelement *iteration);
 bool Values(::ldap *session, ::ldapmsg *entry, const char *attribute, std::vector<std::string> &values);
 void FreeMessage(::ldapmsg *message);
 void FreeMemory(void *memory);
+// A copy of the text that FreeMemory releases.
+char *CopyText(const std::string &text);
 void FreeIteration(::berelement *iteration, int freeBuffer);
 
 } // namespace platform::ldap

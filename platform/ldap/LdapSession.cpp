@@ -3,12 +3,14 @@
 #include "platform/files/KnownFolders.h"
 #include "platform/net/Winsock.h"
 #include "platform/tls/CertificateStore.h"
+#include "platform/tls/ServerCertificate.h"
 
 #include <ldap.h>
 #include <openldap.h>
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -53,6 +55,8 @@ std::string AddressHost(const std::string &host)
         return host.substr(1, host.size() - 2);
     return host;
 }
+
+std::string Milliseconds(std::chrono::milliseconds bound) { return std::to_string(bound.count()) + " ms"; }
 
 // A private copy of the user's "ROOT" store for one TLS context, removed once it is read.
 class CTrustFile {
@@ -101,8 +105,8 @@ void InitializeLibldap()
 // Shuts the session's socket down when the time runs out before the call it guards returns.
 class CLdapSession::CDeadline {
 public:
-    CDeadline(CLdapSession &session, std::chrono::milliseconds timeout)
-        : m_thread([this, &session, deadline = Clock::now() + timeout] {
+    CDeadline(CLdapSession &session, Clock::time_point deadline)
+        : m_thread([this, &session, deadline] {
               std::unique_lock<std::mutex> lock(m_lock);
               if (!m_changed.wait_until(lock, deadline, [this] { return m_done; }))
                   session.ShutDownSocket(true);
@@ -174,36 +178,62 @@ void CLdapSession::Abort()
     }
 }
 
-template <class Call> int CLdapSession::Bounded(std::chrono::milliseconds timeout, Call call)
+std::string CLdapSession::Server() const { return m_host + ":" + std::to_string(m_port); }
+
+template <class Call>
+int CLdapSession::Bounded(Clock::time_point deadline, std::chrono::milliseconds bound, const char *step, Call call)
 {
-    if (m_aborted)
+    m_failure.clear();
+    if (m_aborted) {
+        m_failure = "cancelled";
         return kUserCancelled;
-    if (!m_ldap)
+    }
+    if (!m_ldap) {
+        m_failure = "not connected to " + Server();
         return kServerDown;
+    }
     m_expired = false;
     int result;
     {
-        CDeadline deadline(*this, timeout);
+        CDeadline guard(*this, deadline);
         result = call();
     }
-    if (result != LDAP_SUCCESS && m_aborted)
+    if (result == LDAP_SUCCESS)
+        return result;
+    if (m_aborted) {
+        m_failure = "cancelled";
         return kUserCancelled;
-    if (result != LDAP_SUCCESS && m_expired)
+    }
+    if (m_expired) {
+        m_failure = Server() + " did not " + step + " within " + Milliseconds(bound);
         return kTimeout;
+    }
+    char *message = nullptr;
+    ldap_get_option(m_ldap, LDAP_OPT_DIAGNOSTIC_MESSAGE, &message);
+    m_failure = Server() + ": " + ldap_err2string(result);
+    if (message && *message)
+        m_failure += ": " + std::string(message);
+    ldap_memfree(message);
     return result;
 }
 
 int CLdapSession::Connect(std::chrono::milliseconds timeout)
 {
-    if (m_aborted)
+    m_failure.clear();
+    if (m_aborted) {
+        m_failure = "cancelled";
         return kUserCancelled;
+    }
     if (m_ldap)
         return LDAP_SUCCESS;
     const Clock::time_point deadline = Clock::now() + timeout;
     int fd = -1;
-    if (const int result = OpenSocket(deadline, fd))
-        return result;
-    return StartLibldap(fd, deadline);
+    const int opened = OpenSocket(deadline, fd);
+    if (opened == kTimeout)
+        m_failure = Server() + " did not accept the connection within " + Milliseconds(timeout);
+    if (opened != LDAP_SUCCESS)
+        return opened;
+    return StartLibldap(fd, deadline, timeout);
 }
 
 int CLdapSession::OpenSocket(Clock::time_point deadline, int &fd)
@@ -212,8 +242,11 @@ int CLdapSession::OpenSocket(Clock::time_point deadline, int &fd)
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo *addresses = nullptr;
-    if (::getaddrinfo(AddressHost(m_host).c_str(), std::to_string(m_port).c_str(), &hints, &addresses) != 0)
+    if (const int resolved = ::getaddrinfo(AddressHost(m_host).c_str(), std::to_string(m_port).c_str(), &hints,
+                                           &addresses)) {
+        m_failure = "the host " + m_host + " could not be resolved: " + ::gai_strerror(resolved);
         return kServerDown;
+    }
     int result = kServerDown;
     for (addrinfo *address = addresses; address && result == kServerDown; address = address->ai_next) {
         const int candidate = winsock::socket(address->ai_family, address->ai_socktype, address->ai_protocol);
@@ -232,6 +265,10 @@ int CLdapSession::OpenSocket(Clock::time_point deadline, int &fd)
                 result = kTimeout;
             else if (::getsockopt(candidate, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
                 connected = true;
+            else
+                m_failure = Server() + ": " + std::strerror(error);
+        } else if (!connected) {
+            m_failure = Server() + ": " + std::strerror(errno);
         }
         if (connected) {
             ::fcntl(candidate, F_SETFL, ::fcntl(candidate, F_GETFL) & ~O_NONBLOCK);
@@ -245,7 +282,7 @@ int CLdapSession::OpenSocket(Clock::time_point deadline, int &fd)
     return result;
 }
 
-int CLdapSession::StartLibldap(int fd, Clock::time_point deadline)
+int CLdapSession::StartLibldap(int fd, Clock::time_point deadline, std::chrono::milliseconds bound)
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -270,7 +307,7 @@ int CLdapSession::StartLibldap(int fd, Clock::time_point deadline)
     if (m_secure) {
         result = ConfigureTls();
         if (result == LDAP_SUCCESS)
-            result = Bounded(Remaining(deadline), [this] { return ldap_install_tls(m_ldap); });
+            result = Bounded(deadline, bound, "complete the TLS handshake", [this] { return ldap_install_tls(m_ldap); });
         if (result != LDAP_SUCCESS) {
             {
                 std::lock_guard<std::mutex> lock(m_lock);
@@ -279,8 +316,44 @@ int CLdapSession::StartLibldap(int fd, Clock::time_point deadline)
             ldap_unbind_ext(m_ldap, nullptr, nullptr);
             m_ldap = nullptr;
         }
+        // libldap words a refused certificate no better than "(unknown error code)": a second
+        // handshake, of a client that tells why, names the problem.
+        if (result != LDAP_SUCCESS && result != kTimeout && result != kUserCancelled) {
+            const std::string problem = CertificateProblem(deadline);
+            if (!problem.empty())
+                m_failure = "TLS with " + Server() + ": " + problem;
+        }
     }
     return result;
+}
+
+std::string CLdapSession::CertificateProblem(Clock::time_point deadline)
+{
+    const std::string failure = m_failure; // OpenSocket words its own failures
+    int fd = -1;
+    const int opened = OpenSocket(deadline, fd);
+    m_failure = failure;
+    if (opened != LDAP_SUCCESS)
+        return "";
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_aborted) {
+            ::close(fd);
+            return "";
+        }
+        m_fd = fd; // so that the deadline and Abort end the handshake
+    }
+    std::string problem;
+    {
+        CDeadline guard(*this, deadline);
+        problem = tls::ServerCertificateProblem(fd, AddressHost(m_host));
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_fd = -1;
+    }
+    ::close(fd);
+    return problem;
 }
 
 int CLdapSession::ConfigureTls()
@@ -310,14 +383,14 @@ int CLdapSession::BindSimple(const char *dn, const char *password, std::chrono::
     credentials.bv_val = const_cast<char *>(password ? password : "");
     credentials.bv_len = std::char_traits<char>::length(credentials.bv_val);
     const char *name = (dn && *dn) ? dn : nullptr;
-    return Bounded(timeout, [&] {
+    return Bounded(Clock::now() + timeout, timeout, "answer the bind", [&] {
         return ldap_sasl_bind_s(m_ldap, name, LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr, nullptr);
     });
 }
 
 int CLdapSession::BindNegotiate(std::chrono::milliseconds timeout)
 {
-    return Bounded(timeout, [this] {
+    return Bounded(Clock::now() + timeout, timeout, "answer the bind", [this] {
         return ldap_sasl_interactive_bind_s(m_ldap, nullptr, "GSSAPI", nullptr, nullptr, LDAP_SASL_QUIET,
                                             AnswerWithDefaults, nullptr);
     });
@@ -346,7 +419,7 @@ int CLdapSession::Search(const SSearchRequest &request, SPaging *paging, std::ch
     int timeLimit = request.timeLimit;
     ldap_set_option(m_ldap, LDAP_OPT_TIMELIMIT, &timeLimit);
 
-    const int outcome = Bounded(timeout, [&] {
+    const int outcome = Bounded(Clock::now() + timeout, timeout, "answer the search", [&] {
         return ldap_search_ext_s(m_ldap, request.base.c_str(), request.scope, request.filter.c_str(),
                                  request.attributes.empty() ? nullptr : attributes.data(),
                                  request.attributesOnly ? 1 : 0, pageControl ? serverControls : nullptr, nullptr,

@@ -33,6 +33,7 @@ constexpr int kAuthUnknown = -6;
 constexpr int kUserCancelled = -8;
 constexpr int kParamError = -9;
 constexpr int kNoMemory = -10;
+constexpr int kConnectError = -11;
 constexpr int kNotSupported = -12;
 
 struct SSearchRequest {
@@ -82,6 +83,11 @@ public:
     void Abort();
     bool Aborted() const { return m_aborted; }
 
+    // What made the last call of the owner's thread fail, in words for a log: the host that did
+    // not resolve, the connection refused, the certificate's problem, the bound that ran out, the
+    // server's own message. "" after a call that succeeded or a failure without more to say.
+    const std::string &LastFailure() const { return m_failure; }
+
     // libldap's handle, for walking result messages; null until connected.
     ::ldap *Handle() const { return m_ldap; }
 
@@ -89,11 +95,20 @@ private:
     class CDeadline;
 
     int OpenSocket(std::chrono::steady_clock::time_point deadline, int &fd);
-    int StartLibldap(int fd, std::chrono::steady_clock::time_point deadline);
+    int StartLibldap(int fd, std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds bound);
     int ConfigureTls();
-    // Runs a blocking libldap call under a deadline; maps a shut-down socket to its cause.
-    template <class Call> int Bounded(std::chrono::milliseconds timeout, Call call);
+    // Runs a blocking libldap call until `deadline`; maps a shut-down socket to its cause. For
+    // the log, `step` says what the server did not do in time ("answer the bind") and `bound` is
+    // the time it had.
+    template <class Call>
+    int Bounded(std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds bound, const char *step,
+                Call call);
+    // Why the server's certificate was refused, from a handshake of its own on a new connection
+    // within the deadline; "" when none can be told.
+    std::string CertificateProblem(std::chrono::steady_clock::time_point deadline);
     void ShutDownSocket(bool expired);
+    // "host:port", as the log names the server.
+    std::string Server() const;
 
     std::string m_host;
     unsigned m_port;
@@ -106,6 +121,7 @@ private:
     int m_fd = -1;                     // the connection's socket, while libldap owns it
     std::atomic<bool> m_aborted{false};
     std::atomic<bool> m_expired{false}; // a deadline shut the socket down
+    std::string m_failure;              // the owner's thread's
 };
 
 // The Windows LDAP code of a libldap code: a server's code as it is; the client's own codes

@@ -166,6 +166,10 @@ ULONG ldap_get_option(LDAP *ld, int option, void *outvalue)
 {
     if (!ld || !outvalue)
         return Report(LDAP_PARAM_ERROR);
+    if (option == LDAP_OPT_ERROR_STRING) {
+        *static_cast<char **>(outvalue) = platform::ldap::CopyText(ld->session.LastFailure());
+        return Report(LDAP_SUCCESS);
+    }
     ULONG &value = *static_cast<ULONG *>(outvalue);
     switch (option) {
     case LDAP_OPT_PROTOCOL_VERSION:

@@ -62,6 +62,7 @@ constexpr int LDAP_OPT_SIZELIMIT = 0x03;
 constexpr int LDAP_OPT_TIMELIMIT = 0x04;
 constexpr int LDAP_OPT_SSL = 0x0A;
 constexpr int LDAP_OPT_PROTOCOL_VERSION = 0x11;
+constexpr int LDAP_OPT_ERROR_STRING = 0x32;
 inline void *const LDAP_OPT_ON = reinterpret_cast<void *>(1);
 inline void *const LDAP_OPT_OFF = nullptr;
 
@@ -95,7 +96,10 @@ ULONG ldap_unbind_s(LDAP *ld);
 
 // LDAP_OPT_PROTOCOL_VERSION, LDAP_OPT_SIZELIMIT, LDAP_OPT_TIMELIMIT take and give a ULONG;
 // LDAP_OPT_SSL takes LDAP_OPT_ON, LDAP_OPT_OFF or a ULONG and gives a ULONG (1 on an SSL
-// session); it can change only before the connection is made. Other options: LDAP_PARAM_ERROR.
+// session); it can change only before the connection is made. ldap_get_option of
+// LDAP_OPT_ERROR_STRING gives a char * to free with ldap_memfree: what made the session's last
+// failed call fail, in words for a log (the host, the certificate's problem, the bound that ran
+// out, the server's message), "" when there is nothing to add. Other options: LDAP_PARAM_ERROR.
 ULONG ldap_set_option(LDAP *ld, int option, const void *invalue);
 ULONG ldap_get_option(LDAP *ld, int option, void *outvalue);
 

@@ -55,6 +55,7 @@ public:
     void OnIncompatibleVersionAlt() override { m_record.Add("OnIncompatibleVersionAlt"); }
     void OnSignedInElsewhere() override { m_record.Add("OnSignedInElsewhere"); }
     void OnLoginTimeout() override { m_record.Add("OnLoginTimeout"); }
+    void OnRepeatedLoginRequests() override { m_record.Add("OnRepeatedLoginRequests"); }
     void OnLanguageChanged(std::string code) override;
     void ShowMessageWithMore(std::string &text, std::string &details, int count) override;
 

@@ -36,6 +36,18 @@ enum class SlapdCertificate {
     UnknownAuthority, // signed by a CA nobody trusts
 };
 
+// The certificates a client refuses even when it trusts Authority(), each with the reason a
+// verifying client (OpenSSL) gives for it.
+struct SRefusedCertificate {
+    SlapdCertificate certificate;
+    const char *problem;
+};
+inline constexpr SRefusedCertificate kRefusedCertificates[] = {
+    {SlapdCertificate::Expired, "certificate has expired"},
+    {SlapdCertificate::WrongName, "IP address mismatch"},
+    {SlapdCertificate::UnknownAuthority, "unable to get local issuer certificate"},
+};
+
 struct SSlapdOptions {
     unsigned sizeLimit = 1000; // the server's own limit (slapd's default would be 500)
     unsigned bulkPeople = 0;   // further people below kBulk: cn "Bulk Person N", sn "Bulk"

@@ -94,6 +94,18 @@ void TelephonyScenario::IgnoreRegisterAuthentication(bool ignore)
     m_ignoreRegisterAuthentication = ignore;
 }
 
+void TelephonyScenario::LogOutEveryRegistration(const std::string &logoutReason)
+{
+    std::lock_guard lock(m_lock);
+    m_registrationLogout = logoutReason;
+}
+
+int TelephonyScenario::RegistrationCount() const
+{
+    std::lock_guard lock(m_lock);
+    return m_registrations;
+}
+
 void TelephonyScenario::FailNext(const std::string &command, const std::string &summaryEnglish)
 {
     std::lock_guard lock(m_lock);
@@ -248,9 +260,17 @@ std::vector<std::string> TelephonyScenario::AnswerKTP(const std::string &command
             return {KTPDocument(version, "registerResponse",
                                 "<user>" + Element("id", id) + "</user><failure failureCause=\"" +
                                     EscapeXml(cause) + "\"/>")};
-        return {KTPDocument(version, "registerResponse",
-                            "<user userUid=\"" + EscapeXml(m_account.userUid) + "\">" + Element("id", id) +
-                                "</user>")};
+        ++m_registrations;
+        std::vector<std::string> answers = {KTPDocument(version, "registerResponse",
+                                                        "<user userUid=\"" + EscapeXml(m_account.userUid) + "\">" +
+                                                            Element("id", id) + "</user>")};
+        if (!m_registrationLogout.empty()) {
+            m_registered = false;
+            answers.push_back(KTPDocument(version, "unRegister",
+                                          "<user userUid=\"" + EscapeXml(m_account.userUid) +
+                                              "\" userLogoutReason=\"" + EscapeXml(m_registrationLogout) + "\"/>"));
+        }
+        return answers;
     }
     if (command == "unRegister")
         m_registered = false;

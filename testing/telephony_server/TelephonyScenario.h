@@ -74,6 +74,11 @@ public:
     void RefuseRegistration(const std::string &failureCause);
     // registerAuthentication goes unanswered while this is on, as from a server that hangs.
     void IgnoreRegisterAuthentication(bool ignore);
+    // Every accepted registration is followed at once by an unRegister with this logout reason
+    // (as the server words it, "ForceLogoutR" asks for a new login) until it is set back to "".
+    void LogOutEveryRegistration(const std::string &logoutReason);
+    // Registrations accepted so far.
+    int RegistrationCount() const;
 
     // The account's service settings, as the services query reads them.
     ServiceAnswers &Services() { return m_services; }
@@ -113,6 +118,8 @@ private:
     bool m_loggedIn = false;
     std::string m_registrationRefusal;
     bool m_ignoreRegisterAuthentication = false;
+    std::string m_registrationLogout;
+    int m_registrations = 0;
     std::map<std::string, std::string> m_failures;
     std::set<std::string> m_silenced;
     std::vector<std::pair<std::string, std::string>> m_passwordChanges;

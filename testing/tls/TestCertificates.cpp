@@ -51,6 +51,10 @@ TestIdentity Make(const std::string &name, const TestIdentity *issuer, bool auth
         AddExtension(cert, issuerCert, NID_ext_key_usage, "serverAuth");
     }
     AddExtension(cert, issuerCert, NID_subject_key_identifier, "hash");
+    // Names the issuer's key, as issued certificates do: a verifier that trusts several test CAs
+    // (all named alike) then finds the one that signed, not merely the first of that name.
+    if (issuer)
+        AddExtension(cert, issuerCert, NID_authority_key_identifier, "keyid:always");
     X509_sign(cert, issuer ? issuer->key.get() : identity.key.get(), EVP_sha256());
     return identity;
 }

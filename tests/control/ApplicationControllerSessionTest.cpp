@@ -5,6 +5,7 @@
 
 #include "tests/control/ApplicationControllerFixture.h"
 
+#include "control/ForcedLoginPacing.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/RegisteredMessages.h"
@@ -84,10 +85,54 @@ TEST_F(ApplicationControllerTest, TheServerAskingForANewLoginLogsInAgainOnAFresh
     LogIn();
     for (std::size_t round = 2; round <= 21; ++round) {
         SCOPED_TRACE(round);
+        // A minute after the last login, each request is the first of its run: the login follows
+        // at once, with no wait on the clock.
+        m_clock->Advance(CForcedLoginPacing::kRunWindow);
         ASSERT_TRUE(m_server->Push(UnRegisterDocument("ForceLogoutR")));
         ASSERT_TRUE(m_record.WaitFor("ServicesStateChanged(2)", round));
     }
+    EXPECT_EQ(m_clock->Begun(), 0);
     EXPECT_EQ(m_record.Count("OnConnectionLost"), 0u);
+    EXPECT_EQ(m_controller->GetSessionState(), CApplicationController::SP_LOGGED_IN);
+}
+
+// A server that answers every registration by asking for a new login: the first new login
+// follows at once, each later one waits twice as long as the one before, and the eighth request
+// ends the session in the error state with its message. The user can log in again afterwards.
+TEST_F(ApplicationControllerTest, AServerThatKeepsAskingForANewLoginIsAskedLessAndLessOftenThenNoMore)
+{
+    const std::vector<DWORD> waits = {5000, 10000, 20000, 40000, 80000, 160000};
+    StartServer();
+    SeedSettings();
+    StartController();
+    m_server->Scenario().LogOutEveryRegistration("ForceLogoutR");
+    m_controller->StartLoginThread(false);
+    // The first login and the one the first request starts at once.
+    ASSERT_TRUE(Eventually([&] { return m_server->Scenario().RegistrationCount() == 2; }));
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(Eventually([&] { return m_clock->Waiting() == 1; }))
+            << m_server->Scenario().RegistrationCount() << " registrations, no wait";
+        ASSERT_EQ(m_clock->WaitLengths().back(), waits[i]);
+        EXPECT_EQ(m_server->Scenario().RegistrationCount(), static_cast<int>(i) + 2); // nothing before its time
+        EXPECT_EQ(m_controller->GetSessionState(), CApplicationController::SP_LOG_IN_ERROR);
+        m_clock->Advance(waits[i]);
+        ASSERT_TRUE(Eventually([&] { return m_server->Scenario().RegistrationCount() == static_cast<int>(i) + 3; }));
+    }
+    ASSERT_TRUE(m_record.WaitFor("OnRepeatedLoginRequests"));
+    m_controller->WaitForWorkerThreads();
+    EXPECT_EQ(m_clock->WaitLengths(), waits);
+    EXPECT_EQ(m_server->Scenario().RegistrationCount(), 8);
+    EXPECT_EQ(m_controller->GetSessionState(), CApplicationController::SP_LOG_IN_ERROR);
+    EXPECT_EQ(m_record.Count("OnRepeatedLoginRequests"), 1u);
+    EXPECT_NE(testing_support::ReadFileText(GetLogFilePath("Application_Log.txt"))
+                  .find("The server asked for a new login (8 in a row, each within a minute of the last login): "
+                        "no login is started until the user logs in again."),
+              std::string::npos);
+
+    m_server->Scenario().LogOutEveryRegistration("");
+    m_controller->StartLoginThread(false);
+    ASSERT_TRUE(m_record.WaitFor("ServicesStateChanged(2)"));
     EXPECT_EQ(m_controller->GetSessionState(), CApplicationController::SP_LOGGED_IN);
 }
 

@@ -100,7 +100,8 @@ TEST_F(SocketAdapterTest, AHostThatDoesNotResolveOpensNothing)
     EXPECT_FALSE(adapter.IsConnected());
     CKTPRegisterAuthentication request;
     EXPECT_FALSE(m_socket.Send(&request)) << "the socket manager was never opened";
-    EXPECT_NE(Log().find("Unable to retrieve the getaddrinfo."), std::string::npos);
+    EXPECT_NE(Log().find("Unable to retrieve the getaddrinfo. Host \"nowhere.invalid\", port \"2208\"."),
+              std::string::npos);
 }
 
 TEST_F(SocketAdapterTest, TheFirstAddressThatAcceptsIsKept)

@@ -1,10 +1,12 @@
 // The direct LDAP directory against a real slapd: filters, attribute mapping, paging, binds and
-// the failure table.
+// the failure table, with the cause each failure is logged and shown with.
 
 #include "DirectLDAPFixture.h"
 
+#include "testing/ldap/LoweredLdapTimeouts.h"
 #include "testing/loopback/LoopbackServer.h"
 #include "testing/support/Deadline.h"
+#include "testing/tls/TlsTestServer.h"
 
 #include <functional>
 #include <future>
@@ -161,18 +163,25 @@ TEST_F(DirectLDAPTest, FailuresAreLoggedShownAndEndTheSearch)
     SSetup anonymousWithAuthentication;
     anonymousWithAuthentication.authentication = true;
     anonymousWithAuthentication.base = "ou=missing,dc=example,dc=test";
+    const std::string refused = "127.0.0.1:" + std::to_string(refusing.Port());
+    const std::string plain = "127.0.0.1:" + std::to_string(Server().Port());
     const struct {
         const char *name;
         std::function<void(SSetup &)> change;
-        const char *log;
+        std::string log;
         int box; // 0: none
     } cases[] = {
-        {"bad host", [](SSetup &s) { s.host = "bad/host"; }, "ldap_init failed. Last Error 89", 166},
-        {"bad host over SSL", [](SSetup &s) { s.host = "bad/host"; s.ssl = true; }, "ldap_sslinit failed.Last Error 89", 166},
-        {"refused", [&](SSetup &s) { s.port = refusing.Port(); }, "ldap_connect failed. Last Error 81", 243},
-        {"TLS to the plain port", [](SSetup &s) { s.ssl = true; s.port = Server().Port(); }, "ldap_connect failed. Last Error", 243},
+        {"bad host", [](SSetup &s) { s.host = "bad/host"; }, "ldap_init failed. Last Error 89 (host \"bad/host\")", 166},
+        {"bad host over SSL", [](SSetup &s) { s.host = "bad/host"; s.ssl = true; },
+         "ldap_sslinit failed.Last Error 89 (host \"bad/host\")", 166},
+        {"unknown host", [](SSetup &s) { s.host = "nowhere.invalid"; },
+         "ldap_connect failed. Last Error 81 (the host nowhere.invalid could not be resolved: ", 243},
+        {"refused", [&](SSetup &s) { s.port = refusing.Port(); },
+         "ldap_connect failed. Last Error 81 (" + refused + ": Connection refused)", 243},
+        {"TLS to the plain port", [](SSetup &s) { s.ssl = true; s.port = Server().Port(); },
+         "ldap_connect failed. Last Error 91 (TLS with " + plain + ": no TLS handshake (", 243},
         {"wrong password", [](SSetup &s) { s.authentication = true; s.dn = CSlapdServer::kBindDn; s.credentials = "x"; },
-         "ldap_bind_s failed. Last Error 49", 249},
+         "ldap_bind_s failed. Last Error 49 (" + plain + ": Invalid credentials)", 249},
         {"bad scope", [](SSetup &s) { s.scope = 7; }, "ldap_search_init_page failed. Last Error 89", 253},
         {"missing base", [](SSetup &s) { s.base = "ou=missing,dc=example,dc=test"; },
          "ldap_get_next_page_s failed. Last Error 32", 0},
@@ -186,7 +195,7 @@ TEST_F(DirectLDAPTest, FailuresAreLoggedShownAndEndTheSearch)
         row.change(setup);
         const std::size_t boxesBefore = m_boxes.Shown().size();
         EXPECT_TRUE(SearchWith(setup, u"ann").empty()) << row.name;
-        EXPECT_NE(LogText().find(row.log), std::string::npos) << row.name;
+        EXPECT_NE(LogText().find(row.log), std::string::npos) << row.name << ": " << row.log;
         const std::vector<SMessageBoxRequest> boxes = m_boxes.Shown();
         ASSERT_EQ(boxes.size(), boxesBefore + (row.box ? 1 : 0)) << row.name;
         if (row.box) {
@@ -206,6 +215,68 @@ TEST_F(DirectLDAPTest, UntrustedServerCertificateFailsToConnect)
     const std::vector<SMessageBoxRequest> boxes = m_boxes.Shown();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes.front().text, ResourceLoader::GetString(243));
+}
+
+// A certificate refused for its host, its age or its issuer cannot be connected to, and the log
+// says which it was, with the server.
+TEST_F(DirectLDAPTest, ARefusedCertificateIsLoggedWithItsProblem)
+{
+    for (const testing_ldap::SRefusedCertificate &row : testing_ldap::kRefusedCertificates) {
+        SCOPED_TRACE(row.problem);
+        SSlapdOptions options;
+        options.certificate = row.certificate;
+        CSlapdServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Log();
+        auto root = platform::tls::CCertificateStore::Open("ROOT");
+        ASSERT_TRUE(root && root->Add(server.Authority()));
+        SSetup setup;
+        setup.ssl = true;
+        setup.port = server.SecurePort();
+        const std::size_t boxesBefore = m_boxes.Shown().size();
+        EXPECT_TRUE(SearchWith(setup, u"ann").empty());
+        const std::vector<SMessageBoxRequest> boxes = m_boxes.Shown();
+        ASSERT_EQ(boxes.size(), boxesBefore + 1);
+        EXPECT_EQ(boxes.back().text, ResourceLoader::GetString(243));
+        EXPECT_NE(LogText().find("ldap_connect failed. Last Error 91 (TLS with 127.0.0.1:" +
+                                 std::to_string(server.SecurePort()) + ": the certificate was refused (" +
+                                 row.problem + "))"),
+                  std::string::npos);
+    }
+}
+
+// A server that completes TLS and then never answers: the bind runs out of its bound, and the
+// user hears of a time-out, not of refused credentials.
+TEST_F(DirectLDAPTest, ASilentServerAfterTlsIsATimeOutNotAnAuthenticationFailure)
+{
+    testing_tls::TestCertificates certificates;
+    auto root = platform::tls::CCertificateStore::Open("ROOT");
+    ASSERT_TRUE(root && root->Add(certificates.Authority()));
+    testing_tls::TlsTestServer silent(certificates.Issue("127.0.0.1"));
+    // Room for the connection and its handshake (the trust anchors take a second under the
+    // sanitizers), far less than the half minute of the layer's own bound.
+    const auto bound = testing_support::Scaled(std::chrono::milliseconds(5000));
+    testing_ldap::CLoweredLdapTimeouts lowered({bound, bound});
+    for (const bool authentication : {false, true}) {
+        SCOPED_TRACE(authentication);
+        SSetup setup;
+        setup.ssl = true;
+        setup.port = silent.Port();
+        setup.authentication = authentication;
+        setup.dn = authentication ? CSlapdServer::kBindDn : "";
+        setup.credentials = authentication ? CSlapdServer::kBindPassword : "";
+        const std::size_t boxesBefore = m_boxes.Shown().size();
+        EXPECT_TRUE(SearchWith(setup, u"ann").empty());
+        auto connection = silent.WaitForConnection();
+        ASSERT_TRUE(connection);
+        EXPECT_TRUE(connection->WaitForHandshake());
+        const std::vector<SMessageBoxRequest> boxes = m_boxes.Shown();
+        ASSERT_EQ(boxes.size(), boxesBefore + 1);
+        EXPECT_EQ(boxes.back().text, ResourceLoader::GetString(164));
+        EXPECT_NE(LogText().find("ldap_bind_s failed. Last Error 85 (127.0.0.1:" + std::to_string(silent.Port()) +
+                                 " did not answer the bind within " + std::to_string(bound.count()) + " ms)"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(LogText().find("Last Error 81"), std::string::npos) << "no second bind over the dead connection";
 }
 
 TEST_F(DirectLDAPTest, DestroyingTheDirectoryEndsAWorkerBlockedOnASilentServer)

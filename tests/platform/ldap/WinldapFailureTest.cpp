@@ -21,10 +21,20 @@
 namespace ldap_tests {
 namespace {
 
+// What the session says made its last call fail (LDAP_OPT_ERROR_STRING).
+std::string ErrorString(winldap::LDAP *ld)
+{
+    char *text = nullptr;
+    if (winldap::ldap_get_option(ld, winldap::LDAP_OPT_ERROR_STRING, &text) != winldap::LDAP_SUCCESS)
+        return "(no error string)";
+    const std::string copy = text ? text : "(null)";
+    winldap::ldap_memfree(text);
+    return copy;
+}
+
 using namespace std::chrono_literals;
 using namespace winldap;
 using testing_ldap::CSlapdServer;
-using testing_ldap::SlapdCertificate;
 using testing_ldap::SSlapdOptions;
 
 TEST(WinldapCodesTest, LibldapCodesBecomeWindowsCodes)
@@ -101,8 +111,17 @@ TEST(WinldapConnectTest, ClosedPortMeansServerDown)
     Session ld(ldap_init("127.0.0.1", ntohs(address.sin_port)));
     EXPECT_EQ(ldap_connect(ld.get(), nullptr), LDAP_SERVER_DOWN);
     EXPECT_EQ(LdapGetLastError(), LDAP_SERVER_DOWN);
+    EXPECT_EQ(ErrorString(ld.get()), "127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + ": Connection refused");
     EXPECT_EQ(ldap_bind_s(ld.get(), nullptr, nullptr, LDAP_AUTH_SIMPLE), LDAP_SERVER_DOWN);
     ::close(fd);
+}
+
+TEST(WinldapConnectTest, AHostThatDoesNotResolveIsNamed)
+{
+    Session ld(ldap_init("nowhere.invalid", 389));
+    EXPECT_EQ(ldap_connect(ld.get(), nullptr), LDAP_SERVER_DOWN);
+    EXPECT_EQ(ErrorString(ld.get()).rfind("the host nowhere.invalid could not be resolved: ", 0), 0u)
+        << ErrorString(ld.get());
 }
 
 double ThreadCpuSeconds()
@@ -127,6 +146,8 @@ TEST(WinldapConnectTest, SilentTlsPeerTimesOutWithoutSpinning)
     // Waiting blocks; a thread that polled the peer would have burnt most of the wait.
     EXPECT_LT(ThreadCpuSeconds() - cpuBefore, waited / 2);
     EXPECT_EQ(silent.ConnectionCount(), 1u);
+    EXPECT_EQ(ErrorString(ld.get()),
+              "127.0.0.1:" + std::to_string(silent.Port()) + " did not complete the TLS handshake within 6000 ms");
 }
 
 // Each certificate the user has no reason to trust ends the connection. The child-process case
@@ -136,16 +157,17 @@ TEST(WinldapCertificateTest, UntrustedCertificatesFail)
     if (std::getenv("QX_LDAP_CERTIFICATE_CHILD") == nullptr && std::getenv("LDAPTLS_REQCERT") != nullptr)
         GTEST_SKIP() << "LDAPTLS_REQCERT is set for the whole run";
     testing_support::ScopedStateRoot root;
-    for (SlapdCertificate certificate :
-         {SlapdCertificate::Expired, SlapdCertificate::WrongName, SlapdCertificate::UnknownAuthority}) {
+    for (const testing_ldap::SRefusedCertificate &row : testing_ldap::kRefusedCertificates) {
         SSlapdOptions options;
-        options.certificate = certificate;
+        options.certificate = row.certificate;
         CSlapdServer server(options);
         ASSERT_TRUE(server.Running()) << server.Log();
         Trust(server.Authority());
         Session ld(ldap_sslinit("127.0.0.1", server.SecurePort(), 1));
         const ULONG connected = ldap_connect(ld.get(), nullptr);
-        EXPECT_NE(connected, LDAP_SUCCESS) << "certificate " << int(certificate);
+        EXPECT_NE(connected, LDAP_SUCCESS) << row.problem;
+        EXPECT_EQ(ErrorString(ld.get()), "TLS with 127.0.0.1:" + std::to_string(server.SecurePort()) +
+                                             ": the certificate was refused (" + row.problem + ")");
         EXPECT_EQ(ldap_bind_s(ld.get(), nullptr, nullptr, LDAP_AUTH_SIMPLE), connected);
     }
 }
@@ -236,6 +258,7 @@ TEST(WinldapAbortTest, AbortEndsAPageBlockedOnASilentServer)
     ASSERT_EQ(page.wait_for(testing_support::Scaled(10s)), std::future_status::ready);
     EXPECT_EQ(page.get(), LDAP_USER_CANCELLED);
     EXPECT_EQ(ldap_bind_s(ld.get(), nullptr, nullptr, LDAP_AUTH_SIMPLE), LDAP_USER_CANCELLED);
+    EXPECT_EQ(ErrorString(ld.get()), "cancelled");
     server.Resume();
 }
 
