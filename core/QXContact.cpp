@@ -206,7 +206,8 @@ bool CQXContact::Matches(const std::u16string &text) const
 {
     if (text.empty())
         return true;
-    const std::u32string wanted = UpperCase(ComposedForm(text));
+    // Composed once per contact only when the user typed decomposed accents.
+    const std::u32string wanted = IsComposedForm(text) ? UpperCase(text) : UpperCase(ComposedForm(text));
     return std::any_of(m_data->attributes.begin(), m_data->attributes.end(), [&](const auto &attribute) {
         return ContainsComposedUpper(ValueForMatch(attribute.first, attribute.second), wanted);
     });

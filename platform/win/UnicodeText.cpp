@@ -4,10 +4,13 @@
 #include <unicode/unorm2.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
 namespace {
+
+constexpr char16_t kFirstCombiningMark = 0x0300;
 
 // ICU counts in int32_t: a longer text is seen up to that length (no text here comes near it).
 int32_t IcuLength(std::u16string_view text)
@@ -60,6 +63,10 @@ std::u16string CutAtCharacterBoundary(std::u16string text, std::size_t limit)
 
 bool IsComposedForm(std::u16string_view text)
 {
+    // Below U+0300 (the first combining accent) no character composes with another or changes:
+    // most names are answered without asking ICU, which costs more than the loop on short texts.
+    if (std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < kFirstCombiningMark; }))
+        return true;
     const UNormalizer2 *composer = Composer();
     if (!composer)
         return true; // nothing to compose with: every text is compared as it is
