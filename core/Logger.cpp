@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -19,27 +20,16 @@ std::atomic<FILE *> g_file{nullptr};
 std::atomic<int> g_threshold{1};
 long g_capBytes = 0;
 long g_position = 0; // the open file's size, under LogLock()
+bool g_full = false; // the cap has turned an entry away since the file was opened, under LogLock()
 
 enum class EntryForm { Plain, Error };
 
 bool IsLevelKnown(int level) { return level >= LOG_DEBUG && level <= LOG_CRITICAL; }
 
-void WriteEntry(EntryForm form, int level, int errorNumber, std::string_view className,
-                std::string_view methodName, const char *text)
+// Under LogLock(), with the file open: writes the entry as it is, whatever the cap.
+void WriteLocked(FILE *file, EntryForm form, int level, int errorNumber, std::string_view className,
+                 std::string_view methodName, const char *text)
 {
-    if (!g_file.load() || level < g_threshold.load() || !IsLevelKnown(level))
-        return;
-    if (!text)
-        text = "";
-
-    CSingleLock lock(&LogLock());
-    FILE *file = g_file.load();
-    if (!file)
-        return;
-    const bool capApplies = form == EntryForm::Error || g_threshold.load() != 0;
-    if (capApplies && g_position + static_cast<long>(std::strlen(text)) >= g_capBytes)
-        return;
-
     const std::string &levelName = LogLevelNames()[level];
     const std::string_view timestamp = CurrentTimestamp();
     const int timestampLength = static_cast<int>(timestamp.size());
@@ -57,6 +47,42 @@ void WriteEntry(EntryForm form, int level, int errorNumber, std::string_view cla
     // Where the file ends, kept here: asking the stream (ftell) costs a system call per entry.
     g_position = written >= 0 ? g_position + written : std::ftell(file);
     std::fflush(file);
+}
+
+// Under LogLock(): whether the cap turns the entry away. The first entry it turns away leaves a
+// last line saying so; every later one it applies to is dropped too, even one short enough to
+// fit, so that line stays the last word on them.
+bool CapTurnsAway(FILE *file, EntryForm form, const char *text)
+{
+    // Threshold 0 lifts the cap for plain entries, as a detailed log is meant to hold everything.
+    const bool plainUncapped = g_threshold.load() == 0;
+    if (form == EntryForm::Plain && plainUncapped)
+        return false;
+    if (g_full)
+        return true;
+    if (g_position + static_cast<long>(std::strlen(text)) < g_capBytes)
+        return false;
+    g_full = true;
+    const std::string line = "The log has reached its size cap of " + std::to_string(g_capBytes) +
+                             " bytes: later " + (plainUncapped ? "error entries" : "entries") +
+                             " are dropped.";
+    WriteLocked(file, EntryForm::Plain, LOG_WARNING, 0, "Logger", "WriteEntry", line.c_str());
+    return true;
+}
+
+void WriteEntry(EntryForm form, int level, int errorNumber, std::string_view className,
+                std::string_view methodName, const char *text)
+{
+    if (!g_file.load() || level < g_threshold.load() || !IsLevelKnown(level))
+        return;
+    if (!text)
+        text = "";
+
+    CSingleLock lock(&LogLock());
+    FILE *file = g_file.load();
+    if (!file || CapTurnsAway(file, form, text))
+        return;
+    WriteLocked(file, form, level, errorNumber, className, methodName, text);
 }
 
 // The registry's word on a hive it cannot read goes to this module's log too.
@@ -97,6 +123,7 @@ void OpenLogFile(const std::string &name)
         // Truncates an earlier run's file; only the user may read the log.
         g_file = platform::OpenPrivateFile(GetLogFilePath(name), "w");
         g_position = 0;
+        g_full = false;
     }
     // Settings are read before the log opens: what the registry found wrong meanwhile is
     // written now.

@@ -7,7 +7,9 @@
 // Entry (error):  "<time> | <level> | <class>.<method>\n<number>: <text>\n\n"
 // Time is local "%Y.%m.%d %H:%M:%S". Level names are "DEBUG  ", "INFO   ", "WARNING", "ERROR  ",
 // "CRITICAL". An entry below the level threshold is dropped; so is one whose text would take the
-// file to the size cap (threshold 0 lifts the cap for plain entries only).
+// file to the size cap (threshold 0 lifts the cap for plain entries only). The first entry the cap
+// turns away leaves one last line saying that later entries are dropped, and so they are, every
+// one the cap applies to, until the file is opened again.
 //
 // The class and method names are taken as views, so an entry that is dropped (below the
 // threshold, no file) costs no string; the time stamp's text is made once per second and thread.

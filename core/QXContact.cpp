@@ -2,6 +2,7 @@
 
 #include "core/Utils.h"
 #include "platform/win/TextConversion.h"
+#include "platform/win/UnicodeText.h"
 
 #include <algorithm>
 #include <locale>
@@ -38,7 +39,7 @@ const std::ctype<wchar_t> &UserCType()
 
 // The next character of the text as an upper-case code point, so that a character outside the
 // basic plane compares as a whole; `at` moves past it.
-char32_t NextUpper(const std::u16string &text, std::size_t &at)
+char32_t NextUpper(std::u16string_view text, std::size_t &at)
 {
     char32_t code = text[at++];
     if (code < 0x80)
@@ -59,7 +60,7 @@ std::u32string UpperCase(const std::u16string &text)
 
 // Whether the upper-cased `wanted` occurs in `candidate`, upper-casing it on the way (no
 // allocation: a search visits every value of every contact).
-bool ContainsUpper(const std::u16string &candidate, const std::u32string &wanted)
+bool ContainsUpper(std::u16string_view candidate, const std::u32string &wanted)
 {
     for (std::size_t start = 0; start < candidate.size();) {
         std::size_t at = start;
@@ -72,6 +73,15 @@ bool ContainsUpper(const std::u16string &candidate, const std::u32string &wanted
         NextUpper(candidate, start); // on to the next character
     }
     return false;
+}
+
+// The same, with the candidate in composed form as `wanted` is: an accented letter is found
+// however either text encodes it. Only a value not composed already is copied to compose it.
+bool ContainsComposedUpper(const std::u16string &candidate, const std::u32string &wanted)
+{
+    if (IsComposedForm(candidate))
+        return ContainsUpper(candidate, wanted);
+    return ContainsUpper(ComposedForm(candidate), wanted);
 }
 
 // The room made for a new contact's attributes: as many as a directory's contact usually has.
@@ -196,9 +206,10 @@ bool CQXContact::Matches(const std::u16string &text) const
 {
     if (text.empty())
         return true;
-    const std::u32string wanted = UpperCase(text);
+    // Composed once per contact only when the user typed decomposed accents.
+    const std::u32string wanted = IsComposedForm(text) ? UpperCase(text) : UpperCase(ComposedForm(text));
     return std::any_of(m_data->attributes.begin(), m_data->attributes.end(), [&](const auto &attribute) {
-        return ContainsUpper(ValueForMatch(attribute.first, attribute.second), wanted);
+        return ContainsComposedUpper(ValueForMatch(attribute.first, attribute.second), wanted);
     });
 }
 

@@ -46,8 +46,9 @@ public:
 
     // True for an empty text; otherwise true when the text occurs, ignoring case under the
     // user's locale, in one of the values: the first, last and full names from their dedicated
-    // fields, everything else from the attributes. A contact without attributes matches only
-    // the empty text.
+    // fields, everything else from the attributes. Both sides are compared in composed form, so
+    // an accented letter is found whether either side writes it as one character or as the
+    // letter followed by its accents. A contact without attributes matches only the empty text.
     bool Matches(const std::u16string &text) const;
 
     // "<Entry>", a line feed, one element per attribute in name order, a line feed and

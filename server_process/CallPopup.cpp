@@ -7,8 +7,10 @@
 #include "platform/ui/BitmapPixels.h"
 #include "platform/ui/DeviceContext.h"
 #include "platform/win/TextConversion.h"
+#include "platform/win/UnicodeText.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -177,7 +179,7 @@ std::u16string CCallPopup::BuildText() const
     if (!name.empty()) {
         name = DecodeHtmlEntities(name);
         if (name.size() > kMaxNameLength)
-            name = name.substr(0, kMaxNameLength) + u"...";
+            name = CutAtCharacterBoundary(std::move(name), kMaxNameLength) + u"...";
         text += name;
     }
     const std::u16string category = m_contact.GetAttributeBstr("CallCategory");

@@ -38,7 +38,8 @@ std::u16string DecodeHtmlEntities(const std::u16string &text);
 
 class CCallPopup {
 public:
-    // The longest caller name shown whole; a longer one is cut and marked with "...".
+    // The longest caller name shown whole, in UTF-16 units; a longer one is cut between two
+    // characters and marked with "...".
     static constexpr std::size_t kMaxNameLength = 20;
 
     // `background` stays the caller's; `serial` tells this popup from any other, even one that

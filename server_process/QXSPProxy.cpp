@@ -14,6 +14,7 @@
 #include "core/RegistryUtils.h"
 #include "core/ResourceLoader.h"
 #include "platform/win/TextConversion.h"
+#include "platform/win/UnicodeText.h"
 
 #include <atomic>
 #include <map>
@@ -32,16 +33,10 @@ std::atomic<LONG> g_cookieCounter{0};
 
 std::string Narrow(BSTR text) { return BstrToUtf8(text); }
 
-// At most 50 UTF-16 units, never half a surrogate pair.
+// At most the clients' limit of UTF-16 units, never half a character.
 std::u16string CutForClients(std::u16string text)
 {
-    if (text.size() <= kClientTextLimit)
-        return text;
-    std::size_t end = kClientTextLimit;
-    if (text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF)
-        --end;
-    text.resize(end);
-    return text;
+    return CutAtCharacterBoundary(std::move(text), kClientTextLimit);
 }
 
 BSTR CutBstr(const std::u16string &text) { return Utf16ToBstr(CutForClients(text)); }

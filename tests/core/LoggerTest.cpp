@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -96,7 +97,7 @@ TEST_P(LoggerCapTest, AppliesThresholdAndCap)
         LogErrorEntry(c.entryLevel, 1, "C", "M", text);
     else
         LogEntry(c.entryLevel, "C", "M", text);
-    EXPECT_EQ(!ReadFileText(path).empty(), c.written);
+    EXPECT_EQ(ReadFileText(path).find("| C.M\n") != std::string::npos, c.written);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,6 +110,54 @@ INSTANTIATE_TEST_SUITE_P(
                       CapCase{"ThresholdZeroKeepsCapForErrors", 0, 10, LOG_DEBUG, true, 50, false},
                       CapCase{"NoOptionsCapZeroDropsAll", 1, 0, LOG_CRITICAL, false, 1, false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A capped log keeps its first entries. The first entry the cap turns away leaves one last line
+// that says so, and nothing the cap applies to is written after it, not even an entry short enough
+// to fit; the next start begins a full log again. Threshold 0 lifts the cap for plain entries, so
+// only the error entries stop there.
+TEST_F(LoggerTest, ALogAtItsCapEndsWithOneLineSayingThatLaterEntriesAreDropped)
+{
+    const std::string stamp = R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2} \| )";
+    const std::string entry = stamp + R"([A-Z ]{7,8} \| C\.M\n)";
+    const auto lastLine = [&](const char *what) {
+        return stamp +
+               R"(WARNING \| Logger\.WriteEntry\nThe log has reached its size cap of 120 bytes: later )" +
+               what + R"( are dropped\.\n\n)";
+    };
+    const struct {
+        const char *name;
+        int threshold;
+        std::function<void()> log;
+        std::string expected;
+    } cases[] = {
+        {"capped", LOG_INFO,
+         [] {
+             LogEntry(LOG_INFO, "C", "M", std::string(50, 'a'));
+             LogEntry(LOG_INFO, "C", "M", std::string(40, 'b')); // passes the cap
+             LogEntry(LOG_INFO, "C", "M", "c");                  // would still fit
+             LogErrorEntry(LOG_ERROR, 7, "C", "M", "d");
+         },
+         entry + "a{50}\n\n" + lastLine("entries")},
+        {"threshold 0", LOG_DEBUG,
+         [] {
+             LogEntry(LOG_DEBUG, "C", "M", std::string(150, 'a'));
+             LogErrorEntry(LOG_ERROR, 7, "C", "M", "b"); // the file is past the cap
+             LogEntry(LOG_DEBUG, "C", "M", "c");
+             LogErrorEntry(LOG_ERROR, 8, "C", "M", "d");
+         },
+         entry + "a{150}\n\n" + lastLine("error entries") + entry + "c\n\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int start = 0; start < 2; ++start) {
+            CloseLogFile();
+            const std::string path = Open(c.threshold, 120);
+            c.log();
+            const std::string text = ReadFileText(path);
+            EXPECT_TRUE(std::regex_match(text, std::regex(c.expected))) << text;
+        }
+    }
+}
 
 TEST_F(LoggerTest, LevelColumnIsSevenWideButEightForCritical)
 {

@@ -2,8 +2,10 @@
 // stand-in MAPI library registered as the machine's mail client, and the Outlook stand-in.
 
 #include "tests/directories/OutlookFixture.h"
+#include "tests/directories/AccentFormCases.h"
 
 #include "directories/QXMAPIContactDirectory.h"
+#include "platform/win/TextConversion.h"
 
 #include "testing/mapi_provider/ProviderLibrary.h"
 #include "testing/support/Deadline.h"
@@ -99,6 +101,20 @@ TEST_F(MAPIContactDirectoryRealLoaderTest, TheLoadHoldsTheDefaultFoldersContacts
               1);
     EXPECT_TRUE(Recorded(OutlookFiles(), "GetItemFromID 01 00AA"));
     EXPECT_TRUE(Recorded(OutlookFiles(), "Activate 01"));
+}
+
+TEST_F(MAPIContactDirectoryRealLoaderTest, AnOutlookContactIsFoundWhicheverWayItsAccentsAreEncoded)
+{
+    KeepLoaderRunning();
+    WriteContacts({Contact(directories_tests::kComposedContact, "01", {"5550001"}),
+                   Contact(directories_tests::kDecomposedContact, "02", {"5550002"})});
+    StartLoad();
+    WaitForLoad();
+    ASSERT_TRUE(m_directory->IsLoaded()) << LogText();
+    for (const directories_tests::SAccentFormCase &c : directories_tests::kAccentFormCases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(NamesOf(SearchFor(Utf8ToUtf16(c.typed))), c.found);
+    }
 }
 
 TEST_F(MAPIContactDirectoryRealLoaderTest, CancelScanInTheMiddleOfALargeScanStopsItWithinOneEventAndKeepsTheContacts)

@@ -1,12 +1,14 @@
 // The server-hosted directories over real answers: the simulator's scenario answers each request
 // and the message factory makes the messages the directories take.
 
+#include "AccentFormCases.h"
 #include "ScenarioSender.h"
 #include "directories/QXSearchDirectory.h"
 #include "directories/QXZRIGroupDirectory.h"
 #include "directories/QXZRILDAPDirectory.h"
 #include "directories/QXZRIPersonalDirectory.h"
 #include "directories/QXZRISpeedDialDirectory.h"
+#include "platform/win/TextConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,23 @@ TEST_F(ServerDirectoriesTest, GroupDirectoryIsFetchedOnceThenFilteredLocally)
     group.PerformSearch(u"ann");
     EXPECT_EQ(m_sender.Sent().size(), 2u); // asks again after ClearResults
     EXPECT_EQ(Names(group.GetResults()), std::vector<std::string>{"Ann Smith"});
+}
+
+TEST_F(ServerDirectoriesTest, AGroupContactIsFoundWhicheverWayItsAccentsAreEncoded)
+{
+    m_account.directory.groupDirectory = {{directories_tests::kComposedContact, "5551", "51", "", "", ""},
+                                          {directories_tests::kDecomposedContact, "5552", "52", "", "", ""}};
+    ScenarioSender sender(StateRootPath(), m_account);
+    CQXZRIGroupDirectory group;
+    group.SetServerMsgSender(&sender);
+    sender.Offer(&group);
+    ASSERT_TRUE(IsSignalled(group.PerformSearch(u"")));
+    for (const directories_tests::SAccentFormCase &c : directories_tests::kAccentFormCases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_TRUE(IsSignalled(group.PerformSearch(Utf8ToUtf16(c.typed))));
+        EXPECT_EQ(Names(group.GetResults()), c.found);
+    }
+    EXPECT_EQ(sender.Sent().size(), 1u); // every search filtered the one answer
 }
 
 TEST_F(ServerDirectoriesTest, ASearchWaitsForTheAnswerAndOnlyItsOwnClassIsTaken)

@@ -83,6 +83,11 @@ TEST_F(PopupTest, ThePopupShowsTheDirectionNameCategoryAndNumber)
         // The cut counts the decoded name.
         {2, u"&#65;BCDEFGHIJKLMNOPQRSTU", "", "1", "Incoming Call:\nABCDEFGHIJKLMNOPQRST...\n1"},
         {2, u"\u674E\u5C0F\u9F99", "", "5550", "Incoming Call:\n\u674E\u5C0F\u9F99\n5550"},
+        // The cut never splits a character: an emoji (two UTF-16 units) or a letter with its
+        // accent that would cross it is left out whole; one that fits is kept whole.
+        {2, u"ABCDEFGHIJKLMNOPQRS\U0001F600T", "", "1", "Incoming Call:\nABCDEFGHIJKLMNOPQRS...\n1"},
+        {2, u"ABCDEFGHIJKLMNOPQR\U0001F600ST", "", "1", "Incoming Call:\nABCDEFGHIJKLMNOPQR\U0001F600...\n1"},
+        {2, u"ABCDEFGHIJKLMNOPQRSe\u0301T", "", "1", "Incoming Call:\nABCDEFGHIJKLMNOPQRS...\n1"},
         {2, u"", "", "5550", "Incoming Call:\n5550\n"},
         {2, u"", "", "", "Incoming Call:\nNumber Withheld\n"},
         {2, u"Bob", "", "", "Incoming Call:\nBob\nNumber Withheld"},

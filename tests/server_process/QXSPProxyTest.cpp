@@ -169,6 +169,11 @@ TEST_F(QXSPProxyTest, NamesAndNumbersReachTheClientsCutTo50UnitsWithoutSplitting
         {std::u16string(60, u'n'), fifty},
         {std::u16string(49, u'n') + clef, std::u16string(49, u'n')},
         {std::u16string(48, u'n') + clef + u"x", std::u16string(48, u'n') + clef},
+        // A letter with its accent, and a flag (two characters outside the basic plane), are one
+        // character each to the reader.
+        {std::u16string(49, u'n') + u"e\u0301", std::u16string(49, u'n')},
+        {std::u16string(48, u'n') + u"e\u0301x", std::u16string(48, u'n') + u"e\u0301"},
+        {std::u16string(48, u'n') + u"\U0001F1EB\U0001F1F7", std::u16string(48, u'n')},
     };
     for (const SCase &c : cases) {
         BSTR name = Utf16ToBstr(c.name);
