@@ -125,7 +125,7 @@ std::string CDirectoryPages::Render(int kind, const std::string &profile, LONG r
 {
     const SPage page = PageOf(kind, profile, requester);
     return Rendered(page, [&] {
-        CFileUtils::FormPiecesHTMLPage(xml, page.templatePath, page.pagePath, EncodingFor("utf-8"));
+        CFileUtils::FormPiecesHTMLPage(xml, page.templatePath, page.pagePath);
     });
 }
 
