@@ -9,6 +9,7 @@
 #include "core/Folders.h"
 #include "core/Logger.h"
 
+#include "platform/files/FileAddress.h"
 #include "platform/win/Bstr.h"
 #include "platform/win/DebugOutput.h"
 
@@ -239,9 +240,10 @@ HRESULT CQXTBProxyFireFox::OnShowHTML(BSTR address)
 {
     // Only this object's pages arrive here: the receiver has compared the display cookie.
     CHandlerTrace trace("OnShowHTML");
+    // The server names its pages by path; the script opens an address.
     std::string page = BstrToUtf8(address);
-    if (page.compare(0, 7, "file://") != 0)
-        page = "file://" + page;
+    if (!platform::HasAddressScheme(page))
+        page = platform::FileAddressOf(page);
     Send(u"-ShowHTML", std::to_string(m_requestingToolbar) + "\n" + page);
     return S_OK;
 }

@@ -161,6 +161,10 @@ bool CSPClient::Parse(const std::vector<std::string> &arguments, std::vector<SSt
         {"logout", 0, false, true, [](CSPClient &c, const Args &) { return c.Report("logout", c.m_object->Logout()); }},
         {"group", 0, false, true,
          [](CSPClient &c, const Args &) { return c.Report("group", c.m_object->RequestGroupDirectory(c.m_cookie)); }},
+        {"personal", 0, false, true,
+         [](CSPClient &c, const Args &) {
+             return c.Report("personal", c.m_object->RequestPersonalDirectory(c.m_cookie));
+         }},
         {"update", 0, false, true,
          [](CSPClient &c, const Args &) { return c.Report("update", c.m_object->RequestFullUpdate()); }},
         {"history", 0, false, true,

@@ -903,11 +903,12 @@ TEST_F(FirefoxNamedEventsTest, EachServerEventBecomesItsNamedEventsWithTheirExac
         {"OnRefreshDialMRU []", {}},
         {"UpdateVoiceMail true|false", {"-HasVoiceMail VM_INACTIVE", "-HasVoiceMail HAS_VOICEMAIL"}},
         {"UpdateVoiceMail false|true", {"-HasVoiceMail VM_ACTIVE", "-HasVoiceMail NO_VOICEMAIL"}},
-        // Pages: only this object's cookie (2); "file://" put in front unless already there. No
-        // page request yet: the requesting toolbar is -1.
+        // Pages: only this object's cookie (2); a page's path is made its "file://" address, an
+        // address left as it is. No page request yet: the requesting toolbar is -1.
         {"OnShowHTML /tmp/groups.html|2", {"-ShowHTML -1\nfile:///tmp/groups.html"}},
+        {"OnShowHTML /tmp/my pages#2/100%?[a].html|2", {"-ShowHTML -1\nfile:///tmp/my%20pages%232/100%25%3F%5Ba%5D.html"}},
         {"OnShowHTML file:///tmp/groups.html|2", {"-ShowHTML -1\nfile:///tmp/groups.html"}},
-        {"OnShowHTML FILE:///tmp/groups.html|2", {"-ShowHTML -1\nfile://FILE:///tmp/groups.html"}},
+        {"OnShowHTML FILE:///tmp/groups.html|2", {"-ShowHTML -1\nFILE:///tmp/groups.html"}},
         {"OnShowHTML /tmp/groups.html|1", {}},
     };
     for (const SCase &c : cases)
