@@ -148,8 +148,8 @@ SXslAdaptation AdaptationFor(const std::string &declared)
     // The template's own text: every text, and every attribute of an element it writes as it
     // stands (not one of the XSL instructions, whose attributes are expressions and names) unless
     // the value holds an expression.
-    const std::string ownText = "//text() | //*[namespace-uri() != " + xsl + "]/@*[namespace-uri() != " + xsl +
-                                " and not(contains(., '{'))]";
+    const std::string ownText = "//text() | //*[namespace-uri() != " + xsl +
+                                "]/@*[namespace-uri() != " + xsl + " and not(contains(., '{'))]";
     const std::string writtenHtml = "//*[namespace-uri() != " + xsl + " and local-name() = 'html']";
     const std::string alignments = "//*[namespace-uri() != " + xsl + "]/@align[. = 'left' or . = 'right']";
     return {name,
@@ -252,7 +252,8 @@ bool CFileUtils::FormPiecesHTMLPage(std::span<const std::string_view> xmlData, c
         }
         return *file;
     };
-    if (!TransformData(data, xslPath, htmlPath, kUtf8, [&](std::string_view piece) { return opened().Write(piece); }))
+    if (!TransformData(data, xslPath, htmlPath, kUtf8,
+                       [&](std::string_view piece) { return opened().Write(piece); }))
         return false;
     opened().Commit();
     return true;

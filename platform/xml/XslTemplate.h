@@ -18,7 +18,8 @@ struct _xsltStylesheet;
 // the stylesheet and of each stylesheet it includes or imports, before they are compiled, to
 // change their text; `declaredEncoding`, when not empty, is the encoding the output declares
 // (the HTML meta element, the XML declaration) in place of the one its xsl:output names. `name`
-// tells one edit from another: a template compiled with one is never used with another.
+// tells one edit from another: a template compiled with one is never used with another. What an
+// edit raises, FromFile raises.
 struct SXslAdaptation {
     std::string name;
     std::function<void(XmlNode stylesheet)> edit;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,10 +29,12 @@ namespace {
 thread_local std::string *t_transformError = nullptr;
 
 // A stylesheet being compiled on this thread from its file: the files it includes or imports, as
-// they are read, and the edit each of them gets before it is compiled (none when null).
+// they are read, and the edit each of them gets before it is compiled (none when null), which
+// raises nothing into libxslt: what it raised waits in `failure`.
 struct SCompilation {
     std::vector<std::string> includedFiles;
     const std::function<void(xmlDocPtr)> *edit = nullptr;
+    std::exception_ptr failure;
 };
 thread_local SCompilation *t_compilation = nullptr;
 
@@ -66,8 +69,14 @@ xmlDocPtr LoadSafely(const xmlChar *uri, xmlDictPtr dict, int, void *, xsltLoadT
         return nullptr;
     XmlParseError error;
     xmlDocPtr doc = ParseXmlSafely(bytes, url, nullptr, error, dict);
-    if (doc != nullptr && type == XSLT_LOAD_STYLESHEET && t_compilation != nullptr && t_compilation->edit != nullptr)
+    if (doc != nullptr && type == XSLT_LOAD_STYLESHEET && t_compilation != nullptr &&
+        t_compilation->edit != nullptr) {
         (*t_compilation->edit)(doc);
+        if (t_compilation->failure) {
+            xmlFreeDoc(doc);
+            return nullptr;
+        }
+    }
     return doc;
 }
 
@@ -331,18 +340,22 @@ std::shared_ptr<XslTemplate> XslTemplate::FromFile(const std::string &path, XmlP
         error = source.parseError();
         return nullptr;
     }
-    // An included stylesheet's document is libxslt's: it is edited through a state of its own
-    // that lets it go again.
-    const std::function<void(xmlDocPtr)> editIncluded = [&adaptation](xmlDocPtr doc) {
-        const auto state = std::make_shared<XmlDocumentState>();
-        state->Replace(doc);
-        if (xmlNodePtr root = xmlDocGetRootElement(doc))
-            adaptation.edit(XmlNode(state, root));
-        state->doc = nullptr;
-    };
     if (adaptation.edit && source.documentElement())
         adaptation.edit(source.documentElement());
     SCompilation compilation;
+    // An included stylesheet's document is libxslt's: it is edited through a state of its own
+    // that lets it go again.
+    const std::function<void(xmlDocPtr)> editIncluded = [&adaptation, &compilation](xmlDocPtr doc) {
+        const auto state = std::make_shared<XmlDocumentState>();
+        state->Replace(doc);
+        try {
+            if (xmlNodePtr root = xmlDocGetRootElement(doc))
+                adaptation.edit(XmlNode(state, root));
+        } catch (...) {
+            compilation.failure = std::current_exception();
+        }
+        state->doc = nullptr;
+    };
     compilation.edit = adaptation.edit ? &editIncluded : nullptr;
     std::string reason;
     xsltStylesheetPtr style = nullptr;
@@ -353,9 +366,15 @@ std::shared_ptr<XslTemplate> XslTemplate::FromFile(const std::string &path, XmlP
             style = Compile(source.m_state->doc, reason);
         } catch (...) {
             t_compilation = nullptr;
+            if (compilation.failure)
+                std::rethrow_exception(compilation.failure);
             throw;
         }
         t_compilation = nullptr;
+    }
+    if (compilation.failure) {
+        xsltFreeStylesheet(style);
+        std::rethrow_exception(compilation.failure);
     }
     if (!adaptation.declaredEncoding.empty()) {
         xmlFree(style->encoding);

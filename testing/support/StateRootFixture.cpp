@@ -15,7 +15,8 @@ ScopedStateRoot::ScopedStateRoot(const std::string &namePart)
         m_previous = previous;
         m_hadPrevious = true;
     }
-    std::string pattern = (std::filesystem::temp_directory_path() / ("qx-state-" + namePart + "XXXXXX")).string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / ("qx-state-" + namePart + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot create a state root");
     m_path = pattern;

@@ -313,7 +313,8 @@ TEST_F(DirectoryPagesTest, ContactsAreShownAsTheDirectoryHoldsThemInEveryLanguag
 // survives: in UTF-8, or as a character reference where the code page lacks it.
 TEST_F(DirectoryPagesTest, APageDeclaresTheCharsetItsBytesAreInSoEveryScriptSurvives)
 {
-    const std::vector<std::string> names = {"\xE6\x9D\x8E\xE5\xB0\x8F\xE9\xBE\x8D", "J\xC3\xBCrgen Gro\xC3\x9F",
+    const std::vector<std::string> names = {"\xE6\x9D\x8E\xE5\xB0\x8F\xE9\xBE\x8D",
+                                            "J\xC3\xBCrgen Gro\xC3\x9F",
                                             "\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF \xD8\xB9\xD9\x84\xD9\x8A"};
     SeedSettings();
     StartController();

@@ -22,7 +22,8 @@ constexpr const char *kUser = "alice@example.com";
 constexpr const char *kName = "Zoë Brandt";
 
 // What the folders' names hold, each in the installation folder's and the state root's name.
-const char *const kFolderNames[] = {"with space", "install\xC3\xA9", "a#b%20c?d[e]%", "caf\xC3\xA9 #1 [%41]?x"};
+const char *const kFolderNames[] = {"with space", "install\xC3\xA9", "a#b%20c?d[e]%",
+                                    "caf\xC3\xA9 #1 [%41]?x"};
 
 std::string Entry() { return std::string("<Entry>\n<FullName>") + kName + "</FullName>\n</Entry>\n"; }
 
@@ -107,7 +108,8 @@ TEST(DirectoryPagesFolderNamesTest, ATemplateThatFailsInSuchAFolderLeavesItsErro
     const Case cases[] = {
         {"missing", [] { std::filesystem::remove(GetConfFilePath("GroupDirectory.xsl")); },
          "The XSL file could not be found."},
-        {"including a file that is missing", [] { std::filesystem::remove(GetConfFilePath("DirectoryPage.xsl")); },
+        {"including a file that is missing",
+         [] { std::filesystem::remove(GetConfFilePath("DirectoryPage.xsl")); },
          "The HTML file could not be generated due to an XSL transformation error."},
     };
     for (const char *name : kFolderNames) {

@@ -189,7 +189,8 @@ TEST_F(FileUtilsTest, TheTemplatesWordsAreAdaptedAndTheDataIsShownAsItIs)
                                   "\"langExt\"=\"custom\"\n\"rtlSupport\"=dword:00000001\n");
     WriteFileText(Path("French.dll"), "10078=Indisponible\n10133=Priv\xC3\xA9\n");
     ASSERT_TRUE(ResourceLoader::_LoadFile(Path("French.dll")));
-    const std::string names[] = {"Unavailable Room", "PrivateBank", "utf-8 Systems", "Desk align=\"left\" <html>"};
+    const std::string names[] = {"Unavailable Room", "PrivateBank", "utf-8 Systems",
+                                 "Desk align=\"left\" <html>"};
     std::string entries;
     for (const std::string &name : names)
         entries += "<Entry><FullName>" + XmlEscaped(name) + "</FullName></Entry>";
@@ -198,7 +199,8 @@ TEST_F(FileUtilsTest, TheTemplatesWordsAreAdaptedAndTheDataIsShownAsItIs)
         SCOPED_TRACE(wide ? "wide" : "narrow");
         const std::string page = Path("Page.html");
         ASSERT_TRUE(Render(wide, xml, m_template, page, "windows-1252"));
-        const std::string text = wide ? ReadFileText(page) : *CodePageToUtf8(ReadFileText(page), "windows-1252");
+        const std::string text =
+            wide ? ReadFileText(page) : *CodePageToUtf8(ReadFileText(page), "windows-1252");
         const std::string label = wide ? "utf-8" : "windows-1252";
         EXPECT_NE(text.find("<html dir=\"rtl\">"), std::string::npos) << text;
         EXPECT_NE(text.find("<title>" + label + "</title>"), std::string::npos) << text;

@@ -34,13 +34,14 @@ TEST_F(PagesFromUnusualFoldersTest, EveryPageRendersAndReachesItsClient)
     ASSERT_NE(StateRootPath().find(kFolderName), std::string::npos) << StateRootPath();
     LogIn();
     // The log-in's own page: the speed dials, for no client.
-    ASSERT_TRUE(m_client.WaitFor([](const Lines &events) { return !Starting(events, "OnShowHTML ").empty(); }));
+    ASSERT_TRUE(
+        m_client.WaitFor([](const Lines &events) { return !Starting(events, "OnShowHTML ").empty(); }));
     const std::string announced = Starting(m_client.Events(), "OnShowHTML ").front();
     const std::string speedDials = announced.substr(11, announced.rfind('|') - 11);
     EXPECT_NE(testing_support::ReadFileText(speedDials).find("Garage"), std::string::npos)
         << testing_support::ReadFileText(speedDials);
-    CPeerProcess &requester = StartClient(
-        {"update", "group", "wait-page", "personal", "wait-page", "search", "Zo\xC3\xAB", "wait-page", "events", "600"});
+    CPeerProcess &requester = StartClient({"update", "group", "wait-page", "personal", "wait-page", "search",
+                                           "Zo\xC3\xAB", "wait-page", "events", "600"});
     ASSERT_TRUE(Pumping([&] { return requester.LinesStartingWith("text ").size() == 3; }))
         << testing::PrintToString(requester.Lines());
     const Lines pages = requester.LinesStartingWith("page ");

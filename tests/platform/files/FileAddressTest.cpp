@@ -72,7 +72,7 @@ TEST(FileAddressTest, AnAddressBeginsWithItsScheme)
         bool scheme;
     };
     const Case cases[] = {
-        {"file:///x", true},   {"http://host/", true}, {"svn+ssh://host", true}, {"a.b-c:", true},
+        {"file:///x", true},    {"http://host/", true}, {"svn+ssh://host", true}, {"a.b-c:", true},
         {"/opt/file:x", false}, {"relative/x", false},  {"1http://x", false},     {"", false},
         {"a b:c", false},       {"file", false},
     };

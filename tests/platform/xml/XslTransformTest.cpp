@@ -206,15 +206,16 @@ namespace {
 std::string WriteNeighbours(const std::string &folder)
 {
     std::filesystem::create_directories(folder);
-    testing_support::WriteFileText(folder + "/part.xsl",
-                                   "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-                                   "<xsl:template match='a'>[<xsl:value-of select=\"document('data.xml')/t\"/>:"
-                                   "<xsl:value-of select='.'/>]</xsl:template></xsl:stylesheet>");
+    testing_support::WriteFileText(
+        folder + "/part.xsl",
+        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        "<xsl:template match='a'>[<xsl:value-of select=\"document('data.xml')/t\"/>:"
+        "<xsl:value-of select='.'/>]</xsl:template></xsl:stylesheet>");
     testing_support::WriteFileText(folder + "/data.xml", "<t>title</t>");
     const std::string path = folder + "/page.xsl";
-    testing_support::WriteFileText(path,
-                                   "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-                                   "<xsl:include href='part.xsl'/><xsl:output method='text'/></xsl:stylesheet>");
+    testing_support::WriteFileText(
+        path, "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+              "<xsl:include href='part.xsl'/><xsl:output method='text'/></xsl:stylesheet>");
     return path;
 }
 
@@ -240,7 +241,8 @@ TEST_F(XslTransformTest, StylesheetsReadTheirNeighboursWhateverTheirFoldersNames
         XmlDocument data = Data("<r><a>name</a></r>");
         EXPECT_EQ(data.transformAndDiscard(*compiled), "[title:name]");
         EXPECT_EQ(edits, 2) << "the stylesheet and the one it includes";
-        EXPECT_EQ(XslTemplate::FromFile(path, error, counted), compiled) << "kept while its files are unchanged";
+        EXPECT_EQ(XslTemplate::FromFile(path, error, counted), compiled)
+            << "kept while its files are unchanged";
         testing_support::WriteFileText(std::filesystem::path(path).replace_filename("part.xsl"),
                                        "<xsl:stylesheet version='1.0' "
                                        "xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
@@ -256,9 +258,10 @@ TEST_F(XslTransformTest, StylesheetsReadTheirNeighboursWhateverTheirFoldersNames
 // encoding; the template compiled without it, or with another, stays as it was.
 TEST_F(XslTransformTest, AnAdaptationEditsEveryFileAndDeclaresTheOutputsEncoding)
 {
-    testing_support::WriteFileText(StateRootPath() + "/part.xsl",
-                                   "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-                                   "<xsl:template match='a'><p>part</p></xsl:template></xsl:stylesheet>");
+    testing_support::WriteFileText(
+        StateRootPath() + "/part.xsl",
+        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        "<xsl:template match='a'><p>part</p></xsl:template></xsl:stylesheet>");
     Stylesheet("<xsl:include href='part.xsl'/><xsl:template match='/'><html><head/><body><h1>page</h1>"
                "<xsl:apply-templates select='//a'/></body></html></xsl:template>",
                "<xsl:output method='html' encoding='utf-8'/>");
@@ -284,4 +287,23 @@ TEST_F(XslTransformTest, AnAdaptationEditsEveryFileAndDeclaresTheOutputsEncoding
     EXPECT_NE(one.find("charset=gb2312"), std::string::npos) << one;
     EXPECT_NE(two.find("<h1>page!two</h1>\n<p>part!two</p>"), std::string::npos) << two;
     EXPECT_EQ(render({}), plain);
+
+    // An edit that raises, on the stylesheet or on one it includes, fails the compilation with
+    // its error.
+    for (const char *refused : {"page", "part"}) {
+        const SXslAdaptation raising{std::string("raising at ") + refused,
+                                     [refused](XmlNode stylesheet) {
+                                         const std::string text =
+                                             std::string("//text()[. = '") + refused + "']";
+                                         if (stylesheet.selectNodes(text).length() > 0)
+                                             throw XmlError(E_FAIL, "refused");
+                                     },
+                                     ""};
+        try {
+            XslTemplate::FromFile(path, error, raising);
+            ADD_FAILURE() << refused << ": compiled";
+        } catch (const XmlError &raised) {
+            EXPECT_STREQ(raised.what(), "refused") << refused;
+        }
+    }
 }
