@@ -124,9 +124,7 @@ std::string CDirectoryPages::Render(int kind, const std::string &profile, LONG r
                                     std::span<const std::string_view> xml)
 {
     const SPage page = PageOf(kind, profile, requester);
-    return Rendered(page, [&] {
-        CFileUtils::FormPiecesHTMLPage(xml, page.templatePath, page.pagePath, EncodingFor("utf-8"));
-    });
+    return Rendered(page, [&] { CFileUtils::FormPiecesHTMLPage(xml, page.templatePath, page.pagePath); });
 }
 
 std::string CDirectoryPages::Render(int kind, const std::string &profile, LONG requester,

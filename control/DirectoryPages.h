@@ -2,8 +2,9 @@
 // The HTML pages of directory results: each directory kind has its template in the
 // installation's conf folder and its pages in the user's profile conf folder, named after the
 // directory ("GroupDirectory.xsl" renders "GroupDirectory.html"); a missing profile folder is
-// made as the clients make it (a user's first log-in). The page's encoding label follows the
-// user-interface language. Runs on the contact search thread; no state.
+// made as the clients make it (a user's first log-in). A page of a wide result, or of one in
+// pieces, is UTF-8 in every language; a narrow result's page is in windows-1252, or in the code
+// page the user-interface language asks for. Runs on the contact search thread; no state.
 //
 // A page a client asked for is a file of that client's own, named after its requester (the
 // client's display cookie: "SearchResults-3.html"), so that another client's search of the same
@@ -36,7 +37,7 @@ public:
     // The same from a narrow result, into a page in windows-1252 or the language's code page.
     static std::string Render(int kind, const std::string &profile, LONG requester, const std::string &xml);
 
-    // The page's encoding label: `label` unless the language asks for its own ("gb2312" for
+    // A narrow page's code page: `label` unless the language asks for its own ("gb2312" for
     // "zh_CN", "windows-1255" for right-to-left "ar_custom").
     static std::string EncodingFor(const std::string &label);
 };

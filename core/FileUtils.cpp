@@ -28,6 +28,7 @@ namespace {
 
 constexpr const char *kClass = "CFileUtils";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr const char *kUtf8 = "utf-8";
 
 // What went wrong on the way to a page: the message shown in the error page and the end of
 // the ERROR log entry. (Creating an empty DOM document cannot fail here, so the two failures
@@ -125,82 +126,56 @@ void DecodeDataReferences(XmlDocument &data)
 
 using PageSink = std::function<bool(std::string_view)>;
 
-// The page's text adapted to the user (FileUtils.h) as it streams by: each replacement in turn,
-// exactly as ReplaceAll would make it over the whole text (left to right, what was put in never
-// searched again), each holding back no more than the end of a piece that may begin a match.
-class CPageAdapter {
-public:
-    CPageAdapter(const std::string &encoding, PageSink out) : m_out(std::move(out))
-    {
-        Add("utf-8", encoding);
-        Add("Unavailable", ResourceLoader::GetString(kUnavailableId));
-        Add("Private", ResourceLoader::GetString(kPrivateId));
-        if (GetLanguageCode() != "ar_custom" || IsRtlSupported() != 1)
-            return;
-        // Left and right swap through a placeholder, so that each alignment changes once.
-        Add("<html", "<html dir=\"rtl\"");
-        Add("align=\"left", "align=\"fix");
-        Add("align=\"right", "align=\"left");
-        Add("align=\"fix", "align=\"right");
-    }
+constexpr const char *kXslNamespace = "http://www.w3.org/1999/XSL/Transform";
 
-    bool Write(std::string_view piece) { return Pass(0, piece); }
-    // The end of the text: what every step still holds.
-    bool Finish()
-    {
-        for (std::size_t step = 0; step < m_steps.size(); ++step) {
-            const std::string held = std::move(m_steps[step].held);
-            m_steps[step].held.clear();
-            if (!Pass(step + 1, held))
-                return false;
-        }
-        return true;
-    }
-
-private:
-    struct SStep {
-        std::string from, to;
-        std::string held; // the text not yet searched through: a piece, or the end of the last one
+// The page's adaptation to the user (FileUtils.h), made in the text of its template's files
+// before they are compiled: only the template's own words and layout change, never the data the
+// page shows. `declared` is the encoding the page's bytes are in.
+SXslAdaptation AdaptationFor(const std::string &declared)
+{
+    // Each word in turn, as ReplaceAll makes it (left to right, what was put in never searched
+    // again).
+    const std::vector<std::pair<std::string, std::string>> words = {
+        {"utf-8", declared},
+        {"Unavailable", ResourceLoader::GetString(kUnavailableId)},
+        {"Private", ResourceLoader::GetString(kPrivateId)},
     };
+    const bool rightToLeft = GetLanguageCode() == "ar_custom" && IsRtlSupported() == 1;
+    std::string name = rightToLeft ? "rtl" : "ltr";
+    for (const auto &[from, to] : words)
+        name += '\n' + from + '=' + to;
+    const std::string xsl = std::string("'") + kXslNamespace + "'";
+    // The template's own text: every text, and every attribute of an element it writes as it
+    // stands (not one of the XSL instructions, whose attributes are expressions and names) unless
+    // the value holds an expression.
+    const std::string ownText = "//text() | //*[namespace-uri() != " + xsl +
+                                "]/@*[namespace-uri() != " + xsl + " and not(contains(., '{'))]";
+    const std::string writtenHtml = "//*[namespace-uri() != " + xsl + " and local-name() = 'html']";
+    const std::string alignments = "//*[namespace-uri() != " + xsl + "]/@align[. = 'left' or . = 'right']";
+    return {name,
+            [=](XmlNode stylesheet) {
+                for (XmlNode text : stylesheet.selectNodes(ownText)) {
+                    std::string value = text.text();
+                    for (const auto &[from, to] : words)
+                        ReplaceAll(value, from, to);
+                    text.setText(value);
+                }
+                if (!rightToLeft)
+                    return;
+                for (XmlNode html : stylesheet.selectNodes(writtenHtml))
+                    html.setAttribute("dir", "rtl");
+                for (XmlNode align : stylesheet.selectNodes(alignments))
+                    align.setText(align.text() == "left" ? "right" : "left");
+            },
+            declared};
+}
 
-    void Add(std::string from, std::string to)
-    {
-        if (!from.empty() && from != to)
-            m_steps.push_back({std::move(from), std::move(to), {}});
-    }
-
-    // Hands `piece` to the step `index`, or to the file after the last step.
-    bool Pass(std::size_t index, std::string_view piece)
-    {
-        if (index == m_steps.size())
-            return piece.empty() || m_out(piece);
-        SStep &step = m_steps[index];
-        step.held.append(piece);
-        const std::string_view text = step.held;
-        std::size_t done = 0;
-        for (std::size_t at = text.find(step.from); at != std::string_view::npos;
-             at = text.find(step.from, done)) {
-            if (!Pass(index + 1, text.substr(done, at - done)) || !Pass(index + 1, step.to))
-                return false;
-            done = at + step.from.size();
-        }
-        // A match may begin in the last bytes and end in the next piece.
-        const std::size_t kept = std::min(step.from.size() - 1, text.size() - done);
-        if (!Pass(index + 1, text.substr(done, text.size() - done - kept)))
-            return false;
-        step.held.erase(0, text.size() - kept);
-        return true;
-    }
-
-    PageSink m_out;
-    std::vector<SStep> m_steps;
-};
-
-// Transforms the data (parsed already) with the template at `xslPath` and hands the page's text,
-// adapted to the user, to `out`. False, after writing the error page, when no page was produced;
-// a refused piece (the file could not be written) still counts as produced.
+// Transforms the data (parsed already) with the template at `xslPath`, adapted to the user, and
+// hands the page's text, which declares `declared` as its encoding, to `out`. False, after
+// writing the error page, when no page was produced; a refused piece (the file could not be
+// written) still counts as produced.
 bool TransformData(XmlDocument &data, const std::string &xslPath, const std::string &htmlPath,
-                   const std::string &encoding, const PageSink &out)
+                   const std::string &declared, const PageSink &out)
 {
     if (!CFileUtils::FileExists(xslPath)) {
         WriteErrorPage(kTemplateMissing, xslPath + " does not exist.", htmlPath);
@@ -208,17 +183,15 @@ bool TransformData(XmlDocument &data, const std::string &xslPath, const std::str
     }
     try {
         XmlParseError loadError;
-        const std::shared_ptr<XslTemplate> stylesheet = XslTemplate::FromFile(xslPath, loadError);
+        const std::shared_ptr<XslTemplate> stylesheet =
+            XslTemplate::FromFile(xslPath, loadError, AdaptationFor(declared));
         if (!stylesheet) {
             WriteErrorPage(kTemplateNotLoaded, loadError.reason, htmlPath);
             return false;
         }
         DecodeDataReferences(data);
         // The data document is this function's own: transformed without a copy.
-        CPageAdapter adapter(encoding, out);
-        if (data.transformAndDiscard(*stylesheet,
-                                     [&adapter](std::string_view piece) { return adapter.Write(piece); }))
-            adapter.Finish();
+        data.transformAndDiscard(*stylesheet, out);
         return true;
     } catch (const XmlError &error) {
         // The template does not compile, or the transformation failed.
@@ -238,29 +211,29 @@ bool CFileUtils::FormHTMLPage(const std::string &xmlData, const std::string &xsl
         WriteErrorPage(kDataNotLoaded, data.parseError().reason, htmlPath);
         return false;
     }
+    // A label iconv does not know leaves the page in UTF-8, and the page says so.
+    const bool known = Utf8ToCodePage("", encoding).has_value();
     std::string page;
-    if (!TransformData(data, xslPath, htmlPath, encoding, [&page](std::string_view piece) {
+    if (!TransformData(data, xslPath, htmlPath, known ? encoding : kUtf8, [&page](std::string_view piece) {
             page.append(piece);
             return true;
         }))
         return false;
-    // A label iconv does not know (or "utf-8") leaves the page in UTF-8.
     const std::optional<std::string> encoded =
-        Utf8ToCodePage(page, encoding, EUnmappable::CharacterReference);
+        known ? Utf8ToCodePage(page, encoding, EUnmappable::CharacterReference) : std::nullopt;
     platform::WritePrivateFile(htmlPath, {encoded ? *encoded : page});
     return true;
 }
 
-bool CFileUtils::FormHTMLPage(BSTR xmlData, const std::string &xslPath, const std::string &htmlPath,
-                              const std::string &encoding)
+bool CFileUtils::FormHTMLPage(BSTR xmlData, const std::string &xslPath, const std::string &htmlPath)
 {
     const std::string text = BstrToUtf8(xmlData);
     const std::string_view data = text;
-    return FormPiecesHTMLPage(std::span(&data, 1), xslPath, htmlPath, encoding);
+    return FormPiecesHTMLPage(std::span(&data, 1), xslPath, htmlPath);
 }
 
 bool CFileUtils::FormPiecesHTMLPage(std::span<const std::string_view> xmlData, const std::string &xslPath,
-                                    const std::string &htmlPath, const std::string &encoding)
+                                    const std::string &htmlPath)
 {
     const XmlPageHeap::Scope pageHeap; // before the documents, which it outlives
     XmlDocument data = XmlDocument::Create();
@@ -279,7 +252,7 @@ bool CFileUtils::FormPiecesHTMLPage(std::span<const std::string_view> xmlData, c
         }
         return *file;
     };
-    if (!TransformData(data, xslPath, htmlPath, encoding,
+    if (!TransformData(data, xslPath, htmlPath, kUtf8,
                        [&](std::string_view piece) { return opened().Write(piece); }))
         return false;
     opened().Commit();

@@ -9,6 +9,7 @@
 #include "core/Folders.h"
 #include "core/Logger.h"
 
+#include "platform/files/FileAddress.h"
 #include "platform/win/Bstr.h"
 #include "platform/win/DebugOutput.h"
 
@@ -85,12 +86,13 @@ constexpr std::array<const char *, 5> kTarvexItems{
     "QX_Vst_Ent_Toolbar_FF-TarvexOutOfOffice", "QX_Vst_Ent_Toolbar_FF-TarvexBusy",
     "QX_Vst_Ent_Toolbar_FF-TarvexUnavailable"};
 
-// A page's text: the toolbar it is for, then its address as a file URL.
+// A page's text: the toolbar it is for, then its address. The server names its pages by path; the
+// script opens an address.
 std::string PageText(LONG toolbar, BSTR address)
 {
     std::string page = BstrToUtf8(address);
-    if (page.compare(0, 7, "file://") != 0)
-        page = "file://" + page;
+    if (!platform::HasAddressScheme(page))
+        page = platform::FileAddressOf(page);
     return std::to_string(toolbar) + "\n" + page;
 }
 

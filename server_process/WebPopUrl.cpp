@@ -4,6 +4,7 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/sync/Process.h"
+#include "platform/win/TextConversion.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -56,24 +57,6 @@ std::string ToLower(std::string text)
 
 } // namespace
 
-std::string CWebPopUrl::PercentEncode(const std::string &value)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : value) {
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0xF]);
-        }
-    }
-    return out;
-}
-
 bool CWebPopUrl::ReplacePlaceholder(const std::string &placeholder, const std::string &value, bool replaceAll)
 {
     if (placeholder.empty())
@@ -116,7 +99,7 @@ std::string CWebPopUrl::FillTemplate()
             filled.push_back(m_url[at++]);
             continue;
         }
-        filled += PercentEncode(found->second);
+        filled += PercentEncoded(found->second);
         at += std::strlen(found->first);
     }
     m_url = Trim(filled);

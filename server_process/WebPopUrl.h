@@ -34,8 +34,6 @@ public:
     // one leading quote skipped, cut after the first ".exe" in any case, or, without one, a
     // quoted path ends at its closing quote. "" when nothing is registered.
     static std::string GetDefaultBrowser();
-    // "%XX" for every UTF-8 byte except A-Z, a-z, 0-9, "-", ".", "_" and "~".
-    static std::string PercentEncode(const std::string &value);
 
 private:
     std::string m_url;

@@ -59,3 +59,10 @@ std::optional<std::string> Utf8ToCodePage(std::string_view text, const std::stri
 // EUnmappable::Fail, when the bytes are not valid in it.
 std::optional<std::string> CodePageToUtf8(std::string_view text, const std::string &codePage,
                                           EUnmappable unmappable = EUnmappable::Replace);
+
+// Text as it goes into an address (RFC 3986): every byte "%XX" (upper-case hexadecimal) except
+// the unreserved characters A-Z, a-z, 0-9, "-", ".", "_", "~" and those in `alsoKept`.
+std::string PercentEncoded(std::string_view text, std::string_view alsoKept = {});
+// The bytes that an address's "%XX" escapes stand for, the other characters as they are;
+// std::nullopt when a "%" is not followed by two hexadecimal digits.
+std::optional<std::string> PercentDecoded(std::string_view text);

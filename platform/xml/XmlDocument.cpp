@@ -152,7 +152,7 @@ bool XmlDocument::load(const std::string &path)
                                "The system cannot locate the object specified: " + path, 0, 0};
         return false;
     }
-    return parse(bytes, path, nullptr);
+    return parse(bytes, DocumentAddressOf(path), nullptr);
 }
 
 bool XmlDocument::loadXML(const std::string &text) { return parse(text, "", "UTF-8"); }
@@ -166,7 +166,7 @@ bool XmlDocument::loadXML(std::span<const std::string_view> pieces)
 
 bool XmlDocument::loadBytes(const std::string &bytes, const std::string &path)
 {
-    return parse(bytes, path, nullptr);
+    return parse(bytes, DocumentAddressOf(path), nullptr);
 }
 
 XmlParseError XmlDocument::parseError() const

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,6 +65,13 @@ xmlDocPtr ParseXmlSafely(const std::string &bytes, const std::string &url, const
 // ParseXmlSafely(text, "", "UTF-8") gives.
 xmlDocPtr ParsePiecesSafely(std::span<const std::string_view> pieces, XmlParseError &error);
 
+// The path of a local file given as a path or a "file:" address (platform/files/FileAddress.h);
+// std::nullopt for an address of anything else.
+std::optional<std::string> LocalPathOf(const std::string &pathOrUrl);
+// The address a document read from `pathOrUrl` has, against which libxml2 and libxslt resolve
+// its relative references (xsl:include, document()): a path as its "file:" address, so that the
+// addresses they build from it are addresses too, whatever the folders' names hold.
+std::string DocumentAddressOf(const std::string &pathOrUrl);
 // Reads a local file (a path or a "file:" URL) whole; false when it is not local or unreadable.
 bool ReadLocalFile(const std::string &pathOrUrl, std::string &bytes);
 

@@ -3,9 +3,10 @@
 
 #include "platform/xml/XmlDocumentState.h"
 
+#include "platform/files/FileAddress.h"
+
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
-#include <libxml/uri.h>
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
@@ -213,21 +214,26 @@ xmlDocPtr ParsePiecesSafely(std::span<const std::string_view> pieces, XmlParseEr
     return ParseXmlSafely(whole, "", "UTF-8", error);
 }
 
+std::optional<std::string> LocalPathOf(const std::string &pathOrUrl)
+{
+    if (!platform::HasAddressScheme(pathOrUrl))
+        return pathOrUrl;
+    return platform::FilePathOf(pathOrUrl);
+}
+
+std::string DocumentAddressOf(const std::string &pathOrUrl)
+{
+    if (pathOrUrl.empty() || platform::HasAddressScheme(pathOrUrl))
+        return pathOrUrl;
+    return platform::FileAddressOf(pathOrUrl);
+}
+
 bool ReadLocalFile(const std::string &pathOrUrl, std::string &bytes)
 {
-    std::string path = pathOrUrl;
-    if (path.compare(0, 7, "file://") == 0) {
-        char *unescaped = xmlURIUnescapeString(path.c_str() + 7, 0, nullptr);
-        if (unescaped == nullptr)
-            return false;
-        path = unescaped;
-        xmlFree(unescaped);
-        if (path.compare(0, 9, "localhost") == 0)
-            path.erase(0, 9);
-    } else if (path.find("://") != std::string::npos) {
+    const std::optional<std::string> path = LocalPathOf(pathOrUrl);
+    if (!path)
         return false;
-    }
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(*path, std::ios::binary);
     if (!file)
         return false;
     bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

@@ -6,6 +6,7 @@
 #include "platform/xml/XmlDocument.h"
 
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,14 +14,27 @@
 
 struct _xsltStylesheet;
 
+// What a template is compiled with besides its files: `edit` is given the document element of
+// the stylesheet and of each stylesheet it includes or imports, before they are compiled, to
+// change their text; `declaredEncoding`, when not empty, is the encoding the output declares
+// (the HTML meta element, the XML declaration) in place of the one its xsl:output names. `name`
+// tells one edit from another: a template compiled with one is never used with another. What an
+// edit raises, FromFile raises.
+struct SXslAdaptation {
+    std::string name;
+    std::function<void(XmlNode stylesheet)> edit;
+    std::string declaredEncoding;
+};
+
 class XslTemplate {
 public:
-    // The compiled stylesheet of the file at `path`, from the process's cache: compiled on first
-    // use and again once the file or a file it includes has changed (by modification time and
-    // size) or gone. A file that does not load gives null with `error` set as XmlDocument::load
-    // sets it; a stylesheet that does not compile raises XmlError with libxslt's reason, as a
-    // transformation with it would.
-    static std::shared_ptr<XslTemplate> FromFile(const std::string &path, XmlParseError &error);
+    // The compiled stylesheet of the file at `path`, adapted by `adaptation`, from the process's
+    // cache: compiled on first use and again once the file or a file it includes has changed (by
+    // modification time and size) or gone. A file that does not load gives null with `error` set
+    // as XmlDocument::load sets it; a stylesheet that does not compile raises XmlError with
+    // libxslt's reason, as a transformation with it would.
+    static std::shared_ptr<XslTemplate> FromFile(const std::string &path, XmlParseError &error,
+                                                 const SXslAdaptation &adaptation = {});
 
     ~XslTemplate();
     XslTemplate(const XslTemplate &) = delete;

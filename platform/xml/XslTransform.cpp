@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,8 +27,16 @@
 namespace {
 
 thread_local std::string *t_transformError = nullptr;
-// The files that a stylesheet being compiled on this thread includes or imports, when collected.
-thread_local std::vector<std::string> *t_includedFiles = nullptr;
+
+// A stylesheet being compiled on this thread from its file: the files it includes or imports, as
+// they are read, and the edit each of them gets before it is compiled (none when null), which
+// raises nothing into libxslt: what it raised waits in `failure`.
+struct SCompilation {
+    std::vector<std::string> includedFiles;
+    const std::function<void(xmlDocPtr)> *edit = nullptr;
+    std::exception_ptr failure;
+};
+thread_local SCompilation *t_compilation = nullptr;
 
 void CollectTransformError(void *, const char *format, ...)
 {
@@ -50,16 +59,25 @@ void CollectStructuredError(void *, xmlErrorPtr error)
 }
 
 // Stylesheets that xsl:include or xsl:import name and documents that document() reads.
-xmlDocPtr LoadSafely(const xmlChar *uri, xmlDictPtr dict, int, void *, xsltLoadType)
+xmlDocPtr LoadSafely(const xmlChar *uri, xmlDictPtr dict, int, void *, xsltLoadType type)
 {
     std::string bytes;
     std::string url = reinterpret_cast<const char *>(uri);
-    if (t_includedFiles != nullptr)
-        t_includedFiles->push_back(url);
+    if (t_compilation != nullptr)
+        t_compilation->includedFiles.push_back(url);
     if (!ReadLocalFile(url, bytes))
         return nullptr;
     XmlParseError error;
-    return ParseXmlSafely(bytes, url, nullptr, error, dict);
+    xmlDocPtr doc = ParseXmlSafely(bytes, url, nullptr, error, dict);
+    if (doc != nullptr && type == XSLT_LOAD_STYLESHEET && t_compilation != nullptr &&
+        t_compilation->edit != nullptr) {
+        (*t_compilation->edit)(doc);
+        if (t_compilation->failure) {
+            xmlFreeDoc(doc);
+            return nullptr;
+        }
+    }
+    return doc;
 }
 
 xsltSecurityPrefsPtr NoWritesNoNetwork()
@@ -273,13 +291,6 @@ STemplateCache &TemplateCache()
     return cache;
 }
 
-// A "file:" URL as the path it names.
-std::string PathOf(const std::string &pathOrUrl)
-{
-    constexpr std::string_view kScheme = "file://";
-    return pathOrUrl.starts_with(kScheme) ? pathOrUrl.substr(kScheme.size()) : pathOrUrl;
-}
-
 } // namespace
 
 XslTemplate::XslTemplate(_xsltStylesheet *style, std::vector<SFileStamp> files)
@@ -291,8 +302,9 @@ XslTemplate::~XslTemplate() { xsltFreeStylesheet(m_style); }
 
 bool XslTemplate::Stamp(const std::string &path, SFileStamp &stamp)
 {
+    const std::optional<std::string> local = LocalPathOf(path);
     struct stat status {};
-    if (::stat(PathOf(path).c_str(), &status) != 0)
+    if (!local || ::stat(local->c_str(), &status) != 0)
         return false;
     stamp = {path, status.st_mtim, static_cast<long long>(status.st_size)};
     return true;
@@ -307,13 +319,15 @@ bool XslTemplate::Unchanged() const
     });
 }
 
-std::shared_ptr<XslTemplate> XslTemplate::FromFile(const std::string &path, XmlParseError &error)
+std::shared_ptr<XslTemplate> XslTemplate::FromFile(const std::string &path, XmlParseError &error,
+                                                   const SXslAdaptation &adaptation)
 {
     // A compiled template outlives the page that may be asking for it.
     const XmlPageHeap::Suspension kept;
     STemplateCache &cache = TemplateCache();
     std::lock_guard lock(cache.lock);
-    const auto found = cache.templates.find(path);
+    const std::string key = path + '\n' + adaptation.name + '\n' + adaptation.declaredEncoding;
+    const auto found = cache.templates.find(key);
     if (found != cache.templates.end() && found->second->Unchanged())
         return found->second;
     if (found != cache.templates.end())
@@ -326,30 +340,56 @@ std::shared_ptr<XslTemplate> XslTemplate::FromFile(const std::string &path, XmlP
         error = source.parseError();
         return nullptr;
     }
-    std::vector<std::string> included;
+    if (adaptation.edit && source.documentElement())
+        adaptation.edit(source.documentElement());
+    SCompilation compilation;
+    // An included stylesheet's document is libxslt's: it is edited through a state of its own
+    // that lets it go again.
+    const std::function<void(xmlDocPtr)> editIncluded = [&adaptation, &compilation](xmlDocPtr doc) {
+        const auto state = std::make_shared<XmlDocumentState>();
+        state->Replace(doc);
+        try {
+            if (xmlNodePtr root = xmlDocGetRootElement(doc))
+                adaptation.edit(XmlNode(state, root));
+        } catch (...) {
+            compilation.failure = std::current_exception();
+        }
+        state->doc = nullptr;
+    };
+    compilation.edit = adaptation.edit ? &editIncluded : nullptr;
     std::string reason;
     xsltStylesheetPtr style = nullptr;
     {
         ErrorCapture capture(reason);
-        t_includedFiles = &included;
+        t_compilation = &compilation;
         try {
             style = Compile(source.m_state->doc, reason);
         } catch (...) {
-            t_includedFiles = nullptr;
+            t_compilation = nullptr;
+            if (compilation.failure)
+                std::rethrow_exception(compilation.failure);
             throw;
         }
-        t_includedFiles = nullptr;
+        t_compilation = nullptr;
+    }
+    if (compilation.failure) {
+        xsltFreeStylesheet(style);
+        std::rethrow_exception(compilation.failure);
+    }
+    if (!adaptation.declaredEncoding.empty()) {
+        xmlFree(style->encoding);
+        style->encoding = xmlStrdup(X(adaptation.declaredEncoding));
     }
     std::shared_ptr<XslTemplate> compiled(new XslTemplate(style, {}));
     // A template whose files cannot all be stamped is used once and compiled again next time.
     bool complete = stamped;
     compiled->m_files = std::move(files);
-    for (const std::string &file : included) {
+    for (const std::string &file : compilation.includedFiles) {
         SFileStamp stamp;
         complete = complete && Stamp(file, stamp);
         compiled->m_files.push_back(std::move(stamp));
     }
     if (complete)
-        cache.templates[path] = compiled;
+        cache.templates[key] = compiled;
     return compiled;
 }

@@ -14,6 +14,7 @@ namespace qxsp_test {
 
 class BusFixture : public testing_support::StateRootTest {
 protected:
+    using testing_support::StateRootTest::StateRootTest;
     void SetUp() override
     {
         ASSERT_TRUE(testing_bus::StartPrivateSessionBus());

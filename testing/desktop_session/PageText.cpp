@@ -1,5 +1,6 @@
 #include "testing/desktop_session/PageText.h"
 
+#include "platform/files/FileAddress.h"
 #include "testing/support/StateRootFixture.h"
 
 #include <regex>
@@ -18,12 +19,10 @@ std::string PageText(const std::string &path)
     return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') + 1 - first);
 }
 
-std::string PageLine(std::string address)
+std::string PageLine(const std::string &address)
 {
-    const std::string scheme = "file://";
-    if (address.rfind(scheme, 0) == 0)
-        address.erase(0, scheme.size());
-    return "page " + address + ": " + PageText(address);
+    const std::string path = platform::FilePathOf(address).value_or(address);
+    return "page " + path + ": " + PageText(path);
 }
 
 } // namespace desktop_session

@@ -10,6 +10,6 @@ namespace desktop_session {
 std::string PageText(const std::string &path);
 
 // "page PATH: TEXT" for the page at `address` (a file path, or a file:// address).
-std::string PageLine(std::string address);
+std::string PageLine(const std::string &address);
 
 } // namespace desktop_session

@@ -62,6 +62,8 @@ Lines Starting(const Lines &lines, const std::string &prefix);
 
 class ServerProcessTest : public qxsp_test::BusFixture {
 protected:
+    // A state root with `namePart` in its name, and so the installation under it (BusFixture).
+    using qxsp_test::BusFixture::BusFixture;
     void SetUp() override;
     void TearDown() override;
     // What the telephony server simulator holds for the user (its user and password are the

@@ -163,6 +163,10 @@ bool CSPClient::Parse(const std::vector<std::string> &arguments, std::vector<SSt
          [](CSPClient &c, const Args &) { return c.Report("group", c.m_object->RequestGroupDirectory(c.m_cookie)); }},
         {"services", 0, false, true,
          [](CSPClient &c, const Args &) { return c.Report("services", c.m_object->RequestServicesDialog()); }},
+        {"personal", 0, false, true,
+         [](CSPClient &c, const Args &) {
+             return c.Report("personal", c.m_object->RequestPersonalDirectory(c.m_cookie));
+         }},
         {"update", 0, false, true,
          [](CSPClient &c, const Args &) { return c.Report("update", c.m_object->RequestFullUpdate()); }},
         {"history", 0, false, true,

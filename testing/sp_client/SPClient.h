@@ -5,7 +5,7 @@
 //
 //   setup HOST PORT USER   writes the user's settings (the password is the next line of stdin)
 //   trust PEMFILE          adds the file's certificates to the user's "ROOT" store
-//   login | logout | group | history | calls
+//   login | logout | group | personal | history | calls
 //   services               opens the services dialog, or closes it when it is open
 //   update                 asks the server to send its whole state again (as a real client does
 //                          once connected), the session state first

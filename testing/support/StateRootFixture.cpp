@@ -9,13 +9,14 @@
 
 namespace testing_support {
 
-ScopedStateRoot::ScopedStateRoot()
+ScopedStateRoot::ScopedStateRoot(const std::string &namePart)
 {
     if (const char *previous = std::getenv(platform::kStateRootVariable)) {
         m_previous = previous;
         m_hadPrevious = true;
     }
-    std::string pattern = (std::filesystem::temp_directory_path() / "qx-state-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / ("qx-state-" + namePart + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot create a state root");
     m_path = pattern;

@@ -10,7 +10,9 @@ namespace testing_support {
 
 class ScopedStateRoot {
 public:
-    ScopedStateRoot();
+    // `namePart` goes into the folder's name, after "qx-state-" (a folder whose name holds a
+    // space or a letter outside ASCII, as a user's may).
+    explicit ScopedStateRoot(const std::string &namePart = "");
     ~ScopedStateRoot();
     ScopedStateRoot(const ScopedStateRoot &) = delete;
     ScopedStateRoot &operator=(const ScopedStateRoot &) = delete;
@@ -26,6 +28,9 @@ private:
 // A test fixture whose every test runs under its own state root.
 class StateRootTest : public ::testing::Test {
 protected:
+    StateRootTest() = default;
+    // A fixture whose state root has `namePart` in its name (ScopedStateRoot).
+    explicit StateRootTest(const std::string &namePart) : m_root(namePart) {}
     const std::string &StateRootPath() const { return m_root.Path(); }
 
 private:

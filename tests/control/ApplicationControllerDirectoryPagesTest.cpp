@@ -6,11 +6,16 @@
 
 #include "tests/control/ApplicationControllerFixture.h"
 
+#include "core/ResourceLoader.h"
 #include "platform/win/TextConversion.h"
+
+#include <libxml/HTMLparser.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -54,6 +59,45 @@ const SKind kKinds[] = {
      [](const std::string &n) { return "<SearchResults>\n" + Entry(n) + "</SearchResults>"; }},
 };
 
+// The text of a page as a reader that goes by the page's declared charset shows it: its bytes
+// decoded by that charset (a UTF-8 page's byte-order mark left out), character references
+// resolved, markup left out. None when the bytes are not valid in the charset declared.
+std::optional<std::string> TextByDeclaredCharset(const std::string &page)
+{
+    std::smatch declared;
+    if (!std::regex_search(page, declared, std::regex("charset=([A-Za-z0-9_-]+)")))
+        return std::nullopt;
+    const std::string charset = declared[1];
+    const bool utf8 = charset == "utf-8" || charset == "UTF-8";
+    const std::string bytes = utf8 && page.starts_with("\xEF\xBB\xBF") ? page.substr(3) : page;
+    const std::optional<std::string> decoded = CodePageToUtf8(bytes, charset, EUnmappable::Fail);
+    if (!decoded)
+        return std::nullopt;
+    htmlDocPtr doc = htmlReadMemory(decoded->data(), static_cast<int>(decoded->size()), nullptr, "UTF-8",
+                                    HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+    if (doc == nullptr)
+        return std::nullopt;
+    xmlChar *content = xmlNodeGetContent(xmlDocGetRootElement(doc));
+    std::string text = content != nullptr ? reinterpret_cast<const char *>(content) : "";
+    xmlFree(content);
+    xmlFreeDoc(doc);
+    return text;
+}
+
+// The interface languages a page adapts to: the language code, its right-to-left switch, and the
+// texts of a language file ("" for none).
+struct SLanguage {
+    const char *code;
+    int rtl;
+    const char *file;
+};
+const SLanguage kLanguages[] = {
+    {"zh_CN", 0, ""},
+    {"fr_FR", 0, "10078=Indisponible\n10133=Priv\xC3\xA9\n"},
+    {"custom", 1, ""},
+    {"en_US", 0, ""},
+};
+
 class DirectoryPagesTest : public ApplicationControllerTest {
 protected:
     void SetUp() override
@@ -73,6 +117,42 @@ protected:
         testing_support::SeedRegistry(
             "[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language]\n\"langExt\"=\"" + language +
             "\"\n\"rtlSupport\"=dword:" + std::to_string(rtl) + "\n");
+    }
+
+    // The language of the interface, with its language file installed when it has one.
+    void UseLanguage(const SLanguage &language)
+    {
+        SetLanguage(language.code, language.rtl);
+        ResourceLoader::FreeModule();
+        if (*language.file != '\0') {
+            const std::string path = StateRootPath() + "/language.dll";
+            testing_support::WriteFileText(path, language.file);
+            ASSERT_TRUE(ResourceLoader::_LoadFile(path));
+        }
+    }
+    void TearDown() override
+    {
+        ResourceLoader::FreeModule();
+        ApplicationControllerTest::TearDown();
+    }
+
+    // Renders a group directory of `names` in every language, through both roads, and hands each
+    // page's text, as its declared charset reads, to `check`.
+    void ForEveryLanguagesPage(const std::vector<std::string> &names,
+                               const std::function<void(const std::optional<std::string> &)> &check)
+    {
+        std::string entries;
+        for (const std::string &name : names)
+            entries += Entry(name);
+        for (const SLanguage &language : kLanguages) {
+            UseLanguage(language);
+            for (const bool wide : {true, false}) {
+                SCOPED_TRACE(std::string(language.code) + (*language.file ? " with its file" : "") +
+                             (wide ? " wide" : " narrow"));
+                Deliver(wide, 0, "<QXGroupDirectory>\n" + entries + "</QXGroupDirectory>");
+                check(TextByDeclaredCharset(ReadFileText(Page("GroupDirectory.html"))));
+            }
+        }
     }
 
     static std::string Page(const std::string &file) { return GetProfileConfFilePath(file, kUser); }
@@ -191,8 +271,9 @@ TEST_F(DirectoryPagesTest, TheLanguageChoosesTheEncodingAndTheDirection)
         const char *wideLabel, *narrowLabel;
         bool rightToLeft;
     };
+    // A UTF-8 page declares UTF-8 whatever the language: the label names the narrow page's bytes.
     const Case cases[] = {
-        {"zh_CN", 0, "gb2312", "gb2312", false},       {"custom", 1, "windows-1255", "windows-1255", true},
+        {"zh_CN", 0, "utf-8", "gb2312", false},        {"custom", 1, "utf-8", "windows-1255", true},
         {"custom", 0, "utf-8", "windows-1252", false}, {"ar_custom", 0, "utf-8", "windows-1252", false},
         {"fr_FR", 1, "utf-8", "windows-1252", false},
     };
@@ -211,6 +292,37 @@ TEST_F(DirectoryPagesTest, TheLanguageChoosesTheEncodingAndTheDirection)
             EXPECT_EQ(text.find("<html dir=\"rtl\"") != std::string::npos, c.rightToLeft) << text;
         }
     }
+}
+
+// The page writer adapts its template's words to the language; a contact's name is data, shown
+// as the directory holds it.
+TEST_F(DirectoryPagesTest, ContactsAreShownAsTheDirectoryHoldsThemInEveryLanguage)
+{
+    const std::vector<std::string> names = {"utf-8 Systems", "Private Equity Desk", "Unavailable Room",
+                                            "PrivateBank", "Desk align=\"left\""};
+    SeedSettings();
+    StartController();
+    ForEveryLanguagesPage(names, [&](const std::optional<std::string> &text) {
+        ASSERT_TRUE(text.has_value());
+        for (const std::string &name : names)
+            EXPECT_NE(text->find(name), std::string::npos) << name << " in\n" << *text;
+    });
+}
+
+// Whatever the language, a page's bytes are in the charset it declares, and a name in any script
+// survives: in UTF-8, or as a character reference where the code page lacks it.
+TEST_F(DirectoryPagesTest, APageDeclaresTheCharsetItsBytesAreInSoEveryScriptSurvives)
+{
+    const std::vector<std::string> names = {"\xE6\x9D\x8E\xE5\xB0\x8F\xE9\xBE\x8D",
+                                            "J\xC3\xBCrgen Gro\xC3\x9F",
+                                            "\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF \xD8\xB9\xD9\x84\xD9\x8A"};
+    SeedSettings();
+    StartController();
+    ForEveryLanguagesPage(names, [&](const std::optional<std::string> &text) {
+        ASSERT_TRUE(text.has_value()) << "the bytes are not in the charset declared";
+        for (const std::string &name : names)
+            EXPECT_NE(text->find(name), std::string::npos) << name << " in\n" << *text;
+    });
 }
 
 TEST_F(DirectoryPagesTest, NoPageWithoutAKindPageAProfileOrAnAutomationObject)

@@ -41,6 +41,15 @@ constexpr const char *kNamesTemplate = R"(<?xml version="1.0" encoding="UTF-8"?>
 </xsl:stylesheet>
 )";
 
+// The text as XML character data.
+std::string XmlEscaped(std::string text)
+{
+    ReplaceAll(text, std::string("&"), std::string("&amp;"));
+    ReplaceAll(text, std::string("<"), std::string("&lt;"));
+    ReplaceAll(text, std::string(">"), std::string("&gt;"));
+    return text;
+}
+
 std::string Document(const std::string &name)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<QXGroupDirectory>\n<Entry>\n<FullName>" + name +
@@ -57,19 +66,24 @@ protected:
         m_template = Path("Names.xsl");
         WriteFileText(m_template, kNamesTemplate);
     }
-    void TearDown() override { CloseLogFile(); }
+    void TearDown() override
+    {
+        ResourceLoader::FreeModule();
+        CloseLogFile();
+    }
 
     std::string Path(const std::string &name) const { return StateRootPath() + "/" + name; }
     std::string Log() const { return ReadFileText(GetLogFilePath("FileUtils_Log.txt")); }
 
-    // Renders through the narrow or the wide variant.
+    // Renders through the narrow variant in the code page `encoding`, or the wide variant
+    // (always UTF-8).
     bool Render(bool wide, const std::string &xml, const std::string &xsl, const std::string &page,
                 const std::string &encoding)
     {
         if (!wide)
             return CFileUtils::FormHTMLPage(xml, xsl, page, encoding);
         BSTR data = Utf8ToBstr(xml);
-        const bool produced = CFileUtils::FormHTMLPage(data, xsl, page, encoding);
+        const bool produced = CFileUtils::FormHTMLPage(data, xsl, page);
         SysFreeString(data);
         return produced;
     }
@@ -137,6 +151,7 @@ TEST_F(FileUtilsTest, EachFailureLeavesItsErrorPageAndLogEntry)
     }
 }
 
+// The narrow page carries its code page's label, the wide one "utf-8": the label its bytes are in.
 TEST_F(FileUtilsTest, PageCarriesTheLabelAndSwapsAlignmentsOnlyForRightToLeftArabic)
 {
     struct Case {
@@ -154,13 +169,47 @@ TEST_F(FileUtilsTest, PageCarriesTheLabelAndSwapsAlignmentsOnlyForRightToLeftAra
             const std::string page = Path("Page.html");
             ASSERT_TRUE(Render(wide, Document("A"), m_template, page, "windows-1255"));
             const std::string text = ReadFileText(page);
-            EXPECT_NE(text.find("<title>windows-1255</title>"), std::string::npos) << text;
-            EXPECT_EQ(text.find("utf-8"), std::string::npos) << text;
+            const std::string label = wide ? "utf-8" : "windows-1255";
+            EXPECT_NE(text.find("<title>" + label + "</title>"), std::string::npos) << text;
+            EXPECT_NE(text.find("charset=" + label + "\""), std::string::npos) << text;
+            EXPECT_EQ(text.find(wide ? "windows-1255" : "utf-8"), std::string::npos) << text;
             EXPECT_EQ(text.find("<html dir=\"rtl\""), c.swapped ? 0u + text.find("<html") : std::string::npos);
             const std::string cells = c.swapped ? "<td align=\"right\">Unavailable</td>\n<td align=\"left\">Private</td>"
                                                 : "<td align=\"left\">Unavailable</td>\n<td align=\"right\">Private</td>";
             EXPECT_NE(text.find(cells), std::string::npos) << text;
         }
+    }
+}
+
+// Only the template's own words and layout are adapted to the user; the data a page shows is
+// never changed, whatever words it holds.
+TEST_F(FileUtilsTest, TheTemplatesWordsAreAdaptedAndTheDataIsShownAsItIs)
+{
+    testing_support::SeedRegistry("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language]\n"
+                                  "\"langExt\"=\"custom\"\n\"rtlSupport\"=dword:00000001\n");
+    WriteFileText(Path("French.dll"), "10078=Indisponible\n10133=Priv\xC3\xA9\n");
+    ASSERT_TRUE(ResourceLoader::_LoadFile(Path("French.dll")));
+    const std::string names[] = {"Unavailable Room", "PrivateBank", "utf-8 Systems",
+                                 "Desk align=\"left\" <html>"};
+    std::string entries;
+    for (const std::string &name : names)
+        entries += "<Entry><FullName>" + XmlEscaped(name) + "</FullName></Entry>";
+    const std::string xml = "<QXGroupDirectory>" + entries + "</QXGroupDirectory>";
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide" : "narrow");
+        const std::string page = Path("Page.html");
+        ASSERT_TRUE(Render(wide, xml, m_template, page, "windows-1252"));
+        const std::string text =
+            wide ? ReadFileText(page) : *CodePageToUtf8(ReadFileText(page), "windows-1252");
+        const std::string label = wide ? "utf-8" : "windows-1252";
+        EXPECT_NE(text.find("<html dir=\"rtl\">"), std::string::npos) << text;
+        EXPECT_NE(text.find("<title>" + label + "</title>"), std::string::npos) << text;
+        EXPECT_NE(text.find("<td align=\"right\">Indisponible</td>\n<td align=\"left\">Priv\xC3\xA9</td>"),
+                  std::string::npos)
+            << text;
+        for (const char *shown : {"<p>Unavailable Room</p>", "<p>PrivateBank</p>", "<p>utf-8 Systems</p>",
+                                  "<p>Desk align=\"left\" &lt;html&gt;</p>"})
+            EXPECT_NE(text.find(shown), std::string::npos) << shown << " in\n" << text;
     }
 }
 
@@ -311,8 +360,8 @@ TEST_F(FileUtilsTest, ThePageIsTheOnlyFileAPageLeaves)
     EXPECT_EQ(files(), (std::vector<std::string>{"Failing.xsl", "Names.xsl", "Page.html"}));
 }
 
-// A page far larger than the pieces the serialiser hands over is adapted to the user as its whole
-// text would be: every replacement found wherever the pieces are cut, each one made once, in turn.
+// A page far larger than the pieces the serialiser hands over is its whole text, adapted to the
+// user: each of its template's words and alignments replaced once, in turn.
 TEST_F(FileUtilsTest, ALargePageIsAdaptedAsItsWholeTextWouldBe)
 {
     testing_support::SeedRegistry("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language]\n"
@@ -333,25 +382,30 @@ TEST_F(FileUtilsTest, ALargePageIsAdaptedAsItsWholeTextWouldBe)
     ASSERT_TRUE(data.loadXML(xml));
     XmlDocument style = XmlDocument::Create();
     ASSERT_TRUE(style.load(Path("Cells.xsl")));
-    std::string expected = data.transformNode(style);
-    const std::pair<std::string, std::string> replacements[] = {
-        {"utf-8", "windows-1255"},
-        {"Unavailable", ResourceLoader::GetString(10078)},
-        {"Private", ResourceLoader::GetString(10133)},
-        {"<html", "<html dir=\"rtl\""},
-        {"align=\"left", "align=\"fix"},
-        {"align=\"right", "align=\"left"},
-        {"align=\"fix", "align=\"right"},
+    const std::string plain = data.transformNode(style);
+    // The data holds none of the words, so the page is the plain page with each of them replaced.
+    const auto adapted = [&](const std::string &label) {
+        std::string expected = plain;
+        const std::pair<std::string, std::string> replacements[] = {
+            {"utf-8", label},
+            {"Unavailable", ResourceLoader::GetString(10078)},
+            {"Private", ResourceLoader::GetString(10133)},
+            {"<html", "<html dir=\"rtl\""},
+            {"align=\"left", "align=\"fix"},
+            {"align=\"right", "align=\"left"},
+            {"align=\"fix", "align=\"right"},
+        };
+        for (const auto &[from, to] : replacements)
+            ReplaceAll(expected, from, to);
+        return expected;
     };
-    for (const auto &[from, to] : replacements)
-        ReplaceAll(expected, from, to);
-    ASSERT_GT(expected.size(), 100000u);
+    ASSERT_GT(plain.size(), 100000u);
     const std::string page = Path("Page.html");
     ASSERT_TRUE(Render(true, xml, Path("Cells.xsl"), page, "windows-1255"));
-    EXPECT_TRUE(ReadFileText(page) == "\xEF\xBB\xBF" + expected) << "the wide variant's page differs";
+    EXPECT_TRUE(ReadFileText(page) == "\xEF\xBB\xBF" + adapted("utf-8")) << "the wide variant's page differs";
     ASSERT_TRUE(Render(false, xml, Path("Cells.xsl"), page, "windows-1255"));
     EXPECT_TRUE(ReadFileText(page) ==
-                Utf8ToCodePage(expected, "windows-1255", EUnmappable::CharacterReference))
+                Utf8ToCodePage(adapted("windows-1255"), "windows-1255", EUnmappable::CharacterReference))
         << "the narrow variant's page differs";
 }
 
@@ -371,7 +425,7 @@ TEST_F(FileUtilsTest, DataInPiecesMakesThePageOfTheWholeText)
             for (std::size_t at = 0; at < document.size(); at += size)
                 pieces.push_back(std::string_view(document).substr(at, size));
             std::filesystem::remove(page);
-            EXPECT_EQ(CFileUtils::FormPiecesHTMLPage(pieces, m_template, page, "utf-8"), whole);
+            EXPECT_EQ(CFileUtils::FormPiecesHTMLPage(pieces, m_template, page), whole);
             EXPECT_EQ(ReadFileText(page), expected);
         }
     }

@@ -905,11 +905,12 @@ TEST_F(FirefoxNamedEventsTest, EachServerEventBecomesItsNamedEventsWithTheirExac
         {"UpdateVoiceMail true|false", {"-HasVoiceMail VM_INACTIVE", "-HasVoiceMail HAS_VOICEMAIL"}},
         {"UpdateVoiceMail false|true", {"-HasVoiceMail VM_ACTIVE", "-HasVoiceMail NO_VOICEMAIL"}},
         // Pages of this object's display cookie (2), which no toolbar's request carries, go to
-        // every window; "file://" put in front unless already there. No page request yet: the
-        // requesting toolbar is -1.
+        // every window; a page's path is made its "file://" address, an address left as it is.
+        // No page request yet: the requesting toolbar is -1.
         {"OnShowHTML /tmp/groups.html|2", {"-ShowHTML -1\nfile:///tmp/groups.html"}},
+        {"OnShowHTML /tmp/my pages#2/100%?[a].html|2", {"-ShowHTML -1\nfile:///tmp/my%20pages%232/100%25%3F%5Ba%5D.html"}},
         {"OnShowHTML file:///tmp/groups.html|2", {"-ShowHTML -1\nfile:///tmp/groups.html"}},
-        {"OnShowHTML FILE:///tmp/groups.html|2", {"-ShowHTML -1\nfile://FILE:///tmp/groups.html"}},
+        {"OnShowHTML FILE:///tmp/groups.html|2", {"-ShowHTML -1\nFILE:///tmp/groups.html"}},
         {"OnShowHTML /tmp/groups.html|1", {}},
     };
     for (const SCase &c : cases)

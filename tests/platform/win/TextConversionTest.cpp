@@ -146,3 +146,14 @@ TEST(TextConversionTest, UnknownCodePageFails)
     EXPECT_EQ(CodePageToUtf8("a", "no-such-page"), std::nullopt);
     EXPECT_EQ(Utf8ToCodePage("", "WINDOWS-1252"), "") << "names are case-insensitive";
 }
+
+TEST(TextConversionTest, PercentEncodingKeepsTheUnreservedAndWhatTheCallerKeeps)
+{
+    EXPECT_EQ(PercentEncoded("Az09-._~ /#%?\xC3\xA9"), "Az09-._~%20%2F%23%25%3F%C3%A9");
+    EXPECT_EQ(PercentEncoded("/a b/c", "/"), "/a%20b/c");
+    EXPECT_EQ(PercentEncoded(std::string("a\0b", 3)), "a%00b");
+    EXPECT_EQ(PercentDecoded("a%20b%2fc%C3%A9"), "a b/c\xC3\xA9");
+    EXPECT_EQ(PercentDecoded("100%25"), "100%");
+    for (const char *malformed : {"%", "%2", "a%g0", "%%20"})
+        EXPECT_EQ(PercentDecoded(malformed), std::nullopt) << malformed;
+}

@@ -198,3 +198,112 @@ TEST_F(XslTransformTest, TheResultInPiecesIsTheTextAndARefusedPieceEndsIt)
                  XmlError);
     EXPECT_FALSE(written);
 }
+
+namespace {
+
+// A stylesheet in `folder` that includes its neighbour "part.xsl" and reads its neighbour
+// "data.xml" with document(): "[title:name]" for the data "<r><a>name</a></r>".
+std::string WriteNeighbours(const std::string &folder)
+{
+    std::filesystem::create_directories(folder);
+    testing_support::WriteFileText(
+        folder + "/part.xsl",
+        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        "<xsl:template match='a'>[<xsl:value-of select=\"document('data.xml')/t\"/>:"
+        "<xsl:value-of select='.'/>]</xsl:template></xsl:stylesheet>");
+    testing_support::WriteFileText(folder + "/data.xml", "<t>title</t>");
+    const std::string path = folder + "/page.xsl";
+    testing_support::WriteFileText(
+        path, "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+              "<xsl:include href='part.xsl'/><xsl:output method='text'/></xsl:stylesheet>");
+    return path;
+}
+
+} // namespace
+
+// A stylesheet finds the files it names next to it whatever its folder's name holds, and a kept
+// template is compiled again only when one of them changes.
+TEST_F(XslTransformTest, StylesheetsReadTheirNeighboursWhateverTheirFoldersNamesHold)
+{
+    const char *const names[] = {"with space", "install\xC3\xA9", "a#b%20c?d[e]%", "%41"};
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = WriteNeighbours(StateRootPath() + "/" + name + "/conf");
+        XmlDocument style = XmlDocument::Create();
+        ASSERT_TRUE(style.load(path)) << style.parseError().reason;
+        EXPECT_EQ(Data("<r><a>name</a></r>").transformNode(style), "[title:name]");
+
+        int edits = 0;
+        const SXslAdaptation counted{"counted", [&](XmlNode) { ++edits; }, ""};
+        XmlParseError error;
+        const auto compiled = XslTemplate::FromFile(path, error, counted);
+        ASSERT_TRUE(compiled) << error.reason;
+        XmlDocument data = Data("<r><a>name</a></r>");
+        EXPECT_EQ(data.transformAndDiscard(*compiled), "[title:name]");
+        EXPECT_EQ(edits, 2) << "the stylesheet and the one it includes";
+        EXPECT_EQ(XslTemplate::FromFile(path, error, counted), compiled)
+            << "kept while its files are unchanged";
+        testing_support::WriteFileText(std::filesystem::path(path).replace_filename("part.xsl"),
+                                       "<xsl:stylesheet version='1.0' "
+                                       "xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                                       "<xsl:template match='a'>changed</xsl:template></xsl:stylesheet>");
+        const auto recompiled = XslTemplate::FromFile(path, error, counted);
+        ASSERT_TRUE(recompiled);
+        XmlDocument again = Data("<r><a>name</a></r>");
+        EXPECT_EQ(again.transformAndDiscard(*recompiled), "changed");
+    }
+}
+
+// An adaptation edits every file of the template before it is compiled and names the output's
+// encoding; the template compiled without it, or with another, stays as it was.
+TEST_F(XslTransformTest, AnAdaptationEditsEveryFileAndDeclaresTheOutputsEncoding)
+{
+    testing_support::WriteFileText(
+        StateRootPath() + "/part.xsl",
+        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        "<xsl:template match='a'><p>part</p></xsl:template></xsl:stylesheet>");
+    Stylesheet("<xsl:include href='part.xsl'/><xsl:template match='/'><html><head/><body><h1>page</h1>"
+               "<xsl:apply-templates select='//a'/></body></html></xsl:template>",
+               "<xsl:output method='html' encoding='utf-8'/>");
+    const std::string path = StateRootPath() + "/page.xsl";
+    const auto shouting = [](const std::string &name) {
+        return SXslAdaptation{name,
+                              [name](XmlNode stylesheet) {
+                                  for (XmlNode text : stylesheet.selectNodes("//text()"))
+                                      text.setText(text.text() + "!" + name);
+                              },
+                              "gb2312"};
+    };
+    XmlParseError error;
+    const auto render = [&](const SXslAdaptation &adaptation) {
+        const auto compiled = XslTemplate::FromFile(path, error, adaptation);
+        XmlDocument data = Data("<r><a>x</a></r>");
+        return compiled ? data.transformAndDiscard(*compiled) : std::string();
+    };
+    const std::string plain = render({}), one = render(shouting("one")), two = render(shouting("two"));
+    EXPECT_NE(plain.find("<h1>page</h1>\n<p>part</p>"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("charset=utf-8"), std::string::npos) << plain;
+    EXPECT_NE(one.find("<h1>page!one</h1>\n<p>part!one</p>"), std::string::npos) << one;
+    EXPECT_NE(one.find("charset=gb2312"), std::string::npos) << one;
+    EXPECT_NE(two.find("<h1>page!two</h1>\n<p>part!two</p>"), std::string::npos) << two;
+    EXPECT_EQ(render({}), plain);
+
+    // An edit that raises, on the stylesheet or on one it includes, fails the compilation with
+    // its error.
+    for (const char *refused : {"page", "part"}) {
+        const SXslAdaptation raising{std::string("raising at ") + refused,
+                                     [refused](XmlNode stylesheet) {
+                                         const std::string text =
+                                             std::string("//text()[. = '") + refused + "']";
+                                         if (stylesheet.selectNodes(text).length() > 0)
+                                             throw XmlError(E_FAIL, "refused");
+                                     },
+                                     ""};
+        try {
+            XslTemplate::FromFile(path, error, raising);
+            ADD_FAILURE() << refused << ": compiled";
+        } catch (const XmlError &raised) {
+            EXPECT_STREQ(raised.what(), "refused") << refused;
+        }
+    }
+}
