@@ -205,7 +205,9 @@ private:
     // `peer` left the bus: every call waiting for its reply fails now.
     void FailCallsTo(const std::string &peer);
     void Forget(const SPendingCall *pending);
-    sdbus::IProxy &PeerProxy(const std::string &destination);
+    // A request "Call" of `operation` with its payload to `destination`.
+    sdbus::MethodCall NewRequest(const std::string &destination, const std::string &operation,
+                                 const std::vector<std::uint8_t> &payload);
     // Sends the reply to `call` from the calling thread; an answer beyond the wire's bounds goes
     // as E_INVALIDARG instead (HandleInvoke's answers, the only ones that can grow, never do).
     void Reply(const sdbus::MethodCall &call, const CBusWriter &answer);
@@ -227,8 +229,6 @@ private:
     std::unique_ptr<sdbus::IConnection> m_connection;
     std::unique_ptr<sdbus::IObject> m_object;
     std::unique_ptr<sdbus::IProxy> m_busProxy;
-    std::mutex m_peerLock;
-    std::unordered_map<std::string, std::unique_ptr<sdbus::IProxy>> m_peers; // never erased
     std::string m_uniqueName;
     int m_descriptor = -1;
     int m_wakeFd = -1;
@@ -578,13 +578,16 @@ template <class R> R CBusTransport::OnBusThread(std::function<R()> task)
     return future.get();
 }
 
-sdbus::IProxy &CBusTransport::PeerProxy(const std::string &destination)
+sdbus::MethodCall CBusTransport::NewRequest(const std::string &destination, const std::string &operation,
+                                            const std::vector<std::uint8_t> &payload)
 {
-    std::lock_guard lock(m_peerLock);
-    auto &proxy = m_peers[destination];
-    if (!proxy)
-        proxy = sdbus::createProxy(*m_connection, destination, kObjectPath);
-    return *proxy;
+    // The proxy lives only while the request is made: a proxy kept per peer would stay after the
+    // peer has left the bus, one for every client that ever connected, and making one costs far
+    // less than the message.
+    auto call = sdbus::createProxy(*m_connection, destination, kObjectPath)->createMethodCall(kInterface, "Call");
+    call << operation;
+    AppendBytes(call, payload);
+    return call;
 }
 
 std::shared_ptr<SPendingCall> CBusTransport::Begin(const std::string &destination,
@@ -618,9 +621,7 @@ std::shared_ptr<SPendingCall> CBusTransport::Begin(const std::string &destinatio
     try {
         if (dead)
             throw sdbus::Error("org.qx.Com.Disconnected", "the bus connection ended");
-        auto call = PeerProxy(destination).createMethodCall(kInterface, "Call");
-        call << operation;
-        AppendBytes(call, request.Bytes());
+        auto call = NewRequest(destination, operation, request.Bytes());
         auto held = std::make_unique<std::shared_ptr<SPendingCall>>(pending);
         call.send(reinterpret_cast<void *>(&OnReply), held.get(), kReplySlotTimeoutUs, sdbus::floating_slot);
         held.release(); // the reply handler owns it now
@@ -725,12 +726,9 @@ void CBusTransport::Send(const std::string &destination, const std::string &oper
     if (m_dead)
         return; // nothing reaches the peer any more, nor needs to
     try {
-        auto &proxy = PeerProxy(destination);
-        auto call = proxy.createMethodCall(kInterface, "Call");
-        call << operation;
-        AppendBytes(call, request);
+        auto call = NewRequest(destination, operation, request);
         call.dontExpectReply();
-        proxy.callMethod(call);
+        call.send(0);
         WakeIfOutputWaits();
     } catch (const sdbus::Error &) {
         // The bus has gone: the peer learns of this process's end from the bus.

@@ -1,6 +1,7 @@
 #include "tests/platform/com/ComTestHelpers.h"
 #include "testing/bus/PrivateBus.h"
 #include "testing/support/Deadline.h"
+#include "testing/support/HeapInUse.h"
 #include "testing/support/TaskState.h"
 
 #include "platform/com/Apartment.h"
@@ -236,6 +237,33 @@ pid_t StartClient(const char *mode, std::string &line)
         line += c;
     close(output[0]);
     return client;
+}
+
+// Runs the test server program as a client with `arguments` while this thread serves its
+// apartment (where this process serves a class), until the client ends: its exit code, -1 when it
+// did not exit by itself.
+int RunClientServing(const std::vector<std::string> &arguments)
+{
+    std::vector<char *> argv{const_cast<char *>(QX_COM_TEST_SERVER)};
+    for (const std::string &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t client = fork();
+    if (client < 0)
+        return -1;
+    if (client == 0) {
+        execv(QX_COM_TEST_SERVER, argv.data());
+        _exit(127);
+    }
+    int status = -1;
+    const auto loop = CApartment::Current();
+    std::thread watch([&] {
+        waitpid(client, &status, 0);
+        loop->Post({[] { PostQuitMessage(0); }, {}});
+    });
+    RunMessageLoop();
+    watch.join();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 BSTR TextOf(std::size_t length, char16_t unit)
@@ -784,23 +812,29 @@ TEST_F(LocalServerTest, ALargeAnswerGetsOutWhileItsThreadWaitsInItsMessageLoop)
     ASSERT_GT(small.Count(), 0u) << "no connection to the bus found";
     // A client whose echo does not come waits a prompt bound, not the product's.
     setenv(kCallTimeoutVariable, std::to_string(testing_support::PromptMs()).c_str(), 1);
-    const pid_t client = fork();
-    ASSERT_GE(client, 0);
-    if (client == 0) {
-        execl(QX_COM_TEST_SERVER, QX_COM_TEST_SERVER, "-EchoClient", std::to_string(kMaxBusStringLength).c_str(),
-              nullptr);
-        _exit(127);
-    }
+    const int exitCode = RunClientServing({"-EchoClient", std::to_string(kMaxBusStringLength)});
     unsetenv(kCallTimeoutVariable);
-    int status = -1;
-    const auto loop = CApartment::Current();
-    std::thread watch([&] {
-        waitpid(client, &status, 0);
-        loop->Post({[] { PostQuitMessage(0); }, {}});
-    });
-    RunMessageLoop();
-    watch.join();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the client's echo did not come back whole";
+    EXPECT_EQ(exitCode, 0) << "the client's echo did not come back whole";
+    module.RevokeClassObjects();
+    module.Term();
+}
+
+// Short client connections leave nothing behind in the server: after a thousand of them from
+// another process (each creates the object, advises a sink, takes an event, unadvises and releases
+// the object, on a bus connection of its own that then ends), this process, which serves the
+// class, holds no more heap than before them, within a fixed amount far below a thousand of
+// anything.
+TEST_F(LocalServerTest, AThousandShortClientConnectionsLeaveTheServersHeapWhereItWas)
+{
+    CComModule module({{CLSID_TestLocalObject, &CreateTestObject, true, nullptr}}, &TestTypeLibrary());
+    ASSERT_EQ(module.RegisterClassObjects(CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE), S_OK);
+    // The first connections make what the server keeps whatever the number of clients.
+    ASSERT_EQ(RunClientServing({"-ShortConnections", "20"}), 0);
+    const std::size_t before = testing_support::HeapInUse();
+    ASSERT_EQ(RunClientServing({"-ShortConnections", "1000"}), 0);
+    const std::size_t after = testing_support::HeapInUse();
+    constexpr std::size_t kFixedAmount = 16 * 1024;
+    EXPECT_LE(after, before + kFixedAmount) << "the heap grew by " << after - before << " bytes";
     module.RevokeClassObjects();
     module.Term();
 }
