@@ -9,7 +9,8 @@
 //
 // The receiver is a counted object of its own: the source holds it while advised, and the proxy
 // detaches it (no target, nothing routed) before it goes, so an event or release still on its way
-// reaches a living object that calls nothing.
+// reaches a living object that calls nothing. It also hears when the server dropped it from its
+// events for not taking one in time (ISinkDropped), and keeps that for the proxy to take.
 
 #include "clients/IQX_SP_Events.h"
 
@@ -17,8 +18,10 @@
 
 #include "platform/com/DispEventSimpleImpl.h"
 
+#include <atomic>
+
 class CQXSPEventReceiver final
-    : public CComObjectRoot<IDispEventSimpleImpl<1, CQXSPEventReceiver, &DIID__IQXSPEvents>> {
+    : public CComObjectRoot<IDispEventSimpleImpl<1, CQXSPEventReceiver, &DIID__IQXSPEvents>, ISinkDropped> {
 public:
     // What GetTypeInfoCount, GetTypeInfo and GetIDsOfNames answer: the event interface's type
     // information and its 17 event names (any case), or E_NOTIMPL for all three.
@@ -41,6 +44,12 @@ public:
     }
     // The cookie that a page announcement must carry to reach the target.
     void SetDisplayCookie(LONG cookie) { m_cookie = cookie; }
+
+    // ISinkDropped: the server sends this sink no more events (on the thread of the apartment that
+    // advised it).
+    void OnSinkDropped() override { m_dropped = true; }
+    // Whether the server dropped this sink since the last time this was asked.
+    bool TakeDropped() { return m_dropped.exchange(false); }
 
     // The routing table's handlers.
     HRESULT OnOptionsDialogVisible(VARIANT_BOOL visible);
@@ -77,4 +86,5 @@ private:
     IQX_SP_Events *m_target = nullptr;
     IUnknown *m_keeper = nullptr; // not owned between events
     LONG m_cookie = 0;
+    std::atomic<bool> m_dropped{false};
 };

@@ -160,6 +160,9 @@ public:
     IUnknown *Import(const SObjectReference &reference, REFIID iid,
                      std::vector<std::shared_ptr<CBusChannel>> *carrying = nullptr);
     void ReleaseExport(const std::string &path, const std::string &peer, bool allOfPeer);
+    // `peer`, which holds the object of `path`, dropped it as its sink: the object hears it on its
+    // own thread (ISinkDropped).
+    void TellSinkDropped(const std::string &path, const std::string &peer);
     // The apartment ends: its objects are no longer reachable from other processes.
     void DisconnectApartment(CApartment *apartment);
 
@@ -272,6 +275,12 @@ public:
     CallEnd Start(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params) override;
     CallEnd StartUntil(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params, Clock::time_point bound) override;
     HRESULT QueryInterface(REFIID iid, void **object) override;
+    void TellSinkDropped() override
+    {
+        CBusWriter writer({});
+        writer.Text(m_reference.path);
+        m_transport.Send(m_reference.busName, "dropped", std::move(writer.Bytes()));
+    }
 
     // Takes the values a reference carried in (CarriedProperties.h), until LetCarriedValuesGo.
     void HoldCarriedValues(std::shared_ptr<const SCarriedValues> carried);
@@ -814,6 +823,26 @@ void CBusTransport::ReleaseExport(const std::string &path, const std::string &pe
     CoReleaseServerProcess();
 }
 
+void CBusTransport::TellSinkDropped(const std::string &path, const std::string &peer)
+{
+    SExport entry;
+    {
+        std::lock_guard lock(m_exportLock);
+        const auto found = m_exports.find(path);
+        // Only a process that holds the object can have had it as its sink.
+        if (found == m_exports.end() || !found->second.references.count(peer))
+            return;
+        entry = SExport{found->second.object, found->second.owner, {}, 0};
+    }
+    const CComPtr<IUnknown> object = entry.object;
+    entry.owner->Post({[object] {
+                           CComPtr<ISinkDropped> sink;
+                           if (SUCCEEDED(object->QueryInterface(ISinkDropped::Iid, reinterpret_cast<void **>(&sink))))
+                               sink->OnSinkDropped();
+                       },
+                       {}});
+}
+
 void CBusTransport::DisconnectApartment(CApartment *apartment)
 {
     std::vector<SExport> dropped;
@@ -905,11 +934,13 @@ void CBusTransport::OnRequest(sdbus::MethodCall call)
         wellFormed = HandleCreate(call, reader);
     else if (operation == "qi")
         wellFormed = HandleQueryInterface(call, reader);
-    else if (operation == "release") {
+    else if (operation == "release" || operation == "dropped") {
         std::string path;
         wellFormed = reader.Text(path);
-        if (wellFormed)
+        if (wellFormed && operation == "release")
             ReleaseExport(path, sender, false);
+        else if (wellFormed)
+            TellSinkDropped(path, sender);
     }
     if (!wellFormed)
         RefuseMalformed(call, operation);
@@ -918,7 +949,8 @@ void CBusTransport::OnRequest(sdbus::MethodCall call)
 void CBusTransport::RefuseMalformed(const sdbus::MethodCall &call, const std::string &operation)
 {
     // The operation is the sender's text: only a known one is named.
-    const bool known = operation == "invoke" || operation == "create" || operation == "qi" || operation == "release";
+    const bool known = operation == "invoke" || operation == "create" || operation == "qi" || operation == "release" ||
+                       operation == "dropped";
     ReportBusFault("A malformed " + (known ? "\"" + operation + "\" request" : std::string("request")) + " from " +
                    call.getSender() + " was refused.");
     if (call.doesntExpectReply())
