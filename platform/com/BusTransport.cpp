@@ -14,6 +14,7 @@
 #include "platform/com/BusWire.h"
 #include "platform/com/CarriedProperties.h"
 #include "platform/com/CoApi.h"
+#include "platform/com/ConnectionPoint.h"
 #include "platform/com/RemoteConnections.h"
 #include "platform/registry/Registry.h"
 #include "platform/sync/Process.h"
@@ -825,22 +826,23 @@ void CBusTransport::ReleaseExport(const std::string &path, const std::string &pe
 
 void CBusTransport::TellSinkDropped(const std::string &path, const std::string &peer)
 {
-    SExport entry;
+    CComPtr<IUnknown> object;
+    std::shared_ptr<CApartment> owner;
     {
         std::lock_guard lock(m_exportLock);
         const auto found = m_exports.find(path);
         // Only a process that holds the object can have had it as its sink.
         if (found == m_exports.end() || !found->second.references.count(peer))
             return;
-        entry = SExport{found->second.object, found->second.owner, {}, 0};
+        object = found->second.object;
+        owner = found->second.owner;
     }
-    const CComPtr<IUnknown> object = entry.object;
-    entry.owner->Post({[object] {
-                           CComPtr<ISinkDropped> sink;
-                           if (SUCCEEDED(object->QueryInterface(ISinkDropped::Iid, reinterpret_cast<void **>(&sink))))
-                               sink->OnSinkDropped();
-                       },
-                       {}});
+    owner->Post({[object] {
+                     CComPtr<ISinkDropped> sink;
+                     if (SUCCEEDED(object->QueryInterface(ISinkDropped::Iid, reinterpret_cast<void **>(&sink))))
+                         sink->OnSinkDropped();
+                 },
+                 {}});
 }
 
 void CBusTransport::DisconnectApartment(CApartment *apartment)
@@ -937,10 +939,12 @@ void CBusTransport::OnRequest(sdbus::MethodCall call)
     else if (operation == "release" || operation == "dropped") {
         std::string path;
         wellFormed = reader.Text(path);
-        if (wellFormed && operation == "release")
-            ReleaseExport(path, sender, false);
-        else if (wellFormed)
-            TellSinkDropped(path, sender);
+        if (wellFormed) {
+            if (operation == "release")
+                ReleaseExport(path, sender, false);
+            else
+                TellSinkDropped(path, sender);
+        }
     }
     if (!wellFormed)
         RefuseMalformed(call, operation);
