@@ -1,9 +1,15 @@
 #include "clients/QXSPClientCore.h"
 
+#include "clients/ServerArrays.h"
+
 #include "server_process/contract/QX_Vst_Ent_SPLib.h"
 
 #include "platform/com/CoApi.h"
+#include "platform/com/ComBSTR.h"
 #include "platform/com/LocalServer.h"
+
+#include <utility>
+#include <vector>
 
 CQXSPClientCore::CQXSPClientCore() : CQXSPClientCore(SRules{}) {}
 
@@ -75,6 +81,7 @@ HRESULT CQXSPClientCore::KeepSPAlive()
     CSingleLock lock(&m_lock);
     if (!m_connected || !m_server)
         return S_FALSE;
+    CatchUpIfDropped();
     BSTR name = nullptr;
     HRESULT hr = CComPtr<IQXSP>(m_server)->GetUserName(&name);
     SysFreeString(name);
@@ -91,10 +98,73 @@ HRESULT CQXSPClientCore::KeepSPAlive()
 void CQXSPClientCore::Drop()
 {
     m_connected = false;
+    m_behind = false;
+    m_receiver->TakeDropped(); // a drop told of the old connection
     m_receiver->DispEventAbandon();
     // The requesters' cookies were the old server's: another client may get the same numbers.
     m_receiver->ForgetRequesterCookies();
     m_server.Release();
+}
+
+void CQXSPClientCore::CatchUpIfDropped()
+{
+    if (m_receiver->TakeDropped())
+        m_behind = true;
+    if (!m_behind || !m_server)
+        return;
+    // Cleared first: a forwarder that a handler calls meanwhile does not catch up again.
+    m_behind = false;
+    const CComPtr<IQXSP> server = m_server;
+    if (FAILED(m_receiver->DispEventUnadvise()))
+        m_receiver->DispEventAbandon();
+    if (FAILED(m_receiver->DispEventAdvise(server))) {
+        m_behind = true;
+        return;
+    }
+    server->RequestFullUpdate();
+    ShowServerState(server);
+}
+
+void CQXSPClientCore::ShowServerState(IQXSP *server)
+{
+    // Copied out first: a handler may call the server before the next call is routed.
+    struct SCall {
+        CComBSTR id, name, number;
+        ESPCallState state;
+        LONG personality;
+        VARIANT_BOOL canAnswer, canHold, canUnhold;
+    };
+    std::vector<SCall> current;
+    SAFEARRAY *calls = nullptr;
+    const bool read = server->GetCurrentCalls(&calls) == S_OK &&
+                      ReadServerRecords<SCallInfo>(calls, GUID_SCallInfo, [&](const SCallInfo &call) {
+                          current.push_back({call.bstrCallID, call.bstrName, call.bstrPhoneNumber, call.eCallState,
+                                             call.lPersonality, call.vbCanAnswer, call.vbCanHold, call.vbCanUnhold});
+                      });
+    SafeArrayDestroy(calls);
+    // Without the server's calls the client keeps what it shows.
+    if (read) {
+        m_receiver->TelephonyClearSwitchboard();
+        for (const SCall &call : current) {
+            m_receiver->TelephonyAddCall(call.id, call.state, call.name, call.number, call.personality);
+            m_receiver->TelephonyCallControlInfo(call.id, call.canAnswer, call.canHold, call.canUnhold);
+        }
+        CComBSTR selected;
+        if (server->LinesBoxGetSel(&selected) == S_OK)
+            m_receiver->OnLinesBoxSelectionChange(selected);
+    }
+    using AskList = HRESULT (IQXSP::*)(SAFEARRAY **);
+    using ShowList = HRESULT (CQXSPEventReceiver::*)(SAFEARRAY *);
+    constexpr std::pair<AskList, ShowList> kLists[] = {
+        {&IQXSP::GetSearchMRUList, &CQXSPEventReceiver::OnRefreshSearchMRU},
+        {&IQXSP::GetDialMRUList, &CQXSPEventReceiver::OnRefreshDialMRU},
+    };
+    for (const auto &[ask, show] : kLists) {
+        SAFEARRAY *list = nullptr;
+        if ((server->*ask)(&list) == S_OK)
+            ((*m_receiver).*show)(list);
+        SafeArrayDestroy(list);
+    }
 }
 
 template <class Call> HRESULT CQXSPClientCore::CallForRequester(LONG requester, Call call)

@@ -20,6 +20,15 @@
 // (RPC_S_SERVER_UNAVAILABLE_HR), never calls the gone server again, and asks the new one for a
 // full update.
 //
+// Catching up: the server stops a client's events when the client does not take one within its
+// bound (its process stopped, or its thread held by a dialog), and tells the receiver so once the
+// client runs again. The proxy's next server call (the keep-alive ping, a forwarder) first catches
+// up: it unadvises the dropped receiver (the server keeps its slot until then), advises it again,
+// asks for a full update, and routes to the event target what the server holds now of what the
+// missed events told: the switchboard cleared, each current call added with its controls, the
+// lines-box selection, the recent searches and dialled numbers. The display cookie stays. When the
+// advise fails the next call tries again.
+//
 // What one client's contract makes different is a rule (SRules) or a hook (the virtual members);
 // the defaults are the toolbars' contract. All calls are made on the proxy's apartment thread.
 
@@ -140,6 +149,7 @@ private:
             refused();
             return S_FALSE;
         }
+        CatchUpIfDropped();
         // An event served while the call waits may reconnect and release m_server.
         const CComPtr<IQXSP> server = m_server;
         return call(server.p());
@@ -148,6 +158,10 @@ private:
     void Drop();
     // `call(server, cookie)` with the cookie of `requester` (ForwardForRequester).
     template <class Call> HRESULT CallForRequester(LONG requester, Call call);
+    // Catches up (see above) when the server dropped the receiver, under the lock.
+    void CatchUpIfDropped();
+    // Routes to the event target what the server holds now of what events tell.
+    void ShowServerState(IQXSP *server);
     struct SConferenceList {
         bool asked = false;         // the server was called
         HRESULT read = E_INVALIDARG; // S_OK when `ids` holds the answer, an array of texts
@@ -161,6 +175,7 @@ private:
     const SRules m_rules;
     CCriticalSection m_lock;
     bool m_connected = false;
+    bool m_behind = false; // dropped by the server, not yet caught up
     LONG m_cookie = 0;
     CComPtr<IQXSP> m_server;
     CComPtr<CQXSPEventReceiver> m_receiver;

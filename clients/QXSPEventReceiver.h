@@ -10,7 +10,8 @@
 //
 // The receiver is a counted object of its own: the source holds it while advised, and the proxy
 // detaches it (no target, nothing routed) before it goes, so an event or release still on its way
-// reaches a living object that calls nothing.
+// reaches a living object that calls nothing. It also hears when the server dropped it from its
+// events for not taking one in time (ISinkDropped), and keeps that for the proxy to take.
 
 #include "clients/IQX_SP_Events.h"
 
@@ -18,10 +19,11 @@
 
 #include "platform/com/DispEventSimpleImpl.h"
 
+#include <atomic>
 #include <map>
 
 class CQXSPEventReceiver final
-    : public CComObjectRoot<IDispEventSimpleImpl<1, CQXSPEventReceiver, &DIID__IQXSPEvents>> {
+    : public CComObjectRoot<IDispEventSimpleImpl<1, CQXSPEventReceiver, &DIID__IQXSPEvents>, ISinkDropped> {
 public:
     // What GetTypeInfoCount, GetTypeInfo and GetIDsOfNames answer: the event interface's type
     // information and its 17 event names (any case), or E_NOTIMPL for all three.
@@ -50,6 +52,12 @@ public:
     LONG RequesterCookie(LONG requester) const;
     void SetRequesterCookie(LONG requester, LONG cookie) { m_requesterCookies[requester] = cookie; }
     void ForgetRequesterCookies() { m_requesterCookies.clear(); }
+
+    // ISinkDropped: the server sends this sink no more events (on the thread of the apartment that
+    // advised it).
+    void OnSinkDropped() override { m_dropped = true; }
+    // Whether the server dropped this sink since the last time this was asked.
+    bool TakeDropped() { return m_dropped.exchange(false); }
 
     // The routing table's handlers.
     HRESULT OnOptionsDialogVisible(VARIANT_BOOL visible);
@@ -87,4 +95,5 @@ private:
     IUnknown *m_keeper = nullptr; // not owned between events
     LONG m_cookie = 0;
     std::map<LONG, LONG> m_requesterCookies; // requester to cookie
+    std::atomic<bool> m_dropped{false};
 };

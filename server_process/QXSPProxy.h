@@ -16,7 +16,8 @@
 // Each event call to one client is bounded by the machine setting "clientEventTimeout"
 // (milliseconds, default 5000): a client that has not returned by then, or whose process has
 // gone, is dropped from the connection point as if it had unadvised, and the drop is logged
-// with its cookie.
+// with its cookie. A client that was late is told so once it runs again (ISinkDropped), so that
+// it can advise again and take the current state.
 //
 // A directory request goes to the controller with the client's cookie, and the page that answers
 // it comes back with that cookie (ShowHTML), so a page reaches the client that asked for it

@@ -14,6 +14,7 @@
 #include "platform/com/BusWire.h"
 #include "platform/com/CarriedProperties.h"
 #include "platform/com/CoApi.h"
+#include "platform/com/ConnectionPoint.h"
 #include "platform/com/RemoteConnections.h"
 #include "platform/registry/Registry.h"
 #include "platform/sync/Process.h"
@@ -160,6 +161,9 @@ public:
     IUnknown *Import(const SObjectReference &reference, REFIID iid,
                      std::vector<std::shared_ptr<CBusChannel>> *carrying = nullptr);
     void ReleaseExport(const std::string &path, const std::string &peer, bool allOfPeer);
+    // `peer`, which holds the object of `path`, dropped it as its sink: the object hears it on its
+    // own thread (ISinkDropped).
+    void TellSinkDropped(const std::string &path, const std::string &peer);
     // The apartment ends: its objects are no longer reachable from other processes.
     void DisconnectApartment(CApartment *apartment);
 
@@ -205,7 +209,9 @@ private:
     // `peer` left the bus: every call waiting for its reply fails now.
     void FailCallsTo(const std::string &peer);
     void Forget(const SPendingCall *pending);
-    sdbus::IProxy &PeerProxy(const std::string &destination);
+    // A request "Call" of `operation` with its payload to `destination`.
+    sdbus::MethodCall NewRequest(const std::string &destination, const std::string &operation,
+                                 const std::vector<std::uint8_t> &payload);
     // Sends the reply to `call` from the calling thread; an answer beyond the wire's bounds goes
     // as E_INVALIDARG instead (HandleInvoke's answers, the only ones that can grow, never do).
     void Reply(const sdbus::MethodCall &call, const CBusWriter &answer);
@@ -227,8 +233,6 @@ private:
     std::unique_ptr<sdbus::IConnection> m_connection;
     std::unique_ptr<sdbus::IObject> m_object;
     std::unique_ptr<sdbus::IProxy> m_busProxy;
-    std::mutex m_peerLock;
-    std::unordered_map<std::string, std::unique_ptr<sdbus::IProxy>> m_peers; // never erased
     std::string m_uniqueName;
     int m_descriptor = -1;
     int m_wakeFd = -1;
@@ -272,6 +276,12 @@ public:
     CallEnd Start(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params) override;
     CallEnd StartUntil(REFIID iid, DISPID dispid, WORD flags, DISPPARAMS *params, Clock::time_point bound) override;
     HRESULT QueryInterface(REFIID iid, void **object) override;
+    void TellSinkDropped() override
+    {
+        CBusWriter writer({});
+        writer.Text(m_reference.path);
+        m_transport.Send(m_reference.busName, "dropped", std::move(writer.Bytes()));
+    }
 
     // Takes the values a reference carried in (CarriedProperties.h), until LetCarriedValuesGo.
     void HoldCarriedValues(std::shared_ptr<const SCarriedValues> carried);
@@ -578,13 +588,16 @@ template <class R> R CBusTransport::OnBusThread(std::function<R()> task)
     return future.get();
 }
 
-sdbus::IProxy &CBusTransport::PeerProxy(const std::string &destination)
+sdbus::MethodCall CBusTransport::NewRequest(const std::string &destination, const std::string &operation,
+                                            const std::vector<std::uint8_t> &payload)
 {
-    std::lock_guard lock(m_peerLock);
-    auto &proxy = m_peers[destination];
-    if (!proxy)
-        proxy = sdbus::createProxy(*m_connection, destination, kObjectPath);
-    return *proxy;
+    // The proxy lives only while the request is made: a proxy kept per peer would stay after the
+    // peer has left the bus, one for every client that ever connected, and making one costs far
+    // less than the message.
+    auto call = sdbus::createProxy(*m_connection, destination, kObjectPath)->createMethodCall(kInterface, "Call");
+    call << operation;
+    AppendBytes(call, payload);
+    return call;
 }
 
 std::shared_ptr<SPendingCall> CBusTransport::Begin(const std::string &destination,
@@ -618,9 +631,7 @@ std::shared_ptr<SPendingCall> CBusTransport::Begin(const std::string &destinatio
     try {
         if (dead)
             throw sdbus::Error("org.qx.Com.Disconnected", "the bus connection ended");
-        auto call = PeerProxy(destination).createMethodCall(kInterface, "Call");
-        call << operation;
-        AppendBytes(call, request.Bytes());
+        auto call = NewRequest(destination, operation, request.Bytes());
         auto held = std::make_unique<std::shared_ptr<SPendingCall>>(pending);
         call.send(reinterpret_cast<void *>(&OnReply), held.get(), kReplySlotTimeoutUs, sdbus::floating_slot);
         held.release(); // the reply handler owns it now
@@ -725,12 +736,9 @@ void CBusTransport::Send(const std::string &destination, const std::string &oper
     if (m_dead)
         return; // nothing reaches the peer any more, nor needs to
     try {
-        auto &proxy = PeerProxy(destination);
-        auto call = proxy.createMethodCall(kInterface, "Call");
-        call << operation;
-        AppendBytes(call, request);
+        auto call = NewRequest(destination, operation, request);
         call.dontExpectReply();
-        proxy.callMethod(call);
+        call.send(0);
         WakeIfOutputWaits();
     } catch (const sdbus::Error &) {
         // The bus has gone: the peer learns of this process's end from the bus.
@@ -814,6 +822,27 @@ void CBusTransport::ReleaseExport(const std::string &path, const std::string &pe
         !dropped.owner->Post({[object] { object->Release(); }, [object] { object->Release(); }}))
         dropped.owner->ReleaseOnOwner(object);
     CoReleaseServerProcess();
+}
+
+void CBusTransport::TellSinkDropped(const std::string &path, const std::string &peer)
+{
+    CComPtr<IUnknown> object;
+    std::shared_ptr<CApartment> owner;
+    {
+        std::lock_guard lock(m_exportLock);
+        const auto found = m_exports.find(path);
+        // Only a process that holds the object can have had it as its sink.
+        if (found == m_exports.end() || !found->second.references.count(peer))
+            return;
+        object = found->second.object;
+        owner = found->second.owner;
+    }
+    owner->Post({[object] {
+                     CComPtr<ISinkDropped> sink;
+                     if (SUCCEEDED(object->QueryInterface(ISinkDropped::Iid, reinterpret_cast<void **>(&sink))))
+                         sink->OnSinkDropped();
+                 },
+                 {}});
 }
 
 void CBusTransport::DisconnectApartment(CApartment *apartment)
@@ -907,11 +936,15 @@ void CBusTransport::OnRequest(sdbus::MethodCall call)
         wellFormed = HandleCreate(call, reader);
     else if (operation == "qi")
         wellFormed = HandleQueryInterface(call, reader);
-    else if (operation == "release") {
+    else if (operation == "release" || operation == "dropped") {
         std::string path;
         wellFormed = reader.Text(path);
-        if (wellFormed)
-            ReleaseExport(path, sender, false);
+        if (wellFormed) {
+            if (operation == "release")
+                ReleaseExport(path, sender, false);
+            else
+                TellSinkDropped(path, sender);
+        }
     }
     if (!wellFormed)
         RefuseMalformed(call, operation);
@@ -920,7 +953,8 @@ void CBusTransport::OnRequest(sdbus::MethodCall call)
 void CBusTransport::RefuseMalformed(const sdbus::MethodCall &call, const std::string &operation)
 {
     // The operation is the sender's text: only a known one is named.
-    const bool known = operation == "invoke" || operation == "create" || operation == "qi" || operation == "release";
+    const bool known = operation == "invoke" || operation == "create" || operation == "qi" || operation == "release" ||
+                       operation == "dropped";
     ReportBusFault("A malformed " + (known ? "\"" + operation + "\" request" : std::string("request")) + " from " +
                    call.getSender() + " was refused.");
     if (call.doesntExpectReply())

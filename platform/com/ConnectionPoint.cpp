@@ -110,6 +110,10 @@ void CConnectionPoint::Drop(std::size_t index, IUnknown *sink, HRESULT result)
         m_slots[index] = {nullptr, true};
         report = m_dropped;
     }
+    // A process that has gone hears nothing any more; a late one hears it once it runs again.
+    if (result == RPC_E_TIMEOUT)
+        if (const std::shared_ptr<IRpcChannel> channel = DispatchProxyChannel(sink))
+            channel->TellSinkDropped();
     sink->Release();
     if (report)
         report(static_cast<DWORD>(index) + 1, result);

@@ -12,7 +12,9 @@
 // A point may bound the event calls to sinks of other processes (SetSinkCallBound): a sink that
 // does not return in time, or whose process has gone, is dropped from its slot as if it had
 // unadvised. Its slot is not handed to another sink until its owner unadvises it, so a cookie
-// never comes to name somebody else's sink.
+// never comes to name somebody else's sink. A sink dropped for being late is told so (ISinkDropped)
+// once its process reads the bus again, so that it can advise again instead of missing every event
+// from then on.
 
 #include "platform/com/Dispatch.h"
 
@@ -38,6 +40,16 @@ struct IConnectionPointContainer : IUnknown {
     virtual HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint **point) = 0;
 };
 
+// What a sink of another process implements to hear that a connection point with a bound dropped it
+// for not returning from an event in time: the source sends it nothing more, and the events fired
+// since are lost to it. It hears it once, on its own apartment's thread, when its process reads the
+// bus again (a stopped process once it runs); its cookie still names its slot, for its unadvise.
+// A sink without this interface hears nothing.
+struct ISinkDropped : IUnknown {
+    static constexpr IID Iid = MakeGuid("5C2E7A91-3D4B-4F6A-8E1C-9B0D2F7A4C63");
+    virtual void OnSinkDropped() = 0;
+};
+
 // A connection point that lives inside its container and shares its reference count.
 class CConnectionPoint final : public IConnectionPoint {
 public:
@@ -57,8 +69,9 @@ public:
     REFIID Iid() const { return m_iid; }
     // Each event call to a sink of another process ends within `milliseconds`: a sink that has
     // not returned by then, or whose process has gone (RPC_S_SERVER_UNAVAILABLE_HR), is dropped,
-    // and `dropped` is told its cookie and the call's result, on the firing thread. Until this
-    // is called nothing is bounded or dropped.
+    // and `dropped` is told its cookie and the call's result, on the firing thread; a sink that did
+    // not return in time is told too (ISinkDropped). Until this is called nothing is bounded or
+    // dropped.
     using DropReport = std::function<void(DWORD cookie, HRESULT result)>;
     void SetSinkCallBound(DWORD milliseconds, DropReport dropped);
     // The number of slots, empty ones included.

@@ -55,6 +55,10 @@ public:
         *out = object;
         return S_OK;
     }
+    // Tells the object, a sink that a connection point of this process dropped for not returning
+    // from an event in time, that its events have stopped (ISinkDropped, ConnectionPoint.h); nothing
+    // waits for it. A channel to an object of this process has no such sink: its calls end in time.
+    virtual void TellSinkDropped() {}
 };
 
 // The channel of a generic dispatch proxy (what an event sink of another apartment or process

@@ -158,6 +158,11 @@ HRESULT CEventSink::QueryInterface(REFIID riid, void **object)
         AddRef();
         return S_OK;
     }
+    if (object && riid == ISinkDropped::Iid) {
+        *object = static_cast<ISinkDropped *>(&m_dropped);
+        AddRef();
+        return S_OK;
+    }
     return CComObjectRoot<IDispatch>::QueryInterface(riid, object);
 }
 

@@ -30,10 +30,15 @@ std::string EventLine(DISPID dispid, const DISPPARAMS *params);
 // wrong, for a line that is no event of _IQXSPEvents with the right arguments.
 bool ParseEventLine(const std::string &line, DISPID &dispid, std::vector<CComVariant> &args, std::string &error);
 
+// `dropped`, when given, runs on the sink's thread when the server tells the sink that it dropped
+// it from its events (ISinkDropped).
 class CEventSink final : public CComObjectRoot<IDispatch> {
 public:
     using Handler = std::function<void(DISPID dispid, const std::string &line)>;
-    explicit CEventSink(Handler handler = {}) : m_handler(std::move(handler)) {}
+    explicit CEventSink(Handler handler = {}, std::function<void()> dropped = {})
+        : m_handler(std::move(handler)), m_dropped(*this, std::move(dropped))
+    {
+    }
 
     HRESULT QueryInterface(REFIID riid, void **object) override;
     HRESULT GetTypeInfoCount(UINT *count) override;
@@ -45,7 +50,26 @@ public:
     std::vector<std::string> Events();
 
 private:
+    // The sink's ISinkDropped: a part of it that shares its count and identity.
+    class CDroppedPart final : public ISinkDropped {
+    public:
+        CDroppedPart(CEventSink &sink, std::function<void()> dropped) : m_sink(sink), m_dropped(std::move(dropped)) {}
+        HRESULT QueryInterface(REFIID riid, void **object) override { return m_sink.QueryInterface(riid, object); }
+        ULONG AddRef() override { return m_sink.AddRef(); }
+        ULONG Release() override { return m_sink.Release(); }
+        void OnSinkDropped() override
+        {
+            if (m_dropped)
+                m_dropped();
+        }
+
+    private:
+        CEventSink &m_sink;
+        const std::function<void()> m_dropped;
+    };
+
     Handler m_handler;
+    CDroppedPart m_dropped;
     std::mutex m_lock;
     std::vector<std::string> m_events;
 };

@@ -280,7 +280,9 @@ bool CSPClient::Connect()
         return false;
     }
     m_object->GetHTMLDisplayCookie(&m_cookie);
-    auto *sink = new qxsp_test::CEventSink([this](DISPID dispid, const std::string &line) { OnEvent(dispid, line); });
+    const DWORD thread = GetCurrentThreadId();
+    auto *sink = new qxsp_test::CEventSink([this](DISPID dispid, const std::string &line) { OnEvent(dispid, line); },
+                                           [this, thread] { PostThreadTask(thread, [this] { CatchUp(); }); });
     m_sink = sink;
     const HRESULT advised = AtlAdvise(m_object, m_sink, DIID__IQXSPEvents, &m_adviseCookie);
     if (FAILED(advised)) {
@@ -291,6 +293,20 @@ bool CSPClient::Connect()
     // Printed once advised, so that every event from here on is printed.
     m_out << "cookie " << m_cookie << std::endl;
     return true;
+}
+
+void CSPClient::CatchUp()
+{
+    if (!m_object)
+        return;
+    m_out << "dropped" << std::endl;
+    // The server keeps the dropped sink's slot until it is unadvised.
+    AtlUnadvise(m_object, DIID__IQXSPEvents, m_adviseCookie);
+    m_adviseCookie = 0;
+    if (!Report("advise", AtlAdvise(m_object, m_sink, DIID__IQXSPEvents, &m_adviseCookie)))
+        return;
+    Report("update", m_object->RequestFullUpdate());
+    ListCalls();
 }
 
 void CSPClient::Disconnect()

@@ -22,11 +22,14 @@
 // Like the real clients, it creates the user's profile folder (where the server writes this
 // user's directory pages) whenever the session state 2 (logged in) reaches it; the installation
 // folder, whose images the profile gets a copy of, is read from the registry as they read it.
+// When the server drops it from its events (it did not take one in time: its process was stopped),
+// it catches up as soon as its messages are served again: it prints "dropped", advises again, asks
+// for the whole state and lists the current calls.
 //
 // Output, one line each: "cookie N" (once the sink is advised), "event <name> <arguments, separated by |>", for a page
 // shown for this client's cookie "page <path>" and "text <the page's text without markup>",
 // "call <id>|<state>|<name>|<number>|<personality>" per current call then "calls <count>",
-// "failed <command> 0x<HRESULT>", "timeout <command>".
+// "dropped", "failed <command> 0x<HRESULT>", "timeout <command>".
 
 #include "server_process/contract/IQXSP.h"
 
@@ -65,6 +68,7 @@ private:
     void OnEvent(DISPID dispid, const std::string &line);
     void PrintPage(const std::string &path);
     void CreateUserProfileFolder();
+    void CatchUp();
     bool Report(const std::string &command, HRESULT hr);
     bool ListCalls();
     bool WatchInput();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 
 namespace core_test {
 
@@ -35,6 +38,13 @@ CQXSPClientCore::SRules OutlookRules()
 // object directly, and the test drives it through its control interface.
 class ClientCoreTest : public testing_fake_sp::InProcessFakeTest {
 protected:
+    // What the server tells the receiver when it drops it from its events.
+    static void TellDropped(CQXSPClientCore &core)
+    {
+        CComPtr<ISinkDropped> receiver;
+        ASSERT_EQ(core.Receiver().QueryInterface(ISinkDropped::Iid, reinterpret_cast<void **>(&receiver)), S_OK);
+        receiver->OnSinkDropped();
+    }
     // Takes the sink's advise away behind the core's back: its own unadvise then fails.
     void UnadviseBehindItsBack(CQXSPClientCore &core)
     {
@@ -152,6 +162,86 @@ TEST_F(ClientCoreTest, EachRequesterAsksWithACookieOfItsOwnAndGetsTheVeryPagesIt
     ASSERT_EQ(m_control.Fire("OnShowHTML old.html|3\nOnShowHTML new.html|5"), S_OK);
     EXPECT_EQ(target.Lines(), Lines{"OnShowHTMLOfRequester 2|new.html"});
     SysFreeString(text);
+}
+
+// The server dropped the receiver from its events and told it so: the next server call, the
+// keep-alive ping or a forwarder, first advises it again (in place of its old advise), asks for a
+// full update and routes to the target the server's calls, selection and recent lists, as the
+// events it missed would have; then the call goes as asked. The cookie stays, and the next call
+// catches up nothing more.
+TEST_F(ClientCoreTest, ADroppedReceiverIsAdvisedAgainAndShownTheServersStateAtTheNextCall)
+{
+    const struct {
+        const char *name;
+        std::function<HRESULT(CQXSPClientCore &)> call;
+        const char *called;
+    } cases[] = {
+        {"the keep-alive ping", [](CQXSPClientCore &core) { return core.KeepSPAlive(); }, "GetUserName"},
+        {"a forwarder",
+         [](CQXSPClientCore &core) {
+             BSTR number = Utf8ToBstr("5550");
+             const HRESULT hr = core.Forward(&IQXSP::DialNumber, number);
+             SysFreeString(number);
+             return hr;
+         },
+         "DialNumber 5550"},
+    };
+    Script("call call-3|1|Cy|5553|0|true|false|false\ncall call-4|3|Di|5554|1|false|false|true\n"
+           "selection call-4\nsearch-mru ann|bo\ndial-mru 5551\nsession 2");
+    const Lines caughtUpCalls = {"RequestFullUpdate", "GetCurrentCalls", "LinesBoxGetSel", "GetSearchMRUList",
+                                 "GetDialMRUList"};
+    const Lines shown = {"OnTelephonyClearSwitchboard",
+                         "OnTelephonyAddCall call-3|1|Cy|5553|0",
+                         "OnTelephonyCallControlInfo call-3|true|false|false",
+                         "OnTelephonyAddCall call-4|3|Di|5554|1",
+                         "OnTelephonyCallControlInfo call-4|false|false|true",
+                         "OnLinesBoxSelectionChange call-4",
+                         "OnRefreshSearchMRU [ann,bo]",
+                         "OnRefreshDialMRU [5551]"};
+    for (const auto &c : cases) {
+        CRecordingEventTarget target;
+        CQXSPClientCore core;
+        core.SetCallback(&target);
+        ASSERT_EQ(core.Connect(), S_OK);
+        const LONG cookie = core.GetDisplayCookie();
+        m_control.ClearCalls();
+        TellDropped(core);
+
+        EXPECT_EQ(c.call(core), S_OK) << c.name;
+        Lines expectedCalls = caughtUpCalls;
+        expectedCalls.push_back(c.called);
+        EXPECT_EQ(m_control.Calls(), expectedCalls) << c.name;
+        // The fake fires the full update's state while it is asked, before the rest is routed.
+        const Lines lines = target.Lines();
+        EXPECT_EQ(lines.at(0), "OnSessionStateChanged 2") << c.name;
+        const auto cleared = std::find(lines.begin(), lines.end(), shown.front());
+        EXPECT_EQ(Lines(cleared, lines.end()), shown) << c.name;
+        EXPECT_EQ(m_control.SinkCount(), 1) << c.name;
+        EXPECT_EQ(core.GetDisplayCookie(), cookie) << c.name;
+
+        m_control.ClearCalls();
+        EXPECT_EQ(c.call(core), S_OK) << c.name;
+        EXPECT_EQ(m_control.Calls(), Lines{c.called}) << c.name << ", once caught up";
+        ASSERT_EQ(core.Disconnect(), S_OK);
+    }
+}
+
+// A handler that calls the server while the proxy catches up reaches it once, without a second
+// catching up.
+TEST_F(ClientCoreTest, AForwarderThatAHandlerCallsWhileTheProxyCatchesUpIsForwardedOnce)
+{
+    CQXSPClientCore core;
+    CRecordingEventTarget target([&](const std::string &line) {
+        if (line == "OnTelephonyClearSwitchboard")
+            core.Forward(&IQXSP::EndConference);
+    });
+    core.SetCallback(&target);
+    ASSERT_EQ(core.Connect(), S_OK);
+    m_control.ClearCalls();
+    TellDropped(core);
+    EXPECT_EQ(core.KeepSPAlive(), S_OK);
+    EXPECT_EQ(m_control.Calls(), (Lines{"RequestFullUpdate", "GetCurrentCalls", "EndConference", "LinesBoxGetSel",
+                                        "GetSearchMRUList", "GetDialMRUList", "GetUserName"}));
 }
 
 TEST_F(ClientCoreTest, AnEventAfterTheProxyWentCallsNothing)

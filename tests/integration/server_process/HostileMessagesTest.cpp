@@ -11,12 +11,11 @@
 #include "platform/com/BusWire.h"
 #include "platform/com/LocalServer.h"
 #include "platform/win/Bstr.h"
+#include "testing/bus/RawBusPeer.h"
 #include "testing/bus/RawPayload.h"
 #include "testing/support/StateRootFixture.h"
 
 #include <gtest/gtest.h>
-
-#include <systemd/sd-bus.h>
 
 #include <chrono>
 #include <cstring>
@@ -29,52 +28,8 @@
 namespace server_process_e2e {
 namespace {
 
+using testing_bus::CRawBusPeer;
 using testing_bus::CRawPayload;
-
-// A process of the user that speaks the COM layer's request form by hand on its own bus
-// connection: the operation and the payload to the server's bus name, the answer read raw.
-class CRawSender {
-public:
-    CRawSender() { m_open = sd_bus_open_user(&m_bus) >= 0; }
-    ~CRawSender() { sd_bus_flush_close_unref(m_bus); }
-    CRawSender(const CRawSender &) = delete;
-    CRawSender &operator=(const CRawSender &) = delete;
-
-    bool IsOpen() const { return m_open; }
-    std::string UniqueName() const
-    {
-        const char *name = nullptr;
-        return sd_bus_get_unique_name(m_bus, &name) >= 0 ? name : "";
-    }
-
-    // The result the answer carries first; none when no answer came (or a bus error did).
-    std::optional<HRESULT> Call(const std::string &destination, const std::string &operation,
-                                const std::vector<std::uint8_t> &payload)
-    {
-        sd_bus_message *request = nullptr, *reply = nullptr;
-        std::optional<HRESULT> result;
-        if (sd_bus_message_new_method_call(m_bus, &request, destination.c_str(), "/org/qx/Com", "org.qx.Com", "Call") >=
-                0 &&
-            sd_bus_message_append(request, "s", operation.c_str()) >= 0 &&
-            sd_bus_message_append_array(request, 'y', payload.data(), payload.size()) >= 0 &&
-            sd_bus_call(m_bus, request, 0, nullptr, &reply) >= 0) {
-            const void *data = nullptr;
-            std::size_t size = 0;
-            HRESULT hr = S_OK;
-            if (sd_bus_message_read_array(reply, 'y', &data, &size) >= 0 && size >= sizeof hr) {
-                std::memcpy(&hr, data, sizeof hr);
-                result = hr;
-            }
-        }
-        sd_bus_message_unref(reply);
-        sd_bus_message_unref(request);
-        return result;
-    }
-
-private:
-    sd_bus *m_bus = nullptr;
-    bool m_open = false;
-};
 
 // An invoke request of DialNumber on the server's object, with `argument` as its one argument.
 CRawPayload DialNumberWith(const CRawPayload &argument)
@@ -158,7 +113,7 @@ TEST_F(ServerProcessHostileTest, MalformedRequestsAreAnsweredAtOnceAndEveryOther
     const pid_t server = ServerPid();
     ASSERT_NE(server, 0);
 
-    CRawSender sender;
+    CRawBusPeer sender;
     ASSERT_TRUE(sender.IsOpen());
     const std::string serverName = LocalServerBusName(CLSID_QXSPProxy);
     // The requests go from a thread of their own while this one pumps: this process's own client
@@ -168,7 +123,8 @@ TEST_F(ServerProcessHostileTest, MalformedRequestsAreAnsweredAtOnceAndEveryOther
         for (const auto &c : cases) {
             const long peakBefore = PeakMegabytes(server);
             const auto start = std::chrono::steady_clock::now();
-            const std::optional<HRESULT> answer = sender.Call(serverName, c.operation, c.payload);
+            const std::optional<HRESULT> answer =
+                CRawBusPeer::FirstResult(sender.Call(serverName, c.operation, c.payload));
             const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
             EXPECT_EQ(answer, std::optional<HRESULT>(E_INVALIDARG)) << c.name;
             // For the closing note: how fast the answer came and what the request cost the server.

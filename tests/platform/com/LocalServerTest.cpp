@@ -1,6 +1,7 @@
 #include "tests/platform/com/ComTestHelpers.h"
 #include "testing/bus/PrivateBus.h"
 #include "testing/support/Deadline.h"
+#include "testing/support/HeapInUse.h"
 #include "testing/support/TaskState.h"
 
 #include "platform/com/Apartment.h"
@@ -24,6 +25,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -148,6 +150,113 @@ private:
     const HANDLE m_received;
 };
 
+// A sink of the test events that records their texts, can be held in its next event until the test
+// lets it go, and records on which threads it heard that a point dropped it.
+class CDroppableSink final : public CComObjectRoot<IDispatch, ISinkDropped> {
+public:
+    CDroppableSink() : m_letGo(CreateEvent(nullptr, TRUE, FALSE, nullptr)) {}
+    ~CDroppableSink() override { CloseHandle(m_letGo); }
+
+    HRESULT GetTypeInfoCount(UINT *count) override
+    {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *params, VARIANT *, EXCEPINFO *, UINT *) override
+    {
+        if (m_holdNext.exchange(false))
+            WaitForSingleObject(m_letGo, INFINITE);
+        std::lock_guard lock(m_lock);
+        m_texts.push_back(params && params->cArgs == 1 && params->rgvarg[0].vt == VT_BSTR
+                              ? BstrToUtf8(params->rgvarg[0].bstrVal)
+                              : "?");
+        return S_OK;
+    }
+    void OnSinkDropped() override
+    {
+        std::lock_guard lock(m_lock);
+        m_droppedOn.push_back(GetCurrentThreadId());
+    }
+
+    void HoldNextEvent() { m_holdNext = true; }
+    void LetGo() { SetEvent(m_letGo); }
+    std::vector<std::string> Texts()
+    {
+        std::lock_guard lock(m_lock);
+        return m_texts;
+    }
+    std::vector<DWORD> DroppedOn()
+    {
+        std::lock_guard lock(m_lock);
+        return m_droppedOn;
+    }
+
+protected:
+    void *FindInterface(REFIID riid) override
+    {
+        return riid == DIID_ITestEvents ? static_cast<IDispatch *>(this) : CComObjectRoot::FindInterface(riid);
+    }
+
+private:
+    const HANDLE m_letGo;
+    std::atomic<bool> m_holdNext{false};
+    std::mutex m_lock;
+    std::vector<std::string> m_texts;
+    std::vector<DWORD> m_droppedOn;
+};
+
+// A client thread of this process, in a single-threaded apartment of its own: it creates the object
+// and advises a droppable sink on it, then serves its messages until it is destroyed.
+class CSinkThread {
+public:
+    CSinkThread()
+    {
+        std::promise<std::shared_ptr<CApartment>> started;
+        m_thread = std::thread([this, &started] {
+            CoInitialize(nullptr);
+            m_threadId = GetCurrentThreadId();
+            CoCreateInstance(CLSID_TestLocalObject, nullptr, CLSCTX_ALL, ITestObject::Iid,
+                             reinterpret_cast<void **>(&m_object));
+            started.set_value(CApartment::Current());
+            RunMessageLoop();
+            m_object.Release();
+            CoUninitialize();
+        });
+        m_apartment = started.get_future().get();
+        m_sink.Attach(new CDroppableSink);
+    }
+    ~CSinkThread()
+    {
+        m_sink->LetGo();
+        m_apartment->Post({[] { PostQuitMessage(0); }, {}});
+        m_thread.join();
+    }
+    CSinkThread(const CSinkThread &) = delete;
+    CSinkThread &operator=(const CSinkThread &) = delete;
+
+    CDroppableSink &Sink() { return *m_sink; }
+    DWORD ThreadId() const { return m_threadId; }
+    // On the thread: advises the sink, and unadvises it by the cookie of its last advise.
+    HRESULT Advise()
+    {
+        return m_apartment->Run([this] { return AtlAdvise(m_object, static_cast<IDispatch *>(m_sink.p()), DIID_ITestEvents, &m_cookie); });
+    }
+    HRESULT Unadvise()
+    {
+        return m_apartment->Run([this] { return AtlUnadvise(m_object, DIID_ITestEvents, m_cookie); });
+    }
+
+private:
+    std::thread m_thread;
+    std::shared_ptr<CApartment> m_apartment;
+    DWORD m_threadId = 0;
+    CComPtr<ITestObject> m_object;
+    CComPtr<CDroppableSink> m_sink;
+    DWORD m_cookie = 0;
+};
+
 // The lines this process's bus transport reports (BusFaultLog.h) while it lives.
 class CFaultLines {
 public:
@@ -236,6 +345,33 @@ pid_t StartClient(const char *mode, std::string &line)
         line += c;
     close(output[0]);
     return client;
+}
+
+// Runs the test server program as a client with `arguments` while this thread serves its
+// apartment (where this process serves a class), until the client ends: its exit code, -1 when it
+// did not exit by itself.
+int RunClientServing(const std::vector<std::string> &arguments)
+{
+    std::vector<char *> argv{const_cast<char *>(QX_COM_TEST_SERVER)};
+    for (const std::string &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t client = fork();
+    if (client < 0)
+        return -1;
+    if (client == 0) {
+        execv(QX_COM_TEST_SERVER, argv.data());
+        _exit(127);
+    }
+    int status = -1;
+    const auto loop = CApartment::Current();
+    std::thread watch([&] {
+        waitpid(client, &status, 0);
+        loop->Post({[] { PostQuitMessage(0); }, {}});
+    });
+    RunMessageLoop();
+    watch.join();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 BSTR TextOf(std::size_t length, char16_t unit)
@@ -454,6 +590,44 @@ TEST_F(LocalServerTest, SinksOfTwoClientsReceiveEventsInOrder)
     CloseHandle(thread);
     CloseHandle(ready);
     EXPECT_EQ(AtlUnadvise(object, DIID_ITestEvents, cookie), S_OK);
+}
+
+// A sink that a bounded point dropped for not returning from an event in time hears it once, on its
+// own thread, when that thread serves again; a sink that returned in time hears nothing and keeps
+// its events. The dropped one's unadvise frees its slot, and advising again brings its events back.
+TEST_F(LocalServerTest, ASinkDroppedForBeingLateHearsItOnItsOwnThreadAndGetsItsEventsBackByAdvisingAgain)
+{
+    // Far above what the punctual sink takes on a loaded machine: it answers while Fire waits.
+    setenv(kTestSinkBoundVariable, std::to_string(testing_support::ScaledMs(1000)).c_str(), 1);
+    CComPtr<ITestObject> object = Create();
+    unsetenv(kTestSinkBoundVariable);
+    ASSERT_TRUE(object);
+    CSinkThread late;
+    ASSERT_EQ(late.Advise(), S_OK);
+    CComPtr<CDroppableSink> punctual;
+    punctual.Attach(new CDroppableSink);
+    DWORD cookie = 0;
+    ASSERT_EQ(AtlAdvise(object, static_cast<IDispatch *>(punctual.p()), DIID_ITestEvents, &cookie), S_OK);
+
+    late.Sink().HoldNextEvent();
+    ASSERT_EQ(object->Fire(CComBSTR("missed by nobody")), S_OK);
+    late.Sink().LetGo();
+    ASSERT_TRUE(testing_support::Eventually([&] { return !late.Sink().DroppedOn().empty(); }))
+        << "the late sink never heard that it was dropped";
+    EXPECT_EQ(late.Sink().DroppedOn(), std::vector<DWORD>{late.ThreadId()});
+    ASSERT_EQ(object->Fire(CComBSTR("missed by the late one")), S_OK);
+
+    ASSERT_EQ(late.Unadvise(), S_OK);
+    ASSERT_EQ(late.Advise(), S_OK);
+    ASSERT_EQ(object->Fire(CComBSTR("for both again")), S_OK);
+    ASSERT_TRUE(testing_support::Eventually([&] { return late.Sink().Texts().size() == 2; }));
+    EXPECT_EQ(late.Sink().Texts(), (std::vector<std::string>{"missed by nobody", "for both again"}));
+    EXPECT_EQ(late.Sink().DroppedOn().size(), 1u) << "told once";
+    EXPECT_EQ(punctual->Texts(),
+              (std::vector<std::string>{"missed by nobody", "missed by the late one", "for both again"}));
+    EXPECT_EQ(punctual->DroppedOn(), std::vector<DWORD>{});
+    EXPECT_EQ(AtlUnadvise(object, DIID_ITestEvents, cookie), S_OK);
+    EXPECT_EQ(late.Unadvise(), S_OK);
 }
 
 TEST_F(LocalServerTest, CallsBackIntoTheClientWhileItsCallOrTheEventRuns)
@@ -784,23 +958,29 @@ TEST_F(LocalServerTest, ALargeAnswerGetsOutWhileItsThreadWaitsInItsMessageLoop)
     ASSERT_GT(small.Count(), 0u) << "no connection to the bus found";
     // A client whose echo does not come waits a prompt bound, not the product's.
     setenv(kCallTimeoutVariable, std::to_string(testing_support::PromptMs()).c_str(), 1);
-    const pid_t client = fork();
-    ASSERT_GE(client, 0);
-    if (client == 0) {
-        execl(QX_COM_TEST_SERVER, QX_COM_TEST_SERVER, "-EchoClient", std::to_string(kMaxBusStringLength).c_str(),
-              nullptr);
-        _exit(127);
-    }
+    const int exitCode = RunClientServing({"-EchoClient", std::to_string(kMaxBusStringLength)});
     unsetenv(kCallTimeoutVariable);
-    int status = -1;
-    const auto loop = CApartment::Current();
-    std::thread watch([&] {
-        waitpid(client, &status, 0);
-        loop->Post({[] { PostQuitMessage(0); }, {}});
-    });
-    RunMessageLoop();
-    watch.join();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the client's echo did not come back whole";
+    EXPECT_EQ(exitCode, 0) << "the client's echo did not come back whole";
+    module.RevokeClassObjects();
+    module.Term();
+}
+
+// Short client connections leave nothing behind in the server: after a thousand of them from
+// another process (each creates the object, advises a sink, takes an event, unadvises and releases
+// the object, on a bus connection of its own that then ends), this process, which serves the
+// class, holds no more heap than before them, within a fixed amount far below a thousand of
+// anything.
+TEST_F(LocalServerTest, AThousandShortClientConnectionsLeaveTheServersHeapWhereItWas)
+{
+    CComModule module({{CLSID_TestLocalObject, &CreateTestObject, true, nullptr}}, &TestTypeLibrary());
+    ASSERT_EQ(module.RegisterClassObjects(CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE), S_OK);
+    // The first connections make what the server keeps whatever the number of clients.
+    ASSERT_EQ(RunClientServing({"-ShortConnections", "20"}), 0);
+    const std::size_t before = testing_support::HeapInUse();
+    ASSERT_EQ(RunClientServing({"-ShortConnections", "1000"}), 0);
+    const std::size_t after = testing_support::HeapInUse();
+    constexpr std::size_t kFixedAmount = 16 * 1024;
+    EXPECT_LE(after, before + kFixedAmount) << "the heap grew by " << after - before << " bytes";
     module.RevokeClassObjects();
     module.Term();
 }

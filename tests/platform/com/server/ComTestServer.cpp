@@ -6,8 +6,10 @@
 // and keeps the object until it is killed; with -FireClient TEXT, a client that fires the event
 // TEXT on the object and ends (0 when every sink handled it); with -SinkClient, a client that
 // only receives the object's events (SinkClient.h); with -EchoClient N, a client that has the
-// object echo a text of N characters and ends (0 when the echo came back whole).
+// object echo a text of N characters and ends (0 when the echo came back whole); with
+// -ShortConnections N, N short client connections one after the other (ShortConnections.h).
 
+#include "tests/platform/com/support/ShortConnections.h"
 #include "tests/platform/com/support/SinkClient.h"
 #include "tests/platform/com/support/TestInterface.h"
 
@@ -120,6 +122,8 @@ int main(int argc, char **argv)
         result = RunSinkClient();
     else if (argc > 2 && std::strcmp(argv[1], "-EchoClient") == 0)
         result = EchoClient(argv[2]);
+    else if (argc > 2 && std::strcmp(argv[1], "-ShortConnections") == 0)
+        result = RunShortConnections(static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)));
     CoUninitialize();
     return result;
 }

@@ -63,6 +63,10 @@ const STypeLibrary &TestTypeLibrary();
 // Registers the type library and the proxy class in the process (idempotent).
 void RegisterTestTypes();
 
+// The environment variable that bounds each event call of a test object to a sink of another
+// process (CConnectionPoint::SetSinkCallBound), in milliseconds; unbounded without it.
+inline constexpr const char *kTestSinkBoundVariable = "QX_COM_TEST_SINK_BOUND_MS";
+
 // A test object (CLSID_TestObject's class): connection point for DIID_ITestEvents.
 HRESULT CreateTestObject(REFIID riid, void **object);
 // A test object whose Name travels with it (see FireCarrying).

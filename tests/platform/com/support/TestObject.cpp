@@ -4,6 +4,8 @@
 #include "platform/com/ClassFactory.h"
 #include "platform/sync/Waitable.h"
 
+#include <cstdlib>
+
 #include <unistd.h>
 
 namespace {
@@ -14,7 +16,12 @@ BSTR Copy(BSTR text) { return Utf16ToBstr(BstrView(text)); }
 
 class CTestObject : public CComObjectRoot<IDispatchImpl<ITestObject>, CConnectionPointContainerImpl> {
 public:
-    CTestObject() : m_events(AddConnectionPoint(DIID_ITestEvents)) { ++g_liveObjects; }
+    CTestObject() : m_events(AddConnectionPoint(DIID_ITestEvents))
+    {
+        ++g_liveObjects;
+        if (const char *bound = std::getenv(kTestSinkBoundVariable))
+            m_events.SetSinkCallBound(static_cast<DWORD>(std::strtoul(bound, nullptr, 10)), {});
+    }
     ~CTestObject() override
     {
         SysFreeString(m_name);
