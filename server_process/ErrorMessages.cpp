@@ -30,6 +30,7 @@ constexpr SErrorMessage kMessages[] = {
     {EErrorMessage::SignedInElsewhere, {10022}, kStyleD, false},
     {EErrorMessage::LoginTimeout, {124, LF, 152}, kStyleB, false},
     {EErrorMessage::SocketsCreationFailed, {203, LF, 10106}, kStyleA, false},
+    {EErrorMessage::OptionsNotSaved, {10134}, kStyleE, false},
 };
 
 struct SLanguageName {

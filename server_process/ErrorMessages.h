@@ -24,6 +24,7 @@ enum class EErrorMessage {
     SignedInElsewhere,
     LoginTimeout,
     SocketsCreationFailed,
+    OptionsNotSaved,
 };
 
 struct SErrorMessage {
