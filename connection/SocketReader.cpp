@@ -160,13 +160,6 @@ int CSocketReader::ReadMessageInto(std::unique_ptr<CGenericMessage> &message)
     // server sent stay out of them, as they stay out of the traffic log.
     const std::string &record = MaskedXml(document, m_record);
     const platform::KeptPrivateFile::EResult saved = SaveReceived(record);
-    if (saved == platform::KeptPrivateFile::EResult::NotCreated) {
-        LogEntry(LOG_ERROR, kClass, "ReadMessage", "Could not create the file for receiving QX messages.");
-        // Every later pass would fail the same way: stop, so that the shutdown is reported once
-        // instead of the thread spinning.
-        Stop();
-        return -1;
-    }
     if (saved == platform::KeptPrivateFile::EResult::Written)
         m_saveFailing = false;
     else
@@ -179,17 +172,19 @@ int CSocketReader::ReadMessageInto(std::unique_ptr<CGenericMessage> &message)
 
 void CSocketReader::ReportSaveFailed(platform::KeptPrivateFile::EResult saved)
 {
-    // A full disk fails every document until room is made: the run is logged at its start only.
+    // A full disk, or a file that cannot be made (a read-only folder, a folder in its place),
+    // fails every document until it is mended: the run is logged at its start only.
     if (m_saveFailing)
         return;
     m_saveFailing = true;
-    const std::string reason = std::generic_category().message(errno);
+    using EResult = platform::KeptPrivateFile::EResult;
+    const char *failure = saved == EResult::NotCreated ? "Could not create the file for receiving QX messages"
+                          : saved == EResult::NotWritten ? "Could not save the received QX message"
+                                                         : "Could not copy the received message";
     LogEntry(LOG_ERROR, kClass, "ReadMessage",
-             saved == platform::KeptPrivateFile::EResult::NotWritten
-                 ? "Could not save the received QX message (" + reason +
-                       "); it and the next ones are handed on unsaved until a save succeeds."
-                 : "Could not copy the received message (" + reason +
-                       "); it and the next ones are handed on uncopied until a save succeeds.");
+             std::string(failure) + " (" + std::generic_category().message(errno) +
+                 "); it and the next ones are handed on " +
+                 (saved == EResult::NotCopied ? "uncopied" : "unsaved") + " until a save succeeds.");
 }
 
 platform::KeptPrivateFile::EResult CSocketReader::SaveReceived(const std::string &record)

@@ -6,9 +6,10 @@
 // logs folder (a per-user file, whose second name "LastMessageReceived.xml" is the message
 // factory's copy), has the message factory build its message from the text in memory and hands
 // that to the socket handler. The file is rewritten in place for each document (see
-// platform/files/KeptPrivateFile.h). The file is a record, not the parser's input: a document that
-// cannot be saved whole, or whose copy cannot be made (a full disk), is handed on all the same, and
-// each run of such failures is logged once. Text after a cut stays pending and is cut before the
+// platform/files/KeptPrivateFile.h). The file is a record, not the parser's input: a document whose
+// file cannot be made (a read-only logs folder, a folder in its place), that cannot be saved whole,
+// or whose copy cannot be made (a full disk), is handed on all the same, and each run of such
+// failures is logged once. Text after a cut stays pending and is cut before the
 // socket is read again. When the connection ends, the reader stops and reports the shutdown to the handler
 // once.
 //
@@ -52,8 +53,8 @@ public:
     // The run flag, the running state and an open socket.
     bool IsRunning() override;
     // Reads, cuts and saves one document and builds its message (null when the factory built
-    // none). 1 when received text is left over, 0 when not, -1 when the connection is gone or
-    // the received file cannot be created (the reader has then stopped).
+    // none). 1 when received text is left over, 0 when not, -1 when the connection is gone (the
+    // reader has then stopped).
     int ReadMessage(std::unique_ptr<CGenericMessage> &message);
     // One pass: reads documents while text is left over and hands each message, or the
     // shutdown, to the handler.

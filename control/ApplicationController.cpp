@@ -250,14 +250,17 @@ void CApplicationController::Initialize()
         timers->ArmReconnectTimer();
 }
 
-void CApplicationController::EncryptStoredPasswords(COptionsConfig &options)
+bool CApplicationController::EncryptStoredPasswords(COptionsConfig &options)
 {
     COptionsAccountsConfig &accounts = options.GetAccountsConfig();
     const std::string plain = accounts.GetPassword();
     accounts.SetStoredPassword(plain.empty() ? std::string() : CSecurityManager::Encrypt(plain));
     CProxyPasswordCipher::EncryptPlainPassword(options);
-    m_dataController.SaveUserSettings(options);
+    // Nothing of a save that did not land is applied (the store has logged it).
+    if (!m_dataController.SaveUserSettings(options))
+        return false;
     m_contactController->ConfigureDirectories(options, this);
+    return true;
 }
 
 void CApplicationController::DetachFromModels()

@@ -129,8 +129,9 @@ public:
     void Initialize();
 
     // Applying options: the plain account and proxy passwords into their stored forms, then the
-    // options saved and the directories configured from them.
-    void EncryptStoredPasswords(COptionsConfig &options);
+    // options saved and the directories configured from them. False when the save did not land:
+    // the directories then stay as the stored options configured them.
+    bool EncryptStoredPasswords(COptionsConfig &options);
 
     COptionsConfig GetOptionsConfig() const;
     CConfigData GetConfigData() const;

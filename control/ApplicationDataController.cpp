@@ -41,7 +41,10 @@ bool CApplicationDataController::GetPortalLoginInfo(SPortalLoginInfo &info) cons
 }
 
 void CApplicationDataController::LoadUserSettings(COptionsConfig &options) { m_model.LoadUserSettings(options); }
-void CApplicationDataController::SaveUserSettings(COptionsConfig &options) { m_model.SaveUserSettings(options); }
+bool CApplicationDataController::SaveUserSettings(COptionsConfig &options)
+{
+    return m_model.SaveUserSettings(options);
+}
 
 void CApplicationDataController::UpdateServiceAvailability(const SServiceFlags &flags)
 {

@@ -29,7 +29,7 @@ public:
     bool GetConfigData(CConfigData &configData) const;
     bool GetPortalLoginInfo(SPortalLoginInfo &info) const;
     void LoadUserSettings(COptionsConfig &options);
-    void SaveUserSettings(COptionsConfig &options);
+    bool SaveUserSettings(COptionsConfig &options);
     void UpdateServiceAvailability(const SServiceFlags &flags);
 
     std::string GetLinkWebpageURL(int index) const;

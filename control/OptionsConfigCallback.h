@@ -8,8 +8,9 @@ class IOptionsConfigCallback {
 public:
     virtual ~IOptionsConfigCallback() = default;
 
-    // `options`: the edited options; they stay the caller's.
-    virtual void ApplyOptions(COptionsConfig *options) = 0;
+    // `options`: the edited options; they stay the caller's. False when they could not be saved
+    // (the user has been told): nothing of them is applied.
+    virtual bool ApplyOptions(COptionsConfig *options) = 0;
     virtual void Reconnect() {}
     virtual void OnOptionsDialogHidden() {}
     virtual void OnOutlookIntegrationChanged(bool /*on*/) {}

@@ -254,6 +254,31 @@ bool ValueExists(HKEY key, const std::string &valueName)
     return RegQueryValueExA(key, valueName.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
+// A stored value that could not be read loaded as its default: while the user leaves the setting
+// at that default, the save keeps what is stored rather than lose it to the default.
+bool KeepsUnreadableText(HKEY key, const std::string &valueName, const std::string &value,
+                         const std::string &loadedAs)
+{
+    return value == loadedAs && CRegistryUtils::IsUnreadableString(key, valueName);
+}
+
+bool KeepsUnreadableNumber(HKEY key, const std::string &valueName, int value, int loadedAs)
+{
+    return value == loadedAs && CRegistryUtils::IsUnreadableInt(key, valueName);
+}
+
+bool KeepsUnreadable(HKEY key, const SUserValue &value, const COptionsConfig &options)
+{
+    return value.textDefault
+               ? KeepsUnreadableText(key, value.name, value.getText(options), value.textDefault)
+               : KeepsUnreadableNumber(key, value.name, value.getNumber(options), value.numberDefault);
+}
+
+void LogSaveFailed(const char *text)
+{
+    LogEntryText(LOG_ERROR, "CApplicationDataModel", "SaveUserSettings", text);
+}
+
 constexpr int kRevisionMax = 99;
 
 } // namespace
@@ -369,17 +394,22 @@ void CApplicationDataModel::LoadLanguageSettings(COptionsConfig &options)
     CRegistryUtils::CloseKey(key);
 }
 
-void CApplicationDataModel::SaveUserSettings(COptionsConfig &options)
+bool CApplicationDataModel::SaveUserSettings(COptionsConfig &options)
 {
     // All of the save or none of it: a process that dies half-way must not leave, say, a new user
     // name beside the old host and password.
     platform::registry::CRegistryTransaction save(platform::registry::UserHive());
     HKEY key = nullptr;
-    if (!CRegistryUtils::OpenHKCUKey(key, GetUserSettingsKeyPath()))
-        return;
+    if (!CRegistryUtils::OpenHKCUKey(key, GetUserSettingsKeyPath())) {
+        LogSaveFailed("The user settings could not be saved: their key could not be opened; the stored ones "
+                      "are kept.");
+        return false;
+    }
     // The copy of the account values below "InternetRegistry" is made only on the platform version
     // that keeps the browser's registry apart; this platform is not one, so nothing is mirrored.
     for (const SUserValue *value : SaveOrder()) {
+        if (value->save == Save::NotSaved || KeepsUnreadable(key, *value, options))
+            continue;
         switch (value->save) {
         case Save::Write: {
             const bool written = value->textDefault
@@ -408,28 +438,43 @@ void CApplicationDataModel::SaveUserSettings(COptionsConfig &options)
     SaveLanguageSettings(options);
     if (!save.Commit()) {
         // Nothing was stored, so nothing is reported as saved.
-        LogEntryText(LOG_ERROR, "CApplicationDataModel", "SaveUserSettings",
-                     "The user settings could not be saved; the stored ones are kept.");
-        return;
+        LogSaveFailed("The user settings could not be saved; the stored ones are kept.");
+        return false;
     }
+    // The installer's language values are stored now: the next save has none to copy.
+    options.GetGeneralConfig().SetInstallerLanguage({});
 
     CAppDataModelUpdated event;
     event.SetUpdateType(kOptionsSaved);
     event.SetOptionsConfig(options);
     Notify(&event);
+    return true;
 }
 
 void CApplicationDataModel::SaveLanguageSettings(COptionsConfig &options)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kLanguageKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
-        return;
     COptionsGeneralConfig &general = options.GetGeneralConfig();
-    if (!CRegistryUtils::WriteString(key, "langExt", general.GetLangExt()))
-        general.SetLangExt("");
-    if (!CRegistryUtils::WriteInt(key, "langSync", general.GetLangSync() ? 1 : 0))
-        general.SetLangSync(false);
-    CRegistryUtils::CloseKey(key);
+    HKEY key = nullptr;
+    // Opened to read too: a value that cannot be read is kept unless the user changed it.
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kLanguageKey, 0, KEY_READ | KEY_WRITE, &key) == ERROR_SUCCESS) {
+        if (!KeepsUnreadableText(key, "langExt", general.GetLangExt(), "") &&
+            !CRegistryUtils::WriteString(key, "langExt", general.GetLangExt()))
+            general.SetLangExt("");
+        if (!KeepsUnreadableNumber(key, "langSync", general.GetLangSync() ? 1 : 0, 0) &&
+            !CRegistryUtils::WriteInt(key, "langSync", general.GetLangSync() ? 1 : 0))
+            general.SetLangSync(false);
+        CRegistryUtils::CloseKey(key);
+    }
+    // The installer's language, when the user chose it: each value the installer has, in a key
+    // made when missing.
+    const COptionsGeneralConfig::SInstallerLanguage &installer = general.GetInstallerLanguage();
+    const std::pair<const char *, const std::optional<std::string> &> copied[] = {
+        {"langExt", installer.ext},
+        {"langCustomExt", installer.customExt},
+        {"langCustomDisplayName", installer.displayName}};
+    for (const auto &[name, value] : copied)
+        if (value)
+            CRegistryUtils::SetHKCUString(kLanguageKey, name, *value);
 }
 
 bool CApplicationDataModel::WriteUserString(HKEY key, const std::string &valueName, const std::string &value,

@@ -78,9 +78,13 @@ public:
 
     // User options.
     void LoadUserSettings(COptionsConfig &options);
-    // Writes the options; a field whose write failed is set to its fallback in the caller's
-    // record. Notifies the observers (type 11, with a copy) unless the user key cannot be opened.
-    void SaveUserSettings(COptionsConfig &options);
+    // Writes the options in one transaction; a field whose write failed is set to its fallback in
+    // the caller's record. A stored value that could not be read (it loaded as its default) is kept
+    // while the record holds that default. The installer's language values the record carries go
+    // in the same transaction. True when the save landed: the observers are then told (type 11,
+    // with a copy). False, and logged, when it did not (the user key could not be opened, the
+    // transaction could not begin or commit): nothing was stored and nobody is told.
+    bool SaveUserSettings(COptionsConfig &options);
     void SetDefaultUserSettings(COptionsConfig &options);
     // Makes every flagged service available ('E') in the process-wide service configuration.
     void UpdateServiceAvailability(const SServiceFlags &flags);
@@ -93,8 +97,11 @@ public:
     void SetDefaultApplicationSettings();
     void LoadApplicationSettings();
     // Compares the version the user's settings were written with against the installed one and
-    // keeps, upgrades or resets them. A stored version or revision of another type than its own
-    // is neither a first run nor an upgrade: the settings are kept and the value written again.
+    // keeps, upgrades or resets them, reading the version in the transaction that rewrites the
+    // settings (of two processes starting together, only one upgrades). A stored version or
+    // revision of another type than its own is neither a first run nor an upgrade: the settings
+    // are kept and the value written again. A user key that cannot be read leaves the settings
+    // as they are (logged), to be checked again at the next start.
     void CheckVersionSettings();
     // Dotted comparison of version texts: components compared left to right, a shorter text
     // reads as 0 for its missing components; a component that is not a number ends the
@@ -120,9 +127,11 @@ public:
 
     // Histories (values of the History key).
     std::vector<std::u16string> LoadSearchMRU() const;
-    // Writes searchKey1.. in list order and notifies the observers (type 12).
+    // Writes searchKey1.. in list order, in one transaction, and notifies the observers (type 12)
+    // once it landed.
     void SaveSearchMRU(const std::vector<std::u16string> &keys);
     std::vector<std::string> LoadDialMRU() const;
+    // Writes dialedNumber1.. in list order, in one transaction.
     void SaveDialMRU(const std::vector<std::string> &numbers);
 
     // Places of the Outlook toolbars: -1 when missing or for another kind; Width and Height only
@@ -164,6 +173,9 @@ private:
     bool LoadMachineApplicationSettings();
     void LoadCustomSettings();
     void UpgradeStoredPassword();
+    // The version check inside its transaction.
+    enum class EVersionCheck;
+    EVersionCheck CheckUserVersion();
 
     // The version check's rules of this build.
     struct SVersionRules;

@@ -6,10 +6,13 @@
 
 #include "core/AppDataModelUpdated.h"
 #include "core/Folders.h"
+#include "core/Logger.h"
 #include "core/RegistryUtils.h"
 #include "core/ResourceLoader.h"
 #include "core/ScopedRegistryKey.h"
 #include "core/SecurityManager.h"
+#include "platform/registry/Hives.h"
+#include "platform/registry/RegistryTransaction.h"
 #include "platform/win/TextConversion.h"
 
 #include <atomic>
@@ -101,6 +104,29 @@ bool WriteMenuEntry(const std::string &caption)
     return written;
 }
 
+// Rewrites a history list, `prefix`1 onwards in list order, each entry with `write`, in one
+// transaction: a process that dies half-way leaves the old list or the new one, never a mixture.
+// False, and logged, when the rewrite did not land (the key could not be opened, the transaction
+// not begin or commit).
+template <class Entry, class Write>
+bool SaveHistoryList(const std::string &historyKey, const char *prefix, const std::vector<Entry> &entries,
+                     Write write, const char *method)
+{
+    platform::registry::CRegistryTransaction save(platform::registry::UserHive());
+    bool opened = false;
+    {
+        const CUserKey history(historyKey);
+        opened = history.IsOpen();
+        for (std::size_t i = 0; opened && i < entries.size(); ++i)
+            write(history.Get(), prefix + std::to_string(i + 1), entries[i]);
+    }
+    if (opened && save.Commit())
+        return true;
+    LogEntryText(LOG_ERROR, "CApplicationDataModel", method,
+                 "The history could not be saved; the stored one is kept.");
+    return false;
+}
+
 } // namespace
 
 std::vector<std::u16string> CApplicationDataModel::LoadSearchMRU() const
@@ -118,14 +144,11 @@ std::vector<std::u16string> CApplicationDataModel::LoadSearchMRU() const
 
 void CApplicationDataModel::SaveSearchMRU(const std::vector<std::u16string> &keys)
 {
-    {
-        const CUserKey history(HistoryKeyPath(GetUserSettingsKeyPath()));
-        if (!history.IsOpen())
-            return;
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            CRegistryUtils::WriteWideString(history.Get(), "searchKey" + std::to_string(i + 1),
-                                            keys[i].c_str());
-    }
+    const auto write = [](HKEY history, const std::string &name, const std::u16string &key) {
+        CRegistryUtils::WriteWideString(history, name, key.c_str());
+    };
+    if (!SaveHistoryList(HistoryKeyPath(GetUserSettingsKeyPath()), "searchKey", keys, write, "SaveSearchMRU"))
+        return;
     CAppDataModelUpdated event;
     event.SetUpdateType(kSearchHistorySaved);
     Notify(&event);
@@ -146,9 +169,10 @@ std::vector<std::string> CApplicationDataModel::LoadDialMRU() const
 
 void CApplicationDataModel::SaveDialMRU(const std::vector<std::string> &numbers)
 {
-    const CUserKey history(HistoryKeyPath(GetUserSettingsKeyPath()));
-    for (std::size_t i = 0; history.IsOpen() && i < numbers.size(); ++i)
-        CRegistryUtils::WriteString(history.Get(), "dialedNumber" + std::to_string(i + 1), numbers[i]);
+    const auto write = [](HKEY history, const std::string &name, const std::string &number) {
+        CRegistryUtils::WriteString(history, name, number);
+    };
+    SaveHistoryList(HistoryKeyPath(GetUserSettingsKeyPath()), "dialedNumber", numbers, write, "SaveDialMRU");
 }
 
 int CApplicationDataModel::LoadOLToolbarValue(int kind, const char *quantity) const

@@ -111,19 +111,21 @@ struct SStoredVersion {
     DWORD revision = 0;
     bool versionUnreadable = false;
     bool revisionUnreadable = false;
+    bool readFailed = false; // the user key could not be read: nothing is known
 };
 
 SStoredVersion ReadStoredVersion(const std::string &productKeyPath)
 {
     using EValueRead = CRegistryUtils::EValueRead;
     SStoredVersion stored;
-    stored.versionUnreadable =
-        CRegistryUtils::ReadHKCUString(productKeyPath, "version", stored.version) == EValueRead::OtherType;
+    const EValueRead versionRead = CRegistryUtils::ReadHKCUString(productKeyPath, "version", stored.version);
+    stored.versionUnreadable = versionRead == EValueRead::OtherType;
     stored.version = CUtils::TrimVersion(stored.version);
     DWORD revision = 0;
     const EValueRead revisionRead = CRegistryUtils::ReadHKCUInt(productKeyPath, "revision", revision);
     stored.revision = revisionRead == EValueRead::Read ? revision : 0;
     stored.revisionUnreadable = revisionRead == EValueRead::OtherType;
+    stored.readFailed = versionRead == EValueRead::Failed || revisionRead == EValueRead::Failed;
     return stored;
 }
 
@@ -164,6 +166,13 @@ void WriteUnreadableAgain(const std::string &productKeyPath, const SStoredVersio
 }
 
 } // namespace
+
+// How the version check inside its transaction ended.
+enum class CApplicationDataModel::EVersionCheck {
+    NotRead,   // the user's version could not be read: nothing was written
+    Unchanged, // the settings are the installed version's
+    Updated,   // upgraded, downgraded or reset
+};
 
 // What the version check does, by build of the store.
 struct CApplicationDataModel::SVersionRules {
@@ -338,8 +347,34 @@ bool CApplicationDataModel::IsVersionLess(const std::string &a, const std::strin
 
 void CApplicationDataModel::CheckVersionSettings()
 {
+    // The version is read in the transaction that rewrites it: a second process starting at the
+    // same time waits for it and then finds the settings up to date, so only one of them upgrades.
+    // A process that dies half-way leaves the old settings or the new ones, never the new version
+    // beside deleted settings, which the next start would then keep.
+    platform::registry::CRegistryTransaction check(platform::registry::UserHive());
+    const EVersionCheck outcome = CheckUserVersion();
+    if (outcome == EVersionCheck::NotRead)
+        return;
+    if (!check.Commit()) {
+        LogCheck(LOG_ERROR, "The user's settings could not be updated: they are left as they were and "
+                            "checked again at the next start.");
+        return;
+    }
+    if (outcome == EVersionCheck::Updated)
+        ImportZRSAndLDAPCert();
+}
+
+CApplicationDataModel::EVersionCheck CApplicationDataModel::CheckUserVersion()
+{
     const SVersionRules &rules = Rules();
     SStoredVersion user = ReadStoredVersion(m_productKeyPath);
+    if (user.readFailed) {
+        // A user key that cannot be read says nothing of the release that wrote the settings: it
+        // is no first run, whose reset would delete them.
+        LogCheck(LOG_ERROR, "The version of the user's settings could not be read: the settings are left as "
+                            "they are and checked again at the next start.");
+        return EVersionCheck::NotRead;
+    }
     std::string installedVersion;
     CRegistryUtils::GetHKLMString(m_productKeyPath, "version", installedVersion);
     // Without an installed version every start would look like a new installation (history
@@ -369,11 +404,8 @@ void CApplicationDataModel::CheckVersionSettings()
         LogCheck(LOG_INFO,
                  std::string(rules.unchangedText) + " CU Version: " + userFull + ", LM Version: " + installedFull);
         WriteUnreadableAgain(m_productKeyPath, user);
-        return;
+        return EVersionCheck::Unchanged;
     }
-    // The new version is stored together with what it stands for: a process that dies half-way
-    // must not leave it beside deleted settings, which the next start would then keep.
-    platform::registry::CRegistryTransaction update(platform::registry::UserHive());
     HKEY key = nullptr;
     if (CRegistryUtils::OpenHKCUKey(key, m_productKeyPath)) {
         CRegistryUtils::WriteString(key, "version", installedVersion);
@@ -396,8 +428,7 @@ void CApplicationDataModel::CheckVersionSettings()
         LogCheck(LOG_DEBUG, "HKLM UserSettings are copied");
         CopyDefaultUserSettings();
     }
-    update.Commit();
-    ImportZRSAndLDAPCert();
+    return EVersionCheck::Updated;
 }
 
 // Re-encrypts a password stored under the legacy pass phrase with the current one. A password

@@ -1,10 +1,18 @@
 #pragma once
 // Options of the general and language pages.
 
+#include <optional>
 #include <string>
 
 class COptionsGeneralConfig {
 public:
+    // Language values the user took from the installer's machine-wide settings in the options,
+    // each one the installer has: the next save copies them into the user's "Language" key with
+    // the other options, and clears them once stored.
+    struct SInstallerLanguage {
+        std::optional<std::string> ext, customExt, displayName;
+    };
+
     COptionsGeneralConfig() = default;
     COptionsGeneralConfig(const COptionsGeneralConfig &) = default;
     COptionsGeneralConfig &operator=(const COptionsGeneralConfig &) = default;
@@ -32,6 +40,8 @@ public:
     void SetLangCustomDisplayName(const std::string &value) { m_langCustomDisplayName = value; }
     std::string GetLangCustomExt() const { return m_langCustomExt; }
     void SetLangCustomExt(const std::string &value) { m_langCustomExt = value; }
+    const SInstallerLanguage &GetInstallerLanguage() const { return m_installerLanguage; }
+    void SetInstallerLanguage(const SInstallerLanguage &value) { m_installerLanguage = value; }
 
 private:
     bool m_useToast = true;
@@ -49,4 +59,5 @@ private:
     std::string m_langExt;
     std::string m_langCustomDisplayName;
     std::string m_langCustomExt;
+    SInstallerLanguage m_installerLanguage;
 };

@@ -5,7 +5,12 @@
 #include "platform/win/TextConversion.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -15,31 +20,101 @@ constexpr const char *kOpenHKLMFailed = "Open HKLM failed.";
 
 using EValueRead = CRegistryUtils::EValueRead;
 
-// Type and data of a value: size first, then the data.
-bool QueryValue(HKEY key, const std::string &valueName, DWORD &type, std::vector<BYTE> &data)
+// Type and data of a value: size first, then the data. Missing only for a value that the key does
+// not hold; Failed for a query that could not be made.
+EValueRead QueryValue(HKEY key, const std::string &valueName, DWORD &type, std::vector<BYTE> &data)
 {
     DWORD size = 0;
-    if (RegQueryValueExA(key, valueName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-        return false;
-    data.resize(size);
-    if (RegQueryValueExA(key, valueName.c_str(), nullptr, &type, data.data(), &size) != ERROR_SUCCESS)
-        return false;
-    data.resize(size);
-    return true;
+    LSTATUS status = RegQueryValueExA(key, valueName.c_str(), nullptr, &type, nullptr, &size);
+    if (status == ERROR_SUCCESS) {
+        data.resize(size);
+        status = RegQueryValueExA(key, valueName.c_str(), nullptr, &type, data.data(), &size);
+        data.resize(size);
+    }
+    if (status == ERROR_SUCCESS)
+        return EValueRead::Read;
+    return status == ERROR_FILE_NOT_FOUND ? EValueRead::Missing : EValueRead::Failed;
 }
 
+// The stored bytes up to the first zero byte or the end.
 std::string TextOf(const std::vector<BYTE> &data)
 {
     const auto *text = reinterpret_cast<const char *>(data.data());
     return data.empty() ? std::string() : std::string(text, ::strnlen(text, data.size()));
 }
 
+bool IsTextType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
+
+// Binary data that is a text: well-formed UTF-8 followed by one zero byte, and nothing else.
+bool IsBinaryText(const std::vector<BYTE> &data)
+{
+    if (data.empty() || data.back() != 0)
+        return false;
+    const std::string_view text(reinterpret_cast<const char *>(data.data()), data.size() - 1);
+    return text.find('\0') == std::string_view::npos && IsValidUtf8(text);
+}
+
+// A decimal number of 32 bits, signed or not, with blanks around it.
+std::optional<DWORD> DecimalNumberOf(const std::string &text)
+{
+    constexpr const char *kBlanks = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string::npos)
+        return std::nullopt;
+    const std::size_t end = text.find_last_not_of(kBlanks) + 1;
+    long long number = 0;
+    const auto [stop, error] = std::from_chars(text.data() + first, text.data() + end, number);
+    if (error != std::errc() || stop != text.data() + end ||
+        number < std::numeric_limits<std::int32_t>::min() ||
+        number > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    return static_cast<DWORD>(number);
+}
+
+// A value stored as a number: 4 bytes of REG_DWORD, or of REG_BINARY as WriteBinaryInt writes them.
+bool NumberOf(DWORD type, const std::vector<BYTE> &data, DWORD &number)
+{
+    if ((type != REG_DWORD && type != REG_BINARY) || data.size() != sizeof number)
+        return false;
+    std::memcpy(&number, data.data(), sizeof number);
+    return true;
+}
+
+// What a value holds read as text: its own text, or one it converts to without doubt (`converted`
+// set); nothing when it holds none.
+std::optional<std::string> ReadAsText(DWORD type, const std::vector<BYTE> &data, bool &converted)
+{
+    converted = !IsTextType(type);
+    DWORD number = 0;
+    if (IsTextType(type) || type == REG_MULTI_SZ) // a multi-string's first string ends at its zero
+        return TextOf(data);
+    if (type == REG_DWORD && NumberOf(type, data, number))
+        return std::to_string(number);
+    if (type == REG_BINARY && IsBinaryText(data))
+        return TextOf(data);
+    return std::nullopt;
+}
+
+// What a value holds read as a number: its own number, or the one a decimal text stands for
+// (`converted` set); nothing when it holds none.
+std::optional<DWORD> ReadAsNumber(DWORD type, const std::vector<BYTE> &data, bool &converted)
+{
+    DWORD number = 0;
+    converted = IsTextType(type);
+    if (NumberOf(type, data, number))
+        return number;
+    if (IsTextType(type))
+        return DecimalNumberOf(TextOf(data));
+    return std::nullopt;
+}
+
 EValueRead ReadTypedString(HKEY key, const std::string &valueName, std::string &value)
 {
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
-    if (!QueryValue(key, valueName, type, data))
-        return EValueRead::Missing;
+    const EValueRead queried = QueryValue(key, valueName, type, data);
+    if (queried != EValueRead::Read)
+        return queried;
     if (type != REG_SZ)
         return EValueRead::OtherType;
     value = TextOf(data);
@@ -50,8 +125,9 @@ EValueRead ReadTypedDword(HKEY key, const std::string &valueName, DWORD &value)
 {
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
-    if (!QueryValue(key, valueName, type, data))
-        return EValueRead::Missing;
+    const EValueRead queried = QueryValue(key, valueName, type, data);
+    if (queried != EValueRead::Read)
+        return queried;
     if (type != REG_DWORD || data.size() > 4)
         return EValueRead::OtherType;
     DWORD number = 0;
@@ -90,15 +166,6 @@ void WarnOtherType(const char *method, const std::string &valueName, DWORD type,
     LogEntry(LOG_WARNING, "CRegistryUtils", method,
              "The value \"" + valueName + "\" is stored as " + TypeName(type) + " (" + std::to_string(size) +
                  " bytes) where " + expected + " is expected: " + outcome + ".");
-}
-
-// A value stored as a number: 4 bytes of REG_DWORD, or of REG_BINARY as WriteBinaryInt writes them.
-bool NumberOf(DWORD type, const std::vector<BYTE> &data, DWORD &number)
-{
-    if ((type != REG_DWORD && type != REG_BINARY) || data.size() != sizeof number)
-        return false;
-    std::memcpy(&number, data.data(), sizeof number);
-    return true;
 }
 
 // Opens the user key, runs `use` on it and closes it; false when the key cannot be opened.
@@ -163,30 +230,46 @@ std::string CRegistryUtils::ReadString(HKEY key, const std::string &valueName,
 {
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
-    if (!QueryValue(key, valueName, type, data))
+    if (QueryValue(key, valueName, type, data) != EValueRead::Read)
         return defaultValue;
-    if (type == REG_SZ || type == REG_EXPAND_SZ)
-        return TextOf(data);
-    DWORD number = 0;
-    if (type == REG_DWORD && NumberOf(type, data, number)) {
-        WarnOtherType("ReadString", valueName, type, data.size(), "text", "its number is used");
-        return std::to_string(number);
-    }
-    WarnOtherType("ReadString", valueName, type, data.size(), "text", "the default is used");
-    return defaultValue;
+    bool converted = false;
+    const std::optional<std::string> text = ReadAsText(type, data, converted);
+    if (converted)
+        WarnOtherType("ReadString", valueName, type, data.size(), "text",
+                      !text               ? "the default is used"
+                      : type == REG_DWORD ? "its number is used"
+                                          : "its text is used");
+    return text.value_or(defaultValue);
 }
 
 int CRegistryUtils::ReadInt(HKEY key, const std::string &valueName, int defaultValue)
 {
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
-    if (!QueryValue(key, valueName, type, data))
+    if (QueryValue(key, valueName, type, data) != EValueRead::Read)
         return defaultValue;
-    DWORD number = 0;
-    if (NumberOf(type, data, number))
-        return static_cast<std::int32_t>(number);
-    WarnOtherType("ReadInt", valueName, type, data.size(), "a number", "the default is used");
-    return defaultValue;
+    bool converted = false;
+    const std::optional<DWORD> number = ReadAsNumber(type, data, converted);
+    if (converted || !number)
+        WarnOtherType("ReadInt", valueName, type, data.size(), "a number",
+                      number ? "its number is used" : "the default is used");
+    return number ? static_cast<std::int32_t>(*number) : defaultValue;
+}
+
+bool CRegistryUtils::IsUnreadableString(HKEY key, const std::string &valueName)
+{
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+    bool converted = false;
+    return QueryValue(key, valueName, type, data) == EValueRead::Read && !ReadAsText(type, data, converted);
+}
+
+bool CRegistryUtils::IsUnreadableInt(HKEY key, const std::string &valueName)
+{
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+    bool converted = false;
+    return QueryValue(key, valueName, type, data) == EValueRead::Read && !ReadAsNumber(type, data, converted);
 }
 
 bool CRegistryUtils::WriteString(HKEY key, const std::string &valueName, const std::string &text)
@@ -242,7 +325,7 @@ bool CRegistryUtils::GetHKCUInt(const std::string &keyPath, const std::string &v
 CRegistryUtils::EValueRead CRegistryUtils::ReadHKCUString(const std::string &keyPath,
                                                           const std::string &valueName, std::string &value)
 {
-    EValueRead read = EValueRead::Missing;
+    EValueRead read = EValueRead::Failed; // unless the key opens
     WithUserKey(keyPath, [&](HKEY key) {
         read = ReadTypedString(key, valueName, value);
         return true;
@@ -253,7 +336,7 @@ CRegistryUtils::EValueRead CRegistryUtils::ReadHKCUString(const std::string &key
 CRegistryUtils::EValueRead CRegistryUtils::ReadHKCUInt(const std::string &keyPath,
                                                        const std::string &valueName, DWORD &value)
 {
-    EValueRead read = EValueRead::Missing;
+    EValueRead read = EValueRead::Failed; // unless the key opens
     WithUserKey(keyPath, [&](HKEY key) {
         read = ReadTypedDword(key, valueName, value);
         return true;

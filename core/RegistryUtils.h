@@ -36,16 +36,26 @@ public:
     static bool CloseKey(HKEY key);
 
     // Reads of a setting that fall back to its default. A value stored in another type than the
-    // one read gives its number where that converts without doubt (a 4-byte REG_DWORD read as
-    // text gives its decimal text) and the default otherwise, and is named in a WARNING (class
-    // "CRegistryUtils", method "ReadString" or "ReadInt"): stored bytes are never taken for
-    // something they are not, so a caller that saves what it read never writes garbage back.
-    // A missing value, or one that cannot be read at all, gives the default silently.
+    // one read gives what it holds where that converts without doubt, and the default otherwise;
+    // either way it is named in a WARNING (class "CRegistryUtils", method "ReadString" or
+    // "ReadInt"): stored bytes are never taken for something they are not, so a caller that saves
+    // what it read never writes garbage back. A missing value, or one that cannot be read at all,
+    // gives the default silently.
     //
-    // Text (REG_SZ, REG_EXPAND_SZ): the stored bytes up to the first zero byte or the end.
+    // Text (REG_SZ, REG_EXPAND_SZ): the stored bytes up to the first zero byte or the end. Text
+    // from another type: a 4-byte REG_DWORD's decimal text; a REG_MULTI_SZ's first string; a
+    // REG_BINARY that is well-formed UTF-8 text followed by one zero byte, that text.
     static std::string ReadString(HKEY key, const std::string &valueName, const std::string &defaultValue);
-    // A number: a 4-byte REG_DWORD, or a 4-byte REG_BINARY (the form WriteBinaryInt writes).
+    // A number: a 4-byte REG_DWORD, or a 4-byte REG_BINARY (the form WriteBinaryInt writes). From
+    // text (REG_SZ, REG_EXPAND_SZ, as a hand-written registry file or a policy tool may store a
+    // number): a decimal number of 32 bits, signed or not, with blanks around it allowed.
     static int ReadInt(HKEY key, const std::string &valueName, int defaultValue);
+    // Whether the value is stored but ReadString (or ReadInt) gives the default for it, because
+    // what it holds is not a text (a number). Silent. A save that would write just that default
+    // keeps such a value, so that a setting nobody changed is not lost to a value that could not
+    // be read.
+    static bool IsUnreadableString(HKEY key, const std::string &valueName);
+    static bool IsUnreadableInt(HKEY key, const std::string &valueName);
 
     // Writes REG_SZ from a zero-filled buffer of 1000 bytes: at most 999 bytes of text and the
     // terminating zero (a longer text is cut after its last whole character that fits).
@@ -63,9 +73,14 @@ public:
     static bool GetHKCUString(const std::string &keyPath, const std::string &valueName, std::string &value);
     static bool GetHKCUInt(const std::string &keyPath, const std::string &valueName, DWORD &value);
 
-    // What a path-based read found: the value in the type asked for, no value, or a value stored
-    // in another type (false to the Get functions, like a missing one). Silent, like them.
-    enum class EValueRead { Read, Missing, OtherType };
+    // What a path-based read found. Silent, like the Get functions, to which all but Read are false.
+    enum class EValueRead {
+        Read,      // the value, in the type asked for
+        Missing,   // no such value in a key that was read
+        OtherType, // a value stored in another type
+        Failed,    // the key could not be opened or the value not queried (an I/O error, the hive
+                   // busy past its wait): nothing is known of the value
+    };
     static EValueRead ReadHKCUString(const std::string &keyPath, const std::string &valueName,
                                      std::string &value);
     static EValueRead ReadHKCUInt(const std::string &keyPath, const std::string &valueName, DWORD &value);

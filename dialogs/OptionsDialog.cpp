@@ -166,7 +166,7 @@ bool COptionsDialog::ValidateOrShow()
     return failing == nullptr;
 }
 
-void COptionsDialog::SaveDirtyPages()
+bool COptionsDialog::SaveDirtyPages()
 {
     std::vector<COptionsPage *> saved;
     for (COptionsPage *page : m_pages) {
@@ -176,23 +176,24 @@ void COptionsDialog::SaveDirtyPages()
         saved.push_back(page);
     }
     if (saved.empty() || m_pCallback == nullptr)
-        return;
+        return true;
     // A password changed on the server while this dialog was open is in the controller's options
     // only: the copy still holds the old one. The Account page is locked while logged in, the
     // only time a change can happen, so unless it was edited the controller's password is the
     // one to keep.
     if (m_pChangePasswordPage != nullptr && !m_accountPage.IsDirty())
         m_config.GetAccountsConfig().SetPassword(m_pChangePasswordPage->GetAccountPassword());
-    m_pCallback->ApplyOptions(&m_config);
+    if (!m_pCallback->ApplyOptions(&m_config))
+        return false;
     for (COptionsPage *page : saved)
         page->OnApplied();
+    return true;
 }
 
 void COptionsDialog::OnOK()
 {
-    if (!ValidateOrShow())
+    if (!ValidateOrShow() || !SaveDirtyPages())
         return;
-    SaveDirtyPages();
     if (m_credentialsRequired || m_config.GetGeneralConfig().GetAutoReconnect()) {
         SetCredentialsRequired(false);
         if (m_pCallback != nullptr)
@@ -205,9 +206,8 @@ void COptionsDialog::OnOK()
 
 void COptionsDialog::OnApply()
 {
-    if (!ValidateOrShow())
+    if (!ValidateOrShow() || !SaveDirtyPages())
         return;
-    SaveDirtyPages();
     for (COptionsPage *page : m_pages)
         page->SetDirty(false);
 }

@@ -2,7 +2,8 @@
 // The generic options dialog: a modeless dialog with a tree of page names at the left and one
 // child page per node at the right. It edits its own copy of the options; OK and Apply validate
 // every page, save the dirty ones into the copy and hand the copy to the main window through
-// IOptionsConfigCallback; Cancel drops nothing and saves nothing. OK and Cancel hide it. The
+// IOptionsConfigCallback; Cancel drops nothing and saves nothing. OK and Cancel hide it; an OK or
+// Apply whose save fails (the main window has told the user) keeps the dialog and its edits. The
 // concrete dialog builds the tree, each node one row of its node table. A page change saves the
 // page left into the copy and reloads the page shown from it, so edits travel between pages
 // through the copy. A page's template is a table (OptionsPageTemplate, OptionsPage.h).
@@ -63,8 +64,9 @@ public:
     void SetCredentialsRequired(bool required);
     bool IsCredentialsRequired() const { return m_credentialsRequired; }
     void ShowDialog(int command);
-    // Saves the dirty pages into the copy and, when there was one, applies the copy.
-    void SaveDirtyPages();
+    // Saves the dirty pages into the copy and, when there was one, applies the copy; false when
+    // the apply's save failed.
+    bool SaveDirtyPages();
     // Apply follows the pages' dirty flags.
     void OnDirtyChanged() override;
 

@@ -182,7 +182,8 @@ void COptionsGeneralPage::SaveToConfig(COptionsConfig &config)
     general.SetUseToast(IsDlgButtonChecked(kHideNotificationsId) != BST_CHECKED);
     general.SetLangSync(IsDlgButtonChecked(kLanguageSyncId) == BST_CHECKED);
 
-    m_machineLanguage = {};
+    m_chosenInstallerName.reset();
+    general.SetInstallerLanguage({});
     // Nothing chosen (a user still on the installation's language) keeps the stored code.
     if (SendItem(kLanguageId, CB_GETCURSEL) < 0)
         return;
@@ -197,35 +198,28 @@ void COptionsGeneralPage::SaveToConfig(COptionsConfig &config)
         general.SetLangExt(kCustomCode);
         return;
     }
-    // The installer's language: its values go into the copy now, into the user's settings
+    // The installer's language: its values go into the copy, and with it into the user's settings
     // once applied.
-    SMachineLanguage &machine = m_machineLanguage;
-    machine.pending = true;
-    machine.hasExt = ReadMachineLanguage("langExt", machine.ext);
-    machine.hasCustomExt = ReadMachineLanguage("langCustomExt", machine.customExt);
-    machine.hasDisplayName = ReadMachineLanguage("langCustomDisplayName", machine.displayName);
-    if (machine.hasCustomExt)
-        general.SetLangCustomExt(machine.customExt);
-    if (machine.hasDisplayName)
-        general.SetLangCustomDisplayName(machine.displayName);
-    general.SetLangExt(machine.hasExt ? machine.ext : std::string());
+    COptionsGeneralConfig::SInstallerLanguage installer;
+    std::string value;
+    if (ReadMachineLanguage("langExt", value))
+        installer.ext = value;
+    if (ReadMachineLanguage("langCustomExt", value))
+        installer.customExt = value;
+    if (ReadMachineLanguage("langCustomDisplayName", value))
+        installer.displayName = value;
+    if (installer.customExt)
+        general.SetLangCustomExt(*installer.customExt);
+    if (installer.displayName)
+        general.SetLangCustomDisplayName(*installer.displayName);
+    general.SetLangExt(installer.ext.value_or(""));
+    general.SetInstallerLanguage(installer);
+    m_chosenInstallerName = installer.displayName.value_or("");
 }
 
 void COptionsGeneralPage::OnApplied()
 {
-    SMachineLanguage machine = m_machineLanguage;
-    m_machineLanguage = {};
-    if (!machine.pending)
-        return;
-    const struct {
-        bool read;
-        const char *name;
-        const std::string &value;
-    } values[] = {{machine.hasExt, "langExt", machine.ext},
-                  {machine.hasCustomExt, "langCustomExt", machine.customExt},
-                  {machine.hasDisplayName, "langCustomDisplayName", machine.displayName}};
-    for (const auto &value : values)
-        if (value.read)
-            CRegistryUtils::SetHKCUString(kLanguageKey, value.name, value.value);
-    InstallerLanguageName() = machine.displayName;
+    if (m_chosenInstallerName)
+        InstallerLanguageName() = *m_chosenInstallerName;
+    m_chosenInstallerName.reset();
 }

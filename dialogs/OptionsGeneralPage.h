@@ -2,11 +2,13 @@
 // The General page: automatic login, call alerts and the user-interface language. The list holds
 // the built-in languages and a custom one, which is either the user's own (from the options) or
 // one the installer prepared in the machine-wide settings ("retainUserSettings" present). Picking
-// the installer's language copies its machine-wide values into the user's settings, but only when
-// the options are applied: a choice the user cancels leaves the next start's language alone.
+// the installer's language puts its machine-wide values into the options, which the save copies
+// into the user's settings with the rest: a choice the user cancels, or whose save fails, leaves
+// the next start's language alone.
 
 #include "dialogs/OptionsPage.h"
 
+#include <optional>
 #include <string>
 
 class COptionsGeneralPage : public COptionsPage {
@@ -37,11 +39,7 @@ private:
     bool IsListed(const std::string &name);
     void SelectLanguage(const std::string &code, const std::string &customName);
 
-    // The installer's machine-wide language values that the next apply copies to the user.
-    struct SMachineLanguage {
-        bool pending = false;
-        bool hasExt = false, hasCustomExt = false, hasDisplayName = false;
-        std::string ext, customExt, displayName;
-    };
-    SMachineLanguage m_machineLanguage;
+    // The installer's language name, listed from the next applied save on; nothing while the
+    // installer's language is not the one chosen.
+    std::optional<std::string> m_chosenInstallerName;
 };

@@ -32,6 +32,7 @@ constexpr SErrorMessage kMessages[] = {
     // The server keeps ending the session: no Retry, which would only start the same run again.
     {EErrorMessage::RepeatedLoginRequests, {10012, LF, 10106}, kStyleA, false},
     {EErrorMessage::SocketsCreationFailed, {203, LF, 10106}, kStyleA, false},
+    {EErrorMessage::OptionsNotSaved, {10134}, kStyleE, false},
 };
 
 struct SLanguageName {

@@ -25,6 +25,7 @@ enum class EErrorMessage {
     LoginTimeout,
     RepeatedLoginRequests,
     SocketsCreationFailed,
+    OptionsNotSaved,
 };
 
 struct SErrorMessage {

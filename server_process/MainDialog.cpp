@@ -885,14 +885,18 @@ void CMainDialog::OnServerVersion(int code, std::string version)
 
 // IOptionsConfigCallback
 
-void CMainDialog::ApplyOptions(COptionsConfig *options)
+bool CMainDialog::ApplyOptions(COptionsConfig *options)
 {
     if (!m_pController || options == nullptr)
-        return;
+        return false;
     const std::string oldLanguage = m_pController->GetOptionsConfig().GetGeneralConfig().GetLangExt();
-    m_pController->EncryptStoredPasswords(*options);
+    if (!m_pController->EncryptStoredPasswords(*options)) {
+        ShowErrorMessage(EErrorMessage::OptionsNotSaved);
+        return false;
+    }
     if (options->GetGeneralConfig().GetLangExt() != oldLanguage)
         ShowLanguageNotice(*options);
+    return true;
 }
 
 void CMainDialog::Reconnect()

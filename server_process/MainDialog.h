@@ -187,7 +187,7 @@ public:
     void OnServerVersion(int code, std::string version) override;
 
     // IOptionsConfigCallback
-    void ApplyOptions(COptionsConfig *options) override;
+    bool ApplyOptions(COptionsConfig *options) override;
     // Logs in again at once unless an error message is open or the network is down (then the
     // reconnect wait is armed); only when not logged in or after a login error.
     void Reconnect() override;

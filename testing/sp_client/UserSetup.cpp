@@ -21,7 +21,8 @@ bool WriteUserSetup(const SUserSetup &setup)
     account.SetSaveUsername(true);
     account.SetStoredPassword(CSecurityManager::Encrypt(setup.password));
     account.SetSavePassword(true);
-    model.SaveUserSettings(options);
+    if (!model.SaveUserSettings(options))
+        return false;
     COptionsConfig written;
     model.LoadUserSettings(written);
     return written.GetConnectionConfig().GetHostAddress() == setup.host &&

@@ -10,7 +10,9 @@
 
 #include <filesystem>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace connection_tests;
@@ -153,20 +155,30 @@ TEST_F(SocketReaderTest, ADisconnectMidDocumentReportsOneShutdownAndNoPartialMes
     EXPECT_NE(log.find("CSocketReader.Command\nSocket shutdown, with iresult = -1\n"), std::string::npos);
 }
 
-TEST_F(SocketReaderTest, AReceivedFileThatCannotBeCreatedStopsTheReaderAfterOneReport)
+// The received file is a record for people reading it: while it cannot be made (a folder where it
+// would be), every document is still handed on, and the run of failures is logged once.
+TEST_F(SocketReaderTest, AReceivedFileThatCannotBeCreatedLosesNoDocumentAndLogsTheRunOnce)
 {
-    std::filesystem::create_directory(GetLogFilePath("CurrentMessageReceived.xml"));
-    StartReading(LoopbackScript().Send(kCallUpdate).Hold());
-    ASSERT_TRUE(Eventually([&] { return m_handler.Shutdowns() == 1; }));
-    // The thread ends by itself although the connection is still open.
-    ExpectReaderEnded();
-    EXPECT_TRUE(m_socket.IsOpen());
-    EXPECT_EQ(m_handler.Shutdowns(), 1);
-    EXPECT_TRUE(m_handler.Names().empty());
-    const std::string log = Log();
-    const std::string entry = "Could not create the file for receiving QX messages.";
-    EXPECT_NE(log.find(entry), std::string::npos);
-    EXPECT_EQ(log.find(entry), log.rfind(entry)) << "reported once";
+    const std::string received = GetLogFilePath("CurrentMessageReceived.xml");
+    std::filesystem::create_directory(received);
+    Connect(m_socket, LoopbackScript().Send(kCallUpdate + "\n" + kSessionUpdate + "\n" + kCallUpdate).Hold());
+    m_reader.Start(&m_socket, &m_handler);
+    m_reader.Command(); // one document, on this thread
+    m_reader.Command();
+    EXPECT_EQ(m_handler.Names(), (std::vector<std::string>{"callUpdate", "sessionUpdate"}));
+    EXPECT_EQ(m_handler.Shutdowns(), 0);
+    const std::string entry =
+        "CSocketReader.ReadMessage\nCould not create the file for receiving QX messages (";
+    std::string log = Log();
+    EXPECT_NE(log.find(entry), std::string::npos) << log;
+    EXPECT_EQ(log.find(entry), log.rfind(entry)) << "reported once for the run";
+
+    // The folder goes: the next document is saved again.
+    std::filesystem::remove(received);
+    m_reader.Command();
+    EXPECT_EQ(m_handler.Names().size(), 3u);
+    EXPECT_EQ(ReceivedFile(), kCallUpdate);
+    EXPECT_EQ(m_handler.Shutdowns(), 0);
 }
 
 TEST_F(SocketReaderTest, TheSavedDocumentIsPrivate)
@@ -279,18 +291,21 @@ TEST_F(SocketReaderTest, AFullLogsFolderLosesNoDocumentAndLogsEachRunOfFailedSav
     for (const auto &step : steps)
         sent += step.document + "\n";
     const std::string logs = std::filesystem::path(GetLogFilePath("x")).parent_path();
-    testing_support::RunWithFullFolder(logs, [&](CFullFolder &full) {
-        Connect(m_socket, LoopbackScript().Send(sent).Hold());
-        m_reader.Start(&m_socket, &m_handler);
-        for (std::size_t i = 0; i < std::size(steps); ++i) {
-            SCOPED_TRACE(steps[i].name);
-            if (steps[i].before)
-                (full.*steps[i].before)();
-            m_reader.Command(); // one document, on this thread
-            ASSERT_EQ(m_handler.Names().size(), i + 1);
-            EXPECT_EQ(ReceivedFile() == steps[i].document, steps[i].saved);
-        }
-    });
+    const std::optional<std::string> missing =
+        testing_support::RunWithFullFolder(logs, [&](CFullFolder &full) {
+            Connect(m_socket, LoopbackScript().Send(sent).Hold());
+            m_reader.Start(&m_socket, &m_handler);
+            for (std::size_t i = 0; i < std::size(steps); ++i) {
+                SCOPED_TRACE(steps[i].name);
+                if (steps[i].before)
+                    (full.*steps[i].before)();
+                m_reader.Command(); // one document, on this thread
+                ASSERT_EQ(m_handler.Names().size(), i + 1);
+                EXPECT_EQ(ReceivedFile() == steps[i].document, steps[i].saved);
+            }
+        });
+    if (missing)
+        GTEST_SKIP() << "A full logs folder " << *missing;
     EXPECT_EQ(m_handler.Names(),
               (std::vector<std::string>{"callUpdate", "sessionUpdate", "callUpdate", "sessionUpdate"}));
     EXPECT_EQ(m_handler.Shutdowns(), 0);
@@ -301,6 +316,43 @@ TEST_F(SocketReaderTest, AFullLogsFolderLosesNoDocumentAndLogsEachRunOfFailedSav
         ++entries;
     EXPECT_EQ(entries, 2u) << log;
     EXPECT_EQ(log.find("dropped"), std::string::npos) << log;
+}
+
+// The full-disk test needs the right to mount (CI runs the tests as root). Run by an ordinary user,
+// the full folder is not made, its body does not run, and what is missing is named for the skip.
+TEST(FullFolderTest, ForAnOrdinaryUserRunsNothingAndNamesWhatIsMissing)
+{
+    constexpr uid_t kNobody = 65534;
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        // A run that is an ordinary user's already stays as it is.
+        if (::getuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(2);
+        bool ran = false;
+        const std::optional<std::string> missing = testing_support::RunWithFullFolder(
+            std::filesystem::temp_directory_path(), [&](testing_support::CFullFolder &) { ran = true; });
+        const std::string text = ran ? "the body ran" : missing.value_or("nothing said");
+        const bool written = ::write(report[1], text.data(), text.size()) == ssize_t(text.size());
+        ::_exit(written ? 0 : 3);
+    }
+    ::close(report[1]);
+    std::string text;
+    char chunk[256];
+    for (ssize_t got; (got = ::read(report[0], chunk, sizeof chunk)) > 0;)
+        text.append(chunk, std::size_t(got));
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(text.rfind("needs the right to mount a file system in a mount namespace of its own (root, or "
+                         "CAP_SYS_ADMIN), which this run lacks: ",
+                         0),
+              0u)
+        << text;
 }
 
 // The reader keeps its buffers from one document to the next: a shorter document after a longer

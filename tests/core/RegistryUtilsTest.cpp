@@ -3,6 +3,7 @@
 #include "core/Folders.h"
 #include "core/Logger.h"
 #include "core/Utils.h"
+#include "platform/registry/RegistryFaults.h"
 #include "testing/support/RegistrySeed.h"
 #include "testing/support/StateRootFixture.h"
 
@@ -39,7 +40,9 @@ protected:
 
 } // namespace
 
-TEST_F(RegistryUtilsTest, ReadIntTakesAnyFourByteValueAndNothingElse)
+// A number is any 4-byte value, or a decimal text as a hand-written registry file or a policy tool
+// stores it.
+TEST_F(RegistryUtilsTest, ReadIntTakesAnyFourByteValueAndADecimalText)
 {
     testing_support::SeedRegistry(std::string("[HKCU\\") + kUserKey +
                                   "]\n"
@@ -52,7 +55,7 @@ TEST_F(RegistryUtilsTest, ReadIntTakesAnyFourByteValueAndNothingElse)
         const char *name;
         int expected;
     };
-    for (const Case &c : {Case{"text12", -5}, Case{"binary4", 42}, Case{"binary3", -5}, Case{"dword", -1},
+    for (const Case &c : {Case{"text12", 12}, Case{"binary4", 42}, Case{"binary3", -5}, Case{"dword", -1},
                           Case{"qword", -5}, Case{"missing", -5}})
         EXPECT_EQ(CRegistryUtils::ReadInt(m_key, c.name, -5), c.expected) << c.name;
 }
@@ -73,8 +76,10 @@ TEST_F(RegistryUtilsTest, ReadStringStopsAtTheFirstZeroOrTheEndOfTheText)
 }
 
 // A setting stored in another type than the one read: a number stored where text is expected reads
-// as its decimal text; anything else reads as the default. Either way a warning names the value.
-// A 4-byte binary value is a number by design (the browser menu's "Contexts").
+// as its decimal text, and a decimal text where a number is expected as its number; a multi-string
+// reads as its first text, and binary data that is a text and its terminating zero as that text;
+// anything else reads as the default. Either way a warning names the value. A 4-byte binary value
+// is a number by design (the browser menu's "Contexts").
 TEST_F(RegistryUtilsTest, AValueOfAnotherTypeReadsAsItsNumberOrTheDefaultAndIsNamed)
 {
     struct Case {
@@ -86,18 +91,31 @@ TEST_F(RegistryUtilsTest, AValueOfAnotherTypeReadsAsItsNumberOrTheDefaultAndIsNa
         bool namedAsNumber;
     };
     const Case cases[] = {
-        {"text", "\"12\"", "12", -5, false, true},
+        {"text", "\"12\"", "12", 12, false, true},
+        {"number text with blanks", "\" -7\t\"", " -7\t", -7, false, true},
+        {"largest number text", "\"4294967295\"", "4294967295", -1, false, true},
+        {"number text too large", "\"4294967296\"", "4294967296", -5, false, true},
+        {"number text and more", "\"1 2\"", "1 2", -5, false, true},
+        {"hexadecimal text", "\"0x1\"", "0x1", -5, false, true},
+        {"blank text", "\" \"", " ", -5, false, true},
         {"four text bytes", "\"abc\"", "abc", -5, false, true},
         {"expandable", "expand:\"%HOME%\"", "%HOME%", -5, false, true},
+        {"expandable number", "expand:\"8\"", "8", 8, false, true},
         {"unterminated", "hex(1):61,62", "ab", -5, false, true},
         {"number", "dword:000008a1", "2209", 2209, true, false},
         {"all ones", "dword:ffffffff", "4294967295", -1, true, false},
         {"short number", "hex(4):05,01", "d", -5, true, true},
         {"four bytes", "hex:2a,00,00,00", "d", 42, true, false},
+        {"text bytes", "hex:38,30,38,30,00", "8080", -5, true, true},
+        {"empty text bytes", "hex:00", "", -5, true, true},
         {"bytes", "hex:61,62", "d", -5, true, true},
+        {"bytes after the text", "hex:61,00,62,63,00", "d", -5, true, true},
+        {"bytes that are no text", "hex:c3,28,00", "d", -5, true, true},
         {"no bytes", "hex:", "d", -5, true, true},
         {"wide number", "qword:7", "d", -5, true, true},
-        {"texts", "hex(7):61,00,00", "d", -5, true, true},
+        {"texts", "hex(7):61,00,62,00,00", "a", -5, true, true},
+        {"texts of which the first is empty", "hex(7):00,62,00,00", "", -5, true, true},
+        {"no texts", "hex(7):", "", -5, true, true},
     };
     std::string seeded = std::string("[HKCU\\") + kUserKey + "]\n";
     for (const Case &c : cases)
@@ -211,6 +229,39 @@ TEST_F(RegistryUtilsTest, UserPathReadsCreateTheKeyAndSettersWrite)
     EXPECT_EQ(number, 0xFFFFFFFFu);
     EXPECT_FALSE(CRegistryUtils::GetHKCUInt(path + "\\New", "name", number));
     EXPECT_EQ(number, 0xFFFFFFFFu);
+}
+
+// Only a value absent from a key that could be read is missing: a key that cannot be opened is a
+// failed read, which a caller must not take for a value never written.
+TEST_F(RegistryUtilsTest, UserPathReadsTellAMissingValueFromAKeyThatCannotBeRead)
+{
+    using EValueRead = CRegistryUtils::EValueRead;
+    const std::string path = "Software\\QuorVel\\QX Vistrel";
+    testing_support::SeedRegistry("[HKCU\\" + path +
+                                  "]\n\"version\"=\"20.0\"\n\"revision\"=dword:00000005\n");
+    const struct {
+        const char *name;
+        bool keyRefused;
+        EValueRead text, number;
+    } cases[] = {
+        {"version", false, EValueRead::Read, EValueRead::OtherType},
+        {"revision", false, EValueRead::OtherType, EValueRead::Read},
+        {"missing", false, EValueRead::Missing, EValueRead::Missing},
+        {"version", true, EValueRead::Failed, EValueRead::Failed},
+        {"missing", true, EValueRead::Failed, EValueRead::Failed},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << (c.keyRefused ? ", the key refused" : ""));
+        platform::registry::ClearRegistryFaults();
+        if (c.keyRefused)
+            platform::registry::InjectRegistryFault(HKEY_CURRENT_USER, path,
+                                                    platform::registry::RegistryFault::Open);
+        std::string text;
+        DWORD number = 0;
+        EXPECT_EQ(CRegistryUtils::ReadHKCUString(path, c.name, text), c.text);
+        EXPECT_EQ(CRegistryUtils::ReadHKCUInt(path, c.name, number), c.number);
+    }
+    platform::registry::ClearRegistryFaults();
 }
 
 TEST_F(RegistryUtilsTest, KeysOpenOnlyWhereProductCodeMay)

@@ -133,6 +133,8 @@ TEST_F(InterruptedWriteTest, AKilledSaveOfTheOptionsLeavesAllOldOrAllNewValues)
     m_model.LoadUserSettings(entered);
     ExpectAllOrNothing(OldUser("20.0.29"), [&] {
         COptionsConfig options = entered;
+        // The user also chose the installer's language: its values go in the same save.
+        options.GetGeneralConfig().SetInstallerLanguage({"custom", "tlh", "Klingon"});
         m_model.SaveUserSettings(options);
     });
 }
@@ -143,4 +145,14 @@ TEST_F(InterruptedWriteTest, AKilledVersionCheckLeavesTheOldUserOrTheNewInstalle
         CApplicationDataModel model;
         model.Initialize(kProduct, kProgram);
     });
+}
+
+TEST_F(InterruptedWriteTest, AKilledSaveOfAHistoryLeavesItsOldListOrItsNewOne)
+{
+    const std::string before = OldUser("20.0.29") +
+                               "[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\History]\n"
+                               "\"searchKey1\"=\"old one\"\n\"searchKey2\"=\"old two\"\n"
+                               "\"dialedNumber1\"=\"5550100\"\n\"dialedNumber2\"=\"5550101\"\n";
+    ExpectAllOrNothing(before, [&] { m_model.SaveSearchMRU({u"new one", u"new two", u"new three"}); });
+    ExpectAllOrNothing(before, [&] { m_model.SaveDialMRU({"5550199", "5550198", "5550197"}); });
 }

@@ -3,6 +3,11 @@
 #include "core/AppDataModelUpdated.h"
 #include "core/SecurityManager.h"
 #include "core/ServiceConfig.h"
+#include "platform/registry/Hives.h"
+#include "testing/support/HeldHive.h"
+
+#include <functional>
+#include <memory>
 
 #include <vector>
 
@@ -116,35 +121,41 @@ TEST_F(UserSettingsTest, StoredValuesLoadIntoTheirFields)
     EXPECT_EQ(options.GetVersionInfo().GetRevision(), "0") << "a revision above 99 counts as 0";
 }
 
-// A value stored in another type than its own loads as its number where that is a number stored
-// where text is expected, and as its default otherwise, named in a warning; saving writes what was
-// loaded in the value's own type, never the stored bytes taken for something else.
-TEST_F(UserSettingsTest, AValueOfAnotherTypeLoadsAsItsNumberOrItsDefaultAndIsSavedInItsOwnType)
+// A value stored in another type than its own loads as what it holds where that is plain (a
+// number stored where text is expected, a decimal text where a number is, the text of a
+// multi-string or of binary data that is a text and its zero), and as its default otherwise, named
+// in a warning. A save writes a value that was read in its own type; a value that could not be read
+// is kept as it is stored while the user leaves its setting alone, and written in its own type once
+// the user changes it. Stored bytes are never saved back as something they are not.
+TEST_F(UserSettingsTest, AValueOfAnotherTypeLoadsAsWhatItHoldsAndASaveKeepsItUnlessItCouldNotBeRead)
 {
     struct Case {
         const char *name;
         const char *stored; // in the registry's text form
-        std::string saved;  // after a load and a save
+        bool text;          // read as text (else as a number)
+        std::string saved;  // after a load and a save that changed nothing
         bool named;         // in a warning
     };
     const Case cases[] = {
         // text expected
-        {"secureHostPort", "dword:000008a1", "\"2209\"", true},
-        {"hostPort", "dword:00000bb8", "\"3000\"", true},
-        {"proxyPort", "hex:38,30,38,30,00", "\"80\"", true},
-        {"hostAddress", "hex(7):70,62,78,00,00", "\"\"", true},
-        {"username", "qword:5", "\"\"", true},
-        {"password", "hex:de,ad,00,be,ef", "\"\"", true},
-        {"dialOutPrefix", "hex(4):09,00", "\"\"", true},
-        {"proxyServer", "expand:\"proxy.example\"", "\"proxy.example\"", false},
-        {"proxyUsername", "\"carol\"", "\"carol\"", false},
+        {"secureHostPort", "dword:000008a1", true, "\"2209\"", true},
+        {"hostPort", "dword:00000bb8", true, "\"3000\"", true},
+        {"proxyPort", "hex:38,30,38,30,00", true, "\"8080\"", true},
+        {"hostAddress", "hex(7):70,62,78,00,00", true, "\"pbx\"", true},
+        {"username", "qword:0000000000000005", true, "qword:0000000000000005", true},
+        {"password", "hex:de,ad,00,be,ef", true, "hex:de,ad,00,be,ef", true},
+        {"dialOutPrefix", "hex(4):09,00", true, "hex(4):09,00", true},
+        {"LDAPSearchBase", "hex:6f,3d,78", true, "hex:6f,3d,78", true},
+        {"proxyServer", "expand:\"proxy.example\"", true, "\"proxy.example\"", false},
+        {"proxyUsername", "\"carol\"", true, "\"carol\"", false},
         // number expected
-        {"useSecureConn", "\"1\"", "dword:00000000", true},
-        {"LDAPDirectoryPort", "\"abc\"", "dword:00000000", true},
-        {"useProxy", "qword:1", "dword:00000000", true},
-        {"vCardExtnLength", "hex(4):07,00", "dword:00000005", true},
-        {"vCardDiffLength", "hex:09,00,00,00", "dword:00000009", false},
-        {"savePassword", "dword:00000001", "dword:00000001", false},
+        {"useSecureConn", "\"1\"", false, "dword:00000001", true},
+        {"vCardDiffLength", "\" 9 \"", false, "dword:00000009", true},
+        {"LDAPDirectoryPort", "\"abc\"", false, "\"abc\"", true},
+        {"useProxy", "qword:0000000000000001", false, "qword:0000000000000001", true},
+        {"vCardExtnLength", "hex(4):07,00", false, "hex(4):07,00", true},
+        {"olIntegration", "hex:01,00,00,00", false, "dword:00000001", false},
+        {"savePassword", "dword:00000001", false, "dword:00000001", false},
     };
     std::string seeded;
     for (const Case &c : cases)
@@ -156,12 +167,36 @@ TEST_F(UserSettingsTest, AValueOfAnotherTypeLoadsAsItsNumberOrItsDefaultAndIsSav
     const std::string log = StopLog();
     for (const Case &c : cases) {
         EXPECT_EQ(StoredForm(kUserKey, c.name), c.saved) << c.name;
-        // A value saved as text was read as text.
         const std::string named = std::string("| WARNING | CRegistryUtils.") +
-                                  (c.saved[0] == '"' ? "ReadString" : "ReadInt") + "\nThe value \"" + c.name +
-                                  "\"";
+                                  (c.text ? "ReadString" : "ReadInt") + "\nThe value \"" + c.name + "\"";
         EXPECT_EQ(log.find(named) != std::string::npos, c.named) << c.name << "\n" << log;
     }
+
+    // The user changes two of the settings that could not be read: they are written in their types.
+    options.GetAccountsConfig().SetUsername("bob");
+    options.GetProxyConfig().SetUseProxy(true);
+    m_model.SaveUserSettings(options);
+    EXPECT_EQ(StoredForm(kUserKey, "username"), "\"bob\"");
+    EXPECT_EQ(StoredForm(kUserKey, "useProxy"), "dword:00000001");
+    EXPECT_EQ(StoredForm(kUserKey, "password"), "hex:de,ad,00,be,ef");
+}
+
+// The Language key's values follow the same rule as the user key's.
+TEST_F(UserSettingsTest, ALanguageValueThatCannotBeReadIsKeptUntilTheUserChangesIt)
+{
+    Seed(std::string("[HKCU\\") + kLanguageKey +
+         "]\n\"langExt\"=qword:0000000000000007\n\"langSync\"=\"on\"\n");
+    COptionsConfig options = Load();
+    EXPECT_EQ(options.GetGeneralConfig().GetLangExt(), "");
+    EXPECT_FALSE(options.GetGeneralConfig().GetLangSync());
+    m_model.SaveUserSettings(options);
+    EXPECT_EQ(StoredForm(kLanguageKey, "langExt"), "qword:0000000000000007");
+    EXPECT_EQ(StoredForm(kLanguageKey, "langSync"), "\"on\"");
+
+    options.GetGeneralConfig().SetLangExt("de_DE");
+    m_model.SaveUserSettings(options);
+    EXPECT_EQ(StoredForm(kLanguageKey, "langExt"), "\"de_DE\"");
+    EXPECT_EQ(StoredForm(kLanguageKey, "langSync"), "\"on\"");
 }
 
 TEST_F(UserSettingsTest, AutoReconnectForcesAutoLoginStartupAndStoresIt)
@@ -239,6 +274,47 @@ TEST_F(UserSettingsTest, SavingNotifiesTypeElevenWithASnapshotOfTheOptions)
     InjectRegistryFault(HKEY_CURRENT_USER, kUserKey, RegistryFault::Open);
     m_model.SaveUserSettings(options);
     EXPECT_EQ(observer.types.size(), 1u);
+    m_model.Detach(&observer);
+}
+
+// A save that does not land says so to its caller and in the log, and tells no observer: the
+// stored settings stay as they were.
+TEST_F(UserSettingsTest, ASaveThatDoesNotLandSaysSoIsLoggedAndTellsNobody)
+{
+    const struct {
+        const char *name;
+        std::function<std::shared_ptr<void>()> fail; // the failure, while its result lives
+    } cases[] = {
+        {"the user key refused",
+         [] {
+             InjectRegistryFault(HKEY_CURRENT_USER, kUserKey, RegistryFault::Open);
+             return std::shared_ptr<void>(nullptr, [](void *) { platform::registry::ClearRegistryFaults(); });
+         }},
+        {"the hive held by another process past its wait",
+         [] { return std::make_shared<testing_support::CHeldHive>(platform::registry::UserHiveFile()); }},
+    };
+    SeedUser("\"hostAddress\"=\"old.example\"\n");
+    CRecordingObserver observer;
+    m_model.Attach(&observer);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        COptionsConfig options = Load();
+        options.GetConnectionConfig().SetHostAddress("new.example");
+        StartLog();
+        bool saved = true;
+        {
+            const std::shared_ptr<void> failure = c.fail();
+            saved = m_model.SaveUserSettings(options);
+        }
+        const std::string log = StopLog();
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kUserKey, "hostAddress"), "old.example");
+        EXPECT_TRUE(observer.types.empty());
+        EXPECT_NE(log.find("| ERROR   | CApplicationDataModel.SaveUserSettings\n"
+                           "The user settings could not be saved"),
+                  std::string::npos)
+            << log;
+    }
     m_model.Detach(&observer);
 }
 

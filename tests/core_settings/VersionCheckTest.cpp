@@ -2,7 +2,14 @@
 
 #include "core/SecurityManager.h"
 #include "platform/tls/CertificateStore.h"
+#include "testing/support/Deadline.h"
 #include "testing/support/TestCertificate.h"
+
+#include <csignal>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace settings_test;
 using platform::tls::CCertificateStore;
@@ -46,6 +53,100 @@ protected:
     {
         return StoredText(HKEY_CURRENT_USER, kUserKey, value);
     }
+};
+
+// Of a child process: the pipe it reports on and the one it is told on, and the registry write
+// at which its check is held (0: none).
+int g_reportTo = -1;
+int g_toldBy = -1;
+int g_holdAtWrite = 0;
+int g_writes = 0;
+
+void Report(char what) { (void)!::write(g_reportTo, &what, 1); }
+char Told()
+{
+    char what = 0;
+    return ::read(g_toldBy, &what, 1) == 1 ? what : 0;
+}
+void HoldAtWrite()
+{
+    if (++g_writes != g_holdAtWrite)
+        return;
+    Report('h');
+    Told();
+}
+
+// A process of the user that has started (its store initialised, the settings current) and runs
+// the version check when told, writing its own log; `holdAtWrite`: the registry write of the check
+// at which it waits, once, until released.
+class CStartingProcess {
+public:
+    CStartingProcess(const std::string &logName, int holdAtWrite) : m_logName(logName)
+    {
+        int report[2], tell[2];
+        EXPECT_EQ(::pipe(report), 0);
+        EXPECT_EQ(::pipe(tell), 0);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            g_reportTo = report[1];
+            g_toldBy = tell[0];
+            g_holdAtWrite = holdAtWrite;
+            CApplicationDataModel model;
+            model.Initialize(kProduct, kProgram);
+            Report('r');
+            Told();
+            SetLogOptions(LOG_DEBUG, 1 << 22);
+            OpenLogFile(logName);
+            platform::registry::SetRegistryWriteHook(&HoldAtWrite);
+            model.CheckVersionSettings();
+            platform::registry::SetRegistryWriteHook(nullptr);
+            CloseLogFile();
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        ::close(tell[0]);
+        m_reports = report[0];
+        m_tell = tell[1];
+    }
+    ~CStartingProcess()
+    {
+        ::close(m_reports);
+        ::close(m_tell);
+        if (m_pid > 0 && !m_ended) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    bool Ready() { return Reported('r'); }
+    bool Check() { return Tell('g'); }
+    bool Held() { return Reported('h'); }
+    void Release() { Tell('c'); }
+    // The process has ended by itself, having run its check.
+    bool Ended()
+    {
+        int status = -1;
+        m_ended = testing_support::Eventually([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; },
+                                              std::chrono::seconds(60));
+        return m_ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    std::string Log() const { return testing_support::ReadFileText(GetLogFilePath(m_logName)); }
+
+private:
+    bool Tell(char what) { return ::write(m_tell, &what, 1) == 1; }
+    bool Reported(char what)
+    {
+        pollfd ready{m_reports, POLLIN, 0};
+        char got = 0;
+        return ::poll(&ready, 1, static_cast<int>(testing_support::PromptMs())) == 1 &&
+               ::read(m_reports, &got, 1) == 1 && got == what;
+    }
+
+    std::string m_logName;
+    pid_t m_pid = -1;
+    int m_reports = -1;
+    int m_tell = -1;
+    bool m_ended = false;
 };
 
 } // namespace
@@ -259,6 +360,78 @@ TEST_F(VersionCheckTest, AVersionOrRevisionOfAnotherTypeKeepsEverySettingAndIsWr
             ASSERT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\QuorVel"), ERROR_SUCCESS);
         }
     }
+}
+
+// A user key that cannot be read says nothing of the release that wrote the settings: it is no
+// first run. Every build leaves the settings as they are, logs the failure, and checks again at the
+// next start.
+TEST_F(VersionCheckTest, AFailedReadOfTheUserKeyDeletesNothingAndTheNextStartChecksAgain)
+{
+    const std::pair<EStoreBuild, const char *> builds[] = {
+        {EStoreBuild::Current, "No upgrade or downgrade available."},
+        {EStoreBuild::OutlookAddIn, "No upgrade available."}};
+    for (const auto &[build, nothingToDo] : builds) {
+        SCOPED_TRACE(build == EStoreBuild::Current ? "this release" : "the add-in");
+        SeedInstalled("20.0", 5);
+        SeedInstallerDefaults(0);
+        SeedUserState();
+        SeedUserVersion("20.0", 5);
+        platform::registry::InjectRegistryFault(HKEY_CURRENT_USER, kProductKey,
+                                                platform::registry::RegistryFault::Open);
+        StartLog();
+        CApplicationDataModel(build).Initialize(kProduct, kProgram);
+        const std::string log = StopLog();
+        platform::registry::ClearRegistryFaults();
+
+        EXPECT_EQ(User("hostAddress"), "mine.example");
+        EXPECT_EQ(User("hostPort"), "1111");
+        EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kLanguageKey, "langExt"), "it_IT");
+        EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kHistoryKey, "dialedNumber1"), "5551234");
+        EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kProductKey, "version"), "20.0");
+        for (const char *step : {"Nuking", "HKLM UserSettings are copied", "version < 13"})
+            EXPECT_EQ(log.find(step), std::string::npos) << step << "\n" << log;
+        EXPECT_NE(log.find("| ERROR   | CApplicationDataModel.CheckVersionSettings\n"
+                           "The version of the user's settings could not be read"),
+                  std::string::npos)
+            << log;
+
+        StartLog();
+        CApplicationDataModel(build).Initialize(kProduct, kProgram);
+        const std::string next = StopLog();
+        EXPECT_NE(next.find(nothingToDo), std::string::npos) << next;
+        ASSERT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\QuorVel"), ERROR_SUCCESS);
+    }
+}
+
+// Two processes of the user start at the same time (the server program and an add-in), both
+// finding settings of an older release: the version is read in the transaction that rewrites it,
+// so only one of them upgrades the settings. The first is held inside its check, after its first
+// reads, while the second runs its whole check.
+TEST_F(VersionCheckTest, OfTwoProcessesStartingTogetherOnlyOneUpgradesTheUsersSettings)
+{
+    SeedInstalled("20.0", 5);
+    SeedInstallerDefaults(0);
+    SeedUserState();
+    SeedUserVersion("20.0", 5);
+    CStartingProcess first("First_Log.txt", 2);
+    CStartingProcess second("Second_Log.txt", 0);
+    ASSERT_TRUE(first.Ready());
+    ASSERT_TRUE(second.Ready());
+    SeedUserVersion("19.0", 5);
+
+    ASSERT_TRUE(first.Check());
+    ASSERT_TRUE(first.Held());
+    ASSERT_TRUE(second.Check());
+    ASSERT_TRUE(second.Ended());
+    first.Release();
+    ASSERT_TRUE(first.Ended());
+
+    const std::string logs = first.Log() + second.Log();
+    std::size_t upgrades = 0;
+    for (std::size_t at = logs.find("Nuking"); at != std::string::npos; at = logs.find("Nuking", at + 1))
+        ++upgrades;
+    EXPECT_EQ(upgrades, 1u) << "first:\n" << first.Log() << "second:\n" << second.Log();
+    EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kProductKey, "version"), "20.0");
 }
 
 // The Outlook add-in's older build of the store: it acts on upgrades only, and a new revision

@@ -7,6 +7,13 @@
 #include "dialogs/OptionsUpdatePage.h"
 
 #include "core/Utils.h"
+#include "dialogs/OptionsOLIntegration.h"
+#include "platform/registry/Hives.h"
+#include "platform/registry/RegistryFaults.h"
+#include "testing/support/HeldHive.h"
+
+#include <functional>
+#include <memory>
 
 namespace options_test {
 namespace options_pages_test {
@@ -201,6 +208,65 @@ TEST_F(OptionsDialogTest, TheInstallersLanguageReachesTheUsersSettingsOnlyWhenAp
     EXPECT_EQ(UserValue("langExt", kLanguageKey), "custom");
     EXPECT_EQ(UserValue("langCustomExt", kLanguageKey), "tlh");
     EXPECT_EQ(UserValue("langCustomDisplayName", kLanguageKey), "Klingon");
+}
+
+// An apply whose save does not land is told in the error box and applies nothing: the user's
+// settings, the installer's language, the working options and the directories stay as saved, and
+// the dialog keeps the edits, so that another try saves them.
+class FailedApplyTest : public OptionsDialogTest {
+protected:
+    // `fail` makes the save fail while its result lives.
+    void ExpectAFailedApplyAppliesNothing(const std::function<std::shared_ptr<void>()> &fail)
+    {
+        Seed();
+        SeedSavedCredentials();
+        testing_support::SeedRegistry(kMachineSeed);
+        OpenOptions();
+        ASSERT_TRUE(m_driver.PickComboEntry(Control(General::kLanguageId), "Klingon"));
+        ASSERT_TRUE(SelectNode("Outlook Integration"));
+        ASSERT_TRUE(Click(COptionsOLIntegration::kEnableId));
+        {
+            const std::shared_ptr<void> failure = fail();
+            ASSERT_TRUE(Click(IDOK));
+        }
+        ASSERT_EQ(m_boxes.Shown().size(), 1u);
+        EXPECT_EQ(m_boxes.Shown()[0].text, "Your options could not be saved. Please try again.");
+        EXPECT_EQ(m_boxes.Shown()[0].type & (MB_ICONMASK | MB_TYPEMASK), UINT(MB_ICONEXCLAMATION | MB_OK));
+        EXPECT_EQ(UserValue("langCustomExt", kLanguageKey), "(none)");
+        EXPECT_EQ(UserValue("langCustomDisplayName", kLanguageKey), "(none)");
+        EXPECT_EQ(UserNumber("olIntegration"), 0xFFFFFFFFu);
+        EXPECT_FALSE(Working().GetOLConfig().GetOlIntegration());
+        bool outlookLeftOut = false;
+        OnWindow([&](CTestMainWindow &window) {
+            outlookLeftOut = window.Controller().GetContactController().IsOutlookDirectoryLoaded();
+        });
+        EXPECT_TRUE(outlookLeftOut) << "the directories are configured with Outlook";
+        EXPECT_TRUE(m_driver.Visible(Dialog())) << "the edits are kept for another try";
+        EXPECT_TRUE(Enabled(COptionsDialog::kApplyId));
+
+        ASSERT_TRUE(Click(IDOK));
+        EXPECT_FALSE(m_driver.Visible(Dialog()));
+        EXPECT_EQ(UserNumber("olIntegration"), 1u);
+        EXPECT_EQ(UserValue("langExt", kLanguageKey), "custom");
+        EXPECT_EQ(UserValue("langCustomExt", kLanguageKey), "tlh");
+        EXPECT_EQ(UserValue("langCustomDisplayName", kLanguageKey), "Klingon");
+        EXPECT_TRUE(Working().GetOLConfig().GetOlIntegration());
+    }
+};
+
+TEST_F(FailedApplyTest, AnApplyWhoseUserKeyIsRefusedIsToldAndAppliesNothing)
+{
+    ExpectAFailedApplyAppliesNothing([] {
+        platform::registry::InjectRegistryFault(HKEY_CURRENT_USER, kUserKey,
+                                                platform::registry::RegistryFault::Open);
+        return std::shared_ptr<void>(nullptr, [](void *) { platform::registry::ClearRegistryFaults(); });
+    });
+}
+
+TEST_F(FailedApplyTest, AnApplyWhoseTransactionCannotBeginIsToldAndAppliesNothing)
+{
+    ExpectAFailedApplyAppliesNothing(
+        [] { return std::make_shared<testing_support::CHeldHive>(platform::registry::UserHiveFile()); });
 }
 
 TEST_F(OptionsDialogTest, AutoLoginSavesReconnectionAndLoginAtStartUp)

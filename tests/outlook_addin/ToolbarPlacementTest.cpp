@@ -77,10 +77,10 @@ private:
     std::vector<CComPtr<COfficeCommandBars>> m_bars;
 };
 
-// A stored place is taken only when Left, Top, Position and RowIndex are all there (a text where a
-// number belongs counts as missing); else the bar goes to the left of the last row at the top. The
-// position comes first, so a floating bar takes its place; it takes no row, and its size only when
-// both are stored.
+// A stored place is taken only when Left, Top, Position and RowIndex are all there (a decimal text
+// counts as its number, another text where a number belongs as missing); else the bar goes to the
+// left of the last row at the top. The position comes first, so a floating bar takes its place; it
+// takes no row, and its size only when both are stored.
 TEST_F(ToolbarPlacementTest, TheStoredGeometryPlacesTheBar)
 {
     const std::string docked = "\"olSToolbarTop\"=dword:00000000\n\"olSToolbarPosition\"=dword:00000001\n"
@@ -101,7 +101,10 @@ TEST_F(ToolbarPlacementTest, TheStoredGeometryPlacesTheBar)
          "\"olSToolbarLeft\"=dword:00000032\n" + docked,
          {"Position Bar = 1", "Left Bar = 50", "Top Bar = 0", "RowIndex Bar = 2"}},
         {"Left missing", docked, lastRow},
-        {"Left a text", "\"olSToolbarLeft\"=\"50\"\n" + docked, lastRow},
+        {"Left a decimal text",
+         "\"olSToolbarLeft\"=\"50\"\n" + docked,
+         {"Position Bar = 1", "Left Bar = 50", "Top Bar = 0", "RowIndex Bar = 2"}},
+        {"Left a text that is no number", "\"olSToolbarLeft\"=\"left\"\n" + docked, lastRow},
         {"floating with its size",
          floating + "\"olSToolbarWidth\"=dword:00000096\n",
          {"Position Bar = 4", "Left Bar = 300", "Top Bar = 200", "Width Bar = 150", "Height Bar = 40"}},

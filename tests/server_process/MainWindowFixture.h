@@ -91,10 +91,11 @@ public:
     std::function<std::unique_ptr<CTickCountingController>()> m_makeController;
 
     // What the options dialog asks of the window, counted once done.
-    void ApplyOptions(COptionsConfig *options) override
+    bool ApplyOptions(COptionsConfig *options) override
     {
-        CQX_Vst_Ent_SPDlg::ApplyOptions(options);
+        const bool saved = CQX_Vst_Ent_SPDlg::ApplyOptions(options);
         ++appliedOptions;
+        return saved;
     }
     void Reconnect() override
     {

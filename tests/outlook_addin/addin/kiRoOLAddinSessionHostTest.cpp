@@ -268,11 +268,12 @@ TEST_F(kiRoOLAddinSessionHostTest, PagesShowThroughTheHTMLFolderByOutlooksVersio
 }
 
 // Unusable addresses and delay settings: an empty address shows nothing, a long or malformed one
-// is handed on as it is; a delay of 0, -1 or a text shows no delay page and so waits for nothing.
+// is handed on as it is; a delay of 0, -1 or a text that is no number shows no delay page and so
+// waits for nothing.
 TEST_F(kiRoOLAddinSessionHostTest, BadAddressesAndDelaysNeitherCrashNorWait)
 {
     COutlookHost &host = Start({kVersion14});
-    for (const char *interval : {"dword:00000000", "dword:ffffffff", "\"50\""}) {
+    for (const char *interval : {"dword:00000000", "dword:ffffffff", "\"fifty\""}) {
         SCOPED_TRACE(interval);
         testing_support::SeedRegistry(std::string(kLinks) + "\"delayWebpageURL\"=\"http://delay.example/\"\n"
                                                             "\"delayWebpageInterval\"=" +
