@@ -220,7 +220,7 @@ HRESULT CQXSPProxy::Request(const char *method, LONG cookie,
     IToolbarOperationsProvider *provider = Provider();
     if (provider && ask(*provider))
         return S_OK;
-    LogEntry(LOG_WARNING, kClassName, method, "Not taken for client " + std::to_string(cookie));
+    LogEntry(LOG_INFO, kClassName, method, "Not taken for client " + std::to_string(cookie));
     return E_FAIL;
 }
 
