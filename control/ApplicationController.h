@@ -202,7 +202,7 @@ public:
     void RequestOptionDialog() override;
     void RequestServicesDialog() override;
     // The directory requests: false when the contact controller refuses the search (too many
-    // wait). Only while the call logs are enabled (false otherwise).
+    // wait). The call history only while the call logs are enabled (false otherwise).
     bool RequestCallHistory(LONG requester) override;
     bool RequestGroupDirectory(LONG requester) override;
     bool RequestPersonalDirectory(LONG requester) override;

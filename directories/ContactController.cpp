@@ -187,10 +187,11 @@ bool CContactController::StartSearch(const std::u16string &text, int directory, 
 
 bool CContactController::Take(SSearchRequest request)
 {
-    const std::string asked =
-        "directory " + std::to_string(request.directory) + " for requester " + std::to_string(request.requester);
+    const std::string asked = "directory " + std::to_string(request.directory) + " for requester " +
+                              std::to_string(request.requester);
     if (m_released) {
-        LogEntry(LOG_WARNING, kClass, "StartSearch", "Search of " + asked + " refused: the directories are released");
+        LogEntry(LOG_WARNING, kClass, "StartSearch",
+                 "Search of " + asked + " refused: the directories are released");
         return false;
     }
     if (!m_running) {
@@ -205,12 +206,14 @@ bool CContactController::Take(SSearchRequest request)
     });
     if (older != m_waiting.end()) {
         *older = std::move(request);
-        LogEntry(LOG_DEBUG, kClass, "StartSearch", "Search of " + asked + " replaces its older one, which waits");
+        LogEntry(LOG_DEBUG, kClass, "StartSearch",
+                 "Search of " + asked + " replaces its older one, which waits");
         return true;
     }
     if (m_waiting.size() >= kWaitingSearchesMax) {
         LogEntry(LOG_WARNING, kClass, "StartSearch",
-                 "Search of " + asked + " refused: " + std::to_string(m_waiting.size()) + " searches wait already");
+                 "Search of " + asked + " refused: " + std::to_string(m_waiting.size()) +
+                     " searches wait already");
         return false;
     }
     m_waiting.push_back(std::move(request));

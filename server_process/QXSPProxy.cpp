@@ -224,9 +224,11 @@ HRESULT CQXSPProxy::Request(const char *method, LONG cookie,
     return E_FAIL;
 }
 
-HRESULT CQXSPProxy::Request(const char *method, bool (IToolbarOperationsProvider::*request)(LONG), LONG cookie)
+HRESULT CQXSPProxy::Request(const char *method, bool (IToolbarOperationsProvider::*request)(LONG),
+                            LONG cookie)
 {
-    return Request(method, cookie, [&](IToolbarOperationsProvider &provider) { return (provider.*request)(cookie); });
+    return Request(method, cookie,
+                   [&](IToolbarOperationsProvider &provider) { return (provider.*request)(cookie); });
 }
 
 void CQXSPProxy::RememberCallHistoryRequester(LONG cookie)
@@ -251,7 +253,8 @@ HRESULT CQXSPProxy::RequestGroupDirectory(LONG lCookie)
 
 HRESULT CQXSPProxy::RequestPersonalDirectory(LONG lCookie)
 {
-    return Request("RequestPersonalDirectory", &IToolbarOperationsProvider::RequestPersonalDirectory, lCookie);
+    return Request("RequestPersonalDirectory", &IToolbarOperationsProvider::RequestPersonalDirectory,
+                   lCookie);
 }
 
 HRESULT CQXSPProxy::RequestSpeedDials(LONG lCookie)
@@ -262,8 +265,9 @@ HRESULT CQXSPProxy::RequestSpeedDials(LONG lCookie)
 HRESULT CQXSPProxy::RequestSearch(BSTR bstrSearchText, LONG lCookie)
 {
     const std::u16string text(BstrView(bstrSearchText));
-    return Request("RequestSearch", lCookie,
-                   [&](IToolbarOperationsProvider &provider) { return provider.RequestSearch(text, lCookie); });
+    return Request("RequestSearch", lCookie, [&](IToolbarOperationsProvider &provider) {
+        return provider.RequestSearch(text, lCookie);
+    });
 }
 
 HRESULT CQXSPProxy::ToggleService(ESPModifyServices eService)

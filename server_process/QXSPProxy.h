@@ -7,10 +7,11 @@
 // operation of the controller's IToolbarOperationsProvider; methods return S_OK whatever the
 // controller does, and without a main dialog or controller they do nothing. GetLocalizedString
 // fails without a language library, and a directory request fails (E_FAIL) when the controller
-// does not take it, since S_OK promises its client a page. The object finds the main dialog through the application at each use, and
-// the controller through the dialog, so a client that calls after the dialog has gone reaches
-// nothing. COM calls arrive on the user-interface thread; the notifications come from the
-// controller's threads and only post event messages to the main dialog.
+// does not take it, since S_OK promises its client a page. The object finds the main dialog
+// through the application at each use, and the controller through the dialog, so a client that
+// calls after the dialog has gone reaches nothing. COM calls arrive on the user-interface thread;
+// the notifications come from the controller's threads and only post event messages to the main
+// dialog.
 //
 // Each event call to one client is bounded by the machine setting "clientEventTimeout"
 // (milliseconds, default 5000): a client that has not returned by then, or whose process has
@@ -134,7 +135,8 @@ private:
     // provider has taken it, E_FAIL (logged) when there is none or it does not take it.
     static HRESULT Request(const char *method, LONG cookie,
                            const std::function<bool(IToolbarOperationsProvider &)> &ask);
-    static HRESULT Request(const char *method, bool (IToolbarOperationsProvider::*request)(LONG), LONG cookie);
+    static HRESULT Request(const char *method, bool (IToolbarOperationsProvider::*request)(LONG),
+                           LONG cookie);
     // The client's request of the call history, remembered for a removal's refresh.
     void RememberCallHistoryRequester(LONG cookie);
     // The application's main dialog (null before it is made and once it has gone), its controller
@@ -146,8 +148,8 @@ private:
     void SelectCall(std::optional<std::u16string> callId);
     void Post(class IFireEventsMsg *message);
 
-    std::mutex m_lock;                       // the selection and the cookies, touched by the controller's threads too
-    std::deque<LONG> m_callHistoryRequesters; // the clients that asked for the history, the newest last
+    std::mutex m_lock; // the selection and the cookies, touched by the controller's threads too
+    std::deque<LONG> m_callHistoryRequesters; // that asked for the call history, the newest last
     std::optional<std::u16string> m_selectedCallId;
     CStringTable *m_languageLibrary = nullptr;
 };

@@ -94,7 +94,8 @@ HRESULT CallWithText(IQXSP *object, HRESULT (IQXSP::*method)(BSTR), const std::s
 HRESULT RemoveCallLog(IQXSP *object, const std::string &which)
 {
     const std::size_t colon = which.find(':');
-    const std::string kind = which.substr(0, colon), id = colon == std::string::npos ? "" : which.substr(colon + 1);
+    const std::string kind = which.substr(0, colon);
+    const std::string id = colon == std::string::npos ? "" : which.substr(colon + 1);
     const char *kinds[] = {"missed", "received", "placed"};
     const bool all = which == "all";
     if (!all && (id.empty() || std::find(std::begin(kinds), std::end(kinds), kind) == std::end(kinds)))

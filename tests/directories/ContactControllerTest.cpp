@@ -202,7 +202,7 @@ protected:
     }
 
     // A search of the group directory for `requester` runs and waits for the server's answer,
-    // which the simulator holds back until AnswerTheGroupDirectory.
+    // which the simulator holds back until AnswerTheGroupDirectoryAndWaitForReports.
     void RunAGroupSearchTheServerHolds(LONG requester)
     {
         m_server->Scenario().SilenceNext("UserPhoneDirectoryGetListRequest");
@@ -214,8 +214,10 @@ protected:
     void AnswerTheGroupDirectoryAndWaitForReports(std::size_t count)
     {
         ASSERT_TRUE(m_server->AnswerReceived("UserPhoneDirectoryGetListRequest"));
-        ASSERT_TRUE(Eventually([&] { return m_sink.Reports().size() >= count && !m_controller->IsSearching(); }))
-            << m_sink.Reports().size() << " of " << count << " reported";
+        const auto answered = [&] {
+            return m_sink.Reports().size() >= count && !m_controller->IsSearching();
+        };
+        ASSERT_TRUE(Eventually(answered)) << m_sink.Reports().size() << " of " << count << " reported";
     }
     // Each report as "kind/requester".
     std::vector<std::string> Reported()
@@ -393,7 +395,8 @@ TEST_F(ContactControllerTest, GroupDirectoryFallsBackToTheGroupLevelOnceAfterAVa
 TEST_F(ContactControllerTest, AGroupDirectoryRefusedDuringACombinedSearchAnswersThatSearchWithoutIt)
 {
     Start(CContactController::kDefaultWaitStep); // a cancel must not wait for the 100 s step
-    m_server->Scenario().FailNext("UserPhoneDirectoryGetListRequest", "[Error 6004] ZRI XML Request validation error");
+    m_server->Scenario().FailNext("UserPhoneDirectoryGetListRequest",
+                                  "[Error 6004] ZRI XML Request validation error");
     ASSERT_TRUE(m_controller->StartSearch(u"dentist", 5, 30000, 4));
     ASSERT_TRUE(Eventually([&] { return !m_sink.Reports().empty() && !m_controller->IsSearching(); }));
     ASSERT_EQ(Reported(), (std::vector<std::string>{"5/4"}));

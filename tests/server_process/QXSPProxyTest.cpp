@@ -358,8 +358,9 @@ TEST_F(QXSPProxyTest, RemovingCallLogsRefreshesTheHistoryOfEveryClientThatAskedF
     m_object->RequestCallHistory(cookies[0]);
     m_controller.ClearRecords();
     EXPECT_EQ(m_object->RemovesCallLog(0, nullptr, nullptr, nullptr), S_OK);
-    EXPECT_EQ(m_controller.Records(), (Lines{"RemovesCallLog|false|||", "RequestCallHistory|" + std::to_string(cookies[1]),
-                                             "RequestCallHistory|" + std::to_string(cookies[0])}));
+    EXPECT_EQ(m_controller.Records(),
+              (Lines{"RemovesCallLog|false|||", "RequestCallHistory|" + std::to_string(cookies[1]),
+                     "RequestCallHistory|" + std::to_string(cookies[0])}));
 }
 
 // No client asked for the history: no page is stale, and none is made for a client that did not

@@ -150,7 +150,8 @@ protected:
     // process is told of every client's pages).
     Lines AnnouncedCookies(const std::string &kind, std::size_t count) const
     {
-        EXPECT_TRUE(m_client.WaitFor([&](const Lines &events) { return Announced(events, kind).size() >= count; }));
+        EXPECT_TRUE(
+            m_client.WaitFor([&](const Lines &events) { return Announced(events, kind).size() >= count; }));
         Lines cookies;
         for (const std::string &announcement : Announced(m_client.Events(), kind))
             cookies.push_back(AnnouncedFor(announcement));
@@ -207,9 +208,11 @@ TEST_F(DirectoryPagesPerClientTest, FiveClientsSearchingAtOnceEachGetTheirOwnPag
     AskWhileTheFirstIsHeld(clients, commands);
     for (std::size_t i = 0; i < clients.size(); ++i) {
         ASSERT_TRUE(Shows(*clients[i], 1)) << CookieOf(*clients[i]) << " was shown no page for " << terms[i];
-        EXPECT_EQ(SearchPageFault(terms[i], PagesShownBy(*clients[i]).front().text), "") << CookieOf(*clients[i]);
+        EXPECT_EQ(SearchPageFault(terms[i], PagesShownBy(*clients[i]).front().text), "")
+            << CookieOf(*clients[i]);
     }
-    EXPECT_THAT(AnnouncedCookies("SearchResults", clients.size()), testing::UnorderedElementsAreArray(CookiesOf(clients)));
+    EXPECT_THAT(AnnouncedCookies("SearchResults", clients.size()),
+                testing::UnorderedElementsAreArray(CookiesOf(clients)));
 }
 
 // The same with the group directory, whose pages are alike: each of the five clients gets it once.
@@ -222,7 +225,8 @@ TEST_F(DirectoryPagesPerClientTest, AGroupDirectoryAskedByFiveClientsAtOnceGoesT
         ASSERT_TRUE(Shows(*client, 1)) << CookieOf(*client) << " was shown no page";
         EXPECT_EQ(PeopleIn(PagesShownBy(*client).front().text).size(), static_cast<std::size_t>(kPeople));
     }
-    EXPECT_THAT(AnnouncedCookies("GroupDirectory", clients.size()), testing::UnorderedElementsAreArray(CookiesOf(clients)));
+    EXPECT_THAT(AnnouncedCookies("GroupDirectory", clients.size()),
+                testing::UnorderedElementsAreArray(CookiesOf(clients)));
 }
 
 // A client searches the moment its log-in is reported, while the log-in's own speed-dial search
@@ -237,7 +241,8 @@ TEST_F(DirectoryPagesPerClientTest, AClientSearchingTheMomentLogInIsReportedGets
     ASSERT_TRUE(m_telephony->AnswerReceived(kSpeedDialRequest));
     ASSERT_TRUE(Shows(client, 1)) << "the search asked during the log-in's own was not answered";
     EXPECT_EQ(SearchPageFault("Person 012", PagesShownBy(client).front().text), "");
-    EXPECT_TRUE(m_client.WaitFor([](const Lines &events) { return !Announced(events, "SpeedDials").empty(); }));
+    EXPECT_TRUE(
+        m_client.WaitFor([](const Lines &events) { return !Announced(events, "SpeedDials").empty(); }));
 }
 
 // While a search runs, requests wait up to the README's bound (a client's newer request of a
@@ -364,9 +369,11 @@ TEST_F(DirectoryPagesPerClientTest, ClientsAskingAtTheSameInstantEachGetOnlyThei
         AskAtOnce(clients, commands);
         // Every request of the round gets its page.
         for (std::size_t i = 0; i < clients.size(); ++i)
-            ASSERT_TRUE(Shows(*clients[i], round + (i == 0 ? 2 : 1))) << "round " << round << ", " << commands[i];
-        ASSERT_TRUE(m_client.WaitFor(
-            [&](const Lines &events) { return Starting(events, "OnShowHTML ").size() >= announced + clients.size(); }));
+            ASSERT_TRUE(Shows(*clients[i], round + (i == 0 ? 2 : 1)))
+                << "round " << round << ", " << commands[i];
+        ASSERT_TRUE(m_client.WaitFor([&](const Lines &events) {
+            return Starting(events, "OnShowHTML ").size() >= announced + clients.size();
+        }));
         EXPECT_EQ(Starting(m_client.Events(), "OnShowHTML ").size(), announced + clients.size());
     }
 

@@ -46,7 +46,10 @@ public:
     void RequestServicesDialog() override { Record("RequestServicesDialog"); }
     bool RequestCallHistory(LONG requester) override { return Asked("RequestCallHistory", requester); }
     bool RequestGroupDirectory(LONG requester) override { return Asked("RequestGroupDirectory", requester); }
-    bool RequestPersonalDirectory(LONG requester) override { return Asked("RequestPersonalDirectory", requester); }
+    bool RequestPersonalDirectory(LONG requester) override
+    {
+        return Asked("RequestPersonalDirectory", requester);
+    }
     bool RequestSpeedDials(LONG requester) override { return Asked("RequestSpeedDials", requester); }
     bool RequestSearch(const std::u16string &text, LONG requester) override;
     void NoOperation() override { Record("NoOperation"); }
