@@ -47,7 +47,6 @@ constexpr int kPersonalDirectory = 1;
 constexpr int kSpeedDialDirectory = 2;
 constexpr int kCallHistoryDirectory = 4;
 constexpr int kSearchDirectory = 5;
-constexpr LONG kNoRequester = 0;
 // Servers before this major version offer voice messaging to every account.
 constexpr int kFirstVersionWithVoiceMessagingFlag = 12;
 
@@ -611,10 +610,10 @@ void CApplicationController::OnGroupDirectoryChanged(LONG requester)
     RequestDirectory(kGroupDirectory, requester);
 }
 
-void CApplicationController::RequestDirectory(int directory, LONG requester, const std::u16string &text)
+bool CApplicationController::RequestDirectory(int directory, LONG requester, const std::u16string &text)
 {
     const int timeout = GetOptionsConfig().GetGeneralConfig().GetDirectorySearchTimeout();
-    m_contactController->StartSearch(text, directory, static_cast<DWORD>(timeout), requester);
+    return m_contactController->StartSearch(text, directory, static_cast<DWORD>(timeout), requester);
 }
 
 // Directory pages, on the contact search thread. The page is rendered outside the automation
@@ -919,34 +918,34 @@ void CApplicationController::RequestServicesDialog()
 
 // The clients' directory, call and service operations.
 
-void CApplicationController::RequestCallHistory(LONG requester)
+bool CApplicationController::RequestCallHistory(LONG requester)
 {
-    if (IsCallLogsEnabled())
-        RequestDirectory(kCallHistoryDirectory, requester);
+    return IsCallLogsEnabled() && RequestDirectory(kCallHistoryDirectory, requester);
 }
 
-void CApplicationController::RequestGroupDirectory(LONG requester)
+bool CApplicationController::RequestGroupDirectory(LONG requester)
 {
-    RequestDirectory(kGroupDirectory, requester);
+    return RequestDirectory(kGroupDirectory, requester);
 }
 
-void CApplicationController::RequestPersonalDirectory(LONG requester)
+bool CApplicationController::RequestPersonalDirectory(LONG requester)
 {
-    RequestDirectory(kPersonalDirectory, requester);
+    return RequestDirectory(kPersonalDirectory, requester);
 }
 
-void CApplicationController::RequestSpeedDials(LONG requester)
+bool CApplicationController::RequestSpeedDials(LONG requester)
 {
-    RequestDirectory(kSpeedDialDirectory, requester);
+    return RequestDirectory(kSpeedDialDirectory, requester);
 }
 
-void CApplicationController::RequestSearch(const std::u16string &text, LONG requester)
+bool CApplicationController::RequestSearch(const std::u16string &text, LONG requester)
 {
     if (text.empty())
-        return;
-    RequestDirectory(kSearchDirectory, requester, text);
+        return false;
+    const bool taken = RequestDirectory(kSearchDirectory, requester, text);
     m_dataController.AddSearchKey(text);
     NotifyToolbar([](IToolbarController &toolbar) { toolbar.RefreshSearchMRUList(); });
+    return taken;
 }
 
 void CApplicationController::GetCurrentCalls(std::list<std::shared_ptr<CCallNode>> &calls)

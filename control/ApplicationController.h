@@ -203,14 +203,15 @@ public:
     void Logout() override;
     void RequestOptionDialog() override;
     void RequestServicesDialog() override;
-    // Only while the call logs are enabled.
-    void RequestCallHistory(LONG requester) override;
-    void RequestGroupDirectory(LONG requester) override;
-    void RequestPersonalDirectory(LONG requester) override;
-    void RequestSpeedDials(LONG requester) override;
-    // An empty text is ignored; else the search, the text into the search history and the clients
+    // The directory requests: false when the contact controller refuses the search (too many
+    // wait). The call history only while the call logs are enabled (false otherwise).
+    bool RequestCallHistory(LONG requester) override;
+    bool RequestGroupDirectory(LONG requester) override;
+    bool RequestPersonalDirectory(LONG requester) override;
+    bool RequestSpeedDials(LONG requester) override;
+    // An empty text is refused; else the search, the text into the search history and the clients
     // told to refresh it.
-    void RequestSearch(const std::u16string &text, LONG requester) override;
+    bool RequestSearch(const std::u16string &text, LONG requester) override;
     void GetOptionsConfig(COptionsConfig &config) override;
     void GetCurrentCalls(std::list<std::shared_ptr<CCallNode>> &calls) override;
     // The service toggles do nothing while the services dialog is open (it edits the same
@@ -317,8 +318,9 @@ private:
     void ShowDirectoryPage(const std::string &path, LONG requester);
     // The user's profile, whose folder holds the pages.
     std::string Profile();
-    // A search of the directory with the options' search time-out, for the requester.
-    void RequestDirectory(int directory, LONG requester, const std::u16string &text = std::u16string());
+    // A search of the directory with the options' search time-out, for the requester; false when
+    // the contact controller refuses it.
+    bool RequestDirectory(int directory, LONG requester, const std::u16string &text = std::u16string());
     // The toggle of the service of that mask bit (core/ServiceConfig.h).
     bool ToggleService(std::uint32_t bit);
     // The services dialog made visible (when it is not) on that page.

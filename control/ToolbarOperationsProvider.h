@@ -7,10 +7,12 @@
 //
 // A directory request carries its requester: the display cookie of the client that asked, which
 // the page it produces is announced with (IToolbarController::ShowHTML), however many requests
-// come meanwhile.
+// come meanwhile. It answers whether it was taken: a request taken is always answered with its
+// page; one that will not be carried out says so at once.
 //
-// Every operation does nothing unless the implementer overrides it, so a part that needs only
-// some of them (the call controller reads only the options) can be given a small stand-in.
+// Every operation does nothing unless the implementer overrides it (a directory request is then
+// not taken), so a part that needs only some of them (the call controller reads only the
+// options) can be given a small stand-in.
 
 #include "core/ServiceVYConfig.h"
 #include "platform/win/Types.h"
@@ -30,11 +32,11 @@ public:
     virtual void Logout() {}
     virtual void RequestOptionDialog() {}
     virtual void RequestServicesDialog() {}
-    virtual void RequestCallHistory(LONG /*requester*/) {}
-    virtual void RequestGroupDirectory(LONG /*requester*/) {}
-    virtual void RequestPersonalDirectory(LONG /*requester*/) {}
-    virtual void RequestSpeedDials(LONG /*requester*/) {}
-    virtual void RequestSearch(const std::u16string & /*text*/, LONG /*requester*/) {}
+    virtual bool RequestCallHistory(LONG /*requester*/) { return false; }
+    virtual bool RequestGroupDirectory(LONG /*requester*/) { return false; }
+    virtual bool RequestPersonalDirectory(LONG /*requester*/) { return false; }
+    virtual bool RequestSpeedDials(LONG /*requester*/) { return false; }
+    virtual bool RequestSearch(const std::u16string & /*text*/, LONG /*requester*/) { return false; }
     // Kept in its place for the interface's order; does nothing.
     virtual void NoOperation() {}
     virtual void GetOptionsConfig(COptionsConfig & /*config*/) {}

@@ -43,13 +43,6 @@ constexpr int kSessionModel = 1, kServiceModel = 5, kCredentialsModel = 10;
 constexpr int kLoggedIn = 2;
 constexpr int kPartialResultsString = 164, kSizeLimitString = 315;
 
-// Calls `end` when it goes out of scope.
-template <class End> struct SAtScopeEnd {
-    End end;
-    ~SAtScopeEnd() { end(); }
-};
-template <class End> SAtScopeEnd(End) -> SAtScopeEnd<End>;
-
 CQXContact Notice(int stringId)
 {
     CQXContact notice;
@@ -58,15 +51,6 @@ CQXContact Notice(int stringId)
 }
 
 } // namespace
-
-struct CContactController::SSearchRequest {
-    std::u16string text;
-    int directory;
-    DWORD timeout;
-    LONG requester;
-    SharedHandle cancel;
-    SharedHandle lost;
-};
 
 CContactController::CContactController(DWORD waitStep)
     : m_waitStep(waitStep), m_dataLoggedIn(CreateEvent(nullptr, TRUE, FALSE, nullptr))
@@ -196,60 +180,149 @@ void CContactController::ConfigureDirectLDAP(const COptionsLDAPConfig &ldap)
 
 bool CContactController::StartSearch(const std::u16string &text, int directory, DWORD timeout, LONG requester)
 {
-    ReapSearches();
-    const SharedHandle cancel(CreateEvent(nullptr, TRUE, FALSE, nullptr), CloseHandle);
-    const SharedHandle lost(CreateEvent(nullptr, TRUE, FALSE, nullptr), CloseHandle);
-    auto *request = new SSearchRequest{text, directory, timeout, requester, cancel, lost};
+    ReapSearchThreads();
     CSingleLock lock(&m_stateLock); // the thread is listed before anyone can cancel it
-    DWORD threadId = 0;
-    const SharedHandle thread(StartThread([this, request] { SearchThread(request); }, &threadId),
-                              CloseHandle);
-    m_searches.push_back({thread, cancel, lost, threadId});
+    return Take({text, directory, timeout, requester});
+}
+
+bool CContactController::Take(SSearchRequest request)
+{
+    const std::string asked = "directory " + std::to_string(request.directory) + " for requester " +
+                              std::to_string(request.requester);
+    if (m_released) {
+        LogEntry(LOG_WARNING, kClass, "StartSearch",
+                 "Search of " + asked + " refused: the directories are released");
+        return false;
+    }
+    if (!m_running) {
+        m_running = NewSearch(std::move(request));
+        DWORD threadId = 0;
+        const SharedHandle thread(StartThread([this] { SearchThread(); }, &threadId), CloseHandle);
+        m_threads.push_back({thread, threadId});
+        return true;
+    }
+    const auto older = std::find_if(m_waiting.begin(), m_waiting.end(), [&](const SSearchRequest &waiting) {
+        return waiting.requester == request.requester && waiting.directory == request.directory;
+    });
+    if (older != m_waiting.end()) {
+        *older = std::move(request);
+        LogEntry(LOG_DEBUG, kClass, "StartSearch",
+                 "Search of " + asked + " replaces its older one, which waits");
+        return true;
+    }
+    if (m_waiting.size() >= kWaitingSearchesMax) {
+        LogEntry(LOG_WARNING, kClass, "StartSearch",
+                 "Search of " + asked + " refused: " + std::to_string(m_waiting.size()) +
+                     " searches wait already");
+        return false;
+    }
+    m_waiting.push_back(std::move(request));
+    LogEntry(LOG_DEBUG, kClass, "StartSearch", "Search of " + asked + " waits for the running one");
     return true;
 }
 
-void CContactController::ReapSearches()
+CContactController::SSearch CContactController::NewSearch(SSearchRequest request)
+{
+    return {std::move(request), SharedHandle(CreateEvent(nullptr, TRUE, FALSE, nullptr), CloseHandle),
+            SharedHandle(CreateEvent(nullptr, TRUE, FALSE, nullptr), CloseHandle)};
+}
+
+void CContactController::SearchThread()
+{
+    std::optional<SSearch> search;
+    {
+        CSingleLock lock(&m_stateLock);
+        search = m_running;
+    }
+    for (; search; search = NextSearch())
+        RunSearch(*search);
+}
+
+std::optional<CContactController::SSearch> CContactController::NextSearch()
 {
     CSingleLock lock(&m_stateLock);
-    std::erase_if(m_searches, [](const SSearch &search) {
-        return WaitForSingleObject(search.thread.get(), 0) == WAIT_OBJECT_0;
+    if (m_released || m_waiting.empty()) {
+        m_running.reset();
+        return std::nullopt;
+    }
+    m_running = NewSearch(std::move(m_waiting.front()));
+    m_waiting.pop_front();
+    return m_running;
+}
+
+void CContactController::ReapSearchThreads()
+{
+    CSingleLock lock(&m_stateLock);
+    std::erase_if(m_threads, [](const SSearchThread &each) {
+        return WaitForSingleObject(each.thread.get(), 0) == WAIT_OBJECT_0;
     });
 }
 
 bool CContactController::IsSearching()
 {
-    ReapSearches();
     CSingleLock lock(&m_stateLock);
-    return !m_searches.empty();
+    return m_running.has_value() || !m_waiting.empty();
 }
 
 void CContactController::AnswersLost()
 {
     CSingleLock lock(&m_stateLock);
-    for (const SSearch &search : m_searches)
-        SetEvent(search.lost.get());
+    if (m_running)
+        SetEvent(m_running->lost.get());
 }
 
-void CContactController::CancelSearches()
+LONG CContactController::EndSearchOfRefusedGroupDirectory()
 {
-    std::vector<SharedHandle> threads;
-    {
-        CSingleLock lock(&m_stateLock);
-        for (const SSearch &search : m_searches) {
-            SetEvent(search.cancel.get());
-            if (search.threadId != GetCurrentThreadId())
-                threads.push_back(search.thread);
-        }
+    CSingleLock lock(&m_stateLock);
+    if (!m_running)
+        return kNoRequester;
+    const SSearchRequest &running = m_running->request;
+    if (running.directory == kGroup) {
+        SetEvent(m_running->cancel.get());
+        return running.requester;
     }
-    // Each search waits with its cancel event, so its thread ends promptly.
-    for (const SharedHandle &thread : threads)
-        WaitForSingleObject(thread.get(), INFINITE);
-    ReapSearches();
+    if (running.directory != kSearch || running.withoutGroup)
+        return kNoRequester;
+    SetEvent(m_running->cancel.get());
+    // Runs next, unless the requester has asked for a newer search meanwhile.
+    const bool newer = std::any_of(m_waiting.begin(), m_waiting.end(), [&](const SSearchRequest &waiting) {
+        return waiting.requester == running.requester && waiting.directory == kSearch;
+    });
+    if (!newer) {
+        SSearchRequest again = running;
+        again.withoutGroup = true;
+        m_waiting.push_front(std::move(again));
+        LogEntry(LOG_DEBUG, kClass, "ProcessResponse",
+                 "The search for requester " + std::to_string(running.requester) +
+                     " runs again without the group directory");
+    }
+    return kNoRequester;
+}
+
+void CContactController::EndWaitForRefusedSpeedDials()
+{
+    CSingleLock lock(&m_stateLock);
+    if (m_running && m_running->request.directory == kSpeedDials)
+        SetEvent(m_running->lost.get());
 }
 
 void CContactController::ReleaseDirectories()
 {
-    CancelSearches();
+    std::vector<SharedHandle> threads;
+    {
+        CSingleLock lock(&m_stateLock);
+        m_released = true;
+        m_waiting.clear();
+        if (m_running)
+            SetEvent(m_running->cancel.get());
+        for (const SSearchThread &each : m_threads)
+            if (each.threadId != GetCurrentThreadId())
+                threads.push_back(each.thread);
+    }
+    // The running search waits with its cancel event, so its thread ends promptly.
+    for (const SharedHandle &thread : threads)
+        WaitForSingleObject(thread.get(), INFINITE);
+    ReapSearchThreads();
     CSingleLock lock(&m_stateLock);
     for (IQXContactDirectory *&directory : m_directories) {
         delete directory;
@@ -257,17 +330,14 @@ void CContactController::ReleaseDirectories()
     }
 }
 
-void CContactController::SearchThread(SSearchRequest *request)
+void CContactController::RunSearch(const SSearch &search)
 {
-    const std::u16string text = request->text;
-    const int number = request->directory;
-    const DWORD timeout = request->timeout;
-    const LONG requester = request->requester;
-    const SharedHandle cancelEvent = request->cancel;
-    const SharedHandle lostEvent = request->lost;
-    const HANDLE cancel = cancelEvent.get();
-    const HANDLE lost = lostEvent.get();
-    delete request;
+    const std::u16string &text = search.request.text;
+    const int number = search.request.directory;
+    const DWORD timeout = search.request.timeout;
+    const LONG requester = search.request.requester;
+    const HANDLE cancel = search.cancel.get();
+    const HANDLE lost = search.lost.get();
     std::vector<int> searchList;
     bool outlookEnabled = false;
     {
@@ -275,16 +345,10 @@ void CContactController::SearchThread(SSearchRequest *request)
         searchList = m_searchList;
         outlookEnabled = m_outlookEnabled == 1;
     }
+    if (search.request.withoutGroup)
+        std::erase(searchList, kGroup);
     LogEntry(LOG_DEBUG, kClass, "SearchThread",
              "Searching contacts for " + Utf16ToUtf8(text) + " in directory: " + std::to_string(number));
-
-    if (!m_searchLock.TryLock()) {
-        LogEntry(LOG_DEBUG, kClass, "SearchThread is busy", "line no:722");
-        return;
-    }
-    std::lock_guard<CCriticalSection> held(m_searchLock, std::adopt_lock);
-    SetRunningSearch(number, requester);
-    const SAtScopeEnd notRunning{[this] { SetRunningSearch(-1, 0); }};
 
     if (text.empty() && outlookEnabled)
         if (IQXContactDirectory *outlook = Directory(kOutlook)) {
@@ -351,19 +415,6 @@ void CContactController::SearchThread(SSearchRequest *request)
         results.insert(results.end(), found.begin(), found.end());
     }
     MergeSearchResults(text, results, number, partial, sizeLimit, requester);
-}
-
-void CContactController::SetRunningSearch(int directory, LONG requester)
-{
-    CSingleLock lock(&m_stateLock);
-    m_runningDirectory = directory;
-    m_runningRequester = requester;
-}
-
-LONG CContactController::GroupSearchRequester()
-{
-    CSingleLock lock(&m_stateLock);
-    return m_runningDirectory == kGroup ? m_runningRequester : 0;
 }
 
 bool CContactController::CanAskTheServer()
@@ -540,14 +591,13 @@ bool CContactController::ProcessResponse(CGenericMessage *message)
         if (speedDials && speedDials->IsSpeedDial8Rejected() && speedDials->IsSpeedDial100Rejected()) {
             for (IContactNotificationSink *sink : Sinks())
                 sink->OnSpeedDialsUnavailable();
-            CancelSearches();
+            EndWaitForRefusedSpeedDials();
             return true;
         }
     }
     if (name == "ErrorGroupResponse") {
         SetExactUserGroup(false);
-        const LONG requester = GroupSearchRequester();
-        CancelSearches();
+        const LONG requester = EndSearchOfRefusedGroupDirectory();
         for (IContactNotificationSink *sink : Sinks())
             sink->OnGroupDirectoryChanged(requester);
         return true;

@@ -17,16 +17,27 @@
 // partial-results notice at once. When the session ends (its connection dropped, or a logout)
 // the waiting searches stop waiting and report what they have, with that notice.
 //
-// Each search carries its requester (the number its caller gave, 0 for none) and hands it back
-// with its result, so a result goes to whoever asked for it even when other requests came and
-// were dropped meanwhile. When the server refuses the user-level group directory, the group
-// directory search it ended is asked again for the same requester.
+// Each search carries its requester (the number its caller gave, kNoRequester for none) and hands
+// it back with its result, so a result goes to whoever asked for it.
+//
+// One search runs at a time. A request that comes while one runs waits, in order, and runs when
+// the searches before it have ended: every request taken is answered. While both wait, a
+// requester's newer request of a directory takes the place of its older one of the same
+// directory (the requester shows only the newer page). At most kWaitingSearchesMax requests wait:
+// one more is refused (StartSearch gives false, so the caller can answer its client), and so is
+// every request once the directories are released.
+//
+// When the server refuses the user-level group directory, the running search that waits for it
+// ends: a search of the group directory alone is asked again by the sinks (OnGroupDirectoryChanged
+// with its requester), now at the group level; a combined search runs again at once with its text
+// and requester but without the group directory. When the server refuses both speed-dial lists,
+// a running search of the speed dials stops waiting and reports with the partial-results notice.
 //
 // Threads: searches start on the user-interface thread or the reader thread; answers arrive on
-// the socket reader thread; model changes on whichever thread changed the model. One search runs
-// at a time (a second is dropped as busy). Each search has its own cancel and lost-answers
-// events, and a search waits for its directories together with them, so neither waits for a
-// wait step to end. Every search thread is kept until it has ended and is joined before the
+// the socket reader thread; model changes on whichever thread changed the model. A search thread
+// runs the searches one after the other until none waits. The running search has its own cancel
+// and lost-answers events, and waits for its directories together with them, so neither waits for
+// a wait step to end. Every search thread is kept until it has ended and is joined before the
 // directories are deleted.
 
 #include "connection/ResponseHandler.h"
@@ -37,7 +48,9 @@
 #include "platform/sync/Waitable.h"
 
 #include <array>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +68,8 @@ class CContactController : public IObserver, public IResponseHandler, public IQX
 public:
     static constexpr int kDirectoryCount = 8;
     static constexpr DWORD kDefaultWaitStep = 100000;
+    // How many requests may wait while a search runs.
+    static constexpr std::size_t kWaitingSearchesMax = 32;
 
     // `waitStep`: how long one wait for the directories lasts (ms); the search time-out is
     // counted in whole steps.
@@ -74,10 +89,11 @@ public:
 
     // Rebuilds the search list from the options and keeps the source of the dialling settings.
     virtual void ConfigureDirectories(const COptionsConfig &options, IDiallingSettings *settings);
-    // Starts a search thread for the directory (5: the search list) and returns true at once;
-    // its result goes to the sinks with `requester`.
+    // Takes a search of the directory (5: the search list) and returns at once: true when it runs
+    // or waits for its turn (its result goes to the sinks with `requester`), false when it is
+    // refused (too many wait, or the directories are released).
     virtual bool StartSearch(const std::u16string &text, int directory, DWORD timeout, LONG requester);
-    // Whether a search thread has not ended yet: a search started meanwhile is dropped as busy.
+    // Whether a search runs or waits.
     bool IsSearching();
 
     // IQXServerMsgSender
@@ -120,18 +136,34 @@ private:
     void ConfigureOutlook(const COptionsOLConfig &outlook);
     void ConfigureDirectLDAP(const COptionsLDAPConfig &ldap);
     CQXMAPIContactDirectory *OutlookDirectory();
-    struct SSearchRequest;
+    struct SSearchRequest {
+        std::u16string text;
+        int directory;
+        DWORD timeout;
+        LONG requester;
+        bool withoutGroup = false; // of the search list: asked again after the group was refused
+    };
     // A handle closed when its last holder lets go: a canceller may still wait on a search's
     // thread while another thread reaps it.
     using SharedHandle = std::shared_ptr<void>;
     struct SSearch {
-        SharedHandle thread;
+        SSearchRequest request;
         SharedHandle cancel;
         SharedHandle lost; // the session ended: the answers still missing will not come
+    };
+    struct SSearchThread {
+        SharedHandle thread;
         DWORD threadId;
     };
 
-    void SearchThread(SSearchRequest *request);
+    // Under the state lock: runs the request now, or lets it wait its turn; false when refused.
+    bool Take(SSearchRequest request);
+    static SSearch NewSearch(SSearchRequest request);
+    // The search thread: runs the search it was started for, then each waiting one in turn.
+    void SearchThread();
+    // Makes the next waiting request the running search; none (and none runs) when none waits.
+    std::optional<SSearch> NextSearch();
+    void RunSearch(const SSearch &search);
     // Waits, while the session is up, for its data login, at most `timeout`; false when cancelled.
     bool WaitForDataLogin(HANDLE cancel, HANDLE lost, DWORD timeout);
     // Whether a server-hosted directory's request can go out now.
@@ -141,16 +173,16 @@ private:
     bool WaitForDirectories(const std::vector<HANDLE> &events, HANDLE cancel, HANDLE lost, DWORD timeout);
     void MergeSearchResults(const std::u16string &text, std::vector<CQXContact> &results, int directory,
                             bool partial, bool sizeLimit, LONG requester);
-    // Which search holds the search lock (-1: none), and the requester of a group directory one
-    // (0 when none runs).
-    void SetRunningSearch(int directory, LONG requester);
-    LONG GroupSearchRequester();
-    // Signals every search's cancel event and waits for their threads (not the caller's own).
-    void CancelSearches();
-    // Signals every search's lost-answers event.
+    // The server refused the group directory: ends the running search that waits for it (a
+    // combined one is asked again at once without it). The requester of a group directory search
+    // ended, kNoRequester for any other.
+    LONG EndSearchOfRefusedGroupDirectory();
+    // The server refused the speed dials: a running search of them waits no more.
+    void EndWaitForRefusedSpeedDials();
+    // Signals the running search's lost-answers event.
     void AnswersLost();
-    // Closes the handles of searches that have ended.
-    void ReapSearches();
+    // Closes the handles of search threads that have ended.
+    void ReapSearchThreads();
     // The request is filled and sent; false when there is no ZRI manager (logged as `method`).
     template <typename Request, typename Prepare>
     bool Send(const char *method, Request &request, Prepare prepare);
@@ -172,10 +204,10 @@ private:
     int m_outlookEnabled = 0;
     bool m_exactUserGroup = true;
     IDiallingSettings *m_diallingSettings = nullptr;
-    std::vector<SSearch> m_searches; // every search thread not yet reaped
-    int m_runningDirectory = -1;     // of the search that holds the search lock, -1 when none
-    LONG m_runningRequester = 0;
+    std::optional<SSearch> m_running;     // the one search that runs
+    std::deque<SSearchRequest> m_waiting; // the requests that wait for it, in order
+    std::vector<SSearchThread> m_threads; // every search thread not yet reaped
+    bool m_released = false;              // the directories are gone: no search is taken
 
-    CCriticalSection m_searchLock; // held by the one running search
-    HANDLE m_dataLoggedIn;         // manual reset: the data login has ended (m_loginState)
+    HANDLE m_dataLoggedIn; // manual reset: the data login has ended (m_loginState)
 };

@@ -2,7 +2,8 @@
 // Through which the contact controller hands directory results and directory events to the
 // application controller (which implements it). Called on the search thread and on the socket
 // reader thread. `requester` is what the request was started with (the number of the client that
-// asked, 0 for none): a result goes back with the requester of the search that produced it.
+// asked, kNoRequester for none): a result goes back with the requester of the search that
+// produced it.
 
 #include "directories/QXXMLFormatter.h"
 #include "platform/win/TextConversion.h"
@@ -11,6 +12,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+// The requester of a search no client asked for (the log-in's own).
+inline constexpr LONG kNoRequester = 0;
 
 class IContactNotificationSink {
 public:
@@ -28,7 +32,7 @@ public:
     // Both speed-dial lists were refused by the server.
     virtual void OnSpeedDialsUnavailable() = 0;
     // The server refused the user-level group directory request; the next one goes without it.
-    // `requester`: that of the group directory search this ended (0 when none ran).
+    // `requester`: that of the group directory search this ended (kNoRequester when none did).
     virtual void OnGroupDirectoryChanged(LONG requester) = 0;
 
 protected:

@@ -6,6 +6,7 @@
 #include "server_process/contract/RecordArray.h"
 
 #include "control/CallNode.h"
+#include "control/DirectoryPages.h"
 #include "control/ToolbarOperationsProvider.h"
 #include "core/ApplicationDataModel.h"
 #include "core/Folders.h"
@@ -208,34 +209,60 @@ HRESULT CQXSPProxy::RequestServicesDialog()
 
 HRESULT CQXSPProxy::RequestFullUpdate() { return Forward(&IToolbarOperationsProvider::RequestFullUpdate); }
 
+HRESULT CQXSPProxy::Request(const char *method, LONG cookie,
+                            const std::function<bool(IToolbarOperationsProvider &)> &ask)
+{
+    IToolbarOperationsProvider *provider = Provider();
+    if (provider && ask(*provider))
+        return S_OK;
+    LogEntry(LOG_INFO, kClassName, method, "Not taken for client " + std::to_string(cookie));
+    return E_FAIL;
+}
+
+HRESULT CQXSPProxy::Request(const char *method, bool (IToolbarOperationsProvider::*request)(LONG),
+                            LONG cookie)
+{
+    return Request(method, cookie,
+                   [&](IToolbarOperationsProvider &provider) { return (provider.*request)(cookie); });
+}
+
+void CQXSPProxy::RememberCallHistoryRequester(LONG cookie)
+{
+    std::lock_guard lock(m_lock);
+    std::erase(m_callHistoryRequesters, cookie);
+    m_callHistoryRequesters.push_back(cookie);
+    if (m_callHistoryRequesters.size() > CDirectoryPages::kRequestersKept)
+        m_callHistoryRequesters.pop_front();
+}
+
 HRESULT CQXSPProxy::RequestCallHistory(LONG lCookie)
 {
-    {
-        std::lock_guard lock(m_lock);
-        m_callHistoryCookie = lCookie;
-    }
-    return Forward(&IToolbarOperationsProvider::RequestCallHistory, lCookie);
+    RememberCallHistoryRequester(lCookie);
+    return Request("RequestCallHistory", &IToolbarOperationsProvider::RequestCallHistory, lCookie);
 }
 
 HRESULT CQXSPProxy::RequestGroupDirectory(LONG lCookie)
 {
-    return Forward(&IToolbarOperationsProvider::RequestGroupDirectory, lCookie);
+    return Request("RequestGroupDirectory", &IToolbarOperationsProvider::RequestGroupDirectory, lCookie);
 }
 
 HRESULT CQXSPProxy::RequestPersonalDirectory(LONG lCookie)
 {
-    return Forward(&IToolbarOperationsProvider::RequestPersonalDirectory, lCookie);
+    return Request("RequestPersonalDirectory", &IToolbarOperationsProvider::RequestPersonalDirectory,
+                   lCookie);
 }
 
 HRESULT CQXSPProxy::RequestSpeedDials(LONG lCookie)
 {
-    return Forward(&IToolbarOperationsProvider::RequestSpeedDials, lCookie);
+    return Request("RequestSpeedDials", &IToolbarOperationsProvider::RequestSpeedDials, lCookie);
 }
 
 HRESULT CQXSPProxy::RequestSearch(BSTR bstrSearchText, LONG lCookie)
 {
-    return Forward(&IToolbarOperationsProvider::RequestSearch, std::u16string(BstrView(bstrSearchText)),
-                   lCookie);
+    const std::u16string text(BstrView(bstrSearchText));
+    return Request("RequestSearch", lCookie, [&](IToolbarOperationsProvider &provider) {
+        return provider.RequestSearch(text, lCookie);
+    });
 }
 
 HRESULT CQXSPProxy::ToggleService(ESPModifyServices eService)
@@ -420,16 +447,17 @@ HRESULT CQXSPProxy::RemovesCallLog(LONG deleteAllLogs, BSTR missedCallIds, BSTR 
 {
     if (IToolbarOperationsProvider *provider = Provider())
         provider->RemovesCallLog(deleteAllLogs != 0, Narrow(missedCallIds), Narrow(receivedCallId),
-                                    Narrow(placedCallId));
-    // The refreshed history goes to the client that last asked for it.
-    LONG cookie = 0;
+                                 Narrow(placedCallId));
+    std::deque<LONG> requesters;
     {
         std::lock_guard lock(m_lock);
-        cookie = m_callHistoryCookie;
+        requesters = m_callHistoryRequesters;
     }
-    if (cookie == 0)
-        cookie = g_cookieCounter ? g_cookieCounter.load() : 1;
-    return RequestCallHistory(cookie);
+    HRESULT result = S_OK;
+    for (LONG cookie : requesters)
+        if (FAILED(Request("RemovesCallLog", &IToolbarOperationsProvider::RequestCallHistory, cookie)))
+            result = E_FAIL; // that client keeps its stale page
+    return result;
 }
 
 HRESULT CQXSPProxy::GetCallLogsLocalized(BSTR *bstrCallLocalized)

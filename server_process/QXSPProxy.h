@@ -5,13 +5,14 @@
 //
 // Each IQXSP method converts its arguments (BSTR to UTF-8, a null BSTR as "") and calls one
 // operation of the controller's IToolbarOperationsProvider; methods return S_OK whatever the
-// controller does, but for two failures: GetLocalizedString without its language library, and a
-// ToggleService the controller did not carry out because the services dialog is open
-// (QXSP_E_SERVICES_DIALOG_OPEN, logged). Without a main dialog or controller they do nothing.
-// The object finds the main dialog through the application at each use, and the controller
-// through the dialog, so a client that calls after the dialog has gone reaches nothing. COM calls
-// arrive on the user-interface thread; the notifications come from the controller's threads and
-// only post event messages to the main dialog.
+// controller does, and without a main dialog or controller they do nothing, but for these
+// failures: GetLocalizedString without its language library; a directory request the controller
+// does not take (E_FAIL), since S_OK promises its client a page; and a ToggleService the
+// controller did not carry out because the services dialog is open (QXSP_E_SERVICES_DIALOG_OPEN,
+// logged). The object finds the main dialog through the application at each use, and the
+// controller through the dialog, so a client that calls after the dialog has gone reaches nothing.
+// COM calls arrive on the user-interface thread; the notifications come from the controller's
+// threads and only post event messages to the main dialog.
 //
 // Each event call to one client is bounded by the machine setting "clientEventTimeout"
 // (milliseconds, default 5000): a client that has not returned by then, or whose process has
@@ -22,9 +23,11 @@
 // A directory request goes to the controller with the client's cookie, and the page that answers
 // it comes back with that cookie (ShowHTML), so a page reaches the client that asked for it
 // whatever other clients asked meanwhile; a page no client asked for goes out with cookie 0.
-// The object keeps the lines-box selection shared by all clients and the cookie of the last
-// call-history request (the history is asked again for it when call logs are removed), guarded by
-// one lock and copied out under it.
+// Removing call logs makes every call-history page stale: the history is asked again for each
+// client that asked for it (the remover among them), as many as a kind keeps pages of
+// (CDirectoryPages::kRequestersKept), the newest; a client that did not ask gets no page. The
+// object keeps the lines-box selection shared by all clients and those cookies, guarded by one
+// lock and copied out under it.
 
 #include "server_process/Proxy_IQXSPEvents.h"
 #include "server_process/contract/IQXSP.h"
@@ -34,6 +37,8 @@
 #include "core/ServiceConfig.h"
 #include "platform/com/Unknown.h"
 
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -128,6 +133,14 @@ private:
             (provider->*operation)(std::forward<A>(args)...);
         return S_OK;
     }
+    // A directory request of the client of `cookie`, made by `ask` of the provider: S_OK once the
+    // provider has taken it, E_FAIL (logged) when there is none or it does not take it.
+    static HRESULT Request(const char *method, LONG cookie,
+                           const std::function<bool(IToolbarOperationsProvider &)> &ask);
+    static HRESULT Request(const char *method, bool (IToolbarOperationsProvider::*request)(LONG),
+                           LONG cookie);
+    // The client's request of the call history, remembered for a removal's refresh.
+    void RememberCallHistoryRequester(LONG cookie);
     // The application's main dialog (null before it is made and once it has gone), its controller
     // and the controller's operations.
     static CQX_Vst_Ent_SPDlg *MainDialog();
@@ -137,8 +150,8 @@ private:
     void SelectCall(std::optional<std::u16string> callId);
     void Post(class IFireEventsMsg *message);
 
-    std::mutex m_lock;            // the selection and the cookie, touched by the controller's threads too
-    LONG m_callHistoryCookie = 0; // of the last call-history request
+    std::mutex m_lock; // the selection and the cookies, touched by the controller's threads too
+    std::deque<LONG> m_callHistoryRequesters; // that asked for the call history, the newest last
     std::optional<std::u16string> m_selectedCallId;
     CStringTable *m_languageLibrary = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "platform/win/Bstr.h"
 #include "testing/support/Deadline.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -85,6 +86,26 @@ HRESULT CallWithText(IQXSP *object, HRESULT (IQXSP::*method)(BSTR), const std::s
     BSTR value = Utf8ToBstr(text);
     const HRESULT hr = (object->*method)(value);
     SysFreeString(value);
+    return hr;
+}
+
+// Removes call logs as a client's history page does: "all", or one entry "missed:ID",
+// "received:ID" or "placed:ID"; E_INVALIDARG for any other text.
+HRESULT RemoveCallLog(IQXSP *object, const std::string &which)
+{
+    const std::size_t colon = which.find(':');
+    const std::string kind = which.substr(0, colon);
+    const std::string id = colon == std::string::npos ? "" : which.substr(colon + 1);
+    const char *kinds[] = {"missed", "received", "placed"};
+    const bool all = which == "all";
+    if (!all && (id.empty() || std::find(std::begin(kinds), std::end(kinds), kind) == std::end(kinds)))
+        return E_INVALIDARG;
+    BSTR ids[3];
+    for (int i = 0; i < 3; ++i)
+        ids[i] = Utf8ToBstr(kind == kinds[i] ? id : "");
+    const HRESULT hr = object->RemovesCallLog(all ? 1 : 0, ids[0], ids[1], ids[2]);
+    for (BSTR text : ids)
+        SysFreeString(text);
     return hr;
 }
 
@@ -172,6 +193,8 @@ bool CSPClient::Parse(const std::vector<std::string> &arguments, std::vector<SSt
         {"history", 0, false, true,
          [](CSPClient &c, const Args &) { return c.Report("history", c.m_object->RequestCallHistory(c.m_cookie)); }},
         {"calls", 0, false, true, [](CSPClient &c, const Args &) { return c.ListCalls(); }},
+        {"remove-log", 1, false, true,
+         [](CSPClient &c, const Args &a) { return c.Report("remove-log", RemoveCallLog(c.m_object, a[0])); }},
         {"search", 1, false, true,
          [](CSPClient &c, const Args &a) {
              BSTR text = Utf8ToBstr(a[0]);

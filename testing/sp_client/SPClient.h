@@ -13,6 +13,8 @@
 //   wait-page              waits (30 s at most) for a page shown for this client's cookie since
 //                          the last wait (the server runs one directory search at a time)
 //   dial NUMBER | search TEXT | answer ID | hold ID | unhold ID | end ID
+//   remove-log all|missed:ID|received:ID|placed:ID
+//                          removes call logs, as a client's history page does
 //   events SECONDS         prints events for that long, or until standard input ends
 //   input                  runs the commands that come on standard input, a line each (the
 //                          command's one argument is the rest of its line: "search Ann Smith"),

@@ -178,7 +178,7 @@ protected:
     }
 
     // The login's search still ends after its page is shown; a search started before it has ended
-    // is dropped as busy.
+    // waits for it.
     void WaitForTheLoginsSearchToEnd()
     {
         ASSERT_TRUE(Eventually([&] { return !m_controller->GetContactController().IsSearching(); }));

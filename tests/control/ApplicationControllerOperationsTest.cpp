@@ -219,30 +219,34 @@ TEST_F(ApplicationControllerOperationsTest, EveryOperationOfTheClientsHasItsEffe
         {"RequestCallHistory with call logs off",
          [&](CSPApplicationController &c) {
              noCallLogs(true);
-             c.RequestCallHistory(7);
+             EXPECT_FALSE(c.RequestCallHistory(7)) << "refused: its client is told at once";
              noCallLogs(false);
          },
          "", "", "StartSearch(4, 7)", nullptr},
-        {"RequestCallHistory", [](CSPApplicationController &c) { c.RequestCallHistory(7); }, "StartSearch(4, 7)", "", "",
-         nullptr},
-        {"RequestGroupDirectory", [](CSPApplicationController &c) { c.RequestGroupDirectory(7); }, "StartSearch(0, 7)", "",
-         "",
+        {"RequestCallHistory", [](CSPApplicationController &c) { EXPECT_TRUE(c.RequestCallHistory(7)); },
+         "StartSearch(4, 7)", "", "", nullptr},
+        {"RequestGroupDirectory", [](CSPApplicationController &c) { EXPECT_TRUE(c.RequestGroupDirectory(7)); },
+         "StartSearch(0, 7)", "", "",
          [&](CSPApplicationController &) {
              EXPECT_EQ(Contacts().LastSearchTimeout(), static_cast<DWORD>(kSearchTimeout));
          }},
-        {"RequestPersonalDirectory", [](CSPApplicationController &c) { c.RequestPersonalDirectory(7); },
-         "StartSearch(1, 7)", "", "", nullptr},
-        {"RequestSpeedDials", [](CSPApplicationController &c) { c.RequestSpeedDials(7); }, "StartSearch(2, 7)", "", "",
-         nullptr},
-        {"RequestSearch", [](CSPApplicationController &c) { c.RequestSearch(u"Smith", 7); }, "RefreshSearchMRUList", "",
-         "",
+        {"RequestPersonalDirectory",
+         [](CSPApplicationController &c) { EXPECT_TRUE(c.RequestPersonalDirectory(7)); }, "StartSearch(1, 7)", "",
+         "", nullptr},
+        {"RequestSpeedDials", [](CSPApplicationController &c) { EXPECT_TRUE(c.RequestSpeedDials(7)); },
+         "StartSearch(2, 7)", "", "", nullptr},
+        {"RequestSearch", [](CSPApplicationController &c) { EXPECT_TRUE(c.RequestSearch(u"Smith", 7)); },
+         "RefreshSearchMRUList", "", "",
          [&](CSPApplicationController &) {
              EXPECT_EQ(Contacts().LastSearchText(), u"Smith");
              EXPECT_EQ(m_record.Count("StartSearch(5, 7)"), 1u);
              EXPECT_EQ(SearchHistory().front(), u"Smith");
          }},
-        {"RequestSearch with no text", [](CSPApplicationController &c) { c.RequestSearch(u"", 7); }, "", "",
-         "StartSearch(5, 7)", [&](CSPApplicationController &) { EXPECT_EQ(SearchHistory(), (std::list<std::u16string>{u"Smith"})); }},
+        {"RequestSearch with no text",
+         [](CSPApplicationController &c) { EXPECT_FALSE(c.RequestSearch(u"", 7)); }, "", "", "StartSearch(5, 7)",
+         [&](CSPApplicationController &) {
+             EXPECT_EQ(SearchHistory(), (std::list<std::u16string>{u"Smith"}));
+         }},
         {"NoOperation", [](CSPApplicationController &c) { c.NoOperation(); }, "", "", "", nullptr},
         {"GetOptionsConfig",
          [](CSPApplicationController &c) {

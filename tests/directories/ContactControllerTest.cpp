@@ -189,8 +189,8 @@ protected:
         m_session.Notify(&event);
     }
 
-    // Starts a search once the one before it has ended (it would be dropped as busy) and returns
-    // the document it reports (the test fails when none comes).
+    // Starts a search once every earlier one has been answered and returns the document it
+    // reports (the test fails when none comes).
     SReport Search(int directory, const std::u16string &text = u"", DWORD timeout = 30000, LONG requester = 0)
     {
         EXPECT_TRUE(Eventually([&] { return !m_controller->IsSearching(); }));
@@ -201,19 +201,31 @@ protected:
         return reports.size() > before ? reports[before] : SReport{-1, "", {}, 0};
     }
 
-    // A search (directory, requester) of the group directory that waits for its held answer, and
-    // a second search that is dropped meanwhile.
-    struct SSearchAsked {
-        int directory;
-        LONG requester;
-    };
-    void DropASearchWhileTheGroupDirectoryIsAwaited(SSearchAsked waiting, SSearchAsked dropped)
+    // A search of the group directory for `requester` runs and waits for the server's answer,
+    // which the simulator holds back until AnswerTheGroupDirectoryAndWaitForReports.
+    void RunAGroupSearchTheServerHolds(LONG requester)
     {
         m_server->Scenario().SilenceNext("UserPhoneDirectoryGetListRequest");
-        ASSERT_TRUE(m_controller->StartSearch(u"", waiting.directory, 30000, waiting.requester));
+        ASSERT_TRUE(m_controller->StartSearch(u"", 0, 30000, requester));
         ASSERT_TRUE(m_server->WaitForReceived("UserPhoneDirectoryGetListRequest"));
-        ASSERT_TRUE(m_controller->StartSearch(u"", dropped.directory, 30000, dropped.requester));
-        ASSERT_TRUE(Eventually([&] { return Log().find("SearchThread is busy") != std::string::npos; }));
+    }
+    // Answers the held group directory and waits until `count` documents were reported and no
+    // search runs or waits.
+    void AnswerTheGroupDirectoryAndWaitForReports(std::size_t count)
+    {
+        ASSERT_TRUE(m_server->AnswerReceived("UserPhoneDirectoryGetListRequest"));
+        const auto answered = [&] {
+            return m_sink.Reports().size() >= count && !m_controller->IsSearching();
+        };
+        ASSERT_TRUE(Eventually(answered)) << m_sink.Reports().size() << " of " << count << " reported";
+    }
+    // Each report as "kind/requester".
+    std::vector<std::string> Reported()
+    {
+        std::vector<std::string> reported;
+        for (const SReport &report : m_sink.Reports())
+            reported.push_back(std::to_string(report.kind) + "/" + std::to_string(report.requester));
+        return reported;
     }
 
     // How many requests of the command the server received.
@@ -336,16 +348,22 @@ TEST_F(ContactControllerTest, ADirectoryThatNeverAnswersGivesThePartialResultsNo
     EXPECT_EQ(Count(Log(), "line no:741"), 3u); // 2.5 steps: three waits at most
 }
 
+// Both speed-dial lists refused: the speed dials are unavailable, and the search that asked for
+// them is answered at once with what it has and the partial-results notice, not left without a
+// page.
 TEST_F(ContactControllerTest, BothSpeedDialListsRefused)
 {
     m_account.directory.speedDialsRefused = true;
-    Start();
-    EXPECT_TRUE(m_controller->StartSearch(u"", 2, 30000, 0));
+    Start(CContactController::kDefaultWaitStep);
+    EXPECT_TRUE(m_controller->StartSearch(u"", 2, 30000, 5));
     EXPECT_TRUE(Eventually([&] { return m_sink.SpeedDialsUnavailable() == 1; }));
-    m_socket.Close(); // an answer may still come: the reader thread ends first
-    m_controller->ReleaseDirectories(); // the search was cancelled, so this returns at once
+    ASSERT_TRUE(Eventually([&] { return !m_sink.Reports().empty(); }));
+    const SReport report = m_sink.Reports().front();
+    EXPECT_EQ(report.kind, 2);
+    EXPECT_EQ(report.requester, 5);
+    EXPECT_NE(report.xml.find("Search timeout exceeded"), std::string::npos) << report.xml;
+    EXPECT_EQ(report.xml.find("<SpeedDialKey>"), std::string::npos) << report.xml;
     EXPECT_EQ(m_sink.SpeedDialsUnavailable(), 1);
-    EXPECT_TRUE(m_sink.Reports().empty());
 }
 
 TEST_F(ContactControllerTest, GroupDirectoryFallsBackToTheGroupLevelOnceAfterAValidationError)
@@ -371,25 +389,94 @@ TEST_F(ContactControllerTest, GroupDirectoryFallsBackToTheGroupLevelOnceAfterAVa
     EXPECT_EQ(Requests("UserPhoneDirectoryGetListRequest"), 2u);
 }
 
-// A request dropped while another search runs leaves no trace on that search's result: it goes
-// back with the requester of the search that produced it.
-TEST_F(ContactControllerTest, AResultGoesBackWithTheRequesterOfItsOwnSearchNotOfOneDroppedMeanwhile)
+// The server refuses the user-level group directory while a combined search waits for it: that
+// search is asked again without the group directory, with its own text and requester, so its
+// client gets its page; the group directory is asked again at the group level for no client.
+TEST_F(ContactControllerTest, AGroupDirectoryRefusedDuringACombinedSearchAnswersThatSearchWithoutIt)
 {
-    Start(CContactController::kDefaultWaitStep);
-    DropASearchWhileTheGroupDirectoryIsAwaited({0, 1}, {0, 2});
-    ASSERT_TRUE(m_server->AnswerReceived("UserPhoneDirectoryGetListRequest"));
+    Start(CContactController::kDefaultWaitStep); // a cancel must not wait for the 100 s step
+    m_server->Scenario().FailNext("UserPhoneDirectoryGetListRequest",
+                                  "[Error 6004] ZRI XML Request validation error");
+    ASSERT_TRUE(m_controller->StartSearch(u"dentist", 5, 30000, 4));
     ASSERT_TRUE(Eventually([&] { return !m_sink.Reports().empty() && !m_controller->IsSearching(); }));
-    ASSERT_EQ(m_sink.Reports().size(), 1u);
-    EXPECT_EQ(m_sink.Reports().front().requester, 1);
-    EXPECT_EQ(Search(0, u"", 30000, 2).requester, 2) << "the next request is taken and answered for its own";
+    ASSERT_EQ(Reported(), (std::vector<std::string>{"5/4"}));
+    const std::string xml = m_sink.Reports().front().xml;
+    EXPECT_NE(xml.find("<FullName>Dentist</FullName>"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("Search timeout exceeded"), std::string::npos) << xml;
+    EXPECT_EQ(m_sink.GroupDirectoryChanged(), (std::vector<LONG>{0}));
+    EXPECT_EQ(Requests("UserPhoneDirectoryGetListRequest"), 1u) << "the search asked again leaves it out";
 }
 
-TEST_F(ContactControllerTest, ASecondSearchWhileOneWaitsIsDroppedAndReleaseDoesNotWait)
+// One search runs at a time: the requests that come meanwhile wait, and each is answered in its
+// turn for its own requester.
+TEST_F(ContactControllerTest, RequestsAskedWhileASearchRunsWaitAndAreEachAnsweredForTheirOwnRequester)
 {
     Start(CContactController::kDefaultWaitStep);
-    DropASearchWhileTheGroupDirectoryIsAwaited({0, 0}, {1, 0});
+    RunAGroupSearchTheServerHolds(1);
+    ASSERT_TRUE(m_controller->StartSearch(u"", 1, 30000, 2));
+    ASSERT_TRUE(m_controller->StartSearch(u"", 0, 30000, 3));
+    ASSERT_TRUE(m_controller->StartSearch(u"ann", 5, 30000, 4));
+    ASSERT_TRUE(m_controller->StartSearch(u"", 2, 30000, 0)); // as the log-in asks, for no client
+    AnswerTheGroupDirectoryAndWaitForReports(5);
+    EXPECT_EQ(Reported(), (std::vector<std::string>{"0/1", "1/2", "0/3", "5/4", "2/0"}));
+    for (const SReport &report : m_sink.Reports())
+        EXPECT_EQ(report.xml.find("Search timeout exceeded"), std::string::npos) << report.xml;
+    EXPECT_NE(m_sink.Reports()[3].xml.find("<FullName>Ann Smith</FullName>"), std::string::npos);
+}
+
+// While its requests wait, a client's newer request replaces its own older one of the same kind
+// (it shows only the newer page); a request of another kind or of another client is kept.
+TEST_F(ContactControllerTest, ANewerWaitingRequestReplacesOnlyTheOlderOneOfItsOwnRequesterAndKind)
+{
+    Start(CContactController::kDefaultWaitStep);
+    RunAGroupSearchTheServerHolds(1);
+    const struct {
+        const char16_t *text;
+        int directory;
+        LONG requester;
+    } asked[] = {{u"ann", 5, 2}, {u"", 1, 2}, {u"ann", 5, 3}, {u"bo", 5, 2}, {u"", 0, 1}};
+    for (const auto &request : asked)
+        ASSERT_TRUE(m_controller->StartSearch(request.text, request.directory, 30000, request.requester));
+    AnswerTheGroupDirectoryAndWaitForReports(5);
+    // The running search of requester 1 is not replaced; its newer group request waits.
+    EXPECT_EQ(Reported(), (std::vector<std::string>{"0/1", "5/2", "1/2", "5/3", "0/1"}));
+    const std::vector<SReport> reports = m_sink.Reports();
+    ASSERT_EQ(reports.size(), 5u);
+    EXPECT_NE(reports[1].xml.find("<FullName>Bo Jones</FullName>"), std::string::npos) << reports[1].xml;
+    EXPECT_EQ(reports[1].xml.find("Ann Smith"), std::string::npos) << reports[1].xml;
+    EXPECT_NE(reports[3].xml.find("<FullName>Ann Smith</FullName>"), std::string::npos) << reports[3].xml;
+}
+
+// The waiting requests are bounded: one more is refused at once (its caller answers its client
+// with the failure), and every request taken is answered.
+TEST_F(ContactControllerTest, PastTheWaitingBoundARequestIsRefusedAndEveryRequestTakenIsAnswered)
+{
+    Start(CContactController::kDefaultWaitStep);
+    RunAGroupSearchTheServerHolds(1);
+    std::vector<std::string> expected = {"0/1"};
+    for (LONG requester = 100; requester < 100 + LONG(CContactController::kWaitingSearchesMax); ++requester) {
+        ASSERT_TRUE(m_controller->StartSearch(u"", 1, 30000, requester)) << requester;
+        expected.push_back("1/" + std::to_string(requester));
+    }
+    EXPECT_FALSE(m_controller->StartSearch(u"", 1, 30000, 999));
+    EXPECT_NE(Log().find("refused"), std::string::npos);
+    AnswerTheGroupDirectoryAndWaitForReports(expected.size());
+    EXPECT_EQ(Reported(), expected);
+    // Once they have run, a request is taken again.
+    EXPECT_EQ(Search(1, u"", 30000, 999).requester, 999);
+}
+
+// Releasing the directories ends the running search at once (not after its wait step), forgets
+// the waiting ones, and refuses every later request: there is no directory left to answer it.
+TEST_F(ContactControllerTest, ReleaseEndsTheRunningSearchAtOnceAndRefusesLaterRequests)
+{
+    Start(CContactController::kDefaultWaitStep);
+    RunAGroupSearchTheServerHolds(0);
+    ASSERT_TRUE(m_controller->StartSearch(u"", 1, 30000, 2));
     EXPECT_TRUE(m_controller->IsSearching());
-    m_controller->ReleaseDirectories(); // cancels the waiting search at once
+    m_controller->ReleaseDirectories();
+    EXPECT_FALSE(m_controller->IsSearching());
+    EXPECT_FALSE(m_controller->StartSearch(u"", 1, 30000, 3));
     EXPECT_FALSE(m_controller->IsSearching());
     EXPECT_TRUE(m_sink.Reports().empty());
 }

@@ -4,12 +4,14 @@
 #include "tests/server_process/QXSPProxyFixture.h"
 #include "tests/server_process/support/MethodCases.h"
 
+#include "control/DirectoryPages.h"
 #include "platform/sync/Waitable.h"
 #include "platform/win/TextConversion.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -305,8 +307,8 @@ TEST_F(QXSPProxyTest, SimpleNotificationsFireTheirEvents)
                      "UpdateVoiceMail true|false"}));
 }
 
-// A page goes out with the cookie of the request it answers, whatever other requests (a dropped
-// one of the same kind among them) came before it; a page no client asked for with 0.
+// A page goes out with the cookie of the request it answers, whatever other requests (one of the
+// same kind among them) came before it; a page no client asked for with 0.
 TEST_F(QXSPProxyTest, APageIsAnnouncedWithTheCookieOfTheRequestItAnswers)
 {
     BSTR text = Utf8ToBstr("smith");
@@ -322,24 +324,78 @@ TEST_F(QXSPProxyTest, APageIsAnnouncedWithTheCookieOfTheRequestItAnswers)
                               "OnShowHTML /p/conf/SpeedDials.html|0"}));
 }
 
-TEST_F(QXSPProxyTest, RemovingCallLogsBeforeAnyCookieRefreshesTheHistoryWithCookieOne)
+// A directory request answered S_OK promises a page; one the controller does not take (its
+// waiting requests are full, the call history is off, the search text is empty) fails instead.
+TEST_F(QXSPProxyTest, ADirectoryRequestTheControllerDoesNotTakeFails)
 {
-    m_object->RemovesCallLog(0, nullptr, nullptr, nullptr);
-    EXPECT_EQ(m_controller.Records(), (Lines{"RemovesCallLog|false|||", "RequestCallHistory|1"}));
+    BSTR text = Utf8ToBstr("smith");
+    const struct {
+        const char *name;
+        std::function<HRESULT()> request;
+    } requests[] = {
+        {"RequestCallHistory", [&] { return m_object->RequestCallHistory(4); }},
+        {"RequestGroupDirectory", [&] { return m_object->RequestGroupDirectory(4); }},
+        {"RequestPersonalDirectory", [&] { return m_object->RequestPersonalDirectory(4); }},
+        {"RequestSpeedDials", [&] { return m_object->RequestSpeedDials(4); }},
+        {"RequestSearch", [&] { return m_object->RequestSearch(text, 4); }},
+    };
+    for (const auto &request : requests) {
+        SCOPED_TRACE(request.name);
+        m_controller.takesRequests = true;
+        EXPECT_EQ(request.request(), S_OK);
+        m_controller.takesRequests = false;
+        EXPECT_EQ(request.request(), E_FAIL);
+        EXPECT_EQ(m_controller.Records().size(), 2u) << "both reached the controller";
+        m_controller.ClearRecords();
+    }
+    SysFreeString(text);
 }
 
-// With the cookie counter's value, the refreshed history would go to the client that connected
-// last (cookie 2) instead of the one that asked for the history (cookie 1).
-TEST_F(QXSPProxyTest, RemovingCallLogsRefreshesTheHistoryForTheClientThatLastAskedForIt)
+// Removing call logs makes every history page stale: the history is asked again for each client
+// that asked for it (the remover among them), each with its own cookie, and for no other client.
+TEST_F(QXSPProxyTest, RemovingCallLogsRefreshesTheHistoryOfEveryClientThatAskedForIt)
 {
-    LONG first = 0, second = 0;
-    m_object->GetHTMLDisplayCookie(&first);
-    m_object->RequestCallHistory(first);
-    m_object->GetHTMLDisplayCookie(&second);
-    m_object->RemovesCallLog(0, nullptr, nullptr, nullptr);
-    EXPECT_EQ(m_controller.Records(), (Lines{"SetToolbarController|attached", "RequestCallHistory|1",
-                                             "SetToolbarController|attached", "RemovesCallLog|false|||",
-                                             "RequestCallHistory|1"}));
+    LONG cookies[3] = {};
+    for (LONG &cookie : cookies)
+        m_object->GetHTMLDisplayCookie(&cookie);
+    m_object->RequestCallHistory(cookies[0]);
+    m_object->RequestCallHistory(cookies[1]);
+    m_object->RequestCallHistory(cookies[0]);
+    m_controller.ClearRecords();
+    EXPECT_EQ(m_object->RemovesCallLog(0, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(m_controller.Records(),
+              (Lines{"RemovesCallLog|false|||", "RequestCallHistory|" + std::to_string(cookies[1]),
+                     "RequestCallHistory|" + std::to_string(cookies[0])}));
+}
+
+// No client asked for the history: no page is stale, and none is made for a client that did not
+// ask (a cookie handed out later would be shown it).
+TEST_F(QXSPProxyTest, RemovingCallLogsBeforeAnyClientAskedForTheHistoryRefreshesNoPage)
+{
+    EXPECT_EQ(m_object->RemovesCallLog(0, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(m_controller.Records(), (Lines{"RemovesCallLog|false|||"}));
+}
+
+// The history is refreshed for as many clients as a kind keeps pages of: the newest that asked.
+TEST_F(QXSPProxyTest, RemovingCallLogsRefreshesTheHistoryOfTheClientsWhosePagesAreKept)
+{
+    const LONG clients = static_cast<LONG>(CDirectoryPages::kRequestersKept) + 2;
+    for (LONG cookie = 1; cookie <= clients; ++cookie)
+        m_object->RequestCallHistory(cookie);
+    m_controller.ClearRecords();
+    m_object->RemovesCallLog(1, nullptr, nullptr, nullptr);
+    Lines expected = {"RemovesCallLog|true|||"};
+    for (LONG cookie = 3; cookie <= clients; ++cookie)
+        expected.push_back("RequestCallHistory|" + std::to_string(cookie));
+    EXPECT_EQ(m_controller.Records(), expected);
+}
+
+// A refresh the controller does not take leaves a client's stale page: the removal says so.
+TEST_F(QXSPProxyTest, RemovingCallLogsFailsWhenARefreshIsNotTaken)
+{
+    m_object->RequestCallHistory(1);
+    m_controller.takesRequests = false;
+    EXPECT_EQ(m_object->RemovesCallLog(0, nullptr, nullptr, nullptr), E_FAIL);
 }
 
 TEST_F(QXSPProxyTest, WithoutASinkEventsArePostedAndDeleted)

@@ -116,7 +116,7 @@ TEST_F(FirefoxEndToEndTest, TwoWindowsShareTheSessionAndCallsAndOnlyTheAskingWin
     OpenTwoWindows();
     const pid_t server = ServerPid();
     ASSERT_NE(server, 0) << "the first Initialize started the server program";
-    // The server runs one directory search at a time and drops a request that comes meanwhile;
+    // The server runs one directory search at a time (a request that comes meanwhile waits);
     // the login's own search (the speed dials, announced for no client) is seen by a watcher.
     // This is the user's first login: that page makes the user's profile folder, before any
     // window has heard of the login.

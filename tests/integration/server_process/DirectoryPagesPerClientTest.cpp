@@ -1,13 +1,17 @@
 // Directory pages when several clients ask at once, against a directory of 10,000 people: the
-// server runs one directory search at a time and drops a request that comes meanwhile, and each
-// page is announced with the cookie of the request it answers, in a file of that client's own,
-// so that another client's later search cannot replace it before its client has read it.
+// server runs one directory search at a time, a request that comes meanwhile waits for its turn,
+// and each page is announced with the cookie of the request it answers, in a file of that
+// client's own, so that another client's later search cannot replace it before its client has
+// read it. A request the server will not carry out fails; one it takes always gets its page.
 
 #include "testing/server_program/ServerProcessFixture.h"
+
+#include "directories/ContactController.h"
 
 #include "platform/win/Bstr.h"
 #include "testing/support/StateRootFixture.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,6 +23,10 @@ namespace {
 constexpr int kPeople = 10000;
 // The server's group directory request; its first answer is what the first search waits for.
 constexpr const char *kGroupRequest = "UserPhoneDirectoryGetListRequest";
+// The log-in's own search, of the speed dials (for no client).
+constexpr const char *kSpeedDialRequest = "UserSpeedDial8GetListRequest";
+// How the server refuses the user-level group directory (it then asks at the group level).
+constexpr const char *kGroupRefusal = "[Error 6004] ZRI XML Request validation error";
 
 // "Person 00000" to "Person 09999": a search for "Person 012" finds the hundred people
 // "Person 01200" to "Person 01299".
@@ -50,6 +58,12 @@ std::string SearchPageFault(const std::string &term, const std::string &text)
     return people.size() == 100
                ? ""
                : "it lists " + std::to_string(people.size()) + " people for \"" + term + "\"";
+}
+
+// Whether a call history page's text lists the call log of this id.
+bool ListsCallLog(const std::string &text, const std::string &id)
+{
+    return std::regex_search(text, std::regex("callLogId\\W*" + id + "\\b"));
 }
 
 // A page a client showed: its path and its text as the client read it when told of it.
@@ -88,6 +102,20 @@ protected:
             m_client.WaitFor([](const Lines &events) { return !Announced(events, "SpeedDials").empty(); }));
     }
 
+    // The server reports the user's call logs (a capability of the user's profile), which the
+    // history requests need; the clients are told of it.
+    void ReportCallLogs()
+    {
+        testing_telephony::SProfileUpdate profile;
+        profile.callLogs = true;
+        ASSERT_TRUE(m_telephony->Push(testing_telephony::ProfileUpdateDocument(profile)));
+        const std::string callLogs = "OnServiceConfigChanged " + std::to_string(keSPMSCallHistory) + "|";
+        ASSERT_TRUE(m_client.WaitFor([&](const Lines &events) {
+            const Lines states = Starting(events, callLogs);
+            return !states.empty() && states.back() != callLogs + std::to_string(keSPSSDisabled);
+        }));
+    }
+
     // The announcements of a kind's pages ("SearchResults"), as "OnShowHTML path|cookie".
     static Lines Announced(const Lines &events, const std::string &kind)
     {
@@ -118,6 +146,29 @@ protected:
         const Lines cookie = client.LinesStartingWith("cookie ");
         return cookie.empty() ? "" : cookie.front();
     }
+    // The cookies a kind's pages were announced for, in order, once at least `count` were (this
+    // process is told of every client's pages).
+    Lines AnnouncedCookies(const std::string &kind, std::size_t count) const
+    {
+        EXPECT_TRUE(
+            m_client.WaitFor([&](const Lines &events) { return Announced(events, kind).size() >= count; }));
+        Lines cookies;
+        for (const std::string &announcement : Announced(m_client.Events(), kind))
+            cookies.push_back(AnnouncedFor(announcement));
+        return cookies;
+    }
+    static Lines CookiesOf(const std::vector<CPeerProcess *> &clients)
+    {
+        Lines cookies;
+        for (CPeerProcess *client : clients)
+            cookies.push_back(CookieOf(*client));
+        return cookies;
+    }
+    // Waits until the client has shown `count` pages.
+    static bool Shows(CPeerProcess &client, std::size_t count)
+    {
+        return Pumping([&] { return PagesShownBy(client).size() >= count; });
+    }
 
     // Gives each client its command at the same instant, as near as the pipes allow, and waits
     // until every call has returned: each request has reached the server, which has taken it or
@@ -127,7 +178,8 @@ protected:
         for (std::size_t i = 0; i < clients.size(); ++i)
             clients[i]->Send(commands[i]);
         for (std::size_t i = 0; i < clients.size(); ++i)
-            ASSERT_TRUE(WaitForLine(*clients[i], "done " + commands[i])) << commands[i];
+            ASSERT_TRUE(WaitForLine(*clients[i], "done " + commands[i]))
+                << commands[i] << ": " << testing::PrintToString(clients[i]->Lines());
     }
 
     // The first of the clients asks while the simulator holds back the group directory, so that
@@ -143,53 +195,165 @@ protected:
     }
 };
 
-// One search runs while four more come: those are dropped, and the page of the one that ran goes
-// to its own client, not to the client that asked last.
-TEST_F(DirectoryPagesPerClientTest, SearchesDroppedWhileAnotherRunsLeaveItsPageToItsOwnClient)
+// One search runs while four more come: those wait for their turn, and each of the five clients
+// is shown a page of its own results.
+TEST_F(DirectoryPagesPerClientTest, FiveClientsSearchingAtOnceEachGetTheirOwnPage)
 {
     LogInAndWaitForTheLoginsPage();
     const std::vector<CPeerProcess *> clients = StartClients(5);
-    AskWhileTheFirstIsHeld(clients, {"search Person 011", "search Person 021", "search Person 031",
-                                     "search Person 041", "search Person 051"});
-    ASSERT_TRUE(
-        m_client.WaitFor([](const Lines &events) { return !Announced(events, "SearchResults").empty(); }));
-    ASSERT_EQ(AnnouncedFor(Announced(m_client.Events(), "SearchResults").front()), CookieOf(*clients[0]));
-    ASSERT_TRUE(Pumping([&] { return PagesShownBy(*clients[0]).size() == 1; }));
-    EXPECT_EQ(SearchPageFault("Person 011", PagesShownBy(*clients[0]).front().text), "");
+    const Lines terms = {"Person 011", "Person 021", "Person 031", "Person 041", "Person 051"};
+    Lines commands;
+    for (const std::string &term : terms)
+        commands.push_back("search " + term);
+    AskWhileTheFirstIsHeld(clients, commands);
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        ASSERT_TRUE(Shows(*clients[i], 1)) << CookieOf(*clients[i]) << " was shown no page for " << terms[i];
+        EXPECT_EQ(SearchPageFault(terms[i], PagesShownBy(*clients[i]).front().text), "")
+            << CookieOf(*clients[i]);
+    }
+    EXPECT_THAT(AnnouncedCookies("SearchResults", clients.size()),
+                testing::UnorderedElementsAreArray(CookiesOf(clients)));
 }
 
-// The same with the group directory, whose pages are alike: a dropped request gets no page, and
-// a later one of those clients gets its own.
-TEST_F(DirectoryPagesPerClientTest, AGroupDirectoryAskedByFiveClientsAtOnceGoesOnlyToTheClientWhoseRequestRan)
+// The same with the group directory, whose pages are alike: each of the five clients gets it once.
+TEST_F(DirectoryPagesPerClientTest, AGroupDirectoryAskedByFiveClientsAtOnceGoesToEachOfThem)
 {
     LogInAndWaitForTheLoginsPage();
     const std::vector<CPeerProcess *> clients = StartClients(5);
     AskWhileTheFirstIsHeld(clients, Lines(5, "group"));
-    ASSERT_TRUE(
-        m_client.WaitFor([](const Lines &events) { return !Announced(events, "GroupDirectory").empty(); }));
-    ASSERT_EQ(AnnouncedFor(Announced(m_client.Events(), "GroupDirectory").front()), CookieOf(*clients[0]));
-    ASSERT_TRUE(Pumping([&] { return PagesShownBy(*clients[0]).size() == 1; }));
-    EXPECT_EQ(PeopleIn(PagesShownBy(*clients[0]).front().text).size(), static_cast<std::size_t>(kPeople));
+    for (CPeerProcess *client : clients) {
+        ASSERT_TRUE(Shows(*client, 1)) << CookieOf(*client) << " was shown no page";
+        EXPECT_EQ(PeopleIn(PagesShownBy(*client).front().text).size(), static_cast<std::size_t>(kPeople));
+    }
+    EXPECT_THAT(AnnouncedCookies("GroupDirectory", clients.size()),
+                testing::UnorderedElementsAreArray(CookiesOf(clients)));
+}
 
-    // The last one asks again, alone: its page, and still none for the three others.
-    AskAtOnce({clients[4]}, {"group"});
-    ASSERT_TRUE(Pumping([&] { return PagesShownBy(*clients[4]).size() == 1; }));
-    ASSERT_TRUE(m_client.WaitFor(
-        [](const Lines &events) { return Announced(events, "GroupDirectory").size() == 2; }));
-    Lines cookies;
-    for (const std::string &announcement : Announced(m_client.Events(), "GroupDirectory"))
-        cookies.push_back(AnnouncedFor(announcement));
-    EXPECT_EQ(cookies, (Lines{CookieOf(*clients[0]), CookieOf(*clients[4])}));
-    for (int i = 1; i < 4; ++i)
-        EXPECT_TRUE(PagesShownBy(*clients[i]).empty()) << CookieOf(*clients[i]);
+// A client searches the moment its log-in is reported, while the log-in's own speed-dial search
+// still waits for the server: the search waits for it and the client gets its page.
+TEST_F(DirectoryPagesPerClientTest, AClientSearchingTheMomentLogInIsReportedGetsItsPage)
+{
+    CPeerProcess &client = *StartClients(1).front();
+    m_telephony->Scenario().SilenceNext(kSpeedDialRequest);
+    LogIn();
+    ASSERT_TRUE(m_telephony->WaitForReceived(kSpeedDialRequest));
+    AskAtOnce({&client}, {"search Person 012"});
+    ASSERT_TRUE(m_telephony->AnswerReceived(kSpeedDialRequest));
+    ASSERT_TRUE(Shows(client, 1)) << "the search asked during the log-in's own was not answered";
+    EXPECT_EQ(SearchPageFault("Person 012", PagesShownBy(client).front().text), "");
+    EXPECT_TRUE(
+        m_client.WaitFor([](const Lines &events) { return !Announced(events, "SpeedDials").empty(); }));
+}
+
+// While a search runs, requests wait up to the README's bound (a client's newer request of a
+// kind takes its older one's place, so these come from clients of their own). One more is
+// refused with a failure at once; every request taken gets its page.
+TEST_F(DirectoryPagesPerClientTest, PastTheWaitingBoundARequestFailsAndEveryRequestTakenGetsItsPage)
+{
+    constexpr LONG kWaitingBound = LONG(CContactController::kWaitingSearchesMax);
+    LogInAndWaitForTheLoginsPage();
+    m_telephony->Scenario().SilenceNext(kGroupRequest);
+    ASSERT_EQ(m_client->RequestGroupDirectory(m_client.Cookie()), S_OK);
+    ASSERT_TRUE(m_telephony->WaitForReceived(kGroupRequest));
+    BSTR term = Utf8ToBstr("Person 012");
+    Lines expected = {std::to_string(m_client.Cookie())};
+    const LONG first = m_client.Cookie() + 1000;
+    for (LONG requester = first; requester < first + kWaitingBound; ++requester) {
+        EXPECT_EQ(m_client->RequestSearch(term, requester), S_OK) << requester;
+        expected.push_back(std::to_string(requester));
+    }
+    EXPECT_EQ(m_client->RequestSearch(term, first + kWaitingBound), E_FAIL);
+    SysFreeString(term);
+    ASSERT_TRUE(m_telephony->AnswerReceived(kGroupRequest));
+
+    ASSERT_TRUE(m_client.WaitFor([&](const Lines &events) {
+        return Announced(events, "GroupDirectory").size() + Announced(events, "SearchResults").size() ==
+               expected.size();
+    }));
+    Lines announced = AnnouncedCookies("GroupDirectory", 1);
+    for (const std::string &cookie : AnnouncedCookies("SearchResults", expected.size() - 1))
+        announced.push_back(cookie);
+    EXPECT_EQ(announced, expected);
+}
+
+// The server refuses the user-level group directory during a combined search: the client's
+// search is run again without the group directory, and the client gets its page.
+TEST_F(DirectoryPagesPerClientTest, AGroupDirectoryRefusedDuringACombinedSearchStillAnswersItsClient)
+{
+    LogInAndWaitForTheLoginsPage();
+    CPeerProcess &client = *StartClients(1).front();
+    m_telephony->Scenario().FailNext(kGroupRequest, kGroupRefusal);
+    AskAtOnce({&client}, {"search Dentist"});
+    ASSERT_TRUE(Shows(client, 1)) << "the refused group directory left the search without a page";
+    const std::string text = PagesShownBy(client).front().text;
+    EXPECT_NE(text.find("Dentist"), std::string::npos) << text.substr(0, 300);
+    EXPECT_EQ(text.find("Search timeout exceeded"), std::string::npos) << text.substr(0, 300);
+    EXPECT_EQ(AnnouncedCookies("SearchResults", 1), (Lines{CookieOf(client)}));
+}
+
+// A client removes a call log: the history page of every client that asked for the history, the
+// remover's among them, is made again without it, each for its own client; a client that did not
+// ask for the history is shown nothing.
+TEST_F(DirectoryPagesPerClientTest, ARemovalRefreshesTheHistoryOfEveryClientThatAskedForItAndOfNoOther)
+{
+    LogInAndWaitForTheLoginsPage();
+    ReportCallLogs();
+    const std::vector<CPeerProcess *> clients = StartClients(3);
+    const std::vector<CPeerProcess *> askers = {clients[0], clients[1]};
+    CPeerProcess &remover = *clients[0], &bystander = *clients[2];
+    for (CPeerProcess *asker : askers) {
+        AskAtOnce({asker}, {"history"});
+        ASSERT_TRUE(Shows(*asker, 1));
+        ASSERT_TRUE(ListsCallLog(PagesShownBy(*asker).back().text, "m1")) << PagesShownBy(*asker).back().text;
+    }
+
+    AskAtOnce({&remover}, {"remove-log missed:m1"});
+    for (CPeerProcess *asker : askers) {
+        ASSERT_TRUE(Shows(*asker, 2)) << CookieOf(*asker) << " was not shown its history again";
+        const std::string text = PagesShownBy(*asker).back().text;
+        EXPECT_FALSE(ListsCallLog(text, "m1")) << CookieOf(*asker) << ": " << text;
+        EXPECT_TRUE(ListsCallLog(text, "r1")) << CookieOf(*asker) << ": " << text;
+    }
+    EXPECT_EQ(AnnouncedCookies("CallHistory", 4),
+              (Lines{CookieOf(remover), CookieOf(*clients[1]), CookieOf(remover), CookieOf(*clients[1])}));
+    EXPECT_TRUE(PagesShownBy(bystander).empty());
+}
+
+// Two clients remove call logs at the same instant while another client's search runs: both
+// refreshes wait for it, and no history page is left listing either removed entry.
+TEST_F(DirectoryPagesPerClientTest, TwoRemovalsAtOnceWhileASearchRunsLeaveNoStaleHistoryPage)
+{
+    LogInAndWaitForTheLoginsPage();
+    ReportCallLogs();
+    const std::vector<CPeerProcess *> clients = StartClients(2);
+    for (CPeerProcess *client : clients) {
+        AskAtOnce({client}, {"history"});
+        ASSERT_TRUE(Shows(*client, 1));
+    }
+    m_telephony->Scenario().SilenceNext(kGroupRequest);
+    ASSERT_EQ(m_client->RequestGroupDirectory(m_client.Cookie()), S_OK);
+    ASSERT_TRUE(m_telephony->WaitForReceived(kGroupRequest));
+    AskAtOnce(clients, {"remove-log missed:m1", "remove-log received:r1"});
+    ASSERT_TRUE(m_telephony->AnswerReceived(kGroupRequest));
+
+    for (CPeerProcess *client : clients) {
+        ASSERT_TRUE(Shows(*client, 2)) << CookieOf(*client) << " was not shown its history again";
+        const std::string text = PagesShownBy(*client).back().text;
+        EXPECT_FALSE(ListsCallLog(text, "m1")) << CookieOf(*client) << ": " << text;
+        EXPECT_FALSE(ListsCallLog(text, "r1")) << CookieOf(*client) << ": " << text;
+        EXPECT_TRUE(ListsCallLog(text, "p1")) << CookieOf(*client) << ": " << text;
+    }
+    const Lines cookies = CookiesOf(clients);
+    EXPECT_EQ(AnnouncedCookies("CallHistory", 4), (Lines{cookies[0], cookies[1], cookies[0], cookies[1]}));
 }
 
 // Round after round, four clients search and a fifth asks for the call history at the same
-// instant: whichever requests the server takes, every page a client is told of under its own
-// cookie holds its own results when it reads it.
+// instant: every request gets its page, and every page a client is told of under its own cookie
+// holds its own results when it reads it.
 TEST_F(DirectoryPagesPerClientTest, ClientsAskingAtTheSameInstantEachGetOnlyTheirOwnResults)
 {
     LogInAndWaitForTheLoginsPage();
+    ReportCallLogs();
     const std::vector<CPeerProcess *> clients = StartClients(5);
     // The group directory is loaded first, so that each search takes about as long as the next.
     AskAtOnce({clients[0]}, {"search Person 099"});
@@ -203,9 +367,14 @@ TEST_F(DirectoryPagesPerClientTest, ClientsAskingAtTheSameInstantEachGetOnlyThei
             commands.push_back("search Person 0" + std::to_string(searcher) + std::to_string(round));
         commands.push_back("history");
         AskAtOnce(clients, commands);
-        // At least one of them runs; the next round may find another still running.
-        ASSERT_TRUE(m_client.WaitFor(
-            [&](const Lines &events) { return Starting(events, "OnShowHTML ").size() > announced; }));
+        // Every request of the round gets its page.
+        for (std::size_t i = 0; i < clients.size(); ++i)
+            ASSERT_TRUE(Shows(*clients[i], round + (i == 0 ? 2 : 1)))
+                << "round " << round << ", " << commands[i];
+        ASSERT_TRUE(m_client.WaitFor([&](const Lines &events) {
+            return Starting(events, "OnShowHTML ").size() >= announced + clients.size();
+        }));
+        EXPECT_EQ(Starting(m_client.Events(), "OnShowHTML ").size(), announced + clients.size());
     }
 
     // Every page announced for them so far has reached its client, which read it at once.
@@ -219,7 +388,7 @@ TEST_F(DirectoryPagesPerClientTest, ClientsAskingAtTheSameInstantEachGetOnlyThei
         return shown;
     };
     ASSERT_TRUE(Pumping([&] { return shownByAll() >= announced; }));
-    EXPECT_GE(announced, static_cast<std::size_t>(kRounds) + 1);
+    EXPECT_EQ(announced, static_cast<std::size_t>(kRounds) * clients.size() + 1);
 
     for (int searcher = 1; searcher <= 4; ++searcher) {
         std::vector<SShownPage> pages = PagesShownBy(*clients[searcher - 1]);

@@ -47,9 +47,15 @@ void CRecordingController::SetToolbarController(IToolbarController *controller)
     Record(controller ? "SetToolbarController|attached" : "SetToolbarController|detached");
 }
 
-void CRecordingController::RequestSearch(const std::u16string &text, LONG requester)
+bool CRecordingController::Asked(const std::string &name, LONG requester)
 {
-    Record("RequestSearch|" + Utf16ToUtf8(text) + "|" + std::to_string(requester));
+    Record(name + "|" + std::to_string(requester));
+    return takesRequests;
+}
+
+bool CRecordingController::RequestSearch(const std::u16string &text, LONG requester)
+{
+    return Asked("RequestSearch|" + Utf16ToUtf8(text), requester);
 }
 
 void CRecordingController::GetCurrentCalls(std::list<std::shared_ptr<CCallNode>> &calls)

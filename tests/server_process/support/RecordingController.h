@@ -24,6 +24,9 @@ public:
     void ClearRecords();
     std::function<void(const std::string &)> onRecord;
 
+    // Whether the directory requests are taken (true) or refused.
+    std::atomic<bool> takesRequests{true};
+
     // The attached notifications, or null.
     IToolbarController *Attached() const { return m_attached; }
 
@@ -41,17 +44,14 @@ public:
     void Logout() override { Record("Logout"); }
     void RequestOptionDialog() override { Record("RequestOptionDialog"); }
     void RequestServicesDialog() override { Record("RequestServicesDialog"); }
-    void RequestCallHistory(LONG requester) override { Record("RequestCallHistory|" + std::to_string(requester)); }
-    void RequestGroupDirectory(LONG requester) override
+    bool RequestCallHistory(LONG requester) override { return Asked("RequestCallHistory", requester); }
+    bool RequestGroupDirectory(LONG requester) override { return Asked("RequestGroupDirectory", requester); }
+    bool RequestPersonalDirectory(LONG requester) override
     {
-        Record("RequestGroupDirectory|" + std::to_string(requester));
+        return Asked("RequestPersonalDirectory", requester);
     }
-    void RequestPersonalDirectory(LONG requester) override
-    {
-        Record("RequestPersonalDirectory|" + std::to_string(requester));
-    }
-    void RequestSpeedDials(LONG requester) override { Record("RequestSpeedDials|" + std::to_string(requester)); }
-    void RequestSearch(const std::u16string &text, LONG requester) override;
+    bool RequestSpeedDials(LONG requester) override { return Asked("RequestSpeedDials", requester); }
+    bool RequestSearch(const std::u16string &text, LONG requester) override;
     void NoOperation() override { Record("NoOperation"); }
     void GetOptionsConfig(COptionsConfig &) override { Record("GetOptionsConfig"); }
     void GetCurrentCalls(std::list<std::shared_ptr<CCallNode>> &calls) override;
@@ -109,6 +109,8 @@ private:
         Record(line);
         return true;
     }
+    // Records a directory request ("Name|requester"); whether it is taken.
+    bool Asked(const std::string &name, LONG requester);
 
     std::mutex m_lock;
     std::vector<std::string> m_records;
