@@ -7,6 +7,7 @@
 #include "hosts/firefox/FirefoxScriptHost.h"
 #include "hosts/firefox/ToolbarEventCallback.h"
 
+#include "platform/files/FileAddress.h"
 #include "testing/server_program/ServerProcessFixture.h"
 #include "testing/support/Deadline.h"
 #include "testing/support/StateRootFixture.h"
@@ -97,10 +98,12 @@ protected:
     {
         for (const std::u16string &shown : Texts(window, "ShowHTML")) {
             const std::string text(shown.begin(), shown.end());
-            const std::string prefix = std::to_string(window) + "\nfile://";
-            if (text.rfind(prefix, 0) != 0)
+            const std::string prefix = std::to_string(window) + "\n";
+            const std::optional<std::string> path =
+                text.rfind(prefix, 0) == 0 ? platform::FilePathOf(text.substr(prefix.size())) : std::nullopt;
+            if (!path)
                 return "window " + std::to_string(window) + " was shown " + text;
-            const std::string page = testing_support::ReadFileText(text.substr(prefix.size()));
+            const std::string page = testing_support::ReadFileText(*path);
             if (page.find(own) == std::string::npos || page.find(other) != std::string::npos)
                 return "window " + std::to_string(window) + " searched for " + own + " and was shown " + text +
                        (page.find(other) != std::string::npos ? ", which lists " + other : "");
@@ -131,7 +134,7 @@ TEST_F(FirefoxEndToEndTest, TwoWindowsShareTheSessionAndCallsAndOnlyTheAskingWin
     const std::vector<std::u16string> pages = Texts(2, "ShowHTML");
     ASSERT_EQ(pages.size(), 1u);
     const std::string page(pages[0].begin(), pages[0].end());
-    EXPECT_EQ(page.rfind("2\nfile://" + StateRootPath() + "/", 0), 0u) << page;
+    EXPECT_EQ(page.rfind("2\n" + platform::FileAddressOf(StateRootPath()) + "/", 0), 0u) << page;
     EXPECT_TRUE(std::regex_search(page, std::regex("/GroupDirectory-[0-9]+\\.html$")))
         << "the window's own page: " << page;
 
@@ -150,8 +153,8 @@ TEST_F(FirefoxEndToEndTest, TwoWindowsShareTheSessionAndCallsAndOnlyTheAskingWin
 }
 
 // The second window searches while the first window's search waits for the telephony server. Its
-// own search may bring it a page or none (the server runs one search at a time), but never the
-// first window's: that page goes to the first window alone.
+// search waits its turn (the server runs one search at a time) and brings it its own page, never
+// the first window's: that page goes to the first window alone.
 TEST_F(FirefoxEndToEndTest, AWindowSearchingWhileTheOtherWindowsSearchWaitsIsNeverShownItsResults)
 {
     OpenTwoWindows();
@@ -163,32 +166,30 @@ TEST_F(FirefoxEndToEndTest, AWindowSearchingWhileTheOtherWindowsSearchWaitsIsNev
     Search(2, u"Bo");
     ASSERT_TRUE(m_telephony->AnswerReceived(kGroupRequest));
 
-    // The extension's thread serves the events between steps: until a page has reached a window.
-    ASSERT_TRUE(testing_support::Eventually(
-        [&] { return !Texts(1, "ShowHTML").empty() || !Texts(2, "ShowHTML").empty(); }, 60s));
-    EXPECT_EQ(ShownPagesFault(2, "Bo Jones", "Ann Smith"), "");
-    ASSERT_TRUE(Received(1, "ShowHTML", std::nullopt));
-    EXPECT_EQ(Texts(1, "ShowHTML").size(), 1u);
+    for (const int window : {1, 2}) {
+        ASSERT_TRUE(Received(window, "ShowHTML", std::nullopt)) << window;
+        EXPECT_EQ(Texts(window, "ShowHTML").size(), 1u) << window;
+    }
     EXPECT_EQ(ShownPagesFault(1, "Ann Smith", "Bo Jones"), "");
+    EXPECT_EQ(ShownPagesFault(2, "Bo Jones", "Ann Smith"), "");
 }
 
-// Two windows search at the same instant, round after round: whichever searches the server runs,
-// each window is shown only its own results, and the window that asked first gets them.
+// Two windows search at the same instant, round after round: the server runs one search and the
+// other waits its turn, and each window is shown its own results, and only those.
 TEST_F(FirefoxEndToEndTest, TwoWindowsSearchingAtOnceAreEachShownOnlyTheirOwnResults)
 {
     OpenTwoWindows();
     LogInWithNoSearchRunning();
-    const auto shown = [&] { return Texts(1, "ShowHTML").size() + Texts(2, "ShowHTML").size(); };
     constexpr std::size_t kRounds = 5;
     for (std::size_t round = 1; round <= kRounds; ++round) {
-        const std::size_t before = shown();
         Search(1, u"Ann");
         Search(2, u"Bo");
-        ASSERT_TRUE(testing_support::Eventually([&] { return shown() > before; }, 60s)) << round;
+        ASSERT_TRUE(testing_support::Eventually(
+            [&] { return Texts(1, "ShowHTML").size() == round && Texts(2, "ShowHTML").size() == round; }, 60s))
+            << round;
         ASSERT_EQ(ShownPagesFault(1, "Ann Smith", "Bo Jones"), "") << round;
         ASSERT_EQ(ShownPagesFault(2, "Bo Jones", "Ann Smith"), "") << round;
     }
-    EXPECT_TRUE(Received(1, "ShowHTML", std::nullopt));
 }
 
 // The extension calls KeepSPAlive from time to time: after the server program was killed, the
