@@ -30,7 +30,7 @@ constexpr SErrorMessage kMessages[] = {
     {EErrorMessage::SignedInElsewhere, {10022}, kStyleD, false},
     {EErrorMessage::LoginTimeout, {124, LF, 152}, kStyleB, false},
     // The server keeps ending the session: no Retry, which would only start the same run again.
-    {EErrorMessage::RepeatedLoginRequests, {10012, LF, 10106}, kStyleA, false},
+    {EErrorMessage::RepeatedLoginRequests, {10135, LF, 10106}, kStyleA, false},
     {EErrorMessage::SocketsCreationFailed, {203, LF, 10106}, kStyleA, false},
     {EErrorMessage::OptionsNotSaved, {10134}, kStyleE, false},
 };
@@ -45,6 +45,17 @@ constexpr SLanguageName kLanguageNames[] = {
     {"it_IT", 271, false}, {"es_ES", 272, false}, {"es", 185, false},
     {"zh_CN", 723, false}, {"custom", 275, true}, {"ar_custom", 275, true},
 };
+
+// A part of a message, in the user's language; a message newer than the user's language file is
+// shown in English rather than as an empty box.
+std::string PartText(int id)
+{
+    std::string text = ResourceLoader::GetString(id);
+    if (text.empty())
+        if (const std::string *builtIn = ResourceLoader::GetBuiltInModule()->Find(id))
+            text = *builtIn;
+    return text;
+}
 
 } // namespace
 
@@ -67,7 +78,7 @@ std::string ErrorMessageText(const SErrorMessage &message)
         else if (part == SErrorMessage::kFullStop)
             text += '.';
         else
-            text += ResourceLoader::GetString(part);
+            text += PartText(part);
     }
     return text;
 }

@@ -40,7 +40,8 @@ struct SErrorMessage {
 };
 
 const SErrorMessage &ErrorMessageFor(EErrorMessage message);
-// The message's text in the current language.
+// The message's text in the current language; a part the user's language file does not have yet
+// (a message newer than the file) in English.
 std::string ErrorMessageText(const SErrorMessage &message);
 
 // The name a language code shows in the language notices ("de_DE": "German (Germany)"), "" for

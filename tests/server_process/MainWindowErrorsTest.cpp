@@ -5,6 +5,7 @@
 
 #include "tests/server_process/MainWindowFixture.h"
 
+#include "core/ResourceLoader.h"
 #include "dialogs/CustomMessageBox.h"
 #include "testing/support/UnusedPort.h"
 #include "testing/ui/UiDriver.h"
@@ -79,7 +80,8 @@ TEST_F(MainWindowErrorsTest, EachErrorShowsItsTextAndButtonsOverTheMainWindowOnT
          std::string("A timeout has occurred whilst logging in to the server.") + kRetryLine,
          MB_RETRYCANCEL | MB_DEFBUTTON2 | MB_ICONEXCLAMATION | kSystemTopmost, true},
         {"repeated login requests", &CMainDialog::OnRepeatedLoginRequests,
-         std::string("The service is unavailable.") + kProviderLine, MB_OK | MB_ICONEXCLAMATION | kSystemTopmost,
+         std::string("The server ended the session after each log-in, so logging in again has stopped.") +
+             kProviderLine, MB_OK | MB_ICONEXCLAMATION | kSystemTopmost,
          true},
         {"sockets", &CMainDialog::OnSocketsCreationFailed,
          std::string("Windows sockets creation failed.") + kProviderLine,
@@ -113,6 +115,36 @@ TEST_F(MainWindowErrorsTest, EachErrorShowsItsTextAndButtonsOverTheMainWindowOnT
         EXPECT_EQ(window.Controller().GetSessionState(), CApplicationController::SP_NOT_LOGGED_IN);
     });
     EXPECT_TRUE(m_server->Received().empty());
+}
+
+// A user's language file made before a message was added has no text for it: the box shows that
+// part in English, never as an empty box, and the parts the file has in its own language.
+TEST_F(MainWindowErrorsTest, AMessageNewerThanTheLanguageFileIsShownInEnglish)
+{
+    const struct {
+        const char *name;
+        Operation operation;
+        std::string text;
+    } cases[] = {
+        {"repeated login requests", &CMainDialog::OnRepeatedLoginRequests,
+         "The server ended the session after each log-in, so logging in again has stopped.\n"
+         "Veuillez contacter votre fournisseur de services."},
+        {"sockets", &CMainDialog::OnSocketsCreationFailed,
+         "Échec de la création des sockets.\nVeuillez contacter votre fournisseur de services."},
+    };
+    CStringTable french;
+    ASSERT_TRUE(french.Parse("203=Échec de la création des sockets.\n"
+                             "10106=Veuillez contacter votre fournisseur de services.\n"));
+    Seed();
+    ASSERT_TRUE(Open());
+    ResourceLoader::SetModule(&french);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Report(c.operation);
+        ASSERT_FALSE(m_boxes.Shown().empty());
+        EXPECT_EQ(m_boxes.Shown().back().text, c.text);
+    }
+    ResourceLoader::SetModule(ResourceLoader::GetBuiltInModule());
 }
 
 TEST_F(MainWindowErrorsTest, TheSignInElsewhereMessageIsShownOnTheWindowsThread)
