@@ -130,10 +130,11 @@ TEST_F(ApplicationControllerTest, AServerThatKeepsAskingForANewLoginIsAskedLessA
                         "no login is started until the user logs in again."),
               std::string::npos);
 
+    // The runs' sessions came up before each was ended: only the state tells this login's end.
     m_server->Scenario().LogOutEveryRegistration("");
     m_controller->StartLoginThread(false);
-    ASSERT_TRUE(m_record.WaitFor("ServicesStateChanged(2)"));
-    EXPECT_EQ(m_controller->GetSessionState(), CApplicationController::SP_LOGGED_IN);
+    EXPECT_TRUE(Eventually([&] { return m_controller->GetSessionState() == CApplicationController::SP_LOGGED_IN; }));
+    EXPECT_EQ(m_server->Scenario().RegistrationCount(), 9);
 }
 
 TEST_F(ApplicationControllerTest, SignedInElsewhereIsPostedToTheMainWindow)
