@@ -138,6 +138,23 @@ protected:
     }
 
     // The last document the simulator received that holds `text`.
+    // The first change the server received after its first `sent` documents, once one came (a
+    // read the log-in started may still come in between); empty when none came.
+    std::string FirstChangeAfter(std::size_t sent) const
+    {
+        std::string change;
+        Eventually([&] {
+            const std::vector<std::string> received = m_server->Received();
+            const auto found = std::find_if(
+                received.begin() + static_cast<std::ptrdiff_t>(sent), received.end(),
+                [](const std::string &document) { return document.find("ModifyRequest") != std::string::npos; });
+            if (found != received.end())
+                change = *found;
+            return !change.empty();
+        });
+        return change;
+    }
+
     std::string LastSent(const std::string &text) const
     {
         const std::vector<std::string> received = m_server->Received();
@@ -459,17 +476,8 @@ TEST_F(ApplicationControllerOperationsTest, APassingToggleSwitchesTheServiceAndS
         bool after = before;
         ChangeServices([&](CServiceConfig &config) { after = c.active(config); });
         EXPECT_NE(after, before);
-        // The first change sent after the toggle is the toggle's (a read of the log-in may still
-        // come in between).
-        const auto firstChange = [&] {
-            const std::vector<std::string> received = m_server->Received();
-            const auto change = std::find_if(
-                received.begin() + static_cast<std::ptrdiff_t>(sent), received.end(),
-                [](const std::string &d) { return d.find("ModifyRequest") != std::string::npos; });
-            return change == received.end() ? std::string() : *change;
-        };
-        ASSERT_TRUE(Eventually([&] { return !firstChange().empty(); }));
-        const std::string change = firstChange();
+        const std::string change = FirstChangeAfter(sent);
+        ASSERT_FALSE(change.empty());
         EXPECT_NE(change.find(c.request), std::string::npos) << change;
         EXPECT_EQ(ModifiedMask(), 0u) << "the bit goes out with the change";
     }
@@ -502,8 +510,8 @@ TEST_F(ApplicationControllerOperationsTest, ChangingTheExpressProfileSendsItOrOp
 
     // None: no profile selected, the profile service alone sent.
     m_controller->ChangeTarvexProfile(0);
-    ASSERT_TRUE(Eventually([&] { return m_server->Received().size() > sent; }));
-    change = m_server->Received()[sent];
+    change = FirstChangeAfter(sent);
+    ASSERT_FALSE(change.empty());
     EXPECT_NE(change.find("UserTarvexExpressModifyRequest"), std::string::npos) << change;
     EXPECT_EQ(change.find(">Busy<"), std::string::npos) << change;
     EXPECT_EQ(change.find("<busy>"), std::string::npos) << change;
