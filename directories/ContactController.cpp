@@ -52,8 +52,8 @@ CQXContact Notice(int stringId)
 
 } // namespace
 
-CContactController::CContactController(DWORD waitStep)
-    : m_waitStep(waitStep), m_dataLoggedIn(CreateEvent(nullptr, TRUE, FALSE, nullptr))
+CContactController::CContactController()
+    : m_dataLoggedIn(CreateEvent(nullptr, TRUE, FALSE, nullptr))
 {
     m_directories = {
         new CQXZRIGroupDirectory,       new CQXZRIPersonalDirectory, new CQXZRISpeedDialDirectory,
@@ -381,6 +381,11 @@ void CContactController::RunSearch(const SSearch &search)
 
     if (!WaitForDirectories(awaited, cancel, lost, timeout))
         return;
+    // Which directories answered in time, taken before any is cancelled: a cancelled search may
+    // still signal its end, but with no results, and its page must say that they are missing.
+    std::vector<bool> answered;
+    for (const HANDLE event : events)
+        answered.push_back(WaitForSingleObject(event, 0) == WAIT_OBJECT_0);
 
     std::vector<CQXContact> results;
     bool partial = false;
@@ -393,10 +398,9 @@ void CContactController::RunSearch(const SSearch &search)
     }
     for (std::size_t at = 0; at < searched.size(); ++at) {
         const auto &[each, directory] = searched[at];
-        const bool signalled = WaitForSingleObject(events[at], 0) == WAIT_OBJECT_0;
         if (number == kSearch)
             directory->CancelSearch();
-        if (!signalled) {
+        if (!answered[at]) {
             partial = true;
             if (number == kSearch)
                 LogEntry(LOG_DEBUG, "CContactController-----", "SearchThread",
@@ -441,37 +445,22 @@ bool CContactController::WaitForDataLogin(HANDLE cancel, HANDLE lost, DWORD time
 bool CContactController::WaitForDirectories(const std::vector<HANDLE> &events, HANDLE cancel, HANDLE lost,
                                             DWORD timeout)
 {
-    std::size_t next = 0; // the events before it are signalled (manual reset: they stay so)
-    for (ULONGLONG elapsed = 0;;) {
-        LogEntry(LOG_DEBUG, kClass, "SearchThread", "line no:741");
-        const ULONGLONG deadline = GetTickCount64() + m_waitStep;
-        bool failed = false;
-        while (next < events.size()) {
-            const ULONGLONG now = GetTickCount64();
-            if (now >= deadline)
-                break;
-            const HANDLE waits[] = {cancel, lost, events[next]};
-            const DWORD waited = WaitForMultipleObjects(3, waits, FALSE, static_cast<DWORD>(deadline - now));
-            if (waited == WAIT_OBJECT_0 || waited == WAIT_OBJECT_0 + 1)
-                break; // seen below
-            if (waited == WAIT_OBJECT_0 + 2)
-                ++next;
-            else if (waited != WAIT_TIMEOUT) {
-                failed = true;
-                break;
-            }
-        }
-        if (WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0) {
-            LogEntry(LOG_DEBUG, kClass, "SearchThread", "Search cancelled");
-            return false;
-        }
-        // The connection went: what is still missing will not come.
-        if (next == events.size() || failed || WaitForSingleObject(lost, 0) == WAIT_OBJECT_0)
-            return true;
-        elapsed += m_waitStep;
-        if (elapsed > timeout)
-            return true;
+    LogEntry(LOG_DEBUG, kClass, "SearchThread", "line no:741");
+    const ULONGLONG deadline = GetTickCount64() + timeout;
+    // The events are manual reset: one that was signalled stays so while the next is awaited.
+    for (const HANDLE event : events) {
+        const ULONGLONG now = GetTickCount64();
+        const HANDLE waits[] = {cancel, lost, event};
+        const DWORD waited =
+            WaitForMultipleObjects(3, waits, FALSE, now < deadline ? static_cast<DWORD>(deadline - now) : 0);
+        // Timed out, or the connection went (what is still missing will not come): report.
+        if (waited != WAIT_OBJECT_0 + 2)
+            break;
     }
+    if (WaitForSingleObject(cancel, 0) != WAIT_OBJECT_0)
+        return true;
+    LogEntry(LOG_DEBUG, kClass, "SearchThread", "Search cancelled");
+    return false;
 }
 
 void CContactController::MergeSearchResults(const std::u16string &, std::vector<CQXContact> &results,

@@ -67,13 +67,10 @@ class IQXContactDirectory;
 class CContactController : public IObserver, public IResponseHandler, public IQXServerMsgSender {
 public:
     static constexpr int kDirectoryCount = 8;
-    static constexpr DWORD kDefaultWaitStep = 100000;
     // How many requests may wait while a search runs.
     static constexpr std::size_t kWaitingSearchesMax = 32;
 
-    // `waitStep`: how long one wait for the directories lasts (ms); the search time-out is
-    // counted in whole steps.
-    explicit CContactController(DWORD waitStep = kDefaultWaitStep);
+    CContactController();
     ~CContactController() override;
     CContactController(const CContactController &) = delete;
     CContactController &operator=(const CContactController &) = delete;
@@ -168,8 +165,8 @@ private:
     bool WaitForDataLogin(HANDLE cancel, HANDLE lost, DWORD timeout);
     // Whether a server-hosted directory's request can go out now.
     bool CanAskTheServer();
-    // Waits for every event together with the cancel and lost events, in steps; false when
-    // cancelled.
+    // Waits for every event together with the cancel and lost events, at most `timeout` in all;
+    // false when cancelled.
     bool WaitForDirectories(const std::vector<HANDLE> &events, HANDLE cancel, HANDLE lost, DWORD timeout);
     void MergeSearchResults(const std::u16string &text, std::vector<CQXContact> &results, int directory,
                             bool partial, bool sizeLimit, LONG requester);
@@ -191,7 +188,6 @@ private:
     IDiallingSettings *DiallingSettings();
     std::string UserId();
 
-    const DWORD m_waitStep;
     CCriticalSection m_stateLock; // the fields below up to the search lock
     CSocketManager *m_socketManager = nullptr;
     CZRIManager *m_zriManager = nullptr;

@@ -96,11 +96,12 @@ bool SameAttributeName(const std::string &a, const char *b)
 } // namespace
 
 // One search of a worker: its session from opening to release, and the entries it adds. Every
-// way out releases the session once; Run says whether the done event was already set.
+// way out releases the session once; Run says whether the search ended at the size limit.
 class CQXDirectLDAPContactDirectory::CSearch {
 public:
-    CSearch(CQXDirectLDAPContactDirectory &directory, const SConfig &config, const std::string &filter)
-        : m_directory(directory), m_config(config), m_filter(filter)
+    CSearch(CQXDirectLDAPContactDirectory &directory, unsigned search, const SConfig &config,
+            const std::string &filter)
+        : m_directory(directory), m_search(search), m_config(config), m_filter(filter)
     {
         for (const std::string &attribute : m_config.returnedAttributes)
             m_attributes.push_back(const_cast<char *>(attribute.c_str()));
@@ -125,7 +126,10 @@ private:
     void Fail(const std::string &text, int message);
     void Release();
 
+    bool Stopped() const { return m_directory.IsStopped(m_search); }
+
     CQXDirectLDAPContactDirectory &m_directory;
+    const unsigned m_search;
     const SConfig &m_config;
     const std::string &m_filter;
     std::vector<char *> m_attributes;
@@ -141,11 +145,7 @@ bool CQXDirectLDAPContactDirectory::CSearch::Run()
     if (outcome == Outcome::Plain)
         outcome = Plain();
     Release();
-    if (outcome != Outcome::SizeLimit)
-        return false;
-    m_directory.m_bSizeLimitExceeded = true;
-    SetEvent(m_directory.m_hDoneEvent);
-    return true;
+    return outcome == Outcome::SizeLimit;
 }
 
 bool CQXDirectLDAPContactDirectory::CSearch::Open()
@@ -159,7 +159,7 @@ bool CQXDirectLDAPContactDirectory::CSearch::Open()
              kSessionFailed);
         return false;
     }
-    m_directory.PublishSession(m_session);
+    m_directory.PublishSession(m_search, m_session);
 
     const ULONG version = LDAP_VERSION3;
     m_paged = ldap_set_option(m_session, LDAP_OPT_PROTOCOL_VERSION, &version) == LDAP_SUCCESS;
@@ -214,7 +214,7 @@ CQXDirectLDAPContactDirectory::CSearch::Outcome CQXDirectLDAPContactDirectory::C
         return Outcome::Failed;
     }
     // The handle stays with the session, which frees it.
-    while (!m_directory.m_bCancel) {
+    while (!Stopped()) {
         ULONG total = 0;
         LDAPMessage *page = nullptr;
         const ULONG result = ldap_get_next_page_s(m_session, search, nullptr, kPageSize, &total, &page);
@@ -262,10 +262,10 @@ CQXDirectLDAPContactDirectory::CSearch::Outcome CQXDirectLDAPContactDirectory::C
 void CQXDirectLDAPContactDirectory::CSearch::AddEntries(winldap::LDAPMessage *result)
 {
     using namespace winldap;
-    if (!m_directory.m_bCancel && ldap_count_entries(m_session, result) > 0) {
-        for (LDAPMessage *entry = ldap_first_entry(m_session, result); entry && !m_directory.m_bCancel;
+    if (!Stopped() && ldap_count_entries(m_session, result) > 0) {
+        for (LDAPMessage *entry = ldap_first_entry(m_session, result); entry && !Stopped();
              entry = ldap_next_entry(m_session, entry))
-            m_directory.AddContact(Contact(entry));
+            m_directory.AddContact(m_search, Contact(entry));
     }
     ldap_msgfree(result);
 }
@@ -308,14 +308,14 @@ void CQXDirectLDAPContactDirectory::CSearch::Fail(const std::string &text, int m
         Debug("DoSearch", text);
     Release();
     if (message)
-        m_directory.ShowError(message);
+        m_directory.ShowError(m_search, message);
 }
 
 void CQXDirectLDAPContactDirectory::CSearch::Release()
 {
     if (!m_session)
         return;
-    m_directory.PublishSession(nullptr);
+    m_directory.PublishSession(m_search, nullptr);
     winldap::ldap_unbind(m_session);
     m_session = nullptr;
 }
@@ -337,6 +337,11 @@ CQXDirectLDAPContactDirectory::~CQXDirectLDAPContactDirectory()
     if (m_hWorker) {
         WaitForSingleObject(m_hWorker, INFINITE);
         CloseHandle(m_hWorker);
+    }
+    // Each was stopped when it was replaced: its calls fail at once and it shows nothing.
+    for (HANDLE worker : m_replacedWorkers) {
+        WaitForSingleObject(worker, INFINITE);
+        CloseHandle(worker);
     }
     CloseHandle(m_hDoneEvent);
 }
@@ -378,55 +383,87 @@ std::string CQXDirectLDAPContactDirectory::BuildFilter(const std::string &userFi
 HANDLE CQXDirectLDAPContactDirectory::Search(const std::u16string &text)
 {
     CSingleLock lock(&m_lock, TRUE);
+    ReapReplacedWorkers();
     if (m_hWorker) {
-        if (WaitForSingleObject(m_hDoneEvent, 0) == WAIT_TIMEOUT)
+        const bool running = WaitForSingleObject(m_hDoneEvent, 0) == WAIT_TIMEOUT;
+        if (running && !m_bCancel)
             return m_hDoneEvent; // the running search goes on and signals its end
-        // The last search has ended: its worker only returns after the signal, and a new search
-        // must not join a worker that is merely still on its way out.
-        WaitForSingleObject(m_hWorker, INFINITE);
-        CloseHandle(m_hWorker);
+        if (running) {
+            // Cancelled, but still waiting for a server that stopped answering: whatever it gets
+            // is not for this search, which asks the server itself. The worker is stopped (its
+            // blocked call fails at once) and left to end; it touches nothing of this search.
+            if (m_session)
+                winldap::LdapAbortSession(m_session);
+            m_replacedWorkers.push_back(m_hWorker);
+        } else {
+            // The last search has ended: its worker only returns after the signal, and a new
+            // search must not join a worker that is merely still on its way out.
+            WaitForSingleObject(m_hWorker, INFINITE);
+            CloseHandle(m_hWorker);
+        }
         m_hWorker = nullptr;
+        m_session = nullptr;
     }
+    const unsigned search = ++m_search;
     m_strFilter = BuildFilter(m_config.userFilter, m_config.searchedAttributes, Utf16ToUtf8(text));
     Debug("Search", "m_strFilter " + m_strFilter);
     m_bCancel = false;
     m_bSizeLimitExceeded = false;
     m_contacts.clear();
     ResetEvent(m_hDoneEvent);
-    m_hWorker = StartThread([this, config = m_config, filter = m_strFilter] { SearchWorker(config, filter); });
+    m_hWorker = StartThread(
+        [this, search, config = m_config, filter = m_strFilter] { SearchWorker(search, config, filter); });
     return m_hDoneEvent;
 }
 
-void CQXDirectLDAPContactDirectory::SearchWorker(const SConfig &config, const std::string &filter)
+void CQXDirectLDAPContactDirectory::ReapReplacedWorkers()
 {
-    {
-        CSingleLock lock(&m_lock, TRUE);
-        m_contacts.clear();
+    std::erase_if(m_replacedWorkers, [](HANDLE worker) {
+        if (WaitForSingleObject(worker, 0) != WAIT_OBJECT_0)
+            return false;
+        CloseHandle(worker);
+        return true;
+    });
+}
+
+bool CQXDirectLDAPContactDirectory::IsStopped(unsigned search) const { return m_bCancel || m_search != search; }
+
+void CQXDirectLDAPContactDirectory::SearchWorker(unsigned search, const SConfig &config, const std::string &filter)
+{
+    const bool sizeLimit = CSearch(*this, search, config, filter).Run();
+    CSingleLock lock(&m_lock, TRUE);
+    if (search != m_search)
+        return; // replaced: the event and the flag are the newer search's
+    if (sizeLimit)
+        m_bSizeLimitExceeded = true;
+    SetEvent(m_hDoneEvent);
+}
+
+void CQXDirectLDAPContactDirectory::AddContact(unsigned search, CQXContact contact)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    if (search == m_search)
+        m_contacts.push_back(std::move(contact));
+}
+
+void CQXDirectLDAPContactDirectory::PublishSession(unsigned search, winldap::LDAP *session)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    if (search != m_search) {
+        if (session)
+            winldap::LdapAbortSession(session); // replaced already: nobody waits for its answer
+        return;
     }
-    const bool signalled = CSearch(*this, config, filter).Run();
-    if (!signalled)
-        SetEvent(m_hDoneEvent);
-}
-
-void CQXDirectLDAPContactDirectory::AddContact(CQXContact contact)
-{
-    CSingleLock lock(&m_lock, TRUE);
-    m_contacts.push_back(std::move(contact));
-}
-
-void CQXDirectLDAPContactDirectory::PublishSession(winldap::LDAP *session)
-{
-    CSingleLock lock(&m_lock, TRUE);
     m_session = session;
     if (session && m_closing)
         winldap::LdapAbortSession(session); // the directory is going: every call now fails at once
 }
 
-void CQXDirectLDAPContactDirectory::ShowError(int stringId)
+void CQXDirectLDAPContactDirectory::ShowError(unsigned search, int stringId)
 {
     {
         CSingleLock lock(&m_lock, TRUE);
-        if (m_closing)
+        if (m_closing || search != m_search)
             return; // nobody is left to read it
     }
     MessageBox(nullptr, ResourceLoader::GetString(stringId).c_str(), ResourceLoader::GetString(kCaption).c_str(),

@@ -13,8 +13,12 @@
 // problem, the bound that ran out), and the message names the cause the user can act on: a bind
 // that ran out of time is a time-out and one whose connection failed a connection failure, never
 // refused credentials; neither is tried again over the connection that failed.
+// A search started while the last one runs joins it, unless that one was cancelled: a cancelled
+// search still blocked on a server that stopped answering is stopped (its blocked call ends at
+// once) and replaced, so each search waits for its own answer; the replaced worker adds nothing,
+// signals nothing and shows nothing.
 // The destructor cancels a running worker, ends a call it has blocked in (a server that never
-// answers) and waits for it.
+// answers) and waits for it and for every replaced one.
 
 #include "directories/QXContactContainer.h"
 #include "directories/QXContactDirectory.h"
@@ -52,7 +56,8 @@ public:
     // The server filters: nothing is filtered here.
     void Filter(const std::u16string &) override {}
 
-    // Starts a search and returns the done event; while a search runs, its event, unchanged.
+    // Starts a search and returns the done event; while a search runs that was not cancelled,
+    // its event, unchanged.
     HANDLE Search(const std::u16string &text);
     // The last search ended because the server's or the search's size limit was reached.
     bool IsSizeLimitExceeded() const { return m_bSizeLimitExceeded; }
@@ -86,14 +91,22 @@ private:
     };
     class CSearch; // one worker's search over its own session
 
-    void SearchWorker(const SConfig &config, const std::string &filter);
-    void AddContact(CQXContact contact);
-    void ShowError(int stringId);
-    // The session the worker is using, so that the destructor can end a call blocked in it.
-    void PublishSession(winldap::LDAP *session);
+    // `search` is the number of the search a worker runs (m_search when it started); a worker
+    // whose search was replaced changes nothing of the newer one's.
+    void SearchWorker(unsigned search, const SConfig &config, const std::string &filter);
+    void AddContact(unsigned search, CQXContact contact);
+    void ShowError(unsigned search, int stringId);
+    // The session the worker is using, so that the destructor or a replacing search can end a
+    // call blocked in it.
+    void PublishSession(unsigned search, winldap::LDAP *session);
+    // The worker of `search` stops at its next check: cancelled, or replaced.
+    bool IsStopped(unsigned search) const;
+    // Closes the handles of replaced workers that have ended (under m_lock).
+    void ReapReplacedWorkers();
 
     std::atomic<bool> m_bSizeLimitExceeded{false};
     std::atomic<bool> m_bCancel{false};
+    std::atomic<unsigned> m_search{0}; // the searches started; written under m_lock
     CCriticalSection m_lock;  // guards everything below but the event and the worker
     SConfig m_config;
     std::string m_strFilter;
@@ -101,4 +114,5 @@ private:
     bool m_closing = false;
     HANDLE m_hDoneEvent;
     HANDLE m_hWorker = nullptr;
+    std::vector<HANDLE> m_replacedWorkers; // of cancelled searches replaced before they ended
 };

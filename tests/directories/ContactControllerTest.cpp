@@ -2,8 +2,7 @@
 // simulator over loopback: its requests go out through the socket manager, the answers come back
 // on the reader thread (contact answers as category 3, call logs as category 2 through a stand-in
 // of the service model), and a recording sink takes the documents the search threads report.
-// Wait steps are short here (the product's step is 100 s), except where a test shows that a
-// cancel does not wait for the step to end.
+// A search waits for its directories at most its time-out, as the options set it.
 
 #include "directories/ContactController.h"
 #include "testing/support/Deadline.h"
@@ -45,7 +44,9 @@ using testing_telephony::TelephonyServer;
 
 namespace {
 
-constexpr DWORD kStep = 300; // ms; a search that gets no answer reports after one step
+constexpr const char *kUserGroupRequest = "UserPhoneDirectoryGetListRequest";
+constexpr const char *kGroupLevelRequest = "GroupPhoneDirectoryGetListRequest18";
+constexpr const char *kGroupRefusal = "[Error 6004] ZRI XML Request validation error";
 
 struct SReport {
     int kind;
@@ -153,7 +154,7 @@ protected:
     }
 
     // Registers and logs in, then makes the controller as the application controller would.
-    void Start(DWORD step = kStep, bool withZri = true)
+    void Start(bool withZri = true)
     {
         m_server = std::make_unique<TelephonyServer>(m_account);
         m_socket.SetOptionsConfig(&m_options);
@@ -168,7 +169,7 @@ protected:
         ASSERT_EQ(m_answers.Next().name.rfind("LoginResponse", 0), 0u);
         SetServerSoftwareVersion("17sp4"); // as the answer to the software-version query sets it
 
-        m_controller = std::make_unique<CContactController>(step);
+        m_controller = std::make_unique<CContactController>();
         m_controller->SetSocketManager(&m_socket);
         if (withZri)
             m_controller->SetZRIManager(&m_zri);
@@ -201,19 +202,27 @@ protected:
         return reports.size() > before ? reports[before] : SReport{-1, "", {}, 0};
     }
 
-    // A search of the group directory for `requester` runs and waits for the server's answer,
-    // which the simulator holds back until AnswerTheGroupDirectoryAndWaitForReports.
-    void RunAGroupSearchTheServerHolds(LONG requester)
+    // A search of the group directory (or a combined one, 5) for `requester` runs and waits for
+    // the server's answer to its group directory request, which the simulator holds back until
+    // the test answers or refuses it.
+    void RunASearchWhoseGroupDirectoryTheServerHolds(LONG requester, int directory = 0, const std::u16string &text = u"")
     {
-        m_server->Scenario().SilenceNext("UserPhoneDirectoryGetListRequest");
-        ASSERT_TRUE(m_controller->StartSearch(u"", 0, 30000, requester));
-        ASSERT_TRUE(m_server->WaitForReceived("UserPhoneDirectoryGetListRequest"));
+        const std::size_t asked = Requests(kUserGroupRequest);
+        m_server->Scenario().SilenceNext(kUserGroupRequest);
+        ASSERT_TRUE(m_controller->StartSearch(text, directory, 30000, requester));
+        ASSERT_TRUE(Eventually([&] { return Requests(kUserGroupRequest) > asked; }));
+    }
+    // The server refuses the user-level group directory, as it does for a user it cannot
+    // validate at that level.
+    void RefuseTheUserLevelGroupDirectory()
+    {
+        ASSERT_TRUE(m_server->Push(m_server->Scenario().ErrorDocument(kUserGroupRequest, kGroupRefusal)));
     }
     // Answers the held group directory and waits until `count` documents were reported and no
     // search runs or waits.
     void AnswerTheGroupDirectoryAndWaitForReports(std::size_t count)
     {
-        ASSERT_TRUE(m_server->AnswerReceived("UserPhoneDirectoryGetListRequest"));
+        ASSERT_TRUE(m_server->AnswerReceived(kUserGroupRequest));
         const auto answered = [&] {
             return m_sink.Reports().size() >= count && !m_controller->IsSearching();
         };
@@ -263,15 +272,15 @@ TEST_F(ContactControllerTest, GroupDirectoryIsAskedOnceUntilTheSessionEnds)
     EXPECT_EQ(Count(report.xml, "<QXGroupDirectory>"), 1u);
     EXPECT_NE(report.xml.find("<FullName>Ann Smith</FullName>"), std::string::npos);
     EXPECT_NE(report.xml.find("<FullName>Bo Jones</FullName>"), std::string::npos);
-    EXPECT_EQ(Requests("UserPhoneDirectoryGetListRequest"), 1u);
+    EXPECT_EQ(Requests(kUserGroupRequest), 1u);
 
     EXPECT_EQ(Count(Search(0, u"jones").xml, "<Entry>"), 1u);
-    EXPECT_EQ(Requests("UserPhoneDirectoryGetListRequest"), 1u); // filtered locally
+    EXPECT_EQ(Requests(kUserGroupRequest), 1u); // filtered locally
 
     SessionChange(0, 0); // KTP not logged in: the directories are emptied
     SessionChange(1, 2);
     Search(0);
-    EXPECT_EQ(Requests("UserPhoneDirectoryGetListRequest"), 2u);
+    EXPECT_EQ(Requests(kUserGroupRequest), 2u);
 }
 
 TEST_F(ContactControllerTest, PersonalDirectoryAndSpeedDials)
@@ -334,18 +343,20 @@ TEST_F(ContactControllerTest, CombinedSearchListsGroupBeforePersonalAndKeepsDupl
     EXPECT_EQ(report.xml.find("Search timeout exceeded"), std::string::npos);
 }
 
-TEST_F(ContactControllerTest, ADirectoryThatNeverAnswersGivesThePartialResultsNotice)
+// A directory that never answers ends the search at the time-out the options set, however short:
+// the page holds what the others found and the partial-results notice.
+TEST_F(ContactControllerTest, ADirectoryThatNeverAnswersGivesThePartialResultsNoticeAtTheSearchTimeOut)
 {
     Start();
     m_server->Scenario().SilenceNext("UserPersonalPhoneListGetListRequest");
-    const SReport report = Search(5, u"", static_cast<DWORD>(kStep * 2.5));
+    // Far below the prompt bound the report is awaited within (10 s, scaled).
+    const SReport report = Search(5, u"", 1000);
     EXPECT_EQ(Count(report.xml, "<Entry>"), 3u); // two group entries and the notice, last
     const std::string notice =
         "<Entry>\n<Message>Search timeout exceeded. Partial results may be displayed.</Message>\n</Entry>\n"
         "</SearchResults>";
     EXPECT_NE(report.xml.find(notice), std::string::npos);
     EXPECT_NE(Log().find("Directory 1 has timed out and no partial results available"), std::string::npos);
-    EXPECT_EQ(Count(Log(), "line no:741"), 3u); // 2.5 steps: three waits at most
 }
 
 // Both speed-dial lists refused: the speed dials are unavailable, and the search that asked for
@@ -354,7 +365,7 @@ TEST_F(ContactControllerTest, ADirectoryThatNeverAnswersGivesThePartialResultsNo
 TEST_F(ContactControllerTest, BothSpeedDialListsRefused)
 {
     m_account.directory.speedDialsRefused = true;
-    Start(CContactController::kDefaultWaitStep);
+    Start();
     EXPECT_TRUE(m_controller->StartSearch(u"", 2, 30000, 5));
     EXPECT_TRUE(Eventually([&] { return m_sink.SpeedDialsUnavailable() == 1; }));
     ASSERT_TRUE(Eventually([&] { return !m_sink.Reports().empty(); }));
@@ -366,53 +377,86 @@ TEST_F(ContactControllerTest, BothSpeedDialListsRefused)
     EXPECT_EQ(m_sink.SpeedDialsUnavailable(), 1);
 }
 
-TEST_F(ContactControllerTest, GroupDirectoryFallsBackToTheGroupLevelOnceAfterAValidationError)
+// The server refuses the user-level group directory while a search of it waits: the search is
+// run again at once for the same requester, asking at the group level; the request after that
+// one is user-level again, and so is the first one after a new login.
+TEST_F(ContactControllerTest, ARefusedGroupDirectoryIsAskedAgainAtTheGroupLevelForTheSameRequester)
 {
-    Start(CContactController::kDefaultWaitStep); // a cancel must not wait for the 100 s step
-    m_server->Scenario().SilenceNext("UserPhoneDirectoryGetListRequest");
-    EXPECT_TRUE(m_controller->StartSearch(u"", 0, 30000, 6));
-    ASSERT_TRUE(Eventually([&] { return Log().find("line no:741") != std::string::npos; })); // waiting
-    // The server's validation error arrives while the search waits: the reader thread cancels
-    // it and goes on at once.
-    ASSERT_TRUE(m_server->Push(m_server->Scenario().ErrorDocument(
-        "UserPhoneDirectoryGetListRequest", "[Error 6004] ZRI XML Request validation error")));
-    ASSERT_TRUE(Eventually([&] { return m_sink.GroupDirectoryChanged().size() == 1; }));
-    EXPECT_EQ(m_sink.GroupDirectoryChanged().front(), 6) << "asked again for the cancelled search's requester";
-    EXPECT_TRUE(m_sink.Reports().empty()); // the cancelled search reports nothing
+    Start();
+    RunASearchWhoseGroupDirectoryTheServerHolds(6);
+    // The refusal arrives while the search waits: the reader thread cancels it and goes on.
+    RefuseTheUserLevelGroupDirectory();
+    ASSERT_TRUE(Eventually([&] { return !m_sink.Reports().empty() && !m_controller->IsSearching(); }))
+        << "the refused group directory left its search without a page";
+    EXPECT_EQ(Reported(), (std::vector<std::string>{"0/6"}));
+    EXPECT_EQ(Count(m_sink.Reports().front().xml, "<FullName>"), 2u) << m_sink.Reports().front().xml;
+    EXPECT_EQ(Requests(kGroupLevelRequest), 1u);
 
-    // As the application controller does on that notice: ask again, now at the group level.
-    EXPECT_EQ(Count(Search(0).xml, "<FullName>"), 2u);
-    EXPECT_EQ(Requests("GroupPhoneDirectoryGetListRequest18"), 1u);
     SessionChange(0, 5); // login error: the directories are emptied
     SessionChange(1, 2);
     Search(0);
-    EXPECT_EQ(Requests("UserPhoneDirectoryGetListRequest"), 2u);
+    EXPECT_EQ(Requests(kUserGroupRequest), 2u);
+    EXPECT_EQ(Requests(kGroupLevelRequest), 1u);
 }
 
-// The server refuses the user-level group directory while a combined search waits for it: that
-// search is asked again without the group directory, with its own text and requester, so its
-// client gets its page; the group directory is asked again at the group level for no client.
-TEST_F(ContactControllerTest, AGroupDirectoryRefusedDuringACombinedSearchAnswersThatSearchWithoutIt)
+// The server refuses the user-level group directory during a combined search: that search runs
+// again with its own text and requester, now asking the group directory at the group level, so
+// its client's page holds the group's contacts; no page goes to anyone else.
+TEST_F(ContactControllerTest, AGroupDirectoryRefusedDuringACombinedSearchIsAskedAgainForThatSearch)
 {
-    Start(CContactController::kDefaultWaitStep); // a cancel must not wait for the 100 s step
-    m_server->Scenario().FailNext("UserPhoneDirectoryGetListRequest",
-                                  "[Error 6004] ZRI XML Request validation error");
-    ASSERT_TRUE(m_controller->StartSearch(u"dentist", 5, 30000, 4));
+    Start();
+    m_server->Scenario().FailNext(kUserGroupRequest, kGroupRefusal);
+    ASSERT_TRUE(m_controller->StartSearch(u"ann", 5, 30000, 4));
     ASSERT_TRUE(Eventually([&] { return !m_sink.Reports().empty() && !m_controller->IsSearching(); }));
     ASSERT_EQ(Reported(), (std::vector<std::string>{"5/4"}));
     const std::string xml = m_sink.Reports().front().xml;
-    EXPECT_NE(xml.find("<FullName>Dentist</FullName>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<FullName>Ann Smith</FullName>"), std::string::npos) << xml;
     EXPECT_EQ(xml.find("Search timeout exceeded"), std::string::npos) << xml;
-    EXPECT_EQ(m_sink.GroupDirectoryChanged(), (std::vector<LONG>{0}));
-    EXPECT_EQ(Requests("UserPhoneDirectoryGetListRequest"), 1u) << "the search asked again leaves it out";
+    EXPECT_EQ(Requests(kUserGroupRequest), 1u);
+    EXPECT_EQ(Requests(kGroupLevelRequest), 1u);
+}
+
+// The search asked again after the group directory was refused was taken already: it runs
+// before the requests that wait, also when as many wait as the bound allows, so its client gets
+// its page with the group's contacts.
+TEST_F(ContactControllerTest, ARefusedGroupDirectorysSearchIsAskedAgainWhenTheWaitingRequestsAreAtTheirBound)
+{
+    const struct {
+        const char *name;
+        int directory;
+        const char16_t *text;
+    } cases[] = {{"the group directory", 0, u""}, {"a combined search", 5, u"ann"}};
+    Start();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = m_sink.Reports().size();
+        RunASearchWhoseGroupDirectoryTheServerHolds(1, c.directory, c.text);
+        std::vector<std::string> expected = {std::to_string(c.directory) + "/1"};
+        for (LONG requester = 100; requester < 100 + LONG(CContactController::kWaitingSearchesMax); ++requester) {
+            ASSERT_TRUE(m_controller->StartSearch(u"", 1, 30000, requester)) << requester;
+            expected.push_back("1/" + std::to_string(requester));
+        }
+        ASSERT_FALSE(m_controller->StartSearch(u"", 1, 30000, 999)) << "the waiting requests are at their bound";
+        RefuseTheUserLevelGroupDirectory();
+        ASSERT_TRUE(Eventually([&] {
+            return m_sink.Reports().size() >= before + expected.size() && !m_controller->IsSearching();
+        })) << m_sink.Reports().size() - before << " of " << expected.size() << " reported";
+        const std::vector<std::string> reported = Reported();
+        EXPECT_EQ(std::vector<std::string>(reported.begin() + before, reported.end()), expected);
+        const std::string xml = m_sink.Reports()[before].xml;
+        EXPECT_NE(xml.find("<FullName>Ann Smith</FullName>"), std::string::npos) << xml;
+        EXPECT_EQ(xml.find("Search timeout exceeded"), std::string::npos) << xml;
+        SessionChange(0, 5); // a new login: the group directory is asked at the user level again
+        SessionChange(1, 2);
+    }
 }
 
 // One search runs at a time: the requests that come meanwhile wait, and each is answered in its
 // turn for its own requester.
 TEST_F(ContactControllerTest, RequestsAskedWhileASearchRunsWaitAndAreEachAnsweredForTheirOwnRequester)
 {
-    Start(CContactController::kDefaultWaitStep);
-    RunAGroupSearchTheServerHolds(1);
+    Start();
+    RunASearchWhoseGroupDirectoryTheServerHolds(1);
     ASSERT_TRUE(m_controller->StartSearch(u"", 1, 30000, 2));
     ASSERT_TRUE(m_controller->StartSearch(u"", 0, 30000, 3));
     ASSERT_TRUE(m_controller->StartSearch(u"ann", 5, 30000, 4));
@@ -428,8 +472,8 @@ TEST_F(ContactControllerTest, RequestsAskedWhileASearchRunsWaitAndAreEachAnswere
 // (it shows only the newer page); a request of another kind or of another client is kept.
 TEST_F(ContactControllerTest, ANewerWaitingRequestReplacesOnlyTheOlderOneOfItsOwnRequesterAndKind)
 {
-    Start(CContactController::kDefaultWaitStep);
-    RunAGroupSearchTheServerHolds(1);
+    Start();
+    RunASearchWhoseGroupDirectoryTheServerHolds(1);
     const struct {
         const char16_t *text;
         int directory;
@@ -451,8 +495,8 @@ TEST_F(ContactControllerTest, ANewerWaitingRequestReplacesOnlyTheOlderOneOfItsOw
 // with the failure), and every request taken is answered.
 TEST_F(ContactControllerTest, PastTheWaitingBoundARequestIsRefusedAndEveryRequestTakenIsAnswered)
 {
-    Start(CContactController::kDefaultWaitStep);
-    RunAGroupSearchTheServerHolds(1);
+    Start();
+    RunASearchWhoseGroupDirectoryTheServerHolds(1);
     std::vector<std::string> expected = {"0/1"};
     for (LONG requester = 100; requester < 100 + LONG(CContactController::kWaitingSearchesMax); ++requester) {
         ASSERT_TRUE(m_controller->StartSearch(u"", 1, 30000, requester)) << requester;
@@ -466,12 +510,12 @@ TEST_F(ContactControllerTest, PastTheWaitingBoundARequestIsRefusedAndEveryReques
     EXPECT_EQ(Search(1, u"", 30000, 999).requester, 999);
 }
 
-// Releasing the directories ends the running search at once (not after its wait step), forgets
+// Releasing the directories ends the running search at once (not at its time-out), forgets
 // the waiting ones, and refuses every later request: there is no directory left to answer it.
 TEST_F(ContactControllerTest, ReleaseEndsTheRunningSearchAtOnceAndRefusesLaterRequests)
 {
-    Start(CContactController::kDefaultWaitStep);
-    RunAGroupSearchTheServerHolds(0);
+    Start();
+    RunASearchWhoseGroupDirectoryTheServerHolds(0);
     ASSERT_TRUE(m_controller->StartSearch(u"", 1, 30000, 2));
     EXPECT_TRUE(m_controller->IsSearching());
     m_controller->ReleaseDirectories();
@@ -483,8 +527,8 @@ TEST_F(ContactControllerTest, ReleaseEndsTheRunningSearchAtOnceAndRefusesLaterRe
 
 TEST_F(ContactControllerTest, WithoutAZRIManagerNothingIsSentAndTheSearchReportsPartialResults)
 {
-    Start(kStep, false);
-    const SReport report = Search(1, u"", 0); // a time-out below one step: one step
+    Start(false);
+    const SReport report = Search(1, u"", 0);
     EXPECT_NE(Log().find("No OSS/ZRI managers set!"), std::string::npos);
     EXPECT_NE(report.xml.find("<Message>Search timeout exceeded."), std::string::npos);
     EXPECT_EQ(Requests("UserPersonalPhoneListGetListRequest"), 0u);
@@ -494,25 +538,25 @@ TEST_F(ContactControllerTest, WithoutAZRIManagerNothingIsSentAndTheSearchReports
 // search of a server directory waits for it, then asks the server.
 TEST_F(ContactControllerTest, ASearchStartedBeforeTheDataLoginEndsWaitsForItThenAsksTheServer)
 {
-    Start(CContactController::kDefaultWaitStep);
+    Start();
     SessionChange(0, 0); // a new session: logged out, logging in, LOGGED_IN
     SessionChange(0, 1);
     SessionChange(0, 2);
     const std::size_t before = m_sink.Reports().size();
     ASSERT_TRUE(m_controller->StartSearch(u"", 0, 30000, 0));
     ASSERT_TRUE(Eventually([&] { return Log().find("Waiting for the data login") != std::string::npos; }));
-    EXPECT_EQ(Requests("UserPhoneDirectoryGetListRequest"), 0u);
+    EXPECT_EQ(Requests(kUserGroupRequest), 0u);
     SessionChange(1, 2);
     ASSERT_TRUE(Eventually([&] { return m_sink.Reports().size() > before; }));
     const std::string xml = m_sink.Reports()[before].xml;
     EXPECT_EQ(Count(xml, "<FullName>"), 2u) << xml;
     EXPECT_EQ(xml.find("Search timeout exceeded"), std::string::npos) << xml;
-    EXPECT_EQ(Requests("UserPhoneDirectoryGetListRequest"), 1u);
+    EXPECT_EQ(Requests(kUserGroupRequest), 1u);
 }
 
 // A server directory's request needs the data session; without it nothing is sent and the search
-// reports the partial-results notice as soon as there is nothing left to wait for, never after a
-// whole wait step.
+// reports the partial-results notice as soon as there is nothing left to wait for, never at the
+// end of its time-out.
 TEST_F(ContactControllerTest, WithoutTheDataSessionASearchReportsPartialResultsAtOnce)
 {
     const struct {
@@ -523,14 +567,14 @@ TEST_F(ContactControllerTest, WithoutTheDataSessionASearchReportsPartialResultsA
         {"the data login does not come within the search's time-out", {0, 1, 2}, 200},
         {"the session has ended", {5}, 30000},
     };
-    Start(CContactController::kDefaultWaitStep);
+    Start();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         for (int state : c.ktpStates)
             SessionChange(0, state);
         const SReport report = Search(0, u"", c.timeout);
         EXPECT_NE(report.xml.find("Search timeout exceeded"), std::string::npos) << report.xml;
-        EXPECT_EQ(Requests("UserPhoneDirectoryGetListRequest"), 0u);
+        EXPECT_EQ(Requests(kUserGroupRequest), 0u);
     }
 }
 
@@ -595,6 +639,35 @@ TEST_F(ContactControllerLDAPTest, CombinedSearchListsGroupPersonalThenLDAPEntrie
     EXPECT_LT(personal, ldap);
     EXPECT_NE(report.xml.find("<BusinessPhone>100,200</BusinessPhone>"), std::string::npos);
     EXPECT_EQ(Count(report.xml, "<Entry>"), 2u + 30u); // both Ann Smiths, every Ann, Joanna and Hannah
+}
+
+// The LDAP server stops answering during one client's combined search: that search reports at its
+// own short time-out with the partial-results notice, and the search
+// that waited behind it asks the LDAP server itself and lists its own entries once the server
+// answers again.
+TEST_F(ContactControllerLDAPTest, ASearchWaitingBehindAnLDAPTimeOutListsItsOwnLDAPEntries)
+{
+    testing_ldap::CSlapdServer server;
+    ASSERT_TRUE(server.Running()) << server.Log();
+    UseDirectLDAP(server, testing_ldap::CSlapdServer::kPeople);
+    Start();
+    server.Pause(); // connections are taken, nothing is answered
+    ASSERT_TRUE(m_controller->StartSearch(u"carol", 5, 1000, 1));
+    ASSERT_TRUE(m_controller->StartSearch(u"bob", 5, kLDAPTimeout, 2));
+    // The bound is far below 100 s, however slow the run.
+    ASSERT_TRUE(Eventually([&] { return !m_sink.Reports().empty(); }, std::chrono::seconds(20)))
+        << "the 1 s time-out was not honoured";
+    const SReport timedOut = m_sink.Reports().front();
+    EXPECT_EQ(timedOut.requester, 1);
+    EXPECT_NE(timedOut.xml.find("Search timeout exceeded"), std::string::npos) << timedOut.xml;
+    EXPECT_EQ(timedOut.xml.find("<FullName>Carol "), std::string::npos) << timedOut.xml;
+
+    server.Resume();
+    ASSERT_TRUE(Eventually([&] { return m_sink.Reports().size() == 2; }, std::chrono::milliseconds(kLDAPTimeout)));
+    const SReport waited = m_sink.Reports()[1];
+    EXPECT_EQ(waited.requester, 2);
+    EXPECT_EQ(Count(waited.xml, "<FullName>Bob "), 10u) << waited.xml; // Bob of each of the ten last names
+    EXPECT_EQ(waited.xml.find("Search timeout exceeded"), std::string::npos) << waited.xml;
 }
 
 TEST_F(ContactControllerLDAPTest, SizeLimitOfTheLDAPSearchEndsTheDocumentWithItsNotice)
