@@ -605,11 +605,6 @@ void CApplicationController::OnSpeedDialsUnavailable()
     ModifyUserServices();
 }
 
-void CApplicationController::OnGroupDirectoryChanged(LONG requester)
-{
-    RequestDirectory(kGroupDirectory, requester);
-}
-
 bool CApplicationController::RequestDirectory(int directory, LONG requester, const std::u16string &text)
 {
     const int timeout = GetOptionsConfig().GetGeneralConfig().GetDirectorySearchTimeout();

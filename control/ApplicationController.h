@@ -274,8 +274,6 @@ public:
     void OnDirectoryResult(int kind, const std::string &xml, LONG requester) override;
     // The server cannot read the speed dials: both lists are marked unavailable and sent.
     void OnSpeedDialsUnavailable() override;
-    // Searches the group directory again, for the same requester.
-    void OnGroupDirectoryChanged(LONG requester) override;
 
     // IDiallingSettings, for the call history.
     std::string GetNationalPrefix() override;

@@ -271,32 +271,29 @@ void CContactController::AnswersLost()
         SetEvent(m_running->lost.get());
 }
 
-LONG CContactController::EndSearchOfRefusedGroupDirectory()
+void CContactController::AskTheRefusedGroupDirectoryAgain()
 {
     CSingleLock lock(&m_stateLock);
     if (!m_running)
-        return kNoRequester;
+        return;
     const SSearchRequest &running = m_running->request;
-    if (running.directory == kGroup) {
-        SetEvent(m_running->cancel.get());
-        return running.requester;
-    }
-    if (running.directory != kSearch || running.withoutGroup)
-        return kNoRequester;
+    // Asked again once: a group level refused as well ends at the search's time-out.
+    if ((running.directory != kGroup && running.directory != kSearch) || running.groupAskedAgain)
+        return;
     SetEvent(m_running->cancel.get());
-    // Runs next, unless the requester has asked for a newer search meanwhile.
+    // Runs next, unless the requester has asked for a newer search of it meanwhile, which asks
+    // at the group level too. It was taken already, so the waiting bound does not refuse it.
     const bool newer = std::any_of(m_waiting.begin(), m_waiting.end(), [&](const SSearchRequest &waiting) {
-        return waiting.requester == running.requester && waiting.directory == kSearch;
+        return waiting.requester == running.requester && waiting.directory == running.directory;
     });
-    if (!newer) {
-        SSearchRequest again = running;
-        again.withoutGroup = true;
-        m_waiting.push_front(std::move(again));
-        LogEntry(LOG_DEBUG, kClass, "ProcessResponse",
-                 "The search for requester " + std::to_string(running.requester) +
-                     " runs again without the group directory");
-    }
-    return kNoRequester;
+    if (newer)
+        return;
+    SSearchRequest again = running;
+    again.groupAskedAgain = true;
+    m_waiting.push_front(std::move(again));
+    LogEntry(LOG_DEBUG, kClass, "ProcessResponse",
+             "The search of directory " + std::to_string(running.directory) + " for requester " +
+                 std::to_string(running.requester) + " runs again, asking the group directory at the group level");
 }
 
 void CContactController::EndWaitForRefusedSpeedDials()
@@ -345,8 +342,6 @@ void CContactController::RunSearch(const SSearch &search)
         searchList = m_searchList;
         outlookEnabled = m_outlookEnabled == 1;
     }
-    if (search.request.withoutGroup)
-        std::erase(searchList, kGroup);
     LogEntry(LOG_DEBUG, kClass, "SearchThread",
              "Searching contacts for " + Utf16ToUtf8(text) + " in directory: " + std::to_string(number));
 
@@ -586,9 +581,7 @@ bool CContactController::ProcessResponse(CGenericMessage *message)
     }
     if (name == "ErrorGroupResponse") {
         SetExactUserGroup(false);
-        const LONG requester = EndSearchOfRefusedGroupDirectory();
-        for (IContactNotificationSink *sink : Sinks())
-            sink->OnGroupDirectoryChanged(requester);
+        AskTheRefusedGroupDirectoryAgain();
         return true;
     }
     for (int number = 0; number < kDirectoryCount; ++number)

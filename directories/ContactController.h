@@ -28,17 +28,18 @@
 // every request once the directories are released.
 //
 // When the server refuses the user-level group directory, the running search that waits for it
-// ends: a search of the group directory alone is asked again by the sinks (OnGroupDirectoryChanged
-// with its requester), now at the group level; a combined search runs again at once with its text
-// and requester but without the group directory. When the server refuses both speed-dial lists,
-// a running search of the speed dials stops waiting and reports with the partial-results notice.
+// (of the group directory, or a combined one) ends and runs again at once, before the waiting
+// requests and whatever their number, with its text and requester: its group directory request
+// now goes at the group level, so its client's page holds the group's contacts. When the server
+// refuses both speed-dial lists, a running search of the speed dials stops waiting and reports
+// with the partial-results notice.
 //
 // Threads: searches start on the user-interface thread or the reader thread; answers arrive on
 // the socket reader thread; model changes on whichever thread changed the model. A search thread
-// runs the searches one after the other until none waits. The running search has its own cancel
-// and lost-answers events, and waits for its directories together with them, so neither waits for
-// a wait step to end. Every search thread is kept until it has ended and is joined before the
-// directories are deleted.
+// runs the searches one after the other until none waits. The running search waits for its
+// directories at most its time-out (the options' directory search time-out) in all, together with
+// its own cancel and lost-answers events, so neither waits for the time-out to end. Every search
+// thread is kept until it has ended and is joined before the directories are deleted.
 
 #include "connection/ResponseHandler.h"
 #include "core/Observer.h"
@@ -138,7 +139,7 @@ private:
         int directory;
         DWORD timeout;
         LONG requester;
-        bool withoutGroup = false; // of the search list: asked again after the group was refused
+        bool groupAskedAgain = false; // runs again after the user-level group directory was refused
     };
     // A handle closed when its last holder lets go: a canceller may still wait on a search's
     // thread while another thread reaps it.
@@ -170,10 +171,9 @@ private:
     bool WaitForDirectories(const std::vector<HANDLE> &events, HANDLE cancel, HANDLE lost, DWORD timeout);
     void MergeSearchResults(const std::u16string &text, std::vector<CQXContact> &results, int directory,
                             bool partial, bool sizeLimit, LONG requester);
-    // The server refused the group directory: ends the running search that waits for it (a
-    // combined one is asked again at once without it). The requester of a group directory search
-    // ended, kNoRequester for any other.
-    LONG EndSearchOfRefusedGroupDirectory();
+    // The server refused the user-level group directory: the running search that waits for it
+    // ends and runs next, asking it at the group level.
+    void AskTheRefusedGroupDirectoryAgain();
     // The server refused the speed dials: a running search of them waits no more.
     void EndWaitForRefusedSpeedDials();
     // Signals the running search's lost-answers event.

@@ -31,9 +31,6 @@ public:
     virtual void OnDirectoryResult(int kind, const std::string &xml, LONG requester) = 0;
     // Both speed-dial lists were refused by the server.
     virtual void OnSpeedDialsUnavailable() = 0;
-    // The server refused the user-level group directory request; the next one goes without it.
-    // `requester`: that of the group directory search this ended (kNoRequester when none did).
-    virtual void OnGroupDirectoryChanged(LONG requester) = 0;
 
 protected:
     ~IContactNotificationSink() = default; // never deleted through this interface

@@ -159,7 +159,7 @@ TEST_F(ApplicationControllerTest, SubjectsAndEventsTheControllerDoesNotHandleCha
     EXPECT_TRUE(m_record.Calls().empty()) << testing::PrintToString(m_record.Calls());
 }
 
-TEST_F(ApplicationControllerTest, TheContactControllersNoticesMarkTheSpeedDialsOrSearchAgain)
+TEST_F(ApplicationControllerTest, TheContactControllersNoticeMarksTheSpeedDialsUnavailable)
 {
     SeedSettings();
     StartController();
@@ -171,6 +171,4 @@ TEST_F(ApplicationControllerTest, TheContactControllersNoticesMarkTheSpeedDialsO
         EXPECT_EQ(config->GetSpeedDialConfig().GetSecondState(), 'D');
         config->GetSpeedDialConfig().Reset();
     }
-    m_controller->OnGroupDirectoryChanged(3);
-    EXPECT_EQ(m_record.Count("StartSearch(0, 3)"), 1u);
 }

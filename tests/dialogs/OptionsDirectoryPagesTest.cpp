@@ -55,7 +55,6 @@ public:
     }
     void OnDirectoryResult(int, const std::string &, LONG) override {}
     void OnSpeedDialsUnavailable() override {}
-    void OnGroupDirectoryChanged(LONG) override {}
     // The documents of one directory's searches.
     std::vector<std::string> Documents(int directory)
     {

@@ -69,11 +69,6 @@ public:
         std::lock_guard lock(m_lock);
         ++m_speedDialsUnavailable;
     }
-    void OnGroupDirectoryChanged(LONG requester) override
-    {
-        std::lock_guard lock(m_lock);
-        m_groupDirectoryChanged.push_back(requester);
-    }
     std::vector<SReport> Reports()
     {
         std::lock_guard lock(m_lock);
@@ -84,18 +79,11 @@ public:
         std::lock_guard lock(m_lock);
         return m_speedDialsUnavailable;
     }
-    // The requester of each notice.
-    std::vector<LONG> GroupDirectoryChanged()
-    {
-        std::lock_guard lock(m_lock);
-        return m_groupDirectoryChanged;
-    }
 
 private:
     std::mutex m_lock;
     std::vector<SReport> m_reports;
     int m_speedDialsUnavailable = 0;
-    std::vector<LONG> m_groupDirectoryChanged;
 };
 
 class CFixedDiallingSettings : public IDiallingSettings {

@@ -193,6 +193,41 @@ protected:
         AskAtOnce({clients.begin() + 1, clients.end()}, {commands.begin() + 1, commands.end()});
         ASSERT_TRUE(m_telephony->AnswerReceived(kGroupRequest));
     }
+
+    // This process asks for the group directory, whose answer the simulator holds back, then as
+    // many searches for `term` as may wait, each for a requester of its own; the cookies they go
+    // with, in the order asked.
+    Lines HoldAGroupRequestAndFillTheWaitingRequests(const std::string &term)
+    {
+        m_telephony->Scenario().SilenceNext(kGroupRequest);
+        EXPECT_EQ(m_client->RequestGroupDirectory(m_client.Cookie()), S_OK);
+        EXPECT_TRUE(m_telephony->WaitForReceived(kGroupRequest));
+        Lines cookies = {std::to_string(m_client.Cookie())};
+        BSTR text = Utf8ToBstr(term);
+        const LONG first = m_client.Cookie() + 1000;
+        for (LONG requester = first; requester < first + kWaitingBound; ++requester) {
+            EXPECT_EQ(m_client->RequestSearch(text, requester), S_OK) << requester;
+            cookies.push_back(std::to_string(requester));
+        }
+        EXPECT_EQ(m_client->RequestSearch(text, first + kWaitingBound), E_FAIL) << "past the bound";
+        SysFreeString(text);
+        return cookies;
+    }
+    // Waits until the group page and the search pages of `expected` were announced; their
+    // cookies, the group page's first.
+    Lines GroupAndSearchPagesAnnounced(const Lines &expected)
+    {
+        EXPECT_TRUE(m_client.WaitFor([&](const Lines &events) {
+            return Announced(events, "GroupDirectory").size() + Announced(events, "SearchResults").size() ==
+                   expected.size();
+        }));
+        Lines announced = AnnouncedCookies("GroupDirectory", 1);
+        for (const std::string &cookie : AnnouncedCookies("SearchResults", expected.size() - 1))
+            announced.push_back(cookie);
+        return announced;
+    }
+
+    static constexpr LONG kWaitingBound = LONG(CContactController::kWaitingSearchesMax);
 };
 
 // One search runs while four more come: those wait for their turn, and each of the five clients
@@ -250,43 +285,35 @@ TEST_F(DirectoryPagesPerClientTest, AClientSearchingTheMomentLogInIsReportedGets
 // refused with a failure at once; every request taken gets its page.
 TEST_F(DirectoryPagesPerClientTest, PastTheWaitingBoundARequestFailsAndEveryRequestTakenGetsItsPage)
 {
-    constexpr LONG kWaitingBound = LONG(CContactController::kWaitingSearchesMax);
     LogInAndWaitForTheLoginsPage();
-    m_telephony->Scenario().SilenceNext(kGroupRequest);
-    ASSERT_EQ(m_client->RequestGroupDirectory(m_client.Cookie()), S_OK);
-    ASSERT_TRUE(m_telephony->WaitForReceived(kGroupRequest));
-    BSTR term = Utf8ToBstr("Person 012");
-    Lines expected = {std::to_string(m_client.Cookie())};
-    const LONG first = m_client.Cookie() + 1000;
-    for (LONG requester = first; requester < first + kWaitingBound; ++requester) {
-        EXPECT_EQ(m_client->RequestSearch(term, requester), S_OK) << requester;
-        expected.push_back(std::to_string(requester));
-    }
-    EXPECT_EQ(m_client->RequestSearch(term, first + kWaitingBound), E_FAIL);
-    SysFreeString(term);
+    const Lines expected = HoldAGroupRequestAndFillTheWaitingRequests("Person 012");
     ASSERT_TRUE(m_telephony->AnswerReceived(kGroupRequest));
+    EXPECT_EQ(GroupAndSearchPagesAnnounced(expected), expected);
+}
 
-    ASSERT_TRUE(m_client.WaitFor([&](const Lines &events) {
-        return Announced(events, "GroupDirectory").size() + Announced(events, "SearchResults").size() ==
-               expected.size();
-    }));
-    Lines announced = AnnouncedCookies("GroupDirectory", 1);
-    for (const std::string &cookie : AnnouncedCookies("SearchResults", expected.size() - 1))
-        announced.push_back(cookie);
-    EXPECT_EQ(announced, expected);
+// The server refuses the user-level group directory while as many requests wait as may: the
+// group directory request, taken already, is asked again at the group level ahead of them, never
+// refused by the bound, and its client gets its page; so does every request that waits.
+TEST_F(DirectoryPagesPerClientTest, AGroupDirectoryRefusedWhileTheWaitingRequestsAreAtTheirBoundStillGetsItsPage)
+{
+    LogInAndWaitForTheLoginsPage();
+    const Lines expected = HoldAGroupRequestAndFillTheWaitingRequests("Person 012");
+    ASSERT_TRUE(m_telephony->Push(m_telephony->Scenario().ErrorDocument(kGroupRequest, kGroupRefusal)));
+    EXPECT_EQ(GroupAndSearchPagesAnnounced(expected), expected);
 }
 
 // The server refuses the user-level group directory during a combined search: the client's
-// search is run again without the group directory, and the client gets its page.
-TEST_F(DirectoryPagesPerClientTest, AGroupDirectoryRefusedDuringACombinedSearchStillAnswersItsClient)
+// search runs again, asking the group directory at the group level, and the client's page lists
+// the group's people it finds.
+TEST_F(DirectoryPagesPerClientTest, AGroupDirectoryRefusedDuringACombinedSearchListsTheGroupsPeopleFoundAgain)
 {
     LogInAndWaitForTheLoginsPage();
     CPeerProcess &client = *StartClients(1).front();
     m_telephony->Scenario().FailNext(kGroupRequest, kGroupRefusal);
-    AskAtOnce({&client}, {"search Dentist"});
+    AskAtOnce({&client}, {"search Person 012"});
     ASSERT_TRUE(Shows(client, 1)) << "the refused group directory left the search without a page";
     const std::string text = PagesShownBy(client).front().text;
-    EXPECT_NE(text.find("Dentist"), std::string::npos) << text.substr(0, 300);
+    EXPECT_EQ(SearchPageFault("Person 012", text), "");
     EXPECT_EQ(text.find("Search timeout exceeded"), std::string::npos) << text.substr(0, 300);
     EXPECT_EQ(AnnouncedCookies("SearchResults", 1), (Lines{CookieOf(client)}));
 }
