@@ -279,6 +279,30 @@ TEST_F(DirectLDAPTest, ASilentServerAfterTlsIsATimeOutNotAnAuthenticationFailure
     EXPECT_EQ(LogText().find("Last Error 81"), std::string::npos) << "no second bind over the dead connection";
 }
 
+// A search cancelled while the server has stopped answering is replaced by the next search, which
+// asks the server itself: once the server answers again, the next search's own entries are the
+// results; the cancelled one adds nothing and shows nothing.
+TEST_F(DirectLDAPTest, ASearchAfterACancelledOneBlockedOnASilentServerGetsItsOwnEntries)
+{
+    Directory directory;
+    Configure(directory, SSetup{});
+    Server().Pause(); // connections are taken, nothing is answered
+    struct SResumed {
+        ~SResumed() { Server().Resume(); }
+    } resumed;
+    const HANDLE cancelled = directory.Search(u"carol");
+    directory.CancelSearch();
+    EXPECT_EQ(WaitForSingleObject(cancelled, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    const HANDLE done = directory.Search(u"bob");
+    Server().Resume();
+    ASSERT_EQ(WaitForSingleObject(done, testing_support::ScaledMs(kSearchWait)), WAIT_OBJECT_0);
+    const std::vector<CQXContact> found = directory.GetResults();
+    EXPECT_EQ(found.size(), 10u); // Bob of each of the ten last names
+    for (const CQXContact &contact : found)
+        EXPECT_EQ(contact.GetAttribute("Name").rfind("Bob ", 0), 0u) << contact.GetAttribute("Name");
+    EXPECT_TRUE(m_boxes.Shown().empty());
+}
+
 TEST_F(DirectLDAPTest, DestroyingTheDirectoryEndsAWorkerBlockedOnASilentServer)
 {
     testing_loopback::LoopbackServer silent;
