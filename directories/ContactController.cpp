@@ -30,6 +30,7 @@
 #include "platform/win/TextConversion.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -52,8 +53,7 @@ CQXContact Notice(int stringId)
 
 } // namespace
 
-CContactController::CContactController()
-    : m_dataLoggedIn(CreateEvent(nullptr, TRUE, FALSE, nullptr))
+CContactController::CContactController() : m_dataLoggedIn(CreateEvent(nullptr, TRUE, FALSE, nullptr))
 {
     m_directories = {
         new CQXZRIGroupDirectory,       new CQXZRIPersonalDirectory, new CQXZRISpeedDialDirectory,
@@ -293,7 +293,8 @@ void CContactController::AskTheRefusedGroupDirectoryAgain()
     m_waiting.push_front(std::move(again));
     LogEntry(LOG_DEBUG, kClass, "ProcessResponse",
              "The search of directory " + std::to_string(running.directory) + " for requester " +
-                 std::to_string(running.requester) + " runs again, asking the group directory at the group level");
+                 std::to_string(running.requester) +
+                 " runs again, asking the group directory at the group level");
 }
 
 void CContactController::EndWaitForRefusedSpeedDials()
@@ -510,13 +511,16 @@ void CContactController::RequestGroupDirectory()
         CSingleLock lock(&m_stateLock);
         if (m_loginState != kLoggedIn)
             return;
-        exact = m_exactUserGroup;
+        // The next request is user-level again once this one has gone. Set before sending: the
+        // server's refusal of this one may be read before Send returns, and must not be undone.
+        exact = std::exchange(m_exactUserGroup, true);
     }
     CZRIGroupDirectoryRequest request;
     const std::string user = UserId();
-    if (Send("RequestGroupDirectory", request,
-             [&](CZRIManager &zri) { return zri.PrepareGroupDirectoryRequest(request, user, exact); }))
-        SetExactUserGroup(true);
+    if (!Send("RequestGroupDirectory", request,
+              [&](CZRIManager &zri) { return zri.PrepareGroupDirectoryRequest(request, user, exact); }) &&
+        !exact)
+        SetExactUserGroup(false); // not sent: the next one still goes at the group level
 }
 
 void CContactController::RequestSpeedDials()

@@ -426,9 +426,13 @@ void CQXDirectLDAPContactDirectory::ReapReplacedWorkers()
     });
 }
 
-bool CQXDirectLDAPContactDirectory::IsStopped(unsigned search) const { return m_bCancel || m_search != search; }
+bool CQXDirectLDAPContactDirectory::IsStopped(unsigned search) const
+{
+    return m_bCancel || m_search != search;
+}
 
-void CQXDirectLDAPContactDirectory::SearchWorker(unsigned search, const SConfig &config, const std::string &filter)
+void CQXDirectLDAPContactDirectory::SearchWorker(unsigned search, const SConfig &config,
+                                                 const std::string &filter)
 {
     const bool sizeLimit = CSearch(*this, search, config, filter).Run();
     CSingleLock lock(&m_lock, TRUE);

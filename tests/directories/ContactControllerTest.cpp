@@ -193,7 +193,8 @@ protected:
     // A search of the group directory (or a combined one, 5) for `requester` runs and waits for
     // the server's answer to its group directory request, which the simulator holds back until
     // the test answers or refuses it.
-    void RunASearchWhoseGroupDirectoryTheServerHolds(LONG requester, int directory = 0, const std::u16string &text = u"")
+    void RunASearchWhoseGroupDirectoryTheServerHolds(LONG requester, int directory = 0,
+                                                     const std::u16string &text = u"")
     {
         const std::size_t asked = Requests(kUserGroupRequest);
         m_server->Scenario().SilenceNext(kUserGroupRequest);
@@ -420,15 +421,18 @@ TEST_F(ContactControllerTest, ARefusedGroupDirectorysSearchIsAskedAgainWhenTheWa
         const std::size_t before = m_sink.Reports().size();
         RunASearchWhoseGroupDirectoryTheServerHolds(1, c.directory, c.text);
         std::vector<std::string> expected = {std::to_string(c.directory) + "/1"};
-        for (LONG requester = 100; requester < 100 + LONG(CContactController::kWaitingSearchesMax); ++requester) {
+        for (LONG requester = 100; requester < 100 + LONG(CContactController::kWaitingSearchesMax);
+             ++requester) {
             ASSERT_TRUE(m_controller->StartSearch(u"", 1, 30000, requester)) << requester;
             expected.push_back("1/" + std::to_string(requester));
         }
-        ASSERT_FALSE(m_controller->StartSearch(u"", 1, 30000, 999)) << "the waiting requests are at their bound";
+        ASSERT_FALSE(m_controller->StartSearch(u"", 1, 30000, 999))
+            << "the waiting requests are at their bound";
         RefuseTheUserLevelGroupDirectory();
-        ASSERT_TRUE(Eventually([&] {
+        const auto answered = [&] {
             return m_sink.Reports().size() >= before + expected.size() && !m_controller->IsSearching();
-        })) << m_sink.Reports().size() - before << " of " << expected.size() << " reported";
+        };
+        ASSERT_TRUE(Eventually(answered)) << m_sink.Reports().size() - before << " of " << expected.size();
         const std::vector<std::string> reported = Reported();
         EXPECT_EQ(std::vector<std::string>(reported.begin() + before, reported.end()), expected);
         const std::string xml = m_sink.Reports()[before].xml;
@@ -651,7 +655,8 @@ TEST_F(ContactControllerLDAPTest, ASearchWaitingBehindAnLDAPTimeOutListsItsOwnLD
     EXPECT_EQ(timedOut.xml.find("<FullName>Carol "), std::string::npos) << timedOut.xml;
 
     server.Resume();
-    ASSERT_TRUE(Eventually([&] { return m_sink.Reports().size() == 2; }, std::chrono::milliseconds(kLDAPTimeout)));
+    ASSERT_TRUE(
+        Eventually([&] { return m_sink.Reports().size() == 2; }, std::chrono::milliseconds(kLDAPTimeout)));
     const SReport waited = m_sink.Reports()[1];
     EXPECT_EQ(waited.requester, 2);
     EXPECT_EQ(Count(waited.xml, "<FullName>Bob "), 10u) << waited.xml; // Bob of each of the ten last names

@@ -294,7 +294,8 @@ TEST_F(DirectoryPagesPerClientTest, PastTheWaitingBoundARequestFailsAndEveryRequ
 // The server refuses the user-level group directory while as many requests wait as may: the
 // group directory request, taken already, is asked again at the group level ahead of them, never
 // refused by the bound, and its client gets its page; so does every request that waits.
-TEST_F(DirectoryPagesPerClientTest, AGroupDirectoryRefusedWhileTheWaitingRequestsAreAtTheirBoundStillGetsItsPage)
+TEST_F(DirectoryPagesPerClientTest,
+       AGroupDirectoryRefusedWhileTheWaitingRequestsAreAtTheirBoundStillGetsItsPage)
 {
     LogInAndWaitForTheLoginsPage();
     const Lines expected = HoldAGroupRequestAndFillTheWaitingRequests("Person 012");
