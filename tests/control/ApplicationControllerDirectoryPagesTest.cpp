@@ -6,17 +6,21 @@
 
 #include "tests/control/ApplicationControllerFixture.h"
 
+#include "control/DirectoryPages.h"
 #include "core/ResourceLoader.h"
 #include "platform/win/TextConversion.h"
 
 #include <libxml/HTMLparser.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace control_tests;
@@ -191,6 +195,18 @@ protected:
         else
             m_controller->OnDirectoryResult(kind, xml, requester);
     }
+
+    // Renders search results holding `name` for `requester`: the path of the page announced.
+    std::string SearchPageFor(LONG requester, const std::string &name = "Ann")
+    {
+        m_record.Clear();
+        Deliver(true, 5, kKinds[4].document(name), requester);
+        const std::vector<std::string> shown = m_record.Calls("ShowHTML");
+        if (shown.size() != 1)
+            return "";
+        const std::string &call = shown.front();
+        return call.substr(std::string("ShowHTML(").size(), call.rfind(", ") - std::string("ShowHTML(").size());
+    }
 };
 
 } // namespace
@@ -261,6 +277,60 @@ TEST_F(DirectoryPagesTest, AKindKeepsThePagesOfItsLastEightRequesters)
                                                "SearchResults-5.html", "SearchResults-6.html",
                                                "SearchResults-7.html", "SearchResults-8.html",
                                                "SearchResults-9.html", "SearchResults.html"}));
+}
+
+// The pages are pruned in the order they were written, whatever their files' times say: after
+// the clock was set back, the pages written since carry the oldest times, yet they are the newest.
+TEST_F(DirectoryPagesTest, PagesWrittenAfterTheClockWasSetBackAreKeptAsTheNewest)
+{
+    SeedSettings();
+    StartController();
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::vector<std::string> pages;
+    for (LONG requester = 1; requester <= LONG(CDirectoryPages::kRequestersKept); ++requester) {
+        pages.push_back(SearchPageFor(requester));
+        ASSERT_FALSE(pages.back().empty());
+        // The clock was set back a day after the first half was written.
+        const bool setBack = requester > LONG(CDirectoryPages::kRequestersKept / 2);
+        std::filesystem::last_write_time(pages.back(), now - std::chrono::hours(setBack ? 24 : 0) +
+                                                           std::chrono::seconds(requester));
+    }
+    const LONG newer = LONG(CDirectoryPages::kRequestersKept) + 1;
+    ASSERT_FALSE(SearchPageFor(newer).empty());
+    ASSERT_FALSE(SearchPageFor(newer + 1).empty());
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        EXPECT_EQ(std::filesystem::exists(pages[i]), i >= 2)
+            << "the page of requester " << i + 1 << (i >= 2 ? " was removed" : " was kept");
+}
+
+// A client reads its page while the page is made again: it finds the last page whole, or the
+// new one, never no page or an empty one.
+TEST_F(DirectoryPagesTest, AClientReadingItsPageWhileItIsReplacedAlwaysFindsAWholePage)
+{
+    SeedSettings();
+    StartController();
+    const std::string page = SearchPageFor(3, "Person 0");
+    ASSERT_FALSE(page.empty());
+    std::atomic<bool> writing{true};
+    std::atomic<int> reads{0}, faultsSeen{0};
+    std::vector<std::string> faults; // the reader's until it is joined
+    std::thread reader([&] {
+        while (writing || reads == 0) {
+            ++reads;
+            std::ifstream file(page, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            if (!file.is_open())
+                faults.push_back("no page");
+            else if (text.find("</html>") == std::string::npos)
+                faults.push_back("a page of " + std::to_string(text.size()) + " bytes");
+            faultsSeen = int(faults.size());
+        }
+    });
+    for (int round = 1; round <= 200 && faultsSeen == 0; ++round)
+        EXPECT_EQ(SearchPageFor(3, "Person " + std::to_string(round)), page);
+    writing = false;
+    reader.join();
+    EXPECT_TRUE(faults.empty()) << faults.size() << " of " << reads << " reads found " << faults.front();
 }
 
 TEST_F(DirectoryPagesTest, TheLanguageChoosesTheEncodingAndTheDirection)
