@@ -23,6 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace control_tests;
 using testing_support::Eventually;
 using testing_support::ReadFileText;
@@ -160,6 +163,15 @@ protected:
     }
 
     static std::string Page(const std::string &file) { return GetProfileConfFilePath(file, kUser); }
+    // The page of a kind ("SearchResults") this program wrote for `requester`.
+    static std::string RequestersPage(const std::string &kind, LONG requester)
+    {
+        return Page(RequestersFile(kind, requester));
+    }
+    static std::string RequestersFile(const std::string &kind, LONG requester, pid_t program = getpid())
+    {
+        return kind + "-" + std::to_string(program) + "-" + std::to_string(requester) + ".html";
+    }
     // The announcement of the page at `path` for `requester`, as the toolbar records it.
     static std::string Shown(const std::string &path, LONG requester = 0)
     {
@@ -239,7 +251,7 @@ TEST_F(DirectoryPagesTest, AClientsPageIsAFileOfItsOwnAnnouncedWithItsCookie)
     for (const SKind &k : kKinds) {
         SCOPED_TRACE(k.page);
         const std::string name = std::filesystem::path(k.page).stem().string();
-        const std::string ann = Page(name + "-3.html"), bob = Page(name + "-4.html");
+        const std::string ann = RequestersPage(name, 3), bob = RequestersPage(name, 4);
         m_record.Clear();
         Deliver(true, k.kind, k.document("Ann"), 3);
         Deliver(false, k.kind, k.document("Bob"), 4);
@@ -258,25 +270,53 @@ TEST_F(DirectoryPagesTest, AKindKeepsThePagesOfItsLastEightRequesters)
     StartController();
     Deliver(true, 5, kKinds[4].document("Nobody"));
     Deliver(true, 0, kKinds[0].document("Ann"), 1);
-    // Eight requesters' pages, the first the oldest.
-    const auto now = std::filesystem::file_time_type::clock::now();
-    for (LONG requester = 1; requester <= 8; ++requester) {
+    for (LONG requester = 1; requester <= 10; ++requester)
         Deliver(true, 5, kKinds[4].document("Ann"), requester);
-        std::filesystem::last_write_time(Page("SearchResults-" + std::to_string(requester) + ".html"),
-                                         now - std::chrono::minutes(10 - requester));
-    }
-    Deliver(true, 5, kKinds[4].document("Ann"), 9);
-    Deliver(true, 5, kKinds[4].document("Ann"), 10);
     std::vector<std::string> pages;
     for (const std::string &file : ProfilePages())
         if (file.ends_with(".html"))
             pages.push_back(file);
     std::sort(pages.begin(), pages.end());
-    EXPECT_EQ(pages, (std::vector<std::string>{"GroupDirectory-1.html", "SearchResults-10.html",
-                                               "SearchResults-3.html", "SearchResults-4.html",
-                                               "SearchResults-5.html", "SearchResults-6.html",
-                                               "SearchResults-7.html", "SearchResults-8.html",
-                                               "SearchResults-9.html", "SearchResults.html"}));
+    std::vector<std::string> expected = {RequestersFile("GroupDirectory", 1), "SearchResults.html"};
+    for (LONG requester = 3; requester <= 10; ++requester)
+        expected.push_back(RequestersFile("SearchResults", requester));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(pages, expected);
+}
+
+// The user's other programs keep their pages; the pages a program left that has ended go with
+// the next page of their kind. A page of the kind's own name is nobody's.
+TEST_F(DirectoryPagesTest, PagesOfAProgramThatHasEndedGoAndThoseOfRunningOnesStay)
+{
+    SeedSettings();
+    StartController();
+    int running[2];
+    ASSERT_EQ(pipe(running), 0);
+    const pid_t ended = fork(), other = ended != 0 ? fork() : 0;
+    if (ended == 0)
+        _exit(0);
+    if (other == 0) {
+        close(running[1]);
+        char c;
+        (void)!read(running[0], &c, 1); // runs until the test is done
+        _exit(0);
+    }
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::vector<std::string> endedPages = {RequestersFile("SearchResults", 2, ended),
+                                                 "SearchResults-" + std::to_string(ended) + "-2.9.part"};
+    const std::vector<std::string> kept = {RequestersFile("SearchResults", 2, other),
+                                           RequestersFile("GroupDirectory", 2, ended), "SearchResults.html"};
+    for (const std::vector<std::string> &files : {endedPages, kept})
+        for (const std::string &file : files)
+            testing_support::WriteFileText(Page(file), "<html></html>");
+    ASSERT_FALSE(SearchPageFor(2).empty());
+    close(running[1]);
+    ASSERT_EQ(waitpid(other, nullptr, 0), other);
+    close(running[0]);
+    for (const std::string &file : endedPages)
+        EXPECT_FALSE(std::filesystem::exists(Page(file))) << file;
+    for (const std::string &file : kept)
+        EXPECT_TRUE(std::filesystem::exists(Page(file))) << file;
 }
 
 // The pages are pruned in the order they were written, whatever their files' times say: after
