@@ -109,14 +109,12 @@ std::vector<std::u16string> CApplicationDataController::GetSearchKeys() const { 
 
 void CApplicationDataController::AddDialedNumber(const std::string &number)
 {
-    std::vector<std::string> history = m_model.LoadDialMRU();
-    if (PushToFront(history, number, kHistoryLength))
-        m_model.SaveDialMRU(history);
+    m_model.UpdateDialMRU(
+        [&](std::vector<std::string> &history) { return PushToFront(history, number, kHistoryLength); });
 }
 
 void CApplicationDataController::AddSearchKey(const std::u16string &text)
 {
-    std::vector<std::u16string> history = m_model.LoadSearchMRU();
-    if (PushToFront(history, text, kHistoryLength))
-        m_model.SaveSearchMRU(history);
+    m_model.UpdateSearchMRU(
+        [&](std::vector<std::u16string> &history) { return PushToFront(history, text, kHistoryLength); });
 }

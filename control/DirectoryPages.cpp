@@ -5,10 +5,15 @@
 #include "core/LanguageAndLogSettings.h"
 #include "core/Logger.h"
 #include "platform/files/KnownFolders.h"
+#include "platform/sync/Process.h"
+#include "platform/sync/Waitable.h"
 #include "platform/win/TextConversion.h"
 
-#include <algorithm>
+#include <atomic>
+#include <deque>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -32,12 +37,16 @@ struct SPage {
     LONG requester = 0;
 };
 
+// This program's part of a page's name: its process id, which no other running program has.
+std::string ThisProgram() { return std::to_string(GetCurrentProcessId()); }
+
 SPage PageOf(int kind, const std::string &profile, LONG requester)
 {
     for (const auto &[pageKind, name] : kPageNames) {
         if (pageKind == kind) {
-            const std::string file =
-                requester == 0 ? std::string(name) : std::string(name) + "-" + std::to_string(requester);
+            const std::string file = requester == 0 ? std::string(name)
+                                                    : std::string(name) + "-" + ThisProgram() + "-" +
+                                                          std::to_string(requester);
             return {profile, name, GetConfFilePath(std::string(name) + ".xsl"),
                     GetProfileConfFilePath(file + ".html", profile), requester};
         }
@@ -45,34 +54,84 @@ SPage PageOf(int kind, const std::string &profile, LONG requester)
     return {};
 }
 
-// Whether `file` is a requester's page of the kind `name` ("SearchResults-3.html").
-bool IsRequestersPage(const std::string &file, const std::string &name)
+// Where a page is made before it takes its place, beside it under a name of this program's own
+// ("SearchResults-4711-3.7.part"): a client that opens the page meanwhile finds the last one whole.
+std::string StagingPathOf(const SPage &page)
 {
-    const std::string head = name + "-", tail = ".html";
-    if (file.size() <= head.size() + tail.size() || !file.starts_with(head) || !file.ends_with(tail))
-        return false;
-    const std::string_view number(file.data() + head.size(), file.size() - head.size() - tail.size());
-    const std::size_t digits = number.starts_with('-') ? 1 : 0;
-    return number.size() > digits && number.find_first_not_of("0123456789", digits) == std::string_view::npos;
+    static std::atomic<unsigned> staged{0};
+    const std::string file = page.name + "-" + ThisProgram() + "-" + std::to_string(page.requester) + "." +
+                             std::to_string(++staged) + ".part";
+    return (std::filesystem::path(page.pagePath).parent_path() / file).string();
 }
 
-// Keeps the newest kRequestersKept requesters' pages of the page's kind, `page` among them.
-void RemoveOldestRequestersPages(const SPage &page)
+// The id of the program whose file of the kind `name` this is ("SearchResults-4711-3.html", or
+// a page it was making), 0 for any other file.
+unsigned long WriterOf(const std::string &file, const std::string &name)
 {
-    namespace fs = std::filesystem;
+    const std::string head = name + "-";
+    const std::size_t end = file.find('-', head.size());
+    if (!file.starts_with(head) || end == std::string::npos || end == head.size() || end - head.size() > 9)
+        return 0;
+    const std::string id = file.substr(head.size(), end - head.size());
+    return id.find_first_not_of("0123456789") == std::string::npos ? std::stoul(id) : 0;
+}
+
+// The requesters' pages this program wrote, by folder and kind, oldest first. The order is the
+// program's own, not the files' times: a clock set back would make the pages written since look
+// oldest.
+class CWrittenPages {
+public:
+    // Notes `page` as its kind's newest: the pages beyond the newest kRequestersKept, which are
+    // no longer noted, oldest first.
+    std::vector<std::string> Note(const SPage &page)
+    {
+        const std::lock_guard lock(m_lock);
+        std::deque<std::string> &written =
+            m_pages[std::filesystem::path(page.pagePath).parent_path().string() + "/" + page.name];
+        std::erase(written, page.pagePath);
+        written.push_back(page.pagePath);
+        std::vector<std::string> older;
+        while (written.size() > CDirectoryPages::kRequestersKept) {
+            older.push_back(written.front());
+            written.pop_front();
+        }
+        return older;
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<std::string, std::deque<std::string>> m_pages;
+};
+
+CWrittenPages &WrittenPages()
+{
+    static CWrittenPages pages;
+    return pages;
+}
+
+void RemovePage(const std::filesystem::path &path)
+{
     std::error_code error;
-    std::vector<std::pair<fs::file_time_type, fs::path>> pages;
-    for (const fs::directory_entry &entry :
-         fs::directory_iterator(fs::path(page.pagePath).parent_path(), error))
-        if (IsRequestersPage(entry.path().filename().string(), page.name))
-            pages.emplace_back(entry.last_write_time(error), entry.path());
-    if (pages.size() <= CDirectoryPages::kRequestersKept)
-        return;
-    std::sort(pages.begin(), pages.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    for (std::size_t i = CDirectoryPages::kRequestersKept; i < pages.size(); ++i)
-        if (pages[i].second != fs::path(page.pagePath) && !fs::remove(pages[i].second, error) && error)
-            LogEntry(LOG_WARNING, kClass, "Render",
-                     "Could not remove the older page " + pages[i].second.string() + ": " + error.message());
+    if (!std::filesystem::remove(path, error) && error)
+        LogEntry(LOG_WARNING, kClass, "Render", "Could not remove the older page " + path.string() + ": " +
+                                                    error.message());
+}
+
+// Keeps the pages of the newest kRequestersKept requesters of the page's kind that this program
+// wrote, `page` among them, and removes the pages of the kind that programs which have ended left
+// (the user's other programs keep theirs), so the folder does not grow with the clients and the
+// programs that come and go.
+void RemoveOlderPages(const SPage &page)
+{
+    for (const std::string &older : WrittenPages().Note(page))
+        RemovePage(older);
+    std::error_code error;
+    for (const std::filesystem::directory_entry &entry :
+         std::filesystem::directory_iterator(std::filesystem::path(page.pagePath).parent_path(), error)) {
+        const unsigned long writer = WriterOf(entry.path().filename().string(), page.name);
+        if (writer != 0 && writer != GetCurrentProcessId() && !platform::ProcessIsRunning(writer))
+            RemovePage(entry.path());
+    }
 }
 
 // The clients make the user's profile folder once they hear of the log-in, which is after the
@@ -84,29 +143,32 @@ void MakeProfileFolderWhenMissing(const std::string &profile)
         CreateProfileFolder(profile);
 }
 
-// The path to announce once `form` has rendered the page: only a page (or its error page) that
-// was written anew. What an earlier result left at the path goes first, so a write that fails
-// (a profile folder that cannot be made, a full disk) never has a stale page announced as this
-// result's.
+// The path to announce once `form` has rendered the page (or its error page) at the path it is
+// given: only a page that was written anew. The page is made beside its path and then takes the
+// place of the earlier one in one rename, so that a client reading it meanwhile finds the earlier
+// page whole, and a write that fails (a profile folder that cannot be made, a full disk) never
+// has a stale page announced as this result's.
 template <class Form> std::string Rendered(const SPage &page, Form form)
 {
     if (page.pagePath.empty())
         return "";
     MakeProfileFolderWhenMissing(page.profile);
+    const std::string staged = StagingPathOf(page);
+    form(staged);
     std::error_code error;
-    std::filesystem::remove(page.pagePath, error);
-    if (error) {
-        LogEntry(LOG_ERROR, kClass, "Render", "Could not replace " + page.pagePath + ": " + error.message());
-        return "";
-    }
-    form();
-    if (!std::filesystem::is_regular_file(page.pagePath, error)) {
+    if (!std::filesystem::is_regular_file(staged, error)) {
         LogEntry(LOG_ERROR, kClass, "Render",
                  "No page was written at " + page.pagePath + ": none is announced");
         return "";
     }
+    std::filesystem::rename(staged, page.pagePath, error);
+    if (error) {
+        LogEntry(LOG_ERROR, kClass, "Render", "Could not replace " + page.pagePath + ": " + error.message());
+        std::filesystem::remove(staged, error);
+        return "";
+    }
     if (page.requester != 0)
-        RemoveOldestRequestersPages(page);
+        RemoveOlderPages(page);
     return page.pagePath;
 }
 
@@ -124,15 +186,16 @@ std::string CDirectoryPages::Render(int kind, const std::string &profile, LONG r
                                     std::span<const std::string_view> xml)
 {
     const SPage page = PageOf(kind, profile, requester);
-    return Rendered(page, [&] { CFileUtils::FormPiecesHTMLPage(xml, page.templatePath, page.pagePath); });
+    return Rendered(page,
+                    [&](const std::string &path) { CFileUtils::FormPiecesHTMLPage(xml, page.templatePath, path); });
 }
 
 std::string CDirectoryPages::Render(int kind, const std::string &profile, LONG requester,
                                     const std::string &xml)
 {
     const SPage page = PageOf(kind, profile, requester);
-    return Rendered(page, [&] {
-        CFileUtils::FormHTMLPage(xml, page.templatePath, page.pagePath, EncodingFor("windows-1252"));
+    return Rendered(page, [&](const std::string &path) {
+        CFileUtils::FormHTMLPage(xml, page.templatePath, path, EncodingFor("windows-1252"));
     });
 }
 

@@ -4,14 +4,18 @@
 // directory ("GroupDirectory.xsl" renders "GroupDirectory.html"); a missing profile folder is
 // made as the clients make it (a user's first log-in). A page of a wide result, or of one in
 // pieces, is UTF-8 in every language; a narrow result's page is in windows-1252, or in the code
-// page the user-interface language asks for. Runs on the contact search thread; no state.
+// page the user-interface language asks for. Runs on the contact search thread.
 //
-// A page a client asked for is a file of that client's own, named after its requester (the
-// client's display cookie: "SearchResults-3.html"), so that another client's search of the same
-// kind cannot replace it before its client has read it; a page no client asked for (requester 0)
-// has the kind's own name. A kind keeps the pages of its last kRequestersKept requesters: writing
-// a newer requester's page removes the oldest, so the folder does not grow with the clients that
-// come and go.
+// A page a client asked for is a file of that client's own, named after this program and its
+// requester (the process id and the client's display cookie: "SearchResults-4711-3.html"), so
+// that neither another client's search of the same kind nor a search of another program of the
+// user (a second desktop session's, whose clients are numbered from 1 as well) can replace it
+// before its client has read it; a page no client asked for (requester 0) has the kind's own
+// name. Every page is made beside its path and takes its place in one rename: a client that
+// opens it meanwhile finds the earlier page whole, never none. A kind keeps the pages of the last
+// kRequestersKept requesters this program wrote, in the order it wrote them: writing a newer
+// requester's page removes the oldest, and the pages that ended programs left, so the folder does
+// not grow with the clients and programs that come and go.
 
 #include "platform/win/Types.h"
 

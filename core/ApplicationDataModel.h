@@ -29,6 +29,7 @@
 #include "core/Subject.h"
 #include "platform/registry/Registry.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -130,9 +131,16 @@ public:
     // Writes searchKey1.. in list order, in one transaction, and notifies the observers (type 12)
     // once it landed.
     void SaveSearchMRU(const std::vector<std::u16string> &keys);
+    // Reads the stored list, lets `change` change it (it returns false to leave it as it is) and
+    // writes it back as SaveSearchMRU does, all in one transaction: another process of the user
+    // changing the list at the same time waits for this change and then changes its result, so
+    // no entry is lost or doubled. True when a changed list was stored (a failure is logged).
+    bool UpdateSearchMRU(const std::function<bool(std::vector<std::u16string> &)> &change);
     std::vector<std::string> LoadDialMRU() const;
     // Writes dialedNumber1.. in list order, in one transaction.
     void SaveDialMRU(const std::vector<std::string> &numbers);
+    // The same as UpdateSearchMRU for the dialled numbers (nobody is notified).
+    bool UpdateDialMRU(const std::function<bool(std::vector<std::string> &)> &change);
 
     // Places of the Outlook toolbars: -1 when missing or for another kind; Width and Height only
     // for the services and call-control toolbars. A negative value is not written.

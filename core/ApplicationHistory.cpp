@@ -16,6 +16,7 @@
 #include "platform/win/TextConversion.h"
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include <pwd.h>
@@ -104,27 +105,44 @@ bool WriteMenuEntry(const std::string &caption)
     return written;
 }
 
-// Rewrites a history list, `prefix`1 onwards in list order, each entry with `write`, in one
-// transaction: a process that dies half-way leaves the old list or the new one, never a mixture.
-// False, and logged, when the rewrite did not land (the key could not be opened, the transaction
-// not begin or commit).
-template <class Entry, class Write>
-bool SaveHistoryList(const std::string &historyKey, const char *prefix, const std::vector<Entry> &entries,
-                     Write write, const char *method)
+// Reads a history list with `load`, lets `change` change it and writes it back with `write`,
+// `prefix`1 onwards in list order, all in one transaction. The transaction holds the hive's write
+// lock from the read to the commit, so that another process of the user changing the list at the
+// same time (a second desktop session's program) waits and then changes the list this one stored:
+// no entry is lost or doubled. A process that dies half-way leaves the old list or the new one,
+// never a mixture. `change` returns false to leave the list as it is. False when nothing was
+// written; logged when a change did not land (the key could not be opened, a value not written,
+// the transaction not begin or commit).
+template <class Entry, class Load, class Write>
+bool UpdateHistoryList(const std::string &historyKey, const char *prefix, Load load,
+                       const std::function<bool(std::vector<Entry> &)> &change, Write write, const char *method)
 {
     platform::registry::CRegistryTransaction save(platform::registry::UserHive());
-    bool opened = false;
+    std::vector<Entry> entries = load();
+    if (!change(entries))
+        return false;
+    bool written = false;
     {
         const CUserKey history(historyKey);
-        opened = history.IsOpen();
-        for (std::size_t i = 0; opened && i < entries.size(); ++i)
-            write(history.Get(), prefix + std::to_string(i + 1), entries[i]);
+        written = history.IsOpen();
+        for (std::size_t i = 0; written && i < entries.size(); ++i)
+            written = write(history.Get(), prefix + std::to_string(i + 1), entries[i]);
     }
-    if (opened && save.Commit())
+    if (written && save.Commit())
         return true;
     LogEntryText(LOG_ERROR, "CApplicationDataModel", method,
                  "The history could not be saved; the stored one is kept.");
     return false;
+}
+
+bool WriteSearchKey(HKEY history, const std::string &name, const std::u16string &key)
+{
+    return CRegistryUtils::WriteWideString(history, name, key.c_str());
+}
+
+bool WriteDialledNumber(HKEY history, const std::string &name, const std::string &number)
+{
+    return CRegistryUtils::WriteString(history, name, number);
 }
 
 } // namespace
@@ -144,14 +162,22 @@ std::vector<std::u16string> CApplicationDataModel::LoadSearchMRU() const
 
 void CApplicationDataModel::SaveSearchMRU(const std::vector<std::u16string> &keys)
 {
-    const auto write = [](HKEY history, const std::string &name, const std::u16string &key) {
-        CRegistryUtils::WriteWideString(history, name, key.c_str());
-    };
-    if (!SaveHistoryList(HistoryKeyPath(GetUserSettingsKeyPath()), "searchKey", keys, write, "SaveSearchMRU"))
-        return;
+    UpdateSearchMRU([&](std::vector<std::u16string> &stored) {
+        stored = keys;
+        return true;
+    });
+}
+
+bool CApplicationDataModel::UpdateSearchMRU(const std::function<bool(std::vector<std::u16string> &)> &change)
+{
+    if (!UpdateHistoryList(
+            HistoryKeyPath(GetUserSettingsKeyPath()), "searchKey", [this] { return LoadSearchMRU(); }, change,
+            WriteSearchKey, "SaveSearchMRU"))
+        return false;
     CAppDataModelUpdated event;
     event.SetUpdateType(kSearchHistorySaved);
     Notify(&event);
+    return true;
 }
 
 std::vector<std::string> CApplicationDataModel::LoadDialMRU() const
@@ -169,10 +195,17 @@ std::vector<std::string> CApplicationDataModel::LoadDialMRU() const
 
 void CApplicationDataModel::SaveDialMRU(const std::vector<std::string> &numbers)
 {
-    const auto write = [](HKEY history, const std::string &name, const std::string &number) {
-        CRegistryUtils::WriteString(history, name, number);
-    };
-    SaveHistoryList(HistoryKeyPath(GetUserSettingsKeyPath()), "dialedNumber", numbers, write, "SaveDialMRU");
+    UpdateDialMRU([&](std::vector<std::string> &stored) {
+        stored = numbers;
+        return true;
+    });
+}
+
+bool CApplicationDataModel::UpdateDialMRU(const std::function<bool(std::vector<std::string> &)> &change)
+{
+    return UpdateHistoryList(
+        HistoryKeyPath(GetUserSettingsKeyPath()), "dialedNumber", [this] { return LoadDialMRU(); }, change,
+        WriteDialledNumber, "SaveDialMRU");
 }
 
 int CApplicationDataModel::LoadOLToolbarValue(int kind, const char *quantity) const

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -110,6 +111,14 @@ bool StartDetachedProcess(const std::vector<std::string> &arguments, const std::
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return true;
+}
+
+bool ProcessIsRunning(unsigned long processId)
+{
+    const auto pid = static_cast<pid_t>(processId);
+    if (pid <= 0 || static_cast<unsigned long>(pid) != processId)
+        return false;
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
 }
 
 } // namespace platform

@@ -2,7 +2,8 @@
 // Starting another program, as CreateProcess does for the system: by its argument vector (no
 // shell ever reads a command line), detached from this process so that it outlives its starter.
 // The program is started through an intermediate process that ends at once and is reaped here,
-// so no child is left for this process to wait for and no thread watches it.
+// so no child is left for this process to wait for and no thread watches it. And whether a
+// process still runs.
 
 #include <string>
 #include <vector>
@@ -16,5 +17,10 @@ bool StartDetachedProcess(const std::vector<std::string> &arguments, const std::
 // caller closes it), or -1 when its end cannot be watched.
 bool StartDetachedProcess(const std::vector<std::string> &arguments, const std::string &workingFolder,
                           int *endWatch);
+
+// Whether a process of this id exists now (one of another user's counts, one that has ended but
+// is not yet reaped too). An id names only one running process at a time, but a later one may
+// get the id of one that has ended.
+bool ProcessIsRunning(unsigned long processId);
 
 } // namespace platform

@@ -27,18 +27,18 @@ struct SDaemon {
 
 SDaemon g_daemon;
 
-} // namespace
-
-bool StartPrivateSessionBus()
+// Starts a session bus daemon: its process, and its address in `address`; -1 when none started.
+pid_t StartBusDaemon(std::string &address)
 {
-    if (g_daemon.pid > 0)
-        return true;
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
-        return false;
+        return -1;
     const pid_t pid = fork();
-    if (pid < 0)
-        return false;
+    if (pid < 0) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        return -1;
+    }
     if (pid == 0) {
         close(pipeFds[0]);
         const std::string printAddress = "--print-address=" + std::to_string(pipeFds[1]);
@@ -46,15 +46,28 @@ bool StartPrivateSessionBus()
         _exit(127);
     }
     close(pipeFds[1]);
-    std::string address;
+    address.clear();
     char c = 0;
     while (read(pipeFds[0], &c, 1) == 1 && c != '\n')
         address += c;
     close(pipeFds[0]);
     if (address.empty()) {
         waitpid(pid, nullptr, 0);
-        return false;
+        return -1;
     }
+    return pid;
+}
+
+} // namespace
+
+bool StartPrivateSessionBus()
+{
+    if (g_daemon.pid > 0)
+        return true;
+    std::string address;
+    const pid_t pid = StartBusDaemon(address);
+    if (pid < 0)
+        return false;
     g_daemon.pid = pid;
     setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     // A sanitizer build's server program can take longer than the product's start bound to come
@@ -62,6 +75,23 @@ bool StartPrivateSessionBus()
     const DWORD startBound = testing_support::ScaledMs(3 * kServerStartTimeoutMs);
     setenv(kServerStartTimeoutVariable, std::to_string(startBound).c_str(), 1);
     return true;
+}
+
+COtherSessionBus::COtherSessionBus() { m_daemon = StartBusDaemon(m_address); }
+
+COtherSessionBus::~COtherSessionBus()
+{
+    if (m_daemon > 0) {
+        kill(m_daemon, SIGTERM);
+        waitpid(m_daemon, nullptr, 0);
+    }
+}
+
+std::vector<std::string> COtherSessionBus::InSession(const std::vector<std::string> &argv) const
+{
+    std::vector<std::string> inSession = {"/usr/bin/env", "DBUS_SESSION_BUS_ADDRESS=" + m_address};
+    inSession.insert(inSession.end(), argv.begin(), argv.end());
+    return inSession;
 }
 
 pid_t NameOwnerProcessId(const std::string &name)

@@ -130,6 +130,7 @@ void ServerProcessTest::TearDown()
     // Every program this test started ends once its clients have gone.
     for (pid_t pid; (pid = ServerPid()) != 0;)
         EXPECT_EQ(WaitForExit(pid), 0);
+    m_otherSession.reset();
     m_telephony = nullptr;
     m_installation.reset();
     BusFixture::TearDown();
@@ -193,6 +194,16 @@ CPeerProcess &ServerProcessTest::StartClient(std::vector<std::string> commands)
     return *m_clients.emplace_back(std::make_unique<CPeerProcess>(commands));
 }
 
+CPeerProcess *ServerProcessTest::StartClientInOtherSession(std::vector<std::string> commands)
+{
+    if (!m_otherSession)
+        m_otherSession = std::make_unique<testing_bus::COtherSessionBus>();
+    if (m_otherSession->Address().empty())
+        return nullptr;
+    commands.insert(commands.begin(), QX_SP_CLIENT);
+    return m_clients.emplace_back(std::make_unique<CPeerProcess>(m_otherSession->InSession(commands))).get();
+}
+
 int ServerProcessTest::RunToEnd(std::vector<std::string> argv, const std::string &input)
 {
     CPeerProcess process(argv);
@@ -230,6 +241,11 @@ pid_t ServerProcessTest::ServerPid() const
             newest = std::max(newest, static_cast<pid_t>(std::stoi(name)));
     }
     return newest;
+}
+
+std::string ServerProcessTest::RequestersPageName(const std::string &kind, LONG cookie) const
+{
+    return kind + "-" + std::to_string(ServerPid()) + "-" + std::to_string(cookie) + ".html";
 }
 
 int ServerProcessTest::WaitForExit(pid_t pid)

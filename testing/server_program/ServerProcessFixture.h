@@ -79,11 +79,17 @@ protected:
     static bool WaitForLine(CPeerProcess &client, const std::string &line, bool prefix = false);
     // A `qx-sp-client` run with these commands.
     CPeerProcess &StartClient(std::vector<std::string> commands);
+    // The same in another desktop session of the user (a session bus of its own, the same state
+    // root): it starts a server program of its own there. Null when that bus could not be started.
+    CPeerProcess *StartClientInOtherSession(std::vector<std::string> commands);
     // Runs a program to its end (no event reaches this process meanwhile): its exit code.
     static int RunToEnd(std::vector<std::string> argv, const std::string &input = "");
 
     // The running server program this test adopted (the newest), 0 when there is none.
     pid_t ServerPid() const;
+    // The file name of the page of a kind ("SearchResults") that the running program wrote for
+    // the client of `cookie`.
+    std::string RequestersPageName(const std::string &kind, LONG cookie) const;
     // Waits for the adopted program `pid` to end: its exit code, or -1 when it did not end by
     // itself in time (it is then killed) or was killed.
     static int WaitForExit(pid_t pid);
@@ -98,6 +104,7 @@ protected:
     testing_telephony::TelephonyServer *m_telephony = nullptr; // the installation's simulator
     CTestClient m_client;
     std::vector<std::unique_ptr<CPeerProcess>> m_clients;
+    std::unique_ptr<testing_bus::COtherSessionBus> m_otherSession; // made when first used
 };
 
 } // namespace server_process_e2e

@@ -6,18 +6,25 @@
 
 #include "tests/control/ApplicationControllerFixture.h"
 
+#include "control/DirectoryPages.h"
 #include "core/ResourceLoader.h"
 #include "platform/win/TextConversion.h"
 
 #include <libxml/HTMLparser.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace control_tests;
 using testing_support::Eventually;
@@ -156,6 +163,15 @@ protected:
     }
 
     static std::string Page(const std::string &file) { return GetProfileConfFilePath(file, kUser); }
+    // The page of a kind ("SearchResults") this program wrote for `requester`.
+    static std::string RequestersPage(const std::string &kind, LONG requester)
+    {
+        return Page(RequestersFile(kind, requester));
+    }
+    static std::string RequestersFile(const std::string &kind, LONG requester, pid_t program = getpid())
+    {
+        return kind + "-" + std::to_string(program) + "-" + std::to_string(requester) + ".html";
+    }
     // The announcement of the page at `path` for `requester`, as the toolbar records it.
     static std::string Shown(const std::string &path, LONG requester = 0)
     {
@@ -191,6 +207,18 @@ protected:
         else
             m_controller->OnDirectoryResult(kind, xml, requester);
     }
+
+    // Renders search results holding `name` for `requester`: the path of the page announced.
+    std::string SearchPageFor(LONG requester, const std::string &name = "Ann")
+    {
+        m_record.Clear();
+        Deliver(true, 5, kKinds[4].document(name), requester);
+        const std::vector<std::string> shown = m_record.Calls("ShowHTML");
+        if (shown.size() != 1)
+            return "";
+        const std::string &call = shown.front();
+        return call.substr(std::string("ShowHTML(").size(), call.rfind(", ") - std::string("ShowHTML(").size());
+    }
 };
 
 } // namespace
@@ -223,7 +251,7 @@ TEST_F(DirectoryPagesTest, AClientsPageIsAFileOfItsOwnAnnouncedWithItsCookie)
     for (const SKind &k : kKinds) {
         SCOPED_TRACE(k.page);
         const std::string name = std::filesystem::path(k.page).stem().string();
-        const std::string ann = Page(name + "-3.html"), bob = Page(name + "-4.html");
+        const std::string ann = RequestersPage(name, 3), bob = RequestersPage(name, 4);
         m_record.Clear();
         Deliver(true, k.kind, k.document("Ann"), 3);
         Deliver(false, k.kind, k.document("Bob"), 4);
@@ -242,25 +270,107 @@ TEST_F(DirectoryPagesTest, AKindKeepsThePagesOfItsLastEightRequesters)
     StartController();
     Deliver(true, 5, kKinds[4].document("Nobody"));
     Deliver(true, 0, kKinds[0].document("Ann"), 1);
-    // Eight requesters' pages, the first the oldest.
-    const auto now = std::filesystem::file_time_type::clock::now();
-    for (LONG requester = 1; requester <= 8; ++requester) {
+    for (LONG requester = 1; requester <= 10; ++requester)
         Deliver(true, 5, kKinds[4].document("Ann"), requester);
-        std::filesystem::last_write_time(Page("SearchResults-" + std::to_string(requester) + ".html"),
-                                         now - std::chrono::minutes(10 - requester));
-    }
-    Deliver(true, 5, kKinds[4].document("Ann"), 9);
-    Deliver(true, 5, kKinds[4].document("Ann"), 10);
     std::vector<std::string> pages;
     for (const std::string &file : ProfilePages())
         if (file.ends_with(".html"))
             pages.push_back(file);
     std::sort(pages.begin(), pages.end());
-    EXPECT_EQ(pages, (std::vector<std::string>{"GroupDirectory-1.html", "SearchResults-10.html",
-                                               "SearchResults-3.html", "SearchResults-4.html",
-                                               "SearchResults-5.html", "SearchResults-6.html",
-                                               "SearchResults-7.html", "SearchResults-8.html",
-                                               "SearchResults-9.html", "SearchResults.html"}));
+    std::vector<std::string> expected = {RequestersFile("GroupDirectory", 1), "SearchResults.html"};
+    for (LONG requester = 3; requester <= 10; ++requester)
+        expected.push_back(RequestersFile("SearchResults", requester));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(pages, expected);
+}
+
+// The user's other programs keep their pages; the pages a program left that has ended go with
+// the next page of their kind. A page of the kind's own name is nobody's.
+TEST_F(DirectoryPagesTest, PagesOfAProgramThatHasEndedGoAndThoseOfRunningOnesStay)
+{
+    SeedSettings();
+    StartController();
+    int running[2];
+    ASSERT_EQ(pipe(running), 0);
+    const pid_t ended = fork(), other = ended != 0 ? fork() : 0;
+    if (ended == 0)
+        _exit(0);
+    if (other == 0) {
+        close(running[1]);
+        char c;
+        (void)!read(running[0], &c, 1); // runs until the test is done
+        _exit(0);
+    }
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::vector<std::string> endedPages = {RequestersFile("SearchResults", 2, ended),
+                                                 "SearchResults-" + std::to_string(ended) + "-2.9.part"};
+    const std::vector<std::string> kept = {RequestersFile("SearchResults", 2, other),
+                                           RequestersFile("GroupDirectory", 2, ended), "SearchResults.html"};
+    for (const std::vector<std::string> &files : {endedPages, kept})
+        for (const std::string &file : files)
+            testing_support::WriteFileText(Page(file), "<html></html>");
+    ASSERT_FALSE(SearchPageFor(2).empty());
+    close(running[1]);
+    ASSERT_EQ(waitpid(other, nullptr, 0), other);
+    close(running[0]);
+    for (const std::string &file : endedPages)
+        EXPECT_FALSE(std::filesystem::exists(Page(file))) << file;
+    for (const std::string &file : kept)
+        EXPECT_TRUE(std::filesystem::exists(Page(file))) << file;
+}
+
+// The pages are pruned in the order they were written, whatever their files' times say: after
+// the clock was set back, the pages written since carry the oldest times, yet they are the newest.
+TEST_F(DirectoryPagesTest, PagesWrittenAfterTheClockWasSetBackAreKeptAsTheNewest)
+{
+    SeedSettings();
+    StartController();
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::vector<std::string> pages;
+    for (LONG requester = 1; requester <= LONG(CDirectoryPages::kRequestersKept); ++requester) {
+        pages.push_back(SearchPageFor(requester));
+        ASSERT_FALSE(pages.back().empty());
+        // The clock was set back a day after the first half was written.
+        const bool setBack = requester > LONG(CDirectoryPages::kRequestersKept / 2);
+        std::filesystem::last_write_time(pages.back(), now - std::chrono::hours(setBack ? 24 : 0) +
+                                                           std::chrono::seconds(requester));
+    }
+    const LONG newer = LONG(CDirectoryPages::kRequestersKept) + 1;
+    ASSERT_FALSE(SearchPageFor(newer).empty());
+    ASSERT_FALSE(SearchPageFor(newer + 1).empty());
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        EXPECT_EQ(std::filesystem::exists(pages[i]), i >= 2)
+            << "the page of requester " << i + 1 << (i >= 2 ? " was removed" : " was kept");
+}
+
+// A client reads its page while the page is made again: it finds the last page whole, or the
+// new one, never no page or an empty one.
+TEST_F(DirectoryPagesTest, AClientReadingItsPageWhileItIsReplacedAlwaysFindsAWholePage)
+{
+    SeedSettings();
+    StartController();
+    const std::string page = SearchPageFor(3, "Person 0");
+    ASSERT_FALSE(page.empty());
+    std::atomic<bool> writing{true};
+    std::atomic<int> reads{0}, faultsSeen{0};
+    std::vector<std::string> faults; // the reader's until it is joined
+    std::thread reader([&] {
+        while (writing || reads == 0) {
+            ++reads;
+            std::ifstream file(page, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            if (!file.is_open())
+                faults.push_back("no page");
+            else if (text.find("</html>") == std::string::npos)
+                faults.push_back("a page of " + std::to_string(text.size()) + " bytes");
+            faultsSeen = int(faults.size());
+        }
+    });
+    for (int round = 1; round <= 200 && faultsSeen == 0; ++round)
+        EXPECT_EQ(SearchPageFor(3, "Person " + std::to_string(round)), page);
+    writing = false;
+    reader.join();
+    EXPECT_TRUE(faults.empty()) << faults.size() << " of " << reads << " reads found " << faults.front();
 }
 
 TEST_F(DirectoryPagesTest, TheLanguageChoosesTheEncodingAndTheDirection)

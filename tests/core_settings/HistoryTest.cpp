@@ -3,6 +3,7 @@
 #include "core/AppDataModelUpdated.h"
 #include "core/SecurityManager.h"
 
+#include <functional>
 #include <vector>
 
 #include <unistd.h>
@@ -69,6 +70,49 @@ TEST_F(HistoryTest, TheDialListRoundTripsWithoutAnEvent)
     m_model.Detach(&observer);
     EXPECT_EQ(m_model.LoadDialMRU(), (std::vector<std::string>{"5551234", "+1 (555) 000"}));
     EXPECT_TRUE(observer.types.empty());
+}
+
+// A list whose entry cannot be written keeps the stored list whole, says so in the log and
+// tells nobody: no mixture of the old list and the new one, which would repeat an entry.
+TEST_F(HistoryTest, AListThatCannotBeWrittenWholeKeepsTheStoredOneAndIsLogged)
+{
+    const struct {
+        const char *method;
+        const char *prefix;
+        std::function<void(CApplicationDataModel &)> save;
+        std::function<std::vector<std::string>(CApplicationDataModel &)> load;
+    } lists[] = {
+        {"SaveDialMRU", "dialedNumber", [](CApplicationDataModel &m) { m.SaveDialMRU({"400", "100", "200", "300"}); },
+         [](CApplicationDataModel &m) { return m.LoadDialMRU(); }},
+        {"SaveSearchMRU", "searchKey",
+         [](CApplicationDataModel &m) { m.SaveSearchMRU({u"400", u"100", u"200", u"300"}); },
+         [](CApplicationDataModel &m) {
+             std::vector<std::string> texts;
+             for (const std::u16string &text : m.LoadSearchMRU())
+                 texts.push_back(std::string(text.begin(), text.end()));
+             return texts;
+         }},
+    };
+    for (const auto &list : lists) {
+        SCOPED_TRACE(list.method);
+        const std::string prefix = list.prefix;
+        SeedHistory("\"" + prefix + "1\"=\"100\"\n\"" + prefix + "2\"=\"200\"\n\"" + prefix + "3\"=\"300\"\n");
+        platform::registry::InjectRegistryFault(HKEY_CURRENT_USER, kHistoryKey, platform::registry::RegistryFault::Write,
+                                                prefix + "2");
+        CTypeObserver observer;
+        m_model.Attach(&observer);
+        StartLog();
+        list.save(m_model);
+        const std::string log = StopLog();
+        m_model.Detach(&observer);
+        platform::registry::ClearRegistryFaults();
+        EXPECT_EQ(list.load(m_model), (std::vector<std::string>{"100", "200", "300"}));
+        EXPECT_TRUE(observer.types.empty());
+        EXPECT_NE(log.find(std::string("| ERROR   | CApplicationDataModel.") + list.method +
+                           "\nThe history could not be saved"),
+                  std::string::npos)
+            << log;
+    }
 }
 
 TEST_F(HistoryTest, ToolbarPlacesByKindAndQuantity)

@@ -135,7 +135,7 @@ TEST_F(FirefoxEndToEndTest, TwoWindowsShareTheSessionAndCallsAndOnlyTheAskingWin
     ASSERT_EQ(pages.size(), 1u);
     const std::string page(pages[0].begin(), pages[0].end());
     EXPECT_EQ(page.rfind("2\n" + platform::FileAddressOf(StateRootPath()) + "/", 0), 0u) << page;
-    EXPECT_TRUE(std::regex_search(page, std::regex("/GroupDirectory-[0-9]+\\.html$")))
+    EXPECT_TRUE(std::regex_search(page, std::regex("/GroupDirectory-[0-9]+-[0-9]+\\.html$")))
         << "the window's own page: " << page;
 
     m_host->Call("DialNumber", {{0, u"5551234"}});

@@ -170,7 +170,7 @@ TEST_F(ToolbarsEndToEndTest, TwoWindowsLogInDialHoldAndEndACallSurviveAKilledSer
     ASSERT_TRUE(Eventually([&] { return !m_host->Navigations(2).empty(); }));
     const std::vector<browser_host::SNavigation> shown = m_host->Navigations(2);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(std::regex_search(shown[0].url, std::regex("/GroupDirectory-[0-9]+\\.html$")))
+    EXPECT_TRUE(std::regex_search(shown[0].url, std::regex("/GroupDirectory-[0-9]+-[0-9]+\\.html$")))
         << "the window's own page: " << shown[0].url;
     EXPECT_EQ(shown[0].url.rfind(StateRootPath(), 0), 0u) << "a page in the user's own folder: " << shown[0].url;
     const std::string page = PageText(shown[0].url);

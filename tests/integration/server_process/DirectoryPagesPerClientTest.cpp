@@ -439,6 +439,41 @@ TEST_F(DirectoryPagesPerClientTest, ClientsAskingAtTheSameInstantEachGetOnlyThei
     }
 }
 
+// Two desktop sessions of the user: a server program on each session's bus, on one state root,
+// each numbering its clients as the other does. Round after round a client of each session
+// searches at the same instant: each is shown a page of its own results, never the other
+// session's, an empty page or none.
+TEST_F(DirectoryPagesPerClientTest, ClientsOfTwoSessionsSearchingAtOnceEachSeeTheirOwnResults)
+{
+    CPeerProcess &local = StartClient({"input"});
+    CPeerProcess *remote = StartClientInOtherSession({"input"});
+    ASSERT_NE(remote, nullptr) << "no bus for the other session";
+    const std::vector<CPeerProcess *> clients = {&local, remote};
+    for (CPeerProcess *client : clients)
+        ASSERT_TRUE(WaitForLine(*client, "cookie ", true)) << testing::PrintToString(client->Lines());
+    EXPECT_EQ(CookieOf(local), CookieOf(*remote)) << "each program numbers its clients from the same start";
+    AskAtOnce(clients, {"login", "login"});
+    AskAtOnce(clients, {"wait-state 2", "wait-state 2"});
+
+    constexpr int kRounds = 10;
+    for (int round = 0; round < kRounds; ++round) {
+        const Lines terms = {"Person 01" + std::to_string(round), "Person 02" + std::to_string(round)};
+        AskAtOnce(clients, {"search " + terms[0], "search " + terms[1]});
+        for (std::size_t i = 0; i < clients.size(); ++i)
+            ASSERT_TRUE(Shows(*clients[i], round + 1)) << "round " << round << ": no page for " << terms[i];
+        // Read as shown, and read again once both searches are done: a page that the other
+        // session's program wrote over would hold its results by then.
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+            const SShownPage shown = PagesShownBy(*clients[i]).back();
+            const std::string session = i == 0 ? "the local" : "the remote";
+            EXPECT_EQ(SearchPageFault(terms[i], shown.text), "")
+                << "round " << round << ", " << session << " session's page as shown: " << shown.path;
+            EXPECT_EQ(SearchPageFault(terms[i], testing_support::ReadFileText(shown.path)), "")
+                << "round " << round << ", " << session << " session's page read again: " << shown.path;
+        }
+    }
+}
+
 // A client told of its page reads it later than another client's search of the same kind ends:
 // the page still holds its own results.
 TEST_F(DirectoryPagesPerClientTest, APageStillHoldsItsClientsResultsAfterAnotherClientsSearch)

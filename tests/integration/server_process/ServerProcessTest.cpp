@@ -217,7 +217,8 @@ TEST_F(ServerProcessSessionTest, DirectoryPagesGoToTheClientThatAskedForThem)
         return shown;
     };
     EXPECT_TRUE(m_client.WaitFor([&](const Lines &events) { return requestersPages(events).size() >= 2; }));
-    EXPECT_EQ(requestersPages(m_client.Events()), (Lines{"GroupDirectory-2.html|2", "SearchResults-2.html|2"}));
+    EXPECT_EQ(requestersPages(m_client.Events()),
+              (Lines{RequestersPageName("GroupDirectory", 2) + "|2", RequestersPageName("SearchResults", 2) + "|2"}));
 }
 
 // The services dialog edits the service records in place. While another client has it open, a

@@ -78,7 +78,7 @@ TEST_F(StoredSettingsTest, ALogInAndASearchWorkWithAFolderWhereTheReceivedRecord
     BSTR term = Utf8ToBstr("Ann");
     ASSERT_EQ(m_client->RequestSearch(term, m_client.Cookie()), S_OK);
     SysFreeString(term);
-    const std::string announced = "/SearchResults-" + std::to_string(m_client.Cookie()) + ".html|";
+    const std::string announced = "/" + RequestersPageName("SearchResults", m_client.Cookie()) + "|";
     ASSERT_TRUE(m_client.WaitFor([&](const Lines &events) {
         for (const std::string &event : Starting(events, "OnShowHTML "))
             if (event.find(announced) != std::string::npos)
