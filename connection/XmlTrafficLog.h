@@ -15,7 +15,9 @@
 
 inline constexpr const char *kXmlTrafficLogFileName = "QX_Vistrel_Enterprise_ZRS_Log.txt";
 
-// Sets the switch and the cap in bytes (entries that would take the file beyond it are dropped).
+// Sets the switch and the cap in bytes. The first entry whose text would take the file beyond it
+// leaves the general log's last line on the cap (LogSizeCapLine) in its place, and every later
+// entry is dropped until the next open.
 void SetXmlTrafficLogOptions(bool enabled, long maximumSize);
 // Opens (emptying) the file when enabled and not yet open. A file that cannot be opened leaves
 // the log closed, silently.

@@ -63,9 +63,7 @@ bool CapTurnsAway(FILE *file, EntryForm form, const char *text)
     if (g_position + static_cast<long>(std::strlen(text)) < g_capBytes)
         return false;
     g_full = true;
-    const std::string line = "The log has reached its size cap of " + std::to_string(g_capBytes) +
-                             " bytes: later " + (plainUncapped ? "error entries" : "entries") +
-                             " are dropped.";
+    const std::string line = LogSizeCapLine(g_capBytes, plainUncapped);
     WriteLocked(file, EntryForm::Plain, LOG_WARNING, 0, "Logger", "WriteEntry", line.c_str());
     return true;
 }
@@ -165,6 +163,12 @@ void LogErrorEntry(int level, int errorNumber, std::string_view className, std::
                    const char *text)
 {
     WriteEntry(EntryForm::Error, level, errorNumber, className, methodName, text);
+}
+
+std::string LogSizeCapLine(long capBytes, bool errorEntriesOnly)
+{
+    return "The log has reached its size cap of " + std::to_string(capBytes) + " bytes: later " +
+           (errorEntriesOnly ? "error entries" : "entries") + " are dropped.";
 }
 
 std::string GetTimestamp() { return std::string(CurrentTimestamp()); }

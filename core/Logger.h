@@ -41,6 +41,11 @@ void LogErrorEntry(int level, int errorNumber, std::string_view className, std::
 void LogErrorEntry(int level, int errorNumber, std::string_view className, std::string_view methodName,
                    const char *text);
 
+// The last line a log writes when its size cap first turns an entry away: "The log has reached its
+// size cap of <cap> bytes: later entries are dropped." (or "later error entries" when only those
+// are capped).
+std::string LogSizeCapLine(long capBytes, bool errorEntriesOnly = false);
+
 // Current local time as "%Y.%m.%d %H:%M:%S".
 std::string GetTimestamp();
 // The same as a view of this thread's text, valid until the thread's next call.

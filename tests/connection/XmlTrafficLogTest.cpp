@@ -82,23 +82,27 @@ TEST_F(XmlTrafficLogTest, ADirectorySizedEntryIsWrittenWholeBetweenItsNeighbours
     EXPECT_EQ(text.find(Heading(false) + "<after/>\n"), text.size() - Heading(false).size() - 9);
 }
 
-TEST_F(XmlTrafficLogTest, EntriesBeyondTheCapAreDroppedWhileSmallerOnesStillFit)
+// As the general log does, a capped traffic log keeps its first entries, and the first entry the cap
+// turns away leaves one last line saying so; nothing is written after it, not even an entry short
+// enough to fit, until the log is opened again.
+TEST_F(XmlTrafficLogTest, ALogAtItsCapEndsWithOneLineSayingThatLaterEntriesAreDropped)
 {
-    const std::string first(20, 'a'), tooLarge(150, 'b'), fits(100, 'c');
-    const long headingSize = static_cast<long>(std::string("2026.01.01 00:00:00").size() + Heading(false).size());
-    const long cap = headingSize + 20 + 100; // the first entry and then exactly the text of "fits"
-    Open(cap);
-    LogSentXml(first);
-    LogSentXml(tooLarge);
-    LogSentXml(fits);
-    LogSentXml("d"); // one byte beyond the cap
-    const std::string text = Text();
-    EXPECT_NE(text.find(first), std::string::npos);
-    EXPECT_EQ(text.find('b'), std::string::npos);
-    EXPECT_NE(text.find(fits), std::string::npos);
-    EXPECT_EQ(text.find('d'), std::string::npos);
-    // The headings are not counted against the cap.
-    EXPECT_EQ(static_cast<long>(text.size()), cap + headingSize);
+    const std::string first(20, 'a'), tooLarge(150, 'b'), fits(10, 'c');
+    const long cap = 100;
+    const std::string lastLine = R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2} \| WARNING \| ZRS\n\t)"
+                                 R"(The log has reached its size cap of 100 bytes: later entries are dropped\.\n)";
+    const std::regex expected(R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2} \| DEBUG \| ZRS\n\tSent XML message to ZRS:\n)" +
+                              first + lastLine);
+    for (int connection = 0; connection < 2; ++connection) {
+        CloseXmlTrafficLog();
+        Open(cap);
+        LogSentXml(first);
+        LogSentXml(tooLarge);
+        LogSentXml(fits);
+        LogReceivedMaskedXml("d");
+        const std::string text = Text();
+        EXPECT_TRUE(std::regex_match(text, expected)) << connection << "\n" << text;
+    }
 }
 
 TEST_F(XmlTrafficLogTest, OpeningAgainEmptiesTheFileAndClosingStopsRecording)
