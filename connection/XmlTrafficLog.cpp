@@ -34,14 +34,14 @@ TrafficLog &Log()
     return log;
 }
 
-// Under the log's lock, with the file open: writes the parts of one entry, `size` bytes in all.
-void WriteLocked(TrafficLog &log, std::initializer_list<std::string_view> parts, std::size_t size)
+// Under the log's lock, with the file open: writes the parts of one entry to the end of the file in
+// one write, so that another program writing the same log never cuts into it.
+void WriteLocked(TrafficLog &log, std::initializer_list<std::string_view> parts)
 {
     const int fd = ::fileno(log.file);
-    if (platform::WriteParts(fd, parts) == size)
-        log.position += static_cast<long>(size);
-    else
-        log.position = ::lseek(fd, 0, SEEK_END); // what did reach the file
+    platform::WriteParts(fd, parts);
+    // Where the file ends now, another program's entries included: the cap is the file's.
+    log.position = ::lseek(fd, 0, SEEK_CUR);
 }
 
 // Under the log's lock, with the file open: whether the cap turns away an entry of `textSize` bytes
@@ -58,7 +58,7 @@ bool CapTurnsAway(TrafficLog &log, std::size_t textSize)
     const std::string line = LogSizeCapLine(log.maximumSize) + "\n";
     constexpr std::string_view kWarning = " | WARNING | ZRS\n\t";
     const std::string_view timestamp = CurrentTimestamp();
-    WriteLocked(log, {timestamp, kWarning, line}, timestamp.size() + kWarning.size() + line.size());
+    WriteLocked(log, {timestamp, kWarning, line});
     return true;
 }
 
@@ -74,13 +74,11 @@ void RecordMasked(const char *heading, std::string_view masked, std::string_view
     const std::string_view timestamp = CurrentTimestamp();
     constexpr std::string_view kLevel = " | DEBUG | ZRS\n\t";
     const std::string_view headingText(heading);
-    const std::size_t size =
-        timestamp.size() + kLevel.size() + headingText.size() + 1 + masked.size() + tail.size();
 
     CSingleLock lock(&log.lock);
     if (!log.file || CapTurnsAway(log, masked.size() + tail.size()))
         return;
-    WriteLocked(log, {timestamp, kLevel, headingText, "\n", masked, tail}, size);
+    WriteLocked(log, {timestamp, kLevel, headingText, "\n", masked, tail});
 }
 
 void Record(const char *heading, const std::string &text)
@@ -290,8 +288,9 @@ void OpenXmlTrafficLog()
     CSingleLock lock(&log.lock);
     if (!log.enabled.load() || log.file)
         return;
-    log.file = platform::OpenPrivateFile(GetLogFilePath(kXmlTrafficLogFileName), "w");
-    log.position = 0;
+    // Empties the file unless the server program of another session of the user writes it now.
+    log.file = platform::OpenSharedAppendFile(GetLogFilePath(kXmlTrafficLogFileName));
+    log.position = log.file ? ::lseek(::fileno(log.file), 0, SEEK_END) : 0;
     log.full = false;
 }
 

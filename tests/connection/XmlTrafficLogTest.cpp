@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testing_support::ReadFileText;
 
@@ -120,6 +122,30 @@ TEST_F(XmlTrafficLogTest, OpeningAgainEmptiesTheFileAndClosingStopsRecording)
     EXPECT_EQ(Text(), "");
     LogReceivedXml("<second/>");
     EXPECT_NE(Text().find("<second/>"), std::string::npos);
+}
+
+// The server programs of two desktop sessions of one user share the file: the second one's
+// connection adds its entries, and the first one's later entries follow at the end.
+TEST_F(XmlTrafficLogTest, ASecondProgramsConnectionKeepsTheFirstProgramsEntries)
+{
+    Open();
+    LogSentXml("<first/>\n");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        CloseXmlTrafficLog(); // the file inherited is this process's, not the second program's
+        OpenXmlTrafficLog();
+        LogSentXml("<second/>\n");
+        CloseXmlTrafficLog();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    LogSentXml("<third/>\n");
+    const std::string text = Text();
+    EXPECT_EQ(text.find('\0'), std::string::npos) << "NUL bytes";
+    const std::string entry = R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2} \| DEBUG \| ZRS\n\tSent XML message to ZRS:\n)";
+    EXPECT_TRUE(std::regex_match(text, std::regex(entry + "<first/>\n" + entry + "<second/>\n" + entry + "<third/>\n")))
+        << text;
 }
 
 TEST_F(XmlTrafficLogTest, PasswordChangeRequestIsLoggedWithItsPasswordsMasked)
