@@ -2,6 +2,7 @@
 
 #include "core/Folders.h"
 #include "core/Logger.h"
+#include "platform/files/HeldAppends.h"
 #include "platform/files/PrivateFile.h"
 #include "platform/sync/CriticalSection.h"
 
@@ -26,6 +27,7 @@ struct TrafficLog {
     std::FILE *file = nullptr;
     long position = 0; // where the next entry goes: the file is only ever written here
     bool full = false;  // the cap has turned an entry away since the file was opened
+    platform::CHeldAppends appends;
 };
 
 TrafficLog &Log()
@@ -39,9 +41,10 @@ TrafficLog &Log()
 void WriteLocked(TrafficLog &log, std::initializer_list<std::string_view> parts)
 {
     const int fd = ::fileno(log.file);
-    platform::WriteParts(fd, parts);
-    // Where the file ends now, another program's entries included: the cap is the file's.
-    log.position = ::lseek(fd, 0, SEEK_CUR);
+    const auto appended = log.appends.Append(fd, parts);
+    // Where the file ends now, another program's entries included: the cap is the file's. Held
+    // entries count as written.
+    log.position = appended.written ? ::lseek(fd, 0, SEEK_CUR) : log.position + static_cast<long>(appended.bytes);
 }
 
 // Under the log's lock, with the file open: whether the cap turns away an entry of `textSize` bytes
@@ -298,9 +301,18 @@ void CloseXmlTrafficLog()
 {
     TrafficLog &log = Log();
     CSingleLock lock(&log.lock);
-    if (log.file)
+    if (log.file) {
+        log.appends.WriteHeld(::fileno(log.file));
         std::fclose(log.file);
+    }
     log.file = nullptr;
+}
+
+void HoldXmlTrafficLogEntries(bool hold)
+{
+    TrafficLog &log = Log();
+    CSingleLock lock(&log.lock);
+    log.appends.Hold(hold, log.file ? ::fileno(log.file) : -1);
 }
 
 void LogReceivedXml(const std::string &text) { Record(kReceivedHeading, text); }

@@ -25,6 +25,9 @@ void SetXmlTrafficLogOptions(bool enabled, long maximumSize);
 void OpenXmlTrafficLog();
 // Closes the file when open; nothing is recorded until the next open.
 void CloseXmlTrafficLog();
+// While held, entries go to the file together when let go, as the general log's do
+// (HoldLogEntries).
+void HoldXmlTrafficLogEntries(bool hold);
 // Record one received or sent text; an empty text gives no entry.
 void LogReceivedXml(const std::string &text);
 // Records a received document whose secrets the caller has masked already (MaskXmlSecrets), with

@@ -2,6 +2,7 @@
 
 #include "core/Folders.h"
 #include "core/ProcessGlobals.h"
+#include "platform/files/HeldAppends.h"
 #include "platform/files/PrivateFile.h"
 #include "platform/registry/HiveFaultLog.h"
 #include "platform/sync/Waitable.h"
@@ -23,6 +24,7 @@ std::atomic<int> g_threshold{1};
 long g_capBytes = 0;
 long g_position = 0; // the open file's size, under LogLock()
 bool g_full = false; // the cap has turned an entry away since the file was opened, under LogLock()
+platform::CHeldAppends g_appends; // under LogLock()
 
 enum class EntryForm { Plain, Error };
 
@@ -44,10 +46,11 @@ void WriteLocked(FILE *file, EntryForm form, int level, int errorNumber, std::st
     const std::string_view errorPrefix =
         form == EntryForm::Error ? std::string_view(ErrorPrefix(errorNumber)) : std::string_view();
     const int fd = ::fileno(file);
-    platform::WriteParts(fd, {CurrentTimestamp(), " | ", LogLevelNames()[level], " | ", className, ".", methodName,
-                              "\n", errorPrefix, text, "\n\n"});
-    // Where the file ends now, another program's entries included: the cap is the file's.
-    g_position = ::lseek(fd, 0, SEEK_CUR);
+    const auto appended = g_appends.Append(fd, {CurrentTimestamp(), " | ", LogLevelNames()[level], " | ", className,
+                                                ".", methodName, "\n", errorPrefix, text, "\n\n"});
+    // Where the file ends now, another program's entries included: the cap is the file's. Held
+    // entries count as written.
+    g_position = appended.written ? ::lseek(fd, 0, SEEK_CUR) : g_position + static_cast<long>(appended.bytes);
 }
 
 // Under LogLock(): whether the cap turns the entry away. The first entry it turns away leaves a
@@ -137,8 +140,17 @@ void CloseLogFile()
         return;
     Sleep(200);
     CSingleLock lock(&LogLock());
-    if (FILE *file = g_file.exchange(nullptr))
+    if (FILE *file = g_file.exchange(nullptr)) {
+        g_appends.WriteHeld(::fileno(file));
         std::fclose(file);
+    }
+}
+
+void HoldLogEntries(bool hold)
+{
+    CSingleLock lock(&LogLock());
+    FILE *file = g_file.load();
+    g_appends.Hold(hold, file ? ::fileno(file) : -1);
 }
 
 void WriteLogEntry(int level, std::string_view className, std::string_view methodName, const char *text)

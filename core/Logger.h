@@ -36,6 +36,10 @@ int GetLogLevel();
 void OpenLogFile(const std::string &name);
 // Waits 200 ms, then closes the file under the log lock.
 void CloseLogFile();
+// While held, entries are kept and go to the file together when let go (or sooner, past the
+// bounds of platform::CHeldAppends): the connection's reader holds them through a burst of
+// documents it has already received, so that a burst costs one write instead of one an entry.
+void HoldLogEntries(bool hold);
 
 void WriteLogEntry(int level, std::string_view className, std::string_view methodName, const char *text);
 void LogEntry(int level, std::string_view className, std::string_view methodName, const std::string &text);
