@@ -12,7 +12,9 @@
 // floor are measured in five alternating rounds and their medians compared, by the wall clock and
 // by the processor time of the receiving thread (which depends far less on the machine's load;
 // the TLS server's encryption is in neither). Each line prints the goal beside the figure it
-// applies to. Both run in the same, warm heap state: one heap for every thread (the threads of a
+// applies to (a callUpdate: at least 30,000 a second, in at most 1.5 times the floor's time), and
+// the heap blocks the receiving thread allocates per document are printed beside the floor's
+// (bench/AllocationCounter.h). Both run in the same, warm heap state: one heap for every thread (the threads of a
 // run would otherwise take their heaps from a pool in the order they start, so the floor's thread
 // would parse in a heap of its own while the reader parses among the contacts the directory
 // holds), never trimmed or handed back to the system during the run (else which side's thread
@@ -24,6 +26,7 @@
 // Workloads: a KTP callUpdate (a real call event, about 0.7 KB) and a ZRI group directory answer
 // of 500 rows (about 80 KB).
 
+#include "bench/AllocationCounter.h"
 #include "bench/CountingHandler.h"
 #include "connection/SocketReader.h"
 #include "connection/SslSocket.h"
@@ -89,10 +92,11 @@ clockid_t ThisThreadClock()
 // Documents per second by the clock on the wall (from the first byte sent to the last document
 // handled) and by the processor time of the receiving thread alone, from its start: the second
 // hardly depends on what else the machine runs, and the TLS server's encryption, work of neither
-// side, is not in it.
+// side, is not in it. With them, the heap blocks the receiving thread allocated per document.
 struct SRate {
     double wall;
     double cpu;
+    double allocations;
 };
 
 [[noreturn]] void Fail(const char *what)
@@ -132,11 +136,18 @@ SRate ReaderRate(CTlsPeer &peer, const std::string &stream, int count, const CCo
     // taken at the first message and read once the last has been handled.
     std::atomic<clockid_t> readerClock{CLOCK_THREAD_CPUTIME_ID};
     std::atomic<bool> clockTaken{false};
+    // The reader's allocations from the first message handed on to the last, read on its thread.
+    int handled = 0;
+    std::uint64_t firstAllocations = 0, lastAllocations = 0;
     CCountingHandler handler([&](CGenericMessage *message) {
-        if (!clockTaken.exchange(true))
+        if (!clockTaken.exchange(true)) {
             readerClock = ThisThreadClock();
+            firstAllocations = AllocationsOfThisThread();
+        }
         if (consumer)
             consumer(message);
+        if (++handled == count)
+            lastAllocations = AllocationsOfThisThread();
     });
     CSocketReader reader;
     reader.EnableTrafficLog(true);
@@ -145,7 +156,9 @@ SRate ReaderRate(CTlsPeer &peer, const std::string &stream, int count, const CCo
     std::thread sender([&] { connection->Send(stream); });
     reader.Start();
     const bool complete = handler.WaitFor(count);
-    const SRate rate = {count / Seconds(Clock::now() - start), count / ThreadSeconds(readerClock)};
+    const double allocations =
+        count > 1 ? static_cast<double>(lastAllocations - firstAllocations) / (count - 1) : 0;
+    const SRate rate = {count / Seconds(Clock::now() - start), count / ThreadSeconds(readerClock), allocations};
     sender.join();
     socket.Close();
     reader.Stop();
@@ -235,14 +248,18 @@ SRate PlainReceiveRate(CTlsPeer &peer, const std::string &stream, int count)
         Fail("the TLS server accepted no plain connection");
     bool complete = false;
     double readerSeconds = 0;
+    std::uint64_t allocations = 0;
     const Clock::time_point start = Clock::now();
     std::thread sender([&] { connection->Send(stream); });
     std::thread reader([&] {
+        const std::uint64_t before = AllocationsOfThisThread();
         complete = client.ReadAndParse(count);
         readerSeconds = ThreadSeconds(CLOCK_THREAD_CPUTIME_ID);
+        allocations = AllocationsOfThisThread() - before;
     });
     reader.join();
-    const SRate rate = {count / Seconds(Clock::now() - start), count / readerSeconds};
+    const SRate rate = {count / Seconds(Clock::now() - start), count / readerSeconds,
+                        static_cast<double>(allocations) / count};
     sender.join();
     connection->Close();
     if (!complete)
@@ -288,19 +305,23 @@ void Report(CTlsPeer &peer, const char *name, const std::string &document, int c
     stream.reserve((document.size() + 1) * share);
     for (int i = 0; i < share; ++i)
         stream.append(document).append("\n");
-    std::vector<double> readerWall, plainWall, readerCpu, plainCpu;
+    std::vector<double> readerWall, plainWall, readerCpu, plainCpu, readerAllocations, plainAllocations;
     for (int round = 0; round < kRounds; ++round) {
         const SRate reader = ReaderRate(peer, stream, share, consumer);
         const SRate plain = PlainReceiveRate(peer, stream, share);
         readerWall.push_back(reader.wall);
         readerCpu.push_back(reader.cpu);
+        readerAllocations.push_back(reader.allocations);
         plainWall.push_back(plain.wall);
         plainCpu.push_back(plain.cpu);
+        plainAllocations.push_back(plain.allocations);
     }
     std::printf("%s: %zu bytes, %d documents; floor: plain OpenSSL read loop and libxml2 parse\n", name,
                 document.size(), share * kRounds);
     ReportLine("wall clock", Median(readerWall), Median(plainWall), goal);
     ReportLine("thread time", Median(readerCpu), Median(plainCpu), goal);
+    std::printf("  %-14s receive path %8.1f per doc   floor %8.1f per doc\n", "allocations",
+                Median(readerAllocations), Median(plainAllocations));
 }
 
 // A private state root for the received files and the logs, removed at the end.
@@ -364,7 +385,7 @@ int main(int argc, char **argv)
     RegisterZRIMessageClasses();
     CTlsPeer peer;
     CQXZRIGroupDirectory group;
-    Report(peer, "callUpdate", testing_documents::CallUpdateDocument(4711), callUpdates, {30000, 0});
+    Report(peer, "callUpdate", testing_documents::CallUpdateDocument(4711), callUpdates, {30000, 1.5});
     Report(peer, "group directory, 500 rows, contacts built", testing_documents::GroupDirectoryDocument(500),
            directoryAnswers, {0, 2.5}, [&](CGenericMessage *message) {
                group.ClearResults(); // as a new load of the directory does: one answer's contacts at a time

@@ -181,6 +181,11 @@ CSocketBase::CSocketUse::~CSocketUse()
         m_socket.ReleaseUse();
 }
 
+bool CSocketBase::HoldsText(std::string_view delimiter) const
+{
+    return FindText(m_receiveBuffer, delimiter) != std::string::npos;
+}
+
 int CSocketBase::CutUntil(std::string &out, const std::string &delimiter, const std::function<int()> &read)
 {
     std::size_t searchFrom = 0;

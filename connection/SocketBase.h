@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 // The longest document the connection accepts, its closing tag included. The largest real
 // answer (a directory of 10,000 entries) is about 2 MB; a peer that sends more without closing
@@ -38,6 +39,9 @@ public:
     // Hands out the received text through the first delimiter; its length, or -1 when the
     // socket was or became closed before the delimiter arrived.
     virtual int ReadUntil(std::string &out, const std::string &delimiter) = 0;
+    // Whether text received already holds the delimiter: the next ReadUntil then needs no read
+    // of the socket. The reading thread asks, as it alone reads.
+    bool HoldsText(std::string_view delimiter) const;
     virtual bool IsOpen();
     // Adopts an already connected socket.
     virtual void SetSocket(SOCKET handle);

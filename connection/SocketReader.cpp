@@ -8,8 +8,10 @@
 #include "core/Folders.h"
 #include "core/Logger.h"
 #include "core/Utils.h"
+#include "platform/files/HeldAppends.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <system_error>
 
@@ -65,7 +67,34 @@ void CSocketReader::Stop()
     if (m_state != kRunning && m_state != kStarting)
         return;
     m_state = kStopped;
+    HoldLogs(false);
     CloseXmlTrafficLog();
+}
+
+void CSocketReader::HoldLogs(bool hold)
+{
+    if (m_burst.exchange(hold) == hold)
+        return;
+    HoldXmlTrafficLogEntries(hold);
+    HoldLogEntries(hold);
+}
+
+bool CSocketReader::NextDocumentWaits()
+{
+    if (!m_pending.empty())
+        return true;
+    CSocketBase *socket = m_socket;
+    return socket && socket->HoldsText(kDelimiter);
+}
+
+void CSocketReader::WriteRecords(const std::string &record)
+{
+    const platform::KeptPrivateFile::EResult saved = SaveReceived(record);
+    if (saved == platform::KeptPrivateFile::EResult::Written)
+        m_saveFailing = false;
+    else
+        ReportSaveFailed(saved);
+    HoldLogs(false);
 }
 
 bool CSocketReader::IsRunning()
@@ -121,7 +150,11 @@ bool CSocketReader::NextText(std::string &text)
     }
     static const std::string delimiter(kDelimiter);
     CSocketBase *socket = m_socket;
-    return socket && socket->ReadUntil(text, delimiter) != -1;
+    if (!socket)
+        return false;
+    if (!socket->HoldsText(delimiter))
+        HoldLogs(false); // nothing held waits for a read
+    return socket->ReadUntil(text, delimiter) != -1;
 }
 
 int CSocketReader::ReadMessage(std::unique_ptr<CGenericMessage> &message)
@@ -139,6 +172,7 @@ int CSocketReader::ReadMessageInto(std::unique_ptr<CGenericMessage> &message)
 {
     std::string &text = m_text;
     if (!NextText(text)) {
+        HoldLogs(false);
         LogEntry(LOG_INFO, kClass, "ReadMessage", "Null data read from socket; socket closed.");
         Stop();
         return -1;
@@ -159,13 +193,22 @@ int CSocketReader::ReadMessageInto(std::unique_ptr<CGenericMessage> &message)
     // The saved files are a record for people reading them, not the parser's input: secrets the
     // server sent stay out of them, as they stay out of the traffic log.
     const std::string &record = MaskedXml(document, m_record);
-    const platform::KeptPrivateFile::EResult saved = SaveReceived(record);
-    if (saved == platform::KeptPrivateFile::EResult::Written)
-        m_saveFailing = false;
-    else
-        ReportSaveFailed(saved);
+    const bool nextWaits = NextDocumentWaits();
+    const auto now = std::chrono::steady_clock::now();
+    if (nextWaits && !m_burst) {
+        m_burstStart = now;
+        HoldLogs(true);
+    }
     if (m_trafficLog)
         LogReceivedMaskedXml(record);
+    // Within a burst only its last document is saved, and one that ends a long burst's step.
+    if (!nextWaits || now - m_burstStart >= platform::CHeldAppends::kMaxHeldTime) {
+        WriteRecords(record);
+        if (nextWaits) {
+            m_burstStart = now;
+            HoldLogs(true);
+        }
+    }
     message = XMLMessageProcessor::CreateReceivedMessage(document, GetParseVariant());
     return m_pending.empty() ? 0 : 1;
 }

@@ -18,6 +18,14 @@
 // is exactly that (no copy), and a document with no secret in it is saved and logged from its own
 // text (no masked copy).
 //
+// A burst: while the text received already holds the next whole document, the reader does not
+// write for each document. It holds the traffic log's and the general log's entries, and saves no
+// record, until the burst's last document: that one is saved, and everything held goes to the
+// logs in one write each, before its message is handed on (and before the reader waits on the
+// socket again). So once a burst ends the files say what they say after a single document: the
+// record holds the last one, the logs every entry. A burst that runs longer than
+// platform::CHeldAppends::kMaxHeldTime writes as it ends, and goes on as a new one.
+//
 // Life: created once, stopped. For each connection the owner calls Start(socket, handler) and
 // then CBasicThread::Start; to end it, the owner closes the socket (which ends a read in
 // progress), then Stop and TerminateThread.
@@ -28,6 +36,7 @@
 #include "platform/files/KeptPrivateFile.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -82,6 +91,12 @@ private:
     platform::KeptPrivateFile::EResult SaveReceived(const std::string &record);
     // Logs a failed save (errno set) unless it continues a run of failures.
     void ReportSaveFailed(platform::KeptPrivateFile::EResult saved);
+    // Whether a whole document waits already, in the pending text or in the socket's.
+    bool NextDocumentWaits();
+    // Saves the record and lets the held log entries go (a burst's end, or a long burst's step).
+    void WriteRecords(const std::string &record);
+    // Holds the log entries from now on (a burst begins), or lets them go (it ends).
+    void HoldLogs(bool hold);
 
     std::atomic<CSocketBase *> m_socket{nullptr};
     std::atomic<ISocketHandler *> m_handler{nullptr};
@@ -98,6 +113,9 @@ private:
     std::string m_receivedPath; // "" until the first document of a connection
     std::string m_copyPath;
     bool m_saveFailing = false; // the last save failed: its run of failures has been logged
+    // The log entries are held: set and cleared on the reader thread, cleared by Stop too.
+    std::atomic<bool> m_burst{false};
+    std::chrono::steady_clock::time_point m_burstStart; // the reader thread's alone
     std::atomic<bool> m_trafficLog{false};
     CXMLMessage::ParseVariant m_parseVariant = &CXMLMessage::ParseXML; // guarded by m_variantLock
     CCriticalSection m_variantLock;

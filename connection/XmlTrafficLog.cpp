@@ -2,6 +2,7 @@
 
 #include "core/Folders.h"
 #include "core/Logger.h"
+#include "platform/files/HeldAppends.h"
 #include "platform/files/PrivateFile.h"
 #include "platform/sync/CriticalSection.h"
 
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 #include <strings.h>
 
@@ -24,12 +26,43 @@ struct TrafficLog {
     long maximumSize = 0;
     std::FILE *file = nullptr;
     long position = 0; // where the next entry goes: the file is only ever written here
+    bool full = false;  // the cap has turned an entry away since the file was opened
+    platform::CHeldAppends appends;
 };
 
 TrafficLog &Log()
 {
     static TrafficLog log;
     return log;
+}
+
+// Under the log's lock, with the file open: writes the parts of one entry to the end of the file in
+// one write, so that another program writing the same log never cuts into it.
+void WriteLocked(TrafficLog &log, std::initializer_list<std::string_view> parts)
+{
+    const int fd = ::fileno(log.file);
+    const auto appended = log.appends.Append(fd, parts);
+    // Where the file ends now, another program's entries included: the cap is the file's. Held
+    // entries count as written.
+    log.position = appended.written ? ::lseek(fd, 0, SEEK_CUR) : log.position + static_cast<long>(appended.bytes);
+}
+
+// Under the log's lock, with the file open: whether the cap turns away an entry of `textSize` bytes
+// of text. The cap counts the text, not the entry's heading, so the file may end a little beyond it.
+// The first entry it turns away leaves a last line saying so, as the general log does; every later
+// one is dropped too, even one short enough to fit, so that line stays the last word on them.
+bool CapTurnsAway(TrafficLog &log, std::size_t textSize)
+{
+    if (log.full)
+        return true;
+    if (log.position >= 0 && log.position + static_cast<long>(textSize) <= log.maximumSize)
+        return false;
+    log.full = true;
+    const std::string line = LogSizeCapLine(log.maximumSize) + "\n";
+    constexpr std::string_view kWarning = " | WARNING | ZRS\n\t";
+    const std::string_view timestamp = CurrentTimestamp();
+    WriteLocked(log, {timestamp, kWarning, line});
+    return true;
 }
 
 // Writes one entry of text whose secrets are already masked, followed by `tail`: its pieces go to
@@ -44,20 +77,11 @@ void RecordMasked(const char *heading, std::string_view masked, std::string_view
     const std::string_view timestamp = CurrentTimestamp();
     constexpr std::string_view kLevel = " | DEBUG | ZRS\n\t";
     const std::string_view headingText(heading);
-    const std::size_t size =
-        timestamp.size() + kLevel.size() + headingText.size() + 1 + masked.size() + tail.size();
 
     CSingleLock lock(&log.lock);
-    if (!log.file)
+    if (!log.file || CapTurnsAway(log, masked.size() + tail.size()))
         return;
-    // The cap counts the text, not the entry's heading: the file may end a little beyond it.
-    if (log.position < 0 || log.position + static_cast<long>(masked.size() + tail.size()) > log.maximumSize)
-        return;
-    const int fd = ::fileno(log.file);
-    if (platform::WriteParts(fd, {timestamp, kLevel, headingText, "\n", masked, tail}) == size)
-        log.position += static_cast<long>(size);
-    else
-        log.position = ::lseek(fd, 0, SEEK_END); // what did reach the file
+    WriteLocked(log, {timestamp, kLevel, headingText, "\n", masked, tail});
 }
 
 void Record(const char *heading, const std::string &text)
@@ -267,17 +291,28 @@ void OpenXmlTrafficLog()
     CSingleLock lock(&log.lock);
     if (!log.enabled.load() || log.file)
         return;
-    log.file = platform::OpenPrivateFile(GetLogFilePath(kXmlTrafficLogFileName), "w");
-    log.position = 0;
+    // Empties the file unless the server program of another session of the user writes it now.
+    log.file = platform::OpenSharedAppendFile(GetLogFilePath(kXmlTrafficLogFileName));
+    log.position = log.file ? ::lseek(::fileno(log.file), 0, SEEK_END) : 0;
+    log.full = false;
 }
 
 void CloseXmlTrafficLog()
 {
     TrafficLog &log = Log();
     CSingleLock lock(&log.lock);
-    if (log.file)
+    if (log.file) {
+        log.appends.WriteHeld(::fileno(log.file));
         std::fclose(log.file);
+    }
     log.file = nullptr;
+}
+
+void HoldXmlTrafficLogEntries(bool hold)
+{
+    TrafficLog &log = Log();
+    CSingleLock lock(&log.lock);
+    log.appends.Hold(hold, log.file ? ::fileno(log.file) : -1);
 }
 
 void LogReceivedXml(const std::string &text) { Record(kReceivedHeading, text); }

@@ -1,8 +1,17 @@
 #include "control/ApplicationDataController.h"
 
+#include "core/Folders.h"
+#include "core/Logger.h"
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
+
+constexpr const char *kClassName = "CApplicationDataController";
+// The file whose shared lock marks a running server program of the user, in any session.
+constexpr const char *kServerProgramMarkFileName = "ServerProgram.running";
 
 // Puts the entry at the front of the history, removing an equal older entry, and keeps at most
 // the given number of entries. False when the entry is empty (the history stays as it is).
@@ -25,6 +34,10 @@ bool PushToFront(std::vector<Text> &history, const Text &entry, std::size_t leng
 void CApplicationDataController::Initialize(const std::string &productName, const std::string &programFileName)
 {
     m_model.Initialize(productName, programFileName);
+    if (!m_programMark.Take(GetUserApplicationFilePath(kServerProgramMarkFileName)))
+        LogEntry(LOG_ERROR, kClassName, "Initialize",
+                 std::string("This program cannot mark that it runs (") + std::strerror(errno) +
+                     "): its end leaves the browser's Dial menu entry.");
 }
 
 void CApplicationDataController::AttachObserver(IObserver *observer) { m_model.Attach(observer); }
@@ -74,7 +87,15 @@ bool CApplicationDataController::GetIncrementedIECCReferenceCount(int &count)
     return m_model.GetIncrementedIECCReferenceCount(count);
 }
 bool CApplicationDataController::AddIEDialMenuExtension() { return ::AddIEDialMenuExtension(); }
-bool CApplicationDataController::RemoveIEMenuExtension() { return ::RemoveIEMenuExtension(); }
+bool CApplicationDataController::RemoveIEMenuExtension()
+{
+    if (m_programMark.ReleaseWhileOthersHoldIt()) {
+        LogEntry(LOG_INFO, kClassName, "RemoveIEMenuExtension",
+                 "Another server program of the user runs: the browser's Dial menu entry stays.");
+        return false;
+    }
+    return ::RemoveIEMenuExtension();
+}
 
 int CApplicationDataController::LoadOLToolbarLeft(int kind) const { return m_model.LoadOLToolbarLeft(kind); }
 int CApplicationDataController::LoadOLToolbarTop(int kind) const { return m_model.LoadOLToolbarTop(kind); }

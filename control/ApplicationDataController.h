@@ -8,6 +8,7 @@
 // operations that change them all run on the user-interface thread.
 
 #include "core/ApplicationDataModel.h"
+#include "platform/files/SharedUseMark.h"
 
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ public:
     bool GetIncrementedIESReferenceCount(int &count);
     bool GetIncrementedIECCReferenceCount(int &count);
     bool AddIEDialMenuExtension();
+    // The browser's Dial menu entry is the user's, and the server program of each of the user's
+    // desktop sessions adds it: the last of them to end removes it. Gives up this program's mark
+    // (taken by Initialize) and removes the entry when no other program holds one; false when it
+    // stays (logged) or cannot be removed.
     bool RemoveIEMenuExtension();
 
     // Outlook toolbar places by toolbar kind (EOLToolbarKind).
@@ -68,4 +73,5 @@ public:
 
 private:
     CApplicationDataModel m_model;
+    platform::CSharedUseMark m_programMark; // held while this server program runs
 };

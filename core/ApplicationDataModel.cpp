@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -232,6 +233,36 @@ std::vector<const SUserValue *> SaveOrder()
 
 bool Is(const SUserValue &value, const char *name) { return std::strcmp(value.name, name) == 0; }
 
+// A stored password is encrypted with a new salt at every save: it compares as its plain text.
+bool IsStoredPassword(const SUserValue &value) { return Is(value, "password") || Is(value, "proxyPassword"); }
+
+// The value's form that a save compares with the one last loaded or saved.
+std::string FormOf(const SUserValue &value, const COptionsConfig &options)
+{
+    if (!value.textDefault)
+        return std::to_string(value.getNumber(options));
+    const std::string text = value.getText(options);
+    return IsStoredPassword(value) ? CSecurityManager::Decrypt(text) : text;
+}
+
+// The form of the value as stored, when it is stored in its own type (a text as REG_SZ, a number as
+// REG_DWORD): what a save compares with. Nothing for a missing value or one of another type, which
+// a save writes anew whatever the options hold.
+std::optional<std::string> StoredForm(HKEY key, const char *name, bool text, bool password)
+{
+    DWORD type = REG_NONE;
+    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS ||
+        type != (text ? REG_SZ : REG_DWORD))
+        return std::nullopt;
+    if (!text)
+        return std::to_string(CRegistryUtils::ReadInt(key, name, 0));
+    const std::string stored = CRegistryUtils::ReadString(key, name, "");
+    return password ? CSecurityManager::Decrypt(stored) : stored;
+}
+
+constexpr const char *kLangExtForm = "Language\\langExt";
+constexpr const char *kLangSyncForm = "Language\\langSync";
+
 void SetToDefault(const SUserValue &value, COptionsConfig &options)
 {
     if (value.textDefault)
@@ -332,6 +363,7 @@ void CApplicationDataModel::SetDefaultUserSettings(COptionsConfig &options)
 void CApplicationDataModel::LoadUserSettings(COptionsConfig &options)
 {
     SetDefaultUserSettings(options);
+    m_storedForms.clear();
     HKEY key = nullptr;
     if (!CRegistryUtils::OpenHKCUKey(key, GetUserSettingsKeyPath()))
         return;
@@ -356,6 +388,11 @@ void CApplicationDataModel::LoadUserSettings(COptionsConfig &options)
             LoadPlainValue(key, value, options);
         }
     }
+    // The LDAP password is stored encrypted while its field holds it plain: it is written at every save.
+    for (const SUserValue &value : kUserValues)
+        if (value.save == Save::Write || value.save == Save::UnlessDefault)
+            RememberLoaded(key, value.name, value.name, value.textDefault != nullptr, IsStoredPassword(value),
+                           FormOf(value, options));
     CRegistryUtils::CloseKey(key);
     LoadVersionInfo(options);
     LoadLanguageSettings(options);
@@ -391,7 +428,32 @@ void CApplicationDataModel::LoadLanguageSettings(COptionsConfig &options)
     general.SetLangCustomDisplayName(CRegistryUtils::ReadString(key, "langCustomDisplayName", ""));
     general.SetLangSync(CRegistryUtils::ReadInt(key, "langSync", 0) != 0);
     general.SetLangCustomExt(CRegistryUtils::ReadString(key, "langCustomExt", ""));
+    RememberLoaded(key, "langExt", kLangExtForm, true, false, general.GetLangExt());
+    RememberLoaded(key, "langSync", kLangSyncForm, false, false, general.GetLangSync() ? "1" : "0");
     CRegistryUtils::CloseKey(key);
+}
+
+void CApplicationDataModel::RememberLoaded(HKEY key, const char *valueName, const std::string &name, bool text,
+                                           bool password, const std::string &loaded)
+{
+    if (const std::optional<std::string> stored = StoredForm(key, valueName, text, password))
+        RememberStored(name, *stored);
+    else if (!ValueExists(key, valueName))
+        RememberStored(name, loaded); // a missing value loads as its default
+}
+
+bool CApplicationDataModel::ChangedHere(HKEY key, const char *valueName, const std::string &name, bool text,
+                                        bool password, const std::string &form) const
+{
+    if (!StoredForm(key, valueName, text, password))
+        return true;
+    const auto remembered = m_storedForms.find(name);
+    return remembered == m_storedForms.end() || remembered->second != form;
+}
+
+void CApplicationDataModel::RememberStored(const std::string &name, const std::string &form)
+{
+    m_storedForms[name] = form;
 }
 
 bool CApplicationDataModel::SaveUserSettings(COptionsConfig &options)
@@ -407,9 +469,13 @@ bool CApplicationDataModel::SaveUserSettings(COptionsConfig &options)
     }
     // The copy of the account values below "InternetRegistry" is made only on the platform version
     // that keeps the browser's registry apart; this platform is not one, so nothing is mirrored.
+    std::vector<const SUserValue *> written;
     for (const SUserValue *value : SaveOrder()) {
-        if (value->save == Save::NotSaved || KeepsUnreadable(key, *value, options))
+        if (value->save == Save::NotSaved || KeepsUnreadable(key, *value, options) ||
+            !ChangedHere(key, value->name, value->name, value->textDefault != nullptr, IsStoredPassword(*value),
+                         FormOf(*value, options)))
             continue;
+        written.push_back(value);
         switch (value->save) {
         case Save::Write: {
             const bool written = value->textDefault
@@ -441,6 +507,11 @@ bool CApplicationDataModel::SaveUserSettings(COptionsConfig &options)
         LogSaveFailed("The user settings could not be saved; the stored ones are kept.");
         return false;
     }
+    for (const SUserValue *value : written)
+        RememberStored(value->name, FormOf(*value, options));
+    const COptionsGeneralConfig &general = options.GetGeneralConfig();
+    RememberStored(kLangExtForm, general.GetLangExt());
+    RememberStored(kLangSyncForm, general.GetLangSync() ? "1" : "0");
     // The installer's language values are stored now: the next save has none to copy.
     options.GetGeneralConfig().SetInstallerLanguage({});
 
@@ -457,10 +528,12 @@ void CApplicationDataModel::SaveLanguageSettings(COptionsConfig &options)
     HKEY key = nullptr;
     // Opened to read too: a value that cannot be read is kept unless the user changed it.
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kLanguageKey, 0, KEY_READ | KEY_WRITE, &key) == ERROR_SUCCESS) {
-        if (!KeepsUnreadableText(key, "langExt", general.GetLangExt(), "") &&
+        if (ChangedHere(key, "langExt", kLangExtForm, true, false, general.GetLangExt()) &&
+            !KeepsUnreadableText(key, "langExt", general.GetLangExt(), "") &&
             !CRegistryUtils::WriteString(key, "langExt", general.GetLangExt()))
             general.SetLangExt("");
-        if (!KeepsUnreadableNumber(key, "langSync", general.GetLangSync() ? 1 : 0, 0) &&
+        if (ChangedHere(key, "langSync", kLangSyncForm, false, false, general.GetLangSync() ? "1" : "0") &&
+            !KeepsUnreadableNumber(key, "langSync", general.GetLangSync() ? 1 : 0, 0) &&
             !CRegistryUtils::WriteInt(key, "langSync", general.GetLangSync() ? 1 : 0))
             general.SetLangSync(false);
         CRegistryUtils::CloseKey(key);

@@ -30,6 +30,7 @@
 #include "platform/registry/Registry.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -77,9 +78,13 @@ public:
     // Product key path + "\User Settings".
     std::string GetUserSettingsKeyPath() const;
 
-    // User options.
+    // User options. Loading remembers each value as it was stored.
     void LoadUserSettings(COptionsConfig &options);
-    // Writes the options in one transaction; a field whose write failed is set to its fallback in
+    // Writes the options in one transaction, but only the values that differ from what this model
+    // last loaded or saved: another program of the user (the server program of another desktop
+    // session) may have stored a change meanwhile, and a value this program did not change must
+    // not take it back. A model that loaded nothing writes every value.
+    // On the values it writes: a field whose write failed is set to its fallback in
     // the caller's record. A stored value that could not be read (it loaded as its default) is kept
     // while the record holds that default. The installer's language values the record carries go
     // in the same transaction. True when the save landed: the observers are then told (type 11,
@@ -176,6 +181,18 @@ private:
     void LoadVersionInfo(COptionsConfig &options);
     void LoadLanguageSettings(COptionsConfig &options);
     void SaveLanguageSettings(COptionsConfig &options);
+    // What a save compares with, by `name` (the value's name; "Language\<value>" for a language
+    // value). RememberLoaded keeps, after loading, the value's stored form when it is stored in its
+    // own type, or the form it loaded as when it is missing; RememberStored the form a save wrote.
+    void RememberLoaded(HKEY key, const char *valueName, const std::string &name, bool text, bool password,
+                        const std::string &loaded);
+    void RememberStored(const std::string &name, const std::string &form);
+    // Whether a save writes the value: always when it is not stored in its own type now (missing,
+    // or of another type: it is made or put right); otherwise only when its form differs from the
+    // one remembered, that is, when this program changed it. What another program stored
+    // meanwhile stays.
+    bool ChangedHere(HKEY key, const char *valueName, const std::string &name, bool text, bool password,
+                     const std::string &form) const;
     void LoadUserApplicationSettings();
     bool LoadProductSettings();
     bool LoadMachineApplicationSettings();
@@ -193,6 +210,9 @@ private:
     CConfigData m_configData;
     std::string m_programFileName;
     std::string m_productKeyPath;
+    // Each user value as this model last loaded or saved it (a stored password as its plain text),
+    // by value name; the language values under "Language\" and their names.
+    std::map<std::string, std::string> m_storedForms;
 };
 
 // The "&Dial" entry of the browser's context menu (HKEY_CURRENT_USER, kMenuExtKey). Adding

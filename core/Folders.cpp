@@ -46,6 +46,12 @@ std::string GetUserApplicationFolder()
     return dataFolder + "/QuorVel/QX Vistrel Enterprise";
 }
 
+std::string GetUserApplicationFilePath(const std::string &file)
+{
+    platform::CreateFolderTree(GetUserApplicationFolder());
+    return GetUserApplicationFolder() + "/" + file;
+}
+
 std::string GetLogFilePath(const std::string &file)
 {
     platform::CreateFolderTree(LogsFolder());

@@ -22,6 +22,9 @@ std::string GetProfileConfFilePath(const std::string &file, const std::string &p
 std::string GetKnownFolderPath();
 // The per-user application folder: data folder + "/QuorVel/QX Vistrel Enterprise".
 std::string GetUserApplicationFolder();
+// Creates the per-user application folder with its parents, then returns its path joined with
+// `file`.
+std::string GetUserApplicationFilePath(const std::string &file);
 
 // Creates the profile's conf and images folders and copies every file of the installation's
 // conf/images into it, replacing earlier copies. A profile name (the telephony user name) that

@@ -2,6 +2,7 @@
 
 #include "core/Folders.h"
 #include "core/ProcessGlobals.h"
+#include "platform/files/HeldAppends.h"
 #include "platform/files/PrivateFile.h"
 #include "platform/registry/HiveFaultLog.h"
 #include "platform/sync/Waitable.h"
@@ -12,6 +13,8 @@
 #include <ctime>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 // The file pointer and threshold are read without the lock before an entry is built (a cheap
@@ -21,32 +24,33 @@ std::atomic<int> g_threshold{1};
 long g_capBytes = 0;
 long g_position = 0; // the open file's size, under LogLock()
 bool g_full = false; // the cap has turned an entry away since the file was opened, under LogLock()
+platform::CHeldAppends g_appends; // under LogLock()
 
 enum class EntryForm { Plain, Error };
 
 bool IsLevelKnown(int level) { return level >= LOG_DEBUG && level <= LOG_CRITICAL; }
 
-// Under LogLock(), with the file open: writes the entry as it is, whatever the cap.
+// "<number>: ", which starts an error entry's text, in this thread's buffer.
+const char *ErrorPrefix(int errorNumber)
+{
+    thread_local char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%d: ", errorNumber);
+    return prefix;
+}
+
+// Under LogLock(), with the file open: writes the entry as it is, whatever the cap, in one write
+// to the end of the file, so that another program writing the same log never cuts into it.
 void WriteLocked(FILE *file, EntryForm form, int level, int errorNumber, std::string_view className,
                  std::string_view methodName, const char *text)
 {
-    const std::string &levelName = LogLevelNames()[level];
-    const std::string_view timestamp = CurrentTimestamp();
-    const int timestampLength = static_cast<int>(timestamp.size());
-    const int classLength = static_cast<int>(className.size());
-    const int methodLength = static_cast<int>(methodName.size());
-    int written;
-    if (form == EntryForm::Plain)
-        written = std::fprintf(file, "%.*s | %s | %.*s.%.*s\n%s\n\n", timestampLength, timestamp.data(),
-                               levelName.c_str(), classLength, className.data(), methodLength,
-                               methodName.data(), text);
-    else
-        written = std::fprintf(file, "%.*s | %s | %.*s.%.*s\n%d: %s\n\n", timestampLength, timestamp.data(),
-                               levelName.c_str(), classLength, className.data(), methodLength,
-                               methodName.data(), errorNumber, text);
-    // Where the file ends, kept here: asking the stream (ftell) costs a system call per entry.
-    g_position = written >= 0 ? g_position + written : std::ftell(file);
-    std::fflush(file);
+    const std::string_view errorPrefix =
+        form == EntryForm::Error ? std::string_view(ErrorPrefix(errorNumber)) : std::string_view();
+    const int fd = ::fileno(file);
+    const auto appended = g_appends.Append(fd, {CurrentTimestamp(), " | ", LogLevelNames()[level], " | ", className,
+                                                ".", methodName, "\n", errorPrefix, text, "\n\n"});
+    // Where the file ends now, another program's entries included: the cap is the file's. Held
+    // entries count as written.
+    g_position = appended.written ? ::lseek(fd, 0, SEEK_CUR) : g_position + static_cast<long>(appended.bytes);
 }
 
 // Under LogLock(): whether the cap turns the entry away. The first entry it turns away leaves a
@@ -63,9 +67,7 @@ bool CapTurnsAway(FILE *file, EntryForm form, const char *text)
     if (g_position + static_cast<long>(std::strlen(text)) < g_capBytes)
         return false;
     g_full = true;
-    const std::string line = "The log has reached its size cap of " + std::to_string(g_capBytes) +
-                             " bytes: later " + (plainUncapped ? "error entries" : "entries") +
-                             " are dropped.";
+    const std::string line = LogSizeCapLine(g_capBytes, plainUncapped);
     WriteLocked(file, EntryForm::Plain, LOG_WARNING, 0, "Logger", "WriteEntry", line.c_str());
     return true;
 }
@@ -120,9 +122,11 @@ void OpenLogFile(const std::string &name)
         CSingleLock lock(&LogLock());
         if (g_file.load())
             return;
-        // Truncates an earlier run's file; only the user may read the log.
-        g_file = platform::OpenPrivateFile(GetLogFilePath(name), "w");
-        g_position = 0;
+        // Empties an earlier run's file unless another program of the user writes it now; only
+        // the user may read the log.
+        FILE *file = platform::OpenSharedAppendFile(GetLogFilePath(name));
+        g_position = file ? ::lseek(::fileno(file), 0, SEEK_END) : 0;
+        g_file = file;
         g_full = false;
     }
     // Settings are read before the log opens: what the registry found wrong meanwhile is
@@ -136,8 +140,17 @@ void CloseLogFile()
         return;
     Sleep(200);
     CSingleLock lock(&LogLock());
-    if (FILE *file = g_file.exchange(nullptr))
+    if (FILE *file = g_file.exchange(nullptr)) {
+        g_appends.WriteHeld(::fileno(file));
         std::fclose(file);
+    }
+}
+
+void HoldLogEntries(bool hold)
+{
+    CSingleLock lock(&LogLock());
+    FILE *file = g_file.load();
+    g_appends.Hold(hold, file ? ::fileno(file) : -1);
 }
 
 void WriteLogEntry(int level, std::string_view className, std::string_view methodName, const char *text)
@@ -165,6 +178,12 @@ void LogErrorEntry(int level, int errorNumber, std::string_view className, std::
                    const char *text)
 {
     WriteEntry(EntryForm::Error, level, errorNumber, className, methodName, text);
+}
+
+std::string LogSizeCapLine(long capBytes, bool errorEntriesOnly)
+{
+    return "The log has reached its size cap of " + std::to_string(capBytes) + " bytes: later " +
+           (errorEntriesOnly ? "error entries" : "entries") + " are dropped.";
 }
 
 std::string GetTimestamp() { return std::string(CurrentTimestamp()); }

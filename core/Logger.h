@@ -1,7 +1,10 @@
 #pragma once
-// The process's log file: one plain-text file per deliverable in the per-user logs folder,
-// truncated at every start, no rotation. Any thread may log; one lock serialises the writers, so
-// entries never interleave.
+// The process's log file: one plain-text file per deliverable in the per-user logs folder, no
+// rotation. Any thread may log; one lock serialises the writers, so entries never interleave.
+// Two programs of the user may write one log at once (two desktop sessions each run the server
+// program): the first to open it empties it, a later one adds to it, and every entry goes to the
+// file's end in one write, so neither destroys nor cuts into the other's entries. The size cap is
+// the file's, whoever wrote it.
 //
 // Entry (plain):  "<time> | <level> | <class>.<method>\n<text>\n\n"
 // Entry (error):  "<time> | <level> | <class>.<method>\n<number>: <text>\n\n"
@@ -28,10 +31,15 @@ inline constexpr const char *kFirefoxLogFileName = "QX_Vistrel_Enterprise_FF_Log
 
 void SetLogOptions(int level, int capBytes);
 int GetLogLevel();
-// Opens (truncating) the named file in the logs folder unless a file is already open.
+// Opens the named file in the logs folder unless a file is already open, emptying it when no other
+// process has it open.
 void OpenLogFile(const std::string &name);
 // Waits 200 ms, then closes the file under the log lock.
 void CloseLogFile();
+// While held, entries are kept and go to the file together when let go (or sooner, past the
+// bounds of platform::CHeldAppends): the connection's reader holds them through a burst of
+// documents it has already received, so that a burst costs one write instead of one an entry.
+void HoldLogEntries(bool hold);
 
 void WriteLogEntry(int level, std::string_view className, std::string_view methodName, const char *text);
 void LogEntry(int level, std::string_view className, std::string_view methodName, const std::string &text);
@@ -40,6 +48,11 @@ void LogErrorEntry(int level, int errorNumber, std::string_view className, std::
                    const std::string &text);
 void LogErrorEntry(int level, int errorNumber, std::string_view className, std::string_view methodName,
                    const char *text);
+
+// The last line a log writes when its size cap first turns an entry away: "The log has reached its
+// size cap of <cap> bytes: later entries are dropped." (or "later error entries" when only those
+// are capped).
+std::string LogSizeCapLine(long capBytes, bool errorEntriesOnly = false);
 
 // Current local time as "%Y.%m.%d %H:%M:%S".
 std::string GetTimestamp();

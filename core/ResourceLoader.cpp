@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <list>
+#include <map>
 #include <memory>
 #include <new>
 
@@ -26,6 +27,9 @@ struct SLoaderState {
     CStringTable builtIn;
     std::string applicationVersion = "20.0";
     CStringTable *module = nullptr; // the installed table
+    // What each search for a table that is not installed found, by module path and locale: the
+    // table (kept loaded for good), or null.
+    std::map<std::pair<std::string, std::string>, CStringTable *> lookedUp;
     bool owned = true;
     std::string buffer; // the result of the last GetString
 
@@ -54,7 +58,7 @@ bool IsValidLocale(const std::string &locale)
 // the system's language; the first that loads wins.
 CStringTable *FindLanguage(const std::string &modulePath, const std::string &locale, bool install)
 {
-    if (locale == "en_US")
+    if (ResourceLoader::IsDefaultLanguage(locale))
         return nullptr;
     if (!IsValidLocale(locale)) {
         LogEntry(LOG_WARNING, kClassName, "LoadLanguage", "Invalid language code: " + locale);
@@ -77,9 +81,11 @@ std::string VersionTextOf(const CStringTable &table)
 
 } // namespace
 
+bool ResourceLoader::IsDefaultLanguage(const std::string &locale) { return locale.empty() || locale == "en_US"; }
+
 CStringTable *ResourceLoader::LoadLanguage(const std::string &modulePath, const std::string &locale)
 {
-    if (locale == "en_US")
+    if (IsDefaultLanguage(locale))
         return nullptr;
     SLoaderState &state = State();
     CSingleLock lock(&state.lock);
@@ -87,9 +93,17 @@ CStringTable *ResourceLoader::LoadLanguage(const std::string &modulePath, const 
     return FindLanguage(modulePath, locale, true);
 }
 
-CStringTable *ResourceLoader::LoadLanguageModule(const std::string &modulePath, const std::string &locale)
+CStringTable *ResourceLoader::LoadLanguageModule(const std::string &modulePath, const std::string &locale,
+                                                 bool *searched)
 {
-    return FindLanguage(modulePath, locale, false);
+    SLoaderState &state = State();
+    CSingleLock lock(&state.lock);
+    const auto [found, first] = state.lookedUp.try_emplace({modulePath, locale}, nullptr);
+    if (first)
+        found->second = FindLanguage(modulePath, locale, false);
+    if (searched)
+        *searched = first;
+    return found->second;
 }
 
 bool ResourceLoader::_LoadFile(const std::string &path) { return _LoadFile(path, true) != nullptr; }

@@ -5,7 +5,8 @@
 //
 // Language file names: <bin folder>/<base name>_<locale>.dll, for instance
 // QX_Vistrel_SP_fr_FR.dll; the search tries the requested locale, then the system's language
-// and country, then the system's language alone. "en_US" means the built-in texts. A locale
+// and country, then the system's language alone. "en_US", and no language set, mean the built-in
+// texts. A locale
 // must consist of letters, digits and "_" to become part of a file name; any other loads
 // nothing. The texts of id 666999 are the file's own version.
 //
@@ -27,11 +28,17 @@ public:
     // Version id of a language file's own version text.
     static constexpr int kVersionStringId = 666999;
 
-    // Finds, loads and installs the language file; its handle, or null for "en_US", an invalid
-    // locale, or when no file loads (the built-in texts then stay in use).
+    // Whether the locale means the built-in texts: "en_US", or none set.
+    static bool IsDefaultLanguage(const std::string &locale);
+    // Finds, loads and installs the language file; its handle, or null for the default language,
+    // an invalid locale, or when no file loads (the built-in texts then stay in use).
     static CStringTable *LoadLanguage(const std::string &modulePath, const std::string &locale);
-    // The same search, but the table found is not installed: the caller gets its handle.
-    static CStringTable *LoadLanguageModule(const std::string &modulePath, const std::string &locale);
+    // The same search, but the table found is not installed: the caller gets its handle. Made
+    // once per module path and locale for the process: a later call gets the same table, or null
+    // again, without another search and without its log entries. `searched`, when given, tells
+    // whether this call made the search.
+    static CStringTable *LoadLanguageModule(const std::string &modulePath, const std::string &locale,
+                                            bool *searched = nullptr);
     // Loads one language file and installs it; true when it loaded.
     static bool _LoadFile(const std::string &path);
     // Loads one language file without installing it; its handle, or null.

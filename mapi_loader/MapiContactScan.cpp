@@ -323,8 +323,8 @@ void CMapiContactScan::ReadContact(const SPropValue *properties, ULONG count)
                                 reinterpret_cast<void **>(&contact))) ||
         !contact)
         return;
+    m_loader->CheckCancelScan();
     for (ULONG at = 0; at < count; ++at) {
-        m_loader->CheckCancelScan();
         const SPropValue &value = properties[at];
         switch (value.ulPropTag) {
         case PR_STORE_ENTRYID:

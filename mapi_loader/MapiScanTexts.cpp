@@ -2,16 +2,17 @@
 
 #include "platform/win/TextConversion.h"
 
-#include <cryptopp/filters.h>
-#include <cryptopp/hex.h>
-
 std::string EntryIdToHex(const SBinary &entryId)
 {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;
     if (entryId.cb == 0 || !entryId.lpb)
         return text;
-    CryptoPP::StringSource source(entryId.lpb, entryId.cb, true,
-                                  new CryptoPP::HexEncoder(new CryptoPP::StringSink(text), true /* upper case */));
+    text.resize(std::size_t{entryId.cb} * 2);
+    for (ULONG at = 0; at < entryId.cb; ++at) {
+        text[2 * at] = kDigits[entryId.lpb[at] >> 4];
+        text[2 * at + 1] = kDigits[entryId.lpb[at] & 0x0F];
+    }
     return text;
 }
 

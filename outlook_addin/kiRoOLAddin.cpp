@@ -240,9 +240,10 @@ BSTR CkiRoOLAddin::LoadLocalizedString(UINT id)
 {
     BSTR text = SysAllocString(u"");
     try {
-        const std::string language = GetLanguageCode();
+        // No language set is the default language, as "en_US": the library's own texts.
+        const bool defaultLanguage = ResourceLoader::IsDefaultLanguage(GetLanguageCode());
         HRESULT hr = E_FAIL;
-        if (language != "en_US") {
+        if (!defaultLanguage) {
             // Before the connection there is no proxy: as a proxy that is not connected, S_FALSE.
             BSTR answer = nullptr;
             hr = AskServer(&IQXTBProxy2::GetLocalizedString, id, &answer);
@@ -253,7 +254,7 @@ BSTR CkiRoOLAddin::LoadLocalizedString(UINT id)
                 SysFreeString(answer);
             }
         }
-        if (language == "en_US" || FAILED(hr)) {
+        if (defaultLanguage || FAILED(hr)) {
             const std::string *own = ResourceLoader::GetBuiltInModule()->Find(static_cast<int>(id));
             SysFreeString(text);
             text = own ? Utf8ToBstr(*own) : nullptr;

@@ -499,11 +499,16 @@ HRESULT CQXSPProxy::ToggleAnywhereLocation(BSTR bstrPhoneNo)
 HRESULT CQXSPProxy::GetLocalizedString(LONG resourceId, BSTR *retVal)
 {
     if (!m_languageLibrary) {
+        // The loader looks each language up once for all clients: only that lookup is logged.
         const std::string language = GetLanguageCode();
-        LogEntry(LOG_DEBUG, kClassName, "GetLocalizedString", "Calling LoadLanguageFile: " + language);
-        m_languageLibrary = ResourceLoader::LoadLanguageModule(GetBinFilePath("QX_Vistrel_OL"), language);
+        bool searched = false;
+        m_languageLibrary =
+            ResourceLoader::LoadLanguageModule(GetBinFilePath("QX_Vistrel_OL"), language, &searched);
+        if (searched)
+            LogEntry(LOG_DEBUG, kClassName, "GetLocalizedString", "Called LoadLanguageFile: " + language);
         if (!m_languageLibrary) {
-            LogEntry(LOG_ERROR, kClassName, "GetLocalizedString", "Failed to load language library");
+            if (searched)
+                LogEntry(LOG_ERROR, kClassName, "GetLocalizedString", "Failed to load language library");
             return E_FAIL;
         }
     }

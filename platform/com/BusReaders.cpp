@@ -27,9 +27,16 @@ std::int64_t CBusReaders::Now()
 
 void CBusReaders::Enter()
 {
-    // The first reader back stops a running timer: while it polls, nobody needs waking at its end.
+    const std::int64_t now = Now();
+    const std::int64_t previous = m_lastEnter.exchange(now);
     if (m_readers++ > 0 || m_graceEnd.load() == 0)
         return;
+    // Calls in a row leave the timer running: the next leavings need not set it again, and an end
+    // that comes while a reader polls only wakes the bus thread to look.
+    if (now - previous < kGraceNs)
+        return;
+    // A reader back after a pause (an idle loop's tick) stops the timer its leaving started, so
+    // that nobody is woken at its end while it polls.
     std::lock_guard lock(m_armLock);
     if (m_graceEnd.load() != 0)
         ArmGrace(0);

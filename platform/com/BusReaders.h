@@ -11,9 +11,10 @@
 //    single-threaded apartment): such a caller wakes the bus thread when it has stopped reading.
 // A leaving pushes the grace timer's end to a period from then only when less than half a period
 // of it was left: while readers come and go (calls in a row) the timer does not run out and the
-// bus thread sleeps. A thread that polls again while the timer runs stops it: the input is read
-// again, and an idle message loop that its own timer wakes now and then (a tick, then back to its
-// poll) leaves no timer behind to wake the bus thread.
+// bus thread sleeps. A thread that polls again within a period of the last poll (calls in a row)
+// leaves the timer running, so that a call costs no timer change; one that polls again after a
+// pause stops it, so that an idle message loop that its own timer wakes now and then (a tick, then
+// back to its poll) leaves no timer behind to wake the bus thread.
 
 #include <atomic>
 #include <chrono>
@@ -57,6 +58,8 @@ private:
     std::atomic<bool> m_busThreadReads{true};
     // When a reader last stopped; the earliest time for a process that never had one.
     std::atomic<std::int64_t> m_lastLeave{INT64_MIN / 2};
+    // When a reader last started polling.
+    std::atomic<std::int64_t> m_lastEnter{INT64_MIN / 2};
     std::mutex m_armLock; // held while the timer is set, with the end below
     // Where the running timer ends; 0 while it does not run. Written under m_armLock.
     std::atomic<std::int64_t> m_graceEnd{0};

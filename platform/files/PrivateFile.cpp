@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -56,6 +57,24 @@ std::FILE *OpenPrivateFile(const std::string &path, const char *mode)
         return nullptr;
     }
     return StreamOf(::open(path.c_str(), flags | O_CLOEXEC, 0600), mode);
+}
+
+std::FILE *OpenSharedAppendFile(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    // Alone with the file: empty it. Another opener that tries meanwhile waits for the shared lock
+    // below, and one that slips in while the lock changes finds the file empty already.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+    }
+    return StreamOf(fd, "a");
 }
 
 std::FILE *ReplacePrivateFile(const std::string &path)

@@ -20,6 +20,14 @@ std::FILE *OpenPrivateFile(const std::string &path, const char *mode);
 // path (a link, say) is replaced, never written through. nullptr (errno set) on failure.
 std::FILE *ReplacePrivateFile(const std::string &path);
 
+// fopen(path, "a") for a per-user file (mode 0600) that several processes of the user write at
+// once, a log: every write goes to the file's end, wherever another process's last one left it, so
+// a writer that hands each entry over in one write (WriteParts) never cuts into another's. The file
+// is emptied first when no other process has it open this way: the stream holds a shared lock on
+// the file until it is closed, and an opener that cannot lock it alone leaves its content be.
+// nullptr (errno set) on failure.
+std::FILE *OpenSharedAppendFile(const std::string &path);
+
 // Makes `path` a second name of the per-user file `existing` (a hard link: no bytes are copied),
 // in place of whatever was at `path`, which is removed, never written through. `existing` is one
 // this process made private (ReplacePrivateFile): its mode is not touched. False (errno set)

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -38,7 +37,9 @@ public:
             delete this;
     }
 
-    std::list<Waiter *> waiters; // guarded by g_lock
+    // In the order they started; a vector, so that a wait on an object that was waited on before
+    // allocates nothing. Guarded by g_lock.
+    std::vector<Waiter *> waiters;
 
 private:
     std::atomic<int> m_refs{1};
@@ -46,7 +47,9 @@ private:
 
 // A waiting thread. It is shared with the threads that wake it: they notify it after letting go
 // of g_lock (a thread notified under the lock would wake only to wait for the lock), by which time
-// its wait may have ended.
+// its wait may have ended. Each thread keeps one for each depth of wait it nests (a wait inside a
+// pump hook's handler), and begins each wait with it afresh: a late notification of an earlier
+// wait only wakes the thread to look again.
 struct Waiter : std::enable_shared_from_this<Waiter> {
     std::vector<WaitableObject *> objects;
     bool waitAll = false;
@@ -54,6 +57,15 @@ struct Waiter : std::enable_shared_from_this<Waiter> {
     DWORD result = WAIT_TIMEOUT;
     bool pumpRequested = false;
     std::condition_variable wake;
+
+    void Begin(bool all)
+    {
+        objects.clear(); // keeps its room for the next wait
+        waitAll = all;
+        done = false;
+        result = WAIT_TIMEOUT;
+        pumpRequested = false;
+    }
 };
 
 // The waiters this thread has woken under g_lock, to be notified once it has let go of the lock.
@@ -66,10 +78,10 @@ public:
     ~CWaitLock()
     {
         m_lock.unlock();
-        std::vector<std::shared_ptr<Waiter>> woken;
-        woken.swap(t_toNotify);
-        for (const auto &waiter : woken)
+        // Notifying takes no lock of these and wakes nobody who adds to the list.
+        for (const auto &waiter : t_toNotify)
             waiter->wake.notify_one();
+        t_toNotify.clear(); // keeps its room
     }
     CWaitLock(const CWaitLock &) = delete;
     CWaitLock &operator=(const CWaitLock &) = delete;
@@ -81,7 +93,38 @@ private:
 // Wakes `waiter` once the calling thread lets go of g_lock (it holds a CWaitLock).
 void Notify(Waiter &waiter) { t_toNotify.push_back(waiter.shared_from_this()); }
 
-std::unordered_map<DWORD, Waiter *> g_waitingThreads; // guarded by g_lock
+// The wait each thread is in, by thread id (nullptr between waits: the entry of a thread that
+// has waited stays until the thread ends, so that a wait adds none). Guarded by g_lock. Never
+// destroyed: a thread that ends while the process exits still takes its entry out.
+std::unordered_map<DWORD, Waiter *> &g_waitingThreads = *new std::unordered_map<DWORD, Waiter *>;
+
+// This thread's waiters, one for each depth of nested wait it has reached, and the depth of its
+// current wait. Its entry of g_waitingThreads goes when the thread ends.
+struct SThreadWaiters {
+    std::vector<std::shared_ptr<Waiter>> byDepth;
+    std::size_t depth = 0;
+    DWORD id = 0;
+
+    ~SThreadWaiters()
+    {
+        if (id == 0)
+            return;
+        std::lock_guard lock(g_lock);
+        g_waitingThreads.erase(id);
+    }
+    // The waiter of the next nested wait, begun afresh.
+    Waiter &Enter(DWORD self, bool waitAll)
+    {
+        id = self;
+        if (byDepth.size() == depth)
+            byDepth.push_back(std::make_shared<Waiter>());
+        Waiter &waiter = *byDepth[depth++];
+        waiter.Begin(waitAll);
+        return waiter;
+    }
+    void Leave() { --depth; }
+};
+thread_local SThreadWaiters t_waiters;
 thread_local WaitPumpHook t_pumpHook = nullptr;
 thread_local std::vector<void (*)()> t_exitCallbacks;
 
@@ -137,19 +180,16 @@ bool ServePumpRequest(Waiter &waiter, std::unique_lock<std::mutex> &lock, WaitPu
 // pumps once more so that the message behind it is not left waiting. The caller holds g_lock.
 void RestoreWaitingThread(DWORD self, Waiter *outer)
 {
-    if (outer) {
+    if (outer)
         outer->pumpRequested = true;
-        g_waitingThreads[self] = outer;
-    } else {
-        g_waitingThreads.erase(self);
-    }
+    g_waitingThreads[self] = outer;
 }
 
 // Offers the current waiters of `object` a chance to finish, in the order they started.
 void WakeWaiters(WaitableObject &object, const WaitableObject *pulsed = nullptr, bool onlyOne = false)
 {
-    std::vector<Waiter *> waiting(object.waiters.begin(), object.waiters.end());
-    for (auto *waiter : waiting) {
+    // Satisfying a waiter leaves the list as it is: a waiter takes itself off when its wait ends.
+    for (auto *waiter : object.waiters) {
         if (!waiter->done && TrySatisfy(*waiter, pulsed) && onlyOne)
             return;
         if (!pulsed && !object.IsSignaled())
@@ -337,9 +377,13 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL waitAll, D
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
     }
-    const auto shared = std::make_shared<Waiter>();
-    Waiter &waiter = *shared;
-    waiter.waitAll = waitAll != FALSE;
+    // Nothing here allocates once the thread has waited at this depth and on these objects before:
+    // waits are made in the loops of every bus call and every scan.
+    const DWORD self = CurrentThreadId();
+    Waiter &waiter = t_waiters.Enter(self, waitAll != FALSE);
+    struct SLeave {
+        ~SLeave() { t_waiters.Leave(); }
+    } leave;
     for (DWORD i = 0; i < count; ++i) {
         auto *object = As<WaitableObject>(handles[i]);
         if (!object) {
@@ -349,7 +393,6 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL waitAll, D
         waiter.objects.push_back(object);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    const DWORD self = CurrentThreadId();
     const WaitPumpHook pump = t_pumpHook;
 
     // The waiter is registered before the pump first runs, so a wake-up for a message sent at
@@ -373,7 +416,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL waitAll, D
     }
     RestoreWaitingThread(self, outer);
     for (auto *object : waiter.objects)
-        object->waiters.remove(&waiter);
+        std::erase(object->waiters, &waiter);
     return waiter.done ? waiter.result : WAIT_TIMEOUT;
 }
 
@@ -422,7 +465,7 @@ void WakeWaitingThread(DWORD threadId)
 {
     CWaitLock lock;
     auto it = g_waitingThreads.find(threadId);
-    if (it == g_waitingThreads.end())
+    if (it == g_waitingThreads.end() || !it->second)
         return;
     it->second->pumpRequested = true;
     Notify(*it->second);

@@ -8,7 +8,9 @@
 #include "testing/documents/ReceivedDocuments.h"
 #include "testing/support/FullFolder.h"
 
+#include <chrono>
 #include <filesystem>
+#include <semaphore>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -54,16 +56,38 @@ protected:
         m_reader.TerminateThread();
     }
 
+    // A script that sends each document only once the test lets it (SendNext): the reader finds
+    // each alone, as a quiet link brings them, so each is saved as it is read.
+    LoopbackScript OneByOne(const std::vector<std::string> &documents)
+    {
+        LoopbackScript script;
+        for (std::size_t i = 0; i < documents.size(); ++i) {
+            if (i > 0)
+                script.Do([this](auto &, auto &) {
+                    return m_letNext.try_acquire_for(std::chrono::milliseconds(testing_support::ScaledMs(10000)));
+                });
+            script.Send(documents[i] + "\n");
+        }
+        return script.Hold();
+    }
+    void SendNext() { m_letNext.release(); }
+
     std::string ReceivedFile() const { return ReadFileText(GetLogFilePath("CurrentMessageReceived.xml")); }
     std::string CopyFile() const { return ReadFileText(GetLogFilePath("LastMessageReceived.xml")); }
 
     K31Socket m_socket;
     CSocketReader m_reader;
     CRecordingHandler m_handler;
+    std::counting_semaphore<> m_letNext{0};
 };
 
-TEST_F(SocketReaderTest, APrefixedAndAnUnprefixedDocumentInOneChunkAreCutInTurnAndSavedTwice)
+// Documents that came together are a burst: the reader saves none of them and holds their log
+// entries until it reads the last, then the files say what they would after that one alone: the
+// record holds it, the traffic log every document in order.
+TEST_F(SocketReaderTest, APrefixedAndAnUnprefixedDocumentInOneChunkAreCutInTurnAndTheLastIsSaved)
 {
+    SetXmlTrafficLogOptions(true, 1 << 20);
+    m_reader.EnableTrafficLog(true);
     // Read on the test thread: the second cut must come from the pending text, as the server
     // sends nothing more.
     // A link planted where the factory keeps its copy is replaced, never written through.
@@ -77,8 +101,10 @@ TEST_F(SocketReaderTest, APrefixedAndAnUnprefixedDocumentInOneChunkAreCutInTurnA
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->GetCommandName(), "callUpdate");
     const std::string first = kPrefixedCallUpdate.substr(kPrefixedCallUpdate.find('<'));
-    EXPECT_EQ(ReceivedFile(), first);
-    EXPECT_EQ(CopyFile(), first);
+    const std::string heading = "\tReceived XML message from ZRS:\n";
+    const std::string trafficLog = GetLogFilePath(kXmlTrafficLogFileName);
+    EXPECT_EQ(ReadFileText(elsewhere), "keep me");
+    EXPECT_EQ(ReadFileText(trafficLog).find(first), std::string::npos) << "held until the burst ends";
 
     EXPECT_EQ(m_reader.ReadMessage(message), 0);
     ASSERT_NE(message, nullptr);
@@ -86,6 +112,10 @@ TEST_F(SocketReaderTest, APrefixedAndAnUnprefixedDocumentInOneChunkAreCutInTurnA
     EXPECT_EQ(ReceivedFile(), kSessionUpdate);
     EXPECT_EQ(CopyFile(), kSessionUpdate);
     EXPECT_EQ(ReadFileText(elsewhere), "keep me");
+    const std::string log = ReadFileText(trafficLog);
+    const std::size_t firstEntry = log.find(heading + first + "\n\n");
+    EXPECT_NE(firstEntry, std::string::npos) << log;
+    EXPECT_GT(log.find(heading + kSessionUpdate + "\n\n"), firstEntry) << log;
     struct stat status {};
     ASSERT_EQ(::lstat(GetLogFilePath("LastMessageReceived.xml").c_str(), &status), 0);
     EXPECT_TRUE(S_ISREG(status.st_mode));
@@ -113,7 +143,8 @@ TEST_F(SocketReaderTest, SeparatorsBeforeADocumentAreDropped)
     m_reader.Start(&m_socket, nullptr);
     std::unique_ptr<CGenericMessage> message;
     EXPECT_EQ(m_reader.ReadMessage(message), 0);
-    EXPECT_EQ(ReceivedFile(), kCallUpdate);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->GetCommandName(), "callUpdate");
     // White space after a document is not left over.
     EXPECT_EQ(m_reader.ReadMessage(message), 0);
     ASSERT_NE(message, nullptr);
@@ -161,9 +192,10 @@ TEST_F(SocketReaderTest, AReceivedFileThatCannotBeCreatedLosesNoDocumentAndLogsT
 {
     const std::string received = GetLogFilePath("CurrentMessageReceived.xml");
     std::filesystem::create_directory(received);
-    Connect(m_socket, LoopbackScript().Send(kCallUpdate + "\n" + kSessionUpdate + "\n" + kCallUpdate).Hold());
+    Connect(m_socket, OneByOne({kCallUpdate, kSessionUpdate, kCallUpdate}));
     m_reader.Start(&m_socket, &m_handler);
     m_reader.Command(); // one document, on this thread
+    SendNext();
     m_reader.Command();
     EXPECT_EQ(m_handler.Names(), (std::vector<std::string>{"callUpdate", "sessionUpdate"}));
     EXPECT_EQ(m_handler.Shutdowns(), 0);
@@ -175,6 +207,7 @@ TEST_F(SocketReaderTest, AReceivedFileThatCannotBeCreatedLosesNoDocumentAndLogsT
 
     // The folder goes: the next document is saved again.
     std::filesystem::remove(received);
+    SendNext();
     m_reader.Command();
     EXPECT_EQ(m_handler.Names().size(), 3u);
     EXPECT_EQ(ReceivedFile(), kCallUpdate);
@@ -213,7 +246,7 @@ TEST_F(SocketReaderTest, TheSavedFilesHoldNoSecretButTheMessageHoldsTheSentValue
 
 TEST_F(SocketReaderTest, TheSavedFilesAreOnePrivateFileUnderTwoNamesMadeAgainWhenTheFolderGoes)
 {
-    Connect(m_socket, LoopbackScript().Send(kCallUpdate + "\n" + kSessionUpdate + "\n" + kCallUpdate).Hold());
+    Connect(m_socket, OneByOne({kCallUpdate, kSessionUpdate, kCallUpdate}));
     m_reader.Start(&m_socket, nullptr);
     std::unique_ptr<CGenericMessage> message;
     auto expectSaved = [&](const std::string &document) {
@@ -231,6 +264,7 @@ TEST_F(SocketReaderTest, TheSavedFilesAreOnePrivateFileUnderTwoNamesMadeAgainWhe
     expectSaved(kCallUpdate);
 
     std::filesystem::remove_all(std::filesystem::path(GetLogFilePathUnchecked("x")).parent_path());
+    SendNext();
     EXPECT_NE(m_reader.ReadMessage(message), -1);
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->GetCommandName(), "sessionUpdate");
@@ -238,6 +272,7 @@ TEST_F(SocketReaderTest, TheSavedFilesAreOnePrivateFileUnderTwoNamesMadeAgainWhe
 
     // Someone removes the copy: the next document has both names again.
     ASSERT_EQ(::unlink(GetLogFilePathUnchecked("LastMessageReceived.xml").c_str()), 0);
+    SendNext();
     EXPECT_NE(m_reader.ReadMessage(message), -1);
     ASSERT_NE(message, nullptr);
     expectSaved(kCallUpdate);
@@ -247,7 +282,7 @@ TEST_F(SocketReaderTest, ADocumentWhoseCopyCannotBeMadeIsHandedOnAndTheReaderGoe
 {
     const std::string copy = GetLogFilePath("LastMessageReceived.xml");
     std::filesystem::create_directory(copy);
-    Connect(m_socket, LoopbackScript().Send(kCallUpdate + "\n" + kSessionUpdate).Hold());
+    Connect(m_socket, OneByOne({kCallUpdate, kSessionUpdate}));
     m_reader.Start(&m_socket, nullptr);
     std::unique_ptr<CGenericMessage> message;
     EXPECT_NE(m_reader.ReadMessage(message), -1);
@@ -259,6 +294,7 @@ TEST_F(SocketReaderTest, ADocumentWhoseCopyCannotBeMadeIsHandedOnAndTheReaderGoe
         << Log();
 
     std::filesystem::remove(copy);
+    SendNext();
     EXPECT_NE(m_reader.ReadMessage(message), -1);
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->GetCommandName(), "sessionUpdate");
@@ -287,18 +323,20 @@ TEST_F(SocketReaderTest, AFullLogsFolderLosesNoDocumentAndLogsEachRunOfFailedSav
         {"room made", &CFullFolder::MakeRoom, kCallUpdate, true},
         {"full again, a larger document than the saved one", &CFullFolder::Fill, larger, false},
     };
-    std::string sent;
+    std::vector<std::string> sent;
     for (const auto &step : steps)
-        sent += step.document + "\n";
+        sent.push_back(step.document);
     const std::string logs = std::filesystem::path(GetLogFilePath("x")).parent_path();
     const std::optional<std::string> missing =
         testing_support::RunWithFullFolder(logs, [&](CFullFolder &full) {
-            Connect(m_socket, LoopbackScript().Send(sent).Hold());
+            Connect(m_socket, OneByOne(sent));
             m_reader.Start(&m_socket, &m_handler);
             for (std::size_t i = 0; i < std::size(steps); ++i) {
                 SCOPED_TRACE(steps[i].name);
                 if (steps[i].before)
                     (full.*steps[i].before)();
+                if (i > 0)
+                    SendNext();
                 m_reader.Command(); // one document, on this thread
                 ASSERT_EQ(m_handler.Names().size(), i + 1);
                 EXPECT_EQ(ReceivedFile() == steps[i].document, steps[i].saved);
@@ -366,13 +404,14 @@ TEST_F(SocketReaderTest, AShorterDocumentAfterALongerOneIsSavedAndLoggedWholeAnd
         KTPDocument("callUpdate", "<user><name>" + std::string(5000, 'x') + "</name></user>");
     const std::string shorter = KTPDocument("registerResponse", "<user><password>hunter2</password></user>");
     const std::string masked = KTPDocument("registerResponse", "<user><password>********</password></user>");
-    Connect(m_socket, LoopbackScript().Send(longer).Send(shorter).Hold());
+    Connect(m_socket, OneByOne({longer, shorter}));
     m_reader.Start(&m_socket, nullptr);
     std::unique_ptr<CGenericMessage> message;
     ASSERT_NE(m_reader.ReadMessage(message), -1);
     ASSERT_TRUE(message);
     EXPECT_EQ(ReceivedFile(), longer);
     EXPECT_EQ(CopyFile(), longer);
+    SendNext();
     ASSERT_NE(m_reader.ReadMessage(message), -1);
     ASSERT_TRUE(message);
     EXPECT_EQ(ReceivedFile(), masked);

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testing_support::ReadFileText;
 
@@ -82,23 +84,27 @@ TEST_F(XmlTrafficLogTest, ADirectorySizedEntryIsWrittenWholeBetweenItsNeighbours
     EXPECT_EQ(text.find(Heading(false) + "<after/>\n"), text.size() - Heading(false).size() - 9);
 }
 
-TEST_F(XmlTrafficLogTest, EntriesBeyondTheCapAreDroppedWhileSmallerOnesStillFit)
+// As the general log does, a capped traffic log keeps its first entries, and the first entry the cap
+// turns away leaves one last line saying so; nothing is written after it, not even an entry short
+// enough to fit, until the log is opened again.
+TEST_F(XmlTrafficLogTest, ALogAtItsCapEndsWithOneLineSayingThatLaterEntriesAreDropped)
 {
-    const std::string first(20, 'a'), tooLarge(150, 'b'), fits(100, 'c');
-    const long headingSize = static_cast<long>(std::string("2026.01.01 00:00:00").size() + Heading(false).size());
-    const long cap = headingSize + 20 + 100; // the first entry and then exactly the text of "fits"
-    Open(cap);
-    LogSentXml(first);
-    LogSentXml(tooLarge);
-    LogSentXml(fits);
-    LogSentXml("d"); // one byte beyond the cap
-    const std::string text = Text();
-    EXPECT_NE(text.find(first), std::string::npos);
-    EXPECT_EQ(text.find('b'), std::string::npos);
-    EXPECT_NE(text.find(fits), std::string::npos);
-    EXPECT_EQ(text.find('d'), std::string::npos);
-    // The headings are not counted against the cap.
-    EXPECT_EQ(static_cast<long>(text.size()), cap + headingSize);
+    const std::string first(20, 'a'), tooLarge(150, 'b'), fits(10, 'c');
+    const long cap = 100;
+    const std::string lastLine = R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2} \| WARNING \| ZRS\n\t)"
+                                 R"(The log has reached its size cap of 100 bytes: later entries are dropped\.\n)";
+    const std::regex expected(R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2} \| DEBUG \| ZRS\n\tSent XML message to ZRS:\n)" +
+                              first + lastLine);
+    for (int connection = 0; connection < 2; ++connection) {
+        CloseXmlTrafficLog();
+        Open(cap);
+        LogSentXml(first);
+        LogSentXml(tooLarge);
+        LogSentXml(fits);
+        LogReceivedMaskedXml("d");
+        const std::string text = Text();
+        EXPECT_TRUE(std::regex_match(text, expected)) << connection << "\n" << text;
+    }
 }
 
 TEST_F(XmlTrafficLogTest, OpeningAgainEmptiesTheFileAndClosingStopsRecording)
@@ -116,6 +122,30 @@ TEST_F(XmlTrafficLogTest, OpeningAgainEmptiesTheFileAndClosingStopsRecording)
     EXPECT_EQ(Text(), "");
     LogReceivedXml("<second/>");
     EXPECT_NE(Text().find("<second/>"), std::string::npos);
+}
+
+// The server programs of two desktop sessions of one user share the file: the second one's
+// connection adds its entries, and the first one's later entries follow at the end.
+TEST_F(XmlTrafficLogTest, ASecondProgramsConnectionKeepsTheFirstProgramsEntries)
+{
+    Open();
+    LogSentXml("<first/>\n");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        CloseXmlTrafficLog(); // the file inherited is this process's, not the second program's
+        OpenXmlTrafficLog();
+        LogSentXml("<second/>\n");
+        CloseXmlTrafficLog();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    LogSentXml("<third/>\n");
+    const std::string text = Text();
+    EXPECT_EQ(text.find('\0'), std::string::npos) << "NUL bytes";
+    const std::string entry = R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2} \| DEBUG \| ZRS\n\tSent XML message to ZRS:\n)";
+    EXPECT_TRUE(std::regex_match(text, std::regex(entry + "<first/>\n" + entry + "<second/>\n" + entry + "<third/>\n")))
+        << text;
 }
 
 TEST_F(XmlTrafficLogTest, PasswordChangeRequestIsLoggedWithItsPasswordsMasked)

@@ -145,3 +145,61 @@ TEST_F(ApplicationControllerTest, ShutdownOnTheWindowThreadServesALoginThreadSen
     EXPECT_EQ(window.Received(kShowOptions), 1);
     EXPECT_EQ(m_record.Count("ShowOptionsPage(1)"), 1u);
 }
+
+namespace {
+
+constexpr const char *kUserSettings = "HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings";
+
+std::string StoredText(const char *name)
+{
+    const std::string form = testing_support::RegistryValueForm(kUserSettings, name).value_or("");
+    return form.size() >= 2 ? form.substr(1, form.size() - 2) : form;
+}
+
+bool DialMenuEntryExists()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(CApplicationDataModel::kMenuExtKey) + "\\&Dial").c_str(), 0,
+                      KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+} // namespace
+
+// Two desktop sessions of one user run a server program each on one state root. The second
+// session's user changes the dial-out prefix, the toast setting and the password; the first
+// session's end writes back only what its own program changed, so those stay, and it leaves the
+// browser's Dial menu entry while the other program still runs. The last program's end removes it.
+TEST_F(ApplicationControllerTest, OneSessionsEndLeavesTheOtherSessionsChangesAndTheDialMenuEntry)
+{
+    SeedSettings();
+    testing_support::SeedRegistry(std::string("[") + kUserSettings +
+                                  "]\n\"saveUsername\"=dword:00000001\n\"savePassword\"=dword:00000001\n");
+    ASSERT_TRUE(AddIEDialMenuExtension());
+    StartController();
+    testing_application::CCallRecord otherRecord;
+    auto other = std::make_unique<CSPApplicationController>(
+        std::make_unique<testing_application::CRecordingContactController>(otherRecord),
+        std::make_unique<testing_application::CFakeLoginClock>());
+    other->Initialize();
+
+    COptionsConfig changed = other->GetOptionsConfig();
+    changed.GetDialogRulesConfig().SetDialOutPrefix("9");
+    changed.GetGeneralConfig().SetUseToast(false);
+    changed.GetAccountsConfig().SetPassword("n3w-secret");
+    ASSERT_TRUE(other->EncryptStoredPasswords(changed));
+
+    m_controller->Shutdown();
+    m_controller.reset();
+    EXPECT_EQ(StoredText("dialOutPrefix"), "9");
+    EXPECT_EQ(testing_support::RegistryValueForm(kUserSettings, "useToast"), "dword:00000000");
+    EXPECT_EQ(CSecurityManager::Decrypt(StoredText("password")), "n3w-secret");
+    EXPECT_EQ(StoredText("username"), "alice@example.com");
+    EXPECT_TRUE(DialMenuEntryExists()) << "the other session's program still runs";
+
+    other->Shutdown();
+    EXPECT_FALSE(DialMenuEntryExists()) << "the last program has ended";
+    EXPECT_EQ(CSecurityManager::Decrypt(StoredText("password")), "n3w-secret");
+}

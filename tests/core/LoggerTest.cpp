@@ -9,11 +9,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <regex>
 #include <thread>
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testing_support::ReadFileText;
 
@@ -196,6 +199,112 @@ TEST_F(LoggerTest, SecondOpenKeepsTheFirstFileAndItsContent)
     EXPECT_NE(text.find("first"), std::string::npos);
     EXPECT_NE(text.find("second"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(GetLogFilePath("Other_Log.txt")));
+}
+
+// ---- two programs of the user on one log ----------------------------------------------------
+
+// The text of a program's entry number `index`: longer than a stream's buffer, so that a writer
+// that hands it to the file in pieces can be cut into by another.
+std::string ProgramEntryText(const std::string &program, int index)
+{
+    return program + " " + std::to_string(index) + " " + std::string(6000, 'x');
+}
+
+void LogProgramEntries(const std::string &program, int from, int to)
+{
+    for (int i = from; i < to; ++i)
+        LogEntry(LOG_WARNING, "C" + program, "Run", ProgramEntryText(program, i));
+}
+
+// Runs `log` in a second program of the user: a process of its own that opens the log as its
+// start does while this process's file stays open, and waits for it to end.
+void InSecondProgram(const std::function<void()> &log)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        CloseLogFile(); // the file inherited is this process's, not the second program's
+        SetLogOptions(LOG_DEBUG, 1 << 26);
+        OpenLogFile("Test_Log.txt");
+        log();
+        CloseLogFile();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The indices of each program's entries in the order the log holds them; `whole` says whether the
+// log is nothing but whole entries of ProgramEntryText, one after the other.
+std::map<std::string, std::vector<int>> ProgramEntries(const std::string &text, bool &whole)
+{
+    const std::regex heading(R"(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2} \| WARNING \| C(\w+)\.Run)");
+    std::map<std::string, std::vector<int>> entries;
+    whole = false;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t headingEnd = text.find('\n', at);
+        std::smatch match;
+        const std::string headingText = text.substr(at, headingEnd - at);
+        if (headingEnd == std::string::npos || !std::regex_match(headingText, match, heading))
+            return entries;
+        const std::string program = match[1];
+        const std::size_t end = text.find("\n\n", headingEnd + 1);
+        if (end == std::string::npos)
+            return entries;
+        const std::string body = text.substr(headingEnd + 1, end - headingEnd - 1);
+        const int index = std::atoi(body.c_str() + std::min(body.size(), program.size() + 1));
+        if (body != ProgramEntryText(program, index))
+            return entries;
+        entries[program].push_back(index);
+        at = end + 2;
+    }
+    whole = true;
+    return entries;
+}
+
+std::vector<int> Indices(int from, int to)
+{
+    std::vector<int> indices;
+    for (int i = from; i < to; ++i)
+        indices.push_back(i);
+    return indices;
+}
+
+// A second program that starts while the first writes its log adds its entries to the file: the
+// first program's earlier entries stay, and its later ones follow at the end of the file, not
+// where its own last entry ended.
+TEST_F(LoggerTest, ASecondProgramsStartKeepsTheFirstProgramsEntries)
+{
+    const std::string path = Open(LOG_DEBUG, 1 << 26);
+    LogProgramEntries("First", 0, 3);
+    InSecondProgram([] { LogProgramEntries("Second", 0, 1); });
+    LogProgramEntries("First", 3, 4);
+    const std::string text = ReadFileText(path);
+    EXPECT_EQ(text.find('\0'), std::string::npos) << "NUL bytes";
+    bool whole = false;
+    const auto entries = ProgramEntries(text, whole);
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(entries, (std::map<std::string, std::vector<int>>{{"First", Indices(0, 4)}, {"Second", {0}}}));
+    // Once neither program has it open, the next start empties it.
+    CloseLogFile();
+    Open(LOG_DEBUG, 1 << 26);
+    EXPECT_EQ(ReadFileText(path), "");
+}
+
+TEST_F(LoggerTest, TwoProgramsWritingAtOnceNeverCutIntoEachOthersEntries)
+{
+    const std::string path = Open(LOG_DEBUG, 1 << 26);
+    std::thread first([] { LogProgramEntries("First", 0, 300); });
+    InSecondProgram([] { LogProgramEntries("Second", 0, 300); });
+    first.join();
+    const std::string text = ReadFileText(path);
+    EXPECT_EQ(text.find('\0'), std::string::npos) << "NUL bytes";
+    bool whole = false;
+    const auto entries = ProgramEntries(text, whole);
+    EXPECT_TRUE(whole) << "an entry was cut";
+    EXPECT_EQ(entries,
+              (std::map<std::string, std::vector<int>>{{"First", Indices(0, 300)}, {"Second", Indices(0, 300)}}));
 }
 
 TEST_F(LoggerTest, EntriesAfterCloseAreDropped)

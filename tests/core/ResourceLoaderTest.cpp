@@ -158,6 +158,54 @@ TEST_F(ResourceLoaderTest, MissingFilesAreLoggedAndTheBuiltInTextsStay)
     EXPECT_EQ(ResourceLoader::GetString(-1), "");
 }
 
+// No language set is the default language: the built-in texts, without a search (a search for ""
+// would find the system's language).
+TEST_F(ResourceLoaderTest, AnEmptyLanguageIsTheDefaultLanguage)
+{
+    Install({"fr_FR", "fr"});
+    SetLogOptions(LOG_DEBUG, 1 << 20);
+    OpenLogFile("Language_Log.txt");
+    EXPECT_EQ(ResourceLoader::LoadLanguage(m_modulePath, ""), nullptr);
+    EXPECT_EQ(ResourceLoader::GetString(kPrivateId), "Private");
+    EXPECT_EQ(ResourceLoader::LoadLanguageModule(m_modulePath, ""), nullptr);
+    CloseLogFile();
+    EXPECT_EQ(testing_support::ReadFileText(GetLogFilePath("Language_Log.txt")), "");
+}
+
+// The clients' language table is looked up once per language, however many ask: a file found is
+// loaded once and its table shared, and a search that found none is remembered, so its failures
+// are logged once, not at every tooltip of every client.
+TEST_F(ResourceLoaderTest, ALanguageModuleIsLookedUpOncePerLanguage)
+{
+    Install({"de_DE"});
+    SetLogOptions(LOG_DEBUG, 1 << 20);
+    OpenLogFile("Language_Log.txt");
+    const struct {
+        const char *locale;
+        bool found;
+    } cases[] = {{"de_DE", true}, {"it_IT", false}};
+    for (const auto &c : cases) {
+        bool searched = false;
+        CStringTable *first = ResourceLoader::LoadLanguageModule(m_modulePath, c.locale, &searched);
+        EXPECT_TRUE(searched) << c.locale;
+        EXPECT_EQ(first != nullptr, c.found) << c.locale;
+        for (int client = 0; client < 1000; ++client) {
+            EXPECT_EQ(ResourceLoader::LoadLanguageModule(m_modulePath, c.locale, &searched), first);
+            ASSERT_FALSE(searched) << c.locale;
+        }
+    }
+    CloseLogFile();
+    const std::string log = testing_support::ReadFileText(GetLogFilePath("Language_Log.txt"));
+    const auto count = [&](const std::string &text) {
+        std::size_t n = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Language DLL: " + m_modulePath + "_de_DE.dll has been loaded."), 1u) << log;
+    EXPECT_EQ(count("Could not load library: "), 3u) << "it_IT, fr_FR, fr, once\n" << log;
+}
+
 TEST_F(ResourceLoaderTest, LoadLanguageModuleLeavesTheInstalledModuleAlone)
 {
     Install({"de_DE", "fr"});

@@ -32,8 +32,8 @@ protected:
     }
 };
 
-// From the server for another language than "en_US", from the library's own table for "en_US" or
-// when the server fails; a proxy that cannot ask (not connected yet, or no server class to connect
+// From the server for another language than "en_US", from the library's own table for "en_US", no
+// language set, or when the server fails; a proxy that cannot ask (not connected yet, or no server class to connect
 // to) gives "".
 TEST_F(kiRoOLAddinTest, LoadLocalizedStringAsksTheServerOnlyForAnotherLanguage)
 {
@@ -52,9 +52,10 @@ TEST_F(kiRoOLAddinTest, LoadLocalizedStringAsksTheServerOnlyForAnotherLanguage)
         {"another language from the server", "fr_FR", true, true, 115, "&Composer", true},
         {"another language before the proxy is connected", "fr_FR", false, true, 115, "", false},
         // The fake fails an id it has no text for, as the server fails when it has no library for
-        // the language; no language set at all is such a language.
+        // the language.
         {"another language the server fails", "fr_FR", true, true, 10071, "Logged in as: ", true},
-        {"no language set, the server fails", "", true, true, 10071, "Logged in as: ", true},
+        // No language set is the default language: the server is not asked at every tooltip.
+        {"no language set, from the own table", "", true, true, 115, "&Dial", false},
         {"another language without the server's class", "fr_FR", true, false, 115, "", false},
     };
     for (const SCase &c : cases) {

@@ -5,14 +5,20 @@
 #include "tests/server_process/support/MethodCases.h"
 
 #include "control/DirectoryPages.h"
+#include "core/ApplicationDataModel.h"
+#include "core/Folders.h"
+#include "core/Logger.h"
 #include "platform/sync/Waitable.h"
+#include "testing/support/RegistrySeed.h"
 #include "platform/win/TextConversion.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace qxsp_test {
@@ -406,12 +412,47 @@ TEST_F(QXSPProxyTest, WithoutASinkEventsArePostedAndDeleted)
     EXPECT_TRUE(Fired().empty()); // and nothing leaks (LeakSanitizer)
 }
 
-TEST_F(QXSPProxyTest, GetLocalizedStringFailsWithoutALanguageLibraryAndTriesAgain)
+// Each client asks for the Outlook add-in's texts in the user's language; the table is looked up
+// once for all of them. With the file installed, a thousand clients' first texts load it once; with
+// none, every ask of every client fails, and the failed lookup is logged once.
+TEST_F(QXSPProxyTest, GetLocalizedStringLooksTheLanguageUpOnceForAllClients)
 {
-    BSTR text = nullptr;
-    EXPECT_EQ(m_object->GetLocalizedString(193, &text), E_FAIL);
-    EXPECT_EQ(m_object->GetLocalizedString(193, &text), E_FAIL);
-    EXPECT_EQ(text, nullptr);
+    SetBaseDirectory(StateRootPath() + "/install");
+    std::filesystem::copy_file(std::filesystem::path(QX_SOURCE_DIR) / "tests/core/fixtures/language/QX_Vistrel_SP_de_DE.dll",
+                               GetBinFilePath("QX_Vistrel_OL") + "_de_DE.dll");
+    SetLogOptions(LOG_DEBUG, 1 << 24);
+    OpenLogFile("Language_Log.txt");
+    const struct {
+        const char *language;
+        HRESULT expected;
+        const char *text; // of id 346
+    } cases[] = {{"de_DE", S_OK, "Privat (de_DE)"}, {"it_IT", E_FAIL, nullptr}};
+    for (const auto &c : cases) {
+        testing_support::SeedRegistry(std::string("[HKCU\\") + CApplicationDataModel::kLanguageKey +
+                                      "]\n\"langExt\"=\"" + c.language + "\"\n");
+        for (int connection = 0; connection < 1000; ++connection) {
+            CComPtr<CQXSPProxy> client(new CQXSPProxy);
+            client->Release();
+            for (int call = 0; call < 3; ++call) {
+                BSTR text = nullptr;
+                ASSERT_EQ(client->GetLocalizedString(346, &text), c.expected) << c.language;
+                EXPECT_EQ(text ? std::optional<std::string>(BstrToUtf8(text)) : std::nullopt,
+                          c.text ? std::optional<std::string>(c.text) : std::nullopt);
+                SysFreeString(text);
+            }
+        }
+    }
+    CloseLogFile();
+    const std::string log = testing_support::ReadFileText(GetLogFilePath("Language_Log.txt"));
+    const auto count = [&](const std::string &text) {
+        std::size_t n = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("_de_DE.dll has been loaded."), 1u);
+    EXPECT_EQ(count("Failed to load language library"), 1u);
+    EXPECT_LE(count("Could not load library"), 3u);
 }
 
 // Without the lock, ThreadSanitizer reports the selection and the history's cookie as raced.

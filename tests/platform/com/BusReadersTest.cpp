@@ -117,13 +117,51 @@ TEST_F(BusReadersTest, TheBusThreadTakesTheInputBackAWholeGraceAfterTheLastLeavi
     }
 }
 
-// An idle message loop that its own timer wakes: each tick it leaves its poll and comes back at
-// once. The reader back stops the timer its leaving started, so the bus thread is not woken by
-// it; the loop's last leaving hands the input back a grace later as ever.
+// Calls in a row, each a reader's poll ending as its reply comes: the first leaving starts the
+// timer, and the calls after it neither stop it nor set it again, so a call costs no timer change.
+// (A call that the machine holds up for a whole grace is a pause, not a call in a row: the round
+// is tried again.)
+TEST_F(BusReadersTest, CallsInARowLeaveTheGraceTimerRunning)
+{
+    using Clock = std::chrono::steady_clock;
+    bool inARow = false;
+    for (int round = 0; round < 100 && !inARow; ++round) {
+        const auto roundStart = Clock::now();
+        m_readers.Enter();
+        m_readers.Leave();
+        itimerspec started{};
+        ::timerfd_gettime(m_readers.GraceDescriptor(), &started);
+        m_readers.Enter();
+        const bool runsWhileInside = GraceTimerRuns();
+        m_readers.Leave();
+        itimerspec after{};
+        ::timerfd_gettime(m_readers.GraceDescriptor(), &after);
+        if (Clock::now() - roundStart >= CBusReaders::kGrace / 2)
+            continue;
+        inARow = true;
+        EXPECT_TRUE(runsWhileInside);
+        // Not set again: what is left only went down.
+        const auto left = [](const itimerspec &timer) {
+            return std::chrono::seconds(timer.it_value.tv_sec) + std::chrono::nanoseconds(timer.it_value.tv_nsec);
+        };
+        EXPECT_GT(left(after).count(), 0);
+        EXPECT_LE(left(after), left(started));
+    }
+    EXPECT_TRUE(inARow) << "no two calls came within half a grace of each other in 100 rounds";
+}
+
+// An idle message loop that its own timer wakes now and then: each tick it leaves its poll and
+// comes back at once, long after it last came back. The reader back stops the timer its leaving
+// started, so the bus thread is not woken by it; the loop's last leaving hands the input back a
+// grace later as ever.
 TEST_F(BusReadersTest, AReaderBackBeforeTheGraceEndsLeavesNoTimerToWakeTheBusThread)
 {
+    using Clock = std::chrono::steady_clock;
     m_readers.Enter();
     for (int tick = 0; tick < 3; ++tick) {
+        const auto polling = Clock::now();
+        while (Clock::now() - polling < CBusReaders::kGrace * 2) {
+        }
         m_readers.Leave();
         m_readers.Enter();
         EXPECT_FALSE(GraceTimerRuns()) << tick;

@@ -1,4 +1,5 @@
 #include "platform/sync/Waitable.h"
+#include "testing/support/AllocationCount.h"
 #include "testing/support/Deadline.h"
 
 #include <gtest/gtest.h>
@@ -268,5 +269,58 @@ TEST(WaitTest, AWakeArrivingAsANestedWaitEndsIsServedByTheOuterWait)
     SetEvent(done);
     JoinAll({thread});
     for (HANDLE handle : {done, g_servedEvent, g_innerEvent})
+        CloseHandle(handle);
+}
+
+namespace {
+
+// The calls of a scan's or a bus call's loop: zero waits on one and on several events, a timed
+// wait that another thread ends, and the sets and resets between them.
+void WaitAsALoopDoes(HANDLE manual, HANDLE automatic)
+{
+    const HANDLE both[] = {manual, automatic};
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_TIMEOUT);
+    SetEvent(automatic);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0 + 1);
+    SetEvent(manual);
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+    ResetEvent(manual);
+}
+
+} // namespace
+
+TEST(WaitTest, AWaitAllocatesNothingOnceItsThreadHasWaitedBefore)
+{
+    if (!testing_support::AllocationsOfThisThread())
+        GTEST_SKIP() << "this build cannot count allocations";
+    HANDLE manual = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE automatic = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    HANDLE ready = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    HANDLE wake = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    constexpr int kRounds = 20;
+    // A thread that ends this thread's timed waits from outside.
+    HANDLE waker = StartThread([&] {
+        for (int round = 0; round <= kRounds; ++round) {
+            WaitForSingleObject(ready, INFINITE);
+            SetEvent(wake);
+        }
+    });
+    const auto timedWaitEndedByTheOtherThread = [&] {
+        SetEvent(ready);
+        EXPECT_EQ(WaitForSingleObject(wake, testing_support::ScaledMs(10000)), WAIT_OBJECT_0);
+    };
+    WaitAsALoopDoes(manual, automatic);
+    timedWaitEndedByTheOtherThread();
+
+    const std::uint64_t before = *testing_support::AllocationsOfThisThread();
+    for (int round = 0; round < kRounds; ++round) {
+        WaitAsALoopDoes(manual, automatic);
+        timedWaitEndedByTheOtherThread();
+    }
+    EXPECT_EQ(*testing_support::AllocationsOfThisThread() - before, 0u);
+
+    JoinAll({waker});
+    for (HANDLE handle : {manual, automatic, ready, wake})
         CloseHandle(handle);
 }
