@@ -87,11 +87,12 @@ protected:
 
     // The address of the latest page the explorer's document was sent to whose file name is
     // `file`, or "".
-    // The last page of the kind ("GroupDirectory") the add-in showed: its own, named after its cookie.
+    // The last page of the kind ("GroupDirectory") the add-in showed: its own, named after its
+    // program and its cookie.
     static std::string PageShown(const std::string &kind)
     {
         const std::string prefix = "document url ";
-        const std::regex ownPage("/" + kind + "-[0-9]+\\.html$");
+        const std::regex ownPage("/" + kind + "-[0-9]+-[0-9]+\\.html$");
         std::string page;
         for (const std::string &record : outlook_host::Files().Records())
             if (record.rfind(prefix, 0) == 0 && std::regex_search(record, ownPage))
