@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -307,6 +309,10 @@ TEST(WaitTest, AWaitAllocatesNothingOnceItsThreadHasWaitedBefore)
         }
     });
     const auto timedWaitEndedByTheOtherThread = [&] {
+        // Always with the other thread waiting, so that each round sets an event someone waits on.
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(testing_support::ScaledMs(10000));
+        while (GetWaitingThreadCount(ready) != 1 && std::chrono::steady_clock::now() < bound)
+            std::this_thread::yield();
         SetEvent(ready);
         EXPECT_EQ(WaitForSingleObject(wake, testing_support::ScaledMs(10000)), WAIT_OBJECT_0);
     };
