@@ -841,6 +841,11 @@ CApplicationController::ErrorReport CApplicationController::ConnectAndLogin(cons
     const std::string host = connection.GetHostAddress();
     const std::string portText = PortText(connection);
     const bool secure = connection.GetUseSecureConn();
+    {
+        // A logout after this login is the user's new wish, not a repeat of the last one.
+        std::lock_guard lock(m_logoutLock);
+        m_lastLogout.reset();
+    }
     SetSessionState(SP_ATTEMPTING_LOGIN);
 
     // "Continue once" holds for this attempt only: the next connection asks the user again.

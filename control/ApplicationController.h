@@ -353,7 +353,9 @@ private:
     CCallController m_callController;
     CServiceController m_serviceController;
     CConfigData m_configData; // guarded by m_optionsLock
-    std::optional<ULONGLONG> m_lastLogout; // guarded by m_logoutLock
+    // The last accepted logout on m_clock's time, until a login begins after it (only repeated
+    // logouts are held apart); guarded by m_logoutLock.
+    std::optional<ULONGLONG> m_lastLogout;
     CSocketAdapter m_socketAdapter;
     CTelephonyAdapter m_telephonyAdapter;
     CCredentialsController m_credentialsController;
