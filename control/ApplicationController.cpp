@@ -1010,10 +1010,11 @@ void CApplicationController::ShowServicePage(int page)
         application->ShowServicePage(page);
 }
 
-void CApplicationController::ChangeTarvexProfile(int profile)
+bool CApplicationController::ChangeTarvexProfile(int profile)
 {
+    // The dialog edits the profiles in place and sends them itself when closed with OK.
     if (m_servicesDialogVisible)
-        return;
+        return false;
     CServiceConfig *config = CServiceConfig::GetInstance();
     const SExpressProfile *incomplete = nullptr;
     {
@@ -1037,10 +1038,15 @@ void CApplicationController::ChangeTarvexProfile(int profile)
         ShowServicePage(incomplete->page);
     else
         ModifyUserServices();
+    return true;
 }
 
-void CApplicationController::ToggleAnywhereLocation(const std::string &phoneNumber)
+bool CApplicationController::ToggleAnywhereLocation(const std::string &phoneNumber)
 {
+    // The dialog's Anywhere page holds its own copy of the locations: its OK would save that
+    // copy over this change.
+    if (m_servicesDialogVisible)
+        return false;
     CServiceConfig *config = CServiceConfig::GetInstance();
     {
         CSingleLock lock(&config->GetLock());
@@ -1048,6 +1054,7 @@ void CApplicationController::ToggleAnywhereLocation(const std::string &phoneNumb
         config->GetVYConfig().ToggleLocationActive(phoneNumber);
     }
     ModifyUserServices();
+    return true;
 }
 
 void CApplicationController::GetAnywhereLocations(CServiceVYConfig::LocationMap &locations)
@@ -1136,10 +1143,10 @@ void CApplicationController::RequestFullUpdate()
     });
 }
 
-void CApplicationController::RemovesCallLog(bool deleteAll, const std::string &missedIds,
+bool CApplicationController::RemovesCallLog(bool deleteAll, const std::string &missedIds,
                                             const std::string &receivedIds, const std::string &placedIds)
 {
-    m_contactController->ClearCallLogs(deleteAll, missedIds, receivedIds, placedIds);
+    return m_contactController->ClearCallLogs(deleteAll, missedIds, receivedIds, placedIds);
 }
 
 void CApplicationController::GetCallLogsLocalized(std::string &text) { text = GetCallLogsLocalizedText(); }

@@ -228,7 +228,7 @@ public:
     bool ToggleCLIDBlocking() override;
     // An express profile whose settings are incomplete opens its page; the express profile bit
     // then stays in the mask and goes with the next change sent.
-    void ChangeTarvexProfile(int profile) override;
+    bool ChangeTarvexProfile(int profile) override;
     // Dial, then the clients told to refresh the dialled-number history.
     void DialNumber(const std::string &number) override;
     void AnswerCall(const std::string &callId) override;
@@ -248,12 +248,12 @@ public:
     void GetActiveCallHistory(int position, std::u16string &callId) override;
     // Nothing while no automation object is attached.
     void RequestFullUpdate() override;
-    void RemovesCallLog(bool deleteAll, const std::string &missedIds, const std::string &receivedIds,
+    bool RemovesCallLog(bool deleteAll, const std::string &missedIds, const std::string &receivedIds,
                         const std::string &placedIds) override;
     void GetCallLogsLocalized(std::string &text) override;
     void GetAnywhereLocations(CServiceVYConfig::LocationMap &locations) override;
     // Not held back by the services dialog. An unknown number changes no location.
-    void ToggleAnywhereLocation(const std::string &phoneNumber) override;
+    bool ToggleAnywhereLocation(const std::string &phoneNumber) override;
     void GetUserName(std::u16string &userName) override;
     void GetSearchMRUList(std::list<std::u16string> &list) override;
     void GetDialMRUList(std::list<std::string> &list) override;

@@ -219,6 +219,22 @@ HRESULT CQXSPProxy::Request(const char *method, LONG cookie,
     return E_FAIL;
 }
 
+HRESULT CQXSPProxy::ChangeService(const char *method, const std::string &what,
+                                  const std::function<bool(IToolbarOperationsProvider &)> &change)
+{
+    IToolbarOperationsProvider *provider = Provider();
+    if (!provider) {
+        LogEntry(LOG_INFO, kClassName, method, what + " not carried out: there is no controller.");
+        return E_FAIL;
+    }
+    if (change(*provider))
+        return S_OK;
+    // Nothing was sent: the client keeps showing the service as it was and may change it again
+    // once the dialog has closed (OnServicesDialogVisible false).
+    LogEntry(LOG_WARNING, kClassName, method, what + " not carried out: the services dialog is open.");
+    return QXSP_E_SERVICES_DIALOG_OPEN;
+}
+
 HRESULT CQXSPProxy::Request(const char *method, bool (IToolbarOperationsProvider::*request)(LONG),
                             LONG cookie)
 {
@@ -268,19 +284,18 @@ HRESULT CQXSPProxy::RequestSearch(BSTR bstrSearchText, LONG lCookie)
 HRESULT CQXSPProxy::ToggleService(ESPModifyServices eService)
 {
     const ProviderToggle toggle = ToggleOf(eService);
-    IToolbarOperationsProvider *provider = Provider();
-    if (!toggle || !provider || (provider->*toggle)())
-        return S_OK;
-    // Nothing was sent: the client keeps showing the service as it was and may toggle again once
-    // the dialog has closed (OnServicesDialogVisible false).
-    LogEntry(LOG_WARNING, kClassName, "ToggleService",
-             "Service " + std::to_string(eService) + " not toggled: the services dialog is open.");
-    return QXSP_E_SERVICES_DIALOG_OPEN;
+    if (!toggle) {
+        LogEntry(LOG_INFO, kClassName, "ToggleService", "Service " + std::to_string(eService) + " has no toggle.");
+        return E_INVALIDARG;
+    }
+    return ChangeService("ToggleService", "Service " + std::to_string(eService),
+                         [&](IToolbarOperationsProvider &provider) { return (provider.*toggle)(); });
 }
 
 HRESULT CQXSPProxy::ChangeTarvexProfile(LONG iProfile)
 {
-    return Forward(&IToolbarOperationsProvider::ChangeTarvexProfile, iProfile);
+    return ChangeService("ChangeTarvexProfile", "Profile " + std::to_string(iProfile),
+                         [&](IToolbarOperationsProvider &provider) { return provider.ChangeTarvexProfile(iProfile); });
 }
 
 HRESULT CQXSPProxy::DialNumber(BSTR bstrNumber)
@@ -445,19 +460,22 @@ HRESULT CQXSPProxy::LinesBoxGetSel(BSTR *bstrCallID)
 HRESULT CQXSPProxy::RemovesCallLog(LONG deleteAllLogs, BSTR missedCallIds, BSTR receivedCallId,
                                    BSTR placedCallId)
 {
-    if (IToolbarOperationsProvider *provider = Provider())
-        provider->RemovesCallLog(deleteAllLogs != 0, Narrow(missedCallIds), Narrow(receivedCallId),
-                                 Narrow(placedCallId));
+    IToolbarOperationsProvider *provider = Provider();
+    if (!provider || !provider->RemovesCallLog(deleteAllLogs != 0, Narrow(missedCallIds), Narrow(receivedCallId),
+                                               Narrow(placedCallId))) {
+        LogEntry(LOG_INFO, kClassName, "RemovesCallLog", "The removal was not sent.");
+        return E_FAIL;
+    }
     std::deque<LONG> requesters;
     {
         std::lock_guard lock(m_lock);
         requesters = m_callHistoryRequesters;
     }
-    HRESULT result = S_OK;
+    // The entries are gone from the server whatever becomes of a refresh: a client whose refresh
+    // is not taken keeps its stale page until it asks again (Request logs it).
     for (LONG cookie : requesters)
-        if (FAILED(Request("RemovesCallLog", &IToolbarOperationsProvider::RequestCallHistory, cookie)))
-            result = E_FAIL; // that client keeps its stale page
-    return result;
+        Request("RemovesCallLog", &IToolbarOperationsProvider::RequestCallHistory, cookie);
+    return S_OK;
 }
 
 HRESULT CQXSPProxy::GetCallLogsLocalized(BSTR *bstrCallLocalized)
@@ -493,7 +511,9 @@ HRESULT CQXSPProxy::GetAnywhereLocations(SAFEARRAY **ppsaLocations)
 
 HRESULT CQXSPProxy::ToggleAnywhereLocation(BSTR bstrPhoneNo)
 {
-    return Forward(&IToolbarOperationsProvider::ToggleAnywhereLocation, Narrow(bstrPhoneNo));
+    const std::string phoneNumber = Narrow(bstrPhoneNo);
+    return ChangeService("ToggleAnywhereLocation", "Location " + phoneNumber,
+                         [&](IToolbarOperationsProvider &provider) { return provider.ToggleAnywhereLocation(phoneNumber); });
 }
 
 HRESULT CQXSPProxy::GetLocalizedString(LONG resourceId, BSTR *retVal)

@@ -5,11 +5,13 @@
 //
 // Each IQXSP method converts its arguments (BSTR to UTF-8, a null BSTR as "") and calls one
 // operation of the controller's IToolbarOperationsProvider; methods return S_OK whatever the
-// controller does, and without a main dialog or controller they do nothing, but for these
-// failures: GetLocalizedString without its language library; a directory request the controller
-// does not take (E_FAIL), since S_OK promises its client a page; and a ToggleService the
-// controller did not carry out because the services dialog is open (QXSP_E_SERVICES_DIALOG_OPEN,
-// logged). The object finds the main dialog through the application at each use, and the
+// controller does, and without a main dialog or controller they do nothing, but where the client
+// is owed the truth about what it asked for: GetLocalizedString without its language library; a
+// directory request the controller does not take (E_FAIL), since S_OK promises its client a page;
+// a service change (ToggleService, ChangeTarvexProfile, ToggleAnywhereLocation) the open services
+// dialog kept from being carried out (QXSP_E_SERVICES_DIALOG_OPEN) or that has no controller
+// (E_FAIL); ToggleService of a service that has no toggle (E_INVALIDARG); a call-log removal that
+// was not sent (E_FAIL). Each failure is logged. The object finds the main dialog through the application at each use, and the
 // controller through the dialog, so a client that calls after the dialog has gone reaches nothing.
 // COM calls arrive on the user-interface thread; the notifications come from the controller's
 // threads and only post event messages to the main dialog.
@@ -139,6 +141,11 @@ private:
                            const std::function<bool(IToolbarOperationsProvider &)> &ask);
     static HRESULT Request(const char *method, bool (IToolbarOperationsProvider::*request)(LONG),
                            LONG cookie);
+    // A service change of the client made by `change` of the provider (`what` names it in the
+    // log): S_OK once carried out; QXSP_E_SERVICES_DIALOG_OPEN when the open services dialog kept
+    // it from being carried out, E_FAIL when there is no provider; both logged.
+    static HRESULT ChangeService(const char *method, const std::string &what,
+                                 const std::function<bool(IToolbarOperationsProvider &)> &change);
     // The client's request of the call history, remembered for a removal's refresh.
     void RememberCallHistoryRequester(LONG cookie);
     // The application's main dialog (null before it is made and once it has gone), its controller

@@ -8,8 +8,6 @@
 #include "testing/support/UnusedPort.h"
 #include "testing/support/Deadline.h"
 
-#include <algorithm>
-
 using namespace control_tests;
 using testing_support::Eventually;
 using testing_telephony::SAccount;
@@ -202,13 +200,6 @@ TEST_F(ApplicationControllerTest, TwoDelayedStartsLogInOnce)
 
 namespace {
 
-// The documents holding `text` the server has received so far.
-std::size_t DocumentsReceived(const testing_telephony::TelephonyServer &server, const std::string &text)
-{
-    const std::vector<std::string> received = server.Received();
-    return static_cast<std::size_t>(std::ranges::count_if(
-        received, [&](const std::string &document) { return document.find(text) != std::string::npos; }));
-}
 // The server's log-out document.
 constexpr const char *kUnregistration = "unRegister";
 
@@ -222,7 +213,7 @@ TEST_F(ApplicationControllerTest, ARepeatedLogoutWithinTheLoginIntervalIsIgnored
     ASSERT_TRUE(m_record.WaitFor("OnSessionStateChanged(0)"));
     EXPECT_EQ(m_controller->GetSessionController().GetSessionModel().GetZRIState(), CSessionModel::keLinkLoggedOut);
     ASSERT_TRUE(Eventually([&] { return !m_controller->GetSocketAdapter().IsConnected(); }));
-    EXPECT_TRUE(Eventually([&] { return DocumentsReceived(*m_server, kUnregistration) == 1; }));
+    EXPECT_TRUE(Eventually([&] { return Sent(kUnregistration) == 1; }));
 
     m_clock->Advance(3000);
     m_record.Clear();
@@ -246,7 +237,7 @@ TEST_F(ApplicationControllerTest, ALogoutAfterALoginThatFollowedALogoutLogsOut)
     m_controller->Logout();
     ASSERT_TRUE(m_record.WaitFor("OnSessionStateChanged(0)", 2));
     EXPECT_TRUE(m_record.WaitFor("SessionStateChanged(0)", 2));
-    EXPECT_TRUE(Eventually([&] { return DocumentsReceived(*m_server, kUnregistration) == 2; }));
+    EXPECT_TRUE(Eventually([&] { return Sent(kUnregistration) == 2; }));
     EXPECT_EQ(m_controller->GetSessionState(), CApplicationController::SP_NOT_LOGGED_IN);
 }
 
@@ -256,7 +247,7 @@ TEST_F(ApplicationControllerTest, ALoginWhileLoggedInIsRefusedAtOnceAndTheClient
     // arms no login time-out.
     LogIn();
     m_controller->WaitForWorkerThreads();
-    const auto registrations = [&] { return DocumentsReceived(*m_server, "registerAuthentication"); };
+    const auto registrations = [&] { return Sent("registerAuthentication"); };
     const std::size_t before = registrations();
     m_record.Clear();
     m_controller->Login();
