@@ -14,9 +14,11 @@
 #include "core/Logger.h"
 #include "core/RegistryUtils.h"
 #include "core/ResourceLoader.h"
+#include "platform/com/CoApi.h"
 #include "platform/win/TextConversion.h"
 #include "platform/win/UnicodeText.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <utility>
@@ -242,43 +244,73 @@ HRESULT CQXSPProxy::Request(const char *method, bool (IToolbarOperationsProvider
                    [&](IToolbarOperationsProvider &provider) { return (provider.*request)(cookie); });
 }
 
-void CQXSPProxy::RememberCallHistoryRequester(LONG cookie)
+HRESULT CQXSPProxy::NotePageAsked(HRESULT result, LONG cookie, bool history)
 {
+    if (FAILED(result))
+        return result; // the client still shows what it showed
+    ForgetGoneHistoryViewers();
+    const std::string connection = CoGetCallerConnection();
     std::lock_guard lock(m_lock);
-    std::erase(m_callHistoryRequesters, cookie);
-    m_callHistoryRequesters.push_back(cookie);
-    if (m_callHistoryRequesters.size() > CDirectoryPages::kRequestersKept)
-        m_callHistoryRequesters.pop_front();
+    std::erase_if(m_historyViewers, [&](const SHistoryViewer &viewer) { return viewer.cookie == cookie; });
+    if (history) {
+        m_historyViewers.push_back({cookie, connection});
+        if (m_historyViewers.size() > CDirectoryPages::kRequestersKept)
+            m_historyViewers.pop_front();
+    }
+    return result;
+}
+
+void CQXSPProxy::ForgetGoneHistoryViewers()
+{
+    std::deque<SHistoryViewer> viewers;
+    {
+        std::lock_guard lock(m_lock);
+        viewers = m_historyViewers;
+    }
+    std::vector<std::string> gone;
+    for (const SHistoryViewer &viewer : viewers)
+        if (!IsAdvisedBy(viewer.connection))
+            gone.push_back(viewer.connection);
+    if (gone.empty())
+        return;
+    std::lock_guard lock(m_lock);
+    std::erase_if(m_historyViewers,
+                  [&](const SHistoryViewer &viewer) { return std::ranges::find(gone, viewer.connection) != gone.end(); });
 }
 
 HRESULT CQXSPProxy::RequestCallHistory(LONG lCookie)
 {
-    RememberCallHistoryRequester(lCookie);
-    return Request("RequestCallHistory", &IToolbarOperationsProvider::RequestCallHistory, lCookie);
+    return NotePageAsked(Request("RequestCallHistory", &IToolbarOperationsProvider::RequestCallHistory, lCookie),
+                       lCookie, true);
 }
 
 HRESULT CQXSPProxy::RequestGroupDirectory(LONG lCookie)
 {
-    return Request("RequestGroupDirectory", &IToolbarOperationsProvider::RequestGroupDirectory, lCookie);
+    return NotePageAsked(Request("RequestGroupDirectory", &IToolbarOperationsProvider::RequestGroupDirectory, lCookie),
+                       lCookie, false);
 }
 
 HRESULT CQXSPProxy::RequestPersonalDirectory(LONG lCookie)
 {
-    return Request("RequestPersonalDirectory", &IToolbarOperationsProvider::RequestPersonalDirectory,
-                   lCookie);
+    return NotePageAsked(
+        Request("RequestPersonalDirectory", &IToolbarOperationsProvider::RequestPersonalDirectory, lCookie), lCookie,
+        false);
 }
 
 HRESULT CQXSPProxy::RequestSpeedDials(LONG lCookie)
 {
-    return Request("RequestSpeedDials", &IToolbarOperationsProvider::RequestSpeedDials, lCookie);
+    return NotePageAsked(Request("RequestSpeedDials", &IToolbarOperationsProvider::RequestSpeedDials, lCookie),
+                       lCookie, false);
 }
 
 HRESULT CQXSPProxy::RequestSearch(BSTR bstrSearchText, LONG lCookie)
 {
     const std::u16string text(BstrView(bstrSearchText));
-    return Request("RequestSearch", lCookie, [&](IToolbarOperationsProvider &provider) {
-        return provider.RequestSearch(text, lCookie);
-    });
+    return NotePageAsked(Request("RequestSearch", lCookie,
+                               [&](IToolbarOperationsProvider &provider) {
+                                   return provider.RequestSearch(text, lCookie);
+                               }),
+                       lCookie, false);
 }
 
 HRESULT CQXSPProxy::ToggleService(ESPModifyServices eService)
@@ -466,15 +498,16 @@ HRESULT CQXSPProxy::RemovesCallLog(LONG deleteAllLogs, BSTR missedCallIds, BSTR 
         LogEntry(LOG_INFO, kClassName, "RemovesCallLog", "The removal was not sent.");
         return E_FAIL;
     }
-    std::deque<LONG> requesters;
+    ForgetGoneHistoryViewers();
+    std::deque<SHistoryViewer> viewers;
     {
         std::lock_guard lock(m_lock);
-        requesters = m_callHistoryRequesters;
+        viewers = m_historyViewers;
     }
     // The entries are gone from the server whatever becomes of a refresh: a client whose refresh
     // is not taken keeps its stale page until it asks again (Request logs it).
-    for (LONG cookie : requesters)
-        Request("RemovesCallLog", &IToolbarOperationsProvider::RequestCallHistory, cookie);
+    for (const SHistoryViewer &viewer : viewers)
+        Request("RemovesCallLog", &IToolbarOperationsProvider::RequestCallHistory, viewer.cookie);
     return S_OK;
 }
 

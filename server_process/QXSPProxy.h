@@ -26,10 +26,13 @@
 // it comes back with that cookie (ShowHTML), so a page reaches the client that asked for it
 // whatever other clients asked meanwhile; a page no client asked for goes out with cookie 0.
 // Removing call logs makes every call-history page stale: the history is asked again for each
-// client that asked for it (the remover among them), as many as a kind keeps pages of
-// (CDirectoryPages::kRequestersKept), the newest; a client that did not ask gets no page. The
-// object keeps the lines-box selection shared by all clients and those cookies, guarded by one
-// lock and copied out under it.
+// cookie whose last page asked (and taken) is the history, the remover's among them, as many as a
+// kind keeps pages of (CDirectoryPages::kRequestersKept), the newest. A cookie whose client has
+// asked for another page since gets none (the browser's toolbar would put it over the page its
+// user reads), nor one whose client has gone: each cookie is kept with the bus connection of the
+// client that asked, and a client with no sink advised any more is forgotten. The object keeps
+// the lines-box selection shared by all clients and those cookies, guarded by one lock and copied
+// out under it.
 
 #include "server_process/Proxy_IQXSPEvents.h"
 #include "server_process/contract/IQXSP.h"
@@ -146,8 +149,11 @@ private:
     // it from being carried out, E_FAIL when there is no provider; both logged.
     static HRESULT ChangeService(const char *method, const std::string &what,
                                  const std::function<bool(IToolbarOperationsProvider &)> &change);
-    // The client's request of the call history, remembered for a removal's refresh.
-    void RememberCallHistoryRequester(LONG cookie);
+    // A page request of the client of `cookie`, and what its result means for the removal's
+    // refresh: a request taken makes `history` the last page the cookie asked for.
+    HRESULT NotePageAsked(HRESULT result, LONG cookie, bool history);
+    // Forgets the history viewers whose client has gone.
+    void ForgetGoneHistoryViewers();
     // The application's main dialog (null before it is made and once it has gone), its controller
     // and the controller's operations.
     static CQX_Vst_Ent_SPDlg *MainDialog();
@@ -158,7 +164,13 @@ private:
     void Post(class IFireEventsMsg *message);
 
     std::mutex m_lock; // the selection and the cookies, touched by the controller's threads too
-    std::deque<LONG> m_callHistoryRequesters; // that asked for the call history, the newest last
+    // A cookie whose last page asked for is the call history, with the bus connection of the
+    // client that asked (CoGetCallerConnection).
+    struct SHistoryViewer {
+        LONG cookie;
+        std::string connection;
+    };
+    std::deque<SHistoryViewer> m_historyViewers; // the newest last
     std::optional<std::u16string> m_selectedCallId;
     CStringTable *m_languageLibrary = nullptr;
 };

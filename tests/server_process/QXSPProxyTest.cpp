@@ -365,6 +365,58 @@ TEST_F(QXSPProxyTest, RemovingCallLogsRefreshesTheHistoryOfEveryClientThatAskedF
                      "RequestCallHistory|" + std::to_string(cookies[0])}));
 }
 
+// A history page is refreshed only while it is the last page its cookie asked for: one that has
+// asked for another page since shows that page, and a request not taken leaves the history shown.
+TEST_F(QXSPProxyTest, RemovingCallLogsRefreshesOnlyTheCookiesWhoseLastPageIsTheHistory)
+{
+    const CComBSTR text("smith");
+    const struct {
+        const char *name;
+        std::function<HRESULT(LONG)> ask;
+        bool taken;
+        bool refreshed;
+    } cases[] = {
+        {"history", [&](LONG cookie) { return m_object->RequestCallHistory(cookie); }, true, true},
+        {"search", [&](LONG cookie) { return m_object->RequestSearch(text, cookie); }, true, false},
+        {"group directory", [&](LONG cookie) { return m_object->RequestGroupDirectory(cookie); }, true, false},
+        {"personal directory", [&](LONG cookie) { return m_object->RequestPersonalDirectory(cookie); }, true, false},
+        {"speed dials", [&](LONG cookie) { return m_object->RequestSpeedDials(cookie); }, true, false},
+        {"search not taken", [&](LONG cookie) { return m_object->RequestSearch(text, cookie); }, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LONG cookie = 0;
+        m_object->GetHTMLDisplayCookie(&cookie);
+        ASSERT_EQ(m_object->RequestCallHistory(cookie), S_OK);
+        m_controller.takesRequests = c.taken;
+        EXPECT_EQ(c.ask(cookie), c.taken ? S_OK : E_FAIL);
+        m_controller.takesRequests = true;
+        m_controller.ClearRecords();
+        EXPECT_EQ(m_object->RemovesCallLog(1, nullptr, nullptr, nullptr), S_OK);
+        Lines expected = {"RemovesCallLog|true|||"};
+        if (c.refreshed)
+            expected.push_back("RequestCallHistory|" + std::to_string(cookie));
+        EXPECT_EQ(m_controller.Records(), expected);
+        // The next case's cookie alone shows the history.
+        m_object->RequestSpeedDials(cookie);
+    }
+}
+
+// A client that has unadvised has gone: its history is not refreshed, and it keeps no place.
+TEST_F(QXSPProxyTest, RemovingCallLogsRefreshesNoClientThatHasGone)
+{
+    m_object->RequestCallHistory(1);
+    ASSERT_EQ(AtlUnadvise(static_cast<IQXSP *>(m_object.p()), DIID__IQXSPEvents, m_adviseCookie), S_OK);
+    m_controller.ClearRecords();
+    EXPECT_EQ(m_object->RemovesCallLog(1, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(m_controller.Records(), (Lines{"RemovesCallLog|true|||"}));
+    // Advised again, the client has to ask for the history again to have it refreshed.
+    ASSERT_EQ(AtlAdvise(static_cast<IQXSP *>(m_object.p()), m_sink.p(), DIID__IQXSPEvents, &m_adviseCookie), S_OK);
+    m_controller.ClearRecords();
+    m_object->RemovesCallLog(1, nullptr, nullptr, nullptr);
+    EXPECT_EQ(m_controller.Records(), (Lines{"RemovesCallLog|true|||"}));
+}
+
 // No client asked for the history: no page is stale, and none is made for a client that did not
 // ask (a cookie handed out later would be shown it).
 TEST_F(QXSPProxyTest, RemovingCallLogsBeforeAnyClientAskedForTheHistoryRefreshesNoPage)
