@@ -226,8 +226,9 @@ public:
     // Switches nothing: the services dialog on the Anywhere page.
     bool ToggleAnywhere() override;
     bool ToggleCLIDBlocking() override;
-    // An express profile whose settings are incomplete opens its page; the express profile bit
-    // then stays in the mask and goes with the next change sent.
+    // Like the toggles, nothing (false) while the services dialog is open. An express profile whose
+    // settings are incomplete opens its page; the express profile bit then stays in the mask and
+    // goes with the next change sent.
     bool ChangeTarvexProfile(int profile) override;
     // Dial, then the clients told to refresh the dialled-number history.
     void DialNumber(const std::string &number) override;
@@ -252,7 +253,8 @@ public:
                         const std::string &placedIds) override;
     void GetCallLogsLocalized(std::string &text) override;
     void GetAnywhereLocations(CServiceVYConfig::LocationMap &locations) override;
-    // Not held back by the services dialog. An unknown number changes no location.
+    // Like the toggles, nothing (false) while the services dialog is open: its Anywhere page would
+    // save its own copy of the locations over the change. An unknown number changes no location.
     bool ToggleAnywhereLocation(const std::string &phoneNumber) override;
     void GetUserName(std::u16string &userName) override;
     void GetSearchMRUList(std::list<std::u16string> &list) override;

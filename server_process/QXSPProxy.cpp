@@ -274,50 +274,54 @@ void CQXSPProxy::ForgetGoneHistoryViewers()
     if (gone.empty())
         return;
     std::lock_guard lock(m_lock);
-    std::erase_if(m_historyViewers,
-                  [&](const SHistoryViewer &viewer) { return std::ranges::find(gone, viewer.connection) != gone.end(); });
+    std::erase_if(m_historyViewers, [&](const SHistoryViewer &viewer) {
+        return std::ranges::find(gone, viewer.connection) != gone.end();
+    });
 }
 
 HRESULT CQXSPProxy::RequestCallHistory(LONG lCookie)
 {
-    return NotePageAsked(Request("RequestCallHistory", &IToolbarOperationsProvider::RequestCallHistory, lCookie),
-                       lCookie, true);
+    return NotePageAsked(
+        Request("RequestCallHistory", &IToolbarOperationsProvider::RequestCallHistory, lCookie), lCookie,
+        true);
 }
 
 HRESULT CQXSPProxy::RequestGroupDirectory(LONG lCookie)
 {
-    return NotePageAsked(Request("RequestGroupDirectory", &IToolbarOperationsProvider::RequestGroupDirectory, lCookie),
-                       lCookie, false);
+    return NotePageAsked(
+        Request("RequestGroupDirectory", &IToolbarOperationsProvider::RequestGroupDirectory, lCookie),
+        lCookie, false);
 }
 
 HRESULT CQXSPProxy::RequestPersonalDirectory(LONG lCookie)
 {
     return NotePageAsked(
-        Request("RequestPersonalDirectory", &IToolbarOperationsProvider::RequestPersonalDirectory, lCookie), lCookie,
-        false);
+        Request("RequestPersonalDirectory", &IToolbarOperationsProvider::RequestPersonalDirectory, lCookie),
+        lCookie, false);
 }
 
 HRESULT CQXSPProxy::RequestSpeedDials(LONG lCookie)
 {
-    return NotePageAsked(Request("RequestSpeedDials", &IToolbarOperationsProvider::RequestSpeedDials, lCookie),
-                       lCookie, false);
+    return NotePageAsked(
+        Request("RequestSpeedDials", &IToolbarOperationsProvider::RequestSpeedDials, lCookie), lCookie,
+        false);
 }
 
 HRESULT CQXSPProxy::RequestSearch(BSTR bstrSearchText, LONG lCookie)
 {
     const std::u16string text(BstrView(bstrSearchText));
-    return NotePageAsked(Request("RequestSearch", lCookie,
-                               [&](IToolbarOperationsProvider &provider) {
-                                   return provider.RequestSearch(text, lCookie);
-                               }),
-                       lCookie, false);
+    return NotePageAsked(
+        Request("RequestSearch", lCookie,
+                [&](IToolbarOperationsProvider &provider) { return provider.RequestSearch(text, lCookie); }),
+        lCookie, false);
 }
 
 HRESULT CQXSPProxy::ToggleService(ESPModifyServices eService)
 {
     const ProviderToggle toggle = ToggleOf(eService);
     if (!toggle) {
-        LogEntry(LOG_INFO, kClassName, "ToggleService", "Service " + std::to_string(eService) + " has no toggle.");
+        LogEntry(LOG_INFO, kClassName, "ToggleService",
+                 "Service " + std::to_string(eService) + " has no toggle.");
         return E_INVALIDARG;
     }
     return ChangeService("ToggleService", "Service " + std::to_string(eService),
@@ -326,8 +330,9 @@ HRESULT CQXSPProxy::ToggleService(ESPModifyServices eService)
 
 HRESULT CQXSPProxy::ChangeTarvexProfile(LONG iProfile)
 {
-    return ChangeService("ChangeTarvexProfile", "Profile " + std::to_string(iProfile),
-                         [&](IToolbarOperationsProvider &provider) { return provider.ChangeTarvexProfile(iProfile); });
+    return ChangeService(
+        "ChangeTarvexProfile", "Profile " + std::to_string(iProfile),
+        [&](IToolbarOperationsProvider &provider) { return provider.ChangeTarvexProfile(iProfile); });
 }
 
 HRESULT CQXSPProxy::DialNumber(BSTR bstrNumber)
@@ -493,8 +498,8 @@ HRESULT CQXSPProxy::RemovesCallLog(LONG deleteAllLogs, BSTR missedCallIds, BSTR 
                                    BSTR placedCallId)
 {
     IToolbarOperationsProvider *provider = Provider();
-    if (!provider || !provider->RemovesCallLog(deleteAllLogs != 0, Narrow(missedCallIds), Narrow(receivedCallId),
-                                               Narrow(placedCallId))) {
+    if (!provider || !provider->RemovesCallLog(deleteAllLogs != 0, Narrow(missedCallIds),
+                                               Narrow(receivedCallId), Narrow(placedCallId))) {
         LogEntry(LOG_INFO, kClassName, "RemovesCallLog", "The removal was not sent.");
         return E_FAIL;
     }
@@ -545,8 +550,9 @@ HRESULT CQXSPProxy::GetAnywhereLocations(SAFEARRAY **ppsaLocations)
 HRESULT CQXSPProxy::ToggleAnywhereLocation(BSTR bstrPhoneNo)
 {
     const std::string phoneNumber = Narrow(bstrPhoneNo);
-    return ChangeService("ToggleAnywhereLocation", "Location " + phoneNumber,
-                         [&](IToolbarOperationsProvider &provider) { return provider.ToggleAnywhereLocation(phoneNumber); });
+    return ChangeService(
+        "ToggleAnywhereLocation", "Location " + phoneNumber,
+        [&](IToolbarOperationsProvider &provider) { return provider.ToggleAnywhereLocation(phoneNumber); });
 }
 
 HRESULT CQXSPProxy::GetLocalizedString(LONG resourceId, BSTR *retVal)

@@ -11,9 +11,9 @@
 // a service change (ToggleService, ChangeTarvexProfile, ToggleAnywhereLocation) the open services
 // dialog kept from being carried out (QXSP_E_SERVICES_DIALOG_OPEN) or that has no controller
 // (E_FAIL); ToggleService of a service that has no toggle (E_INVALIDARG); a call-log removal that
-// was not sent (E_FAIL). Each failure is logged. The object finds the main dialog through the application at each use, and the
-// controller through the dialog, so a client that calls after the dialog has gone reaches nothing.
-// COM calls arrive on the user-interface thread; the notifications come from the controller's
+// was not sent (E_FAIL). Each failure is logged. The object finds the main dialog through the application at
+// each use, and the controller through the dialog, so a client that calls after the dialog has gone reaches
+// nothing. COM calls arrive on the user-interface thread; the notifications come from the controller's
 // threads and only post event messages to the main dialog.
 //
 // Each event call to one client is bounded by the machine setting "clientEventTimeout"

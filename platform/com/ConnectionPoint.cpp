@@ -92,7 +92,8 @@ void CConnectionPoint::SetSinkCallBound(DWORD milliseconds, DropReport dropped)
 bool CConnectionPoint::HasSinkOf(const std::string &connection)
 {
     std::lock_guard lock(m_lock);
-    return std::ranges::any_of(m_slots, [&](const SSlot &slot) { return slot.sink && slot.owner == connection; });
+    return std::ranges::any_of(m_slots,
+                               [&](const SSlot &slot) { return slot.sink && slot.owner == connection; });
 }
 
 std::size_t CConnectionPoint::SlotCount()

@@ -299,8 +299,8 @@ TEST_F(DirectoryPagesPerClientTest, ARemovalRefreshesTheHistoryOfTheClientsThatS
     LogInAndWaitForTheLoginsPage();
     ReportCallLogs();
     const std::vector<CPeerProcess *> clients = StartClients(5);
-    CPeerProcess &remover = *clients[0], &reader = *clients[1], &searcher = *clients[2], &leaver = *clients[3],
-                 &bystander = *clients[4];
+    CPeerProcess &remover = *clients[0], &reader = *clients[1], &searcher = *clients[2],
+                 &leaver = *clients[3], &bystander = *clients[4];
     for (CPeerProcess *asker : {&remover, &reader, &searcher, &leaver}) {
         AskAtOnce({asker}, {"history"});
         ASSERT_TRUE(Shows(*asker, 1));
@@ -321,10 +321,11 @@ TEST_F(DirectoryPagesPerClientTest, ARemovalRefreshesTheHistoryOfTheClientsThatS
     }
     // Every request the removal queued has been answered once a search asked after it has.
     ASSERT_EQ(m_client->RequestGroupDirectory(m_client.Cookie()), S_OK);
-    ASSERT_TRUE(m_client.WaitFor([&](const Lines &events) { return !Announced(events, "GroupDirectory").empty(); }));
+    ASSERT_TRUE(
+        m_client.WaitFor([&](const Lines &events) { return !Announced(events, "GroupDirectory").empty(); }));
     EXPECT_EQ(AnnouncedCookies("CallHistory", 6),
-              (Lines{CookieOf(remover), CookieOf(reader), CookieOf(searcher), CookieOf(leaver), CookieOf(remover),
-                     CookieOf(reader)}));
+              (Lines{CookieOf(remover), CookieOf(reader), CookieOf(searcher), CookieOf(leaver),
+                     CookieOf(remover), CookieOf(reader)}));
     EXPECT_EQ(PagesShownBy(searcher).size(), 2u);
     EXPECT_TRUE(PagesShownBy(bystander).empty());
 }

@@ -241,7 +241,8 @@ TEST_F(ServerProcessSessionTest, AServiceChangeWhileAnotherClientHasTheServicesD
     // The login reads the Anywhere locations after the session is up.
     ASSERT_TRUE(Pumping([&] {
         SAFEARRAY *array = nullptr;
-        const bool listed = SUCCEEDED(m_client->GetAnywhereLocations(&array)) && array && array->rgsabound[0].cElements > 0;
+        const bool listed =
+            SUCCEEDED(m_client->GetAnywhereLocations(&array)) && array && array->rgsabound[0].cElements > 0;
         SafeArrayDestroy(array);
         return listed;
     }));
@@ -253,11 +254,13 @@ TEST_F(ServerProcessSessionTest, AServiceChangeWhileAnotherClientHasTheServicesD
     } changes[] = {
         {"ToggleService", [&] { return m_client->ToggleService(keSPMSDND); }, "UserDoNotDisturbModifyRequest",
          "CQXSPProxy.ToggleService\nService 3 not carried out: the services dialog is open."},
-        {"ChangeTarvexProfile", [&] { return m_client->ChangeTarvexProfile(0); }, "UserTarvexExpressModifyRequest",
+        {"ChangeTarvexProfile", [&] { return m_client->ChangeTarvexProfile(0); },
+         "UserTarvexExpressModifyRequest",
          "CQXSPProxy.ChangeTarvexProfile\nProfile 0 not carried out: the services dialog is open."},
         {"ToggleAnywhereLocation", [&] { return m_client->ToggleAnywhereLocation(location); },
          "UserCalVoraAnywhereModifyPhoneNumberRequest",
-         "CQXSPProxy.ToggleAnywhereLocation\nLocation 0791234567 not carried out: the services dialog is open."},
+         "CQXSPProxy.ToggleAnywhereLocation\nLocation 0791234567 not carried out: the services dialog is "
+         "open."},
     };
     struct SDialogCase {
         const char *dialog; // as the clients hear it
@@ -279,7 +282,8 @@ TEST_F(ServerProcessSessionTest, AServiceChangeWhileAnotherClientHasTheServicesD
             const std::string visible = std::string("OnServicesDialogVisible ") + c.dialog;
             const std::size_t heard = Starting(m_client.Events(), visible).size();
             other.Send("services\n");
-            ASSERT_TRUE(m_client.WaitFor([&](const Lines &events) { return Starting(events, visible).size() > heard; }));
+            ASSERT_TRUE(m_client.WaitFor(
+                [&](const Lines &events) { return Starting(events, visible).size() > heard; }));
             EXPECT_EQ(change.change(), c.answer);
             if (c.changesSent > 0)
                 EXPECT_TRUE(Pumping([&] { return changesSent() == before + 1; }));

@@ -195,7 +195,8 @@ TEST(ConnectionPointTest, AProcessHasASinkUntilItUnadvisesOrItsSinkIsDropped)
     CConnectionPoint &point = bounded.point;
     const std::string thisProcess;
     EXPECT_FALSE(point.HasSinkOf(thisProcess));
-    const DWORD gone = Advise(point, ProxyOn(std::make_shared<CUnansweringChannel>(RPC_S_SERVER_UNAVAILABLE_HR)));
+    const DWORD gone =
+        Advise(point, ProxyOn(std::make_shared<CUnansweringChannel>(RPC_S_SERVER_UNAVAILABLE_HR)));
     EXPECT_TRUE(point.HasSinkOf(thisProcess));
     EXPECT_FALSE(point.HasSinkOf(":1.42"));
     Fire(point, "one");

@@ -67,7 +67,10 @@ public:
     bool ToggleSimRing() override { return Toggled("ToggleSimRing"); }
     bool ToggleAnywhere() override { return Toggled("ToggleAnywhere"); }
     bool ToggleCLIDBlocking() override { return Toggled("ToggleCLIDBlocking"); }
-    bool ChangeTarvexProfile(int profile) override { return Toggled("ChangeTarvexProfile|" + std::to_string(profile)); }
+    bool ChangeTarvexProfile(int profile) override
+    {
+        return Toggled("ChangeTarvexProfile|" + std::to_string(profile));
+    }
     void DialNumber(const std::string &number) override { Record("DialNumber|" + number); }
     void AnswerCall(const std::string &callId) override { Record("AnswerCall|" + callId); }
     void EndCall(const std::string &callId) override { Record("EndCall|" + callId); }
