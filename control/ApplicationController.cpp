@@ -836,6 +836,11 @@ CApplicationController::ErrorReport CApplicationController::ConnectAndLogin(cons
     const std::string host = connection.GetHostAddress();
     const std::string portText = PortText(connection);
     const bool secure = connection.GetUseSecureConn();
+    {
+        // A logout after this login is the user's new wish, not a repeat of the last one.
+        std::lock_guard lock(m_logoutLock);
+        m_lastLogout.reset();
+    }
     SetSessionState(SP_ATTEMPTING_LOGIN);
 
     // "Continue once" holds for this attempt only: the next connection asks the user again.
@@ -1000,10 +1005,11 @@ void CApplicationController::ShowServicePage(int page)
         application->ShowServicePage(page);
 }
 
-void CApplicationController::ChangeTarvexProfile(int profile)
+bool CApplicationController::ChangeTarvexProfile(int profile)
 {
+    // The dialog edits the profiles in place and sends them itself when closed with OK.
     if (m_servicesDialogVisible)
-        return;
+        return false;
     CServiceConfig *config = CServiceConfig::GetInstance();
     const SExpressProfile *incomplete = nullptr;
     {
@@ -1027,10 +1033,15 @@ void CApplicationController::ChangeTarvexProfile(int profile)
         ShowServicePage(incomplete->page);
     else
         ModifyUserServices();
+    return true;
 }
 
-void CApplicationController::ToggleAnywhereLocation(const std::string &phoneNumber)
+bool CApplicationController::ToggleAnywhereLocation(const std::string &phoneNumber)
 {
+    // The dialog's Anywhere page holds its own copy of the locations: its OK would save that
+    // copy over this change.
+    if (m_servicesDialogVisible)
+        return false;
     CServiceConfig *config = CServiceConfig::GetInstance();
     {
         CSingleLock lock(&config->GetLock());
@@ -1038,6 +1049,7 @@ void CApplicationController::ToggleAnywhereLocation(const std::string &phoneNumb
         config->GetVYConfig().ToggleLocationActive(phoneNumber);
     }
     ModifyUserServices();
+    return true;
 }
 
 void CApplicationController::GetAnywhereLocations(CServiceVYConfig::LocationMap &locations)
@@ -1126,10 +1138,10 @@ void CApplicationController::RequestFullUpdate()
     });
 }
 
-void CApplicationController::RemovesCallLog(bool deleteAll, const std::string &missedIds,
+bool CApplicationController::RemovesCallLog(bool deleteAll, const std::string &missedIds,
                                             const std::string &receivedIds, const std::string &placedIds)
 {
-    m_contactController->ClearCallLogs(deleteAll, missedIds, receivedIds, placedIds);
+    return m_contactController->ClearCallLogs(deleteAll, missedIds, receivedIds, placedIds);
 }
 
 void CApplicationController::GetCallLogsLocalized(std::string &text) { text = GetCallLogsLocalizedText(); }

@@ -226,9 +226,10 @@ public:
     // Switches nothing: the services dialog on the Anywhere page.
     bool ToggleAnywhere() override;
     bool ToggleCLIDBlocking() override;
-    // An express profile whose settings are incomplete opens its page; the express profile bit
-    // then stays in the mask and goes with the next change sent.
-    void ChangeTarvexProfile(int profile) override;
+    // Like the toggles, nothing (false) while the services dialog is open. An express profile whose
+    // settings are incomplete opens its page; the express profile bit then stays in the mask and
+    // goes with the next change sent.
+    bool ChangeTarvexProfile(int profile) override;
     // Dial, then the clients told to refresh the dialled-number history.
     void DialNumber(const std::string &number) override;
     void AnswerCall(const std::string &callId) override;
@@ -248,12 +249,13 @@ public:
     void GetActiveCallHistory(int position, std::u16string &callId) override;
     // Nothing while no automation object is attached.
     void RequestFullUpdate() override;
-    void RemovesCallLog(bool deleteAll, const std::string &missedIds, const std::string &receivedIds,
+    bool RemovesCallLog(bool deleteAll, const std::string &missedIds, const std::string &receivedIds,
                         const std::string &placedIds) override;
     void GetCallLogsLocalized(std::string &text) override;
     void GetAnywhereLocations(CServiceVYConfig::LocationMap &locations) override;
-    // Not held back by the services dialog. An unknown number changes no location.
-    void ToggleAnywhereLocation(const std::string &phoneNumber) override;
+    // Like the toggles, nothing (false) while the services dialog is open: its Anywhere page would
+    // save its own copy of the locations over the change. An unknown number changes no location.
+    bool ToggleAnywhereLocation(const std::string &phoneNumber) override;
     void GetUserName(std::u16string &userName) override;
     void GetSearchMRUList(std::list<std::u16string> &list) override;
     void GetDialMRUList(std::list<std::string> &list) override;
@@ -351,7 +353,9 @@ private:
     CCallController m_callController;
     CServiceController m_serviceController;
     CConfigData m_configData; // guarded by m_optionsLock
-    std::optional<ULONGLONG> m_lastLogout; // guarded by m_logoutLock
+    // The last accepted logout on m_clock's time, until a login begins after it (only repeated
+    // logouts are held apart); guarded by m_logoutLock.
+    std::optional<ULONGLONG> m_lastLogout;
     CSocketAdapter m_socketAdapter;
     CTelephonyAdapter m_telephonyAdapter;
     CCredentialsController m_credentialsController;

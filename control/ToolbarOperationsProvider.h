@@ -43,8 +43,9 @@ public:
     // The calls in switchboard order, shared so that they stay readable while the reader thread
     // changes the switchboard.
     virtual void GetCurrentCalls(std::list<std::shared_ptr<CCallNode>> & /*calls*/) {}
-    // The service toggles: false when the toggle was not carried out (the services dialog is
-    // open and edits the same records).
+    // The service changes (the toggles, the express profile, an Anywhere location): false when
+    // the change was not carried out because the services dialog is open and edits the same
+    // records; nothing is sent then.
     virtual bool ToggleCFA() { return true; }
     virtual bool ToggleCFB() { return true; }
     virtual bool ToggleCFNA() { return true; }
@@ -54,7 +55,7 @@ public:
     virtual bool ToggleAnywhere() { return true; }
     virtual bool ToggleCLIDBlocking() { return true; }
     // `profile`: 0 none, 1 to 4 the express profiles.
-    virtual void ChangeTarvexProfile(int /*profile*/) {}
+    virtual bool ChangeTarvexProfile(int /*profile*/) { return true; }
     virtual void DialNumber(const std::string & /*number*/) {}
     virtual void AnswerCall(const std::string & /*callId*/) {}
     virtual void EndCall(const std::string & /*callId*/) {}
@@ -70,13 +71,15 @@ public:
     virtual void GetActiveCallHistory(int /*position*/, std::u16string & /*callId*/) {}
     virtual void Shutdown() {}
     virtual void RequestFullUpdate() {}
-    virtual void RemovesCallLog(bool /*deleteAll*/, const std::string & /*missedIds*/,
+    // Whether the removal was sent to the server.
+    virtual bool RemovesCallLog(bool /*deleteAll*/, const std::string & /*missedIds*/,
                                 const std::string & /*receivedIds*/, const std::string & /*placedIds*/)
     {
+        return false;
     }
     virtual void GetCallLogsLocalized(std::string & /*text*/) {}
     virtual void GetAnywhereLocations(CServiceVYConfig::LocationMap & /*locations*/) {}
-    virtual void ToggleAnywhereLocation(const std::string & /*phoneNumber*/) {}
+    virtual bool ToggleAnywhereLocation(const std::string & /*phoneNumber*/) { return true; }
     virtual void GetUserName(std::u16string & /*userName*/) {}
     // Newest first.
     virtual void GetSearchMRUList(std::list<std::u16string> & /*list*/) {}

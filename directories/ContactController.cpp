@@ -554,7 +554,7 @@ void CContactController::RequestLDAPDirectory(const std::string &searchText, int
     });
 }
 
-void CContactController::ClearCallLogs(bool deleteAll, const std::string &missedIds,
+bool CContactController::ClearCallLogs(bool deleteAll, const std::string &missedIds,
                                        const std::string &receivedIds, const std::string &placedIds)
 {
     CZRIUserCallLogsClearRequest request;
@@ -562,9 +562,9 @@ void CContactController::ClearCallLogs(bool deleteAll, const std::string &missed
     {
         CSingleLock lock(&m_stateLock);
         if (!m_zriManager)
-            return;
+            return false;
     }
-    Send("ClearCallLogs", request, [&](CZRIManager &zri) {
+    return Send("ClearCallLogs", request, [&](CZRIManager &zri) {
         return zri.PrepareCallLogsClearRequest(request, user, deleteAll, missedIds, receivedIds, placedIds);
     });
 }

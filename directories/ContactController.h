@@ -117,8 +117,9 @@ public:
     virtual int DisplayOutlookContact(const std::u16string &entryId, const std::u16string &storeEntryId);
     virtual void AddVCard(const std::u16string &fullName, const std::string &number);
 
-    // Deletes call logs on the server: all of them, or those of the space-separated ids.
-    void ClearCallLogs(bool deleteAll, const std::string &missedIds, const std::string &receivedIds,
+    // Deletes call logs on the server: all of them, or those of the space-separated ids. Whether
+    // the request was sent (not without a session).
+    bool ClearCallLogs(bool deleteAll, const std::string &missedIds, const std::string &receivedIds,
                        const std::string &placedIds);
 
     // Cancels every search, waits for their threads, then deletes the directories.

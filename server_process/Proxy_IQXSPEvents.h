@@ -9,6 +9,8 @@
 
 #include "platform/com/ConnectionPoint.h"
 
+#include <string>
+
 class CProxy_IQXSPEvents {
 public:
     explicit CProxy_IQXSPEvents(CConnectionPoint &point) : m_point(point) {}
@@ -40,6 +42,9 @@ protected:
     {
         m_point.SetSinkCallBound(milliseconds, std::move(dropped));
     }
+    // Whether the client process of bus connection `connection` ("" for this process) still has a
+    // sink advised: one that has unadvised, or was dropped, has gone.
+    bool IsAdvisedBy(const std::string &connection) { return m_point.HasSinkOf(connection); }
 
 private:
     CConnectionPoint &m_point;

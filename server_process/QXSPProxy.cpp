@@ -14,9 +14,11 @@
 #include "core/Logger.h"
 #include "core/RegistryUtils.h"
 #include "core/ResourceLoader.h"
+#include "platform/com/CoApi.h"
 #include "platform/win/TextConversion.h"
 #include "platform/win/UnicodeText.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <utility>
@@ -219,6 +221,22 @@ HRESULT CQXSPProxy::Request(const char *method, LONG cookie,
     return E_FAIL;
 }
 
+HRESULT CQXSPProxy::ChangeService(const char *method, const std::string &what,
+                                  const std::function<bool(IToolbarOperationsProvider &)> &change)
+{
+    IToolbarOperationsProvider *provider = Provider();
+    if (!provider) {
+        LogEntry(LOG_INFO, kClassName, method, what + " not carried out: there is no controller.");
+        return E_FAIL;
+    }
+    if (change(*provider))
+        return S_OK;
+    // Nothing was sent: the client keeps showing the service as it was and may change it again
+    // once the dialog has closed (OnServicesDialogVisible false).
+    LogEntry(LOG_WARNING, kClassName, method, what + " not carried out: the services dialog is open.");
+    return QXSP_E_SERVICES_DIALOG_OPEN;
+}
+
 HRESULT CQXSPProxy::Request(const char *method, bool (IToolbarOperationsProvider::*request)(LONG),
                             LONG cookie)
 {
@@ -226,61 +244,95 @@ HRESULT CQXSPProxy::Request(const char *method, bool (IToolbarOperationsProvider
                    [&](IToolbarOperationsProvider &provider) { return (provider.*request)(cookie); });
 }
 
-void CQXSPProxy::RememberCallHistoryRequester(LONG cookie)
+HRESULT CQXSPProxy::NotePageAsked(HRESULT result, LONG cookie, bool history)
 {
+    if (FAILED(result))
+        return result; // the client still shows what it showed
+    ForgetGoneHistoryViewers();
+    const std::string connection = CoGetCallerConnection();
     std::lock_guard lock(m_lock);
-    std::erase(m_callHistoryRequesters, cookie);
-    m_callHistoryRequesters.push_back(cookie);
-    if (m_callHistoryRequesters.size() > CDirectoryPages::kRequestersKept)
-        m_callHistoryRequesters.pop_front();
+    std::erase_if(m_historyViewers, [&](const SHistoryViewer &viewer) { return viewer.cookie == cookie; });
+    if (history) {
+        m_historyViewers.push_back({cookie, connection});
+        if (m_historyViewers.size() > CDirectoryPages::kRequestersKept)
+            m_historyViewers.pop_front();
+    }
+    return result;
+}
+
+void CQXSPProxy::ForgetGoneHistoryViewers()
+{
+    std::deque<SHistoryViewer> viewers;
+    {
+        std::lock_guard lock(m_lock);
+        viewers = m_historyViewers;
+    }
+    std::vector<std::string> gone;
+    for (const SHistoryViewer &viewer : viewers)
+        if (!IsAdvisedBy(viewer.connection))
+            gone.push_back(viewer.connection);
+    if (gone.empty())
+        return;
+    std::lock_guard lock(m_lock);
+    std::erase_if(m_historyViewers, [&](const SHistoryViewer &viewer) {
+        return std::ranges::find(gone, viewer.connection) != gone.end();
+    });
 }
 
 HRESULT CQXSPProxy::RequestCallHistory(LONG lCookie)
 {
-    RememberCallHistoryRequester(lCookie);
-    return Request("RequestCallHistory", &IToolbarOperationsProvider::RequestCallHistory, lCookie);
+    return NotePageAsked(
+        Request("RequestCallHistory", &IToolbarOperationsProvider::RequestCallHistory, lCookie), lCookie,
+        true);
 }
 
 HRESULT CQXSPProxy::RequestGroupDirectory(LONG lCookie)
 {
-    return Request("RequestGroupDirectory", &IToolbarOperationsProvider::RequestGroupDirectory, lCookie);
+    return NotePageAsked(
+        Request("RequestGroupDirectory", &IToolbarOperationsProvider::RequestGroupDirectory, lCookie),
+        lCookie, false);
 }
 
 HRESULT CQXSPProxy::RequestPersonalDirectory(LONG lCookie)
 {
-    return Request("RequestPersonalDirectory", &IToolbarOperationsProvider::RequestPersonalDirectory,
-                   lCookie);
+    return NotePageAsked(
+        Request("RequestPersonalDirectory", &IToolbarOperationsProvider::RequestPersonalDirectory, lCookie),
+        lCookie, false);
 }
 
 HRESULT CQXSPProxy::RequestSpeedDials(LONG lCookie)
 {
-    return Request("RequestSpeedDials", &IToolbarOperationsProvider::RequestSpeedDials, lCookie);
+    return NotePageAsked(
+        Request("RequestSpeedDials", &IToolbarOperationsProvider::RequestSpeedDials, lCookie), lCookie,
+        false);
 }
 
 HRESULT CQXSPProxy::RequestSearch(BSTR bstrSearchText, LONG lCookie)
 {
     const std::u16string text(BstrView(bstrSearchText));
-    return Request("RequestSearch", lCookie, [&](IToolbarOperationsProvider &provider) {
-        return provider.RequestSearch(text, lCookie);
-    });
+    return NotePageAsked(
+        Request("RequestSearch", lCookie,
+                [&](IToolbarOperationsProvider &provider) { return provider.RequestSearch(text, lCookie); }),
+        lCookie, false);
 }
 
 HRESULT CQXSPProxy::ToggleService(ESPModifyServices eService)
 {
     const ProviderToggle toggle = ToggleOf(eService);
-    IToolbarOperationsProvider *provider = Provider();
-    if (!toggle || !provider || (provider->*toggle)())
-        return S_OK;
-    // Nothing was sent: the client keeps showing the service as it was and may toggle again once
-    // the dialog has closed (OnServicesDialogVisible false).
-    LogEntry(LOG_WARNING, kClassName, "ToggleService",
-             "Service " + std::to_string(eService) + " not toggled: the services dialog is open.");
-    return QXSP_E_SERVICES_DIALOG_OPEN;
+    if (!toggle) {
+        LogEntry(LOG_INFO, kClassName, "ToggleService",
+                 "Service " + std::to_string(eService) + " has no toggle.");
+        return E_INVALIDARG;
+    }
+    return ChangeService("ToggleService", "Service " + std::to_string(eService),
+                         [&](IToolbarOperationsProvider &provider) { return (provider.*toggle)(); });
 }
 
 HRESULT CQXSPProxy::ChangeTarvexProfile(LONG iProfile)
 {
-    return Forward(&IToolbarOperationsProvider::ChangeTarvexProfile, iProfile);
+    return ChangeService(
+        "ChangeTarvexProfile", "Profile " + std::to_string(iProfile),
+        [&](IToolbarOperationsProvider &provider) { return provider.ChangeTarvexProfile(iProfile); });
 }
 
 HRESULT CQXSPProxy::DialNumber(BSTR bstrNumber)
@@ -445,19 +497,23 @@ HRESULT CQXSPProxy::LinesBoxGetSel(BSTR *bstrCallID)
 HRESULT CQXSPProxy::RemovesCallLog(LONG deleteAllLogs, BSTR missedCallIds, BSTR receivedCallId,
                                    BSTR placedCallId)
 {
-    if (IToolbarOperationsProvider *provider = Provider())
-        provider->RemovesCallLog(deleteAllLogs != 0, Narrow(missedCallIds), Narrow(receivedCallId),
-                                 Narrow(placedCallId));
-    std::deque<LONG> requesters;
+    IToolbarOperationsProvider *provider = Provider();
+    if (!provider || !provider->RemovesCallLog(deleteAllLogs != 0, Narrow(missedCallIds),
+                                               Narrow(receivedCallId), Narrow(placedCallId))) {
+        LogEntry(LOG_INFO, kClassName, "RemovesCallLog", "The removal was not sent.");
+        return E_FAIL;
+    }
+    ForgetGoneHistoryViewers();
+    std::deque<SHistoryViewer> viewers;
     {
         std::lock_guard lock(m_lock);
-        requesters = m_callHistoryRequesters;
+        viewers = m_historyViewers;
     }
-    HRESULT result = S_OK;
-    for (LONG cookie : requesters)
-        if (FAILED(Request("RemovesCallLog", &IToolbarOperationsProvider::RequestCallHistory, cookie)))
-            result = E_FAIL; // that client keeps its stale page
-    return result;
+    // The entries are gone from the server whatever becomes of a refresh: a client whose refresh
+    // is not taken keeps its stale page until it asks again (Request logs it).
+    for (const SHistoryViewer &viewer : viewers)
+        Request("RemovesCallLog", &IToolbarOperationsProvider::RequestCallHistory, viewer.cookie);
+    return S_OK;
 }
 
 HRESULT CQXSPProxy::GetCallLogsLocalized(BSTR *bstrCallLocalized)
@@ -493,7 +549,10 @@ HRESULT CQXSPProxy::GetAnywhereLocations(SAFEARRAY **ppsaLocations)
 
 HRESULT CQXSPProxy::ToggleAnywhereLocation(BSTR bstrPhoneNo)
 {
-    return Forward(&IToolbarOperationsProvider::ToggleAnywhereLocation, Narrow(bstrPhoneNo));
+    const std::string phoneNumber = Narrow(bstrPhoneNo);
+    return ChangeService(
+        "ToggleAnywhereLocation", "Location " + phoneNumber,
+        [&](IToolbarOperationsProvider &provider) { return provider.ToggleAnywhereLocation(phoneNumber); });
 }
 
 HRESULT CQXSPProxy::GetLocalizedString(LONG resourceId, BSTR *retVal)

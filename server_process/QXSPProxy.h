@@ -5,13 +5,15 @@
 //
 // Each IQXSP method converts its arguments (BSTR to UTF-8, a null BSTR as "") and calls one
 // operation of the controller's IToolbarOperationsProvider; methods return S_OK whatever the
-// controller does, and without a main dialog or controller they do nothing, but for these
-// failures: GetLocalizedString without its language library; a directory request the controller
-// does not take (E_FAIL), since S_OK promises its client a page; and a ToggleService the
-// controller did not carry out because the services dialog is open (QXSP_E_SERVICES_DIALOG_OPEN,
-// logged). The object finds the main dialog through the application at each use, and the
-// controller through the dialog, so a client that calls after the dialog has gone reaches nothing.
-// COM calls arrive on the user-interface thread; the notifications come from the controller's
+// controller does, and without a main dialog or controller they do nothing, but where the client
+// is owed the truth about what it asked for: GetLocalizedString without its language library; a
+// directory request the controller does not take (E_FAIL), since S_OK promises its client a page;
+// a service change (ToggleService, ChangeTarvexProfile, ToggleAnywhereLocation) the open services
+// dialog kept from being carried out (QXSP_E_SERVICES_DIALOG_OPEN) or that has no controller
+// (E_FAIL); ToggleService of a service that has no toggle (E_INVALIDARG); a call-log removal that
+// was not sent (E_FAIL). Each failure is logged. The object finds the main dialog through the application at
+// each use, and the controller through the dialog, so a client that calls after the dialog has gone reaches
+// nothing. COM calls arrive on the user-interface thread; the notifications come from the controller's
 // threads and only post event messages to the main dialog.
 //
 // Each event call to one client is bounded by the machine setting "clientEventTimeout"
@@ -24,10 +26,13 @@
 // it comes back with that cookie (ShowHTML), so a page reaches the client that asked for it
 // whatever other clients asked meanwhile; a page no client asked for goes out with cookie 0.
 // Removing call logs makes every call-history page stale: the history is asked again for each
-// client that asked for it (the remover among them), as many as a kind keeps pages of
-// (CDirectoryPages::kRequestersKept), the newest; a client that did not ask gets no page. The
-// object keeps the lines-box selection shared by all clients and those cookies, guarded by one
-// lock and copied out under it.
+// cookie whose last page asked (and taken) is the history, the remover's among them, as many as a
+// kind keeps pages of (CDirectoryPages::kRequestersKept), the newest. A cookie whose client has
+// asked for another page since gets none (the browser's toolbar would put it over the page its
+// user reads), nor one whose client has gone: each cookie is kept with the bus connection of the
+// client that asked, and a client with no sink advised any more is forgotten. The object keeps
+// the lines-box selection shared by all clients and those cookies, guarded by one lock and copied
+// out under it.
 
 #include "server_process/Proxy_IQXSPEvents.h"
 #include "server_process/contract/IQXSP.h"
@@ -139,8 +144,16 @@ private:
                            const std::function<bool(IToolbarOperationsProvider &)> &ask);
     static HRESULT Request(const char *method, bool (IToolbarOperationsProvider::*request)(LONG),
                            LONG cookie);
-    // The client's request of the call history, remembered for a removal's refresh.
-    void RememberCallHistoryRequester(LONG cookie);
+    // A service change of the client made by `change` of the provider (`what` names it in the
+    // log): S_OK once carried out; QXSP_E_SERVICES_DIALOG_OPEN when the open services dialog kept
+    // it from being carried out, E_FAIL when there is no provider; both logged.
+    static HRESULT ChangeService(const char *method, const std::string &what,
+                                 const std::function<bool(IToolbarOperationsProvider &)> &change);
+    // A page request of the client of `cookie`, and what its result means for the removal's
+    // refresh: a request taken makes `history` the last page the cookie asked for.
+    HRESULT NotePageAsked(HRESULT result, LONG cookie, bool history);
+    // Forgets the history viewers whose client has gone.
+    void ForgetGoneHistoryViewers();
     // The application's main dialog (null before it is made and once it has gone), its controller
     // and the controller's operations.
     static CQX_Vst_Ent_SPDlg *MainDialog();
@@ -151,7 +164,13 @@ private:
     void Post(class IFireEventsMsg *message);
 
     std::mutex m_lock; // the selection and the cookies, touched by the controller's threads too
-    std::deque<LONG> m_callHistoryRequesters; // that asked for the call history, the newest last
+    // A cookie whose last page asked for is the call history, with the bus connection of the
+    // client that asked (CoGetCallerConnection).
+    struct SHistoryViewer {
+        LONG cookie;
+        std::string connection;
+    };
+    std::deque<SHistoryViewer> m_historyViewers; // the newest last
     std::optional<std::u16string> m_selectedCallId;
     CStringTable *m_languageLibrary = nullptr;
 };

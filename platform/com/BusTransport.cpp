@@ -61,6 +61,9 @@ struct SReleasesInReply {
 };
 thread_local SReleasesInReply *t_releasesInReply = nullptr;
 
+// The bus name of the process whose call this thread runs now (null: none, or this process's).
+thread_local const std::string *t_caller = nullptr;
+
 // How long the bus keeps a request's reply handler: past every caller's bound (kLongestCallBoundMs
 // at most), so that a reply the caller no longer waits for finds it and is dropped there.
 constexpr std::uint64_t kReplySlotTimeoutUs = 2 * 24ull * 3600 * 1000 * 1000;
@@ -1123,8 +1126,11 @@ bool CBusTransport::HandleInvoke(sdbus::MethodCall call, CBusReader &reader,
         params.cArgs = static_cast<UINT>(incoming->arguments.size());
         VARIANT result;
         UINT argError = 0;
+        // A call the callee makes meanwhile may serve another process's call on this thread.
+        const std::string *const outerCaller = std::exchange(t_caller, &sender);
         const HRESULT hr = StubInvoke(incoming->object, incoming->iid, incoming->dispid, incoming->flags, &params,
                                       incoming->wantResult ? &result : nullptr, &argError);
+        t_caller = outerCaller;
         for (const auto &channel : incoming->carrying)
             channel->LetCarriedValuesGo();
         const std::vector<std::string> released = incoming->ReleaseArguments(sender);
@@ -1606,3 +1612,5 @@ bool IsEmbeddingSwitch(const char *argument)
             return false;
     return true;
 }
+
+std::string CoGetCallerConnection() { return t_caller ? *t_caller : std::string(); }

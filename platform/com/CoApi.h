@@ -9,6 +9,8 @@
 #include "platform/com/Stream.h"
 #include "platform/sync/Waitable.h"
 
+#include <string>
+
 HRESULT CoInitialize(void *reserved);
 HRESULT CoInitializeEx(void *reserved, DWORD flags);
 void CoUninitialize();
@@ -80,6 +82,10 @@ HRESULT MarshalToCurrentApartment(IUnknown *object, REFIID riid, const std::shar
 // the calls queued to its apartment meanwhile, so a thread it waits for may call into it.
 // `flags` must be 0 (waiting for all handles at once is not offered).
 HRESULT CoWaitForMultipleHandles(DWORD flags, DWORD milliseconds, ULONG count, const HANDLE *handles, DWORD *index);
+
+// The bus connection of the process whose call the calling thread runs now; empty when it runs
+// none (a call made in this process). An object tells its clients in other processes apart by it.
+std::string CoGetCallerConnection();
 
 // The reference count of a server process: the transport holds one for every object a client
 // holds; when it drops to 0 the idle callback runs (a local server ends its loop there).

@@ -1,6 +1,7 @@
 #include "platform/com/ConnectionPoint.h"
 
 #include "platform/com/Apartment.h"
+#include "platform/com/CoApi.h"
 #include "platform/com/Proxy.h"
 
 #include <algorithm>
@@ -58,6 +59,7 @@ HRESULT CConnectionPoint::Advise(IUnknown *sink, DWORD *cookie)
     if (unused == m_slots.end())
         unused = m_slots.insert(m_slots.end(), SSlot());
     unused->sink = interface;
+    unused->owner = CoGetCallerConnection();
     *cookie = static_cast<DWORD>(unused - m_slots.begin()) + 1;
     return S_OK;
 }
@@ -87,6 +89,13 @@ void CConnectionPoint::SetSinkCallBound(DWORD milliseconds, DropReport dropped)
     m_dropped = std::move(dropped);
 }
 
+bool CConnectionPoint::HasSinkOf(const std::string &connection)
+{
+    std::lock_guard lock(m_lock);
+    return std::ranges::any_of(m_slots,
+                               [&](const SSlot &slot) { return slot.sink && slot.owner == connection; });
+}
+
 std::size_t CConnectionPoint::SlotCount()
 {
     std::lock_guard lock(m_lock);
@@ -107,7 +116,7 @@ void CConnectionPoint::Drop(std::size_t index, IUnknown *sink, HRESULT result)
         // Unadvised (and perhaps advised again) while the event was on its way: not this sink's slot.
         if (index >= m_slots.size() || m_slots[index].sink != sink)
             return;
-        m_slots[index] = {nullptr, true};
+        m_slots[index] = {nullptr, true, {}};
         report = m_dropped;
     }
     // A process that has gone hears nothing any more; a late one hears it once it runs again.

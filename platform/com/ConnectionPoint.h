@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 struct IConnectionPointContainer;
@@ -74,6 +75,10 @@ public:
     // dropped.
     using DropReport = std::function<void(DWORD cookie, HRESULT result)>;
     void SetSinkCallBound(DWORD milliseconds, DropReport dropped);
+    // Whether the process of bus connection `connection` (CoGetCallerConnection of its calls; ""
+    // for this process) has a sink advised here that has not been dropped: a client that has
+    // unadvised, or been dropped, has none.
+    bool HasSinkOf(const std::string &connection);
     // The number of slots, empty ones included.
     std::size_t SlotCount();
     // The sink in slot `index` with a reference of its own; null for an empty slot.
@@ -108,6 +113,7 @@ private:
     struct SSlot {
         IUnknown *sink = nullptr;
         bool dropped = false; // its sink was dropped and its owner has not unadvised yet
+        std::string owner;    // the bus connection that advised it (CoGetCallerConnection)
     };
     // Empties the slot when it still holds `sink` and tells the drop report.
     void Drop(std::size_t index, IUnknown *sink, HRESULT result);

@@ -14,8 +14,8 @@ inline constexpr GUID GUID_AnywhereLocationItem = MakeGuid("0E1F8909-7DEC-45DD-B
 // The server program's AppID.
 inline constexpr GUID APPID_QX_Vst_Ent_SP = MakeGuid("9C1D9C27-ED11-474C-A026-ABEE9B88952B");
 
-// IQXSP::ToggleService while the services dialog is open, which edits the service records: the
-// toggle was not carried out (the records are in use).
+// IQXSP::ToggleService, ChangeTarvexProfile or ToggleAnywhereLocation while the services dialog is
+// open, which edits the service records: the change was not carried out (the records are in use).
 inline constexpr HRESULT QXSP_E_SERVICES_DIALOG_OPEN = HRESULT_FROM_WIN32(ERROR_BUSY);
 
 typedef enum : LONG {

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -124,6 +125,14 @@ protected:
         StartController();
         m_controller->StartLoginThread(false);
         ASSERT_TRUE(m_record.WaitFor("ServicesStateChanged(2)"));
+    }
+
+    // How many documents the simulator received that hold `text`.
+    std::size_t Sent(const std::string &text) const
+    {
+        const std::vector<std::string> received = m_server->Received();
+        return static_cast<std::size_t>(std::ranges::count_if(
+            received, [&](const std::string &document) { return document.find(text) != std::string::npos; }));
     }
 
     // A failed connection holds its login thread for the login interval: let that pass.

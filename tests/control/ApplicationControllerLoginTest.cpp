@@ -198,7 +198,14 @@ TEST_F(ApplicationControllerTest, TwoDelayedStartsLogInOnce)
     }
 }
 
-TEST_F(ApplicationControllerTest, ALogoutWithinTheLoginIntervalOfTheLastIsIgnored)
+namespace {
+
+// The server's log-out document.
+constexpr const char *kUnregistration = "unRegister";
+
+} // namespace
+
+TEST_F(ApplicationControllerTest, ARepeatedLogoutWithinTheLoginIntervalIsIgnoredAndTheClientsHearTheirState)
 {
     LogIn();
     m_controller->Logout();
@@ -206,41 +213,41 @@ TEST_F(ApplicationControllerTest, ALogoutWithinTheLoginIntervalOfTheLastIsIgnore
     ASSERT_TRUE(m_record.WaitFor("OnSessionStateChanged(0)"));
     EXPECT_EQ(m_controller->GetSessionController().GetSessionModel().GetZRIState(), CSessionModel::keLinkLoggedOut);
     ASSERT_TRUE(Eventually([&] { return !m_controller->GetSocketAdapter().IsConnected(); }));
+    EXPECT_TRUE(Eventually([&] { return Sent(kUnregistration) == 1; }));
 
-    m_controller->StartLoginThread(false);
-    ASSERT_TRUE(m_record.WaitFor("ServicesStateChanged(2)", 2));
     m_clock->Advance(3000);
+    m_record.Clear();
     m_controller->Logout();
-    EXPECT_EQ(m_controller->GetSessionController().GetSessionModel().GetKTPState(), CSessionModel::keLinkUp);
-    EXPECT_EQ(m_controller->GetSessionState(), CApplicationController::SP_LOGGED_IN);
-
-    m_clock->Advance(kLoginInterval - 3000);
-    m_controller->Logout();
-    EXPECT_TRUE(m_record.WaitFor("OnSessionStateChanged(0)", 2));
+    EXPECT_EQ(m_record.Calls("OnSessionStateChanged"), std::vector<std::string>{"OnSessionStateChanged(0)"});
+    EXPECT_EQ(m_record.Calls("SessionStateChanged"), std::vector<std::string>{"SessionStateChanged(0)"});
 }
 
-TEST_F(ApplicationControllerTest, ALoginAfterAnIgnoredLogoutIsRefusedAtOnceAndTheClientsHearTheirState)
+// The rule against repeated logouts ends with the next login: a user who logs out, in again and
+// out again within the login interval is logged out, and the clients are told.
+TEST_F(ApplicationControllerTest, ALogoutAfterALoginThatFollowedALogoutLogsOut)
 {
-    // A user who clicks twice: logged out, in again, and out again within the login interval.
     LogIn();
     m_controller->Logout();
     ASSERT_TRUE(m_record.WaitFor("OnSessionStateChanged(0)"));
     m_controller->Login();
     ASSERT_TRUE(m_record.WaitFor("ServicesStateChanged(2)", 2));
     m_controller->WaitForWorkerThreads();
-    m_clock->Advance(3000);
-    m_record.Clear();
-    m_controller->Logout();
-    EXPECT_EQ(m_record.Calls("OnSessionStateChanged"), std::vector<std::string>{"OnSessionStateChanged(2)"});
-    EXPECT_EQ(m_record.Calls("SessionStateChanged"), std::vector<std::string>{"SessionStateChanged(2)"});
 
-    // Still logged in: the next login registers nothing again and arms no login time-out.
-    const auto registrations = [&] {
-        std::size_t count = 0;
-        for (const std::string &document : m_server->Received())
-            count += document.find("registerAuthentication") != std::string::npos;
-        return count;
-    };
+    m_clock->Advance(5000);
+    m_controller->Logout();
+    ASSERT_TRUE(m_record.WaitFor("OnSessionStateChanged(0)", 2));
+    EXPECT_TRUE(m_record.WaitFor("SessionStateChanged(0)", 2));
+    EXPECT_TRUE(Eventually([&] { return Sent(kUnregistration) == 2; }));
+    EXPECT_EQ(m_controller->GetSessionState(), CApplicationController::SP_NOT_LOGGED_IN);
+}
+
+TEST_F(ApplicationControllerTest, ALoginWhileLoggedInIsRefusedAtOnceAndTheClientsHearTheirState)
+{
+    // A user who clicks twice: still logged in, the second login registers nothing again and
+    // arms no login time-out.
+    LogIn();
+    m_controller->WaitForWorkerThreads();
+    const auto registrations = [&] { return Sent("registerAuthentication"); };
     const std::size_t before = registrations();
     m_record.Clear();
     m_controller->Login();

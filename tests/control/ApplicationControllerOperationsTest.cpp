@@ -128,15 +128,6 @@ protected:
         return static_cast<testing_application::CRecordingContactController &>(m_controller->GetContactController());
     }
 
-    // How many documents the simulator received that hold `text`.
-    std::size_t Sent(const std::string &text) const
-    {
-        const std::vector<std::string> received = m_server->Received();
-        return std::ranges::count_if(received, [&](const std::string &document) {
-            return document.find(text) != std::string::npos;
-        });
-    }
-
     // The last document the simulator received that holds `text`.
     // The first change the server received after its first `sent` documents, once one came (a
     // read the log-in started may still come in between); empty when none came.
@@ -226,11 +217,18 @@ TEST_F(ApplicationControllerOperationsTest, EveryOperationOfTheClientsHasItsEffe
          "OptionsDialogVisible(false)", "", "", nullptr},
         {"RequestServicesDialog", [](CSPApplicationController &c) { c.RequestServicesDialog(); },
          "ServicesDialogVisible(true)", "", "", nullptr},
-        {"ToggleDND while the services dialog is open", [](CSPApplicationController &c) { c.ToggleDND(); }, "", "", "",
+        {"ToggleDND while the services dialog is open", [](CSPApplicationController &c) { EXPECT_FALSE(c.ToggleDND()); },
+         "", "", "",
          [](CSPApplicationController &) { EXPECT_EQ(ModifiedMask(), 0u); }},
         {"ChangeTarvexProfile while the services dialog is open",
-         [](CSPApplicationController &c) { c.ChangeTarvexProfile(0); }, "", "", "",
+         [](CSPApplicationController &c) { EXPECT_FALSE(c.ChangeTarvexProfile(0)); }, "", "", "",
          [](CSPApplicationController &) { EXPECT_EQ(ModifiedMask(), 0u); }},
+        {"ToggleAnywhereLocation while the services dialog is open",
+         [](CSPApplicationController &c) { EXPECT_FALSE(c.ToggleAnywhereLocation("0791234567")); }, "", "", "",
+         [&](CSPApplicationController &) {
+             EXPECT_EQ(ModifiedMask(), 0u);
+             EXPECT_TRUE(AnywhereLocation().isActive);
+         }},
         {"RequestServicesDialog again", [](CSPApplicationController &c) { c.RequestServicesDialog(); },
          "ShowServicesDialog(false)", "", "", nullptr},
         {"RequestCallHistory with call logs off",
@@ -313,7 +311,7 @@ TEST_F(ApplicationControllerOperationsTest, EveryOperationOfTheClientsHasItsEffe
          }},
         {"ToggleCLIDBlocking", [](CSPApplicationController &c) { c.ToggleCLIDBlocking(); }, "",
          "UserCallingLineIDDeliveryBlockingModifyRequest", "", nullptr},
-        {"ChangeTarvexProfile", [](CSPApplicationController &c) { c.ChangeTarvexProfile(3); }, "",
+        {"ChangeTarvexProfile", [](CSPApplicationController &c) { EXPECT_TRUE(c.ChangeTarvexProfile(3)); }, "",
          "UserTarvexExpressModifyRequest", "", nullptr},
         {"DialNumber", [](CSPApplicationController &c) { c.DialNumber("0301234567"); }, "RefreshDialMRUList",
          Action("Dial", {}, "90301234567"), "",
@@ -353,7 +351,7 @@ TEST_F(ApplicationControllerOperationsTest, EveryOperationOfTheClientsHasItsEffe
          nullptr},
         {"RequestFullUpdate", [](CSPApplicationController &c) { c.RequestFullUpdate(); }, "VoiceMailUpdated(false, true)",
          "", "", nullptr},
-        {"RemovesCallLog", [](CSPApplicationController &c) { c.RemovesCallLog(false, "m1", "", "p1"); }, "",
+        {"RemovesCallLog", [](CSPApplicationController &c) { EXPECT_TRUE(c.RemovesCallLog(false, "m1", "", "p1")); }, "",
          "UserCallLogsClearRequest14sp4", "", nullptr},
         {"GetCallLogsLocalized",
          [](CSPApplicationController &c) {
@@ -372,7 +370,8 @@ TEST_F(ApplicationControllerOperationsTest, EveryOperationOfTheClientsHasItsEffe
              EXPECT_EQ(locations.begin()->first, "0791234567");
          },
          "", "", "", nullptr},
-        {"ToggleAnywhereLocation", [](CSPApplicationController &c) { c.ToggleAnywhereLocation("0791234567"); }, "",
+        {"ToggleAnywhereLocation",
+         [](CSPApplicationController &c) { EXPECT_TRUE(c.ToggleAnywhereLocation("0791234567")); }, "",
          "UserCalVoraAnywhereModifyPhoneNumberRequest", "",
          [](CSPApplicationController &c) {
              CServiceVYConfig::LocationMap locations;
@@ -525,6 +524,16 @@ TEST_F(ApplicationControllerOperationsTest, AnUnknownAnywhereNumberChangesNoLoca
     m_controller->ToggleAnywhereLocation("0790000000");
     EXPECT_TRUE(AnywhereLocation().isActive);
     EXPECT_EQ(AnywhereLocation().changeState, SVYLocation::UNCHANGED);
+}
+
+// Before any session no removal reaches the server, and the caller hears so.
+TEST_F(ApplicationControllerOperationsTest, ACallLogRemovalWithoutASessionIsNotSent)
+{
+    StartServer();
+    SeedSettings();
+    StartController();
+    EXPECT_FALSE(m_controller->RemovesCallLog(true, "", "", ""));
+    EXPECT_EQ(Sent("UserCallLogsClearRequest"), 0u);
 }
 
 TEST_F(ApplicationControllerOperationsTest, SpeedDial100BeforeTheSpeedDialsArriveDialsTheCodeAlone)

@@ -91,7 +91,7 @@ TEST_F(ApplicationControllerTest, ShutdownWaitsForADisconnectThreadThatIsStillCl
     EXPECT_NE(log.find("DisconnectFromServer"), std::string::npos);
 }
 
-TEST_F(ApplicationControllerTest, ShutdownClosesThePasswordPageOpenOnTheReaderEvenWhenItsLogoutIsHeldBack)
+TEST_F(ApplicationControllerTest, ShutdownClosesThePasswordPageOpenOnTheReaderAfterAnEarlierLogout)
 {
     testing_telephony::SAccount account;
     account.passwordExpiresDays = "3";
@@ -102,7 +102,7 @@ TEST_F(ApplicationControllerTest, ShutdownClosesThePasswordPageOpenOnTheReaderEv
     page->warningDays = 5;
     m_controller->StartLoginThread(false);
     ASSERT_TRUE(m_record.WaitFor("ServicesStateChanged(2)"));
-    // A logout now holds back the next one (the login interval has not passed).
+    // A logout now, within the login interval of the shutdown's: the login between ends its hold.
     m_controller->Logout();
     ASSERT_TRUE(m_record.WaitFor("OnSessionStateChanged(0)"));
 

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -101,11 +102,23 @@ protected:
     CComPtr<IQXSP> m_object;
 };
 
+// The provider's records of every method called by a client that advises no sink: no page can
+// reach it, so the call-log removal asks no history again for it.
+Lines RecordsOfAClientWithoutASink()
+{
+    Lines records = ExpectedProviderRecords();
+    const auto removal = std::ranges::find_if(
+        records, [](const std::string &record) { return record.starts_with("RemovesCallLog|"); });
+    if (removal != records.end() && removal + 1 != records.end())
+        records.erase(removal + 1);
+    return records;
+}
+
 TEST_F(QXSPCrossProcessTest, EveryMethodCrossesThroughTheVtableAndByDispid)
 {
     CPeerProcess &host = StartHost();
     EXPECT_EQ(CallEveryMethodThroughTheVtable(Object()), ExpectedAnswers());
-    const Lines &records = ExpectedProviderRecords();
+    const Lines records = RecordsOfAClientWithoutASink();
     ASSERT_TRUE(host.WaitForCount("provider ", records.size()));
     EXPECT_EQ(host.LinesStartingWith("provider "), records);
 

@@ -8,6 +8,7 @@
 #include "core/ApplicationDataModel.h"
 #include "core/Folders.h"
 #include "core/Logger.h"
+#include "platform/com/ComBSTR.h"
 #include "platform/sync/Waitable.h"
 #include "testing/support/RegistrySeed.h"
 #include "platform/win/TextConversion.h"
@@ -91,7 +92,7 @@ TEST_F(QXSPProxyTest, CookiesCountFromOneAndTheFirstAttachesTheObject)
     EXPECT_EQ(second, 2);
 }
 
-TEST_F(QXSPProxyTest, FeatureAvailabilityAndIgnoredToggles)
+TEST_F(QXSPProxyTest, FeatureAvailabilityAndServiceToggles)
 {
     struct SCase {
         LONG feature;
@@ -104,10 +105,6 @@ TEST_F(QXSPProxyTest, FeatureAvailabilityAndIgnoredToggles)
                   S_OK);
         EXPECT_EQ(state, c.expected) << c.feature;
     }
-    for (ESPModifyServices ignored :
-         {keSPMSCallHistory, keSPMSVoiceMail, keSPMSTarvex, static_cast<ESPModifyServices>(99)})
-        EXPECT_EQ(m_object->ToggleService(ignored), S_OK);
-    EXPECT_TRUE(m_controller.Records().empty());
     const std::vector<std::pair<ESPModifyServices, std::string>> toggles = {
         {keSPMSCFB, "ToggleCFB"},
         {keSPMSCFNA, "ToggleCFNA"},
@@ -119,7 +116,7 @@ TEST_F(QXSPProxyTest, FeatureAvailabilityAndIgnoredToggles)
     };
     Lines expected;
     for (const auto &[service, record] : toggles) {
-        m_object->ToggleService(service);
+        EXPECT_EQ(m_object->ToggleService(service), S_OK) << record;
         expected.push_back(record);
     }
     EXPECT_EQ(m_controller.Records(), expected);
@@ -374,6 +371,61 @@ TEST_F(QXSPProxyTest, RemovingCallLogsRefreshesTheHistoryOfEveryClientThatAskedF
                      "RequestCallHistory|" + std::to_string(cookies[0])}));
 }
 
+// A history page is refreshed only while it is the last page its cookie asked for: one that has
+// asked for another page since shows that page, and a request not taken leaves the history shown.
+TEST_F(QXSPProxyTest, RemovingCallLogsRefreshesOnlyTheCookiesWhoseLastPageIsTheHistory)
+{
+    const CComBSTR text("smith");
+    const struct {
+        const char *name;
+        std::function<HRESULT(LONG)> ask;
+        bool taken;
+        bool refreshed;
+    } cases[] = {
+        {"history", [&](LONG cookie) { return m_object->RequestCallHistory(cookie); }, true, true},
+        {"search", [&](LONG cookie) { return m_object->RequestSearch(text, cookie); }, true, false},
+        {"group directory", [&](LONG cookie) { return m_object->RequestGroupDirectory(cookie); }, true,
+         false},
+        {"personal directory", [&](LONG cookie) { return m_object->RequestPersonalDirectory(cookie); }, true,
+         false},
+        {"speed dials", [&](LONG cookie) { return m_object->RequestSpeedDials(cookie); }, true, false},
+        {"search not taken", [&](LONG cookie) { return m_object->RequestSearch(text, cookie); }, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LONG cookie = 0;
+        m_object->GetHTMLDisplayCookie(&cookie);
+        ASSERT_EQ(m_object->RequestCallHistory(cookie), S_OK);
+        m_controller.takesRequests = c.taken;
+        EXPECT_EQ(c.ask(cookie), c.taken ? S_OK : E_FAIL);
+        m_controller.takesRequests = true;
+        m_controller.ClearRecords();
+        EXPECT_EQ(m_object->RemovesCallLog(1, nullptr, nullptr, nullptr), S_OK);
+        Lines expected = {"RemovesCallLog|true|||"};
+        if (c.refreshed)
+            expected.push_back("RequestCallHistory|" + std::to_string(cookie));
+        EXPECT_EQ(m_controller.Records(), expected);
+        // The next case's cookie alone shows the history.
+        m_object->RequestSpeedDials(cookie);
+    }
+}
+
+// A client that has unadvised has gone: its history is not refreshed, and it keeps no place.
+TEST_F(QXSPProxyTest, RemovingCallLogsRefreshesNoClientThatHasGone)
+{
+    m_object->RequestCallHistory(1);
+    ASSERT_EQ(AtlUnadvise(static_cast<IQXSP *>(m_object.p()), DIID__IQXSPEvents, m_adviseCookie), S_OK);
+    m_controller.ClearRecords();
+    EXPECT_EQ(m_object->RemovesCallLog(1, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(m_controller.Records(), (Lines{"RemovesCallLog|true|||"}));
+    // Advised again, the client has to ask for the history again to have it refreshed.
+    ASSERT_EQ(AtlAdvise(static_cast<IQXSP *>(m_object.p()), m_sink.p(), DIID__IQXSPEvents, &m_adviseCookie),
+              S_OK);
+    m_controller.ClearRecords();
+    m_object->RemovesCallLog(1, nullptr, nullptr, nullptr);
+    EXPECT_EQ(m_controller.Records(), (Lines{"RemovesCallLog|true|||"}));
+}
+
 // No client asked for the history: no page is stale, and none is made for a client that did not
 // ask (a cookie handed out later would be shown it).
 TEST_F(QXSPProxyTest, RemovingCallLogsBeforeAnyClientAskedForTheHistoryRefreshesNoPage)
@@ -396,12 +448,121 @@ TEST_F(QXSPProxyTest, RemovingCallLogsRefreshesTheHistoryOfTheClientsWhosePagesA
     EXPECT_EQ(m_controller.Records(), expected);
 }
 
-// A refresh the controller does not take leaves a client's stale page: the removal says so.
-TEST_F(QXSPProxyTest, RemovingCallLogsFailsWhenARefreshIsNotTaken)
+// A service change or a removal answers what became of it: S_OK only when it was carried out (a
+// removal once it was sent, whatever became of the refreshes of the clients' pages), a failure
+// result whenever nothing was done.
+TEST_F(QXSPProxyTest, EachServiceChangeAndRemovalAnswersWhatHappenedToIt)
 {
-    m_object->RequestCallHistory(1);
-    m_controller.takesRequests = false;
-    EXPECT_EQ(m_object->RemovesCallLog(0, nullptr, nullptr, nullptr), E_FAIL);
+    enum EState { kReady, kServicesDialogOpen, kNoController, kRemovalNotSent, kRefreshNotTaken };
+    // A client shows the history: a removal refreshes it.
+    LONG cookie = 0;
+    m_object->GetHTMLDisplayCookie(&cookie);
+    ASSERT_EQ(m_object->RequestCallHistory(cookie), S_OK);
+    const std::string refresh = "RequestCallHistory|" + std::to_string(cookie);
+    const CComBSTR location("0791234567");
+    const struct {
+        const char *name;
+        EState state;
+        std::function<HRESULT()> call;
+        HRESULT answer;
+        Lines records;
+    } cases[] = {
+        {"ToggleService DND",
+         kReady,
+         [&] { return m_object->ToggleService(keSPMSDND); },
+         S_OK,
+         {"ToggleDND"}},
+        {"ToggleService DND while the dialog is open",
+         kServicesDialogOpen,
+         [&] { return m_object->ToggleService(keSPMSDND); },
+         QXSP_E_SERVICES_DIALOG_OPEN,
+         {"ToggleDND"}},
+        {"ToggleService DND without a controller",
+         kNoController,
+         [&] { return m_object->ToggleService(keSPMSDND); },
+         E_FAIL,
+         {}},
+        {"ToggleService call history",
+         kReady,
+         [&] { return m_object->ToggleService(keSPMSCallHistory); },
+         E_INVALIDARG,
+         {}},
+        {"ToggleService voice mail",
+         kReady,
+         [&] { return m_object->ToggleService(keSPMSVoiceMail); },
+         E_INVALIDARG,
+         {}},
+        {"ToggleService express profile",
+         kReady,
+         [&] { return m_object->ToggleService(keSPMSTarvex); },
+         E_INVALIDARG,
+         {}},
+        {"ToggleService 99",
+         kReady,
+         [&] { return m_object->ToggleService(static_cast<ESPModifyServices>(99)); },
+         E_INVALIDARG,
+         {}},
+        {"ChangeTarvexProfile",
+         kReady,
+         [&] { return m_object->ChangeTarvexProfile(3); },
+         S_OK,
+         {"ChangeTarvexProfile|3"}},
+        {"ChangeTarvexProfile while the dialog is open",
+         kServicesDialogOpen,
+         [&] { return m_object->ChangeTarvexProfile(3); },
+         QXSP_E_SERVICES_DIALOG_OPEN,
+         {"ChangeTarvexProfile|3"}},
+        {"ChangeTarvexProfile without a controller",
+         kNoController,
+         [&] { return m_object->ChangeTarvexProfile(3); },
+         E_FAIL,
+         {}},
+        {"ToggleAnywhereLocation",
+         kReady,
+         [&] { return m_object->ToggleAnywhereLocation(location); },
+         S_OK,
+         {"ToggleAnywhereLocation|0791234567"}},
+        {"ToggleAnywhereLocation while the dialog is open",
+         kServicesDialogOpen,
+         [&] { return m_object->ToggleAnywhereLocation(location); },
+         QXSP_E_SERVICES_DIALOG_OPEN,
+         {"ToggleAnywhereLocation|0791234567"}},
+        {"ToggleAnywhereLocation without a controller",
+         kNoController,
+         [&] { return m_object->ToggleAnywhereLocation(location); },
+         E_FAIL,
+         {}},
+        {"RemovesCallLog",
+         kReady,
+         [&] { return m_object->RemovesCallLog(0, location, nullptr, nullptr); },
+         S_OK,
+         {"RemovesCallLog|false|0791234567||", refresh}},
+        {"RemovesCallLog not sent",
+         kRemovalNotSent,
+         [&] { return m_object->RemovesCallLog(0, location, nullptr, nullptr); },
+         E_FAIL,
+         {"RemovesCallLog|false|0791234567||"}},
+        {"RemovesCallLog whose refresh is not taken",
+         kRefreshNotTaken,
+         [&] { return m_object->RemovesCallLog(1, nullptr, nullptr, nullptr); },
+         S_OK,
+         {"RemovesCallLog|true|||", refresh}},
+        {"RemovesCallLog without a controller",
+         kNoController,
+         [&] { return m_object->RemovesCallLog(1, nullptr, nullptr, nullptr); },
+         E_FAIL,
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_controller.ClearRecords();
+        m_controller.servicesDialogOpen = c.state == kServicesDialogOpen;
+        m_controller.sendsRemovals = c.state != kRemovalNotSent;
+        m_controller.takesRequests = c.state != kRefreshNotTaken;
+        m_dialog.SetApplicationController(c.state == kNoController ? nullptr : &m_controller);
+        EXPECT_EQ(c.call(), c.answer);
+        EXPECT_EQ(m_controller.Records(), c.records);
+    }
 }
 
 TEST_F(QXSPProxyTest, WithoutASinkEventsArePostedAndDeleted)

@@ -319,31 +319,42 @@ TEST_F(DirectoryPagesPerClientTest, AGroupDirectoryRefusedDuringACombinedSearchL
     EXPECT_EQ(AnnouncedCookies("SearchResults", 1), (Lines{CookieOf(client)}));
 }
 
-// A client removes a call log: the history page of every client that asked for the history, the
-// remover's among them, is made again without it, each for its own client; a client that did not
-// ask for the history is shown nothing.
-TEST_F(DirectoryPagesPerClientTest, ARemovalRefreshesTheHistoryOfEveryClientThatAskedForItAndOfNoOther)
+// A client removes a call log: the history page of every client that shows the history, the
+// remover's among them, is made again without it, each for its own client. A client that has
+// asked for another page since, one that has gone, and one that never asked are sent nothing.
+TEST_F(DirectoryPagesPerClientTest, ARemovalRefreshesTheHistoryOfTheClientsThatShowItAndOfNoOther)
 {
     LogInAndWaitForTheLoginsPage();
     ReportCallLogs();
-    const std::vector<CPeerProcess *> clients = StartClients(3);
-    const std::vector<CPeerProcess *> askers = {clients[0], clients[1]};
-    CPeerProcess &remover = *clients[0], &bystander = *clients[2];
-    for (CPeerProcess *asker : askers) {
+    const std::vector<CPeerProcess *> clients = StartClients(5);
+    CPeerProcess &remover = *clients[0], &reader = *clients[1], &searcher = *clients[2],
+                 &leaver = *clients[3], &bystander = *clients[4];
+    for (CPeerProcess *asker : {&remover, &reader, &searcher, &leaver}) {
         AskAtOnce({asker}, {"history"});
         ASSERT_TRUE(Shows(*asker, 1));
         ASSERT_TRUE(ListsCallLog(PagesShownBy(*asker).back().text, "m1")) << PagesShownBy(*asker).back().text;
     }
+    AskAtOnce({&searcher}, {"search Person 012"});
+    ASSERT_TRUE(Shows(searcher, 2));
+    // The leaver disconnects (it unadvises and lets the object go) and ends.
+    leaver.CloseInput();
+    ASSERT_EQ(leaver.WaitServingMessages(), 0);
 
     AskAtOnce({&remover}, {"remove-log missed:m1"});
-    for (CPeerProcess *asker : askers) {
+    for (CPeerProcess *asker : {&remover, &reader}) {
         ASSERT_TRUE(Shows(*asker, 2)) << CookieOf(*asker) << " was not shown its history again";
         const std::string text = PagesShownBy(*asker).back().text;
         EXPECT_FALSE(ListsCallLog(text, "m1")) << CookieOf(*asker) << ": " << text;
         EXPECT_TRUE(ListsCallLog(text, "r1")) << CookieOf(*asker) << ": " << text;
     }
-    EXPECT_EQ(AnnouncedCookies("CallHistory", 4),
-              (Lines{CookieOf(remover), CookieOf(*clients[1]), CookieOf(remover), CookieOf(*clients[1])}));
+    // Every request the removal queued has been answered once a search asked after it has.
+    ASSERT_EQ(m_client->RequestGroupDirectory(m_client.Cookie()), S_OK);
+    ASSERT_TRUE(
+        m_client.WaitFor([&](const Lines &events) { return !Announced(events, "GroupDirectory").empty(); }));
+    EXPECT_EQ(AnnouncedCookies("CallHistory", 6),
+              (Lines{CookieOf(remover), CookieOf(reader), CookieOf(searcher), CookieOf(leaver),
+                     CookieOf(remover), CookieOf(reader)}));
+    EXPECT_EQ(PagesShownBy(searcher).size(), 2u);
     EXPECT_TRUE(PagesShownBy(bystander).empty());
 }
 

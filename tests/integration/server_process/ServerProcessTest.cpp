@@ -6,7 +6,10 @@
 
 #include "server_process/contract/RecordArray.h"
 
+#include "testing/telephony_server/ServiceAnswers.h"
+
 #include "core/SecurityManager.h"
+#include "platform/com/ComBSTR.h"
 #include "platform/win/Bstr.h"
 
 #include <gtest/gtest.h>
@@ -221,42 +224,78 @@ TEST_F(ServerProcessSessionTest, DirectoryPagesGoToTheClientThatAskedForThem)
               (Lines{RequestersPageName("GroupDirectory", 2) + "|2", RequestersPageName("SearchResults", 2) + "|2"}));
 }
 
-// The services dialog edits the service records in place. While another client has it open, a
-// toggle is not carried out and sends nothing: the client is answered that it was not done, and
-// the server's log says why. Once the dialog has closed, the same toggle goes out.
-TEST_F(ServerProcessSessionTest, AToggleWhileAnotherClientHasTheServicesDialogOpenIsRefusedAndLogged)
+// The services dialog edits the service records in place, and its OK sends them. While another
+// client has it open, a service change is not carried out and sends nothing: the client is
+// answered that it was not done, and the server's log says why. Once the dialog has closed, the
+// same change goes out.
+TEST_F(ServerProcessSessionTest, AServiceChangeWhileAnotherClientHasTheServicesDialogOpenIsRefusedAndLogged)
 {
+    // The user has the simulator's Anywhere location, 0791234567.
+    const testing_telephony::SDirectoryData directory;
+    m_telephony->Scenario().Services().SetServiceAnswer(
+        "UserCalVoraAnywhereGetRequest",
+        testing_telephony::ServiceAnswers::AnywhereContent(false, directory.anywhereLocations));
+    const CComBSTR location(directory.anywhereLocations.front().phoneNumber.c_str());
     LogIn();
     CPeerProcess &other = StartClient({"input"});
     ASSERT_TRUE(WaitForLine(other, "cookie ", true));
-    const auto changesSent = [&] {
-        const Lines received = m_telephony->Received();
-        return std::ranges::count_if(
-            received, [](const std::string &d) { return d.find("UserDoNotDisturbModifyRequest") != std::string::npos; });
+    // The login reads the Anywhere locations after the session is up.
+    ASSERT_TRUE(Pumping([&] {
+        SAFEARRAY *array = nullptr;
+        const bool listed =
+            SUCCEEDED(m_client->GetAnywhereLocations(&array)) && array && array->rgsabound[0].cElements > 0;
+        SafeArrayDestroy(array);
+        return listed;
+    }));
+    const struct {
+        const char *name;
+        std::function<HRESULT()> change;
+        const char *sent;   // the request the change sends
+        const char *logged; // the refusal in the server's log
+    } changes[] = {
+        {"ToggleService", [&] { return m_client->ToggleService(keSPMSDND); }, "UserDoNotDisturbModifyRequest",
+         "CQXSPProxy.ToggleService\nService 3 not carried out: the services dialog is open."},
+        {"ChangeTarvexProfile", [&] { return m_client->ChangeTarvexProfile(0); },
+         "UserTarvexExpressModifyRequest",
+         "CQXSPProxy.ChangeTarvexProfile\nProfile 0 not carried out: the services dialog is open."},
+        {"ToggleAnywhereLocation", [&] { return m_client->ToggleAnywhereLocation(location); },
+         "UserCalVoraAnywhereModifyPhoneNumberRequest",
+         "CQXSPProxy.ToggleAnywhereLocation\nLocation 0791234567 not carried out: the services dialog is "
+         "open."},
     };
-    struct SCase {
+    struct SDialogCase {
         const char *dialog; // as the clients hear it
         HRESULT answer;
         std::ptrdiff_t changesSent;
     };
-    const SCase cases[] = {{"true", QXSP_E_SERVICES_DIALOG_OPEN, 0}, {"false", S_OK, 1}};
-    for (const SCase &c : cases) {
-        SCOPED_TRACE(c.dialog);
-        // The other client opens the dialog, then closes it.
-        other.Send("services\n");
-        const std::string visible = std::string("OnServicesDialogVisible ") + c.dialog;
-        ASSERT_TRUE(m_client.WaitFor([&](const Lines &events) { return Has(events, visible); }));
-        EXPECT_EQ(m_client->ToggleService(keSPMSDND), c.answer);
-        if (c.changesSent > 0)
-            EXPECT_TRUE(m_telephony->WaitForReceived("UserDoNotDisturbModifyRequest"));
-        // The refused toggle's change would have gone before the allowed one's.
-        EXPECT_EQ(changesSent(), c.changesSent);
+    const SDialogCase dialogCases[] = {{"true", QXSP_E_SERVICES_DIALOG_OPEN, 0}, {"false", S_OK, 1}};
+    for (const auto &change : changes) {
+        SCOPED_TRACE(change.name);
+        const auto changesSent = [&] {
+            const Lines received = m_telephony->Received();
+            return std::ranges::count_if(
+                received, [&](const std::string &d) { return d.find(change.sent) != std::string::npos; });
+        };
+        const std::ptrdiff_t before = changesSent();
+        for (const SDialogCase &c : dialogCases) {
+            SCOPED_TRACE(c.dialog);
+            // The other client opens the dialog, then closes it.
+            const std::string visible = std::string("OnServicesDialogVisible ") + c.dialog;
+            const std::size_t heard = Starting(m_client.Events(), visible).size();
+            other.Send("services\n");
+            ASSERT_TRUE(m_client.WaitFor(
+                [&](const Lines &events) { return Starting(events, visible).size() > heard; }));
+            EXPECT_EQ(change.change(), c.answer);
+            if (c.changesSent > 0)
+                EXPECT_TRUE(Pumping([&] { return changesSent() == before + 1; }));
+            // The refused change would have gone before the allowed one's.
+            EXPECT_EQ(changesSent(), before + c.changesSent);
+        }
+        const std::string log = ServerLog();
+        const std::size_t at = log.find(change.logged);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(change.logged, at + 1), std::string::npos) << "logged once";
     }
-    const std::string log = ServerLog();
-    const std::string refused = "CQXSPProxy.ToggleService\nService 3 not toggled: the services dialog is open.";
-    const std::size_t at = log.find(refused);
-    ASSERT_NE(at, std::string::npos) << log;
-    EXPECT_EQ(log.find(refused, at + 1), std::string::npos) << "logged once";
 }
 
 TEST_F(ServerProcessSessionTest, TheLastReleaseLogsOutAndEndsTheServerLeavingNoSecretBehind)

@@ -187,6 +187,29 @@ TEST(ConnectionPointTest, ABoundDropsASinkThatIsLateOrGoneOnceAndKeepsItsCookieU
     EXPECT_EQ(point.Unadvise(firstCookie), S_OK);
 }
 
+// A sink belongs to the process that advised it (this one: ""): the process has a sink here until
+// it unadvises it or the sink is dropped.
+TEST(ConnectionPointTest, AProcessHasASinkUntilItUnadvisesOrItsSinkIsDropped)
+{
+    SBoundedPoint bounded;
+    CConnectionPoint &point = bounded.point;
+    const std::string thisProcess;
+    EXPECT_FALSE(point.HasSinkOf(thisProcess));
+    const DWORD gone =
+        Advise(point, ProxyOn(std::make_shared<CUnansweringChannel>(RPC_S_SERVER_UNAVAILABLE_HR)));
+    EXPECT_TRUE(point.HasSinkOf(thisProcess));
+    EXPECT_FALSE(point.HasSinkOf(":1.42"));
+    Fire(point, "one");
+    EXPECT_FALSE(point.HasSinkOf(thisProcess)) << "dropped";
+
+    CComPtr<CRecordingSink> sink = NewSink();
+    const DWORD advised = Advise(point, sink.p());
+    EXPECT_TRUE(point.HasSinkOf(thisProcess));
+    EXPECT_EQ(point.Unadvise(advised), S_OK);
+    EXPECT_FALSE(point.HasSinkOf(thisProcess));
+    EXPECT_EQ(point.Unadvise(gone), S_OK);
+}
+
 TEST(ConnectionPointTest, WithoutABoundEverySinkIsWaitedForAndNoneIsDropped)
 {
     CComPtr<CEventSource> source = NewSource();

@@ -71,11 +71,12 @@ void CRecordingController::GetActiveCallHistory(int position, std::u16string &ca
     callId = u"active-" + Utf8ToUtf16(std::to_string(position));
 }
 
-void CRecordingController::RemovesCallLog(bool deleteAll, const std::string &missed,
+bool CRecordingController::RemovesCallLog(bool deleteAll, const std::string &missed,
                                           const std::string &received, const std::string &placed)
 {
     Record("RemovesCallLog|" + std::string(deleteAll ? "true" : "false") + "|" + missed + "|" + received +
            "|" + placed);
+    return sendsRemovals;
 }
 
 void CRecordingController::GetCallLogsLocalized(std::string &text)

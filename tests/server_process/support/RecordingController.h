@@ -26,6 +26,10 @@ public:
 
     // Whether the directory requests are taken (true) or refused.
     std::atomic<bool> takesRequests{true};
+    // Whether the services dialog is open: the service changes are then not carried out.
+    std::atomic<bool> servicesDialogOpen{false};
+    // Whether a call-log removal reaches the server.
+    std::atomic<bool> sendsRemovals{true};
 
     // The attached notifications, or null.
     IToolbarController *Attached() const { return m_attached; }
@@ -63,9 +67,9 @@ public:
     bool ToggleSimRing() override { return Toggled("ToggleSimRing"); }
     bool ToggleAnywhere() override { return Toggled("ToggleAnywhere"); }
     bool ToggleCLIDBlocking() override { return Toggled("ToggleCLIDBlocking"); }
-    void ChangeTarvexProfile(int profile) override
+    bool ChangeTarvexProfile(int profile) override
     {
-        Record("ChangeTarvexProfile|" + std::to_string(profile));
+        return Toggled("ChangeTarvexProfile|" + std::to_string(profile));
     }
     void DialNumber(const std::string &number) override { Record("DialNumber|" + number); }
     void AnswerCall(const std::string &callId) override { Record("AnswerCall|" + callId); }
@@ -88,13 +92,13 @@ public:
     void GetActiveCallHistory(int position, std::u16string &callId) override;
     void Shutdown() override { Record("Shutdown"); }
     void RequestFullUpdate() override { Record("RequestFullUpdate"); }
-    void RemovesCallLog(bool deleteAll, const std::string &missed, const std::string &received,
+    bool RemovesCallLog(bool deleteAll, const std::string &missed, const std::string &received,
                         const std::string &placed) override;
     void GetCallLogsLocalized(std::string &text) override;
     void GetAnywhereLocations(CServiceVYConfig::LocationMap &locations) override;
-    void ToggleAnywhereLocation(const std::string &phoneNumber) override
+    bool ToggleAnywhereLocation(const std::string &phoneNumber) override
     {
-        Record("ToggleAnywhereLocation|" + phoneNumber);
+        return Toggled("ToggleAnywhereLocation|" + phoneNumber);
     }
     void GetUserName(std::u16string &userName) override;
     void GetSearchMRUList(std::list<std::u16string> &list) override;
@@ -103,11 +107,11 @@ public:
 
 private:
     void Record(const std::string &line);
-    // A service toggle, recorded and carried out.
+    // A service change, recorded; carried out unless the services dialog is open.
     bool Toggled(const std::string &line)
     {
         Record(line);
-        return true;
+        return !servicesDialogOpen;
     }
     // Records a directory request ("Name|requester"); whether it is taken.
     bool Asked(const std::string &name, LONG requester);
