@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char *kClassName = "CApplicationDataController";
+constexpr const char *kDataControllerClassName = "CApplicationDataController";
 // The file whose shared lock marks a running server program of the user, in any session.
 constexpr const char *kServerProgramMarkFileName = "ServerProgram.running";
 
@@ -35,7 +35,7 @@ void CApplicationDataController::Initialize(const std::string &productName, cons
 {
     m_model.Initialize(productName, programFileName);
     if (!m_programMark.Take(GetUserApplicationFilePath(kServerProgramMarkFileName)))
-        LogEntry(LOG_ERROR, kClassName, "Initialize",
+        LogEntry(LOG_ERROR, kDataControllerClassName, "Initialize",
                  std::string("This program cannot mark that it runs (") + std::strerror(errno) +
                      "): its end leaves the browser's Dial menu entry.");
 }
@@ -90,7 +90,7 @@ bool CApplicationDataController::AddIEDialMenuExtension() { return ::AddIEDialMe
 bool CApplicationDataController::RemoveIEMenuExtension()
 {
     if (m_programMark.ReleaseWhileOthersHoldIt()) {
-        LogEntry(LOG_INFO, kClassName, "RemoveIEMenuExtension",
+        LogEntry(LOG_INFO, kDataControllerClassName, "RemoveIEMenuExtension",
                  "Another server program of the user runs: the browser's Dial menu entry stays.");
         return false;
     }
@@ -125,15 +125,32 @@ void CApplicationDataController::SaveOLToolbarRowIndex(int kind, int value)
     m_model.SaveOLToolbarRowIndex(kind, value);
 }
 
-std::vector<std::string> CApplicationDataController::GetDialedNumbers() const { return m_model.LoadDialMRU(); }
-std::vector<std::u16string> CApplicationDataController::GetSearchKeys() const { return m_model.LoadSearchMRU(); }
-
-void CApplicationDataController::AddDialedNumber(const std::string &number)
+std::vector<std::string> CApplicationDataController::GetDialedNumbers() const
 {
     std::vector<std::string> history = m_model.LoadDialMRU();
-    if (PushToFront(history, number, kHistoryLength))
-        m_model.SaveDialMRU(history);
+    for (const std::string &number : m_dialHistoryWriter.Pending())
+        PushToFront(history, number, kHistoryLength);
+    return history;
 }
+std::vector<std::u16string> CApplicationDataController::GetSearchKeys() const { return m_model.LoadSearchMRU(); }
+
+bool CApplicationDataController::AddDialedNumber(const std::string &number)
+{
+    std::vector<std::string> history = m_model.LoadDialMRU();
+    return !PushToFront(history, number, kHistoryLength) || m_model.SaveDialMRU(history);
+}
+
+void CApplicationDataController::AddDialedNumberLater(const std::string &number, std::function<void()> done)
+{
+    if (number.empty()) {
+        if (done)
+            done();
+        return;
+    }
+    m_dialHistoryWriter.Add(number, std::move(done));
+}
+
+void CApplicationDataController::StopDialHistoryWriter() { m_dialHistoryWriter.Stop(); }
 
 void CApplicationDataController::AddSearchKey(const std::u16string &text)
 {

@@ -136,8 +136,8 @@ public:
     // once it landed.
     void SaveSearchMRU(const std::vector<std::u16string> &keys);
     std::vector<std::string> LoadDialMRU() const;
-    // Writes dialedNumber1.. in list order, in one transaction.
-    void SaveDialMRU(const std::vector<std::string> &numbers);
+    // Writes dialedNumber1.. in list order, in one transaction; false (logged) when it did not land.
+    bool SaveDialMRU(const std::vector<std::string> &numbers);
 
     // Places of the Outlook toolbars: -1 when missing or for another kind; Width and Height only
     // for the services and call-control toolbars. A negative value is not written.

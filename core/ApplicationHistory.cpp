@@ -167,12 +167,12 @@ std::vector<std::string> CApplicationDataModel::LoadDialMRU() const
     return numbers;
 }
 
-void CApplicationDataModel::SaveDialMRU(const std::vector<std::string> &numbers)
+bool CApplicationDataModel::SaveDialMRU(const std::vector<std::string> &numbers)
 {
     const auto write = [](HKEY history, const std::string &name, const std::string &number) {
         CRegistryUtils::WriteString(history, name, number);
     };
-    SaveHistoryList(HistoryKeyPath(GetUserSettingsKeyPath()), "dialedNumber", numbers, write, "SaveDialMRU");
+    return SaveHistoryList(HistoryKeyPath(GetUserSettingsKeyPath()), "dialedNumber", numbers, write, "SaveDialMRU");
 }
 
 int CApplicationDataModel::LoadOLToolbarValue(int kind, const char *quantity) const
