@@ -127,8 +127,11 @@ void CApplicationDataController::SaveOLToolbarRowIndex(int kind, int value)
 
 std::vector<std::string> CApplicationDataController::GetDialedNumbers() const
 {
+    // Pending first: a number the writer saves meanwhile is then in one list or the other (it leaves
+    // the pending ones only once stored).
+    const std::vector<std::string> pending = m_dialHistoryWriter.Pending();
     std::vector<std::string> history = m_model.LoadDialMRU();
-    for (const std::string &number : m_dialHistoryWriter.Pending())
+    for (const std::string &number : pending)
         PushToFront(history, number, kHistoryLength);
     return history;
 }

@@ -596,7 +596,8 @@ TEST_F(ApplicationControllerOperationsTest, TheDialledNumberHistoryKeepsTenNewes
     m_controller->GetDialMRUList(numbers);
     EXPECT_EQ(numbers.size(), 10u);
     EXPECT_EQ(numbers.front(), third);
-    EXPECT_EQ(m_record.Count("RefreshDialMRUList"), 12u);
+    // Each dial's refresh is told once its number is saved, on the history's writer thread.
+    EXPECT_TRUE(m_record.WaitFor("RefreshDialMRUList", 12));
 }
 
 
