@@ -148,6 +148,8 @@ CApplicationController::CApplicationController(std::unique_ptr<CContactControlle
 
 CApplicationController::~CApplicationController()
 {
+    // Its last saves tell the toolbar, which the members below guard.
+    m_dataController.StopDialHistoryWriter();
     StopActivity();
     DetachFromModels();
     m_sessionController.UnbindSocketManager();
@@ -313,6 +315,7 @@ void CApplicationController::Shutdown()
     CloseHandle(closed);
     WaitForWorkerThreads();
     m_sessionController.UnbindSocketManager();
+    m_dataController.StopDialHistoryWriter();
 
     COptionsConfig options;
     {
@@ -1059,16 +1062,19 @@ void CApplicationController::GetAnywhereLocations(CServiceVYConfig::LocationMap 
     locations = config->GetVYConfig().GetLocations();
 }
 
-void CApplicationController::Dial(const std::string &number)
+void CApplicationController::Dial(const std::string &number) { Dial(number, nullptr); }
+
+void CApplicationController::Dial(const std::string &number, std::function<void()> saved)
 {
-    m_dataController.AddDialedNumber(number);
+    // The number goes out at once; its save in the dial history may wait for the settings store,
+    // which another process of the user can hold for longer than any client call may wait.
+    m_dataController.AddDialedNumberLater(number, std::move(saved));
     m_telephonyAdapter.Dial(GetDialOutPrefix(), GetVCardExtnLength(), number);
 }
 
 void CApplicationController::DialNumber(const std::string &number)
 {
-    Dial(number);
-    NotifyToolbar([](IToolbarController &toolbar) { toolbar.RefreshDialMRUList(); });
+    Dial(number, [this] { NotifyToolbar([](IToolbarController &toolbar) { toolbar.RefreshDialMRUList(); }); });
 }
 
 void CApplicationController::AnswerCall(const std::string &callId) { m_telephonyAdapter.Answer(callId); }

@@ -260,8 +260,11 @@ public:
     void GetSearchMRUList(std::list<std::u16string> &list) override;
     void GetDialMRUList(std::list<std::string> &list) override;
     void GetConferenceCallsIDs(std::list<std::string> &callIds) override;
-    // The number into the dialled-number history, then dialled with the dialling rules.
+    // Dialled with the dialling rules; the number goes into the dialled-number history on the
+    // history's writer thread (`saved` runs there once it is saved or its failure logged), so a
+    // busy settings store never holds the dial or the clients' calls.
     void Dial(const std::string &number);
+    void Dial(const std::string &number, std::function<void()> saved);
     // Before destruction, once: no login starts from here on; logs out, disconnects, waits for
     // every login and disconnect thread, saves the options (without the user name or password
     // the user chose not to keep) and closes the log last, so every step above is logged.

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char *kClassName = "CApplicationDataController";
+constexpr const char *kDataControllerClassName = "CApplicationDataController";
 // The file whose shared lock marks a running server program of the user, in any session.
 constexpr const char *kServerProgramMarkFileName = "ServerProgram.running";
 
@@ -35,7 +35,7 @@ void CApplicationDataController::Initialize(const std::string &productName, cons
 {
     m_model.Initialize(productName, programFileName);
     if (!m_programMark.Take(GetUserApplicationFilePath(kServerProgramMarkFileName)))
-        LogEntry(LOG_ERROR, kClassName, "Initialize",
+        LogEntry(LOG_ERROR, kDataControllerClassName, "Initialize",
                  std::string("This program cannot mark that it runs (") + std::strerror(errno) +
                      "): its end leaves the browser's Dial menu entry.");
 }
@@ -90,7 +90,7 @@ bool CApplicationDataController::AddIEDialMenuExtension() { return ::AddIEDialMe
 bool CApplicationDataController::RemoveIEMenuExtension()
 {
     if (m_programMark.ReleaseWhileOthersHoldIt()) {
-        LogEntry(LOG_INFO, kClassName, "RemoveIEMenuExtension",
+        LogEntry(LOG_INFO, kDataControllerClassName, "RemoveIEMenuExtension",
                  "Another server program of the user runs: the browser's Dial menu entry stays.");
         return false;
     }
@@ -125,14 +125,40 @@ void CApplicationDataController::SaveOLToolbarRowIndex(int kind, int value)
     m_model.SaveOLToolbarRowIndex(kind, value);
 }
 
-std::vector<std::string> CApplicationDataController::GetDialedNumbers() const { return m_model.LoadDialMRU(); }
+std::vector<std::string> CApplicationDataController::GetDialedNumbers() const
+{
+    // Pending first: a number the writer saves meanwhile is then in one list or the other (it leaves
+    // the pending ones only once stored).
+    const std::vector<std::string> pending = m_dialHistoryWriter.Pending();
+    std::vector<std::string> history = m_model.LoadDialMRU();
+    for (const std::string &number : pending)
+        PushToFront(history, number, kHistoryLength);
+    return history;
+}
 std::vector<std::u16string> CApplicationDataController::GetSearchKeys() const { return m_model.LoadSearchMRU(); }
 
-void CApplicationDataController::AddDialedNumber(const std::string &number)
+bool CApplicationDataController::AddDialedNumber(const std::string &number)
 {
-    m_model.UpdateDialMRU(
-        [&](std::vector<std::string> &history) { return PushToFront(history, number, kHistoryLength); });
+    // True when the number is stored first, or was first already.
+    bool unchanged = false;
+    const bool stored = m_model.UpdateDialMRU([&](std::vector<std::string> &history) {
+        unchanged = !PushToFront(history, number, kHistoryLength);
+        return !unchanged;
+    });
+    return unchanged || stored;
 }
+
+void CApplicationDataController::AddDialedNumberLater(const std::string &number, std::function<void()> done)
+{
+    if (number.empty()) {
+        if (done)
+            done();
+        return;
+    }
+    m_dialHistoryWriter.Add(number, std::move(done));
+}
+
+void CApplicationDataController::StopDialHistoryWriter() { m_dialHistoryWriter.Stop(); }
 
 void CApplicationDataController::AddSearchKey(const std::u16string &text)
 {

@@ -5,11 +5,14 @@
 // kHistoryLength entries each, in the user's "History" key.
 //
 // The histories are read, changed and written back on the caller's thread; the toolbar
-// operations that change them all run on the user-interface thread.
+// operations that change them all run on the user-interface thread, but a dialled number is
+// saved on a writer thread of its own (AddDialedNumberLater).
 
+#include "control/DialHistoryWriter.h"
 #include "core/ApplicationDataModel.h"
 #include "platform/files/SharedUseMark.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,8 +68,15 @@ public:
     std::vector<std::string> GetDialedNumbers() const;
     std::vector<std::u16string> GetSearchKeys() const;
     // Moves the number (exact comparison) or adds it at the front, dropping the oldest beyond
-    // kHistoryLength; an empty number changes nothing.
-    void AddDialedNumber(const std::string &number);
+    // kHistoryLength; an empty number changes nothing. False when the save did not land (logged).
+    bool AddDialedNumber(const std::string &number);
+    // The same on the dial history's writer thread (DialHistoryWriter.h), for the user-interface
+    // thread, which must not wait for the settings store; `done` runs there once the number is
+    // saved or its failure logged (at once, here, for an empty number). Until then
+    // GetDialedNumbers shows it as saved.
+    void AddDialedNumberLater(const std::string &number, std::function<void()> done);
+    // Saves what is queued and ends the writer thread; a number added later is saved at once.
+    void StopDialHistoryWriter();
     // The same for a search text; texts compare by their UTF-16 units, so case counts
     // ("ABC" and "abc" are two entries). Saving notifies the store's observers (type 12).
     void AddSearchKey(const std::u16string &text);
@@ -74,4 +84,6 @@ public:
 private:
     CApplicationDataModel m_model;
     platform::CSharedUseMark m_programMark; // held while this server program runs
+    // Declared after the model, which its thread writes: it ends first.
+    CDialHistoryWriter m_dialHistoryWriter{[this](const std::string &number) { return AddDialedNumber(number); }};
 };

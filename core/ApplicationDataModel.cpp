@@ -388,7 +388,8 @@ void CApplicationDataModel::LoadUserSettings(COptionsConfig &options)
             LoadPlainValue(key, value, options);
         }
     }
-    // The LDAP password is stored encrypted while its field holds it plain: it is written at every save.
+    // What a save compares with. The LDAP password is left out: it is stored encrypted while its
+    // field holds it plain, so it is written at every save as before.
     for (const SUserValue &value : kUserValues)
         if (value.save == Save::Write || value.save == Save::UnlessDefault)
             RememberLoaded(key, value.name, value.name, value.textDefault != nullptr, IsStoredPassword(value),
@@ -469,13 +470,13 @@ bool CApplicationDataModel::SaveUserSettings(COptionsConfig &options)
     }
     // The copy of the account values below "InternetRegistry" is made only on the platform version
     // that keeps the browser's registry apart; this platform is not one, so nothing is mirrored.
-    std::vector<const SUserValue *> written;
+    std::vector<const SUserValue *> changed;
     for (const SUserValue *value : SaveOrder()) {
         if (value->save == Save::NotSaved || KeepsUnreadable(key, *value, options) ||
             !ChangedHere(key, value->name, value->name, value->textDefault != nullptr, IsStoredPassword(*value),
                          FormOf(*value, options)))
             continue;
-        written.push_back(value);
+        changed.push_back(value);
         switch (value->save) {
         case Save::Write: {
             const bool written = value->textDefault
@@ -507,7 +508,7 @@ bool CApplicationDataModel::SaveUserSettings(COptionsConfig &options)
         LogSaveFailed("The user settings could not be saved; the stored ones are kept.");
         return false;
     }
-    for (const SUserValue *value : written)
+    for (const SUserValue *value : changed)
         RememberStored(value->name, FormOf(*value, options));
     const COptionsGeneralConfig &general = options.GetGeneralConfig();
     RememberStored(kLangExtForm, general.GetLangExt());

@@ -142,8 +142,8 @@ public:
     // no entry is lost or doubled. True when a changed list was stored (a failure is logged).
     bool UpdateSearchMRU(const std::function<bool(std::vector<std::u16string> &)> &change);
     std::vector<std::string> LoadDialMRU() const;
-    // Writes dialedNumber1.. in list order, in one transaction.
-    void SaveDialMRU(const std::vector<std::string> &numbers);
+    // Writes dialedNumber1.. in list order, in one transaction; false (logged) when it did not land.
+    bool SaveDialMRU(const std::vector<std::string> &numbers);
     // The same as UpdateSearchMRU for the dialled numbers (nobody is notified).
     bool UpdateDialMRU(const std::function<bool(std::vector<std::string> &)> &change);
 

@@ -193,9 +193,9 @@ std::vector<std::string> CApplicationDataModel::LoadDialMRU() const
     return numbers;
 }
 
-void CApplicationDataModel::SaveDialMRU(const std::vector<std::string> &numbers)
+bool CApplicationDataModel::SaveDialMRU(const std::vector<std::string> &numbers)
 {
-    UpdateDialMRU([&](std::vector<std::string> &stored) {
+    return UpdateDialMRU([&](std::vector<std::string> &stored) {
         stored = numbers;
         return true;
     });

@@ -72,13 +72,15 @@ void DisableOfficeHyperlinkWarnings()
     }
 }
 
+// Another process of the user may hold the settings past their busy time-out: the entry is then
+// missing until the next start, which the log says.
 void AddBrowserDialEntry()
 {
     const std::string caption = ResourceLoader::GetString(kDialMenuString);
-    if (caption.empty())
-        AddIEDialMenuExtension();
-    else
-        AddIEMenuExtension(caption);
+    if (!(caption.empty() ? AddIEDialMenuExtension() : AddIEMenuExtension(caption)))
+        LogEntry(LOG_ERROR, kClass, "OnAppStartup",
+                 "The browser's Dial menu entry could not be written: the user's settings were busy or could not "
+                 "be written.");
 }
 
 // A wait that serves the messages other threads send to this one meanwhile.

@@ -106,6 +106,22 @@ RegistryValueData ColumnValue(sqlite3_stmt *statement)
     return value;
 }
 
+// Waits on a connection of its own until no other connection holds the hive's write lock, up to
+// the busy time-out; false when it is held still (or the file cannot be opened).
+bool WaitForWriteLock(const std::string &file)
+{
+    sqlite3 *db = nullptr;
+    bool free = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
+    if (free) {
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        free = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (free)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(db);
+    return free;
+}
+
 } // namespace
 
 CRegistryStore::CRegistryStore(std::function<std::string()> file, Mode mode)
@@ -251,7 +267,7 @@ DWORD CRegistryStore::Transact(bool write, const Body &body)
     const bool scoped = m_scopeDepth > 0;
     if (scoped ? m_scopeLost : !EnsureOpen())
         return ERROR_REGISTRY_IO_FAILED;
-    if (!Execute(scoped ? "SAVEPOINT call" : write ? "BEGIN IMMEDIATE" : "BEGIN")) {
+    if (!(scoped ? Execute("SAVEPOINT call") : write ? BeginImmediate() : Execute("BEGIN"))) {
         ReportFileFault(m_openFile, false);
         return ERROR_REGISTRY_IO_FAILED;
     }
@@ -285,14 +301,34 @@ void CRegistryStore::Undo(bool scoped)
 void CRegistryStore::BeginScope()
 {
     m_lock.lock();
-    if (m_scopeDepth++ > 0) {
+    if (m_scopeDepth > 0) {
+        ++m_scopeDepth;
         if (!m_scopeLost && !Execute("SAVEPOINT scope"))
             m_scopeLost = true;
         return;
     }
     // The write lock is taken at once (waiting for other processes' writers up to the busy
     // time-out): a read transaction that wrote later could find its snapshot out of date and fail.
-    m_scopeLost = !EnsureOpen() || !Execute(m_mode == Mode::ReadOnly ? "BEGIN" : "BEGIN IMMEDIATE");
+    // The scope counts only once it has begun: the wait may let other threads in meanwhile.
+    const bool begun = EnsureOpen() && (m_mode == Mode::ReadOnly ? Execute("BEGIN") : BeginImmediate());
+    m_scopeDepth = 1;
+    m_scopeLost = !begun;
+}
+
+bool CRegistryStore::BeginImmediate()
+{
+    sqlite3_busy_timeout(m_db, 0);
+    const bool begun = Execute("BEGIN IMMEDIATE");
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    if (begun || (sqlite3_errcode(m_db) & 0xff) != SQLITE_BUSY)
+        return begun;
+    // Another process writes. Its end is waited for without this process's lock, so that the
+    // process's other threads (the one that answers every client, say) go on meanwhile.
+    const std::string file = m_openFile;
+    m_lock.unlock();
+    const bool free = WaitForWriteLock(file);
+    m_lock.lock();
+    return free && EnsureOpen() && Execute("BEGIN IMMEDIATE");
 }
 
 bool CRegistryStore::EndScope(bool commit)

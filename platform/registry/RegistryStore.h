@@ -89,6 +89,11 @@ private:
     // inner one is a savepoint. End gives whether the scope's writes were kept.
     void BeginScope();
     bool EndScope(bool commit);
+    // With m_lock held once by this thread and the file open: begins a write transaction. While
+    // another process holds the hive's write lock, the wait for it (up to the busy time-out) runs
+    // with m_lock released, so the process's other threads are not held up by it; the file may
+    // have been opened again meanwhile.
+    bool BeginImmediate();
     // After a failure of SQLite: says (HiveFaultLog.h) that the file cannot be used when the
     // failure is the file's own: on opening, any but another process holding the file; later, a
     // file that is not a database, is damaged or cannot be read.
@@ -106,7 +111,9 @@ private:
 
     std::function<std::string()> m_file;
     Mode m_mode;
-    std::recursive_mutex m_lock; // held by a transaction scope from its beginning to its end
+    // Held by a transaction scope from its beginning to its end, and by every call, except while
+    // either waits for another process's write lock (BeginImmediate).
+    std::recursive_mutex m_lock;
     int m_scopeDepth = 0;
     bool m_scopeLost = false; // the scope's transaction did not begin or was given up: its calls fail
     sqlite3 *m_db = nullptr;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
 namespace testing_support {
@@ -40,5 +41,7 @@ private:
 // The whole content of a file ("" when it cannot be read).
 std::string ReadFileText(const std::string &path);
 void WriteFileText(const std::string &path, const std::string &text);
+// How often `part` occurs in `text` (a log's entries of one kind, say), overlaps counted.
+std::size_t CountOf(const std::string &text, const std::string &part);
 
 } // namespace testing_support

@@ -8,6 +8,8 @@
 
 #include "control/CallNode.h"
 #include "control/ServiceCodes.h"
+#include "platform/registry/Hives.h"
+#include "testing/support/HeldHive.h"
 #include "testing/telephony_server/KTPEvents.h"
 
 #include <algorithm>
@@ -603,6 +605,32 @@ TEST_F(ApplicationControllerOperationsTest, TheDialledNumberHistoryKeepsTenNewes
     m_controller->GetDialMRUList(numbers);
     EXPECT_EQ(numbers.size(), 10u);
     EXPECT_EQ(numbers.front(), third);
-    EXPECT_EQ(m_record.Count("RefreshDialMRUList"), 12u);
+    // Each dial's refresh is told once its number is saved, on the history's writer thread.
+    EXPECT_TRUE(m_record.WaitFor("RefreshDialMRUList", 12));
 }
 
+
+// Another process of the user holds the settings hive's write lock. A client's dial goes out and
+// returns at once, and another client's question is answered while the lock is still held: no
+// client call waits out the hive's busy time-out. The dialled number is saved once the hive is
+// free, and only then are the clients told to refresh their dial history.
+TEST_F(ApplicationControllerOperationsTest, ADialWhileAnotherProcessHoldsTheSettingsWaitsForNoClient)
+{
+    LogInToDial();
+    PushProfile();
+    auto held = std::make_unique<testing_support::CHeldHive>(platform::registry::UserHiveFile());
+    m_controller->DialNumber("0301234567");
+    EXPECT_TRUE(m_server->WaitForReceived(Action("Dial", {}, "90301234567")));
+    std::list<std::shared_ptr<CCallNode>> calls;
+    m_controller->GetCurrentCalls(calls);
+    m_record.Add("GetCurrentCalls answered");
+    EXPECT_EQ(m_record.Count("RefreshDialMRUList"), 0u) << "nothing is saved while the hive is held";
+    held.reset();
+    m_record.Add("hive released");
+    ASSERT_TRUE(m_record.WaitFor("RefreshDialMRUList"));
+    const std::vector<std::string> order = m_record.Calls();
+    const auto at = [&](const std::string &call) { return std::ranges::find(order, call) - order.begin(); };
+    EXPECT_LT(at("GetCurrentCalls answered"), at("hive released"));
+    EXPECT_LT(at("hive released"), at("RefreshDialMRUList"));
+    EXPECT_EQ(DialHistory(), (std::list<std::string>{"0301234567"})) << "the dial is kept";
+}

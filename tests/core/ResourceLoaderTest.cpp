@@ -196,12 +196,7 @@ TEST_F(ResourceLoaderTest, ALanguageModuleIsLookedUpOncePerLanguage)
     }
     CloseLogFile();
     const std::string log = testing_support::ReadFileText(GetLogFilePath("Language_Log.txt"));
-    const auto count = [&](const std::string &text) {
-        std::size_t n = 0;
-        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-            ++n;
-        return n;
-    };
+    const auto count = [&](const std::string &text) { return testing_support::CountOf(log, text); };
     EXPECT_EQ(count("Language DLL: " + m_modulePath + "_de_DE.dll has been loaded."), 1u) << log;
     EXPECT_EQ(count("Could not load library: "), 3u) << "it_IT, fr_FR, fr, once\n" << log;
 }

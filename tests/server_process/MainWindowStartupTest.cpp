@@ -7,12 +7,15 @@
 #include "core/Folders.h"
 #include "core/Logger.h"
 #include "platform/net/Winsock.h"
+#include "platform/registry/Hives.h"
 #include "platform/ui/MainWindow.h"
+#include "testing/support/HeldHive.h"
 
 namespace main_window_test {
 namespace {
 
 using testing_support::Eventually;
+using namespace std::chrono_literals;
 
 // A DWORD of the user's hive; -1 when the value or its key is missing.
 long UserDword(const std::string &path, const char *name)
@@ -115,6 +118,26 @@ TEST_F(MainWindowTest, OfficeWarningsAreTurnedOffOnlyForTheOfficeVersionsTheUser
     HKEY absent = nullptr;
     EXPECT_NE(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Microsoft\\Office\\12.0", 0, KEY_READ, &absent),
               ERROR_SUCCESS);
+}
+
+// Another process holds the user's settings while the program starts: the browser's Dial menu
+// entry cannot be written, and the log says so. The hold ends once it has.
+TEST_F(MainWindowTest, ADialMenuEntryThatCannotBeWrittenAtStartIsLogged)
+{
+    Seed();
+    const std::string failure = "The browser's Dial menu entry could not be written";
+    const std::string logPath = GetLogFilePath(kServerLogFileName);
+    auto held = std::make_unique<testing_support::CHeldHive>(platform::registry::UserHiveFile());
+    std::thread holder([&] {
+        testing_support::Eventually(
+            [&] { return testing_support::ReadFileText(logPath).find(failure) != std::string::npos; }, 15s);
+        held.reset();
+    });
+    const bool created = Open();
+    holder.join();
+    EXPECT_TRUE(created);
+    EXPECT_NE(testing_support::ReadFileText(logPath).find("| ERROR   | CVeldDlg.OnAppStartup\n" + failure),
+              std::string::npos);
 }
 
 TEST_F(MainWindowTest, WithoutSocketsTheStartupShowsTheSocketsMessageAndEndsWithCodeOne)

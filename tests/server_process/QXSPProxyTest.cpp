@@ -605,12 +605,7 @@ TEST_F(QXSPProxyTest, GetLocalizedStringLooksTheLanguageUpOnceForAllClients)
     }
     CloseLogFile();
     const std::string log = testing_support::ReadFileText(GetLogFilePath("Language_Log.txt"));
-    const auto count = [&](const std::string &text) {
-        std::size_t n = 0;
-        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-            ++n;
-        return n;
-    };
+    const auto count = [&](const std::string &text) { return testing_support::CountOf(log, text); };
     EXPECT_EQ(count("_de_DE.dll has been loaded."), 1u);
     EXPECT_EQ(count("Failed to load language library"), 1u);
     EXPECT_LE(count("Could not load library"), 3u);

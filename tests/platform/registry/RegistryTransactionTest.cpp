@@ -5,9 +5,13 @@
 
 #include "platform/registry/Hives.h"
 #include "platform/registry/RegistryTransaction.h"
+#include "testing/support/Deadline.h"
+#include "testing/support/HeldHive.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <optional>
 #include <thread>
@@ -208,4 +212,35 @@ TEST_F(RegistryTransactionTest, AnotherProcessReadsTheOldValuesAndItsWritesWaitF
                   return Read(key, "host").data == Bytes("new-host") ? 0 : 1;
               }),
               0);
+}
+
+// Another process holds the hive's write lock. A thread whose write waits for it holds up none of
+// the process's other threads: their reads are answered meanwhile, and the write lands once the
+// hold ends, within the busy time-out.
+TEST_F(RegistryTransactionTest, AWriteWaitingForAnotherProcessHoldsUpNoReadOfAnotherThread)
+{
+    constexpr int kReads = 2000;
+    auto held = std::make_unique<testing_support::CHeldHive>(platform::registry::UserHiveFile());
+    std::atomic<bool> writeReturned{false};
+    std::atomic<int> reads{0};
+    LSTATUS written = ERROR_SUCCESS;
+    std::promise<void> writing;
+    std::thread writer([&] {
+        writing.set_value();
+        written = SetString(m_key, "fromWriter", "kept");
+        writeReturned = true;
+    });
+    writing.get_future().wait();
+    std::thread reader([&] {
+        while (reads < kReads && !writeReturned)
+            if (Stored("host") == "old-host")
+                ++reads;
+    });
+    ASSERT_TRUE(testing_support::Eventually([&] { return reads == kReads || writeReturned; }, std::chrono::seconds(30)));
+    EXPECT_FALSE(writeReturned) << "the reads waited for the write";
+    held.reset();
+    reader.join();
+    writer.join();
+    EXPECT_EQ(written, ERROR_SUCCESS);
+    EXPECT_EQ(Stored("fromWriter"), "kept");
 }
