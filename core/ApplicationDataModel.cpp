@@ -254,24 +254,18 @@ bool ValueExists(HKEY key, const std::string &valueName)
     return RegQueryValueExA(key, valueName.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-// A stored value that could not be read loaded as its default: while the user leaves the setting
-// at that default, the save keeps what is stored rather than lose it to the default.
-bool KeepsUnreadableText(HKEY key, const std::string &valueName, const std::string &value,
-                         const std::string &loadedAs)
+// A stored value that already holds what the save would write is kept as it is stored: a value in
+// another type than its own, or a multi-string, stays as the user's file has it, and one that
+// could not be read is not lost to the default it loaded as, while the user leaves its setting.
+bool KeepsStored(HKEY key, const SUserValue &value, const COptionsConfig &options)
 {
-    return value == loadedAs && CRegistryUtils::IsUnreadableString(key, valueName);
-}
-
-bool KeepsUnreadableNumber(HKEY key, const std::string &valueName, int value, int loadedAs)
-{
-    return value == loadedAs && CRegistryUtils::IsUnreadableInt(key, valueName);
-}
-
-bool KeepsUnreadable(HKEY key, const SUserValue &value, const COptionsConfig &options)
-{
+    // What is stored encrypted never reads as the plain setting: only a default is compared.
+    if (value.save == Save::EncryptedUnlessDefault)
+        return value.getText(options) == value.textDefault &&
+               CRegistryUtils::KeepsStoredString(key, value.name, value.textDefault, value.textDefault);
     return value.textDefault
-               ? KeepsUnreadableText(key, value.name, value.getText(options), value.textDefault)
-               : KeepsUnreadableNumber(key, value.name, value.getNumber(options), value.numberDefault);
+               ? CRegistryUtils::KeepsStoredString(key, value.name, value.getText(options), value.textDefault)
+               : CRegistryUtils::KeepsStoredInt(key, value.name, value.getNumber(options), value.numberDefault);
 }
 
 void LogSaveFailed(const char *text)
@@ -291,9 +285,12 @@ void CApplicationDataModel::Initialize(const std::string &productName, const std
 {
     m_productKeyPath = "SOFTWARE\\QuorVel\\" + productName;
     HKEY key = nullptr;
-    if (CRegistryUtils::OpenHKLMKey(key, m_productKeyPath))
+    const CRegistryUtils::EValueRead opened = CRegistryUtils::TryOpenHKLMKey(key, m_productKeyPath);
+    if (opened == CRegistryUtils::EValueRead::Read)
         CRegistryUtils::CloseKey(key);
-    else
+    // Only a key that is not there sends the reads to the other installation's key: one that
+    // cannot be read says nothing about where the product is installed.
+    else if (opened == CRegistryUtils::EValueRead::Missing)
         m_productKeyPath = "SOFTWARE\\Wow6432Node\\QuorVel\\" + productName;
     m_programFileName = programFileName;
     LoadApplicationSettings();
@@ -408,7 +405,7 @@ bool CApplicationDataModel::SaveUserSettings(COptionsConfig &options)
     // The copy of the account values below "InternetRegistry" is made only on the platform version
     // that keeps the browser's registry apart; this platform is not one, so nothing is mirrored.
     for (const SUserValue *value : SaveOrder()) {
-        if (value->save == Save::NotSaved || KeepsUnreadable(key, *value, options))
+        if (value->save == Save::NotSaved || KeepsStored(key, *value, options))
             continue;
         switch (value->save) {
         case Save::Write: {
@@ -455,12 +452,12 @@ void CApplicationDataModel::SaveLanguageSettings(COptionsConfig &options)
 {
     COptionsGeneralConfig &general = options.GetGeneralConfig();
     HKEY key = nullptr;
-    // Opened to read too: a value that cannot be read is kept unless the user changed it.
+    // Opened to read too: a value is kept as it is stored unless the user changed it.
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kLanguageKey, 0, KEY_READ | KEY_WRITE, &key) == ERROR_SUCCESS) {
-        if (!KeepsUnreadableText(key, "langExt", general.GetLangExt(), "") &&
+        if (!CRegistryUtils::KeepsStoredString(key, "langExt", general.GetLangExt(), "") &&
             !CRegistryUtils::WriteString(key, "langExt", general.GetLangExt()))
             general.SetLangExt("");
-        if (!KeepsUnreadableNumber(key, "langSync", general.GetLangSync() ? 1 : 0, 0) &&
+        if (!CRegistryUtils::KeepsStoredInt(key, "langSync", general.GetLangSync() ? 1 : 0, 0) &&
             !CRegistryUtils::WriteInt(key, "langSync", general.GetLangSync() ? 1 : 0))
             general.SetLangSync(false);
         CRegistryUtils::CloseKey(key);

@@ -304,8 +304,8 @@ TEST_F(VersionCheckTest, AVersionOrRevisionOfAnotherTypeKeepsEverySettingAndIsWr
     const Case cases[] = {
         {"version as a number", "\"version\"=dword:00000014\n\"revision\"=dword:00000005\n", {"version"}},
         {"version as bytes", "\"version\"=hex:32,30,2e,30\n\"revision\"=dword:00000005\n", {"version"}},
-        {"revision as text", "\"version\"=\"20.0\"\n\"revision\"=\"5\"\n", {"revision"}},
-        {"both", "\"version\"=dword:00000014\n\"revision\"=\"5\"\n", {"version", "revision"}},
+        {"revision as bytes", "\"version\"=\"20.0\"\n\"revision\"=hex:35,00\n", {"revision"}},
+        {"both", "\"version\"=dword:00000014\n\"revision\"=hex:35,00\n", {"version", "revision"}},
         {"version as a number, another revision",
          "\"version\"=dword:00000014\n\"revision\"=dword:00000004\n",
          {"version"}},
