@@ -10,6 +10,7 @@
 #include "core/ResourceLoader.h"
 #include "core/ServiceConfig.h"
 #include "dialogs/CustomMessageBox.h"
+#include "platform/registry/HiveFaultLog.h"
 #include "dialogs/OptionsVstEntDialog.h"
 #include "dialogs/ServicesVstEntDialog.h"
 #include "server_process/SSlErroInfoDialog.h"
@@ -781,6 +782,13 @@ void CMainDialog::OnSocketsCreationFailed()
     const SErrorMessage &entry = ErrorMessageFor(EErrorMessage::SocketsCreationFailed);
     ::MessageBox(m_hWnd, ErrorMessageText(entry).c_str(), ResourceLoader::GetString(kCaptionString).c_str(),
                  entry.style);
+}
+
+void CMainDialog::ShowHiveFaults()
+{
+    const std::string caption = ResourceLoader::GetString(kCaptionString);
+    for (const std::string &line : platform::registry::ReportedHiveFaults())
+        ::MessageBox(m_hWnd, line.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
 }
 
 void CMainDialog::OnLanguageChanged(std::string languageCode)

@@ -6,53 +6,15 @@
 #include "SettingsFixture.h"
 
 #include "platform/registry/Hives.h"
-#include "platform/registry/RegistryTransaction.h"
+#include "testing/support/HotJournal.h"
 
-#include <csignal>
 #include <filesystem>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace settings_test;
 
 namespace {
 
 constexpr const char *kApplicationKey = "SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings";
-
-// An installer step killed in the middle of its write to the machine hive. The write is larger
-// than SQLite's page cache, so the cache spills: the journal is synced (made hot) and the file
-// itself partly overwritten before the kill.
-void KillAWriterOfTheMachineHive()
-{
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t writer = ::fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-        namespace reg = platform::registry;
-        reg::CRegistryTransaction install(reg::InstallerMachineHive());
-        bool created = false;
-        bool written = reg::InstallerMachineHive().CreateKey({"SOFTWARE", "Installer Scratch"}, created) ==
-                       ERROR_SUCCESS;
-        for (int index = 0; index < 4000 && written; ++index) {
-            const reg::RegistryValueData value{"value" + std::to_string(index), REG_BINARY,
-                                               std::vector<BYTE>(1000, BYTE(index))};
-            written = reg::InstallerMachineHive().SetValue({"SOFTWARE", "Installer Scratch"}, value) == ERROR_SUCCESS;
-        }
-    (void)!::write(ready[1], written ? "w" : "f", 1);
-        ::pause();
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    char written = 0;
-    EXPECT_EQ(::read(ready[0], &written, 1), 1);
-    ::close(ready[0]);
-    ::kill(writer, SIGKILL);
-    ::waitpid(writer, nullptr, 0);
-    ASSERT_EQ(written, 'w');
-    ASSERT_TRUE(std::filesystem::exists(platform::registry::MachineHiveFile() + "-journal"));
-}
 
 class UnreadableMachineHiveTest : public SettingsTest {
 protected:
@@ -90,7 +52,7 @@ TEST_F(UnreadableMachineHiveTest, AnUpgradeDeletesNothingOnAMachineReadThatFaile
         SetBaseDirectory(root.Path() + "/install");
         SeedUpgradingUser(c.retain);
         if (c.hotJournal)
-            KillAWriterOfTheMachineHive();
+            testing_support::KillAnInstallerStepMidWrite();
         StartLog();
         CApplicationDataModel model;
         model.Initialize(kProduct, kProgram);
