@@ -15,6 +15,9 @@
 
 namespace {
 
+// Marks the stored LDAP password as encrypted.
+constexpr const char *kLdapPasswordMarker = "LDAPPasswordNew";
+
 // How a user value is saved.
 enum class Save {
     Write,                  // written; on failure the field takes the default
@@ -152,7 +155,7 @@ const SUserValue kUserValues[] = {
         "LDAPLogin", "", Save::UnlessDefault, [](const O &o) { return o.GetLDAPConfig().GetLogin(); },
         [](O &o, const std::string &v) { o.GetLDAPConfig().SetLogin(v); }),
     // Only a marker: read before LDAPPassword, written with it.
-    Number("LDAPPasswordNew", 0, Save::NotSaved, nullptr, nullptr),
+    Number(kLdapPasswordMarker, 0, Save::NotSaved, nullptr, nullptr),
     Text(
         "LDAPPassword", "", Save::EncryptedUnlessDefault,
         [](const O &o) { return o.GetLDAPConfig().GetPassword(); },
@@ -257,12 +260,21 @@ bool ValueExists(HKEY key, const std::string &valueName)
 // A stored value that already holds what the save would write is kept as it is stored: a value in
 // another type than its own, or a multi-string, stays as the user's file has it, and one that
 // could not be read is not lost to the default it loaded as, while the user leaves its setting.
+// An encrypted text is never the same twice: a stored password is kept while it opens to the one
+// the save holds.
+bool KeepsStoredPassword(HKEY key, const SUserValue &value, const std::string &plain)
+{
+    if (plain == value.textDefault)
+        return CRegistryUtils::KeepsStoredString(key, value.name, plain, value.textDefault);
+    std::string stored;
+    return CRegistryUtils::ReadKeyString(key, value.name, stored) == CRegistryUtils::EValueRead::Read &&
+           CRegistryUtils::KeepsStoredInt(key, kLdapPasswordMarker, 1, 0) && CSecurityManager::Decrypt(stored) == plain;
+}
+
 bool KeepsStored(HKEY key, const SUserValue &value, const COptionsConfig &options)
 {
-    // What is stored encrypted never reads as the plain setting: only a default is compared.
     if (value.save == Save::EncryptedUnlessDefault)
-        return value.getText(options) == value.textDefault &&
-               CRegistryUtils::KeepsStoredString(key, value.name, value.textDefault, value.textDefault);
+        return KeepsStoredPassword(key, value, value.getText(options));
     return value.textDefault
                ? CRegistryUtils::KeepsStoredString(key, value.name, value.getText(options), value.textDefault)
                : CRegistryUtils::KeepsStoredInt(key, value.name, value.getNumber(options), value.numberDefault);
@@ -344,7 +356,7 @@ void CApplicationDataModel::LoadUserSettings(COptionsConfig &options)
             value.setNumber(options, CRegistryUtils::WriteInt(key, value.name, 1) ? 1 : 0);
         } else if (Is(value, "proxyType")) {
             SetToDefault(value, options);
-        } else if (Is(value, "LDAPPasswordNew")) {
+        } else if (Is(value, kLdapPasswordMarker)) {
             ldapPasswordNew = CRegistryUtils::ReadInt(key, value.name, 0);
         } else if (Is(value, "LDAPPassword")) {
             const std::string stored = CRegistryUtils::ReadString(key, value.name, "");
@@ -425,7 +437,8 @@ bool CApplicationDataModel::SaveUserSettings(COptionsConfig &options)
         case Save::EncryptedUnlessDefault:
             WriteUserString(key, value->name, CSecurityManager::Encrypt(value->getText(options)),
                             value->textDefault);
-            CRegistryUtils::WriteInt(key, "LDAPPasswordNew", 1);
+            if (!CRegistryUtils::KeepsStoredInt(key, kLdapPasswordMarker, 1, 0))
+                CRegistryUtils::WriteInt(key, kLdapPasswordMarker, 1);
             break;
         case Save::NotSaved:
             break;

@@ -378,8 +378,9 @@ CApplicationDataModel::EVersionCheck CApplicationDataModel::CheckUserVersion()
     std::string installedVersion;
     DWORD installedRevision = 0;
     using EValueRead = CRegistryUtils::EValueRead;
-    if (CRegistryUtils::ReadHKLMString(m_productKeyPath, "version", installedVersion) == EValueRead::Failed ||
-        CRegistryUtils::ReadHKLMInt(m_productKeyPath, "revision", installedRevision) == EValueRead::Failed) {
+    const auto unknown = [](EValueRead read) { return read == EValueRead::Failed || read == EValueRead::OtherType; };
+    if (unknown(CRegistryUtils::ReadHKLMString(m_productKeyPath, "version", installedVersion)) ||
+        unknown(CRegistryUtils::ReadHKLMInt(m_productKeyPath, "revision", installedRevision))) {
         // An installation that cannot be read is neither this release nor another: comparing with
         // a version that stands in for it could upgrade, and so delete, what the user has.
         LogCheck(LOG_ERROR, "The installed version could not be read from the machine's settings: the user's "

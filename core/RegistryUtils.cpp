@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -197,14 +199,45 @@ const char *TypeName(DWORD type)
     }
 }
 
+// The warnings given so far, so that each is given once per process: a setting is read at several
+// places of a start (the log's settings, the application's, the options), and one line says it.
+struct SNamedValues {
+    std::mutex lock;
+    std::set<std::string> warnings;
+};
+
+// Never destroyed: any thread may read a setting while the process ends.
+SNamedValues &NamedValues()
+{
+    static SNamedValues *const named = new SNamedValues;
+    return *named;
+}
+
 // Names a setting that is stored in another type than the one read. The stored data is not
 // logged: it may be a password.
 void WarnOtherType(const char *method, const std::string &valueName, DWORD type, std::size_t size,
                    const char *expected, const char *outcome)
 {
-    LogEntry(LOG_WARNING, "CRegistryUtils", method,
-             "The value \"" + valueName + "\" is stored as " + TypeName(type) + " (" + std::to_string(size) +
-                 " bytes) where " + expected + " is expected: " + outcome + ".");
+    const std::string text = "The value \"" + valueName + "\" is stored as " + TypeName(type) + " (" +
+                             std::to_string(size) + " bytes) where " + expected + " is expected: " + outcome + ".";
+    {
+        SNamedValues &named = NamedValues();
+        std::lock_guard<std::mutex> guard(named.lock);
+        if (!named.warnings.insert(std::string(method) + text).second)
+            return;
+    }
+    LogEntry(LOG_WARNING, "CRegistryUtils", method, text);
+}
+
+// A machine number that cannot be read is named as ReadInt names it: some are read only by path.
+EValueRead NamingOtherType(HKEY key, const std::string &valueName, EValueRead read, const char *method,
+                           const char *expected)
+{
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+    if (read == EValueRead::OtherType && QueryValue(key, valueName, type, data) == EValueRead::Read)
+        WarnOtherType(method, valueName, type, data.size(), expected, "the default is used");
+    return read;
 }
 
 // Opens the user key, runs `use` on it and closes it; false when the key cannot be opened.
@@ -324,6 +357,19 @@ bool CRegistryUtils::KeepsStoredInt(HKEY key, const std::string &valueName, int 
     return (number ? static_cast<std::int32_t>(*number) : defaultValue) == value;
 }
 
+CRegistryUtils::EValueRead CRegistryUtils::ReadKeyString(HKEY key, const std::string &valueName,
+                                                         std::string &value)
+{
+    return ReadTypedString(key, valueName, value);
+}
+
+void CRegistryUtils::ForgetNamedValues()
+{
+    SNamedValues &named = NamedValues();
+    std::lock_guard<std::mutex> guard(named.lock);
+    named.warnings.clear();
+}
+
 bool CRegistryUtils::WriteString(HKEY key, const std::string &valueName, const std::string &text)
 {
     // The text stops at its first zero byte, as a C string does. Cutting a longer one never
@@ -371,8 +417,12 @@ CRegistryUtils::EValueRead CRegistryUtils::ReadHKLMInt(const std::string &keyPat
                                                        DWORD &value)
 {
     bool opened = false;
-    const EValueRead read =
-        WithMachineKey(keyPath, [&](HKEY key) { return ReadTypedDword(key, valueName, value); }, opened);
+    const EValueRead read = WithMachineKey(
+        keyPath,
+        [&](HKEY key) {
+            return NamingOtherType(key, valueName, ReadTypedDword(key, valueName, value), "ReadInt", "a number");
+        },
+        opened);
     if (!opened) // named a second time, by the utility that reads machine numbers
         LogEntry(LOG_ERROR, "CUtils", "GetHKLMInt", kOpenHKLMFailed);
     return read;

@@ -49,8 +49,9 @@ public:
     // Reads of a setting that fall back to its default. A value stored in another type than the
     // one read gives what it holds where it can be read as that, and the default otherwise;
     // either way it is named in a WARNING (class "CRegistryUtils", method
-    // "ReadString" or "ReadInt"): stored bytes are never taken for something they are not. A
-    // missing value, or one that cannot be read at all, gives the default silently.
+    // "ReadString" or "ReadInt"), once per process for the same value stored the same way:
+    // stored bytes are never taken for something they are not. A missing value, or one that
+    // cannot be read at all, gives the default silently.
     //
     // Text (REG_SZ, REG_EXPAND_SZ): the stored bytes up to the first zero byte or the end. Text
     // from another type: a 4-byte REG_DWORD's decimal text; a REG_MULTI_SZ's first string (the
@@ -69,6 +70,11 @@ public:
     static bool KeepsStoredString(HKEY key, const std::string &valueName, const std::string &text,
                                   const std::string &defaultValue);
     static bool KeepsStoredInt(HKEY key, const std::string &valueName, int value, int defaultValue);
+    // Test seam: the next read of each value stored in another type names it again (a test's
+    // fresh log).
+    static void ForgetNamedValues();
+    // A text of an open key, read as the path reads below read it. Silent.
+    static EValueRead ReadKeyString(HKEY key, const std::string &valueName, std::string &value);
 
     // Writes REG_SZ from a zero-filled buffer of 1000 bytes: at most 999 bytes of text and the
     // terminating zero (a longer text is cut after its last whole character that fits).
@@ -83,7 +89,8 @@ public:
     // the type asked for: a number as ReadInt reads one (or a REG_DWORD of fewer bytes), a text
     // as ReadString reads one but never from a number (a number is no version or pass phrase);
     // the out argument is left unchanged otherwise. The user key is created when missing; only
-    // the machine reads log, as OpenHKLMKey does (GetHKLMInt a second time, class "CUtils").
+    // the machine reads log: a key that cannot be opened as OpenHKLMKey does (GetHKLMInt a
+    // second time, class "CUtils"), a number that cannot be read as ReadInt does.
     static bool GetHKLMString(const std::string &keyPath, const std::string &valueName, std::string &value);
     static bool GetHKCUString(const std::string &keyPath, const std::string &valueName, std::string &value);
     static bool GetHKCUInt(const std::string &keyPath, const std::string &valueName, DWORD &value);

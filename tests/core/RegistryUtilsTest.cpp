@@ -32,7 +32,11 @@ std::pair<DWORD, std::vector<BYTE>> Stored(HKEY root, const char *path, const ch
 
 class RegistryUtilsTest : public testing_support::StateRootTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(CRegistryUtils::OpenHKCUKey(m_key, kUserKey)); }
+    void SetUp() override
+    {
+        CRegistryUtils::ForgetNamedValues();
+        ASSERT_TRUE(CRegistryUtils::OpenHKCUKey(m_key, kUserKey));
+    }
     void TearDown() override { CRegistryUtils::CloseKey(m_key); }
 
     HKEY m_key = nullptr;
