@@ -99,6 +99,45 @@ TEST_F(StoredSettingsTest, AHostStoredAsAMultiStringOfItsAddressLogsIn)
     EXPECT_EQ(InProgramLog("Certificate verification failed"), 0u);
 }
 
+// The connection's settings in each form they can be read from, together: a log-in over TLS to the
+// simulator shows each was read right (a host, port or flag misread connects nowhere), and the
+// program's end keeps them as stored.
+TEST_F(StoredSettingsTest, TheHostPortAndTlsFlagLogInFromEveryFormTheyAreReadFrom)
+{
+    const std::string port = std::to_string(m_telephony->SecurePort());
+    char portNumber[16];
+    std::snprintf(portNumber, sizeof portNumber, "dword:%08x", unsigned(m_telephony->SecurePort()));
+    const std::vector<std::pair<const char *, std::vector<SStoredSetting>>> runs = {
+        {"text", {{"hostAddress", "\"127.0.0.1\""}, {"secureHostPort", "\"" + port + "\""}, {"useSecureConn", "\"1\""}}},
+        {"expandable text",
+         {{"hostAddress", "expand:\"localhost\""},
+          {"secureHostPort", "expand:\"" + port + "\""},
+          {"useSecureConn", "expand:\"1\""}}},
+        {"multi-strings and a number",
+         {{"hostAddress", "hex(7):" + HexOf("127.0.0.1", "00,") + HexOf("localhost", "00,00")},
+          {"secureHostPort", "hex(7):" + HexOf(port, "00,00")},
+          {"useSecureConn", "dword:00000001"}}},
+        {"binary",
+         {{"hostAddress", "hex:" + HexOf("localhost", "00")},
+          {"secureHostPort", "hex:" + HexOf(port, "00")},
+          {"useSecureConn", "hex:01,00,00,00"}}},
+        {"a port as a number", {{"secureHostPort", portNumber}}},
+    };
+    for (const auto &[name, settings] : runs) {
+        SCOPED_TRACE(name);
+        SeedSettings(settings);
+        ASSERT_EQ(m_client.Connect(), S_OK);
+        ASSERT_EQ(m_client->Login(), S_OK);
+        EXPECT_TRUE(m_client.WaitFor(
+            [](const Lines &events) { return !Starting(events, "OnTarvexConfigChanged").empty(); }));
+        const pid_t server = ServerPid();
+        m_client.Release();
+        EXPECT_EQ(WaitForExit(server), 0);
+        for (const SStoredSetting &setting : settings)
+            EXPECT_EQ(Stored(setting.name), setting.form) << setting.name;
+    }
+}
+
 TEST_F(StoredSettingsTest, ALogInAndASearchWorkWithAFolderWhereTheReceivedRecordGoes)
 {
     const std::string record = GetLogFilePath("CurrentMessageReceived.xml");
