@@ -2,8 +2,9 @@
 // Typed access to settings in the registry (platform/registry): opening keys of the machine hive
 // (always read-only) and of the user hive (always created when missing, with all access), reads
 // that fall back to a default, and writes. No function throws; a failure is a false result or,
-// for reads, the default. Only a machine key that cannot be opened is logged (ERROR, class
-// "CRegistryUtils", method "GetHKLMString", "Open HKLM failed.").
+// for reads, the default. A machine key that cannot be opened is logged (ERROR, class
+// "CRegistryUtils", method "GetHKLMString", "Open HKLM failed."), and so is a value stored in a
+// type it cannot be read as (below).
 //
 // Key paths are relative to the hive root and use "\" ("Software\QuorVel\QX Vistrel\User
 // Settings"). Texts are UTF-8, written as REG_SZ with their terminating zero; numbers are 32-bit.
@@ -11,7 +12,7 @@
 // Reading one machine setting by path, for instance a setting the installer wrote:
 //     std::string phrase;
 //     if (CRegistryUtils::GetHKLMString("Software\\QuorVel\\QX Vistrel\\Application Settings",
-//                                       "passPhrase", phrase)) ...   // false: missing or not REG_SZ
+//                                       "passPhrase", phrase)) ...   // false: missing or no text
 // Several values of one key: OpenHKCUKey (or OpenHKLMKey), ReadInt/ReadString/Write..., CloseKey.
 
 #include "platform/registry/Registry.h"
@@ -48,10 +49,10 @@ public:
 
     // Reads of a setting that fall back to its default. A value stored in another type than the
     // one read gives what it holds where it can be read as that, and the default otherwise;
-    // either way it is named in a WARNING (class "CRegistryUtils", method
-    // "ReadString" or "ReadInt"), once per process for the same value stored the same way:
-    // stored bytes are never taken for something they are not. A missing value, or one that
-    // cannot be read at all, gives the default silently.
+    // either way it is named in a WARNING (class "CRegistryUtils", method "ReadString" or
+    // "ReadInt"), once per process for the same value stored the same way: stored bytes are never
+    // taken for something they are not. A missing value, or one that cannot be read at all, gives
+    // the default silently.
     //
     // Text (REG_SZ, REG_EXPAND_SZ): the stored bytes up to the first zero byte or the end. Text
     // from another type: a 4-byte REG_DWORD's decimal text; a REG_MULTI_SZ's first string (the
