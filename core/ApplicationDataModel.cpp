@@ -257,9 +257,6 @@ bool ValueExists(HKEY key, const std::string &valueName)
     return RegQueryValueExA(key, valueName.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-// A stored value that already holds what the save would write is kept as it is stored: a value in
-// another type than its own, or a multi-string, stays as the user's file has it, and one that
-// could not be read is not lost to the default it loaded as, while the user leaves its setting.
 // An encrypted text is never the same twice: a stored password is kept while it opens to the one
 // the save holds.
 bool KeepsStoredPassword(HKEY key, const SUserValue &value, const std::string &plain)
@@ -268,16 +265,21 @@ bool KeepsStoredPassword(HKEY key, const SUserValue &value, const std::string &p
         return CRegistryUtils::KeepsStoredString(key, value.name, plain, value.textDefault);
     std::string stored;
     return CRegistryUtils::ReadKeyString(key, value.name, stored) == CRegistryUtils::EValueRead::Read &&
-           CRegistryUtils::KeepsStoredInt(key, kLdapPasswordMarker, 1, 0) && CSecurityManager::Decrypt(stored) == plain;
+           CRegistryUtils::KeepsStoredInt(key, kLdapPasswordMarker, 1, 0) &&
+           CSecurityManager::Decrypt(stored) == plain;
 }
 
+// A stored value that already holds what the save would write is kept as it is stored: a value in
+// another type than its own, or a multi-string, stays as the user's file has it, and one that
+// could not be read is not lost to the default it loaded as, while the user leaves its setting.
 bool KeepsStored(HKEY key, const SUserValue &value, const COptionsConfig &options)
 {
     if (value.save == Save::EncryptedUnlessDefault)
         return KeepsStoredPassword(key, value, value.getText(options));
     return value.textDefault
                ? CRegistryUtils::KeepsStoredString(key, value.name, value.getText(options), value.textDefault)
-               : CRegistryUtils::KeepsStoredInt(key, value.name, value.getNumber(options), value.numberDefault);
+               : CRegistryUtils::KeepsStoredInt(key, value.name, value.getNumber(options),
+                                                value.numberDefault);
 }
 
 void LogSaveFailed(const char *text)

@@ -378,7 +378,9 @@ CApplicationDataModel::EVersionCheck CApplicationDataModel::CheckUserVersion()
     std::string installedVersion;
     DWORD installedRevision = 0;
     using EValueRead = CRegistryUtils::EValueRead;
-    const auto unknown = [](EValueRead read) { return read == EValueRead::Failed || read == EValueRead::OtherType; };
+    const auto unknown = [](EValueRead read) {
+        return read == EValueRead::Failed || read == EValueRead::OtherType;
+    };
     if (unknown(CRegistryUtils::ReadHKLMString(m_productKeyPath, "version", installedVersion)) ||
         unknown(CRegistryUtils::ReadHKLMInt(m_productKeyPath, "revision", installedRevision))) {
         // An installation that cannot be read is neither this release nor another: comparing with
@@ -422,7 +424,8 @@ CApplicationDataModel::EVersionCheck CApplicationDataModel::CheckUserVersion()
     RegDeleteKeyA(HKEY_CURRENT_USER, kHistoryKey);
 
     DWORD retain = 0;
-    const EValueRead retainRead = CRegistryUtils::ReadHKLMInt(kFixedApplicationSettingsKey, "retainUserSettings", retain);
+    const EValueRead retainRead =
+        CRegistryUtils::ReadHKLMInt(kFixedApplicationSettingsKey, "retainUserSettings", retain);
     if (retainRead == EValueRead::Failed || retainRead == EValueRead::OtherType) {
         // A setting that could not be read never deletes the user's settings.
         LogCheck(LOG_ERROR, "The machine's \"retainUserSettings\" could not be read: the user's settings are "

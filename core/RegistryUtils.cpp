@@ -219,7 +219,8 @@ void WarnOtherType(const char *method, const std::string &valueName, DWORD type,
                    const char *expected, const char *outcome)
 {
     const std::string text = "The value \"" + valueName + "\" is stored as " + TypeName(type) + " (" +
-                             std::to_string(size) + " bytes) where " + expected + " is expected: " + outcome + ".";
+                             std::to_string(size) + " bytes) where " + expected + " is expected: " + outcome +
+                             ".";
     {
         SNamedValues &named = NamedValues();
         std::lock_guard<std::mutex> guard(named.lock);
@@ -410,17 +411,19 @@ CRegistryUtils::EValueRead CRegistryUtils::ReadHKLMString(const std::string &key
                                                           const std::string &valueName, std::string &value)
 {
     bool opened = false;
-    return WithMachineKey(keyPath, [&](HKEY key) { return ReadTypedString(key, valueName, value); }, opened);
+    return WithMachineKey(
+        keyPath, [&](HKEY key) { return ReadTypedString(key, valueName, value); }, opened);
 }
 
-CRegistryUtils::EValueRead CRegistryUtils::ReadHKLMInt(const std::string &keyPath, const std::string &valueName,
-                                                       DWORD &value)
+CRegistryUtils::EValueRead CRegistryUtils::ReadHKLMInt(const std::string &keyPath,
+                                                       const std::string &valueName, DWORD &value)
 {
     bool opened = false;
     const EValueRead read = WithMachineKey(
         keyPath,
         [&](HKEY key) {
-            return NamingOtherType(key, valueName, ReadTypedDword(key, valueName, value), "ReadInt", "a number");
+            return NamingOtherType(key, valueName, ReadTypedDword(key, valueName, value), "ReadInt",
+                                   "a number");
         },
         opened);
     if (!opened) // named a second time, by the utility that reads machine numbers

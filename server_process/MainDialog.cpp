@@ -10,7 +10,6 @@
 #include "core/ResourceLoader.h"
 #include "core/ServiceConfig.h"
 #include "dialogs/CustomMessageBox.h"
-#include "platform/registry/HiveFaultLog.h"
 #include "dialogs/OptionsVstEntDialog.h"
 #include "dialogs/ServicesVstEntDialog.h"
 #include "server_process/SSlErroInfoDialog.h"
@@ -18,13 +17,14 @@
 #include "connection/NetworkDetectionThread.h"
 
 #include "platform/ole/ControlContainer.h"
+#include "platform/registry/HiveFaultLog.h"
 #include "platform/sync/Process.h"
-#include "platform/ui/Focus.h"
-#include "platform/ui/TextMetric.h"
 #include "platform/sync/Waitable.h"
+#include "platform/ui/Focus.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/RegisteredMessages.h"
+#include "platform/ui/TextMetric.h"
 
 #include <cstdlib>
 #include <iterator>

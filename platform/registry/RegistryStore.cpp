@@ -233,9 +233,10 @@ void CRegistryStore::ReportFileFault(const std::string &file, bool opening)
                                            primary == SQLITE_CANTOPEN || code == SQLITE_IOERR_READ ||
                                            code == SQLITE_IOERR_SHORT_READ || hotJournal;
     if (fileAtFault)
-        ReportHiveFault(file, hotJournal ? "a writer ended in the middle of its write, and its journal must be "
-                                           "rolled back by the installer first"
-                                         : sqlite3_errmsg(m_db));
+        ReportHiveFault(file, hotJournal
+                                  ? "a writer ended in the middle of its write, and its journal must be "
+                                    "rolled back by the installer first"
+                                  : sqlite3_errmsg(m_db));
 }
 
 DWORD CRegistryStore::Run(bool write, const Body &body)

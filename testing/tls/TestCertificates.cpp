@@ -81,6 +81,9 @@ TestIdentity TestCertificates::Issue(const std::vector<std::string> &names) cons
     return Make(names, &m_authority, false, -3600, kDay);
 }
 
-TestIdentity TestCertificates::SelfSigned(const std::string &name) { return Make({name}, nullptr, false, -3600, kDay); }
+TestIdentity TestCertificates::SelfSigned(const std::string &name)
+{
+    return Make({name}, nullptr, false, -3600, kDay);
+}
 
 } // namespace testing_tls

@@ -81,11 +81,12 @@ const SForm kForms[] = {
     {"multi-string of two",
      [](const std::string &t, unsigned) { return "hex(7):" + Bytes(t) + "00," + Bytes("second") + "00,00"; },
      ERead::Payload, ERead::Unreadable},
-    {"dword", [](const std::string &, unsigned n) { return "dword:" + Hex8(n); }, ERead::Payload, ERead::Payload, true},
+    {"dword", [](const std::string &, unsigned n) { return "dword:" + Hex8(n); }, ERead::Payload,
+     ERead::Payload, true},
     {"qword", [](const std::string &, unsigned n) { return "qword:00000000" + Hex8(n); }, ERead::Unreadable,
      ERead::Unreadable, true},
-    {"binary number", [](const std::string &, unsigned n) { return "hex:" + FourBytes(n); }, ERead::Unreadable,
-     ERead::Payload, true},
+    {"binary number", [](const std::string &, unsigned n) { return "hex:" + FourBytes(n); },
+     ERead::Unreadable, ERead::Payload, true},
     {"binary text", [](const std::string &t, unsigned) { return "hex:" + Bytes(t) + "00"; }, ERead::Payload,
      ERead::Unreadable},
     {"other binary", [](const std::string &, unsigned) { return std::string("hex:c3,28,00,ff,01"); },
@@ -181,22 +182,30 @@ std::string NumberText(int number) { return std::to_string(number); }
 const SMachineSetting kMachineSettings[] = {
     {Number(kProductKey, "revision", 7), [](const CConfigData &c) { return NumberText(c.GetRevision()); }},
     {Text(kProductKey, "version", "20.0.29"), [](const CConfigData &c) { return c.GetVersion(); }},
-    {Text(kProductKey, "friendlyVersion", "20 SP1"), [](const CConfigData &c) { return c.GetFriendlyVersion(); }},
-    {Text(kMachineSettingsKey, "updateURL", "http://updates.example/"), [](const CConfigData &c) { return c.GetUpdateURL(); }},
+    {Text(kProductKey, "friendlyVersion", "20 SP1"),
+     [](const CConfigData &c) { return c.GetFriendlyVersion(); }},
+    {Text(kMachineSettingsKey, "updateURL", "http://updates.example/"),
+     [](const CConfigData &c) { return c.GetUpdateURL(); }},
     {Text(kMachineSettingsKey, "installUpdaterPath", "/opt/updater"),
      [](const CConfigData &c) { return c.GetInstallUpdaterPath(); }},
-    {Number(kMachineSettingsKey, "retryInterval", 20000), [](const CConfigData &c) { return NumberText(c.GetRetryInterval()); }},
-    {Number(kMachineSettingsKey, "loginInterval", 20000), [](const CConfigData &c) { return NumberText(c.GetLoginInterval()); }},
+    {Number(kMachineSettingsKey, "retryInterval", 20000),
+     [](const CConfigData &c) { return NumberText(c.GetRetryInterval()); }},
+    {Number(kMachineSettingsKey, "loginInterval", 20000),
+     [](const CConfigData &c) { return NumberText(c.GetLoginInterval()); }},
     // Not 3 digits: their text and its zero would be 4 bytes of binary data, which is a number.
-    {Number(kMachineSettingsKey, "HTMLInterval", 1500), [](const CConfigData &c) { return NumberText(c.GetHTMLInterval()); }},
-    {Number(kMachineSettingsKey, "loginTimeout", 20000), [](const CConfigData &c) { return NumberText(c.GetLoginTimeout()); }},
+    {Number(kMachineSettingsKey, "HTMLInterval", 1500),
+     [](const CConfigData &c) { return NumberText(c.GetHTMLInterval()); }},
+    {Number(kMachineSettingsKey, "loginTimeout", 20000),
+     [](const CConfigData &c) { return NumberText(c.GetLoginTimeout()); }},
     {Number(kMachineSettingsKey, "serviceInterval", 3000),
      [](const CConfigData &c) { return NumberText(c.GetServiceInterval()); }},
     {Text(kMachineSettingsKey, "spPort", "3700"), [](const CConfigData &c) { return c.GetSpPort(); }},
     {Text(kMachineSettingsKey, "spPath", "/opt/sp"), [](const CConfigData &c) { return c.GetSpPath(); }},
-    {Number(kMachineSettingsKey, "keepAlive", 70000), [](const CConfigData &c) { return NumberText(c.GetKeepAlive()); }},
+    {Number(kMachineSettingsKey, "keepAlive", 70000),
+     [](const CConfigData &c) { return NumberText(c.GetKeepAlive()); }},
     {Text(kCustomKey, "langExt", "fr_FR"), [](const CConfigData &c) { return c.GetLangExt(); }},
-    {Number(kCustomKey, "backColor", 0x123456), [](const CConfigData &c) { return NumberText(c.GetBackColor()); }},
+    {Number(kCustomKey, "backColor", 0x123456),
+     [](const CConfigData &c) { return NumberText(c.GetBackColor()); }},
     {Text(kLinksKey, "logoText", "Example"), [](const CConfigData &c) { return c.GetLogoText(); }},
     {Text(kLinksKey, "logoToolTip", "Example tip"), [](const CConfigData &c) { return c.GetLogoToolTip(); }},
 };
@@ -251,7 +260,8 @@ std::string SeedText(const char *hive, const std::vector<const SSetting *> &sett
 {
     std::string text;
     for (const SSetting *setting : settings)
-        text += std::string("[") + hive + "\\" + setting->key + "]\n\"" + setting->name + "\"=" + form(*setting) + "\n";
+        text += std::string("[") + hive + "\\" + setting->key + "]\n\"" + setting->name +
+                "\"=" + form(*setting) + "\n";
     return text;
 }
 
@@ -423,12 +433,14 @@ TEST_F(StoredTypesSweepTest, EveryMachineSettingInEveryTypeIsReadAsWhatItSaysOrN
             const int named = Occurrences(log, Named(setting.name));
             switch (ReadOf(form, setting)) {
             case ERead::Payload:
-                EXPECT_EQ(machine.loaded(config), setting.kind == EKind::Number ? std::to_string(setting.number)
-                                                                                 : PayloadText(form, setting));
+                EXPECT_EQ(machine.loaded(config), setting.kind == EKind::Number
+                                                      ? std::to_string(setting.number)
+                                                      : PayloadText(form, setting));
                 EXPECT_LE(named, 1) << log;
                 break;
             case ERead::Empty: // an empty text, or what stands for it when it must not be empty
-                EXPECT_TRUE(machine.loaded(config).empty() || machine.loaded(config) == machine.loaded(missing))
+                EXPECT_TRUE(machine.loaded(config).empty() ||
+                            machine.loaded(config) == machine.loaded(missing))
                     << machine.loaded(config);
                 break;
             case ERead::Unreadable:

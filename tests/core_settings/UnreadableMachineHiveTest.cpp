@@ -25,7 +25,8 @@ protected:
         Seed(std::string("[HKLM\\") + kUserKey + "]\n\"hostPort\"=\"2300\"\n");
         Seed(std::string("[HKLM\\") + kApplicationKey + "]\n\"retainUserSettings\"=" + retainForm + "\n");
         SeedUserVersion("20.0", 5);
-        Seed(std::string("[HKCU\\") + kUserKey + "]\n\"hostAddress\"=\"mine.example\"\n\"hostPort\"=\"1111\"\n");
+        Seed(std::string("[HKCU\\") + kUserKey +
+             "]\n\"hostAddress\"=\"mine.example\"\n\"hostPort\"=\"1111\"\n");
         Seed(std::string("[HKCU\\") + kLanguageKey + "]\n\"langExt\"=\"it_IT\"\n");
         Seed(std::string("[HKCU\\") + kHistoryKey + "]\n\"dialedNumber1\"=\"5551234\"\n");
     }
@@ -65,7 +66,8 @@ TEST_F(UnreadableMachineHiveTest, AnUpgradeDeletesNothingOnAMachineReadThatFaile
         if (c.hotJournal) {
             EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kHistoryKey, "dialedNumber1"), "5551234");
             EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kUserKey, "hostPort"), "1111");
-            EXPECT_EQ(StoredNumber(HKEY_CURRENT_USER, kProductKey, "revision"), 5) << "checked again next start";
+            EXPECT_EQ(StoredNumber(HKEY_CURRENT_USER, kProductKey, "revision"), 5)
+                << "checked again next start";
             EXPECT_NE(log.find(platform::registry::MachineHiveFile()), std::string::npos) << log;
 
             // The installer runs again, which rolls its write back: the next start upgrades.

@@ -173,9 +173,10 @@ TEST_F(UserSettingsTest, AValueOfAnotherTypeLoadsAsWhatItHoldsAndASaveKeepsItAsS
                                   (c.text ? "ReadString" : "ReadInt") + "\nThe value \"" + c.name + "\"";
         EXPECT_EQ(log.find(named) != std::string::npos, c.named) << c.name << "\n" << log;
     }
-    EXPECT_NE(log.find("The value \"hostAddress\" is stored as REG_MULTI_SZ (12 bytes) where text is expected: "
-                       "its first string is used."),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("The value \"hostAddress\" is stored as REG_MULTI_SZ (12 bytes) where text is expected: "
+                 "its first string is used."),
+        std::string::npos)
         << log;
 
     // The user changes settings that could not be read, and one that was: they are written in their

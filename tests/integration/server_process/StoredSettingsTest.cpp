@@ -108,7 +108,10 @@ TEST_F(StoredSettingsTest, TheHostPortAndTlsFlagLogInFromEveryFormTheyAreReadFro
     char portNumber[16];
     std::snprintf(portNumber, sizeof portNumber, "dword:%08x", unsigned(m_telephony->SecurePort()));
     const std::vector<std::pair<const char *, std::vector<SStoredSetting>>> runs = {
-        {"text", {{"hostAddress", "\"127.0.0.1\""}, {"secureHostPort", "\"" + port + "\""}, {"useSecureConn", "\"1\""}}},
+        {"text",
+         {{"hostAddress", "\"127.0.0.1\""},
+          {"secureHostPort", "\"" + port + "\""},
+          {"useSecureConn", "\"1\""}}},
         {"expandable text",
          {{"hostAddress", "expand:\"localhost\""},
           {"secureHostPort", "expand:\"" + port + "\""},
