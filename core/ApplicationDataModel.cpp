@@ -16,6 +16,9 @@
 
 namespace {
 
+// Marks the stored LDAP password as encrypted.
+constexpr const char *kLdapPasswordMarker = "LDAPPasswordNew";
+
 // How a user value is saved.
 enum class Save {
     Write,                  // written; on failure the field takes the default
@@ -153,7 +156,7 @@ const SUserValue kUserValues[] = {
         "LDAPLogin", "", Save::UnlessDefault, [](const O &o) { return o.GetLDAPConfig().GetLogin(); },
         [](O &o, const std::string &v) { o.GetLDAPConfig().SetLogin(v); }),
     // Only a marker: read before LDAPPassword, written with it.
-    Number("LDAPPasswordNew", 0, Save::NotSaved, nullptr, nullptr),
+    Number(kLdapPasswordMarker, 0, Save::NotSaved, nullptr, nullptr),
     Text(
         "LDAPPassword", "", Save::EncryptedUnlessDefault,
         [](const O &o) { return o.GetLDAPConfig().GetPassword(); },
@@ -285,24 +288,29 @@ bool ValueExists(HKEY key, const std::string &valueName)
     return RegQueryValueExA(key, valueName.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-// A stored value that could not be read loaded as its default: while the user leaves the setting
-// at that default, the save keeps what is stored rather than lose it to the default.
-bool KeepsUnreadableText(HKEY key, const std::string &valueName, const std::string &value,
-                         const std::string &loadedAs)
+// An encrypted text is never the same twice: a stored password is kept while it opens to the one
+// the save holds.
+bool KeepsStoredPassword(HKEY key, const SUserValue &value, const std::string &plain)
 {
-    return value == loadedAs && CRegistryUtils::IsUnreadableString(key, valueName);
+    if (plain == value.textDefault)
+        return CRegistryUtils::KeepsStoredString(key, value.name, plain, value.textDefault);
+    std::string stored;
+    return CRegistryUtils::ReadKeyString(key, value.name, stored) == CRegistryUtils::EValueRead::Read &&
+           CRegistryUtils::KeepsStoredInt(key, kLdapPasswordMarker, 1, 0) &&
+           CSecurityManager::Decrypt(stored) == plain;
 }
 
-bool KeepsUnreadableNumber(HKEY key, const std::string &valueName, int value, int loadedAs)
+// A stored value that already holds what the save would write is kept as it is stored: a value in
+// another type than its own, or a multi-string, stays as the user's file has it, and one that
+// could not be read is not lost to the default it loaded as, while the user leaves its setting.
+bool KeepsStored(HKEY key, const SUserValue &value, const COptionsConfig &options)
 {
-    return value == loadedAs && CRegistryUtils::IsUnreadableInt(key, valueName);
-}
-
-bool KeepsUnreadable(HKEY key, const SUserValue &value, const COptionsConfig &options)
-{
+    if (value.save == Save::EncryptedUnlessDefault)
+        return KeepsStoredPassword(key, value, value.getText(options));
     return value.textDefault
-               ? KeepsUnreadableText(key, value.name, value.getText(options), value.textDefault)
-               : KeepsUnreadableNumber(key, value.name, value.getNumber(options), value.numberDefault);
+               ? CRegistryUtils::KeepsStoredString(key, value.name, value.getText(options), value.textDefault)
+               : CRegistryUtils::KeepsStoredInt(key, value.name, value.getNumber(options),
+                                                value.numberDefault);
 }
 
 void LogSaveFailed(const char *text)
@@ -322,9 +330,12 @@ void CApplicationDataModel::Initialize(const std::string &productName, const std
 {
     m_productKeyPath = "SOFTWARE\\QuorVel\\" + productName;
     HKEY key = nullptr;
-    if (CRegistryUtils::OpenHKLMKey(key, m_productKeyPath))
+    const CRegistryUtils::EValueRead opened = CRegistryUtils::TryOpenHKLMKey(key, m_productKeyPath);
+    if (opened == CRegistryUtils::EValueRead::Read)
         CRegistryUtils::CloseKey(key);
-    else
+    // Only a key that is not there sends the reads to the other installation's key: one that
+    // cannot be read says nothing about where the product is installed.
+    else if (opened == CRegistryUtils::EValueRead::Missing)
         m_productKeyPath = "SOFTWARE\\Wow6432Node\\QuorVel\\" + productName;
     m_programFileName = programFileName;
     LoadApplicationSettings();
@@ -379,7 +390,7 @@ void CApplicationDataModel::LoadUserSettings(COptionsConfig &options)
             value.setNumber(options, CRegistryUtils::WriteInt(key, value.name, 1) ? 1 : 0);
         } else if (Is(value, "proxyType")) {
             SetToDefault(value, options);
-        } else if (Is(value, "LDAPPasswordNew")) {
+        } else if (Is(value, kLdapPasswordMarker)) {
             ldapPasswordNew = CRegistryUtils::ReadInt(key, value.name, 0);
         } else if (Is(value, "LDAPPassword")) {
             const std::string stored = CRegistryUtils::ReadString(key, value.name, "");
@@ -472,7 +483,7 @@ bool CApplicationDataModel::SaveUserSettings(COptionsConfig &options)
     // that keeps the browser's registry apart; this platform is not one, so nothing is mirrored.
     std::vector<const SUserValue *> changed;
     for (const SUserValue *value : SaveOrder()) {
-        if (value->save == Save::NotSaved || KeepsUnreadable(key, *value, options) ||
+        if (value->save == Save::NotSaved || KeepsStored(key, *value, options) ||
             !ChangedHere(key, value->name, value->name, value->textDefault != nullptr, IsStoredPassword(*value),
                          FormOf(*value, options)))
             continue;
@@ -495,7 +506,8 @@ bool CApplicationDataModel::SaveUserSettings(COptionsConfig &options)
         case Save::EncryptedUnlessDefault:
             WriteUserString(key, value->name, CSecurityManager::Encrypt(value->getText(options)),
                             value->textDefault);
-            CRegistryUtils::WriteInt(key, "LDAPPasswordNew", 1);
+            if (!CRegistryUtils::KeepsStoredInt(key, kLdapPasswordMarker, 1, 0))
+                CRegistryUtils::WriteInt(key, kLdapPasswordMarker, 1);
             break;
         case Save::NotSaved:
             break;
@@ -527,14 +539,14 @@ void CApplicationDataModel::SaveLanguageSettings(COptionsConfig &options)
 {
     COptionsGeneralConfig &general = options.GetGeneralConfig();
     HKEY key = nullptr;
-    // Opened to read too: a value that cannot be read is kept unless the user changed it.
+    // Opened to read too: a value is kept as it is stored unless the user changed it.
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kLanguageKey, 0, KEY_READ | KEY_WRITE, &key) == ERROR_SUCCESS) {
         if (ChangedHere(key, "langExt", kLangExtForm, true, false, general.GetLangExt()) &&
-            !KeepsUnreadableText(key, "langExt", general.GetLangExt(), "") &&
+            !CRegistryUtils::KeepsStoredString(key, "langExt", general.GetLangExt(), "") &&
             !CRegistryUtils::WriteString(key, "langExt", general.GetLangExt()))
             general.SetLangExt("");
         if (ChangedHere(key, "langSync", kLangSyncForm, false, false, general.GetLangSync() ? "1" : "0") &&
-            !KeepsUnreadableNumber(key, "langSync", general.GetLangSync() ? 1 : 0, 0) &&
+            !CRegistryUtils::KeepsStoredInt(key, "langSync", general.GetLangSync() ? 1 : 0, 0) &&
             !CRegistryUtils::WriteInt(key, "langSync", general.GetLangSync() ? 1 : 0))
             general.SetLangSync(false);
         CRegistryUtils::CloseKey(key);

@@ -376,15 +376,24 @@ CApplicationDataModel::EVersionCheck CApplicationDataModel::CheckUserVersion()
         return EVersionCheck::NotRead;
     }
     std::string installedVersion;
-    CRegistryUtils::GetHKLMString(m_productKeyPath, "version", installedVersion);
+    DWORD installedRevision = 0;
+    using EValueRead = CRegistryUtils::EValueRead;
+    const auto unknown = [](EValueRead read) {
+        return read == EValueRead::Failed || read == EValueRead::OtherType;
+    };
+    if (unknown(CRegistryUtils::ReadHKLMString(m_productKeyPath, "version", installedVersion)) ||
+        unknown(CRegistryUtils::ReadHKLMInt(m_productKeyPath, "revision", installedRevision))) {
+        // An installation that cannot be read is neither this release nor another: comparing with
+        // a version that stands in for it could upgrade, and so delete, what the user has.
+        LogCheck(LOG_ERROR, "The installed version could not be read from the machine's settings: the user's "
+                            "settings are left as they are and checked again at the next start.");
+        return EVersionCheck::NotRead;
+    }
     // Without an installed version every start would look like a new installation (history
     // deleted, settings reset): the version this release loads with stands in for it.
     if (installedVersion.empty())
         installedVersion = rules.builtInVersion;
     installedVersion = CUtils::TrimVersion(installedVersion);
-    DWORD installedRevision = 0;
-    if (!CUtils::GetHKLMInt(m_productKeyPath, "revision", installedRevision))
-        installedRevision = 0;
     TakeUnreadableAsInstalled(user, installedVersion, installedRevision);
     LogCheck(LOG_DEBUG, user.version);
     LogCheck(LOG_DEBUG, installedVersion);
@@ -415,8 +424,16 @@ CApplicationDataModel::EVersionCheck CApplicationDataModel::CheckUserVersion()
     RegDeleteKeyA(HKEY_CURRENT_USER, kHistoryKey);
 
     DWORD retain = 0;
-    if (!CUtils::GetHKLMInt(kFixedApplicationSettingsKey, "retainUserSettings", retain))
+    const EValueRead retainRead =
+        CRegistryUtils::ReadHKLMInt(kFixedApplicationSettingsKey, "retainUserSettings", retain);
+    if (retainRead == EValueRead::Failed || retainRead == EValueRead::OtherType) {
+        // A setting that could not be read never deletes the user's settings.
+        LogCheck(LOG_ERROR, "The machine's \"retainUserSettings\" could not be read: the user's settings are "
+                            "retained.");
+        retain = 1;
+    } else if (retainRead == EValueRead::Missing) {
         retain = 0;
+    }
     if (retain != 0) {
         LogCheck(LOG_INFO, "HKCU.UserSettings retained");
     } else {

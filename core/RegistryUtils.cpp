@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -80,19 +82,50 @@ bool NumberOf(DWORD type, const std::vector<BYTE> &data, DWORD &number)
     return true;
 }
 
-// What a value holds read as text: its own text, or one it converts to without doubt (`converted`
-// set); nothing when it holds none.
-std::optional<std::string> ReadAsText(DWORD type, const std::vector<BYTE> &data, bool &converted)
+// The strings of a multi-string: each ends at its zero; the empty string after the last ends the
+// list (a list cut short ends with its data).
+std::vector<std::string> StringsOf(const std::vector<BYTE> &data)
+{
+    std::vector<std::string> strings;
+    const auto *text = reinterpret_cast<const char *>(data.data());
+    for (std::size_t at = 0; at < data.size();) {
+        const std::size_t length = ::strnlen(text + at, data.size() - at);
+        if (length == 0)
+            break;
+        strings.emplace_back(text + at, length);
+        at += length + 1;
+    }
+    return strings;
+}
+
+// What a value holds read as text, and how it was read: its own text; a number's decimal text; a
+// multi-string's first string (the others are left unread: `partly` set); binary data that is a
+// text and its zero. Nothing when it holds none. Only a text type is read as it is stored
+// (`converted` clear otherwise).
+std::optional<std::string> ReadAsText(DWORD type, const std::vector<BYTE> &data, bool &converted,
+                                      bool &partly)
 {
     converted = !IsTextType(type);
+    partly = false;
     DWORD number = 0;
-    if (IsTextType(type) || type == REG_MULTI_SZ) // a multi-string's first string ends at its zero
+    if (IsTextType(type))
         return TextOf(data);
+    if (type == REG_MULTI_SZ) {
+        const std::vector<std::string> strings = StringsOf(data);
+        partly = strings.size() > 1;
+        return strings.empty() ? std::string() : strings.front();
+    }
     if (type == REG_DWORD && NumberOf(type, data, number))
         return std::to_string(number);
     if (type == REG_BINARY && IsBinaryText(data))
         return TextOf(data);
     return std::nullopt;
+}
+
+std::optional<std::string> ReadAsText(DWORD type, const std::vector<BYTE> &data)
+{
+    bool converted = false, partly = false;
+    return ReadAsText(type, data, converted, partly);
 }
 
 // What a value holds read as a number: its own number, or the one a decimal text stands for
@@ -108,6 +141,8 @@ std::optional<DWORD> ReadAsNumber(DWORD type, const std::vector<BYTE> &data, boo
     return std::nullopt;
 }
 
+// A path read of text takes a text in any of the forms ReadString reads, but not a number's digits:
+// a number is not a version, a pass phrase or a folder.
 EValueRead ReadTypedString(HKEY key, const std::string &valueName, std::string &value)
 {
     DWORD type = REG_NONE;
@@ -115,12 +150,14 @@ EValueRead ReadTypedString(HKEY key, const std::string &valueName, std::string &
     const EValueRead queried = QueryValue(key, valueName, type, data);
     if (queried != EValueRead::Read)
         return queried;
-    if (type != REG_SZ)
+    const std::optional<std::string> text = type == REG_DWORD ? std::nullopt : ReadAsText(type, data);
+    if (!text)
         return EValueRead::OtherType;
-    value = TextOf(data);
+    value = *text;
     return EValueRead::Read;
 }
 
+// A path read of a number takes what ReadInt takes.
 EValueRead ReadTypedDword(HKEY key, const std::string &valueName, DWORD &value)
 {
     DWORD type = REG_NONE;
@@ -128,11 +165,15 @@ EValueRead ReadTypedDword(HKEY key, const std::string &valueName, DWORD &value)
     const EValueRead queried = QueryValue(key, valueName, type, data);
     if (queried != EValueRead::Read)
         return queried;
-    if (type != REG_DWORD || data.size() > 4)
+    bool converted = false;
+    std::optional<DWORD> number = ReadAsNumber(type, data, converted);
+    if (type == REG_DWORD && data.size() < sizeof(DWORD)) { // a short number, as written by hand
+        number = 0;
+        std::memcpy(&*number, data.data(), data.size());
+    }
+    if (!number)
         return EValueRead::OtherType;
-    DWORD number = 0;
-    std::memcpy(&number, data.data(), data.size());
-    value = number;
+    value = *number;
     return EValueRead::Read;
 }
 
@@ -158,14 +199,46 @@ const char *TypeName(DWORD type)
     }
 }
 
+// The warnings given so far, so that each is given once per process: a setting is read at several
+// places of a start (the log's settings, the application's, the options), and one line says it.
+struct SNamedValues {
+    std::mutex lock;
+    std::set<std::string> warnings;
+};
+
+// Never destroyed: any thread may read a setting while the process ends.
+SNamedValues &NamedValues()
+{
+    static SNamedValues *const named = new SNamedValues;
+    return *named;
+}
+
 // Names a setting that is stored in another type than the one read. The stored data is not
 // logged: it may be a password.
 void WarnOtherType(const char *method, const std::string &valueName, DWORD type, std::size_t size,
                    const char *expected, const char *outcome)
 {
-    LogEntry(LOG_WARNING, "CRegistryUtils", method,
-             "The value \"" + valueName + "\" is stored as " + TypeName(type) + " (" + std::to_string(size) +
-                 " bytes) where " + expected + " is expected: " + outcome + ".");
+    const std::string text = "The value \"" + valueName + "\" is stored as " + TypeName(type) + " (" +
+                             std::to_string(size) + " bytes) where " + expected + " is expected: " + outcome +
+                             ".";
+    {
+        SNamedValues &named = NamedValues();
+        std::lock_guard<std::mutex> guard(named.lock);
+        if (!named.warnings.insert(std::string(method) + text).second)
+            return;
+    }
+    LogEntry(LOG_WARNING, "CRegistryUtils", method, text);
+}
+
+// A machine number that cannot be read is named as ReadInt names it: some are read only by path.
+EValueRead NamingOtherType(HKEY key, const std::string &valueName, EValueRead read, const char *method,
+                           const char *expected)
+{
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+    if (read == EValueRead::OtherType && QueryValue(key, valueName, type, data) == EValueRead::Read)
+        WarnOtherType(method, valueName, type, data.size(), expected, "the default is used");
+    return read;
 }
 
 // Opens the user key, runs `use` on it and closes it; false when the key cannot be opened.
@@ -179,14 +252,16 @@ template <class Use> bool WithUserKey(const std::string &keyPath, Use use)
     return result;
 }
 
-// Opens the machine key (logging when it cannot), runs `use` on it and closes it.
-template <class Use> bool WithMachineKey(const std::string &keyPath, Use use, bool &opened)
+// Opens the machine key (logging when it cannot), reads from it with `read` and closes it: what
+// `read` found, or what stopped the key from opening (a missing key holds no value).
+template <class Read> EValueRead WithMachineKey(const std::string &keyPath, Read read, bool &opened)
 {
     HKEY key = nullptr;
-    opened = CRegistryUtils::OpenHKLMKey(key, keyPath);
+    const EValueRead open = CRegistryUtils::TryOpenHKLMKey(key, keyPath);
+    opened = open == EValueRead::Read;
     if (!opened)
-        return false;
-    const bool result = use(key);
+        return open;
+    const EValueRead result = read(key);
     CRegistryUtils::CloseKey(key);
     return result;
 }
@@ -203,10 +278,16 @@ bool WriteBytes(HKEY key, const std::string &valueName, DWORD type, const void *
 
 bool CRegistryUtils::OpenHKLMKey(HKEY &key, const std::string &keyPath)
 {
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS)
-        return true;
+    return TryOpenHKLMKey(key, keyPath) == EValueRead::Read;
+}
+
+CRegistryUtils::EValueRead CRegistryUtils::TryOpenHKLMKey(HKEY &key, const std::string &keyPath)
+{
+    const LSTATUS status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key);
+    if (status == ERROR_SUCCESS)
+        return EValueRead::Read;
     LogEntry(LOG_ERROR, "CRegistryUtils", "GetHKLMString", kOpenHKLMFailed);
-    return false;
+    return status == ERROR_FILE_NOT_FOUND ? EValueRead::Missing : EValueRead::Failed;
 }
 
 bool CRegistryUtils::OpenHKCUKey(HKEY &key, const std::string &keyPath)
@@ -232,11 +313,12 @@ std::string CRegistryUtils::ReadString(HKEY key, const std::string &valueName,
     std::vector<BYTE> data;
     if (QueryValue(key, valueName, type, data) != EValueRead::Read)
         return defaultValue;
-    bool converted = false;
-    const std::optional<std::string> text = ReadAsText(type, data, converted);
+    bool converted = false, partly = false;
+    const std::optional<std::string> text = ReadAsText(type, data, converted, partly);
     if (converted)
         WarnOtherType("ReadString", valueName, type, data.size(), "text",
                       !text               ? "the default is used"
+                      : partly            ? "its first string is used"
                       : type == REG_DWORD ? "its number is used"
                                           : "its text is used");
     return text.value_or(defaultValue);
@@ -256,20 +338,37 @@ int CRegistryUtils::ReadInt(HKEY key, const std::string &valueName, int defaultV
     return number ? static_cast<std::int32_t>(*number) : defaultValue;
 }
 
-bool CRegistryUtils::IsUnreadableString(HKEY key, const std::string &valueName)
+bool CRegistryUtils::KeepsStoredString(HKEY key, const std::string &valueName, const std::string &text,
+                                       const std::string &defaultValue)
 {
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
-    bool converted = false;
-    return QueryValue(key, valueName, type, data) == EValueRead::Read && !ReadAsText(type, data, converted);
+    return QueryValue(key, valueName, type, data) == EValueRead::Read &&
+           ReadAsText(type, data).value_or(defaultValue) == text;
 }
 
-bool CRegistryUtils::IsUnreadableInt(HKEY key, const std::string &valueName)
+bool CRegistryUtils::KeepsStoredInt(HKEY key, const std::string &valueName, int value, int defaultValue)
 {
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
     bool converted = false;
-    return QueryValue(key, valueName, type, data) == EValueRead::Read && !ReadAsNumber(type, data, converted);
+    if (QueryValue(key, valueName, type, data) != EValueRead::Read)
+        return false;
+    const std::optional<DWORD> number = ReadAsNumber(type, data, converted);
+    return (number ? static_cast<std::int32_t>(*number) : defaultValue) == value;
+}
+
+CRegistryUtils::EValueRead CRegistryUtils::ReadKeyString(HKEY key, const std::string &valueName,
+                                                         std::string &value)
+{
+    return ReadTypedString(key, valueName, value);
+}
+
+void CRegistryUtils::ForgetNamedValues()
+{
+    SNamedValues &named = NamedValues();
+    std::lock_guard<std::mutex> guard(named.lock);
+    named.warnings.clear();
 }
 
 bool CRegistryUtils::WriteString(HKEY key, const std::string &valueName, const std::string &text)
@@ -305,10 +404,31 @@ bool CRegistryUtils::WriteBinaryInt(HKEY key, const std::string &valueName, int 
 bool CRegistryUtils::GetHKLMString(const std::string &keyPath, const std::string &valueName,
                                    std::string &value)
 {
+    return ReadHKLMString(keyPath, valueName, value) == EValueRead::Read;
+}
+
+CRegistryUtils::EValueRead CRegistryUtils::ReadHKLMString(const std::string &keyPath,
+                                                          const std::string &valueName, std::string &value)
+{
     bool opened = false;
     return WithMachineKey(
-        keyPath, [&](HKEY key) { return ReadTypedString(key, valueName, value) == EValueRead::Read; },
+        keyPath, [&](HKEY key) { return ReadTypedString(key, valueName, value); }, opened);
+}
+
+CRegistryUtils::EValueRead CRegistryUtils::ReadHKLMInt(const std::string &keyPath,
+                                                       const std::string &valueName, DWORD &value)
+{
+    bool opened = false;
+    const EValueRead read = WithMachineKey(
+        keyPath,
+        [&](HKEY key) {
+            return NamingOtherType(key, valueName, ReadTypedDword(key, valueName, value), "ReadInt",
+                                   "a number");
+        },
         opened);
+    if (!opened) // named a second time, by the utility that reads machine numbers
+        LogEntry(LOG_ERROR, "CUtils", "GetHKLMInt", kOpenHKLMFailed);
+    return read;
 }
 
 bool CRegistryUtils::GetHKCUString(const std::string &keyPath, const std::string &valueName,
@@ -357,10 +477,5 @@ void CRegistryUtils::SetHKCUInt(const std::string &keyPath, const std::string &v
 
 bool CUtils::GetHKLMInt(const std::string &keyPath, const std::string &valueName, DWORD &value)
 {
-    bool opened = false;
-    const bool found = WithMachineKey(
-        keyPath, [&](HKEY key) { return ReadTypedDword(key, valueName, value) == EValueRead::Read; }, opened);
-    if (!opened)
-        LogEntry(LOG_ERROR, "CUtils", "GetHKLMInt", kOpenHKLMFailed);
-    return found;
+    return CRegistryUtils::ReadHKLMInt(keyPath, valueName, value) == EValueRead::Read;
 }

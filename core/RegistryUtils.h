@@ -2,8 +2,9 @@
 // Typed access to settings in the registry (platform/registry): opening keys of the machine hive
 // (always read-only) and of the user hive (always created when missing, with all access), reads
 // that fall back to a default, and writes. No function throws; a failure is a false result or,
-// for reads, the default. Only a machine key that cannot be opened is logged (ERROR, class
-// "CRegistryUtils", method "GetHKLMString", "Open HKLM failed.").
+// for reads, the default. A machine key that cannot be opened is logged (ERROR, class
+// "CRegistryUtils", method "GetHKLMString", "Open HKLM failed."), and so is a value stored in a
+// type it cannot be read as (below).
 //
 // Key paths are relative to the hive root and use "\" ("Software\QuorVel\QX Vistrel\User
 // Settings"). Texts are UTF-8, written as REG_SZ with their terminating zero; numbers are 32-bit.
@@ -11,7 +12,7 @@
 // Reading one machine setting by path, for instance a setting the installer wrote:
 //     std::string phrase;
 //     if (CRegistryUtils::GetHKLMString("Software\\QuorVel\\QX Vistrel\\Application Settings",
-//                                       "passPhrase", phrase)) ...   // false: missing or not REG_SZ
+//                                       "passPhrase", phrase)) ...   // false: missing or no text
 // Several values of one key: OpenHKCUKey (or OpenHKLMKey), ReadInt/ReadString/Write..., CloseKey.
 
 #include "platform/registry/Registry.h"
@@ -25,8 +26,19 @@ public:
     static constexpr int kUserHive = 0;
     static constexpr int kMachineHive = 1;
 
+    // What a read found. Silent, like the Get functions, to which all but Read are false.
+    enum class EValueRead {
+        Read,      // the value, in the type asked for or one read as it
+        Missing,   // no such value in a key that was read (or no such key)
+        OtherType, // a value stored in a type that cannot be read as the one asked for
+        Failed,    // the key could not be opened or the value not queried (an I/O error, the hive
+                   // busy past its wait, a hive that cannot be read): nothing is known of the value
+    };
+
     // Opens a machine key for reading; logs and returns false when it cannot be opened.
     static bool OpenHKLMKey(HKEY &key, const std::string &keyPath);
+    // The same, saying whether a key that did not open is missing or could not be read.
+    static EValueRead TryOpenHKLMKey(HKEY &key, const std::string &keyPath);
     // Creates or opens a user key with all access.
     static bool OpenHKCUKey(HKEY &key, const std::string &keyPath);
     // Creates or opens the key under the selected hive (non-volatile, all access). Any selector
@@ -36,26 +48,34 @@ public:
     static bool CloseKey(HKEY key);
 
     // Reads of a setting that fall back to its default. A value stored in another type than the
-    // one read gives what it holds where that converts without doubt, and the default otherwise;
+    // one read gives what it holds where it can be read as that, and the default otherwise;
     // either way it is named in a WARNING (class "CRegistryUtils", method "ReadString" or
-    // "ReadInt"): stored bytes are never taken for something they are not, so a caller that saves
-    // what it read never writes garbage back. A missing value, or one that cannot be read at all,
-    // gives the default silently.
+    // "ReadInt"), once per process for the same value stored the same way: stored bytes are never
+    // taken for something they are not. A missing value, or one that cannot be read at all, gives
+    // the default silently.
     //
     // Text (REG_SZ, REG_EXPAND_SZ): the stored bytes up to the first zero byte or the end. Text
-    // from another type: a 4-byte REG_DWORD's decimal text; a REG_MULTI_SZ's first string; a
+    // from another type: a 4-byte REG_DWORD's decimal text; a REG_MULTI_SZ's first string (the
+    // warning says so when it holds more than one, which a single text cannot hold); a
     // REG_BINARY that is well-formed UTF-8 text followed by one zero byte, that text.
     static std::string ReadString(HKEY key, const std::string &valueName, const std::string &defaultValue);
     // A number: a 4-byte REG_DWORD, or a 4-byte REG_BINARY (the form WriteBinaryInt writes). From
     // text (REG_SZ, REG_EXPAND_SZ, as a hand-written registry file or a policy tool may store a
     // number): a decimal number of 32 bits, signed or not, with blanks around it allowed.
     static int ReadInt(HKEY key, const std::string &valueName, int defaultValue);
-    // Whether the value is stored but ReadString (or ReadInt) gives the default for it, because
-    // what it holds is not a text (a number). Silent. A save that would write just that default
-    // keeps such a value, so that a setting nobody changed is not lost to a value that could not
-    // be read.
-    static bool IsUnreadableString(HKEY key, const std::string &valueName);
-    static bool IsUnreadableInt(HKEY key, const std::string &valueName);
+    // Whether the stored value already holds what a save would write: it reads (as ReadString or
+    // ReadInt would, silently) as the value, or it cannot be read and the value is the default it
+    // loads as. Silent. A save keeps such a value as it is stored, type and bytes, so that a
+    // setting nobody changed is neither converted nor cut (a multi-string to its first string) nor
+    // lost to a default.
+    static bool KeepsStoredString(HKEY key, const std::string &valueName, const std::string &text,
+                                  const std::string &defaultValue);
+    static bool KeepsStoredInt(HKEY key, const std::string &valueName, int value, int defaultValue);
+    // Test seam: the next read of each value stored in another type names it again (a test's
+    // fresh log).
+    static void ForgetNamedValues();
+    // A text of an open key, read as the path reads below read it. Silent.
+    static EValueRead ReadKeyString(HKEY key, const std::string &valueName, std::string &value);
 
     // Writes REG_SZ from a zero-filled buffer of 1000 bytes: at most 999 bytes of text and the
     // terminating zero (a longer text is cut after its last whole character that fits).
@@ -66,21 +86,21 @@ public:
     // Writes the number's 4 bytes as REG_BINARY.
     static bool WriteBinaryInt(HKEY key, const std::string &valueName, int value);
 
-    // Path-based reads: open the key, read, close. True only when the value exists with the
-    // type asked for (REG_SZ; REG_DWORD of at most 4 bytes); the out argument is left unchanged
-    // otherwise. The user key is created when missing; only the machine read logs.
+    // Path-based reads: open the key, read, close. True only when the value exists and reads as
+    // the type asked for: a number as ReadInt reads one (or a REG_DWORD of fewer bytes), a text
+    // as ReadString reads one but never from a number (a number is no version or pass phrase);
+    // the out argument is left unchanged otherwise. The user key is created when missing; only
+    // the machine reads log: a key that cannot be opened as OpenHKLMKey does (GetHKLMInt a
+    // second time, class "CUtils"), a number that cannot be read as ReadInt does.
     static bool GetHKLMString(const std::string &keyPath, const std::string &valueName, std::string &value);
     static bool GetHKCUString(const std::string &keyPath, const std::string &valueName, std::string &value);
     static bool GetHKCUInt(const std::string &keyPath, const std::string &valueName, DWORD &value);
 
-    // What a path-based read found. Silent, like the Get functions, to which all but Read are false.
-    enum class EValueRead {
-        Read,      // the value, in the type asked for
-        Missing,   // no such value in a key that was read
-        OtherType, // a value stored in another type
-        Failed,    // the key could not be opened or the value not queried (an I/O error, the hive
-                   // busy past its wait): nothing is known of the value
-    };
+    // The same reads, saying what they found: a read that failed is no value, and never taken
+    // for a missing one.
+    static EValueRead ReadHKLMString(const std::string &keyPath, const std::string &valueName,
+                                     std::string &value);
+    static EValueRead ReadHKLMInt(const std::string &keyPath, const std::string &valueName, DWORD &value);
     static EValueRead ReadHKCUString(const std::string &keyPath, const std::string &valueName,
                                      std::string &value);
     static EValueRead ReadHKCUInt(const std::string &keyPath, const std::string &valueName, DWORD &value);

@@ -112,8 +112,9 @@ public:
     // another length, or whose fields do not form a valid date and time, comes back unchanged.
     static std::string ServerTimeToLocalTime(const std::string &text);
 
-    // The REG_DWORD value (at most 4 bytes) of a machine key; false, leaving `value` as it was,
-    // when the key or value is missing or has another type. A key that cannot be opened is
+    // A number of a machine key, read as CRegistryUtils::ReadHKLMInt reads it; false, leaving
+    // `value` as it was, when the key or value is missing or cannot be read as a number. A key
+    // that cannot be opened is
     // logged twice: by the registry access and here (class "CUtils", method "GetHKLMInt").
     // Defined with the registry access (core/RegistryUtils.cpp).
     static bool GetHKLMInt(const std::string &keyPath, const std::string &valueName, DWORD &value);

@@ -17,13 +17,14 @@
 #include "connection/NetworkDetectionThread.h"
 
 #include "platform/ole/ControlContainer.h"
+#include "platform/registry/HiveFaultLog.h"
 #include "platform/sync/Process.h"
-#include "platform/ui/Focus.h"
-#include "platform/ui/TextMetric.h"
 #include "platform/sync/Waitable.h"
+#include "platform/ui/Focus.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/RegisteredMessages.h"
+#include "platform/ui/TextMetric.h"
 
 #include <cstdlib>
 #include <iterator>
@@ -781,6 +782,13 @@ void CMainDialog::OnSocketsCreationFailed()
     const SErrorMessage &entry = ErrorMessageFor(EErrorMessage::SocketsCreationFailed);
     ::MessageBox(m_hWnd, ErrorMessageText(entry).c_str(), ResourceLoader::GetString(kCaptionString).c_str(),
                  entry.style);
+}
+
+void CMainDialog::ShowHiveFaults()
+{
+    const std::string caption = ResourceLoader::GetString(kCaptionString);
+    for (const std::string &line : platform::registry::ReportedHiveFaults())
+        ::MessageBox(m_hWnd, line.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
 }
 
 void CMainDialog::OnLanguageChanged(std::string languageCode)

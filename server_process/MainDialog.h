@@ -224,6 +224,10 @@ protected:
     // Nonzero: popup clicks are ignored.
     int m_popupClickLock = -1;
 
+    // Tells the user of each registry hive that could not be read so far (its file and what is
+    // wrong with it): the settings it holds were not read, and nothing in it was changed.
+    void ShowHiveFaults();
+
 private:
     class CControllerAccess;
     // Has the window's thread close the call's popup, if it has one.

@@ -183,6 +183,8 @@ void CQX_Vst_Ent_SPDlg::OnAppStartup()
     COptionsChangePasswordPage *passwordDialog = passwordPage.get();
     controller.SetChangePasswordPage(std::move(passwordPage));
     controller.Initialize();
+    // The settings are read now: a hive that could not be read is named to the user.
+    ShowHiveFaults();
 
     const COptionsConfig options = controller.GetOptionsConfig();
     m_optionsDialog.Create(this);

@@ -57,4 +57,11 @@ void ReportHiveFault(const std::string &file, const std::string &cause)
         writer(line);
 }
 
+std::vector<std::string> ReportedHiveFaults()
+{
+    SHiveFaults &faults = HiveFaults();
+    std::lock_guard<std::mutex> guard(faults.lock);
+    return faults.lines;
+}
+
 } // namespace platform::registry

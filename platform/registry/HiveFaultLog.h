@@ -10,6 +10,7 @@
 // log is opened.
 
 #include <string>
+#include <vector>
 
 namespace platform::registry {
 
@@ -23,5 +24,8 @@ void AddHiveFaultLog(HiveFaultLogWriter writer);
 void RemoveHiveFaultLog(HiveFaultLogWriter writer);
 
 void ReportHiveFault(const std::string &file, const std::string &cause);
+
+// The lines reported so far, in order: what a program tells its user about its hives at start.
+std::vector<std::string> ReportedHiveFaults();
 
 } // namespace platform::registry

@@ -241,12 +241,18 @@ void CRegistryStore::ReportFileFault(const std::string &file, bool opening)
         return;
     const int code = sqlite3_extended_errcode(m_db);
     const int primary = code & 0xff;
+    // A writer that ended in the middle of its write left a hot journal, which only a writer can
+    // roll back: a read-only reader cannot read the file until then.
+    const bool hotJournal = code == SQLITE_READONLY_ROLLBACK || code == SQLITE_READONLY_RECOVERY;
     const bool fileAtFault = opening ? primary != SQLITE_BUSY && primary != SQLITE_LOCKED
                                      : primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ||
                                            primary == SQLITE_CANTOPEN || code == SQLITE_IOERR_READ ||
-                                           code == SQLITE_IOERR_SHORT_READ;
+                                           code == SQLITE_IOERR_SHORT_READ || hotJournal;
     if (fileAtFault)
-        ReportHiveFault(file, sqlite3_errmsg(m_db));
+        ReportHiveFault(file, hotJournal
+                                  ? "a writer ended in the middle of its write, and its journal must be "
+                                    "rolled back by the installer first"
+                                  : sqlite3_errmsg(m_db));
 }
 
 DWORD CRegistryStore::Run(bool write, const Body &body)

@@ -33,7 +33,8 @@ CServerInstallation::CServerInstallation(const std::string &program, const std::
         m_failure = "the simulator's CA cannot be trusted";
         return;
     }
-    m_telephony = std::make_unique<testing_telephony::TelephonyServer>(account, m_certs.Issue("localhost"));
+    m_telephony = std::make_unique<testing_telephony::TelephonyServer>(
+        account, testing_telephony::TelephonyServer::Identity(m_certs));
     m_telephony->Scenario().Calls().ReportControls(true);
 
     const std::string install = stateRoot + "/opt/qx-vistrel";

@@ -4,6 +4,7 @@
 
 #include "testing/tls/TlsServerSession.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -26,13 +27,16 @@ std::size_t DocumentEnd(const std::string &text)
     return std::string::npos;
 }
 
+// The address the simulator listens on, as clients are given it.
+constexpr const char *kListenAddress = "127.0.0.1";
+
 // A listening socket on the loopback interface, with the port the system chose.
 int Listen(unsigned short &port)
 {
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    inet_pton(AF_INET, kListenAddress, &address.sin_addr);
     socklen_t length = sizeof address;
     if (listener < 0 || bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
         listen(listener, 8) != 0 ||
@@ -43,6 +47,11 @@ int Listen(unsigned short &port)
 }
 
 } // namespace
+
+testing_tls::TestIdentity TelephonyServer::Identity(const testing_tls::TestCertificates &authority)
+{
+    return authority.Issue(std::vector<std::string>{"localhost", kListenAddress});
+}
 
 // One client connection: the plain socket, or a TLS session over it.
 class TelephonyServer::Stream {

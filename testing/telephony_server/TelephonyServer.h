@@ -28,6 +28,10 @@ namespace testing_telephony {
 class TelephonyServer {
 public:
     explicit TelephonyServer(SAccount account = {});
+    // A certificate of `authority` for the names a client reaches the simulator by: "localhost",
+    // and the address it listens on, which it announces, as a real server's certificate names
+    // the names its users are given.
+    static testing_tls::TestIdentity Identity(const testing_tls::TestCertificates &authority);
     // Listens over TLS as well, on SecurePort(), presenting `identity`.
     TelephonyServer(SAccount account, const testing_tls::TestIdentity &identity);
     // Closes every connection and waits for the server's threads.

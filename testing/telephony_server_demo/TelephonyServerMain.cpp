@@ -75,7 +75,8 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    testing_telephony::TelephonyServer server(account, authority.Issue("localhost"));
+    testing_telephony::TelephonyServer server(account,
+                                              testing_telephony::TelephonyServer::Identity(authority));
     server.Scenario().Calls().ReportControls(true); // as a real server: what each call allows
     std::cout << "listening on 127.0.0.1:" << server.Port() << " secure " << server.SecurePort() << std::endl;
 

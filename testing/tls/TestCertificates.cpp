@@ -20,17 +20,24 @@ void AddExtension(X509 *cert, X509 *issuer, int nid, const char *value)
     X509_EXTENSION_free(extension);
 }
 
-// The subject alternative name for `name`: an IPv4 address as an address, else a DNS name.
-std::string AlternativeName(const std::string &name)
+// The subject alternative names for `names`: an IPv4 address as an address, else a DNS name.
+std::string AlternativeNames(const std::vector<std::string> &names)
 {
-    in_addr address{};
-    return (::inet_pton(AF_INET, name.c_str(), &address) == 1 ? "IP:" : "DNS:") + name;
+    std::string list;
+    for (const std::string &name : names) {
+        in_addr address{};
+        list += (list.empty() ? "" : ",") +
+                std::string(::inet_pton(AF_INET, name.c_str(), &address) == 1 ? "IP:" : "DNS:") + name;
+    }
+    return list;
 }
 
-// A certificate for `name` over a fresh key, signed by `issuer` (itself when null).
-TestIdentity Make(const std::string &name, const TestIdentity *issuer, bool authority, long notBefore,
-                  long notAfter)
+// A certificate for `names` (the first as its common name) over a fresh key, signed by `issuer`
+// (itself when null).
+TestIdentity Make(const std::vector<std::string> &names, const TestIdentity *issuer, bool authority,
+                  long notBefore, long notAfter)
 {
+    const std::string &name = names.front();
     static std::atomic<long> serial{1000};
     TestIdentity identity{platform::tls::X509Ptr(X509_new()), KeyPtr(EVP_EC_gen("P-256"))};
     X509 *cert = identity.certificate.get();
@@ -47,7 +54,7 @@ TestIdentity Make(const std::string &name, const TestIdentity *issuer, bool auth
         AddExtension(cert, issuerCert, NID_basic_constraints, "critical,CA:TRUE");
         AddExtension(cert, issuerCert, NID_key_usage, "critical,keyCertSign,cRLSign");
     } else {
-        AddExtension(cert, issuerCert, NID_subject_alt_name, AlternativeName(name).c_str());
+        AddExtension(cert, issuerCert, NID_subject_alt_name, AlternativeNames(names).c_str());
         AddExtension(cert, issuerCert, NID_ext_key_usage, "serverAuth");
     }
     AddExtension(cert, issuerCert, NID_subject_key_identifier, "hash");
@@ -61,14 +68,22 @@ TestIdentity Make(const std::string &name, const TestIdentity *issuer, bool auth
 
 } // namespace
 
-TestCertificates::TestCertificates() : m_authority(Make("QX Test CA", nullptr, true, -kDay, 30 * kDay)) {}
+TestCertificates::TestCertificates() : m_authority(Make({"QX Test CA"}, nullptr, true, -kDay, 30 * kDay)) {}
 
 TestIdentity TestCertificates::Issue(const std::string &name, bool expired) const
 {
-    return expired ? Make(name, &m_authority, false, -2 * kDay, -kDay)
-                   : Make(name, &m_authority, false, -3600, kDay);
+    return expired ? Make({name}, &m_authority, false, -2 * kDay, -kDay)
+                   : Make({name}, &m_authority, false, -3600, kDay);
 }
 
-TestIdentity TestCertificates::SelfSigned(const std::string &name) { return Make(name, nullptr, false, -3600, kDay); }
+TestIdentity TestCertificates::Issue(const std::vector<std::string> &names) const
+{
+    return Make(names, &m_authority, false, -3600, kDay);
+}
+
+TestIdentity TestCertificates::SelfSigned(const std::string &name)
+{
+    return Make({name}, nullptr, false, -3600, kDay);
+}
 
 } // namespace testing_tls

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace testing_tls {
 
@@ -35,6 +36,9 @@ public:
     // for an IPv4 address, IP address).
     // `expired`: valid for a day that ended yesterday.
     TestIdentity Issue(const std::string &name, bool expired = false) const;
+    // The same for a server reached by several names: the first is the common name, and each is
+    // an alternative name.
+    TestIdentity Issue(const std::vector<std::string> &names) const;
     // A self-signed server certificate for `name`.
     static TestIdentity SelfSigned(const std::string &name);
 

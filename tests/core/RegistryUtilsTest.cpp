@@ -32,7 +32,11 @@ std::pair<DWORD, std::vector<BYTE>> Stored(HKEY root, const char *path, const ch
 
 class RegistryUtilsTest : public testing_support::StateRootTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(CRegistryUtils::OpenHKCUKey(m_key, kUserKey)); }
+    void SetUp() override
+    {
+        CRegistryUtils::ForgetNamedValues();
+        ASSERT_TRUE(CRegistryUtils::OpenHKCUKey(m_key, kUserKey));
+    }
     void TearDown() override { CRegistryUtils::CloseKey(m_key); }
 
     HKEY m_key = nullptr;
@@ -140,6 +144,11 @@ TEST_F(RegistryUtilsTest, AValueOfAnotherTypeReadsAsItsNumberOrTheDefaultAndIsNa
         EXPECT_EQ(named("ReadInt", c.name), c.namedAsNumber) << c.name << "\n" << log;
     }
     EXPECT_EQ(log.find("missing"), std::string::npos) << "a missing value is no fault";
+    EXPECT_NE(log.find("The value \"texts\" is stored as REG_MULTI_SZ (5 bytes) where text is expected: its "
+                       "first string is used."),
+              std::string::npos)
+        << "a text cannot hold the other strings\n"
+        << log;
 }
 
 TEST_F(RegistryUtilsTest, TextsAreStoredWithTheirZeroAndNeverPastTheBuffer)
@@ -181,20 +190,28 @@ TEST_F(RegistryUtilsTest, NumbersAndWideTextsAreWrittenWithTheirTypes)
     EXPECT_EQ(CRegistryUtils::ReadInt(m_key, "Contexts", 0), 0x22);
 }
 
-TEST_F(RegistryUtilsTest, PathReadsAcceptOnlyTheirTypeAndLeaveTheOutArgumentOtherwise)
+// The machine's values are read as the user's are: a text in any of its stored forms, a number
+// as a number or its decimal text. A number is not taken for a text, nor a text that is no number
+// for a number, and the out argument is then left as it was.
+TEST_F(RegistryUtilsTest, PathReadsAcceptWhatTheirTypeReadsAsAndLeaveTheOutArgumentOtherwise)
 {
     testing_support::SeedRegistry(std::string("[HKLM\\") + kMachineKey +
                                   "]\n"
                                   "\"text\"=\"/opt/qx\"\n"
                                   "\"expand\"=expand:\"%HOME%\"\n"
+                                  "\"multi\"=hex(7):61,00,62,00,00\n"
                                   "\"number\"=dword:0000003c\n"
+                                  "\"decimal\"=\" 1 \"\n"
                                   "\"short\"=hex(4):05,01\n"
                                   "\"wide\"=qword:3c\n");
     std::string text = "unchanged";
     EXPECT_TRUE(CRegistryUtils::GetHKLMString(kMachineKey, "text", text));
     EXPECT_EQ(text, "/opt/qx");
+    EXPECT_TRUE(CRegistryUtils::GetHKLMString(kMachineKey, "expand", text));
+    EXPECT_EQ(text, "%HOME%");
+    EXPECT_TRUE(CRegistryUtils::GetHKLMString(kMachineKey, "multi", text));
+    EXPECT_EQ(text, "a");
     text = "unchanged";
-    EXPECT_FALSE(CRegistryUtils::GetHKLMString(kMachineKey, "expand", text));
     EXPECT_FALSE(CRegistryUtils::GetHKLMString(kMachineKey, "number", text));
     EXPECT_FALSE(CRegistryUtils::GetHKLMString(kMachineKey, "missing", text));
     EXPECT_EQ(text, "unchanged");
@@ -204,6 +221,8 @@ TEST_F(RegistryUtilsTest, PathReadsAcceptOnlyTheirTypeAndLeaveTheOutArgumentOthe
     EXPECT_EQ(number, 60u);
     EXPECT_TRUE(CUtils::GetHKLMInt(kMachineKey, "short", number));
     EXPECT_EQ(number, 0x105u);
+    EXPECT_TRUE(CUtils::GetHKLMInt(kMachineKey, "decimal", number));
+    EXPECT_EQ(number, 1u);
     number = 7;
     EXPECT_FALSE(CUtils::GetHKLMInt(kMachineKey, "wide", number));
     EXPECT_FALSE(CUtils::GetHKLMInt(kMachineKey, "text", number));

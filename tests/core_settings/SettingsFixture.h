@@ -86,7 +86,11 @@ inline bool KeyExists(HKEY root, const std::string &path)
 
 class SettingsTest : public testing_support::StateRootTest {
 protected:
-    void SetUp() override { SetBaseDirectory(StateRootPath() + "/install"); }
+    void SetUp() override
+    {
+        SetBaseDirectory(StateRootPath() + "/install");
+        CRegistryUtils::ForgetNamedValues();
+    }
     void TearDown() override { platform::registry::ClearRegistryFaults(); }
 
     static void Seed(const std::string &text) { testing_support::SeedRegistry(text); }

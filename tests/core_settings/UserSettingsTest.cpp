@@ -122,40 +122,40 @@ TEST_F(UserSettingsTest, StoredValuesLoadIntoTheirFields)
 }
 
 // A value stored in another type than its own loads as what it holds where that is plain (a
-// number stored where text is expected, a decimal text where a number is, the text of a
-// multi-string or of binary data that is a text and its zero), and as its default otherwise, named
-// in a warning. A save writes a value that was read in its own type; a value that could not be read
-// is kept as it is stored while the user leaves its setting alone, and written in its own type once
-// the user changes it. Stored bytes are never saved back as something they are not.
-TEST_F(UserSettingsTest, AValueOfAnotherTypeLoadsAsWhatItHoldsAndASaveKeepsItUnlessItCouldNotBeRead)
+// number stored where text is expected, a decimal text where a number is, the first string of a
+// multi-string, binary data that is a text and its zero), and as its default otherwise, named in a
+// warning. A save that changed nothing keeps every value as it is stored, type and bytes: none is
+// converted, cut to its first string or lost to a default. A value the user changes is written in
+// its own type.
+TEST_F(UserSettingsTest, AValueOfAnotherTypeLoadsAsWhatItHoldsAndASaveKeepsItAsStored)
 {
     struct Case {
         const char *name;
         const char *stored; // in the registry's text form
         bool text;          // read as text (else as a number)
-        std::string saved;  // after a load and a save that changed nothing
         bool named;         // in a warning
     };
     const Case cases[] = {
         // text expected
-        {"secureHostPort", "dword:000008a1", true, "\"2209\"", true},
-        {"hostPort", "dword:00000bb8", true, "\"3000\"", true},
-        {"proxyPort", "hex:38,30,38,30,00", true, "\"8080\"", true},
-        {"hostAddress", "hex(7):70,62,78,00,00", true, "\"pbx\"", true},
-        {"username", "qword:0000000000000005", true, "qword:0000000000000005", true},
-        {"password", "hex:de,ad,00,be,ef", true, "hex:de,ad,00,be,ef", true},
-        {"dialOutPrefix", "hex(4):09,00", true, "hex(4):09,00", true},
-        {"LDAPSearchBase", "hex:6f,3d,78", true, "hex:6f,3d,78", true},
-        {"proxyServer", "expand:\"proxy.example\"", true, "\"proxy.example\"", false},
-        {"proxyUsername", "\"carol\"", true, "\"carol\"", false},
+        {"secureHostPort", "dword:000008a1", true, true},
+        {"hostPort", "dword:00000bb8", true, true},
+        {"proxyPort", "hex:38,30,38,30,00", true, true},
+        {"hostAddress", "hex(7):70,62,78,00,62,61,63,6b,75,70,00,00", true, true},
+        {"LDAPLogin", "hex(7):63,6e,3d,61,00,00", true, true},
+        {"username", "qword:0000000000000005", true, true},
+        {"password", "hex:de,ad,00,be,ef", true, true},
+        {"dialOutPrefix", "hex(4):09,00", true, true},
+        {"LDAPSearchBase", "hex:6f,3d,78", true, true},
+        {"proxyServer", "expand:\"proxy.example\"", true, false},
+        {"proxyUsername", "\"carol\"", true, false},
         // number expected
-        {"useSecureConn", "\"1\"", false, "dword:00000001", true},
-        {"vCardDiffLength", "\" 9 \"", false, "dword:00000009", true},
-        {"LDAPDirectoryPort", "\"abc\"", false, "\"abc\"", true},
-        {"useProxy", "qword:0000000000000001", false, "qword:0000000000000001", true},
-        {"vCardExtnLength", "hex(4):07,00", false, "hex(4):07,00", true},
-        {"olIntegration", "hex:01,00,00,00", false, "dword:00000001", false},
-        {"savePassword", "dword:00000001", false, "dword:00000001", false},
+        {"useSecureConn", "\"1\"", false, true},
+        {"vCardDiffLength", "\" 9 \"", false, true},
+        {"LDAPDirectoryPort", "\"abc\"", false, true},
+        {"useProxy", "qword:0000000000000001", false, true},
+        {"vCardExtnLength", "hex(4):07,00", false, true},
+        {"olIntegration", "hex:01,00,00,00", false, false},
+        {"savePassword", "dword:00000001", false, false},
     };
     std::string seeded;
     for (const Case &c : cases)
@@ -163,19 +163,29 @@ TEST_F(UserSettingsTest, AValueOfAnotherTypeLoadsAsWhatItHoldsAndASaveKeepsItUnl
     SeedUser(seeded);
     StartLog();
     COptionsConfig options = Load();
+    EXPECT_EQ(options.GetConnectionConfig().GetHostAddress(), "pbx") << "the first string";
+    EXPECT_TRUE(options.GetConnectionConfig().GetUseSecureConn());
     m_model.SaveUserSettings(options);
     const std::string log = StopLog();
     for (const Case &c : cases) {
-        EXPECT_EQ(StoredForm(kUserKey, c.name), c.saved) << c.name;
+        EXPECT_EQ(StoredForm(kUserKey, c.name), c.stored) << c.name;
         const std::string named = std::string("| WARNING | CRegistryUtils.") +
                                   (c.text ? "ReadString" : "ReadInt") + "\nThe value \"" + c.name + "\"";
         EXPECT_EQ(log.find(named) != std::string::npos, c.named) << c.name << "\n" << log;
     }
+    EXPECT_NE(
+        log.find("The value \"hostAddress\" is stored as REG_MULTI_SZ (12 bytes) where text is expected: "
+                 "its first string is used."),
+        std::string::npos)
+        << log;
 
-    // The user changes two of the settings that could not be read: they are written in their types.
+    // The user changes settings that could not be read, and one that was: they are written in their
+    // own types.
     options.GetAccountsConfig().SetUsername("bob");
     options.GetProxyConfig().SetUseProxy(true);
+    options.GetConnectionConfig().SetHostAddress("pbx.example");
     m_model.SaveUserSettings(options);
+    EXPECT_EQ(StoredForm(kUserKey, "hostAddress"), "\"pbx.example\"");
     EXPECT_EQ(StoredForm(kUserKey, "username"), "\"bob\"");
     EXPECT_EQ(StoredForm(kUserKey, "useProxy"), "dword:00000001");
     EXPECT_EQ(StoredForm(kUserKey, "password"), "hex:de,ad,00,be,ef");

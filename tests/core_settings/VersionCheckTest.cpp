@@ -304,8 +304,8 @@ TEST_F(VersionCheckTest, AVersionOrRevisionOfAnotherTypeKeepsEverySettingAndIsWr
     const Case cases[] = {
         {"version as a number", "\"version\"=dword:00000014\n\"revision\"=dword:00000005\n", {"version"}},
         {"version as bytes", "\"version\"=hex:32,30,2e,30\n\"revision\"=dword:00000005\n", {"version"}},
-        {"revision as text", "\"version\"=\"20.0\"\n\"revision\"=\"5\"\n", {"revision"}},
-        {"both", "\"version\"=dword:00000014\n\"revision\"=\"5\"\n", {"version", "revision"}},
+        {"revision as bytes", "\"version\"=\"20.0\"\n\"revision\"=hex:35,00\n", {"revision"}},
+        {"both", "\"version\"=dword:00000014\n\"revision\"=hex:35,00\n", {"version", "revision"}},
         {"version as a number, another revision",
          "\"version\"=dword:00000014\n\"revision\"=dword:00000004\n",
          {"version"}},
@@ -360,6 +360,25 @@ TEST_F(VersionCheckTest, AVersionOrRevisionOfAnotherTypeKeepsEverySettingAndIsWr
             ASSERT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\QuorVel"), ERROR_SUCCESS);
         }
     }
+}
+
+// A revision stored as the decimal text of a number, or an installed one stored so, is read as
+// that number, as any number setting is: the check finds nothing to do and keeps both as stored.
+TEST_F(VersionCheckTest, ARevisionStoredAsDecimalTextIsReadAsItsNumberAndKept)
+{
+    Seed(std::string("[HKLM\\") + kProductKey + "]\n\"version\"=\"20.0\"\n\"revision\"=\"5\"\n");
+    Seed(std::string("[HKCU\\") + kProductKey + "]\n\"version\"=\"20.0\"\n\"revision\"=expand:\" 5\"\n");
+    SeedInstallerDefaults(0);
+    SeedUserState();
+    StartLog();
+    Initialize();
+    const std::string log = StopLog();
+    EXPECT_NE(log.find("No upgrade or downgrade available. CU Version: 20.0.5, LM Version: 20.0.5"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(StoredForm(kProductKey, "revision"), "expand:\" 5\"");
+    EXPECT_EQ(User("hostAddress"), "mine.example");
+    EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kHistoryKey, "dialedNumber1"), "5551234");
 }
 
 // A user key that cannot be read says nothing of the release that wrote the settings: it is no

@@ -10,6 +10,7 @@
 #include "platform/registry/Hives.h"
 #include "platform/ui/MainWindow.h"
 #include "testing/support/HeldHive.h"
+#include "testing/support/HotJournal.h"
 
 namespace main_window_test {
 namespace {
@@ -157,6 +158,22 @@ TEST_F(MainWindowTest, WithoutSocketsTheStartupShowsTheSocketsMessageAndEndsWith
     EXPECT_EQ(shown[0].text, "Windows sockets creation failed.\nPlease contact your service provider.");
     EXPECT_EQ(shown[0].caption, "CalVora Vistrel - Enterprise");
     EXPECT_TRUE(m_server->Received().empty());
+}
+
+// A machine hive that an installer step killed mid-write left unreadable: the user is told at start
+// which file cannot be read, once, and the start goes on.
+TEST_F(MainWindowTest, AMachineHiveThatCannotBeReadIsNamedToTheUserAtStart)
+{
+    Seed({.autoLoginStartup = false});
+    testing_support::KillAnInstallerStepMidWrite();
+    ASSERT_TRUE(Open());
+    OnWindow([](CTestMainWindow &) {});
+    std::vector<std::string> named;
+    for (const SMessageBoxRequest &box : m_boxes.Shown())
+        if (box.text.find(platform::registry::MachineHiveFile()) != std::string::npos)
+            named.push_back(box.text);
+    ASSERT_EQ(named.size(), 1u) << "boxes shown: " << m_boxes.Shown().size();
+    EXPECT_NE(named[0].find("cannot be read"), std::string::npos) << named[0];
 }
 
 } // namespace

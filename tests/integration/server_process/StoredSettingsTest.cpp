@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 namespace server_process_e2e {
 namespace {
@@ -50,13 +51,33 @@ std::size_t InProgramLog(const std::string &part)
 
 using StoredSettingsTest = ServerProcessTest;
 
-TEST_F(StoredSettingsTest, SettingsStoredInOtherTypesLogInAndAreKeptThroughTheProgramsSave)
+// Each setting in the registry's text form, seeded and expected back after the program's end.
+struct SStoredSetting {
+    std::string name;
+    std::string form;
+};
+
+void SeedSettings(const std::vector<SStoredSetting> &settings)
+{
+    std::string text = std::string("[") + kUserSettings + "]\n";
+    for (const SStoredSetting &setting : settings)
+        text += "\"" + setting.name + "\"=" + setting.form + "\n";
+    testing_support::SeedRegistry(text);
+}
+
+// The program reads each setting as what it holds (the host as the first of two strings) and logs
+// in; as it ends, it saves the settings, which the user did not change: each is kept as stored, in
+// its type, with all its bytes.
+TEST_F(StoredSettingsTest, SettingsStoredInOtherTypesLogInAndAreKeptAsStoredThroughTheProgramsSave)
 {
     const std::string port = std::to_string(m_telephony->SecurePort());
-    testing_support::SeedRegistry(
-        std::string("[") + kUserSettings + "]\n" + "\"hostAddress\"=hex(7):" + HexOf("localhost", "00,00") +
-        "\n" + "\"secureHostPort\"=hex:" + HexOf(port, "00") + "\n" + "\"useSecureConn\"=\"1\"\n" +
-        "\"proxyPort\"=hex:" + HexOf("8080", "00") + "\n");
+    const std::vector<SStoredSetting> settings = {
+        {"hostAddress", "hex(7):" + HexOf("localhost", "00,") + HexOf("backup.example.net", "00,00")},
+        {"secureHostPort", "hex:" + HexOf(port, "00")},
+        {"useSecureConn", "\"1\""},
+        {"proxyPort", "hex:" + HexOf("8080", "00")},
+    };
+    SeedSettings(settings);
     LogIn();
     EXPECT_TRUE(m_telephony->Scenario().IsLoggedIn());
 
@@ -64,10 +85,60 @@ TEST_F(StoredSettingsTest, SettingsStoredInOtherTypesLogInAndAreKeptThroughThePr
     const pid_t server = ServerPid();
     m_client.Release();
     EXPECT_EQ(WaitForExit(server), 0);
-    EXPECT_EQ(Stored("hostAddress"), "\"localhost\"");
-    EXPECT_EQ(Stored("secureHostPort"), "\"" + port + "\"");
-    EXPECT_EQ(Stored("useSecureConn"), "dword:00000001");
-    EXPECT_EQ(Stored("proxyPort"), "\"8080\"");
+    for (const SStoredSetting &setting : settings)
+        EXPECT_EQ(Stored(setting.name), setting.form) << setting.name;
+}
+
+// The server's address as the simulator announces it, stored as a multi-string of one string: the
+// certificate is checked against that address, and the log-in works.
+TEST_F(StoredSettingsTest, AHostStoredAsAMultiStringOfItsAddressLogsIn)
+{
+    SeedSettings({{"hostAddress", "hex(7):" + HexOf("127.0.0.1", "00,00")}});
+    LogIn();
+    EXPECT_TRUE(m_telephony->Scenario().IsLoggedIn());
+    EXPECT_EQ(InProgramLog("Certificate verification failed"), 0u);
+}
+
+// The connection's settings in each form they can be read from, together: a log-in over TLS to the
+// simulator shows each was read right (a host, port or flag misread connects nowhere), and the
+// program's end keeps them as stored.
+TEST_F(StoredSettingsTest, TheHostPortAndTlsFlagLogInFromEveryFormTheyAreReadFrom)
+{
+    const std::string port = std::to_string(m_telephony->SecurePort());
+    char portNumber[16];
+    std::snprintf(portNumber, sizeof portNumber, "dword:%08x", unsigned(m_telephony->SecurePort()));
+    const std::vector<std::pair<const char *, std::vector<SStoredSetting>>> runs = {
+        {"text",
+         {{"hostAddress", "\"127.0.0.1\""},
+          {"secureHostPort", "\"" + port + "\""},
+          {"useSecureConn", "\"1\""}}},
+        {"expandable text",
+         {{"hostAddress", "expand:\"localhost\""},
+          {"secureHostPort", "expand:\"" + port + "\""},
+          {"useSecureConn", "expand:\"1\""}}},
+        {"multi-strings and a number",
+         {{"hostAddress", "hex(7):" + HexOf("127.0.0.1", "00,") + HexOf("localhost", "00,00")},
+          {"secureHostPort", "hex(7):" + HexOf(port, "00,00")},
+          {"useSecureConn", "dword:00000001"}}},
+        {"binary",
+         {{"hostAddress", "hex:" + HexOf("localhost", "00")},
+          {"secureHostPort", "hex:" + HexOf(port, "00")},
+          {"useSecureConn", "hex:01,00,00,00"}}},
+        {"a port as a number", {{"secureHostPort", portNumber}}},
+    };
+    for (const auto &[name, settings] : runs) {
+        SCOPED_TRACE(name);
+        SeedSettings(settings);
+        ASSERT_EQ(m_client.Connect(), S_OK);
+        ASSERT_EQ(m_client->Login(), S_OK);
+        EXPECT_TRUE(m_client.WaitFor(
+            [](const Lines &events) { return !Starting(events, "OnTarvexConfigChanged").empty(); }));
+        const pid_t server = ServerPid();
+        m_client.Release();
+        EXPECT_EQ(WaitForExit(server), 0);
+        for (const SStoredSetting &setting : settings)
+            EXPECT_EQ(Stored(setting.name), setting.form) << setting.name;
+    }
 }
 
 TEST_F(StoredSettingsTest, ALogInAndASearchWorkWithAFolderWhereTheReceivedRecordGoes)

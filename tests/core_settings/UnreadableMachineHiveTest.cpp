@@ -1,0 +1,83 @@
+// The machine hive as an installer step killed in the middle of its write leaves it: a hot journal
+// beside the file, which product code (a read-only reader) cannot roll back, so that every read of
+// the hive fails. An upgrade is due. A read that failed is no value: nothing of the user's is
+// deleted for it, the check is left for the next start, and the hive is named in the log.
+
+#include "SettingsFixture.h"
+
+#include "platform/registry/Hives.h"
+#include "testing/support/HotJournal.h"
+
+#include <filesystem>
+
+using namespace settings_test;
+
+namespace {
+
+constexpr const char *kApplicationKey = "SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings";
+
+class UnreadableMachineHiveTest : public SettingsTest {
+protected:
+    // A user of an older revision, with settings, a language and a history.
+    static void SeedUpgradingUser(const std::string &retainForm)
+    {
+        SeedInstalled("20.0", 6);
+        Seed(std::string("[HKLM\\") + kUserKey + "]\n\"hostPort\"=\"2300\"\n");
+        Seed(std::string("[HKLM\\") + kApplicationKey + "]\n\"retainUserSettings\"=" + retainForm + "\n");
+        SeedUserVersion("20.0", 5);
+        Seed(std::string("[HKCU\\") + kUserKey +
+             "]\n\"hostAddress\"=\"mine.example\"\n\"hostPort\"=\"1111\"\n");
+        Seed(std::string("[HKCU\\") + kLanguageKey + "]\n\"langExt\"=\"it_IT\"\n");
+        Seed(std::string("[HKCU\\") + kHistoryKey + "]\n\"dialedNumber1\"=\"5551234\"\n");
+    }
+};
+
+} // namespace
+
+TEST_F(UnreadableMachineHiveTest, AnUpgradeDeletesNothingOnAMachineReadThatFailed)
+{
+    struct Case {
+        const char *name;
+        const char *retain; // the machine's retainUserSettings in the registry's text form
+        bool hotJournal;
+    };
+    const Case cases[] = {
+        {"retained as text", "\"1\"", false},
+        {"hot journal, retained as text", "\"1\"", true},
+        {"hot journal, retained", "dword:00000001", true},
+        {"hot journal, not retained", "dword:00000000", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::ScopedStateRoot root;
+        SetBaseDirectory(root.Path() + "/install");
+        SeedUpgradingUser(c.retain);
+        if (c.hotJournal)
+            testing_support::KillAnInstallerStepMidWrite();
+        StartLog();
+        CApplicationDataModel model;
+        model.Initialize(kProduct, kProgram);
+        const std::string log = StopLog();
+
+        EXPECT_EQ(model.GetUserSettingsKeyPath(), kUserKey) << "no other installation is looked for";
+        EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kUserKey, "hostAddress"), "mine.example") << log;
+        EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kLanguageKey, "langExt"), "it_IT");
+        EXPECT_EQ(log.find("Nuking"), std::string::npos) << log;
+        if (c.hotJournal) {
+            EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kHistoryKey, "dialedNumber1"), "5551234");
+            EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kUserKey, "hostPort"), "1111");
+            EXPECT_EQ(StoredNumber(HKEY_CURRENT_USER, kProductKey, "revision"), 5)
+                << "checked again next start";
+            EXPECT_NE(log.find(platform::registry::MachineHiveFile()), std::string::npos) << log;
+
+            // The installer runs again, which rolls its write back: the next start upgrades.
+            Seed(std::string("[HKLM\\") + kProductKey + "]\n\"friendlyVersion\"=\"20\"\n");
+            EXPECT_FALSE(std::filesystem::exists(platform::registry::MachineHiveFile() + "-journal"));
+            CApplicationDataModel(EStoreBuild::Current).Initialize(kProduct, kProgram);
+            EXPECT_EQ(StoredNumber(HKEY_CURRENT_USER, kProductKey, "revision"), 6);
+        } else {
+            EXPECT_NE(log.find("HKCU.UserSettings retained"), std::string::npos) << log;
+            EXPECT_EQ(StoredNumber(HKEY_CURRENT_USER, kProductKey, "revision"), 6);
+        }
+    }
+}
