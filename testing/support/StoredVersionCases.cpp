@@ -48,7 +48,7 @@ std::string VersionForm(const SStoredVersionCase &user)
 
 std::string RevisionForm(const SStoredVersionCase &user)
 {
-    return user.storedAs == SStoredVersionCase::kRevisionAsText ? Quoted("3") : kMissing;
+    return user.storedAs == SStoredVersionCase::kRevisionAsBytes ? "hex:33,00" : kMissing;
 }
 
 } // namespace
@@ -101,8 +101,8 @@ const std::vector<SStoredVersionCase> &StoredVersionCases()
         {"no version, retained", "", 1, C::kRetainedAndCopied, C::kRetainedAndCopied},
         {"this release's version stored as a number", "20.0.29", 0, C::kRewritten, C::kRewritten,
          C::kVersionAsNumber},
-        {"this release's revision stored as text", "20.0.29", 0, C::kRewritten, C::kRewritten,
-         C::kRevisionAsText},
+        {"this release's revision stored as bytes", "20.0.29", 0, C::kRewritten, C::kRewritten,
+         C::kRevisionAsBytes},
     };
     return cases;
 }

@@ -61,7 +61,7 @@ struct SStoredVersionCase {
     enum EStoredAs {
         kAsWritten,
         kVersionAsNumber, // "version" is a REG_DWORD of the version's first number
-        kRevisionAsText,  // "revision" is the text "3"
+        kRevisionAsBytes, // "revision" is binary, the bytes of the text "3" (no number)
     };
 
     const char *name;
