@@ -206,11 +206,11 @@ struct SNamedValues {
     std::set<std::string> warnings;
 };
 
-// Never destroyed: any thread may read a setting while the process ends.
+// One per module: a client library that is unloaded takes its own with it.
 SNamedValues &NamedValues()
 {
-    static SNamedValues *const named = new SNamedValues;
-    return *named;
+    static SNamedValues named;
+    return named;
 }
 
 // Names a setting that is stored in another type than the one read. The stored data is not
