@@ -240,13 +240,41 @@ void SetToDefault(const SUserValue &value, COptionsConfig &options)
         value.setNumber(options, value.numberDefault);
 }
 
-// A value without special handling on loading.
-void LoadPlainValue(HKEY key, const SUserValue &value, COptionsConfig &options)
+// A value without special handling on loading; what its read found.
+CRegistryUtils::EValueRead LoadPlainValue(HKEY key, const SUserValue &value, COptionsConfig &options)
 {
+    CRegistryUtils::EValueRead outcome = CRegistryUtils::EValueRead::Read;
     if (value.textDefault)
-        value.setText(options, CRegistryUtils::ReadString(key, value.name, value.textDefault));
+        value.setText(options, CRegistryUtils::ReadString(key, value.name, value.textDefault, outcome));
     else if (value.setNumber)
-        value.setNumber(options, CRegistryUtils::ReadInt(key, value.name, value.numberDefault));
+        value.setNumber(options, CRegistryUtils::ReadInt(key, value.name, value.numberDefault, outcome));
+    return outcome;
+}
+
+// What the record holds for the value, a number in decimal ("" for a value it does not hold).
+std::string Held(const SUserValue &value, const COptionsConfig &options)
+{
+    return value.getText     ? value.getText(options)
+           : value.getNumber ? std::to_string(value.getNumber(options))
+                             : std::string();
+}
+
+// The values of the Language key that the options hold, and what the record holds for each.
+struct SLanguageValue {
+    const char *name;
+    std::string (*held)(const COptionsGeneralConfig &);
+};
+const SLanguageValue kLanguageValues[] = {
+    {"langExt", [](const COptionsGeneralConfig &g) { return g.GetLangExt(); }},
+    {"langCustomDisplayName", [](const COptionsGeneralConfig &g) { return g.GetLangCustomDisplayName(); }},
+    {"langSync", [](const COptionsGeneralConfig &g) { return std::to_string(g.GetLangSync() ? 1 : 0); }},
+    {"langCustomExt", [](const COptionsGeneralConfig &g) { return g.GetLangCustomExt(); }},
+};
+
+const SLanguageValue &LanguageValue(const char *name)
+{
+    return *std::find_if(std::begin(kLanguageValues), std::end(kLanguageValues),
+                         [name](const SLanguageValue &value) { return std::strcmp(value.name, name) == 0; });
 }
 
 bool ValueExists(HKEY key, const std::string &valueName)
@@ -329,12 +357,50 @@ void CApplicationDataModel::SetDefaultUserSettings(COptionsConfig &options)
     options.GetVersionInfo().SetRevision("");
 }
 
+void CApplicationDataModel::NoteRead(const std::string &valueName, CRegistryUtils::EValueRead outcome)
+{
+    if (outcome == CRegistryUtils::EValueRead::Failed)
+        m_unreadUserValues.emplace(valueName, std::string());
+}
+
+void CApplicationDataModel::NoteLoadedAs(const std::string &valueName, const std::string &held)
+{
+    if (const auto unread = m_unreadUserValues.find(valueName); unread != m_unreadUserValues.end())
+        unread->second = held;
+}
+
+bool CApplicationDataModel::KeepsUnread(const std::string &valueName, const std::string &held) const
+{
+    const auto unread = m_unreadUserValues.find(valueName);
+    return unread != m_unreadUserValues.end() && unread->second == held;
+}
+
 void CApplicationDataModel::LoadUserSettings(COptionsConfig &options)
 {
+    using EValueRead = CRegistryUtils::EValueRead;
     SetDefaultUserSettings(options);
+    m_unreadUserValues.clear();
+    const auto endLoad = [&] {
+        for (const SUserValue &value : kUserValues)
+            NoteLoadedAs(value.name, Held(value, options));
+        for (const SLanguageValue &value : kLanguageValues)
+            NoteLoadedAs(value.name, value.held(options.GetGeneralConfig()));
+        if (UserSettingsUnread())
+            LogEntryText(LOG_ERROR, "CApplicationDataModel", "LoadUserSettings",
+                         ("The user's settings could not be read (" + std::to_string(m_unreadUserValues.size()) +
+                          " values): their defaults stand in for them, and no save writes over what is stored.")
+                             .c_str());
+    };
     HKEY key = nullptr;
-    if (!CRegistryUtils::OpenHKCUKey(key, GetUserSettingsKeyPath()))
+    // The key is created when missing: failing to open it means the hive could not be read.
+    if (!CRegistryUtils::OpenHKCUKey(key, GetUserSettingsKeyPath())) {
+        for (const SUserValue &value : kUserValues)
+            NoteRead(value.name, EValueRead::Failed);
+        for (const SLanguageValue &value : kLanguageValues)
+            NoteRead(value.name, EValueRead::Failed);
+        endLoad();
         return;
+    }
     options.GetGeneralConfig().SetFeatureState('E');
     options.GetConnectionConfig().SetFeatureState('E');
     options.GetDialogRulesConfig().SetFeatureState('E');
@@ -348,17 +414,22 @@ void CApplicationDataModel::LoadUserSettings(COptionsConfig &options)
         } else if (Is(value, "proxyType")) {
             SetToDefault(value, options);
         } else if (Is(value, "LDAPPasswordNew")) {
-            ldapPasswordNew = CRegistryUtils::ReadInt(key, value.name, 0);
+            EValueRead outcome = EValueRead::Read;
+            ldapPasswordNew = CRegistryUtils::ReadInt(key, value.name, 0, outcome);
+            NoteRead(value.name, outcome);
         } else if (Is(value, "LDAPPassword")) {
-            const std::string stored = CRegistryUtils::ReadString(key, value.name, "");
+            EValueRead outcome = EValueRead::Read;
+            const std::string stored = CRegistryUtils::ReadString(key, value.name, "", outcome);
+            NoteRead(value.name, outcome);
             value.setText(options, ldapPasswordNew != 0 ? CSecurityManager::Decrypt(stored) : stored);
         } else {
-            LoadPlainValue(key, value, options);
+            NoteRead(value.name, LoadPlainValue(key, value, options));
         }
     }
     CRegistryUtils::CloseKey(key);
     LoadVersionInfo(options);
     LoadLanguageSettings(options);
+    endLoad();
 }
 
 void CApplicationDataModel::LoadVersionInfo(COptionsConfig &options)
@@ -383,14 +454,26 @@ void CApplicationDataModel::LoadVersionInfo(COptionsConfig &options)
 
 void CApplicationDataModel::LoadLanguageSettings(COptionsConfig &options)
 {
+    using EValueRead = CRegistryUtils::EValueRead;
     HKEY key = nullptr;
-    if (!CRegistryUtils::OpenHKCUKey(key, kLanguageKey))
+    if (!CRegistryUtils::OpenHKCUKey(key, kLanguageKey)) {
+        for (const SLanguageValue &value : kLanguageValues)
+            NoteRead(value.name, EValueRead::Failed);
         return;
+    }
+    const auto text = [&](const char *name) {
+        EValueRead outcome = EValueRead::Read;
+        const std::string read = CRegistryUtils::ReadString(key, name, "", outcome);
+        NoteRead(name, outcome);
+        return read;
+    };
     COptionsGeneralConfig &general = options.GetGeneralConfig();
-    general.SetLangExt(CRegistryUtils::ReadString(key, "langExt", ""));
-    general.SetLangCustomDisplayName(CRegistryUtils::ReadString(key, "langCustomDisplayName", ""));
-    general.SetLangSync(CRegistryUtils::ReadInt(key, "langSync", 0) != 0);
-    general.SetLangCustomExt(CRegistryUtils::ReadString(key, "langCustomExt", ""));
+    general.SetLangExt(text("langExt"));
+    general.SetLangCustomDisplayName(text("langCustomDisplayName"));
+    EValueRead syncRead = EValueRead::Read;
+    general.SetLangSync(CRegistryUtils::ReadInt(key, "langSync", 0, syncRead) != 0);
+    NoteRead("langSync", syncRead);
+    general.SetLangCustomExt(text("langCustomExt"));
     CRegistryUtils::CloseKey(key);
 }
 
@@ -408,7 +491,8 @@ bool CApplicationDataModel::SaveUserSettings(COptionsConfig &options)
     // The copy of the account values below "InternetRegistry" is made only on the platform version
     // that keeps the browser's registry apart; this platform is not one, so nothing is mirrored.
     for (const SUserValue *value : SaveOrder()) {
-        if (value->save == Save::NotSaved || KeepsUnreadable(key, *value, options))
+        if (value->save == Save::NotSaved || KeepsUnread(value->name, Held(*value, options)) ||
+            KeepsUnreadable(key, *value, options))
             continue;
         switch (value->save) {
         case Save::Write: {
@@ -457,10 +541,12 @@ void CApplicationDataModel::SaveLanguageSettings(COptionsConfig &options)
     HKEY key = nullptr;
     // Opened to read too: a value that cannot be read is kept unless the user changed it.
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kLanguageKey, 0, KEY_READ | KEY_WRITE, &key) == ERROR_SUCCESS) {
-        if (!KeepsUnreadableText(key, "langExt", general.GetLangExt(), "") &&
+        if (!KeepsUnread("langExt", LanguageValue("langExt").held(general)) &&
+            !KeepsUnreadableText(key, "langExt", general.GetLangExt(), "") &&
             !CRegistryUtils::WriteString(key, "langExt", general.GetLangExt()))
             general.SetLangExt("");
-        if (!KeepsUnreadableNumber(key, "langSync", general.GetLangSync() ? 1 : 0, 0) &&
+        if (!KeepsUnread("langSync", LanguageValue("langSync").held(general)) &&
+            !KeepsUnreadableNumber(key, "langSync", general.GetLangSync() ? 1 : 0, 0) &&
             !CRegistryUtils::WriteInt(key, "langSync", general.GetLangSync() ? 1 : 0))
             general.SetLangSync(false);
         CRegistryUtils::CloseKey(key);

@@ -25,10 +25,12 @@
 
 #include "core/ConfigData.h"
 #include "core/OptionsConfig.h"
+#include "core/RegistryUtils.h"
 #include "core/ServiceFlags.h"
 #include "core/Subject.h"
 #include "platform/registry/Registry.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -76,8 +78,13 @@ public:
     // Product key path + "\User Settings".
     std::string GetUserSettingsKeyPath() const;
 
-    // User options.
+    // User options. A value that could not be read (an I/O error, the hive busy past its wait)
+    // loads as its default and is remembered: while the record holds that default, no save writes
+    // it over what is stored.
     void LoadUserSettings(COptionsConfig &options);
+    // Whether the last load could not read some of the user's settings (logged): the user is to be
+    // told that they were not read.
+    bool UserSettingsUnread() const { return !m_unreadUserValues.empty(); }
     // Writes the options in one transaction; a field whose write failed is set to its fallback in
     // the caller's record. A stored value that could not be read (it loaded as its default) is kept
     // while the record holds that default. The installer's language values the record carries go
@@ -168,6 +175,13 @@ private:
     void LoadVersionInfo(COptionsConfig &options);
     void LoadLanguageSettings(COptionsConfig &options);
     void SaveLanguageSettings(COptionsConfig &options);
+    // Remembers a value of the last load whose read failed; once the load is done, what the
+    // record holds in its place.
+    void NoteRead(const std::string &valueName, CRegistryUtils::EValueRead outcome);
+    void NoteLoadedAs(const std::string &valueName, const std::string &held);
+    // Whether the save keeps the stored value: its load failed and the record still holds what it
+    // loaded as (`held`, numbers in decimal).
+    bool KeepsUnread(const std::string &valueName, const std::string &held) const;
     void LoadUserApplicationSettings();
     bool LoadProductSettings();
     bool LoadMachineApplicationSettings();
@@ -185,6 +199,9 @@ private:
     CConfigData m_configData;
     std::string m_programFileName;
     std::string m_productKeyPath;
+    // Values of the user key and its Language key whose last load failed, with what the record
+    // held for each after it.
+    std::map<std::string, std::string> m_unreadUserValues;
 };
 
 // The "&Dial" entry of the browser's context menu (HKEY_CURRENT_USER, kMenuExtKey). Adding

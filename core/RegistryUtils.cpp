@@ -228,9 +228,17 @@ bool CRegistryUtils::CloseKey(HKEY key) { return RegCloseKey(key) == ERROR_SUCCE
 std::string CRegistryUtils::ReadString(HKEY key, const std::string &valueName,
                                        const std::string &defaultValue)
 {
+    EValueRead outcome = EValueRead::Read;
+    return ReadString(key, valueName, defaultValue, outcome);
+}
+
+std::string CRegistryUtils::ReadString(HKEY key, const std::string &valueName, const std::string &defaultValue,
+                                       EValueRead &outcome)
+{
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
-    if (QueryValue(key, valueName, type, data) != EValueRead::Read)
+    outcome = QueryValue(key, valueName, type, data);
+    if (outcome != EValueRead::Read)
         return defaultValue;
     bool converted = false;
     const std::optional<std::string> text = ReadAsText(type, data, converted);
@@ -244,9 +252,16 @@ std::string CRegistryUtils::ReadString(HKEY key, const std::string &valueName,
 
 int CRegistryUtils::ReadInt(HKEY key, const std::string &valueName, int defaultValue)
 {
+    EValueRead outcome = EValueRead::Read;
+    return ReadInt(key, valueName, defaultValue, outcome);
+}
+
+int CRegistryUtils::ReadInt(HKEY key, const std::string &valueName, int defaultValue, EValueRead &outcome)
+{
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
-    if (QueryValue(key, valueName, type, data) != EValueRead::Read)
+    outcome = QueryValue(key, valueName, type, data);
+    if (outcome != EValueRead::Read)
         return defaultValue;
     bool converted = false;
     const std::optional<DWORD> number = ReadAsNumber(type, data, converted);

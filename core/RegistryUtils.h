@@ -73,7 +73,7 @@ public:
     static bool GetHKCUString(const std::string &keyPath, const std::string &valueName, std::string &value);
     static bool GetHKCUInt(const std::string &keyPath, const std::string &valueName, DWORD &value);
 
-    // What a path-based read found. Silent, like the Get functions, to which all but Read are false.
+    // What a read found. Silent, like the Get functions, to which all but Read are false.
     enum class EValueRead {
         Read,      // the value, in the type asked for
         Missing,   // no such value in a key that was read
@@ -81,6 +81,12 @@ public:
         Failed,    // the key could not be opened or the value not queried (an I/O error, the hive
                    // busy past its wait): nothing is known of the value
     };
+    // ReadString and ReadInt that also say what the query found: Failed means the default stands
+    // for a value nobody knows, which a save must not write over.
+    static std::string ReadString(HKEY key, const std::string &valueName, const std::string &defaultValue,
+                                  EValueRead &outcome);
+    static int ReadInt(HKEY key, const std::string &valueName, int defaultValue, EValueRead &outcome);
+    // Path-based reads of the user's hive.
     static EValueRead ReadHKCUString(const std::string &keyPath, const std::string &valueName,
                                      std::string &value);
     static EValueRead ReadHKCUInt(const std::string &keyPath, const std::string &valueName, DWORD &value);

@@ -7,6 +7,9 @@
 #include "core/Folders.h"
 #include "core/Logger.h"
 #include "platform/net/Winsock.h"
+#include "platform/registry/HiveStorageFaults.h"
+#include "platform/registry/Hives.h"
+#include "platform/registry/RegistryText.h"
 #include "platform/ui/MainWindow.h"
 
 namespace main_window_test {
@@ -134,6 +137,33 @@ TEST_F(MainWindowTest, WithoutSocketsTheStartupShowsTheSocketsMessageAndEndsWith
     EXPECT_EQ(shown[0].text, "Windows sockets creation failed.\nPlease contact your service provider.");
     EXPECT_EQ(shown[0].caption, "CalVora Vistrel - Enterprise");
     EXPECT_TRUE(m_server->Received().empty());
+}
+
+// The disk gives read errors for the user's hive from the program's start until it has started;
+// the program's end then saves over nothing it could not read, and the user was told.
+TEST_F(MainWindowTest, AUserHiveUnreadableAtStartKeepsAllItsValuesThroughTheEndAndTheUserIsTold)
+{
+    Seed({.autoLoginStartup = true, .autoReconnect = true});
+    testing_support::SeedRegistry("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings]\n"
+                                  "\"saveUsername\"=dword:00000001\n\"savePassword\"=dword:00000001\n"
+                                  "\"useProxy\"=dword:00000001\n\"proxyType\"=dword:00000001\n"
+                                  "\"proxyPort\"=\"8080\"\n");
+    const auto stored = [] {
+        std::string text;
+        EXPECT_TRUE(platform::registry::ExportRegistryText("HKEY_CURRENT_USER\\SOFTWARE\\QuorVel", text));
+        return text;
+    };
+    const std::string before = stored();
+    platform::registry::SetHiveStorageFault(platform::registry::UserHiveFile(),
+                                            {1, platform::registry::EStorageFault::IoError, true});
+    ASSERT_TRUE(Open());
+    platform::registry::ClearHiveStorageFault();
+    Close();
+    EXPECT_EQ(stored(), before);
+    const std::vector<SMessageBoxRequest> shown = m_boxes.Shown();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0].text, "Your settings could not be read, so they cannot be used now. They are kept as they "
+                             "are: only what you change is saved.");
 }
 
 } // namespace
