@@ -1,6 +1,7 @@
 // The server program as COM starts it for a client: its main window starts the application
 // controller, a client's login reaches the telephony server, the client sees the session's
-// states, and the program shuts down and ends once its last client has gone.
+// states, and the program shuts down and ends once its last client has gone; also while another
+// process holds the user's hive for a save of its own.
 
 #include "testing/bus/BusFixture.h"
 #include "testing/peer_process/PeerProcess.h"
@@ -8,7 +9,10 @@
 
 #include "testing/qxsp_events/EventSink.h"
 
+#include "core/Folders.h"
+#include "core/Logger.h"
 #include "core/SecurityManager.h"
+#include "platform/registry/RegistryText.h"
 #include "platform/tls/CertificateStore.h"
 #include "platform/ui/MessageLoop.h"
 #include "testing/support/RegistrySeed.h"
@@ -56,6 +60,32 @@ protected:
             60s);
     }
 
+    // Creates the server's object, advises this thread's sink and logs in: the session is up.
+    void LogIn(CComPtr<IQXSP> &object, DWORD &adviseCookie)
+    {
+        ASSERT_TRUE(testing_support::Eventually([&] {
+            return SUCCEEDED(CoCreateInstance(CLSID_QXSPProxy, nullptr, CLSCTX_LOCAL_SERVER, IID_IQXSP,
+                                              reinterpret_cast<void **>(&object)));
+        }));
+        LONG cookie = 0;
+        ASSERT_EQ(object->GetHTMLDisplayCookie(&cookie), S_OK);
+        m_sink = new CEventSink;
+        m_sink->Release();
+        ASSERT_EQ(AtlAdvise(object.p(), m_sink.p(), DIID__IQXSPEvents, &adviseCookie), S_OK);
+        ASSERT_EQ(object->Login(), S_OK);
+        EXPECT_TRUE(WaitForEvent("OnSessionStateChanged 1"));
+        EXPECT_TRUE(WaitForEvent("OnSessionStateChanged 2"));
+        EXPECT_TRUE(m_server->WaitForReceived("LoginRequest"));
+    }
+
+    static std::string StoredProductSettings()
+    {
+        std::string text;
+        EXPECT_TRUE(
+            platform::registry::ExportRegistryText("HKEY_CURRENT_USER\\SOFTWARE\\QuorVel\\QX Vistrel", text));
+        return text;
+    }
+
     testing_tls::TestCertificates m_certs;
     std::unique_ptr<testing_telephony::TelephonyServer> m_server;
     CComPtr<CEventSink> m_sink;
@@ -65,26 +95,42 @@ TEST_F(ServerProgramLoginTest, AClientsLoginReachesTheServerAndTheProgramEndsWit
 {
     CPeerProcess program({QX_SP_PROGRAM, "-Embedding"});
     CComPtr<IQXSP> object;
-    ASSERT_TRUE(testing_support::Eventually([&] {
-        return SUCCEEDED(CoCreateInstance(CLSID_QXSPProxy, nullptr, CLSCTX_LOCAL_SERVER, IID_IQXSP,
-                                          reinterpret_cast<void **>(&object)));
-    }));
-    LONG cookie = 0;
-    ASSERT_EQ(object->GetHTMLDisplayCookie(&cookie), S_OK);
-    m_sink = new CEventSink;
-    m_sink->Release();
     DWORD adviseCookie = 0;
-    ASSERT_EQ(AtlAdvise(object.p(), m_sink.p(), DIID__IQXSPEvents, &adviseCookie), S_OK);
-
-    ASSERT_EQ(object->Login(), S_OK);
-    EXPECT_TRUE(WaitForEvent("OnSessionStateChanged 1"));
-    EXPECT_TRUE(WaitForEvent("OnSessionStateChanged 2"));
-    EXPECT_TRUE(m_server->WaitForReceived("LoginRequest"));
+    LogIn(object, adviseCookie);
 
     AtlUnadvise(object.p(), DIID__IQXSPEvents, adviseCookie);
     object.Release();
     // An event fired before the unadvise still reaches this thread's sink.
     EXPECT_EQ(program.WaitServingMessages(), 0);
+}
+
+// The other process holds the hive's write lock from before the program starts until the client
+// has logged in: the start reads what it needs and waits for no write that the client's answers
+// do not need; each write it could not make is named in its log; once the other process has
+// committed, its save and the user's settings are both there.
+TEST_F(ServerProgramLoginTest, AStartBehindAnotherProcesssSaveServesItsClientLosesNothingAndLogsEachFailedWrite)
+{
+    const std::string before = StoredProductSettings();
+    CPeerProcess holder({QX_QXSP_TEST_PEER, "-HoldUserHive"});
+    ASSERT_TRUE(holder.WaitForLine("held"));
+    CPeerProcess program({QX_SP_PROGRAM, "-Embedding"});
+    CComPtr<IQXSP> object;
+    DWORD adviseCookie = 0;
+    LogIn(object, adviseCookie);
+    holder.Send("release");
+    ASSERT_TRUE(holder.WaitForLine("released"));
+
+    AtlUnadvise(object.p(), DIID__IQXSPEvents, adviseCookie);
+    object.Release();
+    EXPECT_EQ(program.WaitServingMessages(), 0);
+    EXPECT_EQ(StoredProductSettings(), before);
+    EXPECT_EQ(testing_support::RegistryValueForm("HKEY_CURRENT_USER\\Software\\QuorVel\\Peer", "heldBy"),
+              "\"peer\"");
+    // The browser's dial entry is written at every start; while the hive is held it is not.
+    const std::string log = testing_support::ReadFileText(GetLogFilePath(kServerLogFileName));
+    EXPECT_NE(log.find("did not store the key \"Software\\Microsoft\\Internet Explorer\\MenuExt"),
+              std::string::npos)
+        << log;
 }
 
 } // namespace
