@@ -7,6 +7,7 @@
 #include "core/SecurityManager.h"
 #include "core/ServiceConfig.h"
 #include "platform/registry/Hives.h"
+#include "platform/registry/RegistryNoWait.h"
 #include "platform/registry/RegistryTransaction.h"
 
 #include <algorithm>
@@ -392,8 +393,9 @@ void CApplicationDataModel::LoadUserSettings(COptionsConfig &options)
                              .c_str());
     };
     HKEY key = nullptr;
-    // The key is created when missing: failing to open it means the hive could not be read.
-    if (!CRegistryUtils::OpenHKCUKey(key, GetUserSettingsKeyPath())) {
+    // A missing key reads as an empty one, without writing it (a start must not wait for the
+    // hive's write lock to read); one that cannot be opened leaves everything unread.
+    if (CRegistryUtils::OpenHKCUKeyToRead(key, GetUserSettingsKeyPath()) == EValueRead::Failed) {
         for (const SUserValue &value : kUserValues)
             NoteRead(value.name, EValueRead::Failed);
         for (const SLanguageValue &value : kLanguageValues)
@@ -409,8 +411,11 @@ void CApplicationDataModel::LoadUserSettings(COptionsConfig &options)
     int ldapPasswordNew = 0;
     for (const SUserValue &value : kUserValues) {
         if (Is(value, "autoLoginStartup") && options.GetGeneralConfig().GetAutoReconnect()) {
-            // Reconnecting implies logging in at start-up; the registry is brought in line.
-            value.setNumber(options, CRegistryUtils::WriteInt(key, value.name, 1) ? 1 : 0);
+            // Reconnecting implies logging in at start-up; the registry is brought in line (only
+            // when it is not: a write at every start would wait while another process writes).
+            const bool stored = CRegistryUtils::ReadInt(key, value.name, 0) == 1 ||
+                                CRegistryUtils::WriteInt(key, value.name, 1);
+            value.setNumber(options, stored ? 1 : 0);
         } else if (Is(value, "proxyType")) {
             SetToDefault(value, options);
         } else if (Is(value, "LDAPPasswordNew")) {
@@ -456,10 +461,20 @@ void CApplicationDataModel::LoadLanguageSettings(COptionsConfig &options)
 {
     using EValueRead = CRegistryUtils::EValueRead;
     HKEY key = nullptr;
-    if (!CRegistryUtils::OpenHKCUKey(key, kLanguageKey)) {
+    const EValueRead opened = CRegistryUtils::OpenHKCUKeyToRead(key, kLanguageKey);
+    if (opened == EValueRead::Failed) {
         for (const SLanguageValue &value : kLanguageValues)
             NoteRead(value.name, EValueRead::Failed);
         return;
+    }
+    m_languageKeyPending = false;
+    if (opened == EValueRead::Missing) {
+        // The load makes the key that saves write the language to; while another process writes
+        // the hive the load does not wait for that, and the next save makes it.
+        platform::registry::CRegistryNoWait noWait;
+        HKEY created = nullptr;
+        m_languageKeyPending = !CRegistryUtils::OpenHKCUKey(created, kLanguageKey);
+        CRegistryUtils::CloseKey(created);
     }
     const auto text = [&](const char *name) {
         EValueRead outcome = EValueRead::Read;
@@ -539,6 +554,10 @@ void CApplicationDataModel::SaveLanguageSettings(COptionsConfig &options)
 {
     COptionsGeneralConfig &general = options.GetGeneralConfig();
     HKEY key = nullptr;
+    if (m_languageKeyPending && CRegistryUtils::OpenHKCUKey(key, kLanguageKey)) {
+        CRegistryUtils::CloseKey(key);
+        m_languageKeyPending = false;
+    }
     // Opened to read too: a value that cannot be read is kept unless the user changed it.
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kLanguageKey, 0, KEY_READ | KEY_WRITE, &key) == ERROR_SUCCESS) {
         if (!KeepsUnread("langExt", LanguageValue("langExt").held(general)) &&

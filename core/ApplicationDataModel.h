@@ -187,9 +187,10 @@ private:
     bool LoadMachineApplicationSettings();
     void LoadCustomSettings();
     void UpgradeStoredPassword();
-    // The version check inside its transaction.
+    // The version check; inside its transaction with `mayWrite`, else only as far as it finds
+    // that nothing is to be written (NeedsWrite otherwise, before it logs anything).
     enum class EVersionCheck;
-    EVersionCheck CheckUserVersion();
+    EVersionCheck CheckUserVersion(bool mayWrite);
 
     // The version check's rules of this build.
     struct SVersionRules;
@@ -202,6 +203,7 @@ private:
     // Values of the user key and its Language key whose last load failed, with what the record
     // held for each after it.
     std::map<std::string, std::string> m_unreadUserValues;
+    bool m_languageKeyPending = false; // the load found no Language key and could not make it
 };
 
 // The "&Dial" entry of the browser's context menu (HKEY_CURRENT_USER, kMenuExtKey). Adding

@@ -24,6 +24,8 @@ using EValueRead = CRegistryUtils::EValueRead;
 // not hold; Failed for a query that could not be made.
 EValueRead QueryValue(HKEY key, const std::string &valueName, DWORD &type, std::vector<BYTE> &data)
 {
+    if (!key) // a user key that does not exist (OpenHKCUKeyToRead)
+        return EValueRead::Missing;
     DWORD size = 0;
     LSTATUS status = RegQueryValueExA(key, valueName.c_str(), nullptr, &type, nullptr, &size);
     if (status == ERROR_SUCCESS) {
@@ -179,6 +181,19 @@ template <class Use> bool WithUserKey(const std::string &keyPath, Use use)
     return result;
 }
 
+// Reads the user key with `read` (given a null key when the key is missing); Failed when the
+// hive could not be read.
+template <class Read> EValueRead ReadUserKey(const std::string &keyPath, Read read)
+{
+    HKEY key = nullptr;
+    const EValueRead opened = CRegistryUtils::OpenHKCUKeyToRead(key, keyPath);
+    if (opened == EValueRead::Failed)
+        return opened;
+    const EValueRead result = read(key);
+    CRegistryUtils::CloseKey(key);
+    return result;
+}
+
 // Opens the machine key (logging when it cannot), runs `use` on it and closes it.
 template <class Use> bool WithMachineKey(const std::string &keyPath, Use use, bool &opened)
 {
@@ -223,7 +238,17 @@ bool CRegistryUtils::CreateKey(int hive, HKEY &key, const std::string &keyPath)
                            nullptr) == ERROR_SUCCESS;
 }
 
-bool CRegistryUtils::CloseKey(HKEY key) { return RegCloseKey(key) == ERROR_SUCCESS; }
+CRegistryUtils::EValueRead CRegistryUtils::OpenHKCUKeyToRead(HKEY &key, const std::string &keyPath)
+{
+    key = nullptr;
+    const LSTATUS status = RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_ALL_ACCESS, &key);
+    if (status == ERROR_SUCCESS)
+        return EValueRead::Read;
+    key = nullptr;
+    return status == ERROR_FILE_NOT_FOUND ? EValueRead::Missing : EValueRead::Failed;
+}
+
+bool CRegistryUtils::CloseKey(HKEY key) { return !key || RegCloseKey(key) == ERROR_SUCCESS; }
 
 std::string CRegistryUtils::ReadString(HKEY key, const std::string &valueName,
                                        const std::string &defaultValue)
@@ -340,23 +365,13 @@ bool CRegistryUtils::GetHKCUInt(const std::string &keyPath, const std::string &v
 CRegistryUtils::EValueRead CRegistryUtils::ReadHKCUString(const std::string &keyPath,
                                                           const std::string &valueName, std::string &value)
 {
-    EValueRead read = EValueRead::Failed; // unless the key opens
-    WithUserKey(keyPath, [&](HKEY key) {
-        read = ReadTypedString(key, valueName, value);
-        return true;
-    });
-    return read;
+    return ReadUserKey(keyPath, [&](HKEY key) { return ReadTypedString(key, valueName, value); });
 }
 
 CRegistryUtils::EValueRead CRegistryUtils::ReadHKCUInt(const std::string &keyPath,
                                                        const std::string &valueName, DWORD &value)
 {
-    EValueRead read = EValueRead::Failed; // unless the key opens
-    WithUserKey(keyPath, [&](HKEY key) {
-        read = ReadTypedDword(key, valueName, value);
-        return true;
-    });
-    return read;
+    return ReadUserKey(keyPath, [&](HKEY key) { return ReadTypedDword(key, valueName, value); });
 }
 
 void CRegistryUtils::SetHKCUString(const std::string &keyPath, const std::string &valueName,

@@ -4,6 +4,7 @@
 #include "platform/files/PrivateFile.h"
 #include "platform/registry/HiveFaultLog.h"
 #include "platform/registry/HiveStorageFaults.h"
+#include "platform/registry/RegistryNoWait.h"
 #include "platform/registry/RegistryFaults.h"
 
 #include <sqlite3.h>
@@ -169,6 +170,7 @@ bool CRegistryStore::OpenFile(const std::string &file)
     m_openFile = file;
     m_standIn = standIn;
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    m_waits = true;
     bool ready = Execute("PRAGMA foreign_keys=ON");
     if (standIn)
         ready = ready && Execute(kSchema);
@@ -261,6 +263,8 @@ DWORD CRegistryStore::Transact(bool write, const Body &body)
             m_failure = m_scopeFailure;
         return ERROR_REGISTRY_IO_FAILED; // OpenFile said why
     }
+    if (!scoped)
+        FollowCallersWait();
     if (!Execute(scoped ? "SAVEPOINT call" : write ? "BEGIN IMMEDIATE" : "BEGIN")) {
         m_failure = sqlite3_errmsg(m_db);
         ReportFileFault(m_openFile, false);
@@ -308,10 +312,21 @@ void CRegistryStore::BeginScope()
     // The write lock is taken at once (waiting for other processes' writers up to the busy
     // time-out): a read transaction that wrote later could find its snapshot out of date and fail.
     m_scopeLost = false;
-    if (!EnsureOpen())
+    if (!EnsureOpen()) {
         LoseScope(m_failure);
-    else if (!Execute(m_mode == Mode::ReadOnly ? "BEGIN" : "BEGIN IMMEDIATE"))
+        return;
+    }
+    FollowCallersWait();
+    if (!Execute(m_mode == Mode::ReadOnly ? "BEGIN" : "BEGIN IMMEDIATE"))
         LoseScope(sqlite3_errmsg(m_db));
+}
+
+void CRegistryStore::FollowCallersWait()
+{
+    const bool wait = RegistryCallsWait();
+    if (wait != m_waits)
+        sqlite3_busy_timeout(m_db, wait ? kBusyTimeoutMs : 0);
+    m_waits = wait;
 }
 
 void CRegistryStore::LoseScope(const std::string &cause)

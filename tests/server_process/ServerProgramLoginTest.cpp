@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 namespace qxsp_test {
 namespace {
@@ -110,6 +111,8 @@ TEST_F(ServerProgramLoginTest, AClientsLoginReachesTheServerAndTheProgramEndsWit
 // committed, its save and the user's settings are both there.
 TEST_F(ServerProgramLoginTest, AStartBehindAnotherProcesssSaveServesItsClientLosesNothingAndLogsEachFailedWrite)
 {
+    testing_support::SeedRegistry("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings]\n"
+                                  "\"saveUsername\"=dword:00000001\n\"savePassword\"=dword:00000001\n");
     const std::string before = StoredProductSettings();
     CPeerProcess holder({QX_QXSP_TEST_PEER, "-HoldUserHive"});
     ASSERT_TRUE(holder.WaitForLine("held"));
@@ -123,14 +126,29 @@ TEST_F(ServerProgramLoginTest, AStartBehindAnotherProcesssSaveServesItsClientLos
     AtlUnadvise(object.p(), DIID__IQXSPEvents, adviseCookie);
     object.Release();
     EXPECT_EQ(program.WaitServingMessages(), 0);
-    EXPECT_EQ(StoredProductSettings(), before);
+    // Each value stored before is still there as it was (the end's save adds those it always
+    // writes, and encrypts the password anew).
+    const std::string after = StoredProductSettings();
+    std::istringstream lines(before);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("\"password\"", 0) != 0)
+            EXPECT_NE(after.find(line), std::string::npos) << line << "\nis gone from\n" << after;
+    const std::string userSettings = "HKEY_CURRENT_USER\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings";
+    const std::optional<std::string> password = testing_support::RegistryValueForm(userSettings, "password");
+    ASSERT_TRUE(password && password->size() > 2);
+    EXPECT_EQ(CSecurityManager::Decrypt(password->substr(1, password->size() - 2)), "secret");
     EXPECT_EQ(testing_support::RegistryValueForm("HKEY_CURRENT_USER\\Software\\QuorVel\\Peer", "heldBy"),
               "\"peer\"");
-    // The browser's dial entry is written at every start; while the hive is held it is not.
-    const std::string log = testing_support::ReadFileText(GetLogFilePath(kServerLogFileName));
+    // The browser's dial entry is written at every start; while the hive is held it is not, and
+    // the log says so. A start that waited out the hive for the user's settings would have found
+    // it still held, its writes failing.
+    std::string log = testing_support::ReadFileText(GetLogFilePath(kServerLogFileName));
     EXPECT_NE(log.find("did not store the key \"Software\\Microsoft\\Internet Explorer\\MenuExt"),
               std::string::npos)
         << log;
+    std::transform(log.begin(), log.end(), log.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_EQ(log.find("did not store the key \"software\\quorvel"), std::string::npos) << log;
+    EXPECT_EQ(log.find("did not store the value"), std::string::npos) << log;
 }
 
 } // namespace
