@@ -7,7 +7,6 @@
 #include "core/SecurityManager.h"
 #include "core/ServiceConfig.h"
 #include "platform/registry/Hives.h"
-#include "platform/registry/RegistryNoWait.h"
 #include "platform/registry/RegistryTransaction.h"
 
 #include <algorithm>
@@ -467,15 +466,9 @@ void CApplicationDataModel::LoadLanguageSettings(COptionsConfig &options)
             NoteRead(value.name, EValueRead::Failed);
         return;
     }
-    m_languageKeyPending = false;
-    if (opened == EValueRead::Missing) {
-        // The load makes the key that saves write the language to; while another process writes
-        // the hive the load does not wait for that, and the next save makes it.
-        platform::registry::CRegistryNoWait noWait;
-        HKEY created = nullptr;
-        m_languageKeyPending = !CRegistryUtils::OpenHKCUKey(created, kLanguageKey);
-        CRegistryUtils::CloseKey(created);
-    }
+    // The load makes the key that saves write the language to; while another process writes the
+    // hive it does not wait to make it, and the next save makes it.
+    m_languageKeyPending = opened == EValueRead::Missing;
     const auto text = [&](const char *name) {
         EValueRead outcome = EValueRead::Read;
         const std::string read = CRegistryUtils::ReadString(key, name, "", outcome);

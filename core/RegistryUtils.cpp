@@ -2,6 +2,7 @@
 
 #include "core/Logger.h"
 #include "core/Utils.h"
+#include "platform/registry/RegistryNoWait.h"
 #include "platform/win/TextConversion.h"
 
 #include <algorithm>
@@ -245,7 +246,10 @@ CRegistryUtils::EValueRead CRegistryUtils::OpenHKCUKeyToRead(HKEY &key, const st
     if (status == ERROR_SUCCESS)
         return EValueRead::Read;
     key = nullptr;
-    return status == ERROR_FILE_NOT_FOUND ? EValueRead::Missing : EValueRead::Failed;
+    if (status != ERROR_FILE_NOT_FOUND)
+        return EValueRead::Failed;
+    platform::registry::CRegistryNoWait noWait;
+    return CreateKey(kUserHive, key, keyPath) ? EValueRead::Read : EValueRead::Missing;
 }
 
 bool CRegistryUtils::CloseKey(HKEY key) { return !key || RegCloseKey(key) == ERROR_SUCCESS; }

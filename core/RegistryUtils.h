@@ -29,10 +29,11 @@ public:
     static bool OpenHKLMKey(HKEY &key, const std::string &keyPath);
     // Creates or opens a user key with all access.
     static bool OpenHKCUKey(HKEY &key, const std::string &keyPath);
-    // Opens a user key to read it, without creating it: creating a key is a write, which waits
-    // while another process writes the hive. A missing key reads as an empty one: `key` is then
-    // null, and the reads below give their defaults for it (outcome Missing). Read when the key
-    // opened, Failed when the hive could not be read. CloseKey takes a null key.
+    // Opens a user key to read it, creating it when missing as OpenHKCUKey does, but without
+    // waiting while another process writes the hive (RegistryNoWait.h): a read must not wait for
+    // a write. A key that is missing and could not be made now reads as an empty one: `key` is
+    // then null, and the reads below give their defaults for it (outcome Missing). Read when the
+    // key opened, Failed when the hive could not be read. CloseKey takes a null key.
     enum class EValueRead;
     static EValueRead OpenHKCUKeyToRead(HKEY &key, const std::string &keyPath);
     // Creates or opens the key under the selected hive (non-volatile, all access). Any selector
@@ -74,7 +75,8 @@ public:
 
     // Path-based reads: open the key, read, close. True only when the value exists with the
     // type asked for (REG_SZ; REG_DWORD of at most 4 bytes); the out argument is left unchanged
-    // otherwise. A missing user key is not created; only the machine read logs.
+    // otherwise. A missing user key is created as OpenHKCUKeyToRead does; only the machine read
+    // logs.
     static bool GetHKLMString(const std::string &keyPath, const std::string &valueName, std::string &value);
     static bool GetHKCUString(const std::string &keyPath, const std::string &valueName, std::string &value);
     static bool GetHKCUInt(const std::string &keyPath, const std::string &valueName, DWORD &value);

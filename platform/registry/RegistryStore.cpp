@@ -266,7 +266,7 @@ DWORD CRegistryStore::Transact(bool write, const Body &body)
     if (!scoped)
         FollowCallersWait();
     if (!Execute(scoped ? "SAVEPOINT call" : write ? "BEGIN IMMEDIATE" : "BEGIN")) {
-        m_failure = sqlite3_errmsg(m_db);
+        m_failure = FailureText();
         ReportFileFault(m_openFile, false);
         return ERROR_REGISTRY_IO_FAILED;
     }
@@ -274,7 +274,7 @@ DWORD CRegistryStore::Transact(bool write, const Body &body)
     try {
         result = body();
     } catch (const SqlFailure &) {
-        m_failure = sqlite3_errmsg(m_db);
+        m_failure = FailureText();
         ReportFileFault(m_openFile, false);
     }
     // Leave no statement holding the read snapshot open past the transaction.
@@ -283,7 +283,7 @@ DWORD CRegistryStore::Transact(bool write, const Body &body)
     if (result != ERROR_REGISTRY_IO_FAILED) {
         if (Execute(scoped ? "RELEASE call" : "COMMIT"))
             return result;
-        m_failure = sqlite3_errmsg(m_db);
+        m_failure = FailureText();
     }
     Undo(scoped);
     return ERROR_REGISTRY_IO_FAILED;
@@ -318,7 +318,7 @@ void CRegistryStore::BeginScope()
     }
     FollowCallersWait();
     if (!Execute(m_mode == Mode::ReadOnly ? "BEGIN" : "BEGIN IMMEDIATE"))
-        LoseScope(sqlite3_errmsg(m_db));
+        LoseScope(FailureText());
 }
 
 void CRegistryStore::FollowCallersWait()
@@ -327,6 +327,13 @@ void CRegistryStore::FollowCallersWait()
     if (wait != m_waits)
         sqlite3_busy_timeout(m_db, wait ? kBusyTimeoutMs : 0);
     m_waits = wait;
+}
+
+std::string CRegistryStore::FailureText() const
+{
+    if (!m_waits && (sqlite3_extended_errcode(m_db) & 0xff) == SQLITE_BUSY)
+        return "another process is writing the hive, and this write does not wait for it";
+    return sqlite3_errmsg(m_db);
 }
 
 void CRegistryStore::LoseScope(const std::string &cause)

@@ -87,6 +87,8 @@ private:
     // Waits for another process's write lock up to the busy time-out, or not at all inside the
     // calling thread's CRegistryNoWait scope (RegistryNoWait.h).
     void FollowCallersWait();
+    // Why the last statement failed, in the words of the failed-write reports.
+    std::string FailureText() const;
     // Marks the thread's scope as lost, keeping the first cause for the reports of its writes.
     void LoseScope(const std::string &cause);
     DWORD Transact(bool write, const Body &body);

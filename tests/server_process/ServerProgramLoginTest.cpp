@@ -140,15 +140,14 @@ TEST_F(ServerProgramLoginTest, AStartBehindAnotherProcesssSaveServesItsClientLos
     EXPECT_EQ(testing_support::RegistryValueForm("HKEY_CURRENT_USER\\Software\\QuorVel\\Peer", "heldBy"),
               "\"peer\"");
     // The browser's dial entry is written at every start; while the hive is held it is not, and
-    // the log says so. A start that waited out the hive for the user's settings would have found
-    // it still held, its writes failing.
-    std::string log = testing_support::ReadFileText(GetLogFilePath(kServerLogFileName));
-    EXPECT_NE(log.find("did not store the key \"Software\\Microsoft\\Internet Explorer\\MenuExt"),
+    // the log says so. No write waited: one that had waited out the hive would have found it
+    // still held and failed "locked".
+    const std::string log = testing_support::ReadFileText(GetLogFilePath(kServerLogFileName));
+    EXPECT_NE(log.find("did not store the key \"Software\\Microsoft\\Internet Explorer\\MenuExt\\&Dial\" "
+                       "(another process is writing the hive, and this write does not wait for it)"),
               std::string::npos)
         << log;
-    std::transform(log.begin(), log.end(), log.begin(), [](unsigned char c) { return std::tolower(c); });
-    EXPECT_EQ(log.find("did not store the key \"software\\quorvel"), std::string::npos) << log;
-    EXPECT_EQ(log.find("did not store the value"), std::string::npos) << log;
+    EXPECT_EQ(log.find("(database is locked)"), std::string::npos) << log;
 }
 
 } // namespace
