@@ -14,10 +14,13 @@ constexpr const char *kVfsName = "qx-hive-faults";
 // The write-ahead log's lock that another process's write transaction holds (the first one; the
 // checkpointer's, the recoverer's and the readers' follow it).
 constexpr int kWalWriteLock = 0;
+// Offset of the database header's write version: 2 in write-ahead-log mode.
+constexpr int kHeaderWriteVersion = 18;
 
 std::atomic<bool> g_set{false};
 std::atomic<unsigned> g_generation{0};
 std::atomic<long> g_operations{0};
+std::atomic<long> g_writes{0};
 std::atomic<bool> g_hit{false};
 std::atomic<long> g_at{0};
 std::atomic<EStorageFault> g_kind{EStorageFault::None};
@@ -64,14 +67,20 @@ struct alignas(8) SFaultFile {
 SFaultFile *Of(sqlite3_file *file) { return reinterpret_cast<SFaultFile *>(file); }
 
 // Counts the operation and gives what it is to fail with: `ioError` for an I/O error, busy for
-// a lock that would let the connection write (`writeLock`), or SQLITE_OK.
-int Count(sqlite3_file *file, int ioError, bool writeLock = false)
+// a lock that another process's write holds up (`writeLock`), or SQLITE_OK.
+int Count(sqlite3_file *file, int ioError, bool writeLock = false, bool writes = false)
 {
     if (!Of(file)->counted)
         return SQLITE_OK;
     const long operation = ++g_operations;
+    const long write = writes ? ++g_writes : 0;
     const long at = g_at;
     const EStorageFault kind = g_kind;
+    if (kind == EStorageFault::Crash) {
+        if (write == at)
+            ::raise(SIGKILL);
+        return SQLITE_OK;
+    }
     if (at == 0 || operation < at || kind == EStorageFault::None)
         return SQLITE_OK;
     if (operation > at && !g_lasting && kind != EStorageFault::Busy)
@@ -86,8 +95,6 @@ int Count(sqlite3_file *file, int ioError, bool writeLock = false)
         g_hit = true;
         return SQLITE_BUSY;
     case EStorageFault::Crash:
-        ::raise(SIGKILL);
-        return ioError;
     case EStorageFault::None:
         break;
     }
@@ -110,7 +117,7 @@ int Read(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset)
 
 int Write(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offset)
 {
-    if (const int fault = Count(file, SQLITE_IOERR_WRITE))
+    if (const int fault = Count(file, SQLITE_IOERR_WRITE, false, true))
         return fault;
     sqlite3_file *real = Of(file)->Real();
     return real->pMethods->xWrite(real, buffer, amount, offset);
@@ -118,7 +125,7 @@ int Write(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offs
 
 int Truncate(sqlite3_file *file, sqlite3_int64 size)
 {
-    if (const int fault = Count(file, SQLITE_IOERR_TRUNCATE))
+    if (const int fault = Count(file, SQLITE_IOERR_TRUNCATE, false, true))
         return fault;
     sqlite3_file *real = Of(file)->Real();
     return real->pMethods->xTruncate(real, size);
@@ -126,7 +133,7 @@ int Truncate(sqlite3_file *file, sqlite3_int64 size)
 
 int Sync(sqlite3_file *file, int flags)
 {
-    if (const int fault = Count(file, SQLITE_IOERR_FSYNC))
+    if (const int fault = Count(file, SQLITE_IOERR_FSYNC, false, true))
         return fault;
     sqlite3_file *real = Of(file)->Real();
     return real->pMethods->xSync(real, flags);
@@ -140,11 +147,21 @@ int FileSize(sqlite3_file *file, sqlite3_int64 *size)
     return real->pMethods->xFileSize(real, size);
 }
 
+// Whether the file is a database in write-ahead-log mode (its header says so), whose readers a
+// writer never holds up; a writer of a database with a rollback journal holds up its readers too.
+bool InWalMode(sqlite3_file *real)
+{
+    unsigned char version = 0;
+    return real->pMethods->xRead(real, &version, 1, kHeaderWriteVersion) == SQLITE_OK && version == 2;
+}
+
 int Lock(sqlite3_file *file, int level)
 {
-    if (const int fault = Count(file, SQLITE_IOERR_LOCK, level >= SQLITE_LOCK_RESERVED))
-        return fault;
     sqlite3_file *real = Of(file)->Real();
+    const bool heldByWriter =
+        level >= SQLITE_LOCK_RESERVED || (level == SQLITE_LOCK_SHARED && !InWalMode(real));
+    if (const int fault = Count(file, SQLITE_IOERR_LOCK, heldByWriter))
+        return fault;
     return real->pMethods->xLock(real, level);
 }
 
@@ -283,6 +300,7 @@ void SetHiveStorageFault(const std::string &file, const SStorageFault &fault)
         FaultyFile() = file;
     }
     g_operations = 0;
+    g_writes = 0;
     g_hit = false;
     g_at = fault.at;
     g_kind = fault.kind;
@@ -301,6 +319,8 @@ void ClearHiveStorageFault()
 }
 
 long HiveStorageOperations() { return g_operations; }
+
+long HiveStorageWrites() { return g_writes; }
 
 bool HiveStorageFaultHit() { return g_hit; }
 

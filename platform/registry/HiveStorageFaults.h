@@ -21,10 +21,12 @@ namespace platform::registry {
 enum class EStorageFault {
     None,    // nothing fails: the operations are only counted
     IoError, // the operation fails with an I/O error (a read, write, sync, size or lock error)
-    Busy,    // every lock that would let the connection write is refused as busy: another process
-             // holds the hive past its wait (committed data stays readable)
-    Crash,   // the process dies there (SIGKILL), leaving its journal as a killed writer does;
-             // for a forked child only
+    Busy,    // every lock that another process's write transaction holds up is refused as busy: it
+             // holds the hive past the wait (a hive with a write-ahead log stays readable; one
+             // with a rollback journal, the machine's, does not)
+    Crash,   // the process dies at the hive's `at`th write (a write, sync or truncation; reads
+             // leave nothing to see), leaving its journal as a killed writer does; for a forked
+             // child only
 };
 
 struct SStorageFault {
@@ -36,8 +38,9 @@ struct SStorageFault {
 // Sets the fault of the hive whose file is `file` (one hive at a time), restarting the count.
 void SetHiveStorageFault(const std::string &file, const SStorageFault &fault);
 void ClearHiveStorageFault();
-// Operations of the hive counted since the fault was set.
+// Operations of the hive counted since the fault was set, and the writes among them.
 long HiveStorageOperations();
+long HiveStorageWrites();
 // Whether an operation has failed since the fault was set.
 bool HiveStorageFaultHit();
 
