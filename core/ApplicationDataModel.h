@@ -30,6 +30,7 @@
 #include "core/Subject.h"
 #include "platform/registry/Registry.h"
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -132,7 +133,9 @@ public:
     std::string GetLinkDelayWebpageURL() const;
     int GetLinkDelayWebpageInterval() const;
 
-    // Histories (values of the History key).
+    // Histories (values of the History key). A history is saved as a list made from the one
+    // loaded last: after a load that could not read it all (logged), a save is refused, so that
+    // the entries not read are not lost.
     std::vector<std::u16string> LoadSearchMRU() const;
     // Writes searchKey1.. in list order, in one transaction, and notifies the observers (type 12)
     // once it landed.
@@ -204,6 +207,9 @@ private:
     // held for each after it.
     std::map<std::string, std::string> m_unreadUserValues;
     bool m_languageKeyPending = false; // the load found no Language key and could not make it
+    // Whether the last load of each history read it all.
+    mutable std::atomic<bool> m_searchHistoryRead{true};
+    mutable std::atomic<bool> m_dialHistoryRead{true};
 };
 
 // The "&Dial" entry of the browser's context menu (HKEY_CURRENT_USER, kMenuExtKey). Adding

@@ -127,18 +127,45 @@ bool SaveHistoryList(const std::string &historyKey, const char *prefix, const st
     return false;
 }
 
+// Reads `prefix`1 onwards of a history, the non-empty texts in list order. `complete` is false
+// when the key or an entry could not be read (an I/O error, not a missing value): a list saved
+// from this one would lose the entries that were not read.
+std::vector<std::string> LoadHistoryList(const std::string &historyKey, const char *prefix, bool &complete)
+{
+    using EValueRead = CRegistryUtils::EValueRead;
+    std::vector<std::string> entries;
+    HKEY history = nullptr;
+    complete = CRegistryUtils::OpenHKCUKeyToRead(history, historyKey) != EValueRead::Failed;
+    for (int n = 1; complete && n <= kHistorySize; ++n) {
+        EValueRead outcome = EValueRead::Read;
+        std::string text = CRegistryUtils::ReadString(history, prefix + std::to_string(n), "", outcome);
+        complete = outcome != EValueRead::Failed;
+        if (!text.empty())
+            entries.push_back(std::move(text));
+    }
+    CRegistryUtils::CloseKey(history);
+    return entries;
+}
+
+// A history is saved as a whole list, made from the one loaded last: after a load that could not
+// read it all, it is not saved, so that the entries not read are not lost.
+bool MayReplaceHistory(bool lastLoadComplete, const char *method)
+{
+    if (!lastLoadComplete)
+        LogEntryText(LOG_ERROR, "CApplicationDataModel", method,
+                     "The history could not be read, so it is not saved over; the stored one is kept.");
+    return lastLoadComplete;
+}
+
 } // namespace
 
 std::vector<std::u16string> CApplicationDataModel::LoadSearchMRU() const
 {
+    bool complete = true;
     std::vector<std::u16string> keys;
-    const CUserKey history(HistoryKeyPath(GetUserSettingsKeyPath()));
-    for (int n = 1; history.IsOpen() && n <= kHistorySize; ++n) {
-        const std::string text =
-            CRegistryUtils::ReadString(history.Get(), "searchKey" + std::to_string(n), "");
-        if (!text.empty())
-            keys.push_back(Utf8ToUtf16(text));
-    }
+    for (const std::string &text : LoadHistoryList(HistoryKeyPath(GetUserSettingsKeyPath()), "searchKey", complete))
+        keys.push_back(Utf8ToUtf16(text));
+    m_searchHistoryRead = complete;
     return keys;
 }
 
@@ -147,7 +174,8 @@ void CApplicationDataModel::SaveSearchMRU(const std::vector<std::u16string> &key
     const auto write = [](HKEY history, const std::string &name, const std::u16string &key) {
         CRegistryUtils::WriteWideString(history, name, key.c_str());
     };
-    if (!SaveHistoryList(HistoryKeyPath(GetUserSettingsKeyPath()), "searchKey", keys, write, "SaveSearchMRU"))
+    if (!MayReplaceHistory(m_searchHistoryRead, "SaveSearchMRU") ||
+        !SaveHistoryList(HistoryKeyPath(GetUserSettingsKeyPath()), "searchKey", keys, write, "SaveSearchMRU"))
         return;
     CAppDataModelUpdated event;
     event.SetUpdateType(kSearchHistorySaved);
@@ -156,14 +184,10 @@ void CApplicationDataModel::SaveSearchMRU(const std::vector<std::u16string> &key
 
 std::vector<std::string> CApplicationDataModel::LoadDialMRU() const
 {
-    std::vector<std::string> numbers;
-    const CUserKey history(HistoryKeyPath(GetUserSettingsKeyPath()));
-    for (int n = 1; history.IsOpen() && n <= kHistorySize; ++n) {
-        std::string number =
-            CRegistryUtils::ReadString(history.Get(), "dialedNumber" + std::to_string(n), "");
-        if (!number.empty())
-            numbers.push_back(std::move(number));
-    }
+    bool complete = true;
+    std::vector<std::string> numbers =
+        LoadHistoryList(HistoryKeyPath(GetUserSettingsKeyPath()), "dialedNumber", complete);
+    m_dialHistoryRead = complete;
     return numbers;
 }
 
@@ -172,7 +196,8 @@ void CApplicationDataModel::SaveDialMRU(const std::vector<std::string> &numbers)
     const auto write = [](HKEY history, const std::string &name, const std::string &number) {
         CRegistryUtils::WriteString(history, name, number);
     };
-    SaveHistoryList(HistoryKeyPath(GetUserSettingsKeyPath()), "dialedNumber", numbers, write, "SaveDialMRU");
+    if (MayReplaceHistory(m_dialHistoryRead, "SaveDialMRU"))
+        SaveHistoryList(HistoryKeyPath(GetUserSettingsKeyPath()), "dialedNumber", numbers, write, "SaveDialMRU");
 }
 
 int CApplicationDataModel::LoadOLToolbarValue(int kind, const char *quantity) const

@@ -91,12 +91,14 @@ SweptRun PrepareOptionsSave(CApplicationDataModel &model)
     return [&model, options]() mutable { return model.SaveUserSettings(options); };
 }
 
+// A number dialled or a text searched for goes to the front of its history, as the data
+// controller puts it there: the list is loaded and saved whole.
 SweptRun PrepareHistoryAppend(CApplicationDataModel &model)
 {
     Start(model);
-    std::vector<std::string> numbers = model.LoadDialMRU();
-    numbers.insert(numbers.begin(), "5550199");
-    return [&model, numbers] {
+    return [&model] {
+        std::vector<std::string> numbers = model.LoadDialMRU();
+        numbers.insert(numbers.begin(), "5550199");
         model.SaveDialMRU(numbers);
         return true;
     };
@@ -106,7 +108,9 @@ SweptRun PrepareSearchListSave(CApplicationDataModel &model)
 {
     Start(model);
     return [&model] {
-        model.SaveSearchMRU({u"new search", u"old search"});
+        std::vector<std::u16string> keys = model.LoadSearchMRU();
+        keys.insert(keys.begin(), u"new search");
+        model.SaveSearchMRU(keys);
         return true;
     };
 }
