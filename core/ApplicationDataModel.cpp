@@ -386,10 +386,11 @@ void CApplicationDataModel::LoadUserSettings(COptionsConfig &options)
         for (const SLanguageValue &value : kLanguageValues)
             NoteLoadedAs(value.name, value.held(options.GetGeneralConfig()));
         if (UserSettingsUnread())
-            LogEntryText(LOG_ERROR, "CApplicationDataModel", "LoadUserSettings",
-                         ("The user's settings could not be read (" + std::to_string(m_unreadUserValues.size()) +
-                          " values): their defaults stand in for them, and no save writes over what is stored.")
-                             .c_str());
+            LogEntryText(
+                LOG_ERROR, "CApplicationDataModel", "LoadUserSettings",
+                ("The user's settings could not be read (" + std::to_string(m_unreadUserValues.size()) +
+                 " values): their defaults stand in for them, and no save writes over what is stored.")
+                    .c_str());
     };
     HKEY key = nullptr;
     // A missing key reads as an empty one, without writing it (a start must not wait for the

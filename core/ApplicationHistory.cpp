@@ -163,7 +163,8 @@ std::vector<std::u16string> CApplicationDataModel::LoadSearchMRU() const
 {
     bool complete = true;
     std::vector<std::u16string> keys;
-    for (const std::string &text : LoadHistoryList(HistoryKeyPath(GetUserSettingsKeyPath()), "searchKey", complete))
+    for (const std::string &text :
+         LoadHistoryList(HistoryKeyPath(GetUserSettingsKeyPath()), "searchKey", complete))
         keys.push_back(Utf8ToUtf16(text));
     m_searchHistoryRead = complete;
     return keys;
@@ -197,7 +198,8 @@ void CApplicationDataModel::SaveDialMRU(const std::vector<std::string> &numbers)
         CRegistryUtils::WriteString(history, name, number);
     };
     if (MayReplaceHistory(m_dialHistoryRead, "SaveDialMRU"))
-        SaveHistoryList(HistoryKeyPath(GetUserSettingsKeyPath()), "dialedNumber", numbers, write, "SaveDialMRU");
+        SaveHistoryList(HistoryKeyPath(GetUserSettingsKeyPath()), "dialedNumber", numbers, write,
+                        "SaveDialMRU");
 }
 
 int CApplicationDataModel::LoadOLToolbarValue(int kind, const char *quantity) const

@@ -221,7 +221,8 @@ void CApplicationDataModel::LoadApplicationSettings()
 {
     SetDefaultApplicationSettings();
     HKEY key = nullptr;
-    if (CRegistryUtils::OpenHKCUKeyToRead(key, GetUserSettingsKeyPath()) == CRegistryUtils::EValueRead::Failed)
+    if (CRegistryUtils::OpenHKCUKeyToRead(key, GetUserSettingsKeyPath()) ==
+        CRegistryUtils::EValueRead::Failed)
         return;
     m_configData.SetLogFileSizeMax(InRangeOr(CRegistryUtils::ReadInt(key, "logFileSizeMax", 10), 1, 99, 10));
     m_configData.SetLogLevel(InRangeOr(CRegistryUtils::ReadInt(key, "logLevel", 1), 0, 4, 1));
@@ -393,8 +394,9 @@ CApplicationDataModel::EVersionCheck CApplicationDataModel::CheckUserVersion(boo
     const std::string installedFull = FullVersion(installedVersion, installedRevision);
     const auto unchangedFor = [&](const SStoredVersion &stored) {
         const int comparison = CompareVersions(FullVersion(stored.version, stored.revision), installedFull);
-        return !stored.version.empty() && (rules.upgradesOnly ? comparison >= 0
-                                                              : comparison == 0 && stored.revision == installedRevision);
+        return !stored.version.empty() &&
+               (rules.upgradesOnly ? comparison >= 0
+                                   : comparison == 0 && stored.revision == installedRevision);
     };
     // Settings of a release before 13 hold the password under the legacy pass phrase.
     const auto legacyPassword = [](const SStoredVersion &stored) {

@@ -261,8 +261,8 @@ std::string CRegistryUtils::ReadString(HKEY key, const std::string &valueName,
     return ReadString(key, valueName, defaultValue, outcome);
 }
 
-std::string CRegistryUtils::ReadString(HKEY key, const std::string &valueName, const std::string &defaultValue,
-                                       EValueRead &outcome)
+std::string CRegistryUtils::ReadString(HKEY key, const std::string &valueName,
+                                       const std::string &defaultValue, EValueRead &outcome)
 {
     DWORD type = REG_NONE;
     std::vector<BYTE> data;

@@ -61,8 +61,8 @@ void ReportHiveFault(const std::string &file, const std::string &cause)
     SHiveFaults &faults = HiveFaults();
     std::lock_guard<std::mutex> guard(faults.lock);
     if (faults.files.insert(file).second)
-        Report(faults,
-               "The registry hive \"" + file + "\" cannot be read (" + cause + "); the file is left as it is.");
+        Report(faults, "The registry hive \"" + file + "\" cannot be read (" + cause +
+                           "); the file is left as it is.");
 }
 
 void ReportHiveWriteFailure(const std::string &file, const std::string &what, const std::string &cause)

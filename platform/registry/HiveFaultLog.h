@@ -2,8 +2,9 @@
 // Where the registry says that a hive's file cannot be opened or read (it is not a database, it
 // is damaged, it cannot be read): once per file and process, naming the file, what is wrong with
 // it, and that it was left as it is. And every write to a hive that failed (another process held
-// the hive past its wait, an I/O error): what was not stored, and why. Callers only see their registry calls fail (a client, say,
-// with "class not registered"), so this line is what tells the user which file to look at.
+// the hive past its wait, an I/O error): what was not stored, and why. Callers only see their registry calls
+// fail (a client, say, with "class not registered"), so this line is what tells the user which file to look
+// at.
 //
 // The line goes to standard error at once, and to every log writer a module of the process has
 // added: the product's log (core/Logger.h) adds its writer each time it opens its file and is

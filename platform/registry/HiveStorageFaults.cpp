@@ -240,10 +240,25 @@ int Unfetch(sqlite3_file *file, sqlite3_int64 offset, void *page)
 }
 
 const sqlite3_io_methods kMethods = {
-    3,          Close,          Read,     Write,      Truncate, Sync,    FileSize,
-    Lock,       Unlock,         CheckReservedLock,    FileControl,       SectorSize,
-    DeviceCharacteristics,      ShmMap,   ShmLock,    ShmBarrier,        ShmUnmap,
-    Fetch,      Unfetch,
+    3,
+    Close,
+    Read,
+    Write,
+    Truncate,
+    Sync,
+    FileSize,
+    Lock,
+    Unlock,
+    CheckReservedLock,
+    FileControl,
+    SectorSize,
+    DeviceCharacteristics,
+    ShmMap,
+    ShmLock,
+    ShmBarrier,
+    ShmUnmap,
+    Fetch,
+    Unfetch,
 };
 
 bool IsHiveFile(const char *name)

@@ -4,8 +4,8 @@
 #include "platform/files/PrivateFile.h"
 #include "platform/registry/HiveFaultLog.h"
 #include "platform/registry/HiveStorageFaults.h"
-#include "platform/registry/RegistryNoWait.h"
 #include "platform/registry/RegistryFaults.h"
+#include "platform/registry/RegistryNoWait.h"
 
 #include <sqlite3.h>
 
@@ -343,7 +343,8 @@ void CRegistryStore::LoseScope(const std::string &cause)
     m_scopeLost = true;
 }
 
-DWORD CRegistryStore::Write(const char *what, const KeyPath &path, const std::string *valueName, const Body &body)
+DWORD CRegistryStore::Write(const char *what, const KeyPath &path, const std::string *valueName,
+                            const Body &body)
 {
     const DWORD result = Run(true, body);
     if (result == ERROR_REGISTRY_IO_FAILED) {

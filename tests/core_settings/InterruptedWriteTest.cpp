@@ -4,7 +4,6 @@
 
 #include "SettingsFixture.h"
 
-
 #include <algorithm>
 #include <csignal>
 #include <functional>

@@ -47,10 +47,12 @@ std::string User(const char *version)
 // the user's.
 std::string Machine(int retain)
 {
-    return std::string("[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel]\n\"version\"=\"20.0.29\"\n\"revision\"=dword:00000003\n"
-                       "[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings]\n\"retainUserSettings\"=dword:") +
+    return std::string(
+               "[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel]\n\"version\"=\"20.0.29\"\n\"revision\"=dword:00000003\n"
+               "[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings]\n\"retainUserSettings\"=dword:") +
            (retain ? "00000001" : "00000000") +
-           "\n[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings]\n\"hostPort\"=\"2210\"\n\"useToast\"=dword:00000000\n";
+           "\n[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel\\User "
+           "Settings]\n\"hostPort\"=\"2210\"\n\"useToast\"=dword:00000000\n";
 }
 
 // An operation of the sweep: the user and installation it starts from, and what it does once
@@ -254,8 +256,8 @@ protected:
 
     // The operation's operations on the hive (and the writes among them), and the user it
     // leaves, when nothing fails.
-    static long CountOperations(const SSweptOperation &operation, const SSweptHive &hive, std::string &newUser,
-                                long &writes)
+    static long CountOperations(const SSweptOperation &operation, const SSweptHive &hive,
+                                std::string &newUser, long &writes)
     {
         Reset(operation);
         CApplicationDataModel model;
@@ -286,8 +288,10 @@ protected:
         const std::string log = Logged().substr(logged);
 
         const std::string left = ValuesOf(UserState());
-        EXPECT_TRUE(left == oldUser || left == newUser)
-            << "the user has:\n" << left << "\nand had:\n" << oldUser << "\nor would have:\n" << newUser;
+        EXPECT_TRUE(left == oldUser || left == newUser) << "the user has:\n"
+                                                        << left << "\nand had:\n"
+                                                        << oldUser << "\nor would have:\n"
+                                                        << newUser;
         EXPECT_EQ(MachineState(), oldMachine);
         if (fault.kind != EStorageFault::Crash && left == oldUser && newUser != oldUser) {
             EXPECT_TRUE(hit);

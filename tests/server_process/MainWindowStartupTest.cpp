@@ -162,8 +162,9 @@ TEST_F(MainWindowTest, AUserHiveUnreadableAtStartKeepsAllItsValuesThroughTheEndA
     EXPECT_EQ(stored(), before);
     const std::vector<SMessageBoxRequest> shown = m_boxes.Shown();
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown[0].text, "Your settings could not be read, so they cannot be used now. They are kept as they "
-                             "are: only what you change is saved.");
+    EXPECT_EQ(shown[0].text,
+              "Your settings could not be read, so they cannot be used now. They are kept as they "
+              "are: only what you change is saved.");
 }
 
 } // namespace

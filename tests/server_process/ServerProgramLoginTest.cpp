@@ -109,7 +109,8 @@ TEST_F(ServerProgramLoginTest, AClientsLoginReachesTheServerAndTheProgramEndsWit
 // has logged in: the start reads what it needs and waits for no write that the client's answers
 // do not need; each write it could not make is named in its log; once the other process has
 // committed, its save and the user's settings are both there.
-TEST_F(ServerProgramLoginTest, AStartBehindAnotherProcesssSaveServesItsClientLosesNothingAndLogsEachFailedWrite)
+TEST_F(ServerProgramLoginTest,
+       AStartBehindAnotherProcesssSaveServesItsClientLosesNothingAndLogsEachFailedWrite)
 {
     testing_support::SeedRegistry("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings]\n"
                                   "\"saveUsername\"=dword:00000001\n\"savePassword\"=dword:00000001\n");

@@ -32,7 +32,8 @@ protected:
     std::string Host() const
     {
         const Value value = Read(m_key, "hostAddress");
-        return value.status == ERROR_SUCCESS ? std::string(value.data.begin(), value.data.end() - 1) : "<failed>";
+        return value.status == ERROR_SUCCESS ? std::string(value.data.begin(), value.data.end() - 1)
+                                             : "<failed>";
     }
 
     Key m_key;
@@ -69,8 +70,8 @@ TEST_F(HiveStorageFaultTest, AWriteThatFailsIsNamedWithWhyAndLeavesTheOldValue)
         const SFailedWrite write = WriteHost(m_key, c.fault);
         EXPECT_EQ(write.status, ERROR_REGISTRY_IO_FAILED);
         EXPECT_TRUE(HiveStorageFaultHit());
-        EXPECT_THAT(write.said, HasSubstr("did not store the value \"hostAddress\" of \"" + std::string(kKey) +
-                                          "\" (" + c.why + ")"));
+        EXPECT_THAT(write.said, HasSubstr("did not store the value \"hostAddress\" of \"" +
+                                          std::string(kKey) + "\" (" + c.why + ")"));
         ClearHiveStorageFault();
         EXPECT_EQ(Host(), "old.example.com");
     }
