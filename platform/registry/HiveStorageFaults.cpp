@@ -77,7 +77,7 @@ int Count(sqlite3_file *file, int ioError, bool writeLock = false, bool writes =
     const long at = g_at;
     const EStorageFault kind = g_kind;
     if (kind == EStorageFault::Crash) {
-        if (write == at)
+        if (writes && write == at)
             ::raise(SIGKILL);
         return SQLITE_OK;
     }
@@ -225,10 +225,9 @@ int ShmUnmap(sqlite3_file *file, int deleteFlag)
     return real->pMethods->xShmUnmap(real, deleteFlag);
 }
 
-int Fetch(sqlite3_file *file, sqlite3_int64 offset, int amount, void **pages)
+int Fetch(sqlite3_file *, sqlite3_int64, int, void **pages)
 {
     // No memory-mapped reads: every read goes through Read, where it is counted.
-    (void)file, (void)offset, (void)amount;
     *pages = nullptr;
     return SQLITE_OK;
 }
