@@ -249,6 +249,9 @@ void CApplicationController::Initialize()
     m_initialized = true;
     if (ITimerCallback *timers = m_timerCallback)
         timers->ArmReconnectTimer();
+    // The store keeps what it could not read; the user must know why the settings look empty.
+    if (IErrorCallback *errors = m_errorCallback; errors && m_dataController.UserSettingsUnread())
+        errors->OnSettingsNotRead();
 }
 
 bool CApplicationController::EncryptStoredPasswords(COptionsConfig &options)

@@ -34,6 +34,7 @@ public:
     bool GetPortalLoginInfo(SPortalLoginInfo &info) const;
     void LoadUserSettings(COptionsConfig &options);
     bool SaveUserSettings(COptionsConfig &options);
+    bool UserSettingsUnread() const { return m_model.UserSettingsUnread(); }
     void UpdateServiceAvailability(const SServiceFlags &flags);
 
     std::string GetLinkWebpageURL(int index) const;

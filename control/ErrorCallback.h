@@ -25,6 +25,8 @@ public:
     // The server kept ending the session asking for a new login: no login follows.
     virtual void OnRepeatedLoginRequests() {}
     virtual void OnSocketsCreationFailed() {}
+    // The user's settings could not be read at start: defaults stand in for them meanwhile.
+    virtual void OnSettingsNotRead() {}
     virtual void OnLanguageChanged(std::string /*languageCode*/) {}
     // `count`: how many services could not be saved.
     virtual void ShowMessageWithMore(std::string & /*text*/, std::string & /*details*/, int /*count*/) {}

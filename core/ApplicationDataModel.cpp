@@ -274,13 +274,41 @@ void SetToDefault(const SUserValue &value, COptionsConfig &options)
         value.setNumber(options, value.numberDefault);
 }
 
-// A value without special handling on loading.
-void LoadPlainValue(HKEY key, const SUserValue &value, COptionsConfig &options)
+// A value without special handling on loading; what its read found.
+CRegistryUtils::EValueRead LoadPlainValue(HKEY key, const SUserValue &value, COptionsConfig &options)
 {
+    CRegistryUtils::EValueRead outcome = CRegistryUtils::EValueRead::Read;
     if (value.textDefault)
-        value.setText(options, CRegistryUtils::ReadString(key, value.name, value.textDefault));
+        value.setText(options, CRegistryUtils::ReadString(key, value.name, value.textDefault, outcome));
     else if (value.setNumber)
-        value.setNumber(options, CRegistryUtils::ReadInt(key, value.name, value.numberDefault));
+        value.setNumber(options, CRegistryUtils::ReadInt(key, value.name, value.numberDefault, outcome));
+    return outcome;
+}
+
+// What the record holds for the value, a number in decimal ("" for a value it does not hold).
+std::string Held(const SUserValue &value, const COptionsConfig &options)
+{
+    return value.getText     ? value.getText(options)
+           : value.getNumber ? std::to_string(value.getNumber(options))
+                             : std::string();
+}
+
+// The values of the Language key that the options hold, and what the record holds for each.
+struct SLanguageValue {
+    const char *name;
+    std::string (*held)(const COptionsGeneralConfig &);
+};
+const SLanguageValue kLanguageValues[] = {
+    {"langExt", [](const COptionsGeneralConfig &g) { return g.GetLangExt(); }},
+    {"langCustomDisplayName", [](const COptionsGeneralConfig &g) { return g.GetLangCustomDisplayName(); }},
+    {"langSync", [](const COptionsGeneralConfig &g) { return std::to_string(g.GetLangSync() ? 1 : 0); }},
+    {"langCustomExt", [](const COptionsGeneralConfig &g) { return g.GetLangCustomExt(); }},
+};
+
+const SLanguageValue &LanguageValue(const char *name)
+{
+    return *std::find_if(std::begin(kLanguageValues), std::end(kLanguageValues),
+                         [name](const SLanguageValue &value) { return std::strcmp(value.name, name) == 0; });
 }
 
 bool ValueExists(HKEY key, const std::string &valueName)
@@ -371,13 +399,53 @@ void CApplicationDataModel::SetDefaultUserSettings(COptionsConfig &options)
     options.GetVersionInfo().SetRevision("");
 }
 
+void CApplicationDataModel::NoteRead(const std::string &valueName, CRegistryUtils::EValueRead outcome)
+{
+    if (outcome == CRegistryUtils::EValueRead::Failed)
+        m_unreadUserValues.emplace(valueName, std::string());
+}
+
+void CApplicationDataModel::NoteLoadedAs(const std::string &valueName, const std::string &held)
+{
+    if (const auto unread = m_unreadUserValues.find(valueName); unread != m_unreadUserValues.end())
+        unread->second = held;
+}
+
+bool CApplicationDataModel::KeepsUnread(const std::string &valueName, const std::string &held) const
+{
+    const auto unread = m_unreadUserValues.find(valueName);
+    return unread != m_unreadUserValues.end() && unread->second == held;
+}
+
 void CApplicationDataModel::LoadUserSettings(COptionsConfig &options)
 {
+    using EValueRead = CRegistryUtils::EValueRead;
     SetDefaultUserSettings(options);
     m_storedForms.clear();
+    m_unreadUserValues.clear();
+    const auto endLoad = [&] {
+        for (const SUserValue &value : kUserValues)
+            NoteLoadedAs(value.name, Held(value, options));
+        for (const SLanguageValue &value : kLanguageValues)
+            NoteLoadedAs(value.name, value.held(options.GetGeneralConfig()));
+        if (UserSettingsUnread())
+            LogEntryText(
+                LOG_ERROR, "CApplicationDataModel", "LoadUserSettings",
+                ("The user's settings could not be read (" + std::to_string(m_unreadUserValues.size()) +
+                 " values): their defaults stand in for them, and no save writes over what is stored.")
+                    .c_str());
+    };
     HKEY key = nullptr;
-    if (!CRegistryUtils::OpenHKCUKey(key, GetUserSettingsKeyPath()))
+    // A missing key reads as an empty one, without writing it (a start must not wait for the
+    // hive's write lock to read); one that cannot be opened leaves everything unread.
+    if (CRegistryUtils::OpenHKCUKeyToRead(key, GetUserSettingsKeyPath()) == EValueRead::Failed) {
+        for (const SUserValue &value : kUserValues)
+            NoteRead(value.name, EValueRead::Failed);
+        for (const SLanguageValue &value : kLanguageValues)
+            NoteRead(value.name, EValueRead::Failed);
+        endLoad();
         return;
+    }
     options.GetGeneralConfig().SetFeatureState('E');
     options.GetConnectionConfig().SetFeatureState('E');
     options.GetDialogRulesConfig().SetFeatureState('E');
@@ -386,17 +454,24 @@ void CApplicationDataModel::LoadUserSettings(COptionsConfig &options)
     int ldapPasswordNew = 0;
     for (const SUserValue &value : kUserValues) {
         if (Is(value, "autoLoginStartup") && options.GetGeneralConfig().GetAutoReconnect()) {
-            // Reconnecting implies logging in at start-up; the registry is brought in line.
-            value.setNumber(options, CRegistryUtils::WriteInt(key, value.name, 1) ? 1 : 0);
+            // Reconnecting implies logging in at start-up; the registry is brought in line (only
+            // when it is not: a write at every start would wait while another process writes).
+            const bool stored = CRegistryUtils::ReadInt(key, value.name, 0) == 1 ||
+                                CRegistryUtils::WriteInt(key, value.name, 1);
+            value.setNumber(options, stored ? 1 : 0);
         } else if (Is(value, "proxyType")) {
             SetToDefault(value, options);
         } else if (Is(value, kLdapPasswordMarker)) {
-            ldapPasswordNew = CRegistryUtils::ReadInt(key, value.name, 0);
+            EValueRead outcome = EValueRead::Read;
+            ldapPasswordNew = CRegistryUtils::ReadInt(key, value.name, 0, outcome);
+            NoteRead(value.name, outcome);
         } else if (Is(value, "LDAPPassword")) {
-            const std::string stored = CRegistryUtils::ReadString(key, value.name, "");
+            EValueRead outcome = EValueRead::Read;
+            const std::string stored = CRegistryUtils::ReadString(key, value.name, "", outcome);
+            NoteRead(value.name, outcome);
             value.setText(options, ldapPasswordNew != 0 ? CSecurityManager::Decrypt(stored) : stored);
         } else {
-            LoadPlainValue(key, value, options);
+            NoteRead(value.name, LoadPlainValue(key, value, options));
         }
     }
     // What a save compares with. The LDAP password is left out: it is stored encrypted while its
@@ -408,6 +483,7 @@ void CApplicationDataModel::LoadUserSettings(COptionsConfig &options)
     CRegistryUtils::CloseKey(key);
     LoadVersionInfo(options);
     LoadLanguageSettings(options);
+    endLoad();
 }
 
 void CApplicationDataModel::LoadVersionInfo(COptionsConfig &options)
@@ -432,14 +508,30 @@ void CApplicationDataModel::LoadVersionInfo(COptionsConfig &options)
 
 void CApplicationDataModel::LoadLanguageSettings(COptionsConfig &options)
 {
+    using EValueRead = CRegistryUtils::EValueRead;
     HKEY key = nullptr;
-    if (!CRegistryUtils::OpenHKCUKey(key, kLanguageKey))
+    const EValueRead opened = CRegistryUtils::OpenHKCUKeyToRead(key, kLanguageKey);
+    if (opened == EValueRead::Failed) {
+        for (const SLanguageValue &value : kLanguageValues)
+            NoteRead(value.name, EValueRead::Failed);
         return;
+    }
+    // The load makes the key that saves write the language to; while another process writes the
+    // hive it does not wait to make it, and the next save makes it.
+    m_languageKeyPending = opened == EValueRead::Missing;
+    const auto text = [&](const char *name) {
+        EValueRead outcome = EValueRead::Read;
+        const std::string read = CRegistryUtils::ReadString(key, name, "", outcome);
+        NoteRead(name, outcome);
+        return read;
+    };
     COptionsGeneralConfig &general = options.GetGeneralConfig();
-    general.SetLangExt(CRegistryUtils::ReadString(key, "langExt", ""));
-    general.SetLangCustomDisplayName(CRegistryUtils::ReadString(key, "langCustomDisplayName", ""));
-    general.SetLangSync(CRegistryUtils::ReadInt(key, "langSync", 0) != 0);
-    general.SetLangCustomExt(CRegistryUtils::ReadString(key, "langCustomExt", ""));
+    general.SetLangExt(text("langExt"));
+    general.SetLangCustomDisplayName(text("langCustomDisplayName"));
+    EValueRead syncRead = EValueRead::Read;
+    general.SetLangSync(CRegistryUtils::ReadInt(key, "langSync", 0, syncRead) != 0);
+    NoteRead("langSync", syncRead);
+    general.SetLangCustomExt(text("langCustomExt"));
     RememberLoaded(key, "langExt", kLangExtForm, true, false, general.GetLangExt());
     RememberLoaded(key, "langSync", kLangSyncForm, false, false, general.GetLangSync() ? "1" : "0");
     CRegistryUtils::CloseKey(key);
@@ -483,7 +575,8 @@ bool CApplicationDataModel::SaveUserSettings(COptionsConfig &options)
     // that keeps the browser's registry apart; this platform is not one, so nothing is mirrored.
     std::vector<const SUserValue *> changed;
     for (const SUserValue *value : SaveOrder()) {
-        if (value->save == Save::NotSaved || KeepsStored(key, *value, options) ||
+        if (value->save == Save::NotSaved || KeepsUnread(value->name, Held(*value, options)) ||
+            KeepsStored(key, *value, options) ||
             !ChangedHere(key, value->name, value->name, value->textDefault != nullptr, IsStoredPassword(*value),
                          FormOf(*value, options)))
             continue;
@@ -539,13 +632,20 @@ void CApplicationDataModel::SaveLanguageSettings(COptionsConfig &options)
 {
     COptionsGeneralConfig &general = options.GetGeneralConfig();
     HKEY key = nullptr;
-    // Opened to read too: a value is kept as it is stored unless the user changed it.
+    if (m_languageKeyPending && CRegistryUtils::OpenHKCUKey(key, kLanguageKey)) {
+        CRegistryUtils::CloseKey(key);
+        m_languageKeyPending = false;
+    }
+    // Opened to read too: a value is kept as it is stored unless the user changed it, and one that
+    // could not be read is kept while the record holds what it loaded as.
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kLanguageKey, 0, KEY_READ | KEY_WRITE, &key) == ERROR_SUCCESS) {
         if (ChangedHere(key, "langExt", kLangExtForm, true, false, general.GetLangExt()) &&
+            !KeepsUnread("langExt", LanguageValue("langExt").held(general)) &&
             !CRegistryUtils::KeepsStoredString(key, "langExt", general.GetLangExt(), "") &&
             !CRegistryUtils::WriteString(key, "langExt", general.GetLangExt()))
             general.SetLangExt("");
         if (ChangedHere(key, "langSync", kLangSyncForm, false, false, general.GetLangSync() ? "1" : "0") &&
+            !KeepsUnread("langSync", LanguageValue("langSync").held(general)) &&
             !CRegistryUtils::KeepsStoredInt(key, "langSync", general.GetLangSync() ? 1 : 0, 0) &&
             !CRegistryUtils::WriteInt(key, "langSync", general.GetLangSync() ? 1 : 0))
             general.SetLangSync(false);

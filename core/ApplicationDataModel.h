@@ -25,10 +25,12 @@
 
 #include "core/ConfigData.h"
 #include "core/OptionsConfig.h"
+#include "core/RegistryUtils.h"
 #include "core/ServiceFlags.h"
 #include "core/Subject.h"
 #include "platform/registry/Registry.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
@@ -78,8 +80,13 @@ public:
     // Product key path + "\User Settings".
     std::string GetUserSettingsKeyPath() const;
 
-    // User options. Loading remembers each value as it was stored.
+    // User options. Loading remembers each value as it was stored. A value that could not be read
+    // (an I/O error, the hive busy past its wait) loads as its default and is remembered: while the
+    // record holds that default, no save writes it over what is stored.
     void LoadUserSettings(COptionsConfig &options);
+    // Whether the last load could not read some of the user's settings (logged): the user is to be
+    // told that they were not read.
+    bool UserSettingsUnread() const { return !m_unreadUserValues.empty(); }
     // Writes the options in one transaction, but only the values that differ from what this model
     // last loaded or saved: another program of the user (the server program of another desktop
     // session) may have stored a change meanwhile, and a value this program did not change must
@@ -131,7 +138,9 @@ public:
     std::string GetLinkDelayWebpageURL() const;
     int GetLinkDelayWebpageInterval() const;
 
-    // Histories (values of the History key).
+    // Histories (values of the History key). A history is saved as a list made from the one
+    // loaded last: after a load that could not read it all (logged), a save is refused, so that
+    // the entries not read are not lost.
     std::vector<std::u16string> LoadSearchMRU() const;
     // Writes searchKey1.. in list order, in one transaction, and notifies the observers (type 12)
     // once it landed.
@@ -193,14 +202,22 @@ private:
     // meanwhile stays.
     bool ChangedHere(HKEY key, const char *valueName, const std::string &name, bool text, bool password,
                      const std::string &form) const;
+    // Remembers a value of the last load whose read failed; once the load is done, what the
+    // record holds in its place.
+    void NoteRead(const std::string &valueName, CRegistryUtils::EValueRead outcome);
+    void NoteLoadedAs(const std::string &valueName, const std::string &held);
+    // Whether the save keeps the stored value: its load failed and the record still holds what it
+    // loaded as (`held`, numbers in decimal).
+    bool KeepsUnread(const std::string &valueName, const std::string &held) const;
     void LoadUserApplicationSettings();
     bool LoadProductSettings();
     bool LoadMachineApplicationSettings();
     void LoadCustomSettings();
     void UpgradeStoredPassword();
-    // The version check inside its transaction.
+    // The version check; inside its transaction with `mayWrite`, else only as far as it finds
+    // that nothing is to be written (NeedsWrite otherwise, before it logs anything).
     enum class EVersionCheck;
-    EVersionCheck CheckUserVersion();
+    EVersionCheck CheckUserVersion(bool mayWrite);
 
     // The version check's rules of this build.
     struct SVersionRules;
@@ -213,6 +230,13 @@ private:
     // Each user value as this model last loaded or saved it (a stored password as its plain text),
     // by value name; the language values under "Language\" and their names.
     std::map<std::string, std::string> m_storedForms;
+    // Values of the user key and its Language key whose last load failed, with what the record
+    // held for each after it.
+    std::map<std::string, std::string> m_unreadUserValues;
+    bool m_languageKeyPending = false; // the load found no Language key and could not make it
+    // Whether the last load of each history read it all.
+    mutable std::atomic<bool> m_searchHistoryRead{true};
+    mutable std::atomic<bool> m_dialHistoryRead{true};
 };
 
 // The "&Dial" entry of the browser's context menu (HKEY_CURRENT_USER, kMenuExtKey). Adding

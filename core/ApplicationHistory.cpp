@@ -105,21 +105,53 @@ bool WriteMenuEntry(const std::string &caption)
     return written;
 }
 
-// Reads a history list with `load`, lets `change` change it and writes it back with `write`,
-// `prefix`1 onwards in list order, all in one transaction. The transaction holds the hive's write
-// lock from the read to the commit, so that another process of the user changing the list at the
-// same time (a second desktop session's program) waits and then changes the list this one stored:
-// no entry is lost or doubled. A process that dies half-way leaves the old list or the new one,
-// never a mixture. `change` returns false to leave the list as it is. False when nothing was
-// written; logged when a change did not land (the key could not be opened, a value not written,
-// the transaction not begin or commit).
-template <class Entry, class Load, class Write>
-bool UpdateHistoryList(const std::string &historyKey, const char *prefix, Load load,
+// Reads `prefix`1 onwards of a history, the non-empty texts in list order. `complete` is false
+// when the key or an entry could not be read (an I/O error, not a missing value): a list saved
+// from this one would lose the entries that were not read.
+std::vector<std::string> LoadHistoryList(const std::string &historyKey, const char *prefix, bool &complete)
+{
+    using EValueRead = CRegistryUtils::EValueRead;
+    std::vector<std::string> entries;
+    HKEY history = nullptr;
+    complete = CRegistryUtils::OpenHKCUKeyToRead(history, historyKey) != EValueRead::Failed;
+    for (int n = 1; complete && n <= kHistorySize; ++n) {
+        EValueRead outcome = EValueRead::Read;
+        std::string text = CRegistryUtils::ReadString(history, prefix + std::to_string(n), "", outcome);
+        complete = outcome != EValueRead::Failed;
+        if (!text.empty())
+            entries.push_back(std::move(text));
+    }
+    CRegistryUtils::CloseKey(history);
+    return entries;
+}
+
+// A history is saved as a whole list, made from the one loaded last: after a load that could not
+// read it all, it is not saved, so that the entries not read are not lost.
+bool MayReplaceHistory(bool lastLoadComplete, const char *method)
+{
+    if (!lastLoadComplete)
+        LogEntryText(LOG_ERROR, "CApplicationDataModel", method,
+                     "The history could not be read, so it is not saved over; the stored one is kept.");
+    return lastLoadComplete;
+}
+
+// Reads a history list, turns its texts into entries with `asEntries`, lets `change` change it and
+// writes it back with `write`, `prefix`1 onwards in list order, all in one transaction. The
+// transaction holds the hive's write lock from the read to the commit, so that another process of
+// the user changing the list at the same time (a second desktop session's program) waits and then
+// changes the list this one stored: no entry is lost or doubled. A process that dies half-way leaves
+// the old list or the new one, never a mixture. A list that could not be read whole is left as it
+// is; `change` returns false to leave it too. False when nothing was written; logged when a change
+// did not land (the list not read, the key not opened, a value not written, the transaction not
+// begun or committed).
+template <class Entry, class AsEntries, class Write>
+bool UpdateHistoryList(const std::string &historyKey, const char *prefix, AsEntries asEntries,
                        const std::function<bool(std::vector<Entry> &)> &change, Write write, const char *method)
 {
     platform::registry::CRegistryTransaction save(platform::registry::UserHive());
-    std::vector<Entry> entries = load();
-    if (!change(entries))
+    bool complete = true;
+    std::vector<Entry> entries = asEntries(LoadHistoryList(historyKey, prefix, complete));
+    if (!MayReplaceHistory(complete, method) || !change(entries))
         return false;
     bool written = false;
     {
@@ -145,23 +177,30 @@ bool WriteDialledNumber(HKEY history, const std::string &name, const std::string
     return CRegistryUtils::WriteString(history, name, number);
 }
 
+std::vector<std::u16string> SearchKeysOf(const std::vector<std::string> &texts)
+{
+    std::vector<std::u16string> keys;
+    for (const std::string &text : texts)
+        keys.push_back(Utf8ToUtf16(text));
+    return keys;
+}
+}
+
 } // namespace
 
 std::vector<std::u16string> CApplicationDataModel::LoadSearchMRU() const
 {
-    std::vector<std::u16string> keys;
-    const CUserKey history(HistoryKeyPath(GetUserSettingsKeyPath()));
-    for (int n = 1; history.IsOpen() && n <= kHistorySize; ++n) {
-        const std::string text =
-            CRegistryUtils::ReadString(history.Get(), "searchKey" + std::to_string(n), "");
-        if (!text.empty())
-            keys.push_back(Utf8ToUtf16(text));
-    }
+    bool complete = true;
+    std::vector<std::u16string> keys =
+        SearchKeysOf(LoadHistoryList(HistoryKeyPath(GetUserSettingsKeyPath()), "searchKey", complete));
+    m_searchHistoryRead = complete;
     return keys;
 }
 
 void CApplicationDataModel::SaveSearchMRU(const std::vector<std::u16string> &keys)
 {
+    if (!MayReplaceHistory(m_searchHistoryRead, "SaveSearchMRU"))
+        return;
     UpdateSearchMRU([&](std::vector<std::u16string> &stored) {
         stored = keys;
         return true;
@@ -170,9 +209,8 @@ void CApplicationDataModel::SaveSearchMRU(const std::vector<std::u16string> &key
 
 bool CApplicationDataModel::UpdateSearchMRU(const std::function<bool(std::vector<std::u16string> &)> &change)
 {
-    if (!UpdateHistoryList(
-            HistoryKeyPath(GetUserSettingsKeyPath()), "searchKey", [this] { return LoadSearchMRU(); }, change,
-            WriteSearchKey, "SaveSearchMRU"))
+    if (!UpdateHistoryList(HistoryKeyPath(GetUserSettingsKeyPath()), "searchKey", SearchKeysOf, change,
+                           WriteSearchKey, "SaveSearchMRU"))
         return false;
     CAppDataModelUpdated event;
     event.SetUpdateType(kSearchHistorySaved);
@@ -182,30 +220,27 @@ bool CApplicationDataModel::UpdateSearchMRU(const std::function<bool(std::vector
 
 std::vector<std::string> CApplicationDataModel::LoadDialMRU() const
 {
-    std::vector<std::string> numbers;
-    const CUserKey history(HistoryKeyPath(GetUserSettingsKeyPath()));
-    for (int n = 1; history.IsOpen() && n <= kHistorySize; ++n) {
-        std::string number =
-            CRegistryUtils::ReadString(history.Get(), "dialedNumber" + std::to_string(n), "");
-        if (!number.empty())
-            numbers.push_back(std::move(number));
-    }
+    bool complete = true;
+    std::vector<std::string> numbers =
+        LoadHistoryList(HistoryKeyPath(GetUserSettingsKeyPath()), "dialedNumber", complete);
+    m_dialHistoryRead = complete;
     return numbers;
 }
 
 bool CApplicationDataModel::SaveDialMRU(const std::vector<std::string> &numbers)
 {
-    return UpdateDialMRU([&](std::vector<std::string> &stored) {
-        stored = numbers;
-        return true;
-    });
+    return MayReplaceHistory(m_dialHistoryRead, "SaveDialMRU") &&
+           UpdateDialMRU([&](std::vector<std::string> &stored) {
+               stored = numbers;
+               return true;
+           });
 }
 
 bool CApplicationDataModel::UpdateDialMRU(const std::function<bool(std::vector<std::string> &)> &change)
 {
-    return UpdateHistoryList(
-        HistoryKeyPath(GetUserSettingsKeyPath()), "dialedNumber", [this] { return LoadDialMRU(); }, change,
-        WriteDialledNumber, "SaveDialMRU");
+    const auto asRead = [](std::vector<std::string> texts) { return texts; };
+    return UpdateHistoryList(HistoryKeyPath(GetUserSettingsKeyPath()), "dialedNumber", asRead, change,
+                             WriteDialledNumber, "SaveDialMRU");
 }
 
 int CApplicationDataModel::LoadOLToolbarValue(int kind, const char *quantity) const

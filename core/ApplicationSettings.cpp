@@ -169,9 +169,10 @@ void WriteUnreadableAgain(const std::string &productKeyPath, const SStoredVersio
 
 // How the version check inside its transaction ended.
 enum class CApplicationDataModel::EVersionCheck {
-    NotRead,   // the user's version could not be read: nothing was written
-    Unchanged, // the settings are the installed version's
-    Updated,   // upgraded, downgraded or reset
+    NotRead,    // the user's version could not be read: nothing was written
+    Unchanged,  // the settings are the installed version's
+    Updated,    // upgraded, downgraded or reset
+    NeedsWrite, // found without the write lock: the check has something to write
 };
 
 // What the version check does, by build of the store.
@@ -220,7 +221,8 @@ void CApplicationDataModel::LoadApplicationSettings()
 {
     SetDefaultApplicationSettings();
     HKEY key = nullptr;
-    if (!CRegistryUtils::OpenHKCUKey(key, GetUserSettingsKeyPath()))
+    if (CRegistryUtils::OpenHKCUKeyToRead(key, GetUserSettingsKeyPath()) ==
+        CRegistryUtils::EValueRead::Failed)
         return;
     m_configData.SetLogFileSizeMax(InRangeOr(CRegistryUtils::ReadInt(key, "logFileSizeMax", 10), 1, 99, 10));
     m_configData.SetLogLevel(InRangeOr(CRegistryUtils::ReadInt(key, "logLevel", 1), 0, 4, 1));
@@ -351,8 +353,12 @@ void CApplicationDataModel::CheckVersionSettings()
     // same time waits for it and then finds the settings up to date, so only one of them upgrades.
     // A process that dies half-way leaves the old settings or the new ones, never the new version
     // beside deleted settings, which the next start would then keep.
+    // Most starts find the settings up to date, which is read without the hive's write lock: a
+    // start behind another process's save waits for it only when it has something to write.
+    if (CheckUserVersion(false) != EVersionCheck::NeedsWrite)
+        return;
     platform::registry::CRegistryTransaction check(platform::registry::UserHive());
-    const EVersionCheck outcome = CheckUserVersion();
+    const EVersionCheck outcome = CheckUserVersion(true);
     if (outcome == EVersionCheck::NotRead)
         return;
     if (!check.Commit()) {
@@ -364,7 +370,7 @@ void CApplicationDataModel::CheckVersionSettings()
         ImportZRSAndLDAPCert();
 }
 
-CApplicationDataModel::EVersionCheck CApplicationDataModel::CheckUserVersion()
+CApplicationDataModel::EVersionCheck CApplicationDataModel::CheckUserVersion(bool mayWrite)
 {
     const SVersionRules &rules = Rules();
     SStoredVersion user = ReadStoredVersion(m_productKeyPath);
@@ -394,22 +400,33 @@ CApplicationDataModel::EVersionCheck CApplicationDataModel::CheckUserVersion()
     if (installedVersion.empty())
         installedVersion = rules.builtInVersion;
     installedVersion = CUtils::TrimVersion(installedVersion);
+    const std::string installedFull = FullVersion(installedVersion, installedRevision);
+    const auto unchangedFor = [&](const SStoredVersion &stored) {
+        const int comparison = CompareVersions(FullVersion(stored.version, stored.revision), installedFull);
+        return !stored.version.empty() &&
+               (rules.upgradesOnly ? comparison >= 0
+                                   : comparison == 0 && stored.revision == installedRevision);
+    };
+    // Settings of a release before 13 hold the password under the legacy pass phrase.
+    const auto legacyPassword = [](const SStoredVersion &stored) {
+        return std::atoi(CUtils::GetMajorVersionString(stored.version).c_str()) < 13;
+    };
+    if (!mayWrite &&
+        (user.versionUnreadable || user.revisionUnreadable || legacyPassword(user) || !unchangedFor(user)))
+        return EVersionCheck::NeedsWrite;
     TakeUnreadableAsInstalled(user, installedVersion, installedRevision);
     LogCheck(LOG_DEBUG, user.version);
     LogCheck(LOG_DEBUG, installedVersion);
 
     const bool revisionsDiffer = user.revision != installedRevision;
     const std::string userFull = FullVersion(user.version, user.revision);
-    const std::string installedFull = FullVersion(installedVersion, installedRevision);
     LogCheck(LOG_DEBUG, userFull);
     LogCheck(LOG_DEBUG, installedFull);
 
-    if (std::atoi(CUtils::GetMajorVersionString(user.version).c_str()) < 13)
+    if (legacyPassword(user))
         UpgradeStoredPassword();
 
-    const int comparison = CompareVersions(userFull, installedFull);
-    const bool unchanged = rules.upgradesOnly ? comparison >= 0 : comparison == 0 && !revisionsDiffer;
-    if (!user.version.empty() && unchanged) {
+    if (unchangedFor(user)) {
         LogCheck(LOG_INFO,
                  std::string(rules.unchangedText) + " CU Version: " + userFull + ", LM Version: " + installedFull);
         WriteUnreadableAgain(m_productKeyPath, user);

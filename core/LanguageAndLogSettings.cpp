@@ -55,11 +55,11 @@ constexpr LocaleId kLocaleIds[] = {
     {"vi", 1066},     {"xh", 1033},     {"yi", 1033},      {"zu", 1033},
 };
 
-// Opens (creating) the user's Language key and reads one value from it with `read`.
+// Opens the user's Language key and reads one value from it with `read`.
 template <class Read, class Value> Value ReadLanguageValue(Read read, Value fallback)
 {
     HKEY key = nullptr;
-    if (!CRegistryUtils::OpenHKCUKey(key, LanguageKey()))
+    if (CRegistryUtils::OpenHKCUKeyToRead(key, LanguageKey()) == CRegistryUtils::EValueRead::Failed)
         return fallback;
     const Value value = read(key, fallback);
     CRegistryUtils::CloseKey(key);
@@ -91,7 +91,8 @@ void GetBaseDirectoryAndLogSettings(const std::string &product, std::string &bas
     logCapBytes = kDefaultLogMiB * kBytesPerMiB;
     logLevel = kDefaultLogLevel;
     HKEY key = nullptr;
-    if (!CRegistryUtils::OpenHKCUKey(key, ProductKey(product) + "\\User Settings"))
+    if (CRegistryUtils::OpenHKCUKeyToRead(key, ProductKey(product) + "\\User Settings") ==
+        CRegistryUtils::EValueRead::Failed)
         return;
     int sizeMiB = CRegistryUtils::ReadInt(key, "logFileSizeMax", kDefaultLogMiB);
     if (sizeMiB < 1 || sizeMiB > 99)

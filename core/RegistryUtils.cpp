@@ -2,6 +2,7 @@
 
 #include "core/Logger.h"
 #include "core/Utils.h"
+#include "platform/registry/RegistryNoWait.h"
 #include "platform/win/TextConversion.h"
 
 #include <algorithm>
@@ -26,6 +27,8 @@ using EValueRead = CRegistryUtils::EValueRead;
 // not hold; Failed for a query that could not be made.
 EValueRead QueryValue(HKEY key, const std::string &valueName, DWORD &type, std::vector<BYTE> &data)
 {
+    if (!key) // a user key that does not exist (OpenHKCUKeyToRead)
+        return EValueRead::Missing;
     DWORD size = 0;
     LSTATUS status = RegQueryValueExA(key, valueName.c_str(), nullptr, &type, nullptr, &size);
     if (status == ERROR_SUCCESS) {
@@ -252,6 +255,19 @@ template <class Use> bool WithUserKey(const std::string &keyPath, Use use)
     return result;
 }
 
+// Reads the user key with `read` (given a null key when the key is missing); Failed when the
+// hive could not be read.
+template <class Read> EValueRead ReadUserKey(const std::string &keyPath, Read read)
+{
+    HKEY key = nullptr;
+    const EValueRead opened = CRegistryUtils::OpenHKCUKeyToRead(key, keyPath);
+    if (opened == EValueRead::Failed)
+        return opened;
+    const EValueRead result = read(key);
+    CRegistryUtils::CloseKey(key);
+    return result;
+}
+
 // Opens the machine key (logging when it cannot), reads from it with `read` and closes it: what
 // `read` found, or what stopped the key from opening (a missing key holds no value).
 template <class Read> EValueRead WithMachineKey(const std::string &keyPath, Read read, bool &opened)
@@ -304,14 +320,35 @@ bool CRegistryUtils::CreateKey(int hive, HKEY &key, const std::string &keyPath)
                            nullptr) == ERROR_SUCCESS;
 }
 
-bool CRegistryUtils::CloseKey(HKEY key) { return RegCloseKey(key) == ERROR_SUCCESS; }
+CRegistryUtils::EValueRead CRegistryUtils::OpenHKCUKeyToRead(HKEY &key, const std::string &keyPath)
+{
+    key = nullptr;
+    const LSTATUS status = RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_ALL_ACCESS, &key);
+    if (status == ERROR_SUCCESS)
+        return EValueRead::Read;
+    key = nullptr;
+    if (status != ERROR_FILE_NOT_FOUND)
+        return EValueRead::Failed;
+    platform::registry::CRegistryNoWait noWait;
+    return CreateKey(kUserHive, key, keyPath) ? EValueRead::Read : EValueRead::Missing;
+}
+
+bool CRegistryUtils::CloseKey(HKEY key) { return !key || RegCloseKey(key) == ERROR_SUCCESS; }
 
 std::string CRegistryUtils::ReadString(HKEY key, const std::string &valueName,
                                        const std::string &defaultValue)
 {
+    EValueRead outcome = EValueRead::Read;
+    return ReadString(key, valueName, defaultValue, outcome);
+}
+
+std::string CRegistryUtils::ReadString(HKEY key, const std::string &valueName,
+                                       const std::string &defaultValue, EValueRead &outcome)
+{
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
-    if (QueryValue(key, valueName, type, data) != EValueRead::Read)
+    outcome = QueryValue(key, valueName, type, data);
+    if (outcome != EValueRead::Read)
         return defaultValue;
     bool converted = false, partly = false;
     const std::optional<std::string> text = ReadAsText(type, data, converted, partly);
@@ -326,9 +363,16 @@ std::string CRegistryUtils::ReadString(HKEY key, const std::string &valueName,
 
 int CRegistryUtils::ReadInt(HKEY key, const std::string &valueName, int defaultValue)
 {
+    EValueRead outcome = EValueRead::Read;
+    return ReadInt(key, valueName, defaultValue, outcome);
+}
+
+int CRegistryUtils::ReadInt(HKEY key, const std::string &valueName, int defaultValue, EValueRead &outcome)
+{
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
-    if (QueryValue(key, valueName, type, data) != EValueRead::Read)
+    outcome = QueryValue(key, valueName, type, data);
+    if (outcome != EValueRead::Read)
         return defaultValue;
     bool converted = false;
     const std::optional<DWORD> number = ReadAsNumber(type, data, converted);
@@ -445,23 +489,13 @@ bool CRegistryUtils::GetHKCUInt(const std::string &keyPath, const std::string &v
 CRegistryUtils::EValueRead CRegistryUtils::ReadHKCUString(const std::string &keyPath,
                                                           const std::string &valueName, std::string &value)
 {
-    EValueRead read = EValueRead::Failed; // unless the key opens
-    WithUserKey(keyPath, [&](HKEY key) {
-        read = ReadTypedString(key, valueName, value);
-        return true;
-    });
-    return read;
+    return ReadUserKey(keyPath, [&](HKEY key) { return ReadTypedString(key, valueName, value); });
 }
 
 CRegistryUtils::EValueRead CRegistryUtils::ReadHKCUInt(const std::string &keyPath,
                                                        const std::string &valueName, DWORD &value)
 {
-    EValueRead read = EValueRead::Failed; // unless the key opens
-    WithUserKey(keyPath, [&](HKEY key) {
-        read = ReadTypedDword(key, valueName, value);
-        return true;
-    });
-    return read;
+    return ReadUserKey(keyPath, [&](HKEY key) { return ReadTypedDword(key, valueName, value); });
 }
 
 void CRegistryUtils::SetHKCUString(const std::string &keyPath, const std::string &valueName,

@@ -41,6 +41,12 @@ public:
     static EValueRead TryOpenHKLMKey(HKEY &key, const std::string &keyPath);
     // Creates or opens a user key with all access.
     static bool OpenHKCUKey(HKEY &key, const std::string &keyPath);
+    // Opens a user key to read it, creating it when missing as OpenHKCUKey does, but without
+    // waiting while another process writes the hive (RegistryNoWait.h): a read must not wait for
+    // a write. A key that is missing and could not be made now reads as an empty one: `key` is
+    // then null, and the reads below give their defaults for it (outcome Missing). Read when the
+    // key opened, Failed when the hive could not be read. CloseKey takes a null key.
+    static EValueRead OpenHKCUKeyToRead(HKEY &key, const std::string &keyPath);
     // Creates or opens the key under the selected hive (non-volatile, all access). Any selector
     // but the two above fails without touching the registry; the machine hive refuses creation
     // and write access to product code, so selector 1 fails too.
@@ -89,9 +95,10 @@ public:
     // Path-based reads: open the key, read, close. True only when the value exists and reads as
     // the type asked for: a number as ReadInt reads one (or a REG_DWORD of fewer bytes), a text
     // as ReadString reads one but never from a number (a number is no version or pass phrase);
-    // the out argument is left unchanged otherwise. The user key is created when missing; only
-    // the machine reads log: a key that cannot be opened as OpenHKLMKey does (GetHKLMInt a
-    // second time, class "CUtils"), a number that cannot be read as ReadInt does.
+    // the out argument is left unchanged otherwise. A missing user key is created as
+    // OpenHKCUKeyToRead does; only the machine reads log: a key that cannot be opened as
+    // OpenHKLMKey does (GetHKLMInt a second time, class "CUtils"), a number that cannot be read as
+    // ReadInt does.
     static bool GetHKLMString(const std::string &keyPath, const std::string &valueName, std::string &value);
     static bool GetHKCUString(const std::string &keyPath, const std::string &valueName, std::string &value);
     static bool GetHKCUInt(const std::string &keyPath, const std::string &valueName, DWORD &value);
@@ -101,6 +108,12 @@ public:
     static EValueRead ReadHKLMString(const std::string &keyPath, const std::string &valueName,
                                      std::string &value);
     static EValueRead ReadHKLMInt(const std::string &keyPath, const std::string &valueName, DWORD &value);
+    // ReadString and ReadInt that also say what the query found: Failed means the default stands
+    // for a value nobody knows, which a save must not write over.
+    static std::string ReadString(HKEY key, const std::string &valueName, const std::string &defaultValue,
+                                  EValueRead &outcome);
+    static int ReadInt(HKEY key, const std::string &valueName, int defaultValue, EValueRead &outcome);
+    // Path-based reads of the user's hive.
     static EValueRead ReadHKCUString(const std::string &keyPath, const std::string &valueName,
                                      std::string &value);
     static EValueRead ReadHKCUInt(const std::string &keyPath, const std::string &valueName, DWORD &value);

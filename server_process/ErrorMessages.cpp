@@ -33,6 +33,7 @@ constexpr SErrorMessage kMessages[] = {
     {EErrorMessage::RepeatedLoginRequests, {10135, LF, 10106}, kStyleA, false},
     {EErrorMessage::SocketsCreationFailed, {203, LF, 10106}, kStyleA, false},
     {EErrorMessage::OptionsNotSaved, {10134}, kStyleE, false},
+    {EErrorMessage::SettingsNotRead, {10136}, kStyleE, false},
 };
 
 struct SLanguageName {

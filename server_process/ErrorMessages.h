@@ -26,6 +26,7 @@ enum class EErrorMessage {
     RepeatedLoginRequests,
     SocketsCreationFailed,
     OptionsNotSaved,
+    SettingsNotRead,
 };
 
 struct SErrorMessage {

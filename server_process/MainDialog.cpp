@@ -776,6 +776,8 @@ void CMainDialog::OnLoginTimeout()
 
 void CMainDialog::OnRepeatedLoginRequests() { ShowErrorMessage(EErrorMessage::RepeatedLoginRequests); }
 
+void CMainDialog::OnSettingsNotRead() { ShowErrorMessage(EErrorMessage::SettingsNotRead); }
+
 void CMainDialog::OnSocketsCreationFailed()
 {
     // Before the controller exists: nothing to hold back, nothing follows.

@@ -153,6 +153,7 @@ public:
     void OnSignedInElsewhere() override;
     void OnLoginTimeout() override;
     void OnRepeatedLoginRequests() override;
+    void OnSettingsNotRead() override;
     void OnSocketsCreationFailed() override;
     // The server's profile changed the user-interface language: a notice naming the language.
     void OnLanguageChanged(std::string languageCode) override;

@@ -13,6 +13,7 @@
 
 #include "platform/image/Image.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryNoWait.h"
 #include "platform/sync/Waitable.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataExchange.h"
@@ -168,8 +169,13 @@ void CQX_Vst_Ent_SPDlg::OnAppStartup()
     CApplicationController &controller = *GetController();
     controller.InitializeLogging();
     LoadLanguage();
-    DisableOfficeHyperlinkWarnings();
-    AddBrowserDialEntry();
+    {
+        // No client waits for these: while another process writes the user's hive they are not
+        // made (and the log says so) rather than hold up the start.
+        platform::registry::CRegistryNoWait noWait;
+        DisableOfficeHyperlinkWarnings();
+        AddBrowserDialEntry();
+    }
     LogEntry(LOG_INFO, kClass, "OnAppStartup", GetOSDescription());
 
     controller.SetSessionCallback(this);

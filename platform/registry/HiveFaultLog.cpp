@@ -23,6 +23,19 @@ SHiveFaults &HiveFaults()
     return *faults;
 }
 
+// The lines a log opened later is handed: enough for a start, bounded for a long run whose
+// hive keeps failing.
+constexpr std::size_t kKeptLines = 256;
+
+void Report(SHiveFaults &faults, const std::string &line)
+{
+    std::fprintf(stderr, "[registry] %s\n", line.c_str());
+    if (faults.lines.size() < kKeptLines)
+        faults.lines.push_back(line);
+    for (const HiveFaultLogWriter writer : faults.writers)
+        writer(line);
+}
+
 } // namespace
 
 void AddHiveFaultLog(HiveFaultLogWriter writer)
@@ -47,14 +60,16 @@ void ReportHiveFault(const std::string &file, const std::string &cause)
 {
     SHiveFaults &faults = HiveFaults();
     std::lock_guard<std::mutex> guard(faults.lock);
-    if (!faults.files.insert(file).second)
-        return;
-    const std::string line =
-        "The registry hive \"" + file + "\" cannot be read (" + cause + "); the file is left as it is.";
-    std::fprintf(stderr, "[registry] %s\n", line.c_str());
-    faults.lines.push_back(line);
-    for (const HiveFaultLogWriter writer : faults.writers)
-        writer(line);
+    if (faults.files.insert(file).second)
+        Report(faults, "The registry hive \"" + file + "\" cannot be read (" + cause +
+                           "); the file is left as it is.");
+}
+
+void ReportHiveWriteFailure(const std::string &file, const std::string &what, const std::string &cause)
+{
+    SHiveFaults &faults = HiveFaults();
+    std::lock_guard<std::mutex> guard(faults.lock);
+    Report(faults, "The registry hive \"" + file + "\" did not store " + what + " (" + cause + ").");
 }
 
 std::vector<std::string> ReportedHiveFaults()

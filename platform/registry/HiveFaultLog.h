@@ -1,8 +1,10 @@
 #pragma once
 // Where the registry says that a hive's file cannot be opened or read (it is not a database, it
 // is damaged, it cannot be read): once per file and process, naming the file, what is wrong with
-// it, and that it was left as it is. Callers only see their registry calls fail (a client, say,
-// with "class not registered"), so this line is what tells the user which file to look at.
+// it, and that it was left as it is. And every write to a hive that failed (another process held
+// the hive past its wait, an I/O error): what was not stored, and why. Callers only see their registry calls
+// fail (a client, say, with "class not registered"), so this line is what tells the user which file to look
+// at.
 //
 // The line goes to standard error at once, and to every log writer a module of the process has
 // added: the product's log (core/Logger.h) adds its writer each time it opens its file and is
@@ -24,6 +26,8 @@ void AddHiveFaultLog(HiveFaultLogWriter writer);
 void RemoveHiveFaultLog(HiveFaultLogWriter writer);
 
 void ReportHiveFault(const std::string &file, const std::string &cause);
+// `what`: the write that was not stored ("the value \"x\" of \"Key\Path\"").
+void ReportHiveWriteFailure(const std::string &file, const std::string &what, const std::string &cause);
 
 // The lines reported so far, in order: what a program tells its user about its hives at start.
 std::vector<std::string> ReportedHiveFaults();

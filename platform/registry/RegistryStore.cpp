@@ -3,7 +3,9 @@
 #include "platform/files/KnownFolders.h"
 #include "platform/files/PrivateFile.h"
 #include "platform/registry/HiveFaultLog.h"
+#include "platform/registry/HiveStorageFaults.h"
 #include "platform/registry/RegistryFaults.h"
+#include "platform/registry/RegistryNoWait.h"
 
 #include <sqlite3.h>
 
@@ -160,17 +162,21 @@ bool CRegistryStore::OpenFile(const std::string &file)
     // A machine hive that no installer has written yet reads as an empty hive.
     const bool standIn = readOnly && !FileExists(file);
     if (!readOnly && !CreateFolderTree(FolderOf(file))) {
-        ReportHiveFault(file, "its folder cannot be created");
+        m_failure = "its folder cannot be created";
+        ReportHiveFault(file, m_failure);
         return false;
     }
     if (m_mode == Mode::ReadWrite && !MakeHivePrivate(file)) {
-        ReportHiveFault(file, std::strerror(errno));
+        m_failure = std::strerror(errno);
+        ReportHiveFault(file, m_failure);
         return false;
     }
     const int flags =
         readOnly && !standIn ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    if (sqlite3_open_v2(standIn ? ":memory:" : file.c_str(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
+    m_generation = HiveStorageGeneration();
+    if (sqlite3_open_v2(standIn ? ":memory:" : file.c_str(), &m_db, flags | SQLITE_OPEN_NOMUTEX,
+                        standIn ? nullptr : HiveStorageVfs(file)) != SQLITE_OK) {
+        m_failure = m_db ? sqlite3_errmsg(m_db) : "out of memory";
         ReportFileFault(file, true);
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -180,6 +186,7 @@ bool CRegistryStore::OpenFile(const std::string &file)
     m_openFile = file;
     m_standIn = standIn;
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    m_waits = true;
     bool ready = Execute("PRAGMA foreign_keys=ON");
     if (standIn)
         ready = ready && Execute(kSchema);
@@ -192,6 +199,7 @@ bool CRegistryStore::OpenFile(const std::string &file)
     if (ready && !readOnly && !HasRoot())
         ready = Execute("BEGIN IMMEDIATE") && Execute(kSchema) && Execute("COMMIT");
     if (!ready) {
+        m_failure = sqlite3_errmsg(m_db);
         ReportFileFault(file, true);
         // Closing rolls back what the schema's transaction began.
         Close();
@@ -214,7 +222,8 @@ bool CRegistryStore::EnsureOpen()
     if (m_db && m_owner != ::getpid())
         Close();
     const std::string file = m_file();
-    if (m_db && m_openFile == file && !(m_standIn && FileExists(file)))
+    if (m_db && m_openFile == file && !(m_standIn && FileExists(file)) &&
+        m_generation == HiveStorageGeneration())
         return true;
     Close();
     return OpenFile(file);
@@ -271,9 +280,15 @@ DWORD CRegistryStore::Run(bool write, const Body &body)
 DWORD CRegistryStore::Transact(bool write, const Body &body)
 {
     const bool scoped = m_scopeDepth > 0;
-    if (scoped ? m_scopeLost : !EnsureOpen())
-        return ERROR_REGISTRY_IO_FAILED;
+    if (scoped ? m_scopeLost : !EnsureOpen()) {
+        if (scoped)
+            m_failure = m_scopeFailure;
+        return ERROR_REGISTRY_IO_FAILED; // OpenFile said why
+    }
+    if (!scoped)
+        FollowCallersWait();
     if (!(scoped ? Execute("SAVEPOINT call") : write ? BeginImmediate() : Execute("BEGIN"))) {
+        m_failure = FailureText();
         ReportFileFault(m_openFile, false);
         return ERROR_REGISTRY_IO_FAILED;
     }
@@ -281,13 +296,17 @@ DWORD CRegistryStore::Transact(bool write, const Body &body)
     try {
         result = body();
     } catch (const SqlFailure &) {
+        m_failure = FailureText();
         ReportFileFault(m_openFile, false);
     }
     // Leave no statement holding the read snapshot open past the transaction.
     for (auto &entry : m_statements)
         sqlite3_reset(entry.second);
-    if (result != ERROR_REGISTRY_IO_FAILED && Execute(scoped ? "RELEASE call" : "COMMIT"))
-        return result;
+    if (result != ERROR_REGISTRY_IO_FAILED) {
+        if (Execute(scoped ? "RELEASE call" : "COMMIT"))
+            return result;
+        m_failure = FailureText();
+    }
     Undo(scoped);
     return ERROR_REGISTRY_IO_FAILED;
 }
@@ -301,7 +320,7 @@ void CRegistryStore::Undo(bool scoped)
     // SQLite may give the whole transaction up (a full disk, say): the scope's earlier writes are
     // gone then, and none of its later ones may be stored without them.
     if (sqlite3_get_autocommit(m_db) || !Execute("ROLLBACK TO call") || !Execute("RELEASE call"))
-        m_scopeLost = true;
+        LoseScope(m_failure);
 }
 
 void CRegistryStore::BeginScope()
@@ -310,23 +329,32 @@ void CRegistryStore::BeginScope()
     if (m_scopeDepth > 0) {
         ++m_scopeDepth;
         if (!m_scopeLost && !Execute("SAVEPOINT scope"))
-            m_scopeLost = true;
+            LoseScope(sqlite3_errmsg(m_db));
         return;
     }
     // The write lock is taken at once (waiting for other processes' writers up to the busy
     // time-out): a read transaction that wrote later could find its snapshot out of date and fail.
     // The scope counts only once it has begun: the wait may let other threads in meanwhile.
-    const bool begun = EnsureOpen() && (m_mode == Mode::ReadOnly ? Execute("BEGIN") : BeginImmediate());
+    bool begun = EnsureOpen();
+    std::string failure = m_failure;
+    if (begun) {
+        FollowCallersWait();
+        begun = m_mode == Mode::ReadOnly ? Execute("BEGIN") : BeginImmediate();
+        if (!begun)
+            failure = FailureText();
+    }
     m_scopeDepth = 1;
-    m_scopeLost = !begun;
+    m_scopeLost = false;
+    if (!begun)
+        LoseScope(failure);
 }
 
 bool CRegistryStore::BeginImmediate()
 {
     sqlite3_busy_timeout(m_db, 0);
     const bool begun = Execute("BEGIN IMMEDIATE");
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-    if (begun || (sqlite3_errcode(m_db) & 0xff) != SQLITE_BUSY)
+    sqlite3_busy_timeout(m_db, m_waits ? kBusyTimeoutMs : 0);
+    if (begun || !m_waits || (sqlite3_errcode(m_db) & 0xff) != SQLITE_BUSY)
         return begun;
     // Another process writes. Its end is waited for without this process's lock, so that the
     // process's other threads (the one that answers every client, say) go on meanwhile.
@@ -334,7 +362,45 @@ bool CRegistryStore::BeginImmediate()
     m_lock.unlock();
     const bool free = WaitForWriteLock(file);
     m_lock.lock();
-    return free && EnsureOpen() && Execute("BEGIN IMMEDIATE");
+    if (!free || !EnsureOpen())
+        return false;
+    FollowCallersWait(); // another thread may have set the connection's wait meanwhile
+    return Execute("BEGIN IMMEDIATE");
+}
+
+void CRegistryStore::FollowCallersWait()
+{
+    const bool wait = RegistryCallsWait();
+    if (wait != m_waits)
+        sqlite3_busy_timeout(m_db, wait ? kBusyTimeoutMs : 0);
+    m_waits = wait;
+}
+
+std::string CRegistryStore::FailureText() const
+{
+    if (!m_waits && (sqlite3_extended_errcode(m_db) & 0xff) == SQLITE_BUSY)
+        return "another process is writing the hive, and this write does not wait for it";
+    return sqlite3_errmsg(m_db);
+}
+
+void CRegistryStore::LoseScope(const std::string &cause)
+{
+    if (!m_scopeLost)
+        m_scopeFailure = "its transaction could not go on: " + cause;
+    m_scopeLost = true;
+}
+
+DWORD CRegistryStore::Write(const char *what, const KeyPath &path, const std::string *valueName,
+                            const Body &body)
+{
+    const DWORD result = Run(true, body);
+    if (result == ERROR_REGISTRY_IO_FAILED) {
+        std::string target = std::string(what) + (valueName ? " \"" + *valueName + "\" of" : "") + " \"";
+        for (std::size_t level = 0; level < path.size(); ++level)
+            target += (level ? "\\" : "") + path[level];
+        ReportHiveWriteFailure(m_file(), target + "\"", m_failure);
+    }
+    return result;
 }
 
 bool CRegistryStore::EndScope(bool commit)
@@ -343,10 +409,14 @@ bool CRegistryStore::EndScope(bool commit)
     if (--m_scopeDepth > 0) {
         // An inner scope's writes become the outer one's, or are undone alone.
         if (!m_scopeLost && !((commit || Execute("ROLLBACK TO scope")) && Execute("RELEASE scope")))
-            m_scopeLost = true;
+            LoseScope(sqlite3_errmsg(m_db));
         kept = kept && !m_scopeLost;
     } else {
-        kept = kept && !m_scopeLost && Execute("COMMIT");
+        const bool lost = m_scopeLost;
+        kept = kept && !lost && Execute("COMMIT");
+        if (commit && !kept)
+            ReportHiveWriteFailure(m_file(), "a transaction of several writes",
+                                   lost ? m_scopeFailure : std::string(sqlite3_errmsg(m_db)));
         if (!kept && m_db && !sqlite3_get_autocommit(m_db))
             Execute("ROLLBACK");
         m_scopeLost = false;
@@ -382,7 +452,7 @@ DWORD CRegistryStore::KeyExists(const KeyPath &path)
 DWORD CRegistryStore::CreateKey(const KeyPath &path, bool &created)
 {
     created = false;
-    return Run(true, [&] {
+    return Write("the key", path, nullptr, [&] {
         long long id = kRootId;
         for (const std::string &name : path) {
             const long long child = FindChild(id, name);
@@ -419,7 +489,7 @@ DWORD CRegistryStore::QueryValue(const KeyPath &path, const std::string &name, R
 
 DWORD CRegistryStore::SetValue(const KeyPath &path, const RegistryValueData &value)
 {
-    return Run(true, [&] {
+    return Write("the value", path, &value.name, [&] {
         const long long id = Find(path);
         if (!id)
             return ERROR_KEY_DELETED;
@@ -443,7 +513,7 @@ DWORD CRegistryStore::SetValue(const KeyPath &path, const RegistryValueData &val
 
 DWORD CRegistryStore::DeleteValue(const KeyPath &path, const std::string &name)
 {
-    return Run(true, [&] {
+    return Write("the deletion of the value", path, &name, [&] {
         const long long id = Find(path);
         if (!id)
             return ERROR_KEY_DELETED;
@@ -459,7 +529,7 @@ DWORD CRegistryStore::DeleteKey(const KeyPath &path)
 {
     if (path.empty())
         return ERROR_ACCESS_DENIED;
-    return Run(true, [&] {
+    return Write("the deletion of the key", path, nullptr, [&] {
         const long long id = Find(path);
         if (!id)
             return ERROR_FILE_NOT_FOUND;
@@ -478,7 +548,7 @@ DWORD CRegistryStore::DeleteTree(const KeyPath &path, bool keepKey)
 {
     if (path.empty() && !keepKey)
         return ERROR_ACCESS_DENIED;
-    return Run(true, [&] {
+    return Write("the deletion of the tree of the key", path, nullptr, [&] {
         const long long id = Find(path);
         if (!id)
             return ERROR_FILE_NOT_FOUND;

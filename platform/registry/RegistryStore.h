@@ -82,6 +82,15 @@ private:
     using Body = std::function<DWORD()>;
 
     DWORD Run(bool write, const Body &body);
+    // A write: run as Run does; a failure is reported (HiveFaultLog.h) naming `what` of the key.
+    DWORD Write(const char *what, const KeyPath &path, const std::string *valueName, const Body &body);
+    // Waits for another process's write lock up to the busy time-out, or not at all inside the
+    // calling thread's CRegistryNoWait scope (RegistryNoWait.h).
+    void FollowCallersWait();
+    // Why the last statement failed, in the words of the failed-write reports.
+    std::string FailureText() const;
+    // Marks the thread's scope as lost, keeping the first cause for the reports of its writes.
+    void LoseScope(const std::string &cause);
     DWORD Transact(bool write, const Body &body);
     void Undo(bool scoped);
     // The calling thread's transaction scopes (RegistryTransaction.h): the outermost takes the
@@ -116,10 +125,14 @@ private:
     std::recursive_mutex m_lock;
     int m_scopeDepth = 0;
     bool m_scopeLost = false; // the scope's transaction did not begin or was given up: its calls fail
+    std::string m_scopeFailure; // why the scope was lost
+    std::string m_failure;      // why the last call failed
     sqlite3 *m_db = nullptr;
     std::string m_openFile; // hive file that m_db belongs to
     bool m_standIn = false; // m_db is an empty in-memory hive standing in for a missing file
     pid_t m_owner = 0;      // process that opened m_db
+    bool m_waits = true;    // m_db waits out the busy time-out
+    unsigned m_generation = 0; // of the storage fault seam (HiveStorageFaults.h) m_db was opened under
     std::vector<std::pair<const char *, sqlite3_stmt *>> m_statements;
 };
 

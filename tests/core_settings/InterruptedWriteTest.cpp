@@ -4,8 +4,6 @@
 
 #include "SettingsFixture.h"
 
-#include "platform/registry/RegistryText.h"
-
 #include <algorithm>
 #include <csignal>
 #include <functional>
@@ -26,8 +24,6 @@ void CountOrInterruptWrite()
     if (++g_interruptedWrites == g_interruptAfterWrite)
         ::raise(SIGKILL);
 }
-
-constexpr const char *kUserState = "HKEY_CURRENT_USER\\SOFTWARE\\QuorVel";
 
 // The user as the write finds them: every value that a save or the version check writes or
 // deletes is there, with a value that neither writes.
@@ -73,12 +69,6 @@ protected:
         Initialize();
     }
 
-    static std::string UserState()
-    {
-        std::string text;
-        EXPECT_TRUE(platform::registry::ExportRegistryText(kUserState, text));
-        return text;
-    }
     static void SetUserState(const std::string &text) { Seed(std::string("[-") + kUserState + "]\n" + text); }
 
     // Runs `write` in a child process that is killed after its registry write number

@@ -7,6 +7,7 @@
 #include "core/Logger.h"
 #include "core/RegistryUtils.h"
 #include "platform/registry/RegistryFaults.h"
+#include "platform/registry/RegistryText.h"
 #include "testing/support/RegistrySeed.h"
 #include "testing/support/StateRootFixture.h"
 
@@ -27,6 +28,15 @@ constexpr const char *kUserKey = "SOFTWARE\\QuorVel\\QX Vistrel\\User Settings";
 constexpr const char *kHistoryKey = "SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\History";
 constexpr const char *kLanguageKey = "SOFTWARE\\QuorVel\\QX Vistrel\\User Settings\\Language";
 constexpr const char *kLogFile = "Settings_Log.txt";
+constexpr const char *kUserState = "HKEY_CURRENT_USER\\SOFTWARE\\QuorVel";
+
+// Everything the user's hive holds of the product, in the registry's text form.
+inline std::string UserState()
+{
+    std::string text;
+    EXPECT_TRUE(platform::registry::ExportRegistryText(kUserState, text));
+    return text;
+}
 
 // A value's stored bytes, whatever its type; nothing when it is missing.
 inline std::optional<std::vector<BYTE>> StoredBytes(HKEY root, const std::string &path,

@@ -7,7 +7,9 @@
 #include "core/Folders.h"
 #include "core/Logger.h"
 #include "platform/net/Winsock.h"
+#include "platform/registry/HiveStorageFaults.h"
 #include "platform/registry/Hives.h"
+#include "platform/registry/RegistryText.h"
 #include "platform/ui/MainWindow.h"
 #include "testing/support/HeldHive.h"
 #include "testing/support/HotJournal.h"
@@ -174,6 +176,34 @@ TEST_F(MainWindowTest, AMachineHiveThatCannotBeReadIsNamedToTheUserAtStart)
             named.push_back(box.text);
     ASSERT_EQ(named.size(), 1u) << "boxes shown: " << m_boxes.Shown().size();
     EXPECT_NE(named[0].find("cannot be read"), std::string::npos) << named[0];
+}
+
+// The disk gives read errors for the user's hive from the program's start until it has started;
+// the program's end then saves over nothing it could not read, and the user was told.
+TEST_F(MainWindowTest, AUserHiveUnreadableAtStartKeepsAllItsValuesThroughTheEndAndTheUserIsTold)
+{
+    Seed({.autoLoginStartup = true, .autoReconnect = true});
+    testing_support::SeedRegistry("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings]\n"
+                                  "\"saveUsername\"=dword:00000001\n\"savePassword\"=dword:00000001\n"
+                                  "\"useProxy\"=dword:00000001\n\"proxyType\"=dword:00000001\n"
+                                  "\"proxyPort\"=\"8080\"\n");
+    const auto stored = [] {
+        std::string text;
+        EXPECT_TRUE(platform::registry::ExportRegistryText("HKEY_CURRENT_USER\\SOFTWARE\\QuorVel", text));
+        return text;
+    };
+    const std::string before = stored();
+    platform::registry::SetHiveStorageFault(platform::registry::UserHiveFile(),
+                                            {1, platform::registry::EStorageFault::IoError, true});
+    ASSERT_TRUE(Open());
+    platform::registry::ClearHiveStorageFault();
+    Close();
+    EXPECT_EQ(stored(), before);
+    const std::vector<SMessageBoxRequest> shown = m_boxes.Shown();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0].text,
+              "Your settings could not be read, so they cannot be used now. They are kept as they "
+              "are: only what you change is saved.");
 }
 
 } // namespace

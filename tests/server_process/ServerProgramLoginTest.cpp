@@ -1,6 +1,7 @@
 // The server program as COM starts it for a client: its main window starts the application
 // controller, a client's login reaches the telephony server, the client sees the session's
-// states, and the program shuts down and ends once its last client has gone.
+// states, and the program shuts down and ends once its last client has gone; also while another
+// process holds the user's hive for a save of its own.
 
 #include "testing/bus/BusFixture.h"
 #include "testing/peer_process/PeerProcess.h"
@@ -8,7 +9,10 @@
 
 #include "testing/qxsp_events/EventSink.h"
 
+#include "core/Folders.h"
+#include "core/Logger.h"
 #include "core/SecurityManager.h"
+#include "platform/registry/RegistryText.h"
 #include "platform/tls/CertificateStore.h"
 #include "platform/ui/MessageLoop.h"
 #include "testing/support/RegistrySeed.h"
@@ -18,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 namespace qxsp_test {
 namespace {
@@ -56,6 +61,32 @@ protected:
             60s);
     }
 
+    // Creates the server's object, advises this thread's sink and logs in: the session is up.
+    void LogIn(CComPtr<IQXSP> &object, DWORD &adviseCookie)
+    {
+        ASSERT_TRUE(testing_support::Eventually([&] {
+            return SUCCEEDED(CoCreateInstance(CLSID_QXSPProxy, nullptr, CLSCTX_LOCAL_SERVER, IID_IQXSP,
+                                              reinterpret_cast<void **>(&object)));
+        }));
+        LONG cookie = 0;
+        ASSERT_EQ(object->GetHTMLDisplayCookie(&cookie), S_OK);
+        m_sink = new CEventSink;
+        m_sink->Release();
+        ASSERT_EQ(AtlAdvise(object.p(), m_sink.p(), DIID__IQXSPEvents, &adviseCookie), S_OK);
+        ASSERT_EQ(object->Login(), S_OK);
+        EXPECT_TRUE(WaitForEvent("OnSessionStateChanged 1"));
+        EXPECT_TRUE(WaitForEvent("OnSessionStateChanged 2"));
+        EXPECT_TRUE(m_server->WaitForReceived("LoginRequest"));
+    }
+
+    static std::string StoredProductSettings()
+    {
+        std::string text;
+        EXPECT_TRUE(
+            platform::registry::ExportRegistryText("HKEY_CURRENT_USER\\SOFTWARE\\QuorVel\\QX Vistrel", text));
+        return text;
+    }
+
     testing_tls::TestCertificates m_certs;
     std::unique_ptr<testing_telephony::TelephonyServer> m_server;
     CComPtr<CEventSink> m_sink;
@@ -65,26 +96,59 @@ TEST_F(ServerProgramLoginTest, AClientsLoginReachesTheServerAndTheProgramEndsWit
 {
     CPeerProcess program({QX_SP_PROGRAM, "-Embedding"});
     CComPtr<IQXSP> object;
-    ASSERT_TRUE(testing_support::Eventually([&] {
-        return SUCCEEDED(CoCreateInstance(CLSID_QXSPProxy, nullptr, CLSCTX_LOCAL_SERVER, IID_IQXSP,
-                                          reinterpret_cast<void **>(&object)));
-    }));
-    LONG cookie = 0;
-    ASSERT_EQ(object->GetHTMLDisplayCookie(&cookie), S_OK);
-    m_sink = new CEventSink;
-    m_sink->Release();
     DWORD adviseCookie = 0;
-    ASSERT_EQ(AtlAdvise(object.p(), m_sink.p(), DIID__IQXSPEvents, &adviseCookie), S_OK);
-
-    ASSERT_EQ(object->Login(), S_OK);
-    EXPECT_TRUE(WaitForEvent("OnSessionStateChanged 1"));
-    EXPECT_TRUE(WaitForEvent("OnSessionStateChanged 2"));
-    EXPECT_TRUE(m_server->WaitForReceived("LoginRequest"));
+    LogIn(object, adviseCookie);
 
     AtlUnadvise(object.p(), DIID__IQXSPEvents, adviseCookie);
     object.Release();
     // An event fired before the unadvise still reaches this thread's sink.
     EXPECT_EQ(program.WaitServingMessages(), 0);
+}
+
+// The other process holds the hive's write lock from before the program starts until the client
+// has logged in: the start reads what it needs and waits for no write that the client's answers
+// do not need; each write it could not make is named in its log; once the other process has
+// committed, its save and the user's settings are both there.
+TEST_F(ServerProgramLoginTest,
+       AStartBehindAnotherProcesssSaveServesItsClientLosesNothingAndLogsEachFailedWrite)
+{
+    testing_support::SeedRegistry("[HKCU\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings]\n"
+                                  "\"saveUsername\"=dword:00000001\n\"savePassword\"=dword:00000001\n");
+    const std::string before = StoredProductSettings();
+    CPeerProcess holder({QX_QXSP_TEST_PEER, "-HoldUserHive"});
+    ASSERT_TRUE(holder.WaitForLine("held"));
+    CPeerProcess program({QX_SP_PROGRAM, "-Embedding"});
+    CComPtr<IQXSP> object;
+    DWORD adviseCookie = 0;
+    LogIn(object, adviseCookie);
+    holder.Send("release");
+    ASSERT_TRUE(holder.WaitForLine("released"));
+
+    AtlUnadvise(object.p(), DIID__IQXSPEvents, adviseCookie);
+    object.Release();
+    EXPECT_EQ(program.WaitServingMessages(), 0);
+    // Each value stored before is still there as it was (the end's save adds those it always
+    // writes, and encrypts the password anew).
+    const std::string after = StoredProductSettings();
+    std::istringstream lines(before);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("\"password\"", 0) != 0)
+            EXPECT_NE(after.find(line), std::string::npos) << line << "\nis gone from\n" << after;
+    const std::string userSettings = "HKEY_CURRENT_USER\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings";
+    const std::optional<std::string> password = testing_support::RegistryValueForm(userSettings, "password");
+    ASSERT_TRUE(password && password->size() > 2);
+    EXPECT_EQ(CSecurityManager::Decrypt(password->substr(1, password->size() - 2)), "secret");
+    EXPECT_EQ(testing_support::RegistryValueForm("HKEY_CURRENT_USER\\Software\\QuorVel\\Peer", "heldBy"),
+              "\"peer\"");
+    // The browser's dial entry is written at every start; while the hive is held it is not, and
+    // the log says so. No write waited: one that had waited out the hive would have found it
+    // still held and failed "locked".
+    const std::string log = testing_support::ReadFileText(GetLogFilePath(kServerLogFileName));
+    EXPECT_NE(log.find("did not store the key \"Software\\Microsoft\\Internet Explorer\\MenuExt\\&Dial\" "
+                       "(another process is writing the hive, and this write does not wait for it)"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("(database is locked)"), std::string::npos) << log;
 }
 
 } // namespace

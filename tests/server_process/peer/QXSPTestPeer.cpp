@@ -18,6 +18,10 @@
 //                unadvises the sink), -HoldOn <event> (the sink prints "holding" and waits for
 //                the command "release"), -StopLoop (the client serves nothing after "ready").
 //                Ends when its standard input ends.
+//   -HoldUserHive another process saving the user's settings: it writes the value "heldBy" of
+//                "Software\QuorVel\Peer" in a transaction of the user's hive, prints "held",
+//                and holds the hive's write lock until the command "release"; it then commits
+//                and prints "released".
 
 #include "testing/qxsp_events/EventSink.h"
 #include "tests/server_process/support/BareMainDialog.h"
@@ -33,6 +37,9 @@
 #include "platform/com/Apartment.h"
 #include "platform/com/CoApi.h"
 #include "platform/com/LocalServer.h"
+#include "platform/registry/Hives.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryTransaction.h"
 #include "platform/sync/Waitable.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/win/TextConversion.h"
@@ -285,8 +292,30 @@ int RunClient(const SClientOptions &options)
 
 } // namespace
 
+int HoldUserHive()
+{
+    platform::registry::CRegistryTransaction save(platform::registry::UserHive());
+    HKEY key = nullptr;
+    const char marker[] = "peer";
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\QuorVel\\Peer", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                       KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS ||
+        RegSetValueEx(key, "heldBy", 0, REG_SZ, reinterpret_cast<const BYTE *>(marker), sizeof marker) !=
+            ERROR_SUCCESS)
+        return 1;
+    RegCloseKey(key);
+    Print("held");
+    std::string line;
+    while (std::getline(std::cin, line) && line != "release") {
+    }
+    const bool committed = save.Commit();
+    Print(committed ? "released" : "not committed");
+    return committed ? 0 : 1;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "-HoldUserHive") == 0)
+        return HoldUserHive();
     CoInitialize(nullptr);
     g_mainApartment = CApartment::Current();
     RegisterQXSPTypes();
