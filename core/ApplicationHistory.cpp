@@ -184,7 +184,6 @@ std::vector<std::u16string> SearchKeysOf(const std::vector<std::string> &texts)
         keys.push_back(Utf8ToUtf16(text));
     return keys;
 }
-}
 
 } // namespace
 
