@@ -122,10 +122,12 @@ public:
     static bool IsVersionGreater(const std::string &a, const std::string &b);
     static bool IsVersionLess(const std::string &a, const std::string &b);
     // Copies the installer's user settings (machine "Software\QuorVel\QX Vistrel\User Settings"
-    // and its direct sub-keys) into the user hive.
-    void CopyDefaultUserSettings();
-    // Copies the REG_SZ, REG_DWORD and (up to 256 bytes) REG_BINARY values of one key to another.
-    static void CopyRegistryValues(HKEY source, HKEY target);
+    // and its direct sub-keys) into the user hive; false when what is to be copied could not be
+    // read (a missing one is nothing to copy).
+    bool CopyDefaultUserSettings();
+    // Copies the REG_SZ, REG_DWORD and (up to 256 bytes) REG_BINARY values of one key to another;
+    // false when a value could not be read.
+    static bool CopyRegistryValues(HKEY source, HKEY target);
     // Imports the installation's "ZRSCert.cer" and "LDAPCert.cer" when present.
     void ImportZRSAndLDAPCert();
 

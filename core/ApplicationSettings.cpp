@@ -90,18 +90,27 @@ std::string FullVersion(const std::string &version, DWORD revision)
     return version + "." + std::to_string(int(revision));
 }
 
-void CopyValue(HKEY source, HKEY target, const std::string &name, DWORD type, DWORD size)
+// False when the value could not be read.
+bool CopyValue(HKEY source, HKEY target, const std::string &name, DWORD type, DWORD size)
 {
+    using EValueRead = CRegistryUtils::EValueRead;
+    EValueRead read = EValueRead::Read;
     if (type == REG_SZ) {
-        CRegistryUtils::WriteString(target, name, CRegistryUtils::ReadString(source, name, ""));
+        const std::string text = CRegistryUtils::ReadString(source, name, "", read);
+        if (read != EValueRead::Failed)
+            CRegistryUtils::WriteString(target, name, text);
     } else if (type == REG_DWORD) {
-        CRegistryUtils::WriteInt(target, name, CRegistryUtils::ReadInt(source, name, 0));
+        const int number = CRegistryUtils::ReadInt(source, name, 0, read);
+        if (read != EValueRead::Failed)
+            CRegistryUtils::WriteInt(target, name, number);
     } else if (type == REG_BINARY && size <= kMaxBinaryCopy) {
         std::vector<BYTE> data(kMaxBinaryCopy);
         DWORD length = DWORD(data.size());
-        if (RegQueryValueExA(source, name.c_str(), nullptr, nullptr, data.data(), &length) == ERROR_SUCCESS)
-            RegSetValueExA(target, name.c_str(), 0, REG_BINARY, data.data(), length);
+        if (RegQueryValueExA(source, name.c_str(), nullptr, nullptr, data.data(), &length) != ERROR_SUCCESS)
+            return false;
+        RegSetValueExA(target, name.c_str(), 0, REG_BINARY, data.data(), length);
     }
+    return read != EValueRead::Failed;
 }
 
 // The version and revision the user's settings were last written with, as stored; either may be
@@ -443,8 +452,15 @@ CApplicationDataModel::EVersionCheck CApplicationDataModel::CheckUserVersion(boo
     DWORD retain = 0;
     const EValueRead retainRead =
         CRegistryUtils::ReadHKLMInt(kFixedApplicationSettingsKey, "retainUserSettings", retain);
-    if (retainRead == EValueRead::Failed || retainRead == EValueRead::OtherType) {
-        // A setting that could not be read never deletes the user's settings.
+    if (retainRead == EValueRead::Failed) {
+        // A setting that could not be read never deletes the user's settings, nor half-copies the
+        // installer's over them: the check is left for the next start, and nothing it wrote stays.
+        LogCheck(LOG_ERROR, "The machine's \"retainUserSettings\" could not be read: the user's settings are "
+                            "left as they are and checked again at the next start.");
+        return EVersionCheck::NotRead;
+    }
+    if (retainRead == EValueRead::OtherType) {
+        // Stored in a form that is no number: it reads so at every start, and never deletes.
         LogCheck(LOG_ERROR, "The machine's \"retainUserSettings\" could not be read: the user's settings are "
                             "retained.");
         retain = 1;
@@ -460,7 +476,13 @@ CApplicationDataModel::EVersionCheck CApplicationDataModel::CheckUserVersion(boo
     }
     if (user.version.empty() || retain == 0 || (revisionsDiffer && rules.copyOnRevisionChange)) {
         LogCheck(LOG_DEBUG, "HKLM UserSettings are copied");
-        CopyDefaultUserSettings();
+        if (!CopyDefaultUserSettings()) {
+            // Half the installer's settings over the user's, or none after the user's were
+            // deleted, is neither the old set nor the new one: nothing this check wrote stays.
+            LogCheck(LOG_ERROR, "The installer's settings could not be read from the machine's settings: the "
+                                "user's settings are left as they are and checked again at the next start.");
+            return EVersionCheck::NotRead;
+        }
     }
     return EVersionCheck::Updated;
 }
@@ -488,51 +510,54 @@ void CApplicationDataModel::UpgradeStoredPassword()
     }
 }
 
-void CApplicationDataModel::CopyDefaultUserSettings()
+bool CApplicationDataModel::CopyDefaultUserSettings()
 {
-    const CMachineKey source(kFixedUserSettingsKey);
-    if (!source.IsOpen())
-        return;
+    HKEY sourceKey = nullptr;
+    const CRegistryUtils::EValueRead opened = CRegistryUtils::TryOpenHKLMKey(sourceKey, kFixedUserSettingsKey);
+    if (opened != CRegistryUtils::EValueRead::Read)
+        return opened == CRegistryUtils::EValueRead::Missing; // no installer's settings: nothing to copy
+    const CScopedRegistryKey source(sourceKey);
     HKEY target = nullptr;
     if (!CRegistryUtils::OpenHKCUKey(target, kFixedUserSettingsKey))
-        return;
+        return true; // a write that fails fails the check's transaction
     DWORD subKeys = 0;
-    if (RegQueryInfoKeyA(source.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr,
-                         nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
-        CopyRegistryValues(source.Get(), target);
-        for (DWORD index = 0; index < subKeys; ++index) {
-            char name[kMaxValueName] = {};
-            DWORD nameSize = kMaxValueName;
-            if (RegEnumKeyExA(source.Get(), index, name, &nameSize, nullptr, nullptr, nullptr, nullptr) !=
-                ERROR_SUCCESS)
-                continue;
-            const std::string subPath = std::string(kFixedUserSettingsKey) + "\\" + name;
-            const CMachineKey sourceSub(subPath);
-            HKEY targetSub = nullptr;
-            if (!sourceSub.IsOpen() || !CRegistryUtils::OpenHKCUKey(targetSub, subPath))
-                continue;
-            CopyRegistryValues(sourceSub.Get(), targetSub);
-            CRegistryUtils::CloseKey(targetSub);
-        }
+    bool read = RegQueryInfoKeyA(source.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+                CopyRegistryValues(source.Get(), target);
+    for (DWORD index = 0; read && index < subKeys; ++index) {
+        char name[kMaxValueName] = {};
+        DWORD nameSize = kMaxValueName;
+        read = RegEnumKeyExA(source.Get(), index, name, &nameSize, nullptr, nullptr, nullptr, nullptr) ==
+               ERROR_SUCCESS;
+        const std::string subPath = std::string(kFixedUserSettingsKey) + "\\" + name;
+        const CMachineKey sourceSub(subPath);
+        read = read && sourceSub.IsOpen();
+        HKEY targetSub = nullptr;
+        if (!read || !CRegistryUtils::OpenHKCUKey(targetSub, subPath))
+            continue;
+        read = CopyRegistryValues(sourceSub.Get(), targetSub);
+        CRegistryUtils::CloseKey(targetSub);
     }
     CRegistryUtils::CloseKey(target);
+    return read;
 }
 
-void CApplicationDataModel::CopyRegistryValues(HKEY source, HKEY target)
+bool CApplicationDataModel::CopyRegistryValues(HKEY source, HKEY target)
 {
     DWORD values = 0;
     if (RegQueryInfoKeyA(source, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
                          nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-        return;
+        return false;
     for (DWORD index = 0; index < values; ++index) {
         char name[kMaxValueName] = {};
         DWORD nameSize = kMaxValueName;
         DWORD type = REG_NONE;
         DWORD size = 0;
-        if (RegEnumValueA(source, index, name, &nameSize, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-            continue;
-        CopyValue(source, target, name, type, size);
+        if (RegEnumValueA(source, index, name, &nameSize, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+            !CopyValue(source, target, name, type, size))
+            return false;
     }
+    return true;
 }
 
 void CApplicationDataModel::ImportZRSAndLDAPCert()

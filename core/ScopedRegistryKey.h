@@ -15,6 +15,8 @@ public:
                                        : CRegistryUtils::OpenHKCUKey(m_key, path))
     {
     }
+    // Takes over a key opened already (null: none).
+    explicit CScopedRegistryKey(HKEY opened) : m_key(opened), m_open(opened != nullptr) {}
     ~CScopedRegistryKey()
     {
         if (m_open)

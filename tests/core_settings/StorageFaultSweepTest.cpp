@@ -374,10 +374,8 @@ INSTANTIATE_TEST_SUITE_P(UserHiveSaves, StorageFaultSweep, testing::ValuesIn(Swe
                          SweepName);
 INSTANTIATE_TEST_SUITE_P(MachineHiveSaves, StorageFaultSweep, testing::ValuesIn(SweepsOf(kHives[1], false)),
                          SweepName);
-// Starts off until a failed read of the machine's settings stops counting as a value read: a start then
-// takes the revision for 0 and upgrades (first at machine/1: the product key's failed open sends
-// the start to the Wow6432Node key; then, with that mended, a failed read of the installed
-// revision copies the installer's settings over the user's, and a machine held busy makes the
-// upgrade delete them).
-INSTANTIATE_TEST_SUITE_P(DISABLED_MachineHiveStarts, StorageFaultSweep,
+// A failed read of the machine's settings during a start (the product key, the installed revision,
+// "retainUserSettings", an installer's setting being copied) leaves the user's settings as they are
+// for the next start: never an upgrade taken from a value that was not read, nor a half copy.
+INSTANTIATE_TEST_SUITE_P(MachineHiveStarts, StorageFaultSweep,
                          testing::ValuesIn(SweepsOf(kHives[1], true)), SweepName);
