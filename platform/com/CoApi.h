@@ -86,3 +86,6 @@ HRESULT CoWaitForMultipleHandles(DWORD flags, DWORD milliseconds, ULONG count, c
 ULONG CoAddRefServerProcess();
 ULONG CoReleaseServerProcess();
 void SetServerProcessIdleCallback(void (*callback)());
+// The bus the clients reach this process by has gone: none of them can call it again, whatever
+// references they still hold, so the idle callback runs as when the last one let go.
+void CoServerProcessUnreachable();

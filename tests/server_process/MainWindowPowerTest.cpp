@@ -10,6 +10,8 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 namespace main_window_test {
 namespace {
@@ -71,6 +73,60 @@ TEST_F(MainWindowTest, LogindsSleepAndWakeUpReachTheWindowAsPowerEvents)
         window.Controller().WaitForWorkerThreads();
         window.Controller().SetToolbarController(nullptr);
     });
+}
+
+// What the power watch logged.
+std::mutex g_watchLogLock;
+std::vector<std::string> g_watchLog;
+
+void RecordWatchLog(const std::string &line)
+{
+    std::lock_guard lock(g_watchLogLock);
+    g_watchLog.push_back(line);
+}
+
+std::vector<std::string> WatchLog()
+{
+    std::lock_guard lock(g_watchLogLock);
+    return g_watchLog;
+}
+
+// The system bus restarted: the watch loses it, which costs the process nothing but the power
+// events meanwhile; it says so once, and once the bus is back it hears logind again.
+TEST_F(MainWindowTest, ThePowerWatchOutlivesItsBusAndHearsLogindAgainOnceTheBusIsBack)
+{
+    Seed({.credentials = false});
+    ASSERT_TRUE(Open());
+    testing_application::CCallRecord record;
+    testing_application::CRecordingToolbarController clients(record);
+    OnWindow([&](CTestMainWindow &window) { window.Controller().SetToolbarController(&clients); });
+    const std::string address = "unix:path=" + StateRootPath() + "/system_bus_socket";
+    auto bus = std::make_unique<testing_bus::CBusDaemon>(address);
+    ASSERT_EQ(bus->Address().rfind(address, 0), 0u) << bus->Address();
+    auto logind = std::make_unique<CFakeLogind>(bus->Address());
+    constexpr DWORD kRewatchMs = 50;
+    // As the system bus's, the address names no daemon instance (a guid): the next one there is as good.
+    CPowerEventWatch watch(address, &RecordWatchLog, kRewatchMs);
+    ASSERT_TRUE(watch.IsWatching());
+
+    logind.reset();
+    bus->End();
+    ASSERT_TRUE(Eventually([&] { return !watch.IsWatching(); }));
+    // Several rewatch intervals pass without a bus: each failed attempt is silent.
+    ASSERT_TRUE(Eventually([&] { return WatchLog().size() == 1; }));
+    const std::vector<std::string> lost = WatchLog();
+    EXPECT_NE(lost.front().find("The system bus was lost"), std::string::npos) << lost.front();
+
+    bus = std::make_unique<testing_bus::CBusDaemon>(address);
+    ASSERT_FALSE(bus->Address().empty());
+    logind = std::make_unique<CFakeLogind>(bus->Address());
+    ASSERT_TRUE(Eventually([&] { return watch.IsWatching(); }));
+    logind->PrepareForSleep(true);
+    EXPECT_TRUE(record.WaitFor("OptionsDialogVisible(false)"));
+    const std::vector<std::string> log = WatchLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log.back().find("The system bus is back"), std::string::npos) << log.back();
+    OnWindow([](CTestMainWindow &window) { window.Controller().SetToolbarController(nullptr); });
 }
 
 } // namespace
