@@ -42,6 +42,25 @@ bool ConnectWithin(SOCKET handle, const addrinfo *address, DWORD timeoutMs)
     return connected;
 }
 
+// The options of kKeepAliveIdleSeconds and its siblings (SocketBase.h).
+void SetKeepAlive(SOCKET handle)
+{
+    const struct {
+        int level;
+        int name;
+        int value;
+    } options[] = {
+        {SOL_SOCKET, SO_KEEPALIVE, 1},
+        {IPPROTO_TCP, TCP_KEEPIDLE, kKeepAliveIdleSeconds},
+        {IPPROTO_TCP, TCP_KEEPINTVL, kKeepAliveIntervalSeconds},
+        {IPPROTO_TCP, TCP_KEEPCNT, kKeepAliveProbes},
+        {IPPROTO_TCP, TCP_USER_TIMEOUT, static_cast<int>(kUnacknowledgedLimitMs)},
+    };
+    for (const auto &option : options)
+        winsock::setsockopt(handle, option.level, option.name, reinterpret_cast<const char *>(&option.value),
+                            sizeof option.value);
+}
+
 } // namespace
 
 bool StartWinsock()
@@ -96,6 +115,7 @@ int CSocketBase::Connect(const addrinfo *address, const std::string &, const std
     const int noDelay = 1;
     winsock::setsockopt(handle, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&noDelay),
                         sizeof noDelay);
+    SetKeepAlive(handle);
 
     CSingleLock lock(&m_handleLock);
     m_socket = handle;

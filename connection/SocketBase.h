@@ -21,6 +21,17 @@
 // the document is cut off, so that it cannot exhaust the client's memory.
 inline constexpr std::size_t kMaxReceivedDocumentSize = std::size_t(32) << 20;
 
+// The kernel's keep-alive on every connection, the backstop for a link that died without a word
+// (a NAT that forgot it, a network left while the machine slept): after kKeepAliveIdleSeconds
+// without traffic the kernel probes every kKeepAliveIntervalSeconds and ends the connection
+// after kKeepAliveProbes unanswered probes; data the peer does not acknowledge for
+// kUnacknowledgedLimitMs ends it too. Either way within about two minutes, and the reader then
+// reports the connection as lost.
+inline constexpr int kKeepAliveIdleSeconds = 60;
+inline constexpr int kKeepAliveIntervalSeconds = 15;
+inline constexpr int kKeepAliveProbes = 4;
+inline constexpr unsigned kUnacknowledgedLimitMs = 120000;
+
 // Starts Winsock 2.2 (again, if it ran before). False when it cannot start.
 bool StartWinsock();
 

@@ -77,6 +77,8 @@ bool CSocketManager::Open(const addrinfo *address, const std::string &host, cons
     m_reader.Start(m_socket.get(), this);
     m_writer.Start();
     m_reader.Start();
+    // A new mark before the state says open: a drop meant for the last connection misses this one.
+    LinkChanged(false);
     m_state = kOpen;
     return true;
 }
@@ -116,9 +118,51 @@ void CSocketManager::Close()
     // Both threads have ended: nothing is inside the socket (or its TLS session) any more.
     DeleteSocket();
     m_state = kClosed;
+    LinkChanged(false);
 }
 
-void CSocketManager::DeleteSocket() { m_socket.reset(); }
+void CSocketManager::DeleteSocket()
+{
+    CSingleLock lock(&m_sendLock);
+    m_socket.reset();
+}
+
+CSocketManager::SLinkMark CSocketManager::MarkLink()
+{
+    std::lock_guard lock(m_linkLock);
+    return m_link;
+}
+
+bool CSocketManager::WaitForDocumentSince(const SLinkMark &mark, DWORD timeoutMs)
+{
+    std::unique_lock lock(m_linkLock);
+    m_linkChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return m_link.connection != mark.connection || m_link.received != mark.received;
+    });
+    return m_link.connection == mark.connection && m_link.received != mark.received;
+}
+
+void CSocketManager::DropUnansweringConnection(const SLinkMark &mark)
+{
+    // The socket is deleted only under this lock, once the state has left open.
+    CSingleLock lock(&m_sendLock);
+    if (m_state != kOpen || !m_socket || MarkLink().connection != mark.connection)
+        return;
+    LogEntry(LOG_WARNING, kClass, "DropUnansweringConnection", "The server does not answer: closing the connection.");
+    m_socket->Close();
+}
+
+void CSocketManager::LinkChanged(bool document)
+{
+    {
+        std::lock_guard lock(m_linkLock);
+        if (document)
+            ++m_link.received;
+        else
+            ++m_link.connection;
+    }
+    m_linkChanged.notify_all();
+}
 
 bool CSocketManager::Send(CGenericMessage *message)
 {
@@ -132,6 +176,7 @@ bool CSocketManager::ProcessMessage(CGenericMessage *message)
 {
     if (!message)
         return false;
+    LinkChanged(true);
     IResponseHandler *handler = nullptr;
     {
         CSingleLock lock(&m_handlerLock);
@@ -143,6 +188,7 @@ bool CSocketManager::ProcessMessage(CGenericMessage *message)
 
 void CSocketManager::ProcessSocketShutdown()
 {
+    LinkChanged(false);
     if (m_state == kClosing)
         return;
     LogEntry(LOG_DEBUG, kClass, "ProcessSocketShutdown", "Shut down event");

@@ -22,8 +22,11 @@
 #include "platform/sync/CriticalSection.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class CGenericMessage;
@@ -74,6 +77,21 @@ public:
     void RegisterResponseHandler(int category, IResponseHandler *handler);
     void UnregisterResponseHandler(int category);
 
+    // Where the link stands: the connection it is on (each Open makes a new one) and the
+    // documents received on it so far.
+    struct SLinkMark {
+        std::uint64_t connection = 0;
+        std::uint64_t received = 0;
+    };
+    SLinkMark MarkLink();
+    // Waits until a document has arrived on the marked connection since the mark: true then.
+    // False when `timeoutMs` passed first, or that connection has ended (or another one stands).
+    bool WaitForDocumentSince(const SLinkMark &mark, DWORD timeoutMs);
+    // Ends the marked connection, when it is still open, as the network ends one: the reader
+    // reports the shutdown, so the observers take it for lost. For a connection on which the
+    // server no longer answers. Any thread but the reader's.
+    void DropUnansweringConnection(const SLinkMark &mark);
+
     // Chooses the parse operation of every received message for the server's version.
     void SetServerVersion(const std::string &version);
     // Empties the text the manager keeps (nothing sets it at present).
@@ -83,6 +101,8 @@ public:
 
 private:
     void DeleteSocket();
+    // The link's mark moved (a document, a new connection, an end): wakes its waiters.
+    void LinkChanged(bool document);
 
     CCriticalSection m_handlerLock; // guards m_handlers
     std::map<int, IResponseHandler *> m_handlers;
@@ -93,6 +113,9 @@ private:
     COptionsConfig *m_options = nullptr;
     std::atomic<int> m_certificateAction{3};
     bool m_winsockStarted = false;
-    CCriticalSection m_sendLock; // Send against the writer's stop in Close
+    CCriticalSection m_sendLock; // Send against the writer's stop in Close, and the socket's deletion
     std::string m_savedText;
+    std::mutex m_linkLock; // the mark below
+    std::condition_variable m_linkChanged;
+    SLinkMark m_link;
 };

@@ -23,6 +23,7 @@
 #include "dataprotocol/ZRILogoutRequest.h"
 #include "dataprotocol/ZRIManager.h"
 #include "dataprotocol/ZRIPasswordModifyResponse.h"
+#include "dataprotocol/ZRISystemSoftwareVersionGetRequest.h"
 #include "dataprotocol/ZRIUserGetLoginInfoRequest.h"
 #include "dataprotocol/ZRIUserGetLoginInfoResponse.h"
 
@@ -422,6 +423,15 @@ bool CSessionController::RequestServerStatus()
         return false;
     CKTPServerStatusRequest request;
     return ktp->FillServerStatusRequest(&request) && Send(&request);
+}
+
+bool CSessionController::RequestServerAnswer()
+{
+    CZRIManager *zri = m_zriManager;
+    if (zri == nullptr || m_model.GetZRIState() != State::keLinkUp)
+        return false;
+    CZRISystemSoftwareVersionGetRequest request;
+    return zri->PrepareSoftwareVersionRequest(request) && Send(&request);
 }
 
 void CSessionController::MarkLoginTimeout() { m_model.SetKTPState(State::keLinkFailed, kReasonLoginTimeout); }

@@ -67,6 +67,10 @@ public:
     void LogoutAll();
     // The keep-alive while registered; false otherwise.
     bool RequestServerStatus();
+    // Asks the server for something it answers at once and that changes nothing (its software
+    // version, as asked at the services login), to learn whether the connection still carries
+    // anything; false when no services session stands to ask in, or the send failed.
+    bool RequestServerAnswer();
     void MarkLoginTimeout();
 
     // Null keeps the registration from going on (it is logged).

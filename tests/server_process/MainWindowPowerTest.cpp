@@ -6,9 +6,11 @@
 
 #include "platform/ui/PowerEvents.h"
 #include "testing/application/RecordingToolbarController.h"
+#include "testing/loopback/LoopbackRelay.h"
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -69,6 +71,58 @@ TEST_F(MainWindowTest, LogindsSleepAndWakeUpReachTheWindowAsPowerEvents)
         OnWindow([&](CTestMainWindow &window) { reconnected = window.Controller().IsAutoReconnect(); });
         return reconnected;
     }));
+    OnWindow([](CTestMainWindow &window) {
+        window.Controller().WaitForWorkerThreads();
+        window.Controller().SetToolbarController(nullptr);
+    });
+}
+
+// After each wake the program asks the server for an answer. A working connection answers and
+// stays. One the network dropped while the machine slept, without a word (the server's side
+// closed, the program's socket still open), does not: the program learns of it at once, logs in
+// again within half a minute of the wake and shows the next call.
+TEST_F(MainWindowTest, AfterAWakeTheConnectionIsTestedAndADeadOneLogsInAgainForTheNextCall)
+{
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(testing_bus::StartPrivateSessionBus());
+    const std::string address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    CFakeLogind logind(address);
+    testing_loopback::LoopbackRelay network(m_server->SecurePort());
+    Seed({.autoLoginStartup = true, .autoReconnect = true, .port = std::to_string(network.Port())});
+    ASSERT_TRUE(Open());
+    testing_application::CCallRecord record;
+    testing_application::CRecordingToolbarController clients(record);
+    OnWindow([&](CTestMainWindow &window) { window.Controller().SetToolbarController(&clients); });
+    ASSERT_TRUE(WaitForState("LOGGED_IN"));
+    // The services session stands once the services are read.
+    ASSERT_TRUE(m_server->WaitForReceived("UserAnonymousCallRejectionGetRequest"));
+    CPowerEventWatch watch(address);
+    ASSERT_TRUE(watch.IsWatching());
+    const auto versionRequests = [&] {
+        const std::vector<std::string> received = m_server->Received();
+        return std::count_if(received.begin(), received.end(), [](const std::string &document) {
+            return document.find("SystemSoftwareVersionGetRequest") != std::string::npos;
+        });
+    };
+
+    // A wake on a connection that still works: the server answers the test, nothing else happens.
+    const auto asked = versionRequests();
+    logind.PrepareForSleep(true);
+    logind.PrepareForSleep(false);
+    ASSERT_TRUE(Eventually([&] { return versionRequests() == asked + 1; }));
+    OnWindow([](CTestMainWindow &window) { window.Controller().WaitForWorkerThreads(); });
+    EXPECT_EQ(m_server->Scenario().RegistrationCount(), 1);
+    EXPECT_EQ(StateText(), "LOGGED_IN");
+
+    logind.PrepareForSleep(true);
+    network.DropSilently();
+    logind.PrepareForSleep(false);
+    EXPECT_TRUE(Eventually([&] { return m_server->Scenario().RegistrationCount() == 2; }, 30s));
+    ASSERT_TRUE(WaitForState("LOGGED_IN"));
+    ASSERT_TRUE(Eventually([&] { return m_server->Scenario().IsLoggedIn(); }));
+    ASSERT_TRUE(m_server->Push(m_server->Scenario().Calls().IncomingCall("5551234", "Ann Example")));
+    EXPECT_TRUE(Eventually([&] { return !record.Calls("TelephonyAddCall(call-1, 8, 5551234").empty(); }))
+        << testing::PrintToString(record.Calls());
     OnWindow([](CTestMainWindow &window) {
         window.Controller().WaitForWorkerThreads();
         window.Controller().SetToolbarController(nullptr);
