@@ -1175,16 +1175,15 @@ void CApplicationController::TestConnection()
     bool idle = false;
     if (m_stopping || m_loginsStopped || !m_linkTestRunning.compare_exchange_strong(idle, true))
         return;
-    if (!StartWorkerLocked([this] { RunLinkTest(); }))
+    if (!StartWorkerLocked([this] {
+            RunLinkTest();
+            m_linkTestRunning = false;
+        }))
         m_linkTestRunning = false;
 }
 
 void CApplicationController::RunLinkTest()
 {
-    struct SDone {
-        std::atomic<bool> &flag;
-        ~SDone() { flag = false; }
-    } done{m_linkTestRunning};
     const CSocketManager::SLinkMark mark = m_socketManager.MarkLink();
     if (!m_sessionController.RequestServerAnswer()) {
         LogEntry(LOG_INFO, kClass, "TestConnection", "No request to test the connection with: the keep-alive watches it.");
