@@ -77,20 +77,23 @@ public:
     void RegisterResponseHandler(int category, IResponseHandler *handler);
     void UnregisterResponseHandler(int category);
 
-    // Where the link stands: the connection it is on (each Open makes a new one) and the
-    // documents received on it so far.
-    struct SLinkMark {
+    // Where the answer to a request just sent will stand: on the connection it went out on (each
+    // Open makes a new one), once that connection has brought as many messages named `answer`
+    // (GetCommandName) as messages named `request` were sent on it so far, the server answering
+    // in order.
+    struct SAnswerMark {
         std::uint64_t connection = 0;
-        std::uint64_t received = 0;
+        std::string answer;
+        std::uint64_t answers = 0;
     };
-    SLinkMark MarkLink();
-    // Waits until a document has arrived on the marked connection since the mark: true then.
-    // False when `timeoutMs` passed first, or that connection has ended (or another one stands).
-    bool WaitForDocumentSince(const SLinkMark &mark, DWORD timeoutMs);
+    SAnswerMark MarkAnswer(const std::string &request, const std::string &answer);
+    // Waits until the marked answer has arrived: true then. False when `timeoutMs` passed first,
+    // or the marked connection has ended (or another one stands).
+    bool WaitForAnswer(const SAnswerMark &mark, DWORD timeoutMs);
     // Ends the marked connection, when it is still open, as the network ends one: the reader
     // reports the shutdown, so the observers take it for lost. For a connection on which the
     // server no longer answers. Any thread but the reader's.
-    void DropUnansweringConnection(const SLinkMark &mark);
+    void DropUnansweringConnection(const SAnswerMark &mark);
 
     // Chooses the parse operation of every received message for the server's version.
     void SetServerVersion(const std::string &version);
@@ -101,8 +104,9 @@ public:
 
 private:
     void DeleteSocket();
-    // The link's mark moved (a document, a new connection, an end): wakes its waiters.
-    void LinkChanged(bool document);
+    // A message arrived, or (null) a connection began or ended: wakes the waiters of
+    // WaitForAnswer.
+    void LinkChanged(const CGenericMessage *message);
 
     CCriticalSection m_handlerLock; // guards m_handlers
     std::map<int, IResponseHandler *> m_handlers;
@@ -115,7 +119,10 @@ private:
     bool m_winsockStarted = false;
     CCriticalSection m_sendLock; // Send against the writer's stop in Close, and the socket's deletion
     std::string m_savedText;
-    std::mutex m_linkLock; // the mark below
+    std::mutex m_linkLock; // the three below
     std::condition_variable m_linkChanged;
-    SLinkMark m_link;
+    std::uint64_t m_connectionNumber = 0;
+    // The named messages sent and received on the current connection, by name.
+    std::map<std::string, std::uint64_t> m_sent;
+    std::map<std::string, std::uint64_t> m_received;
 };

@@ -1184,13 +1184,13 @@ void CApplicationController::TestConnection()
 
 void CApplicationController::RunLinkTest()
 {
-    const CSocketManager::SLinkMark mark = m_socketManager.MarkLink();
-    if (!m_sessionController.RequestServerAnswer()) {
+    CSocketManager::SAnswerMark mark;
+    if (!m_sessionController.RequestServerAnswer(mark)) {
         LogEntry(LOG_INFO, kClass, "TestConnection", "No request to test the connection with: the keep-alive watches it.");
         return;
     }
     // Ends early when the answer comes, and when the connection ends (a shutdown closes it).
-    if (m_socketManager.WaitForDocumentSince(mark, kLinkTestDeadlineMs))
+    if (m_socketManager.WaitForAnswer(mark, kLinkTestDeadlineMs))
         return;
     LogEntry(LOG_WARNING, kClass, "TestConnection",
              "The server did not answer within " + std::to_string(kLinkTestDeadlineMs / 1000) +

@@ -24,6 +24,7 @@
 #include "dataprotocol/ZRIManager.h"
 #include "dataprotocol/ZRIPasswordModifyResponse.h"
 #include "dataprotocol/ZRISystemSoftwareVersionGetRequest.h"
+#include "dataprotocol/ZRISystemSoftwareVersionGetResponse.h"
 #include "dataprotocol/ZRIUserGetLoginInfoRequest.h"
 #include "dataprotocol/ZRIUserGetLoginInfoResponse.h"
 
@@ -425,13 +426,18 @@ bool CSessionController::RequestServerStatus()
     return ktp->FillServerStatusRequest(&request) && Send(&request);
 }
 
-bool CSessionController::RequestServerAnswer()
+bool CSessionController::RequestServerAnswer(CSocketManager::SAnswerMark &mark)
 {
     CZRIManager *zri = m_zriManager;
-    if (zri == nullptr || m_model.GetZRIState() != State::keLinkUp)
+    CSocketManager *manager = m_socketManager;
+    if (zri == nullptr || manager == nullptr || m_model.GetZRIState() != State::keLinkUp)
         return false;
     CZRISystemSoftwareVersionGetRequest request;
-    return zri->PrepareSoftwareVersionRequest(request) && Send(&request);
+    if (!zri->PrepareSoftwareVersionRequest(request) || !manager->Send(&request))
+        return false;
+    mark = manager->MarkAnswer(CZRISystemSoftwareVersionGetRequest::kMessageName,
+                               CZRISystemSoftwareVersionGetResponse::kMessageName);
+    return true;
 }
 
 void CSessionController::MarkLoginTimeout() { m_model.SetKTPState(State::keLinkFailed, kReasonLoginTimeout); }
