@@ -154,10 +154,14 @@ bool CSocketBase::Close()
     return CloseDescriptor(handle);
 }
 
-bool CSocketBase::ShutdownSend()
+bool CSocketBase::ShutdownSend() { return Shutdown(SD_SEND); }
+
+bool CSocketBase::ShutdownBoth() { return Shutdown(SD_BOTH); }
+
+bool CSocketBase::Shutdown(int how)
 {
     const CSocketUse use(*this);
-    return use.Handle() != INVALID_SOCKET && winsock::shutdown(use.Handle(), SD_SEND) == 0;
+    return use.Handle() != INVALID_SOCKET && winsock::shutdown(use.Handle(), how) == 0;
 }
 
 bool CSocketBase::CloseDescriptor(SOCKET handle)

@@ -57,6 +57,10 @@ public:
     // Ends the sending direction only (the peer reads an end after what was written); receiving
     // goes on. False when the socket is closed.
     bool ShutdownSend();
+    // Ends both directions but leaves the socket to its reader: its receive ends as when the peer
+    // has gone (at once, or at its next receive), and the reader closes the socket and reports
+    // the end. False when the socket is closed.
+    bool ShutdownBoth();
     virtual int GetLastCertificateError() { return 0; }
     // The plain socket has no certificate to check: it keeps 3 (no decision) whatever it is given.
     virtual void SetCertificateAction(int action);
@@ -106,6 +110,7 @@ protected:
     std::string m_certificateExceptionsFile;
 
 private:
+    bool Shutdown(int how);
     void ReleaseUse();
     // Makes room for the next receive without the buffer ever growing past the bound.
     void ReserveReceiveRoom();

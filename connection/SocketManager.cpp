@@ -157,7 +157,9 @@ void CSocketManager::DropUnansweringConnection(const SAnswerMark &mark)
     if (m_state != kOpen || !m_socket)
         return;
     LogEntry(LOG_WARNING, kClass, "DropUnansweringConnection", "The server does not answer: closing the connection.");
-    m_socket->Close();
+    // Not closed here: a reader between two receives would take a closed socket for a stop and
+    // end without a word. Its next receive ends instead, and it reports the loss.
+    m_socket->ShutdownBoth();
 }
 
 void CSocketManager::LinkChanged(const CGenericMessage *message)
