@@ -4,7 +4,9 @@
 // outgoing messages, hands every received message to the response handler registered for its
 // category (0 session, 1 call, 2 service, 3 contact) and tells its observers (subject id 0, a
 // CSocketUpdated of type 0) when the connection has gone down by itself. A close started here is
-// reported to nobody.
+// reported to nobody. It counts the named messages sent and received on each connection, so that a
+// caller can wait for the answer to its own request (MarkAnswer), and ends a connection whose
+// server no longer answers as the network would (DropUnansweringConnection).
 //
 // Threads: Open and Close run on the application's connection threads, never on the reader or
 // writer thread (Close waits for both); Send runs on any thread; ProcessMessage and
