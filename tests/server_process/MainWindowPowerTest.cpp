@@ -5,6 +5,7 @@
 #include "tests/server_process/MainWindowFixture.h"
 
 #include "platform/ui/PowerEvents.h"
+#include "server_process/ErrorMessages.h"
 #include "testing/application/RecordingToolbarController.h"
 #include "testing/loopback/LoopbackRelay.h"
 
@@ -77,56 +78,93 @@ TEST_F(MainWindowTest, LogindsSleepAndWakeUpReachTheWindowAsPowerEvents)
     });
 }
 
-// After each wake the program asks the server for an answer. A working connection answers and
-// stays. One the network dropped while the machine slept, without a word (the server's side
-// closed, the program's socket still open), does not: the program learns of it at once, logs in
-// again within half a minute of the wake and shows the next call.
-TEST_F(MainWindowTest, AfterAWakeTheConnectionIsTestedAndADeadOneLogsInAgainForTheNextCall)
-{
-    using namespace std::chrono_literals;
-    ASSERT_TRUE(testing_bus::StartPrivateSessionBus());
-    const std::string address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    CFakeLogind logind(address);
-    testing_loopback::LoopbackRelay network(m_server->SecurePort());
-    Seed({.autoLoginStartup = true, .autoReconnect = true, .port = std::to_string(network.Port())});
-    ASSERT_TRUE(Open());
-    testing_application::CCallRecord record;
-    testing_application::CRecordingToolbarController clients(record);
-    OnWindow([&](CTestMainWindow &window) { window.Controller().SetToolbarController(&clients); });
-    ASSERT_TRUE(WaitForState("LOGGED_IN"));
-    // The services session stands once the services are read.
-    ASSERT_TRUE(m_server->WaitForReceived("UserAnonymousCallRejectionGetRequest"));
-    CPowerEventWatch watch(address);
-    ASSERT_TRUE(watch.IsWatching());
-    const auto versionRequests = [&] {
+// The program logged in behind a network the test can drop silently (the server's side closed,
+// the program's socket still open, as after a change of Wi-Fi or a NAT that forgot the
+// connection while the machine slept), with logind on the session bus announcing sleep and wake.
+class MainWindowWakeTest : public MainWindowTest {
+protected:
+    void LogInBehindTheNetwork(bool autoReconnect)
+    {
+        ASSERT_TRUE(testing_bus::StartPrivateSessionBus());
+        const std::string address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        m_logind = std::make_unique<CFakeLogind>(address);
+        m_network = std::make_unique<testing_loopback::LoopbackRelay>(m_server->SecurePort());
+        Seed({.autoLoginStartup = true, .autoReconnect = autoReconnect, .port = std::to_string(m_network->Port())});
+        ASSERT_TRUE(Open());
+        OnWindow([&](CTestMainWindow &window) { window.Controller().SetToolbarController(&m_clients); });
+        ASSERT_TRUE(WaitForState("LOGGED_IN"));
+        // The services session stands once the services are read.
+        ASSERT_TRUE(m_server->WaitForReceived("UserAnonymousCallRejectionGetRequest"));
+        m_watch = std::make_unique<CPowerEventWatch>(address);
+        ASSERT_TRUE(m_watch->IsWatching());
+    }
+    void TearDown() override
+    {
+        if (m_hwnd)
+            OnWindow([](CTestMainWindow &window) {
+                window.Controller().WaitForWorkerThreads();
+                window.Controller().SetToolbarController(nullptr);
+            });
+        m_watch.reset();
+        MainWindowTest::TearDown();
+    }
+    // The machine sleeps and wakes; meanwhile the network drops the connection when `drop`.
+    void SleepAndWake(bool drop)
+    {
+        m_logind->PrepareForSleep(true);
+        if (drop)
+            m_network->DropSilently();
+        m_logind->PrepareForSleep(false);
+    }
+    // The test requests the server received so far.
+    std::ptrdiff_t LinkTests() const
+    {
         const std::vector<std::string> received = m_server->Received();
         return std::count_if(received.begin(), received.end(), [](const std::string &document) {
             return document.find("SystemSoftwareVersionGetRequest") != std::string::npos;
         });
-    };
+    }
 
-    // A wake on a connection that still works: the server answers the test, nothing else happens.
-    const auto asked = versionRequests();
-    logind.PrepareForSleep(true);
-    logind.PrepareForSleep(false);
-    ASSERT_TRUE(Eventually([&] { return versionRequests() == asked + 1; }));
+    testing_application::CCallRecord m_record;
+    testing_application::CRecordingToolbarController m_clients{m_record};
+    std::unique_ptr<CFakeLogind> m_logind;
+    std::unique_ptr<testing_loopback::LoopbackRelay> m_network;
+    std::unique_ptr<CPowerEventWatch> m_watch;
+};
+
+// After each wake the program asks the server for an answer. A working connection answers and
+// stays. One the network dropped while the machine slept does not: the program learns of it at
+// once, logs in again within half a minute of the wake and shows the next call.
+TEST_F(MainWindowWakeTest, AfterAWakeTheConnectionIsTestedAndADeadOneLogsInAgainForTheNextCall)
+{
+    using namespace std::chrono_literals;
+    LogInBehindTheNetwork(true);
+    const std::ptrdiff_t asked = LinkTests();
+    SleepAndWake(false);
+    ASSERT_TRUE(Eventually([&] { return LinkTests() == asked + 1; }));
     OnWindow([](CTestMainWindow &window) { window.Controller().WaitForWorkerThreads(); });
     EXPECT_EQ(m_server->Scenario().RegistrationCount(), 1);
     EXPECT_EQ(StateText(), "LOGGED_IN");
 
-    logind.PrepareForSleep(true);
-    network.DropSilently();
-    logind.PrepareForSleep(false);
+    SleepAndWake(true);
     EXPECT_TRUE(Eventually([&] { return m_server->Scenario().RegistrationCount() == 2; }, 30s));
     ASSERT_TRUE(WaitForState("LOGGED_IN"));
-    ASSERT_TRUE(Eventually([&] { return m_server->Scenario().IsLoggedIn(); }));
     ASSERT_TRUE(m_server->Push(m_server->Scenario().Calls().IncomingCall("5551234", "Ann Example")));
-    EXPECT_TRUE(Eventually([&] { return !record.Calls("TelephonyAddCall(call-1, 8, 5551234").empty(); }))
-        << testing::PrintToString(record.Calls());
-    OnWindow([](CTestMainWindow &window) {
-        window.Controller().WaitForWorkerThreads();
-        window.Controller().SetToolbarController(nullptr);
-    });
+    EXPECT_TRUE(Eventually([&] { return !m_record.Calls("TelephonyAddCall(call-1, 8, 5551234").empty(); }))
+        << testing::PrintToString(m_record.Calls());
+}
+
+// Without auto-reconnect the user is told, within half a minute of the wake, that the connection
+// was lost, as after any lost connection.
+TEST_F(MainWindowWakeTest, WithoutAutoReconnectADeadConnectionFoundAfterAWakeIsToldToTheUser)
+{
+    using namespace std::chrono_literals;
+    LogInBehindTheNetwork(false);
+    m_boxes.QueueAnswer(IDCANCEL);
+    SleepAndWake(true);
+    ASSERT_TRUE(Eventually([&] { return !m_boxes.Shown().empty(); }, 30s));
+    EXPECT_EQ(m_boxes.Shown().front().text, ErrorMessageText(ErrorMessageFor(EErrorMessage::ConnectionLost)));
+    EXPECT_TRUE(WaitForState("LOG_IN_ERROR"));
 }
 
 // What the power watch logged.
