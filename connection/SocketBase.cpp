@@ -42,6 +42,25 @@ bool ConnectWithin(SOCKET handle, const addrinfo *address, DWORD timeoutMs)
     return connected;
 }
 
+// The options of kKeepAliveIdleSeconds and its siblings (SocketBase.h).
+void SetKeepAlive(SOCKET handle)
+{
+    const struct {
+        int level;
+        int name;
+        int value;
+    } options[] = {
+        {SOL_SOCKET, SO_KEEPALIVE, 1},
+        {IPPROTO_TCP, TCP_KEEPIDLE, kKeepAliveIdleSeconds},
+        {IPPROTO_TCP, TCP_KEEPINTVL, kKeepAliveIntervalSeconds},
+        {IPPROTO_TCP, TCP_KEEPCNT, kKeepAliveProbes},
+        {IPPROTO_TCP, TCP_USER_TIMEOUT, static_cast<int>(kUnacknowledgedLimitMs)},
+    };
+    for (const auto &option : options)
+        winsock::setsockopt(handle, option.level, option.name, reinterpret_cast<const char *>(&option.value),
+                            sizeof option.value);
+}
+
 } // namespace
 
 bool StartWinsock()
@@ -96,6 +115,7 @@ int CSocketBase::Connect(const addrinfo *address, const std::string &, const std
     const int noDelay = 1;
     winsock::setsockopt(handle, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&noDelay),
                         sizeof noDelay);
+    SetKeepAlive(handle);
 
     CSingleLock lock(&m_handleLock);
     m_socket = handle;
@@ -134,10 +154,14 @@ bool CSocketBase::Close()
     return CloseDescriptor(handle);
 }
 
-bool CSocketBase::ShutdownSend()
+bool CSocketBase::ShutdownSend() { return Shutdown(SD_SEND); }
+
+bool CSocketBase::ShutdownBoth() { return Shutdown(SD_BOTH); }
+
+bool CSocketBase::Shutdown(int how)
 {
     const CSocketUse use(*this);
-    return use.Handle() != INVALID_SOCKET && winsock::shutdown(use.Handle(), SD_SEND) == 0;
+    return use.Handle() != INVALID_SOCKET && winsock::shutdown(use.Handle(), how) == 0;
 }
 
 bool CSocketBase::CloseDescriptor(SOCKET handle)

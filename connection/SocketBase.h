@@ -22,6 +22,17 @@
 // the document is cut off, so that it cannot exhaust the client's memory.
 inline constexpr std::size_t kMaxReceivedDocumentSize = std::size_t(32) << 20;
 
+// The kernel's keep-alive on every connection, the backstop for a link that died without a word
+// (a NAT that forgot it, a network left while the machine slept): after kKeepAliveIdleSeconds
+// without traffic the kernel probes every kKeepAliveIntervalSeconds and ends the connection
+// after kKeepAliveProbes unanswered probes; data the peer does not acknowledge for
+// kUnacknowledgedLimitMs ends it too. Either way within about two minutes, and the reader then
+// reports the connection as lost.
+inline constexpr int kKeepAliveIdleSeconds = 60;
+inline constexpr int kKeepAliveIntervalSeconds = 15;
+inline constexpr int kKeepAliveProbes = 4;
+inline constexpr unsigned kUnacknowledgedLimitMs = 120000;
+
 // Starts Winsock 2.2 (again, if it ran before). False when it cannot start.
 bool StartWinsock();
 
@@ -50,6 +61,10 @@ public:
     // Ends the sending direction only (the peer reads an end after what was written); receiving
     // goes on. False when the socket is closed.
     bool ShutdownSend();
+    // Ends both directions but leaves the socket to its reader: its receive ends as when the peer
+    // has gone (at once, or at its next receive), and the reader closes the socket and reports
+    // the end. False when the socket is closed.
+    bool ShutdownBoth();
     virtual int GetLastCertificateError() { return 0; }
     // The plain socket has no certificate to check: it keeps 3 (no decision) whatever it is given.
     virtual void SetCertificateAction(int action);
@@ -99,6 +114,7 @@ protected:
     std::string m_certificateExceptionsFile;
 
 private:
+    bool Shutdown(int how);
     void ReleaseUse();
     // Makes room for the next receive without the buffer ever growing past the bound.
     void ReserveReceiveRoom();

@@ -77,6 +77,8 @@ bool CSocketManager::Open(const addrinfo *address, const std::string &host, cons
     m_reader.Start(m_socket.get(), this);
     m_writer.Start();
     m_reader.Start();
+    // A new mark before the state says open: a drop meant for the last connection misses this one.
+    LinkChanged(nullptr);
     m_state = kOpen;
     return true;
 }
@@ -116,22 +118,84 @@ void CSocketManager::Close()
     // Both threads have ended: nothing is inside the socket (or its TLS session) any more.
     DeleteSocket();
     m_state = kClosed;
+    LinkChanged(nullptr);
 }
 
-void CSocketManager::DeleteSocket() { m_socket.reset(); }
+void CSocketManager::DeleteSocket()
+{
+    CSingleLock lock(&m_sendLock);
+    m_socket.reset();
+}
+
+CSocketManager::SAnswerMark CSocketManager::MarkAnswer(const std::string &request, const std::string &answer)
+{
+    std::lock_guard lock(m_linkLock);
+    return {m_connectionNumber, answer, m_sent[request]};
+}
+
+bool CSocketManager::WaitForAnswer(const SAnswerMark &mark, DWORD timeoutMs)
+{
+    std::unique_lock lock(m_linkLock);
+    const auto answered = [&] {
+        const auto found = m_received.find(mark.answer);
+        return found != m_received.end() && found->second >= mark.answers;
+    };
+    m_linkChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [&] { return m_connectionNumber != mark.connection || answered(); });
+    return m_connectionNumber == mark.connection && answered();
+}
+
+void CSocketManager::DropUnansweringConnection(const SAnswerMark &mark)
+{
+    // The socket is deleted only under this lock, once the state has left open.
+    CSingleLock lock(&m_sendLock);
+    {
+        std::lock_guard linkLock(m_linkLock);
+        if (m_connectionNumber != mark.connection)
+            return;
+    }
+    if (m_state != kOpen || !m_socket)
+        return;
+    LogEntry(LOG_WARNING, kClass, "DropUnansweringConnection", "The server does not answer: closing the connection.");
+    // Not closed here: a reader between two receives would take a closed socket for a stop and
+    // end without a word. Its next receive ends instead, and it reports the loss.
+    m_socket->ShutdownBoth();
+}
+
+void CSocketManager::LinkChanged(const CGenericMessage *message)
+{
+    {
+        std::lock_guard lock(m_linkLock);
+        if (message) {
+            ++m_received[message->GetCommandName()];
+        } else {
+            ++m_connectionNumber;
+            m_sent.clear();
+            m_received.clear();
+        }
+    }
+    m_linkChanged.notify_all();
+}
 
 bool CSocketManager::Send(CGenericMessage *message)
 {
     if (!message)
         return false;
     CSingleLock lock(&m_sendLock);
-    return m_writer.IsRunning() && m_writer.Send(*message);
+    if (!m_writer.IsRunning() || !m_writer.Send(*message))
+        return false;
+    if (const std::string name = message->GetCommandName(); !name.empty()) {
+        std::lock_guard linkLock(m_linkLock);
+        ++m_sent[name];
+    }
+    return true;
 }
 
 bool CSocketManager::ProcessMessage(CGenericMessage *message)
 {
     if (!message)
         return false;
+    LinkChanged(message);
     IResponseHandler *handler = nullptr;
     {
         CSingleLock lock(&m_handlerLock);
@@ -143,6 +207,7 @@ bool CSocketManager::ProcessMessage(CGenericMessage *message)
 
 void CSocketManager::ProcessSocketShutdown()
 {
+    LinkChanged(nullptr);
     if (m_state == kClosing)
         return;
     LogEntry(LOG_DEBUG, kClass, "ProcessSocketShutdown", "Shut down event");

@@ -4,7 +4,9 @@
 // outgoing messages, hands every received message to the response handler registered for its
 // category (0 session, 1 call, 2 service, 3 contact) and tells its observers (subject id 0, a
 // CSocketUpdated of type 0) when the connection has gone down by itself. A close started here is
-// reported to nobody.
+// reported to nobody. It counts the named messages sent and received on each connection, so that a
+// caller can wait for the answer to its own request (MarkAnswer), and ends a connection whose
+// server no longer answers as the network would (DropUnansweringConnection).
 //
 // Threads: Open and Close run on the application's connection threads, never on the reader or
 // writer thread (Close waits for both); Send runs on any thread; ProcessMessage and
@@ -22,8 +24,11 @@
 #include "platform/sync/CriticalSection.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class CGenericMessage;
@@ -74,6 +79,24 @@ public:
     void RegisterResponseHandler(int category, IResponseHandler *handler);
     void UnregisterResponseHandler(int category);
 
+    // Where the answer to a request just sent will stand: on the connection it went out on (each
+    // Open makes a new one), once that connection has brought as many messages named `answer`
+    // (GetCommandName) as messages named `request` were sent on it so far, the server answering
+    // in order.
+    struct SAnswerMark {
+        std::uint64_t connection = 0;
+        std::string answer;
+        std::uint64_t answers = 0;
+    };
+    SAnswerMark MarkAnswer(const std::string &request, const std::string &answer);
+    // Waits until the marked answer has arrived: true then. False when `timeoutMs` passed first,
+    // or the marked connection has ended (or another one stands).
+    bool WaitForAnswer(const SAnswerMark &mark, DWORD timeoutMs);
+    // Ends the marked connection, when it is still open, as the network ends one: the reader
+    // reports the shutdown, so the observers take it for lost. For a connection on which the
+    // server no longer answers. Any thread but the reader's.
+    void DropUnansweringConnection(const SAnswerMark &mark);
+
     // Chooses the parse operation of every received message for the server's version.
     void SetServerVersion(const std::string &version);
     // Empties the text the manager keeps (nothing sets it at present).
@@ -83,6 +106,9 @@ public:
 
 private:
     void DeleteSocket();
+    // A message arrived, or (null) a connection began or ended: wakes the waiters of
+    // WaitForAnswer.
+    void LinkChanged(const CGenericMessage *message);
 
     CCriticalSection m_handlerLock; // guards m_handlers
     std::map<int, IResponseHandler *> m_handlers;
@@ -93,6 +119,12 @@ private:
     COptionsConfig *m_options = nullptr;
     std::atomic<int> m_certificateAction{3};
     bool m_winsockStarted = false;
-    CCriticalSection m_sendLock; // Send against the writer's stop in Close
+    CCriticalSection m_sendLock; // Send against the writer's stop in Close, and the socket's deletion
     std::string m_savedText;
+    std::mutex m_linkLock; // the three below
+    std::condition_variable m_linkChanged;
+    std::uint64_t m_connectionNumber = 0;
+    // The named messages sent and received on the current connection, by name.
+    std::map<std::string, std::uint64_t> m_sent;
+    std::map<std::string, std::uint64_t> m_received;
 };

@@ -1183,6 +1183,37 @@ void CApplicationController::GetConferenceCallsIDs(std::list<std::string> &callI
 
 void CApplicationController::OnKeepAliveTimer() { m_sessionController.RequestServerStatus(); }
 
+void CApplicationController::TestConnection()
+{
+    if (m_sessionState != SP_LOGGED_IN)
+        return;
+    CSingleLock lock(&m_threadLock);
+    bool idle = false;
+    if (m_stopping || m_loginsStopped || !m_linkTestRunning.compare_exchange_strong(idle, true))
+        return;
+    if (!StartWorkerLocked([this] {
+            RunLinkTest();
+            m_linkTestRunning = false;
+        }))
+        m_linkTestRunning = false;
+}
+
+void CApplicationController::RunLinkTest()
+{
+    CSocketManager::SAnswerMark mark;
+    if (!m_sessionController.RequestServerAnswer(mark)) {
+        LogEntry(LOG_INFO, kClass, "TestConnection", "No request to test the connection with: the keep-alive watches it.");
+        return;
+    }
+    // Ends early when the answer comes, and when the connection ends (a shutdown closes it).
+    if (m_socketManager.WaitForAnswer(mark, kLinkTestDeadlineMs))
+        return;
+    LogEntry(LOG_WARNING, kClass, "TestConnection",
+             "The server did not answer within " + std::to_string(kLinkTestDeadlineMs / 1000) +
+                 " s: the connection is taken for lost.");
+    m_socketManager.DropUnansweringConnection(mark);
+}
+
 void CApplicationController::OnDisconnectTimer()
 {
     HANDLE closed = CreateEvent(nullptr, TRUE, FALSE, nullptr);

@@ -80,6 +80,9 @@ public:
     // Where the settings store finds the product and the server program.
     static constexpr const char *kProductKeyName = "QX Vistrel";
     static constexpr const char *kServerFileName = "QX_Vistrel_SP.exe";
+    // How long the link test after a wake-up waits for the server's answer before the connection
+    // is taken for lost (TestConnection).
+    static constexpr DWORD kLinkTestDeadlineMs = 5000;
     // The answers to an untrusted server certificate (the socket manager's).
     enum { kCertificateRefuse = 0, kCertificateContinueOnce = 1, kCertificateTrust = 2, kCertificateNotAsked = 3 };
 
@@ -187,6 +190,12 @@ public:
     void OnKTPConnected();
     void OnKTPDisconnected();
     void OnServerVersion(const std::string &version);
+
+    // After the system woke up: while logged in, asks the server for an answer on a worker thread
+    // and, when none comes within kLinkTestDeadlineMs, ends the connection as a lost one (the
+    // network may have dropped it meanwhile without a word), which logs in again as after any
+    // lost connection or tells the user. Nothing while a test runs or the controller stops.
+    void TestConnection();
 
     // ITimerEventCallback
     void OnKeepAliveTimer() override;
@@ -334,6 +343,8 @@ private:
     void StartLoginThreadAfter(std::optional<DWORD> delay);
     // Runs one login thread.
     void RunLoginThread(std::optional<DWORD> delay, std::uint64_t generation);
+    // The link test's thread (TestConnection).
+    void RunLinkTest();
     // The server ended the session asking for a new login: a login, at once or paced
     // (control/ForcedLoginPacing.h), or the message that logging in has stopped.
     void LogInAgainAsTheServerAsks(IErrorCallback &errors);
@@ -398,6 +409,7 @@ private:
     std::atomic<std::uint64_t> m_loginGeneration{0};
     CCriticalSection m_threadLock; // guards m_threads and the change of m_stopping
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_linkTestRunning{false};
     std::atomic<bool> m_loginsStopped{false}; // set by Shutdown under m_threadLock
     std::vector<HANDLE> m_threads; // every worker thread not yet reaped
     bool m_initialized = false;

@@ -23,6 +23,8 @@
 #include "dataprotocol/ZRILogoutRequest.h"
 #include "dataprotocol/ZRIManager.h"
 #include "dataprotocol/ZRIPasswordModifyResponse.h"
+#include "dataprotocol/ZRISystemSoftwareVersionGetRequest.h"
+#include "dataprotocol/ZRISystemSoftwareVersionGetResponse.h"
 #include "dataprotocol/ZRIUserGetLoginInfoRequest.h"
 #include "dataprotocol/ZRIUserGetLoginInfoResponse.h"
 
@@ -422,6 +424,20 @@ bool CSessionController::RequestServerStatus()
         return false;
     CKTPServerStatusRequest request;
     return ktp->FillServerStatusRequest(&request) && Send(&request);
+}
+
+bool CSessionController::RequestServerAnswer(CSocketManager::SAnswerMark &mark)
+{
+    CZRIManager *zri = m_zriManager;
+    CSocketManager *manager = m_socketManager;
+    if (zri == nullptr || manager == nullptr || m_model.GetZRIState() != State::keLinkUp)
+        return false;
+    CZRISystemSoftwareVersionGetRequest request;
+    if (!zri->PrepareSoftwareVersionRequest(request) || !manager->Send(&request))
+        return false;
+    mark = manager->MarkAnswer(CZRISystemSoftwareVersionGetRequest::kMessageName,
+                               CZRISystemSoftwareVersionGetResponse::kMessageName);
+    return true;
 }
 
 void CSessionController::MarkLoginTimeout() { m_model.SetKTPState(State::keLinkFailed, kReasonLoginTimeout); }

@@ -17,6 +17,7 @@
 // login information.
 
 #include "connection/ResponseHandler.h"
+#include "connection/SocketManager.h"
 #include "control/SessionModel.h"
 #include "core/Observer.h"
 #include "platform/sync/CriticalSection.h"
@@ -67,6 +68,11 @@ public:
     void LogoutAll();
     // The keep-alive while registered; false otherwise.
     bool RequestServerStatus();
+    // Asks the server for something it answers at once and that changes nothing (its software
+    // version, as asked at the services login), to learn whether the connection still carries
+    // anything; false when no services session stands to ask in, or the send failed. `mark`
+    // then receives where its answer will stand (CSocketManager::WaitForAnswer).
+    bool RequestServerAnswer(CSocketManager::SAnswerMark &mark);
     void MarkLoginTimeout();
 
     // Null keeps the registration from going on (it is logged).

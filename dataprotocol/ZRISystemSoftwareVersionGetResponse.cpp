@@ -7,7 +7,7 @@ CZRISystemSoftwareVersionGetResponse::CZRISystemSoftwareVersionGetResponse()
 {
     SetServerSoftwareVersion("");
     SetMessageType(-1);
-    SetMessageName("ZRISystemSoftwareVersionGetResponse");
+    SetMessageName(kMessageName);
 }
 
 bool CZRISystemSoftwareVersionGetResponse::ParseXML()

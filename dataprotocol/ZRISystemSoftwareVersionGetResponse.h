@@ -7,6 +7,9 @@
 
 class CZRISystemSoftwareVersionGetResponse : public CZRIXMLMessage {
 public:
+    // Its message name (GetCommandName).
+    static constexpr const char *kMessageName = "ZRISystemSoftwareVersionGetResponse";
+
     CZRISystemSoftwareVersionGetResponse();
 
     // The text of the first child of the first `version` element; a failure is shown in a

@@ -484,7 +484,11 @@ LRESULT CMainDialog::OnPowerBroadcast(WPARAM event, LPARAM)
 void CMainDialog::OnResume()
 {
     LogEntry(LOG_DEBUG, kClass, "OnPowerBroadcast", "system in resume status");
-    if (!m_pController || !m_pController->GetOptionsConfig().GetGeneralConfig().GetAutoReconnect())
+    if (!m_pController)
+        return;
+    // The network may have dropped the connection while the system slept, without a word.
+    m_pController->TestConnection();
+    if (!m_pController->GetOptionsConfig().GetGeneralConfig().GetAutoReconnect())
         return;
     LogEntry(LOG_DEBUG, kClass, "OnPowerBroadcast", "system in autoconnect");
     Reconnect();

@@ -246,6 +246,8 @@ private:
     // The notice that applied options change the language, over the options dialog.
     void ShowLanguageNotice(const COptionsConfig &edited);
     void OnReconnectTick();
+    // The system woke up: the connection is tested, and with auto-reconnect a lost session logs
+    // in again.
     void OnResume();
 
     std::unique_ptr<CApplicationController> m_pController;

@@ -13,11 +13,13 @@
 #include "platform/com/LocalServer.h"
 #include "platform/image/Gdiplus.h"
 #include "platform/ole/ControlContainer.h"
+#include "platform/sync/QuitSignals.h"
 #include "platform/sync/Waitable.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/PowerEvents.h"
 #include "platform/win/Bstr.h"
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <strings.h>
@@ -45,6 +47,9 @@ constexpr SCallAction kCallActions[] = {
 
 // A request that another process sent malformed, refused by the bus layer, goes to the log.
 void LogBusFault(const std::string &line) { LogEntry(LOG_ERROR, "CQX_Vst_Ent_SPApp", "OnBusRequest", line); }
+
+// The power watch's loss of the system bus, and its return.
+void LogPowerWatch(const std::string &line) { LogEntry(LOG_WARNING, "CQX_Vst_Ent_SPApp", "PowerEvents", line); }
 
 const SCallAction *FindCallAction(const std::string &text)
 {
@@ -93,9 +98,17 @@ namespace {
 // The user-interface thread, which ends its loop when the last client has gone.
 DWORD g_uiThread = 0;
 
+// The last client has gone, or none can reach the program any more.
 void QuitWhenIdle()
 {
     PostThreadTask(g_uiThread, [] { PostQuitMessage(0); });
+}
+
+void QuitOnSignal(int signal)
+{
+    LogEntry(LOG_INFO, "CQX_Vst_Ent_SPApp", "OnQuitSignal",
+             std::string("The session ends the program (") + strsignal(signal) + "): logging out.");
+    QuitWhenIdle();
 }
 
 // The program file, as the registry's LocalServer32 names it.
@@ -159,7 +172,8 @@ BOOL CQX_Vst_Ent_SPApp::CreateMainDialog()
         return FALSE;
     }
     m_pMainDlg = dialog.release();
-    m_powerEvents = std::make_unique<CPowerEventWatch>();
+    m_powerEvents = std::make_unique<CPowerEventWatch>("", &LogPowerWatch);
+    m_quitSignals = std::make_unique<CQuitSignalWatch>(&QuitOnSignal);
     return TRUE;
 }
 
@@ -184,5 +198,6 @@ int CQX_Vst_Ent_SPApp::ExitInstance()
     if (m_classObjectsRegistered)
         CQX_Vst_Ent_SPModule::Instance().RevokeClassObjects();
     m_classObjectsRegistered = false;
+    m_quitSignals.reset();
     return m_exitCode;
 }

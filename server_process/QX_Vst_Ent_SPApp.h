@@ -5,9 +5,11 @@
 // "TT:" or plain run does its one job and ends.
 //
 // A serving run: InitInstance starts COM, the control container and GDI+, registers the class
-// object and creates the hidden main window, which owns the application controller. When the
-// last client reference goes, the idle callback posts the quit; ExitInstance destroys the window
-// (the controller logs out and disconnects), stops GDI+ and revokes the class object.
+// object and creates the hidden main window, which owns the application controller. The quit is
+// posted to the user-interface thread when the last client reference goes, when the session bus
+// has gone (no client can reach the program any more) and when the session ends the program
+// with a signal (SIGTERM, SIGHUP, SIGINT); ExitInstance then destroys the window (the controller
+// logs out, disconnects and saves the user's settings), stops GDI+ and revokes the class object.
 //
 // Its threads: the user-interface thread (the message loop: every client call arrives there and
 // every event is fired from there), the bus thread of platform/com, the socket reader and writer,
@@ -27,6 +29,7 @@
 
 class CPowerEventWatch;
 class CQX_Vst_Ent_SPDlg;
+class CQuitSignalWatch;
 
 class CQX_Vst_Ent_SPApp {
 public:
@@ -68,4 +71,7 @@ private:
     int m_exitCode = 0;
     // Tells the main window of the system's sleep and wake-up while it exists.
     std::unique_ptr<CPowerEventWatch> m_powerEvents;
+    // The session's end (SIGTERM, SIGHUP, SIGINT) quits the serving run as its last client's
+    // going does, until the run has ended.
+    std::unique_ptr<CQuitSignalWatch> m_quitSignals;
 };

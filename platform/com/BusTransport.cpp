@@ -34,6 +34,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -99,10 +100,15 @@ bool ReadBytes(sd_bus_message *message, std::vector<std::uint8_t> &bytes)
 
 // A request on its way to `peer` (a unique bus name): its reply completes `completion` and leaves
 // its payload in `answer`, unless the peer's leaving the bus settled it first. `blindOf` counts
-// it among the calls whose caller reads nothing of the bus while it waits.
+// it among the calls whose caller reads nothing of the bus while it waits. `id` names it to its
+// reply handler, which finds it among the transport's pending calls.
 struct SPendingCall {
-    SPendingCall(std::string to, CBusReaders *blind) : peer(std::move(to)), blindOf(blind) {}
+    SPendingCall(std::string to, CBusReaders *blind, std::uint64_t number = 0)
+        : id(number), peer(std::move(to)), blindOf(blind)
+    {
+    }
 
+    const std::uint64_t id;
     const std::string peer;
     CBusReaders *const blindOf;
     std::shared_ptr<CCompletion> completion = CCompletion::ForCaller();
@@ -212,6 +218,8 @@ private:
     // `peer` left the bus: every call waiting for its reply fails now.
     void FailCallsTo(const std::string &peer);
     void Forget(const SPendingCall *pending);
+    // Takes the call of `id` out of the pending ones; null when it is no longer there.
+    std::shared_ptr<SPendingCall> Take(std::uint64_t id);
     // A request "Call" of `operation` with its payload to `destination`.
     sdbus::MethodCall NewRequest(const std::string &destination, const std::string &operation,
                                  const std::vector<std::uint8_t> &payload);
@@ -246,7 +254,11 @@ private:
     std::thread::id m_busThread;
 
     std::mutex m_waitLock; // the two below
-    std::unordered_map<const SPendingCall *, std::weak_ptr<SPendingCall>> m_pending;
+    // The calls sent and not yet settled, by id. A reply handler is handed only the id: when the
+    // bus ends, sd-bus answers every call still waiting while the thread that sent the last one
+    // may be failing it too, and whichever comes first takes it out of here (it is settled once).
+    std::unordered_map<std::uint64_t, std::shared_ptr<SPendingCall>> m_pending;
+    std::atomic<std::uint64_t> m_nextCall{1};
     std::multimap<std::string, std::weak_ptr<CCompletion>> m_nameWatches;
 
     std::mutex m_exportLock;
@@ -505,8 +517,8 @@ void CBusTransport::Loop()
         for (auto &task : abandoned)
             if (task.second)
                 task.second();
-        CoAddRefServerProcess();
-        CoReleaseServerProcess();
+        ReportBusFault("The session bus connection ended: no client can reach this process any more.");
+        CoServerProcessUnreachable();
     }
 }
 
@@ -621,7 +633,7 @@ std::shared_ptr<SPendingCall> CBusTransport::Begin(const std::string &destinatio
     // other caller needs the bus thread to read its reply.
     const auto apartment = CApartment::Current();
     const bool blind = !apartment || apartment->IsMultithreaded();
-    auto pending = std::make_shared<SPendingCall>(destination, blind ? &m_readers : nullptr);
+    auto pending = std::make_shared<SPendingCall>(destination, blind ? &m_readers : nullptr, m_nextCall++);
     if (blind && m_readers.StartBlindCall())
         Wake();
     const bool dead = m_dead;
@@ -629,15 +641,14 @@ std::shared_ptr<SPendingCall> CBusTransport::Begin(const std::string &destinatio
     // the bus refuses a call to a peer that has already gone.
     {
         std::lock_guard lock(m_waitLock);
-        m_pending.emplace(pending.get(), pending);
+        m_pending.emplace(pending->id, pending);
     }
     try {
         if (dead)
             throw sdbus::Error("org.qx.Com.Disconnected", "the bus connection ended");
         auto call = NewRequest(destination, operation, request.Bytes());
-        auto held = std::make_unique<std::shared_ptr<SPendingCall>>(pending);
-        call.send(reinterpret_cast<void *>(&OnReply), held.get(), kReplySlotTimeoutUs, sdbus::floating_slot);
-        held.release(); // the reply handler owns it now
+        call.send(reinterpret_cast<void *>(&OnReply), reinterpret_cast<void *>(static_cast<std::uintptr_t>(pending->id)),
+                  kReplySlotTimeoutUs, sdbus::floating_slot);
         WakeIfOutputWaits();
     } catch (const sdbus::Error &) {
         Forget(pending.get());
@@ -647,23 +658,34 @@ std::shared_ptr<SPendingCall> CBusTransport::Begin(const std::string &destinatio
     return pending;
 }
 
-int CBusTransport::OnReply(sd_bus_message *reply, void *held, sd_bus_error *)
+int CBusTransport::OnReply(sd_bus_message *reply, void *id, sd_bus_error *)
 {
-    const std::unique_ptr<std::shared_ptr<SPendingCall>> owned(static_cast<std::shared_ptr<SPendingCall> *>(held));
-    SPendingCall &pending = **owned;
-    if (CBusTransport *transport = Existing())
-        transport->Forget(&pending);
-    if (!pending.Settle())
-        return 0; // its peer's end failed it already
-    const bool answered = !sd_bus_message_is_method_error(reply, nullptr) && ReadBytes(reply, pending.answer);
-    pending.completion->Complete(answered ? S_OK : RPC_S_SERVER_UNAVAILABLE_HR);
+    CBusTransport *transport = Existing();
+    // Gone already: given up, failed by its peer's end or by its send.
+    const std::shared_ptr<SPendingCall> pending =
+        transport ? transport->Take(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(id))) : nullptr;
+    if (!pending || !pending->Settle())
+        return 0;
+    const bool answered = !sd_bus_message_is_method_error(reply, nullptr) && ReadBytes(reply, pending->answer);
+    pending->completion->Complete(answered ? S_OK : RPC_S_SERVER_UNAVAILABLE_HR);
     return 0;
 }
 
 void CBusTransport::Forget(const SPendingCall *pending)
 {
     std::lock_guard lock(m_waitLock);
-    m_pending.erase(pending);
+    m_pending.erase(pending->id);
+}
+
+std::shared_ptr<SPendingCall> CBusTransport::Take(std::uint64_t id)
+{
+    std::lock_guard lock(m_waitLock);
+    const auto found = m_pending.find(id);
+    if (found == m_pending.end())
+        return nullptr;
+    std::shared_ptr<SPendingCall> pending = std::move(found->second);
+    m_pending.erase(found);
+    return pending;
 }
 
 void CBusTransport::FailCallsTo(const std::string &peer)
@@ -672,13 +694,11 @@ void CBusTransport::FailCallsTo(const std::string &peer)
     {
         std::lock_guard lock(m_waitLock);
         for (auto entry = m_pending.begin(); entry != m_pending.end();) {
-            std::shared_ptr<SPendingCall> pending = entry->second.lock();
-            if (pending && pending->peer != peer) {
+            if (entry->second->peer != peer) {
                 ++entry;
                 continue;
             }
-            if (pending)
-                failed.push_back(std::move(pending));
+            failed.push_back(std::move(entry->second));
             entry = m_pending.erase(entry);
         }
     }

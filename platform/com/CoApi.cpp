@@ -294,3 +294,9 @@ ULONG CoReleaseServerProcess()
 }
 
 void SetServerProcessIdleCallback(void (*callback)()) { RunTime().serverIdle = callback; }
+
+void CoServerProcessUnreachable()
+{
+    if (auto idle = RunTime().serverIdle.load())
+        idle();
+}

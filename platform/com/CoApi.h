@@ -92,3 +92,6 @@ std::string CoGetCallerConnection();
 ULONG CoAddRefServerProcess();
 ULONG CoReleaseServerProcess();
 void SetServerProcessIdleCallback(void (*callback)());
+// The bus the clients reach this process by has gone: none of them can call it again, whatever
+// references they still hold, so the idle callback runs as when the last one let go.
+void CoServerProcessUnreachable();

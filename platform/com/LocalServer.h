@@ -17,7 +17,9 @@
 // object's interface by the interface table, on the thread that owns the object (its
 // apartment). The server counts the references each client holds and drops them when the client
 // releases them or its bus connection ends; when no client holds any object, the server
-// process's reference count (CoAddRefServerProcess) reaches 0 and its idle callback runs. A
+// process's reference count (CoAddRefServerProcess) reaches 0 and its idle callback runs. It runs
+// too when the server's own bus connection ends (the session bus has gone): no client can reach
+// it any more, whatever references they still hold. A
 // call to a process that has gone returns RPC_S_SERVER_UNAVAILABLE_HR (0x800706BA), as soon as
 // its bus name goes.
 //

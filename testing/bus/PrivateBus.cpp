@@ -7,69 +7,73 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace testing_bus {
-namespace {
 
-struct SDaemon {
-    pid_t pid = -1;
-    ~SDaemon()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-SDaemon g_daemon;
-
-// Starts a session bus daemon: its process, and its address in `address`; -1 when none started.
-pid_t StartBusDaemon(std::string &address)
+CBusDaemon::CBusDaemon(const std::string &address)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
-        return -1;
+        return;
     const pid_t pid = fork();
     if (pid < 0) {
         close(pipeFds[0]);
         close(pipeFds[1]);
-        return -1;
+        return;
     }
     if (pid == 0) {
         close(pipeFds[0]);
         const std::string printAddress = "--print-address=" + std::to_string(pipeFds[1]);
-        execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", printAddress.c_str(), nullptr);
+        const std::string listen = "--address=" + address;
+        execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", printAddress.c_str(),
+               address.empty() ? nullptr : listen.c_str(), nullptr);
         _exit(127);
     }
     close(pipeFds[1]);
-    address.clear();
+    std::string printed;
     char c = 0;
     while (read(pipeFds[0], &c, 1) == 1 && c != '\n')
-        address += c;
+        printed += c;
     close(pipeFds[0]);
-    if (address.empty()) {
-        waitpid(pid, nullptr, 0);
-        return -1;
-    }
-    return pid;
+    m_pid = pid;
+    if (printed.empty())
+        End();
+    else
+        m_address = printed;
 }
+
+CBusDaemon::~CBusDaemon() { End(); }
+
+void CBusDaemon::End()
+{
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    m_pid = -1;
+    m_address.clear();
+}
+
+namespace {
+
+// The private session bus lives as long as the process.
+std::unique_ptr<CBusDaemon> g_daemon;
 
 } // namespace
 
 bool StartPrivateSessionBus()
 {
-    if (g_daemon.pid > 0)
+    if (g_daemon)
         return true;
-    std::string address;
-    const pid_t pid = StartBusDaemon(address);
-    if (pid < 0)
+    auto daemon = std::make_unique<CBusDaemon>();
+    if (daemon->Address().empty())
         return false;
-    g_daemon.pid = pid;
-    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", daemon->Address().c_str(), 1);
+    g_daemon = std::move(daemon);
     // A sanitizer build's server program can take longer than the product's start bound to come
     // up on a loaded machine: the processes on this bus wait as long as any other test bound.
     const DWORD startBound = testing_support::ScaledMs(3 * kServerStartTimeoutMs);
@@ -77,19 +81,9 @@ bool StartPrivateSessionBus()
     return true;
 }
 
-COtherSessionBus::COtherSessionBus() { m_daemon = StartBusDaemon(m_address); }
-
-COtherSessionBus::~COtherSessionBus()
-{
-    if (m_daemon > 0) {
-        kill(m_daemon, SIGTERM);
-        waitpid(m_daemon, nullptr, 0);
-    }
-}
-
 std::vector<std::string> COtherSessionBus::InSession(const std::vector<std::string> &argv) const
 {
-    std::vector<std::string> inSession = {"/usr/bin/env", "DBUS_SESSION_BUS_ADDRESS=" + m_address};
+    std::vector<std::string> inSession = {"/usr/bin/env", "DBUS_SESSION_BUS_ADDRESS=" + Address()};
     inSession.insert(inSession.end(), argv.begin(), argv.end());
     return inSession;
 }

@@ -12,6 +12,26 @@
 
 namespace testing_bus {
 
+// A bus daemon of the test's own (a session bus's configuration), at the address it chose or at
+// `address` ("unix:path=..."), so that a test can end it and start it again where it was: a
+// stand-in system bus, or a bus whose end a program must survive. Ended when the object goes.
+class CBusDaemon {
+public:
+    explicit CBusDaemon(const std::string &address = "");
+    ~CBusDaemon();
+    CBusDaemon(const CBusDaemon &) = delete;
+    CBusDaemon &operator=(const CBusDaemon &) = delete;
+
+    // "" when the daemon could not be started (or has ended).
+    const std::string &Address() const { return m_address; }
+    // Ends the daemon (by its process id) and waits for it: every connection to it ends.
+    void End();
+
+private:
+    pid_t m_pid = -1;
+    std::string m_address;
+};
+
 // False when no bus daemon could be started.
 bool StartPrivateSessionBus();
 
@@ -24,19 +44,13 @@ pid_t NameOwnerProcessId(const std::string &name);
 // same state root. The daemon is stopped when the object goes: end that session's programs first.
 class COtherSessionBus {
 public:
-    COtherSessionBus();
-    ~COtherSessionBus();
-    COtherSessionBus(const COtherSessionBus &) = delete;
-    COtherSessionBus &operator=(const COtherSessionBus &) = delete;
-
     // "" when no bus daemon could be started.
-    const std::string &Address() const { return m_address; }
+    const std::string &Address() const { return m_daemon.Address(); }
     // The argument vector that runs `argv` (starting with a program path) in that session.
     std::vector<std::string> InSession(const std::vector<std::string> &argv) const;
 
 private:
-    pid_t m_daemon = -1;
-    std::string m_address;
+    CBusDaemon m_daemon;
 };
 
 } // namespace testing_bus

@@ -13,9 +13,6 @@
 
 namespace testing_loopback {
 
-namespace {
-
-// A TCP socket bound to 127.0.0.1 on a port of the system's choosing; its port goes to *port.
 int BindLoopback(unsigned short *port)
 {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -34,8 +31,6 @@ int BindLoopback(unsigned short *port)
     *port = ntohs(address.sin_port);
     return s;
 }
-
-} // namespace
 
 LoopbackAddress::LoopbackAddress(unsigned short port, const char *host)
 {

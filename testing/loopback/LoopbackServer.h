@@ -32,6 +32,10 @@ using namespace std::chrono_literals;
 // (testing/support/Deadline.h): every wait here scales the bound it is given.
 inline constexpr std::chrono::milliseconds kDefaultTimeout = testing_support::kPrompt;
 
+// A TCP socket bound to 127.0.0.1 on a port of the system's choosing; its port goes to *port.
+// Throws std::runtime_error when it cannot be made.
+int BindLoopback(unsigned short *port);
+
 // A resolved stream address of the loopback interface, as the connection code takes it.
 class LoopbackAddress {
 public:

@@ -30,6 +30,8 @@ using qxsp_test::CPeerProcess;
 
 inline constexpr const char *kUser = "alice@example.com";
 inline constexpr const char *kPassword = "Opal-7-Harbour";
+// The key of the user's settings, as the registry's text form names it.
+inline constexpr const char *kUserSettings = "HKEY_CURRENT_USER\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings";
 
 // This process as a client: the automation object, the cookie it took and a sink whose events
 // are kept as lines ("OnSessionStateChanged 2"). Events arrive while the test pumps its messages,

@@ -361,3 +361,41 @@ TEST(StartWinsockTest, StartsOnceAndThenReportsSuccess)
     EXPECT_TRUE(StartWinsock());
     EXPECT_TRUE(StartWinsock());
 }
+
+namespace {
+
+// A plain socket whose descriptor's options a test reads.
+class CInspectedSocket : public K31Socket {
+public:
+    int Option(int level, int name)
+    {
+        int value = -1;
+        socklen_t length = sizeof value;
+        return ::getsockopt(m_socket, level, name, &value, &length) == 0 ? value : -1;
+    }
+};
+
+} // namespace
+
+// A connection that died without a word (the server's network dropped it) is found by the kernel
+// within a few minutes even while nothing is sent, and sent data that nobody acknowledges ends it
+// as soon.
+TEST_F(K31SocketTest, TheConnectionCarriesTheKernelsKeepAliveWithAFewMinutesBound)
+{
+    m_server.Run(LoopbackScript().Hold());
+    CInspectedSocket socket;
+    ASSERT_EQ(socket.Open(m_server.Address().Get(), "127.0.0.1", std::to_string(m_server.Port())), 0);
+    EXPECT_EQ(socket.Option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    const int idle = socket.Option(IPPROTO_TCP, TCP_KEEPIDLE);
+    const int interval = socket.Option(IPPROTO_TCP, TCP_KEEPINTVL);
+    const int probes = socket.Option(IPPROTO_TCP, TCP_KEEPCNT);
+    ASSERT_GT(idle, 0);
+    ASSERT_GT(interval, 0);
+    ASSERT_GT(probes, 0);
+    const int silentDeathFoundWithinSeconds = idle + interval * probes;
+    EXPECT_LE(silentDeathFoundWithinSeconds, 300);
+    const int unacknowledgedMs = socket.Option(IPPROTO_TCP, TCP_USER_TIMEOUT);
+    EXPECT_GT(unacknowledgedMs, 0);
+    EXPECT_LE(unacknowledgedMs, 300000);
+    socket.Close();
+}

@@ -359,6 +359,38 @@ TEST_P(SocketManagerTransportTest, AServerDropIsReportedOnceAndTheManagerOpensAg
     EXPECT_EQ(m_observer.Events().size(), 1u);
 }
 
+// A request's answer is told from an earlier one's by order: the server answers in order, so the
+// answer awaited is the one that makes the answers as many as the requests sent so far. A
+// connection whose server does not answer is dropped as the network would drop it: reported as
+// lost, and the wait on it ends.
+TEST_P(SocketManagerTransportTest, AnAnswerIsAwaitedInItsRequestsOrderAndAnUnansweredConnectionIsDroppedAsLost)
+{
+    PeerServer server = NewServer();
+    OpenTo(server);
+    m_manager.RegisterResponseHandler(0, &m_session);
+    const auto ask = [&](const std::string &text) {
+        CTextMessage question("<QuorvelDocument>" + text + "</QuorvelDocument>");
+        question.SetMessageName("question");
+        EXPECT_TRUE(m_manager.Send(&question));
+        return m_manager.MarkAnswer("question", "responseAuthentication");
+    };
+    ask("first");
+    const CSocketManager::SAnswerMark second = ask("second");
+    ASSERT_TRUE(server.WaitForReceived("second"));
+    ASSERT_TRUE(server.Send(NonceDocument("to-first")));
+    ASSERT_EQ(m_session.WaitForLabels(1).back(), "nonce:to-first");
+    EXPECT_FALSE(m_manager.WaitForAnswer(second, 0)) << "the first request's answer is not the second's";
+    ASSERT_TRUE(server.Send(NonceDocument("to-second")));
+    EXPECT_TRUE(m_manager.WaitForAnswer(second, testing_support::PromptMs()));
+
+    const CSocketManager::SAnswerMark unanswered = ask("third");
+    m_manager.DropUnansweringConnection(unanswered);
+    ASSERT_TRUE(m_observer.WaitForEvent());
+    EXPECT_EQ(m_observer.Events(), std::vector<int>{0});
+    EXPECT_FALSE(m_manager.WaitForAnswer(unanswered, testing_support::PromptMs()));
+    EXPECT_TRUE(server.WaitForPeerClose());
+}
+
 // The reader is blocked in its receive when the close comes; the close ends it, and the socket
 // (with its TLS session) is freed only after both threads have ended. Run under ASan and TSan.
 TEST_P(SocketManagerTransportTest, ALocalCloseDuringABlockedReadEndsTheThreadsAndNotifiesNobody)

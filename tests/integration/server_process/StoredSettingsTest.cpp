@@ -20,8 +20,6 @@
 namespace server_process_e2e {
 namespace {
 
-constexpr const char *kUserSettings = "HKEY_CURRENT_USER\\SOFTWARE\\QuorVel\\QX Vistrel\\User Settings";
-
 // The bytes of `text` in the registry's text form of binary data ("hex:38,30"), then `tail`.
 std::string HexOf(const std::string &text, const std::string &tail)
 {
