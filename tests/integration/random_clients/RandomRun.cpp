@@ -6,6 +6,7 @@
 
 #include "server_process/contract/QXSPTypes.h"
 
+#include <cstdio>
 #include <sstream>
 
 #include <signal.h>
@@ -47,14 +48,18 @@ bool CRandomRun::Run()
         const SStepKind *kind = PickKind();
         const std::size_t client = PickClient(*kind);
         // The same seed takes the same steps: the client picked is waited for, not passed over.
-        if (!m_world.Until([&] {
+        if (!Until([&] {
                 m_model.Read();
                 return m_model.Settled(client) || !m_model.Faults().empty();
             }))
             Fault("S_OK followed by silence: " + Joined(m_model.Unsettled()));
         if (!m_model.Faults().empty())
             break;
+        if (m_settings.verbose)
+            std::fprintf(stderr, "step %d: client %zu: %s...\n", number, client, kind->name);
         m_steps.push_back({number, client, kind->perform(*this, client)});
+        if (m_settings.verbose)
+            std::fprintf(stderr, "step %d: client %zu: %s\n", number, client, m_steps.back().what.c_str());
         m_model.Read();
         if (!ldapWasPaused && m_world.LdapPaused())
             ldapSilentSteps = std::uniform_int_distribution<int>(1, kLdapSilentSteps)(m_random);
@@ -93,11 +98,17 @@ std::size_t CRandomRun::PickClient(const SStepKind &kind)
     return clients[std::uniform_int_distribution<std::size_t>(0, clients.size() - 1)(m_random)];
 }
 
+bool CRandomRun::Until(const std::function<bool()> &condition)
+{
+    return m_model.Faults().empty() && m_world.Until([&] { return !m_model.Faults().empty() || condition(); }) &&
+           m_model.Faults().empty();
+}
+
 SCommandResult CRandomRun::Ask(std::size_t client, const std::string &command, std::optional<EPage> page)
 {
     m_model.Send(client, command, page);
     const std::size_t index = m_model.Client(client).results.size() - 1;
-    if (!m_world.Until([&] {
+    if (!Until([&] {
             m_model.Read();
             return m_model.Client(client).results[index].answered;
         }))
@@ -108,7 +119,7 @@ SCommandResult CRandomRun::Ask(std::size_t client, const std::string &command, s
 
 bool CRandomRun::Settle()
 {
-    const bool settled = m_world.Until([&] {
+    const bool settled = Until([&] {
         m_model.Read();
         for (std::size_t i = 0; i < m_model.ClientCount(); ++i)
             for (const SCommandResult &result : m_model.Client(i).results)
@@ -124,7 +135,7 @@ bool CRandomRun::Settle()
 bool CRandomRun::UntilViewed(std::size_t client, std::size_t from,
                              const std::function<bool(const SClientView &)> &condition)
 {
-    return m_world.Until([&] {
+    return Until([&] {
         m_model.Read();
         return condition(m_model.View(client, from));
     });
@@ -149,7 +160,7 @@ void CRandomRun::ResumeStopped()
         // another client gives it one, should nothing have come meanwhile.
         if (m_world.ClientsDropped() == c.dropsBefore)
             Ask(i == 0 ? 1 : 0, "update");
-        if (!m_world.Until([&] { return m_world.ClientsDropped() > c.dropsBefore; }))
+        if (!Until([&] { return m_world.ClientsDropped() > c.dropsBefore; }))
             Fault("the server program did not drop client " + std::to_string(i) + " (" + c.cookie +
                   "), stopped past the event bound");
         kill(c.process->Pid(), SIGCONT);
@@ -160,9 +171,11 @@ void CRandomRun::ResumeStopped()
 
 void CRandomRun::CheckQuiet(const std::string &when)
 {
+    if (m_settings.verbose)
+        std::fprintf(stderr, "quiet check %s\n", when.c_str());
     ResumeStopped();
     m_world.PauseLdap(false);
-    if (!m_world.Until([&] {
+    if (!Until([&] {
             m_model.Read();
             return m_model.AllSettled() || !m_model.Faults().empty();
         }))

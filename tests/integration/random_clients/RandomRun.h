@@ -28,10 +28,11 @@ namespace random_run {
 using Lines = std::vector<std::string>;
 
 // What a run is: its seed and its number of steps, from QX_RANDOM_RUN_SEED and
-// QX_RANDOM_RUN_STEPS, or the defaults given.
+// QX_RANDOM_RUN_STEPS, or the defaults given; QX_RANDOM_RUN_VERBOSE=1 prints each step as taken.
 struct SRunSettings {
     unsigned seed;
     int steps;
+    bool verbose = false;
 };
 SRunSettings SettingsFromEnvironment(unsigned defaultSeed, int defaultSteps);
 
@@ -191,6 +192,8 @@ public:
     std::map<std::string, std::string> expectedServices; // service -> state after the toggles
     int stoppedSteps = 0;                      // steps left until the stopped client runs again
 
+    // Pumps until `condition` holds; false at once when a fault was found, or after the bound.
+    bool Until(const std::function<bool()> &condition);
     // Sends the command and waits for its answer; the answer, or none after the bound.
     SCommandResult Ask(std::size_t client, const std::string &command, std::optional<EPage> page = std::nullopt);
     // Waits until every client has answered every command, then reads.
@@ -203,7 +206,12 @@ public:
     void ResumeStopped();
     // The checks of a quiet run: every page came, every client shows the server's state.
     void CheckQuiet(const std::string &when);
-    void Fault(const std::string &fault) { m_model.Fault(fault); }
+    // The first fault is the one to read: those after it are mostly its consequences.
+    void Fault(const std::string &fault)
+    {
+        if (m_model.Faults().empty())
+            m_model.Fault(fault);
+    }
 
 private:
     std::size_t PickClient(const SStepKind &kind);

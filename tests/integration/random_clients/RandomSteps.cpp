@@ -89,7 +89,7 @@ std::string ChangeServices(CRandomRun &run, std::size_t client, const std::strin
         return command;
     }
     bool opened = false;
-    const bool done = run.World().Until([&] {
+    const bool done = run.Until([&] {
         opened = mayAsk && run.Model().View(client, from).servicesDialog.value_or(false);
         return opened || run.World().SentToServer(kServiceChange) > sent;
     });

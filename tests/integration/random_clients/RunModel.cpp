@@ -47,7 +47,8 @@ unsigned long EnvironmentNumber(const char *name, unsigned long fallback)
 SRunSettings SettingsFromEnvironment(unsigned defaultSeed, int defaultSteps)
 {
     return {static_cast<unsigned>(EnvironmentNumber("QX_RANDOM_RUN_SEED", defaultSeed)),
-            static_cast<int>(EnvironmentNumber("QX_RANDOM_RUN_STEPS", static_cast<unsigned long>(defaultSteps)))};
+            static_cast<int>(EnvironmentNumber("QX_RANDOM_RUN_STEPS", static_cast<unsigned long>(defaultSteps))),
+            EnvironmentNumber("QX_RANDOM_RUN_VERBOSE", 0) != 0};
 }
 
 const char *PageName(EPage page)
