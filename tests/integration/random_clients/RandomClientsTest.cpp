@@ -109,14 +109,18 @@ protected:
         return model.SaveUserSettings(options);
     }
 
-    // `count` clients, each a process of its own; the first starts the server program.
+    // `count` clients, each a process of its own. This process starts the server program (a
+    // program a client started would hold that client's output open until the program ends), and
+    // leaves it to them.
     std::vector<qxsp_test::CPeerProcess *> StartClients(std::size_t count)
     {
+        EXPECT_EQ(m_client.Connect(), S_OK);
         std::vector<qxsp_test::CPeerProcess *> clients;
         for (std::size_t i = 0; i < count; ++i) {
             clients.push_back(&StartClient({"input"}));
             EXPECT_TRUE(WaitForLine(*clients.back(), "cookie ", true)) << "client " << i << " did not connect";
         }
+        m_client.Release();
         return clients;
     }
 

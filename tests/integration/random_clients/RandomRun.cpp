@@ -117,14 +117,17 @@ SCommandResult CRandomRun::Ask(std::size_t client, const std::string &command, s
     return m_model.Client(client).results[index];
 }
 
-bool CRandomRun::Settle()
+bool CRandomRun::Settle(bool pages)
 {
     const bool settled = Until([&] {
         m_model.Read();
-        for (std::size_t i = 0; i < m_model.ClientCount(); ++i)
+        for (std::size_t i = 0; i < m_model.ClientCount(); ++i) {
+            if (pages && !m_model.Client(i).stopped && !m_model.Settled(i))
+                return false;
             for (const SCommandResult &result : m_model.Client(i).results)
                 if (!result.answered)
                     return false;
+        }
         return true;
     });
     if (!settled)

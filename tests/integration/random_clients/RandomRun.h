@@ -196,8 +196,9 @@ public:
     bool Until(const std::function<bool()> &condition);
     // Sends the command and waits for its answer; the answer, or none after the bound.
     SCommandResult Ask(std::size_t client, const std::string &command, std::optional<EPage> page = std::nullopt);
-    // Waits until every client has answered every command, then reads.
-    bool Settle();
+    // Waits until every client has answered every command (and, with `pages`, has been shown
+    // every page it must get: a session that ends cuts the searches still running short).
+    bool Settle(bool pages = false);
     // Waits until `condition` holds for the client's view of the lines since `from`.
     bool UntilViewed(std::size_t client, std::size_t from, const std::function<bool(const SClientView &)> &condition);
     // Every client's lines so far.

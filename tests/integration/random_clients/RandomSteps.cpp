@@ -219,7 +219,7 @@ void ExpectSessionEverywhere(CRandomRun &run, std::size_t client, const std::vec
 
 std::string Logout(CRandomRun &run, std::size_t client)
 {
-    run.Settle();
+    run.Settle(true);
     const std::vector<std::size_t> from = run.LineCounts();
     const SCommandResult result = run.Ask(client, "logout");
     if (result.answered && !result.succeeded)
@@ -234,7 +234,7 @@ std::string Logout(CRandomRun &run, std::size_t client)
 
 std::string Login(CRandomRun &run, std::size_t client)
 {
-    run.Settle();
+    run.Settle(true);
     const std::vector<std::size_t> from = run.LineCounts();
     const SCommandResult result = run.Ask(client, "login");
     if (result.answered && !result.succeeded)
@@ -309,7 +309,7 @@ std::string Stop(CRandomRun &run, std::size_t client)
 
 std::string EndSession(CRandomRun &run, std::size_t client)
 {
-    run.Settle();
+    run.Settle(true);
     const std::vector<std::size_t> from = run.LineCounts();
     run.World().EndSession();
     // Without automatic reconnection the session ends for every client.
