@@ -131,7 +131,8 @@ bool CRandomRun::Settle(bool pages)
         return true;
     });
     if (!settled)
-        Fault("commands left unanswered: " + Joined(m_model.Unsettled()));
+        Fault(std::string(pages ? "S_OK followed by silence, or commands unanswered: " : "commands left unanswered: ") +
+              Joined(m_model.Unsettled()));
     return settled;
 }
 
