@@ -192,12 +192,26 @@ void CRandomRun::CheckQuiet(const std::string &when)
     Ask(0, "update");
     for (std::size_t i = 0; i < m_model.ClientCount(); ++i) {
         const std::string who = "client " + std::to_string(i) + " (" + m_model.Client(i).cookie + ")";
-        if (!UntilViewed(i, before[i], [](const SClientView &view) { return view.voiceMailSeen; })) {
+        // The update's own events begin with the session state and end with the voice mail; events
+        // fired before it may still have been on their way when it was asked, and count as shown.
+        std::size_t first = 0, last = 0;
+        const auto updated = [&] {
+            const Lines lines = m_model.Client(i).process->Lines();
+            first = last = 0;
+            for (std::size_t n = before[i]; n < lines.size() && last == 0; ++n) {
+                if (first == 0 && lines[n].rfind("event OnSessionStateChanged", 0) == 0)
+                    first = n;
+                else if (first != 0 && lines[n].rfind("event UpdateVoiceMail", 0) == 0)
+                    last = n + 1;
+            }
+            return last != 0;
+        };
+        if (!Until(updated)) {
             Fault(who + " was not given the server's state (" + when + ")");
             continue;
         }
-        const SClientView shown = m_model.View(i, 0, before[i]);
-        const SClientView server = m_model.View(i, before[i]);
+        const SClientView shown = m_model.View(i, 0, first);
+        const SClientView server = m_model.View(i, first, last);
         auto differ = [&](const std::string &what, const std::string &client, const std::string &program) {
             if (client != program)
                 Fault(who + " shows " + what + " " + client + " where the server program has " + program + " (" +
@@ -213,8 +227,10 @@ void CRandomRun::CheckQuiet(const std::string &when)
         };
         differ("session state", text(shown.session), text(server.session));
         differ("the services dialog open", text(shown.servicesDialog), text(server.servicesDialog));
-        differ("express profile", shown.tarvex, server.tarvex);
-        for (const auto &[service, state] : server.services) {
+        // A session that ended leaves the clients showing its services, which they no longer act on.
+        if (loggedIn)
+            differ("express profile", shown.tarvex, server.tarvex);
+        for (const auto &[service, state] : loggedIn ? server.services : std::map<std::string, std::string>{}) {
             const auto found = shown.services.find(service);
             differ("service " + service + " in state", found == shown.services.end() ? "nothing" : found->second,
                    state);

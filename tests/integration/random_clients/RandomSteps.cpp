@@ -226,7 +226,9 @@ std::string Logout(CRandomRun &run, std::size_t client)
         run.Fault(Who(run, client) + ": \"logout\" failed: " + result.line);
     if (result.answered && result.succeeded)
         ExpectSessionEverywhere(run, client, from, "logout", SP_NOT_LOGGED_IN);
+    // The end of a session closes the services dialog too.
     run.loggedIn = false;
+    run.servicesDialog = false;
     run.calls.clear();
     run.expectedServices.clear();
     return "logout";
@@ -245,11 +247,12 @@ std::string Login(CRandomRun &run, std::size_t client)
     // The services come after the session; the run expects each toggle to start from them.
     ExpectEffect(run, client, from[client], "login", "the services",
                  [](const SClientView &view) { return !view.tarvex.empty(); });
+    const std::size_t pushed = run.LineCounts()[client];
     run.World().ReportCallLogs();
     const std::string callLogs = std::to_string(keSPMSCallHistory);
-    ExpectEffect(run, client, from[client], "login", "the call logs", [&](const SClientView &view) {
+    ExpectEffect(run, client, pushed, "login", "the call logs", [&](const SClientView &view) {
         const auto found = view.services.find(callLogs);
-        return found != view.services.end() && found->second != std::to_string(keSPSSDisabled);
+        return found != view.services.end() && found->second == "available";
     });
     const SClientView view = run.Model().View(client);
     for (long service : kSwitchable) {
@@ -318,7 +321,9 @@ std::string EndSession(CRandomRun &run, std::size_t client)
                 return view.session && *view.session != SP_LOGGED_IN && *view.session != SP_ATTEMPTING_LOGOUT;
             }))
             run.Fault(Who(run, i) + " still shows the session the server ended");
+    // The end of a session closes the services dialog too.
     run.loggedIn = false;
+    run.servicesDialog = false;
     run.calls.clear();
     run.expectedServices.clear();
     (void)client;

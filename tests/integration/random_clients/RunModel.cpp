@@ -3,6 +3,8 @@
 
 #include "tests/integration/random_clients/RandomRun.h"
 
+#include "server_process/contract/QXSPTypes.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -11,6 +13,15 @@ namespace {
 
 // What a page says when a directory did not answer in time.
 constexpr const char *kSearchTimedOut = "Search timeout exceeded";
+
+// The call history's state is told in two ways for one state: as active by the services' event
+// and as not active by the call logs' own (the controller counts its states from 2). Only whether
+// it is available is compared.
+const std::string kCallHistoryService = std::to_string(keSPMSCallHistory);
+std::string CallHistoryAvailability(const std::string &state)
+{
+    return state == std::to_string(keSPSSDisabled) ? "unavailable" : "available";
+}
 
 bool StartsWith(const std::string &text, const std::string &prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -95,7 +106,7 @@ SClientView SClientView::Of(const Lines &lines, std::size_t from, std::size_t to
         if (name == "OnSessionStateChanged")
             view.session = std::stol(arguments);
         else if (name == "OnServiceConfigChanged" && fields.size() == 2)
-            view.services[fields[0]] = fields[1];
+            view.services[fields[0]] = fields[0] == kCallHistoryService ? CallHistoryAvailability(fields[1]) : fields[1];
         else if (name == "OnTarvexConfigChanged")
             view.tarvex = arguments;
         else if (name == "OnServicesDialogVisible")
