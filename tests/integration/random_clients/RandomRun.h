@@ -51,7 +51,6 @@ struct SClientView {
     std::map<std::string, std::string> calls; // call id -> state
     // The pages shown for its cookie, by kind, and the text of each.
     std::map<EPage, std::vector<std::string>> pages;
-    bool dropped = false;    // told that the server dropped it
     bool voiceMailSeen = false; // the last event of a full update came
 
     static SClientView Of(const Lines &lines, std::size_t from = 0, std::size_t to = SIZE_MAX);
@@ -88,7 +87,6 @@ public:
         std::optional<EPage> lastAsked; // the kind of its last page request
         std::size_t linesRead = 0;      // lines the model has taken in
         bool searchPageNext = false;    // the next "text" line is a search page's
-        std::size_t commandsSent = 0;
         std::vector<SCommandResult> results; // one per command sent, in order
         std::vector<std::optional<EPage>> pageOf; // the page each command asks for
         SSearchExpected searchExpected; // of its last search

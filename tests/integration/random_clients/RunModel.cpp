@@ -83,7 +83,6 @@ SClientView SClientView::Of(const Lines &lines, std::size_t from, std::size_t to
     for (std::size_t i = from; i < lines.size() && i < to; ++i) {
         const std::string &line = lines[i];
         if (StartsWith(line, "dropped")) {
-            view.dropped = true;
             listing.emplace();
         } else if (StartsWith(line, "call ") && listing) {
             const std::vector<std::string> fields = Split(line.substr(5), '|');
@@ -141,7 +140,6 @@ void CRunModel::Send(std::size_t client, const std::string &command, std::option
         ++c.pages[*page].may;
     c.results.emplace_back();
     c.pageOf.push_back(page);
-    ++c.commandsSent;
     c.process->Send(command);
 }
 
