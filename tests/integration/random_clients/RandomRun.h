@@ -118,9 +118,6 @@ public:
     bool AllSettled() const;
     // Why the clients are not settled, one text each: what each still waits for.
     std::vector<std::string> Unsettled() const;
-    // The answer to the client's last command (after Settled).
-    const SCommandResult &LastResult(std::size_t client) const { return m_clients[client].results.back(); }
-
     SClientView View(std::size_t client, std::size_t from = 0, std::size_t to = SIZE_MAX) const;
 
 private:
