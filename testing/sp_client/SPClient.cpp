@@ -218,6 +218,18 @@ bool CSPClient::Parse(const std::vector<std::string> &arguments, std::vector<SSt
          }},
         {"end", 1, false, true,
          [](CSPClient &c, const Args &a) { return c.Report("end", CallWithText(c.m_object, &IQXSP::EndCall, a[0])); }},
+        {"toggle", 1, true, true,
+         [](CSPClient &c, const Args &a) {
+             return c.Report("toggle", c.m_object->ToggleService(static_cast<ESPModifyServices>(std::stol(a[0]))));
+         }},
+        {"profile", 1, true, true,
+         [](CSPClient &c, const Args &a) {
+             return c.Report("profile", c.m_object->ChangeTarvexProfile(std::stol(a[0])));
+         }},
+        {"anywhere", 1, false, true,
+         [](CSPClient &c, const Args &a) {
+             return c.Report("anywhere", CallWithText(c.m_object, &IQXSP::ToggleAnywhereLocation, a[0]));
+         }},
         {"wait-state", 1, true, true,
          [](CSPClient &c, const Args &a) {
              const LONG wanted = std::stol(a[0]);

@@ -15,6 +15,9 @@
 //   dial NUMBER | search TEXT | answer ID | hold ID | unhold ID | end ID
 //   remove-log all|missed:ID|received:ID|placed:ID
 //                          removes call logs, as a client's history page does
+//   toggle SERVICE         toggles a service (its ESPModifyServices number)
+//   profile N              changes the express profile
+//   anywhere NUMBER        switches the Anywhere location of that number on or off
 //   events SECONDS         prints events for that long, or until standard input ends
 //   input                  runs the commands that come on standard input, a line each (the
 //                          command's one argument is the rest of its line: "search Ann Smith"),

@@ -129,6 +129,7 @@ TelephonyServer::~TelephonyServer()
         for (const auto &connection : m_connections)
             connection->Shut();
     }
+    m_changed.notify_all(); // ends a pause before an answer
     m_acceptor.join();
     for (std::thread &server : m_servers)
         server.join();
@@ -183,6 +184,7 @@ void TelephonyServer::Serve(Stream &stream)
                 m_received.push_back(document);
             }
             m_changed.notify_all();
+            PauseBeforeAnswering();
             for (const std::string &answer : m_scenario.Answer(document))
                 SendDocument(stream, answer);
         }
@@ -190,6 +192,25 @@ void TelephonyServer::Serve(Stream &stream)
     // The client has ended its side (or the connection failed): end ours too, as a server does,
     // so that a client closing after its last document does not wait out its close bound.
     stream.Shut();
+}
+
+void TelephonyServer::DelayAnswers(std::function<std::chrono::milliseconds()> delay)
+{
+    std::lock_guard lock(m_lock);
+    m_answerDelay = std::move(delay);
+}
+
+void TelephonyServer::PauseBeforeAnswering()
+{
+    std::chrono::milliseconds pause{0};
+    {
+        std::lock_guard lock(m_lock);
+        if (m_answerDelay)
+            pause = m_answerDelay();
+    }
+    // The simulated server's own slowness, not a test's wait.
+    std::unique_lock lock(m_lock);
+    m_changed.wait_for(lock, pause, [this] { return m_stopping; });
 }
 
 bool TelephonyServer::SendDocument(Stream &stream, const std::string &document)

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,6 +55,10 @@ public:
     // user's capabilities), on which the client reads the service back. False when no client is
     // connected.
     bool ReportDoNotDisturb(bool on);
+    // From now on each document is answered after the pause `delay` gives for it (called on the
+    // connection's thread, in the order the documents came), as a busy server answers late; an
+    // empty function answers at once again. Later documents wait for the earlier answers.
+    void DelayAnswers(std::function<std::chrono::milliseconds()> delay);
     // Ends every connection at once, as a network failure would; later connections are served.
     void DropConnections();
     // The documents the clients sent so far, in order.
@@ -67,6 +72,7 @@ private:
 
     void Accept();
     void Serve(Stream &stream);
+    void PauseBeforeAnswering();
     bool SendDocument(Stream &stream, const std::string &document);
 
     TelephonyScenario m_scenario;
@@ -81,6 +87,7 @@ private:
     std::vector<std::shared_ptr<Stream>> m_connections; // guarded by m_lock
     std::vector<std::string> m_received;                // guarded by m_lock
     std::mutex m_sendLock;
+    std::function<std::chrono::milliseconds()> m_answerDelay; // guarded by m_lock
     std::vector<std::thread> m_servers; // guarded by m_lock
     std::thread m_acceptor;
 };
