@@ -31,6 +31,9 @@ public:
     // The value; empty when the name is absent.
     std::u16string GetAttributeBstr(const std::string &name) const;
     std::vector<std::string> GetAttributeNames() const;
+    // Room for `count` attributes in all: a directory that sets the same ones on each of its
+    // thousands of contacts gives each no more room than it needs.
+    void ReserveAttributes(std::size_t count) { Own().attributes.reserve(count); }
 
     // The dedicated fields leave the cached XML as it is: set them before the XML is first built.
     void SetFirstName(const std::u16string &text) { Own().firstName = text; }

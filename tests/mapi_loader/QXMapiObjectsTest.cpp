@@ -111,6 +111,7 @@ TEST(QXOutlookContactTest, AContactIsMadeWithoutTextsAndItsValuesAreCarriedWithO
     for (const SProperty &property : kProperties)
         texts.emplace_back(Wide(property.name).c_str());
 
+    NewContact(); // the process's first contact makes the empty text they all share
     std::uint64_t before = *AllocationsOfThisThread();
     CComPtr<IQXOutlookContact> contact = NewContact();
     EXPECT_EQ(*AllocationsOfThisThread() - before, 1u) << "the contact, and no text";
