@@ -61,6 +61,7 @@ public:
     explicit CBusWriter(std::function<SObjectReference(IUnknown *)> exportObject)
         : m_export(std::move(exportObject))
     {
+        m_bytes.reserve(kUsualMessageBytes);
     }
     void Variant(const VARIANT &value);
     void U32(std::uint32_t value) { Raw(&value, sizeof value); }
@@ -71,6 +72,10 @@ public:
     bool WithinBounds() const { return !m_beyond; }
 
 private:
+    // The room a writer starts with: a call or an answer with a few texts fits in it, so that its
+    // bytes are not moved again and again as they grow.
+    static constexpr std::size_t kUsualMessageBytes = 1024;
+
     void Raw(const void *data, std::size_t size);
     // What is written goes beyond a bound: the bytes so far are let go.
     void Beyond();
