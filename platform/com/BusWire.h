@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,9 +34,17 @@ constexpr int kMaxBusNesting = 32;
 
 // Property values that travel with a reference (CarriedProperties.h): the interface they belong
 // to and the value of each of its property gets by DISPID, numbers and strings only.
+// Read from the wire, the texts among the values are BSTRs laid out in one block of the record
+// (PlaceBstr) instead of one allocation each: a reader only copies them.
 struct SCarriedValues {
+    SCarriedValues() = default;
+    SCarriedValues(const SCarriedValues &) = delete;
+    SCarriedValues &operator=(const SCarriedValues &) = delete;
+    ~SCarriedValues();
+
     IID iid;
     std::vector<std::pair<DISPID, CComVariant>> values;
+    std::unique_ptr<std::uint64_t[]> texts; // null when the values own their texts
 };
 // Values a reference carries at most.
 constexpr std::uint32_t kMaxCarriedValues = 64;
@@ -115,6 +124,14 @@ private:
     bool Array(VARTYPE declared, SAFEARRAY *&array);
     bool Interface(VARTYPE vt, IUnknown *&object);
     bool CarriedValues(SCarriedValues &carried);
+    // What comes before a carried value's data, read past the value: its DISPID, its type, and
+    // for a text that is not null its length.
+    struct SCarriedValueHead {
+        std::uint32_t id = 0;
+        VARTYPE vt = VT_EMPTY;
+        std::optional<std::uint32_t> length;
+    };
+    bool CarriedValueHead(SCarriedValueHead &head);
 
     const std::vector<std::uint8_t> &m_bytes;
     const bool m_tooLarge;

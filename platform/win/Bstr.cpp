@@ -40,6 +40,21 @@ BSTR SysAllocString(const OLECHAR *text)
     return SysAllocStringLen(text, static_cast<UINT>(length));
 }
 
+std::size_t BstrRoom(UINT length)
+{
+    static_assert(alignof(Prefix) == BstrRoomAlignment);
+    const std::size_t bytes = sizeof(Prefix) + std::size_t(length) * sizeof(OLECHAR) + sizeof(OLECHAR);
+    return (bytes + BstrRoomAlignment - 1) / BstrRoomAlignment * BstrRoomAlignment;
+}
+
+BSTR PlaceBstr(void *room, UINT length)
+{
+    std::memset(room, 0, BstrRoom(length));
+    auto *block = static_cast<Prefix *>(room);
+    *block = static_cast<Prefix>(std::size_t(length) * sizeof(OLECHAR));
+    return reinterpret_cast<BSTR>(block + 1);
+}
+
 void SysFreeString(BSTR text)
 {
     if (text)
