@@ -50,3 +50,15 @@ HRESULT CQXOutlookContact::Put(EProperty property, BSTR value)
     held = Copy(value);
     return S_OK;
 }
+
+bool CQXOutlookContact::LendCarriedValues(std::vector<std::pair<DISPID, CComVariant>> &values) const
+{
+    values.reserve(values.size() + kePropertyCount);
+    for (std::size_t property = 0; property < kePropertyCount; ++property) {
+        CComVariant lent;
+        lent.vt = VT_BSTR;
+        lent.bstrVal = m_values[property];
+        values.emplace_back(static_cast<DISPID>(property + 1), std::move(lent));
+    }
+    return true;
+}

@@ -46,10 +46,10 @@ bool IsCarriedType(VARTYPE vt) { return PlainValueSize(vt) != 0 || vt == VT_BSTR
 
 SCarriedValues::~SCarriedValues()
 {
-    if (texts)
+    if (texts || lent)
         for (auto &[dispid, value] : values)
             if (value.vt == VT_BSTR)
-                value.vt = VT_EMPTY; // the block's, not to be freed
+                value.vt = VT_EMPTY; // the block's or the object's, not to be freed
 }
 
 void CBusWriter::Raw(const void *data, std::size_t size)

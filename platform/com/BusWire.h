@@ -35,7 +35,9 @@ constexpr int kMaxBusNesting = 32;
 // Property values that travel with a reference (CarriedProperties.h): the interface they belong
 // to and the value of each of its property gets by DISPID, numbers and strings only.
 // Read from the wire, the texts among the values are BSTRs laid out in one block of the record
-// (PlaceBstr) instead of one allocation each: a reader only copies them.
+// (PlaceBstr) instead of one allocation each: a reader only copies them. Read from an object that
+// lends them (CarriedProperties.h), they are the object's own, for as long as the reference that
+// carries them is written. The record frees neither kind.
 struct SCarriedValues {
     SCarriedValues() = default;
     SCarriedValues(const SCarriedValues &) = delete;
@@ -45,6 +47,7 @@ struct SCarriedValues {
     IID iid;
     std::vector<std::pair<DISPID, CComVariant>> values;
     std::unique_ptr<std::uint64_t[]> texts; // null when the values own their texts
+    bool lent = false;
 };
 // Values a reference carries at most.
 constexpr std::uint32_t kMaxCarriedValues = 64;

@@ -7,6 +7,8 @@
 
 ICarriedProperties::~ICarriedProperties() = default;
 
+bool ICarriedProperties::LendCarriedValues(std::vector<std::pair<DISPID, CComVariant>> &) const { return false; }
+
 std::shared_ptr<const SCarriedValues> ReadCarriedValues(IUnknown *object)
 {
     const auto *carrying = dynamic_cast<const ICarriedProperties *>(object);
@@ -19,6 +21,15 @@ std::shared_ptr<const SCarriedValues> ReadCarriedValues(IUnknown *object)
         return nullptr;
     auto carried = std::make_shared<SCarriedValues>();
     carried->iid = iid;
+    carried->lent = true; // before any value arrives: a lent one is never freed
+    if (carrying->LendCarriedValues(carried->values) && carried->values.size() <= kMaxCarriedValues) {
+        static_cast<IUnknown *>(itf)->Release();
+        return carried;
+    }
+    for (auto &[dispid, value] : carried->values)
+        value.vt = VT_EMPTY; // lent, though not taken
+    carried->values.clear();
+    carried->lent = false;
     carried->values.reserve(std::min<std::size_t>(table->methods.size(), kMaxCarriedValues));
     for (const SMethodEntry &method : table->methods) {
         if (method.kind != DISPATCH_PROPERTYGET || !method.params.empty() || !method.invoke ||

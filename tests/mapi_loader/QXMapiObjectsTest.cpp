@@ -98,10 +98,10 @@ TEST(QXOutlookContactTest, NullIsStoredAndAnsweredAndANullOutPointerIsRefused)
 }
 
 // The scan makes a contact for each of thousands of items and its event carries the ten texts: a
-// fresh contact holds no text of its own, and its values are read for the event with one block
-// for each text and none for the list beyond its own, while an unset text still travels as an
-// empty text (not as null).
-TEST(QXOutlookContactTest, AContactIsMadeWithoutTextsAndItsValuesAreCarriedWithOneCopyOfEach)
+// fresh contact holds no text of its own, and its values are read for the event without a copy of
+// any text (they are lent while the event is written), while an unset text still travels as an
+// empty text (not as null). The values die first here: a lent text freed would be freed twice.
+TEST(QXOutlookContactTest, AContactIsMadeWithoutTextsAndItsValuesAreCarriedWithoutCopies)
 {
     using testing_support::AllocationsOfThisThread;
     if (!AllocationsOfThisThread())
@@ -120,8 +120,7 @@ TEST(QXOutlookContactTest, AContactIsMadeWithoutTextsAndItsValuesAreCarriedWithO
 
     before = *AllocationsOfThisThread();
     std::shared_ptr<const SCarriedValues> carried = ReadCarriedValues(contact);
-    EXPECT_EQ(*AllocationsOfThisThread() - before, 2 + std::size(kProperties))
-        << "the values and their list, and one copy of each text";
+    EXPECT_EQ(*AllocationsOfThisThread() - before, 2u) << "the values and their list, and no text";
     ASSERT_TRUE(carried);
     ASSERT_EQ(carried->values.size(), std::size(kProperties));
     for (std::size_t at = 0; at < std::size(kProperties); ++at) {
@@ -129,6 +128,7 @@ TEST(QXOutlookContactTest, AContactIsMadeWithoutTextsAndItsValuesAreCarriedWithO
         const VARIANT &value = carried->values[at].second;
         ASSERT_EQ(value.vt, VT_BSTR);
         ASSERT_NE(value.bstrVal, nullptr);
+        EXPECT_EQ(carried->values[at].first, static_cast<DISPID>(at + 1));
         EXPECT_EQ(BstrView(value.bstrVal), at == 0 ? u"" : Wide(kProperties[at].name));
     }
 }
