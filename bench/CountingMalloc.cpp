@@ -88,7 +88,8 @@ __attribute__((visibility("default"))) void *aligned_alloc(std::size_t alignment
     return __libc_memalign(alignment, size);
 }
 
-__attribute__((visibility("default"))) int posix_memalign(void **block, std::size_t alignment, std::size_t size)
+__attribute__((visibility("default"))) int posix_memalign(void **block, std::size_t alignment,
+                                                          std::size_t size)
 {
     if (alignment % sizeof(void *) != 0 || (alignment & (alignment - 1)) != 0)
         return EINVAL;

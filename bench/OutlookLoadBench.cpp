@@ -519,10 +519,10 @@ void PrintCount(int count, int warmLoads, const SLoad &product, const SLoad &flo
     row("loader's CPU per contact", product.loaderCpuMs * 1000 / count, floor.loaderCpuMs * 1000 / count, "us");
     row("directory side's CPU per contact", product.ownCpuMs * 1000 / count, floor.ownCpuMs * 1000 / count, "us");
     if (product.loaderAllocations >= 0 && floor.loaderAllocations >= 0)
-        row("loader's allocations per contact", product.loaderAllocations / count, floor.loaderAllocations / count,
-            "blocks");
-    row("directory side's allocations per contact", product.ownAllocations / count, floor.ownAllocations / count,
-        "blocks");
+        row("loader's allocations per contact", product.loaderAllocations / count,
+            floor.loaderAllocations / count, "blocks");
+    row("directory side's allocations per contact", product.ownAllocations / count,
+        floor.ownAllocations / count, "blocks");
     row("loader's peak memory over its start", static_cast<double>(product.loaderPeakKiB - product.loaderBeforeKiB),
         static_cast<double>(floor.loaderPeakKiB - floor.loaderBeforeKiB), "KiB");
     row("directory side's heap, contacts held", static_cast<double>(product.heapKiB),

@@ -101,7 +101,8 @@ HRESULT CQXOutlookEventSink::OnOutlookEvent(IDispatch *event)
         case EField::None:
             break;
         }
-        built.SetAttributeBstr(mapping.attribute, mapping.wide ? std::move(value) : ThroughNarrowText(std::move(value)));
+        built.SetAttributeBstr(mapping.attribute,
+                               mapping.wide ? std::move(value) : ThroughNarrowText(std::move(value)));
     }
     if (m_entryIds.insert(built.GetAttributeBstr("EntryID")).second)
         m_contacts.push_back(std::move(built));

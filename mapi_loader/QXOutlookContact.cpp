@@ -21,10 +21,7 @@ void FreeHeld(BSTR held)
 
 } // namespace
 
-CQXOutlookContact::CQXOutlookContact()
-{
-    m_values.fill(UnsetText());
-}
+CQXOutlookContact::CQXOutlookContact() { m_values.fill(UnsetText()); }
 
 CQXOutlookContact::~CQXOutlookContact()
 {

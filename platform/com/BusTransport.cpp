@@ -1075,7 +1075,8 @@ struct SIncomingCall {
     // Whether the argument points at its own storage in outValues.
     bool IsByRef(std::size_t i) const
     {
-        return !outValues.empty() && (arguments[i].vt & VT_BYREF) && arguments[i].byref == &outValues[i].llVal;
+        return !outValues.empty() && (arguments[i].vt & VT_BYREF) &&
+               arguments[i].byref == &outValues[i].llVal;
     }
 };
 

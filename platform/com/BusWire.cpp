@@ -248,7 +248,8 @@ bool CBusReader::CarriedValues(SCarriedValues &carried)
     }
     m_next = start;
     if (room > 0)
-        carried.texts = std::make_unique<std::uint64_t[]>((room + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
+        carried.texts =
+            std::make_unique<std::uint64_t[]>((room + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
     auto *place = reinterpret_cast<std::uint8_t *>(carried.texts.get());
     carried.values.resize(count);
     for (auto &[dispid, value] : carried.values) {
@@ -264,7 +265,8 @@ bool CBusReader::CarriedValues(SCarriedValues &carried)
         } else if (head.vt == VT_BSTR) {
             value.bstrVal = nullptr;
         } else {
-            std::memcpy(Storage(value), m_bytes.data() + m_next - PlainValueSize(head.vt), PlainValueSize(head.vt));
+            std::memcpy(Storage(value), m_bytes.data() + m_next - PlainValueSize(head.vt),
+                        PlainValueSize(head.vt));
         }
     }
     return true;

@@ -7,7 +7,10 @@
 
 ICarriedProperties::~ICarriedProperties() = default;
 
-bool ICarriedProperties::LendCarriedValues(std::vector<std::pair<DISPID, CComVariant>> &) const { return false; }
+bool ICarriedProperties::LendCarriedValues(std::vector<std::pair<DISPID, CComVariant>> &) const
+{
+    return false;
+}
 
 std::shared_ptr<const SCarriedValues> ReadCarriedValues(IUnknown *object)
 {

@@ -7,8 +7,8 @@
 
 #include "directories/mapi_loader/QXMapiControllerLib.h"
 #include "platform/com/CarriedProperties.h"
-#include "platform/com/ComBSTR.h"
 #include "platform/com/ClassFactory.h"
+#include "platform/com/ComBSTR.h"
 #include "testing/support/AllocationCount.h"
 #include "testing/support/StateRootFixture.h"
 

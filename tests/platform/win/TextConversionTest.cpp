@@ -74,11 +74,11 @@ TEST(TextConversionTest, ReplacingUnpairedSurrogatesInPlaceGivesWhatARoundTripGi
 {
     const std::u16string cases[] = {
         u"Grüße 中 \U0001F4DE",
-        std::u16string(u"a\xD800" u"b", 3),
+        std::u16string{u'a', u'\xD800', u'b'},
         std::u16string(1, u'\xDC00'),
-        std::u16string(1, u'\xD83D'),                 // a high one at the end
-        std::u16string(u"\xDC00\xD800", 2),          // the wrong order
-        std::u16string(u"\xD83D\xD83D\xDCDE", 3),   // a lone one before a pair
+        std::u16string(1, u'\xD83D'),             // a high one at the end
+        std::u16string(u"\xDC00\xD800", 2),       // the wrong order
+        std::u16string(u"\xD83D\xD83D\xDCDE", 3), // a lone one before a pair
         u"",
     };
     for (const std::u16string &text : cases) {
