@@ -53,6 +53,17 @@ public:
     // an accented letter is found whether either side writes it as one character or as the
     // letter followed by its accents. A contact without attributes matches only the empty text.
     bool Matches(const std::u16string &text) const;
+    // A text made ready once for matching many contacts (a directory's search).
+    class CSearchText {
+    public:
+        explicit CSearchText(const std::u16string &text);
+
+    private:
+        friend class CQXContact;
+        bool m_empty;
+        std::u32string m_wanted; // upper-cased, in composed form
+    };
+    bool Matches(const CSearchText &text) const;
 
     // "<Entry>", a line feed, one element per attribute in name order, a line feed and
     // "</Entry>", in UTF-8 (as a page is written; half the size of wide text); empty for a contact
