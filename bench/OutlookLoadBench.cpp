@@ -20,12 +20,15 @@
 // to its first answer) and the load. Each load must bring every contact itself: one that failed,
 // or ended short, ends the bench instead of passing on what an earlier load brought.
 //
-// The CPU time of the loader's process and of this process per contact is given too: on a shared
-// machine it moves less than the times do.
+// The CPU time of the loader's process and of this process per contact is given too, and the blocks
+// each allocates per contact (AllocationCount.h: the loader's processes run with the counter
+// preloaded): on a shared machine they move less than the times do. The first loads have a goal of
+// their own: at most kFirstLoadGoal times the plain walk's.
 //
 // For counting what a contact costs under a tracer: `qx-outlook-load-bench -Load N` makes one load
 // of N contacts through the real loader program only.
 
+#include "bench/AllocationCount.h"
 #include "bench/PlainBus.h"
 #include "bench/ProcessMemory.h"
 #include "directories/QXMAPIContactDirectory.h"
@@ -57,6 +60,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -84,6 +88,8 @@ constexpr double kTenThousandGoalMs = 5000;
 constexpr double kHundredThousandGoalMs = 50000;
 // What a contact may cost at 100,000 against 10,000 for memory to count as linear.
 constexpr double kLinearGoal = 1.25;
+// What a first load may take against the plain walk's first load.
+constexpr double kFirstLoadGoal = 1.3;
 // The contact events the plain loader keeps under way at once: as many as the loader does.
 constexpr int kPlainInFlight = static_cast<int>(CProxy_IQXMapiContactLoaderEvents::kEventsUnderWay);
 
@@ -150,6 +156,8 @@ struct SLoad {
     long loaderBeforeKiB = 0;  // the loader process's resident memory before its first load
     long loaderPeakKiB = 0;    // and its peak after the loads
     long heapKiB = 0;          // what this process's heap holds more once the contacts are in
+    double loaderAllocations = 0; // per load; negative when the loader showed no count
+    double ownAllocations = 0;    // per load
     double LoaderKiBPerContact(int count) const
     {
         return static_cast<double>(loaderPeakKiB - loaderBeforeKiB) / count;
@@ -182,6 +190,20 @@ double TimeOneLoad(CQXMAPIContactDirectory &directory, int count)
         std::exit(1);
     }
     return ms;
+}
+
+// What the loader process `pid` allocated so far; none when it shows no count.
+std::optional<std::uint64_t> LoaderAllocations(pid_t pid)
+{
+    const char *folder = std::getenv(bench_allocations::kCountsFolder);
+    return pid && folder ? bench_allocations::OfProcess(folder, pid) : std::nullopt;
+}
+
+// The allocations of one load out of the counts before and after the first and `warmLoads` loads;
+// -1 when either count is missing.
+double PerLoad(std::optional<std::uint64_t> before, std::optional<std::uint64_t> after, int warmLoads)
+{
+    return before && after ? static_cast<double>(*after - *before) / (warmLoads + 1) : -1;
 }
 
 // The loader serving now in this bench's state root: the one other process started with that
@@ -237,18 +259,22 @@ SLoad ProductLoad(int count, int warmLoads, const std::string &root)
         pid = LoaderPid(root);
         load.loaderBeforeKiB = pid ? ResidentKiB(pid) : 0;
         const double loaderCpu = pid ? CpuMs(pid) : 0;
+        const std::optional<std::uint64_t> loaderAllocations = LoaderAllocations(pid);
         const long heapBefore = static_cast<long>(HeapInUse() / 1024);
         {
             CQXMAPIContactDirectory directory;
             directory.SetProcessDefaultFolderOnly(true);
             const double ownCpu = CpuMs();
+            const std::uint64_t ownAllocations = bench_allocations::OfThisProcess();
             load.firstMs = startMs + TimeOneLoad(directory, count);
             for (int i = 0; i < warmLoads; ++i)
                 warm.push_back(TimeOneLoad(directory, count));
             load.ownCpuMs = (CpuMs() - ownCpu) / (warmLoads + 1);
+            load.ownAllocations = PerLoad(ownAllocations, bench_allocations::OfThisProcess(), warmLoads);
             load.heapKiB = static_cast<long>(HeapInUse() / 1024) - heapBefore;
         }
         load.loaderCpuMs = pid ? (CpuMs(pid) - loaderCpu) / (warmLoads + 1) : 0;
+        load.loaderAllocations = PerLoad(loaderAllocations, LoaderAllocations(pid), warmLoads);
         load.loaderPeakKiB = pid ? PeakResidentKiB(pid) : 0;
     } // `held` lets go of the loader here: it ends when idle
     if (pid)
@@ -410,6 +436,7 @@ SLoad PlainLoad(int count, int warmLoads)
     };
     SLoad load;
     const auto before = usage(); // the first answer
+    const std::optional<std::uint64_t> loaderAllocations = LoaderAllocations(process.Pid());
     const double startMs = Milliseconds(started);
     load.loaderBeforeKiB = static_cast<long>(std::get<0>(before));
     std::vector<Texts> received, kept;
@@ -425,6 +452,7 @@ SLoad PlainLoad(int count, int warmLoads)
     std::vector<double> times;
     const long heapBefore = static_cast<long>(HeapInUse() / 1024);
     const double ownCpu = CpuMs();
+    const std::uint64_t ownAllocations = bench_allocations::OfThisProcess();
     for (int i = 0; i <= warmLoads; ++i) {
         const auto start = Clock::now();
         bool done = false, failed = false;
@@ -444,8 +472,10 @@ SLoad PlainLoad(int count, int warmLoads)
         received = {};
     }
     load.ownCpuMs = (CpuMs() - ownCpu) / (warmLoads + 1);
+    load.ownAllocations = PerLoad(ownAllocations, bench_allocations::OfThisProcess(), warmLoads);
     load.heapKiB = static_cast<long>(HeapInUse() / 1024) - heapBefore;
     const auto after = usage();
+    load.loaderAllocations = PerLoad(loaderAllocations, LoaderAllocations(process.Pid()), warmLoads);
     load.loaderPeakKiB = static_cast<long>(std::get<1>(after));
     load.loaderCpuMs = (std::get<2>(after) - std::get<2>(before)) / (warmLoads + 1);
     load.firstMs = startMs + times.front();
@@ -455,6 +485,20 @@ SLoad PlainLoad(int count, int warmLoads)
 }
 
 // ---------------------------------------------------------------------------------------------
+
+// The loader processes started from now on (the real one and the plain one) show their counts of
+// allocations in a folder of the state root. The sanitizers' builds count none.
+void CountAllocationsOfLoaders(const std::string &root)
+{
+#ifdef QX_COUNTING_MALLOC
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const std::string folder = root + "/allocations";
+    std::filesystem::create_directories(folder);
+    setenv(bench_allocations::kCountsFolder, folder.c_str(), 1);
+    setenv("LD_PRELOAD", QX_COUNTING_MALLOC, 1);
+#endif
+#endif
+}
 
 const char *Verdict(bool met) { return met ? "met" : "MISSED"; }
 
@@ -474,6 +518,11 @@ void PrintCount(int count, int warmLoads, const SLoad &product, const SLoad &flo
     row("per contact", product.ms * 1000 / count, floor.ms * 1000 / count, "us");
     row("loader's CPU per contact", product.loaderCpuMs * 1000 / count, floor.loaderCpuMs * 1000 / count, "us");
     row("directory side's CPU per contact", product.ownCpuMs * 1000 / count, floor.ownCpuMs * 1000 / count, "us");
+    if (product.loaderAllocations >= 0 && floor.loaderAllocations >= 0)
+        row("loader's allocations per contact", product.loaderAllocations / count,
+            floor.loaderAllocations / count, "blocks");
+    row("directory side's allocations per contact", product.ownAllocations / count,
+        floor.ownAllocations / count, "blocks");
     row("loader's peak memory over its start", static_cast<double>(product.loaderPeakKiB - product.loaderBeforeKiB),
         static_cast<double>(floor.loaderPeakKiB - floor.loaderBeforeKiB), "KiB");
     row("directory side's heap, contacts held", static_cast<double>(product.heapKiB),
@@ -484,6 +533,14 @@ void PrintTimeGoal(const char *name, double ms, double floorMs, double goalMs)
 {
     std::printf("  %-48s %9.1f ms  floor %9.1f ms  goal <= %.0f ms  %s\n", name, ms, floorMs, goalMs,
                 Verdict(ms <= goalMs));
+}
+
+// A first load against the plain walk's first load; met when at most kFirstLoadGoal times it.
+void PrintFirstLoadGoal(const char *name, double ms, double floorMs)
+{
+    const double ratio = floorMs > 0 ? ms / floorMs : 0;
+    std::printf("  %-48s %9.1f ms  floor %9.1f ms  %5.2fx  goal <= %.1fx  %s\n", name, ms, floorMs, ratio,
+                kFirstLoadGoal, Verdict(floorMs > 0 && ratio <= kFirstLoadGoal));
 }
 
 // A contact's cost at 100,000 against 10,000; linear when at most kLinearGoal.
@@ -511,6 +568,7 @@ int main(int argc, char **argv)
     RegisterQXMapiControllerTypes(); // this bench calls the loader itself too
     if (!RegisterLoaderProgram())
         return 1;
+    CountAllocationsOfLoaders(root);
     int status = 0;
     if (argc > 2 && std::string(argv[1]) == "-Load") {
         const int count = std::max(1, std::atoi(argv[2]));
@@ -530,6 +588,8 @@ int main(int argc, char **argv)
             std::printf("Goals\n");
             PrintTimeGoal("10,000 contacts", product10k.ms, floor10k.ms, kTenThousandGoalMs);
             PrintTimeGoal("100,000 contacts", product100k.ms, floor100k.ms, kHundredThousandGoalMs);
+            PrintFirstLoadGoal("10,000 contacts, first load", product10k.firstMs, floor10k.firstMs);
+            PrintFirstLoadGoal("100,000 contacts, first load", product100k.firstMs, floor100k.firstMs);
             PrintLinearGoal("loader's memory, linear", product10k.LoaderKiBPerContact(kTenThousand) * 1024,
                             product100k.LoaderKiBPerContact(kHundredThousand) * 1024,
                             floor10k.LoaderKiBPerContact(kTenThousand) * 1024,

@@ -202,14 +202,19 @@ const std::u16string &CQXContact::ValueForMatch(const std::string &name, const s
     return value;
 }
 
-bool CQXContact::Matches(const std::u16string &text) const
+CQXContact::CSearchText::CSearchText(const std::u16string &text)
+    : m_empty(text.empty()), m_wanted(IsComposedForm(text) ? UpperCase(text) : UpperCase(ComposedForm(text)))
 {
-    if (text.empty())
+}
+
+bool CQXContact::Matches(const std::u16string &text) const { return Matches(CSearchText(text)); }
+
+bool CQXContact::Matches(const CSearchText &text) const
+{
+    if (text.m_empty)
         return true;
-    // Composed once per contact only when the user typed decomposed accents.
-    const std::u32string wanted = IsComposedForm(text) ? UpperCase(text) : UpperCase(ComposedForm(text));
     return std::any_of(m_data->attributes.begin(), m_data->attributes.end(), [&](const auto &attribute) {
-        return ContainsComposedUpper(ValueForMatch(attribute.first, attribute.second), wanted);
+        return ContainsComposedUpper(ValueForMatch(attribute.first, attribute.second), text.m_wanted);
     });
 }
 

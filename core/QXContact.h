@@ -31,6 +31,9 @@ public:
     // The value; empty when the name is absent.
     std::u16string GetAttributeBstr(const std::string &name) const;
     std::vector<std::string> GetAttributeNames() const;
+    // Room for `count` attributes in all: a directory that sets the same ones on each of its
+    // thousands of contacts gives each no more room than it needs.
+    void ReserveAttributes(std::size_t count) { Own().attributes.reserve(count); }
 
     // The dedicated fields leave the cached XML as it is: set them before the XML is first built.
     void SetFirstName(const std::u16string &text) { Own().firstName = text; }
@@ -50,6 +53,17 @@ public:
     // an accented letter is found whether either side writes it as one character or as the
     // letter followed by its accents. A contact without attributes matches only the empty text.
     bool Matches(const std::u16string &text) const;
+    // A text made ready once for matching many contacts (a directory's search).
+    class CSearchText {
+    public:
+        explicit CSearchText(const std::u16string &text);
+
+    private:
+        friend class CQXContact;
+        bool m_empty;
+        std::u32string m_wanted; // upper-cased, in composed form
+    };
+    bool Matches(const CSearchText &text) const;
 
     // "<Entry>", a line feed, one element per attribute in name order, a line feed and
     // "</Entry>", in UTF-8 (as a page is written; half the size of wide text); empty for a contact

@@ -17,7 +17,7 @@ struct SPropertyMapping {
     HRESULT (IQXOutlookContact::*get)(BSTR *);
     const char *attribute;
     EField field;
-    bool wide; // stored as the loader's text, not converted
+    bool wide; // stored as the loader's text, not passed through narrow text
 };
 constexpr SPropertyMapping kMappings[] = {
     {&IQXOutlookContact::get_BusinessPhone, "BusinessPhone", EField::None, false},
@@ -39,6 +39,13 @@ std::u16string Read(IQXOutlookContact *contact, HRESULT (IQXOutlookContact::*get
     if (SUCCEEDED((contact->*get)(&value)))
         text = BstrView(value);
     SysFreeString(value);
+    return text;
+}
+
+// The text as it is after a pass through narrow text (UTF-8), made in place.
+std::u16string ThroughNarrowText(std::u16string text)
+{
+    ReplaceUnpairedSurrogates(text.data(), text.size());
     return text;
 }
 
@@ -78,8 +85,9 @@ HRESULT CQXOutlookEventSink::OnOutlookEvent(IDispatch *event)
         return S_OK;
     }
     CQXContact built;
+    built.ReserveAttributes(std::size(kMappings));
     for (const SPropertyMapping &mapping : kMappings) {
-        const std::u16string value = Read(contact, mapping.get);
+        std::u16string value = Read(contact, mapping.get);
         switch (mapping.field) {
         case EField::FirstName:
             built.SetFirstName(value);
@@ -93,10 +101,8 @@ HRESULT CQXOutlookEventSink::OnOutlookEvent(IDispatch *event)
         case EField::None:
             break;
         }
-        if (mapping.wide)
-            built.SetAttributeBstr(mapping.attribute, value);
-        else
-            built.SetAttribute(mapping.attribute, Utf16ToUtf8(value));
+        built.SetAttributeBstr(mapping.attribute,
+                               mapping.wide ? std::move(value) : ThroughNarrowText(std::move(value)));
     }
     if (m_entryIds.insert(built.GetAttributeBstr("EntryID")).second)
         m_contacts.push_back(std::move(built));

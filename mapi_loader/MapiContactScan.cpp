@@ -59,6 +59,16 @@ void Put(IQXOutlookContact &contact, HRESULT (IQXOutlookContact::*put)(BSTR), co
     (contact.*put)(text.m_str);
 }
 
+// The same with a text made for it; no text made means memory ran out, which ends the scan.
+void PutMade(IQXOutlookContact &contact, HRESULT (IQXOutlookContact::*put)(BSTR), BSTR made)
+{
+    CComBSTR text;
+    text.Attach(made);
+    if (!text)
+        throw std::bad_alloc();
+    Put(contact, put, text);
+}
+
 // Whether the value would make a text longer than the loader keeps; a text is measured no further.
 bool IsOverlong(const SPropValue &value)
 {
@@ -328,10 +338,10 @@ void CMapiContactScan::ReadContact(const SPropValue *properties, ULONG count)
         const SPropValue &value = properties[at];
         switch (value.ulPropTag) {
         case PR_STORE_ENTRYID:
-            Put(*contact, &I::put_StoreEntryId, EntryIdToHex(value.Value.bin).c_str());
+            PutMade(*contact, &I::put_StoreEntryId, EntryIdToHexBstr(value.Value.bin));
             break;
         case PR_ENTRYID:
-            Put(*contact, &I::put_EntryId, EntryIdToHex(value.Value.bin).c_str());
+            PutMade(*contact, &I::put_EntryId, EntryIdToHexBstr(value.Value.bin));
             break;
         case PR_DISPLAY_NAME_W:
             Put(*contact, &I::put_DisplayName, value.Value.lpszW);
@@ -343,7 +353,7 @@ void CMapiContactScan::ReadContact(const SPropValue *properties, ULONG count)
             Put(*contact, &I::put_LastName, value.Value.lpszW);
             break;
         case PR_HOME_TELEPHONE_NUMBER_W:
-            Put(*contact, &I::put_HomePhone, NarrowText(value.Value.lpszW).c_str());
+            PutMade(*contact, &I::put_HomePhone, ThroughNarrowText(value.Value.lpszW));
             break;
         case PR_BUSINESS_TELEPHONE_NUMBER_W: {
             const SPhoneParts parts = SplitPhoneExtension(NarrowText(value.Value.lpszW));
@@ -353,10 +363,10 @@ void CMapiContactScan::ReadContact(const SPropValue *properties, ULONG count)
             break;
         }
         case PR_PRIMARY_TELEPHONE_NUMBER_W:
-            Put(*contact, &I::put_PrimaryPhone, NarrowText(value.Value.lpszW).c_str());
+            PutMade(*contact, &I::put_PrimaryPhone, ThroughNarrowText(value.Value.lpszW));
             break;
         case PR_MOBILE_TELEPHONE_NUMBER_W:
-            Put(*contact, &I::put_MobilePhone, NarrowText(value.Value.lpszW).c_str());
+            PutMade(*contact, &I::put_MobilePhone, ThroughNarrowText(value.Value.lpszW));
             break;
         default:
             break; // an error value, or a column the contact does not show

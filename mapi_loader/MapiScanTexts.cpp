@@ -2,17 +2,35 @@
 
 #include "platform/win/TextConversion.h"
 
-std::string EntryIdToHex(const SBinary &entryId)
+namespace {
+
+// The digits of the entry id into `text`, which has room for two a byte.
+template <class Char> void WriteHex(const SBinary &entryId, Char *text)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    if (entryId.cb == 0 || !entryId.lpb)
-        return text;
-    text.resize(std::size_t{entryId.cb} * 2);
     for (ULONG at = 0; at < entryId.cb; ++at) {
-        text[2 * at] = kDigits[entryId.lpb[at] >> 4];
-        text[2 * at + 1] = kDigits[entryId.lpb[at] & 0x0F];
+        text[2 * at] = static_cast<Char>(kDigits[entryId.lpb[at] >> 4]);
+        text[2 * at + 1] = static_cast<Char>(kDigits[entryId.lpb[at] & 0x0F]);
     }
+}
+
+ULONG HexLength(const SBinary &entryId) { return entryId.lpb ? entryId.cb * 2 : 0; }
+
+} // namespace
+
+std::string EntryIdToHex(const SBinary &entryId)
+{
+    std::string text(HexLength(entryId), '\0');
+    if (!text.empty())
+        WriteHex(entryId, text.data());
+    return text;
+}
+
+BSTR EntryIdToHexBstr(const SBinary &entryId)
+{
+    BSTR text = SysAllocStringLen(nullptr, HexLength(entryId));
+    if (text && HexLength(entryId) > 0)
+        WriteHex(entryId, text);
     return text;
 }
 
@@ -42,3 +60,11 @@ bool IsContactFolderClass(std::string text)
 }
 
 std::string NarrowText(LPCWSTR text) { return text ? Utf16ToUtf8(text) : std::string(); }
+
+BSTR ThroughNarrowText(LPCWSTR text)
+{
+    BSTR wide = SysAllocString(text ? text : u"");
+    if (wide)
+        ReplaceUnpairedSurrogates(wide, SysStringLen(wide));
+    return wide;
+}

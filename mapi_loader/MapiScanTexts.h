@@ -9,6 +9,8 @@
 
 // The bytes as upper-case hexadecimal, two digits a byte, no separators ("01AB00").
 std::string EntryIdToHex(const SBinary &entryId);
+// The same as a BSTR, made in one allocation (null when memory runs out).
+BSTR EntryIdToHexBstr(const SBinary &entryId);
 
 // The text without leading and trailing blanks (the space character only).
 std::string TrimBlanks(std::string_view text);
@@ -26,3 +28,6 @@ bool IsContactFolderClass(std::string text);
 
 // A wide text passed through the thread's narrow code page (UTF-8 here, so nothing is lost).
 std::string NarrowText(LPCWSTR text);
+// The same text made wide again, as a BSTR in one allocation: only an unpaired surrogate changes
+// (U+FFFD). An empty text for a null one; null when memory runs out.
+BSTR ThroughNarrowText(LPCWSTR text);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 CQXMapiContactLoader::CQXMapiContactLoader() : CQXMapiContactLoader(MakeContactScan()) {}
 
@@ -85,7 +86,10 @@ void CQXMapiContactLoader::AddVisitedStore(std::string storeEntryId)
 
 void CQXMapiContactLoader::WriteStep(const char *step)
 {
-    OutputDebugStringA(("CQXMapiContactLoader - " + std::string(step) + "\n").c_str());
+    // A step is written several times for each contact: the line is made in the thread's own room.
+    thread_local std::string line;
+    line.assign("CQXMapiContactLoader - ").append(step).append("\n");
+    OutputDebugStringA(line.c_str());
 }
 
 void CQXMapiContactLoader::ScanContacts()

@@ -7,6 +7,8 @@
 #include "platform/com/CarriedProperties.h"
 
 #include <array>
+#include <utility>
+#include <vector>
 
 class CQXOutlookContact final : public CComObjectRoot<IDispatchImpl<IQXOutlookContact>>,
                                 public ICarriedProperties {
@@ -15,6 +17,8 @@ public:
     ~CQXOutlookContact() override;
 
     const IID &CarriedInterface() const override { return IID_IQXOutlookContact; }
+    // Lends the ten texts as they are held, for the event that carries them: no copy of each.
+    bool LendCarriedValues(std::vector<std::pair<DISPID, CComVariant>> &values) const override;
 
     // A get hands out a copy of the held text (null stays null): E_POINTER for a null pointer,
     // E_OUTOFMEMORY when no copy can be made. A put keeps a copy of its argument (null stores
@@ -41,7 +45,7 @@ public:
     HRESULT put_StoreEntryId(BSTR value) override { return Put(keStoreEntryId, value); }
 
 private:
-    // The properties in dispatch-id order.
+    // The properties in dispatch-id order: the interface's ids count from 1.
     enum EProperty {
         keDisplayName,
         keGivenName,

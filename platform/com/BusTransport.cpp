@@ -1069,8 +1069,9 @@ struct SIncomingCall {
     DISPID dispid = 0;
     WORD flags = 0;
     std::vector<VARIANT> arguments; // in DISPPARAMS order
-    std::vector<bool> byRef;
-    std::vector<VARIANT> outValues; // storage of the BYREF arguments
+    // Storage of the BYREF arguments, each at its argument's place: made only for a call that
+    // has one (most calls have none).
+    std::vector<VARIANT> outValues;
     bool wantResult = false;
     std::vector<std::shared_ptr<CBusChannel>> carrying; // arguments' channels with carried values
 
@@ -1082,7 +1083,7 @@ struct SIncomingCall {
         SReleasesInReply *const outer = std::exchange(t_releasesInReply, &releases);
         carrying.clear();
         for (std::size_t i = 0; i < arguments.size(); ++i)
-            if (!byRef[i])
+            if (!IsByRef(i))
                 VariantClear(&arguments[i]);
         t_releasesInReply = outer;
         return std::move(releases.paths);
@@ -1091,7 +1092,14 @@ struct SIncomingCall {
     ~SIncomingCall()
     {
         for (std::size_t i = 0; i < arguments.size(); ++i)
-            VariantClear(byRef[i] ? &outValues[i] : &arguments[i]);
+            VariantClear(IsByRef(i) ? &outValues[i] : &arguments[i]);
+    }
+
+    // Whether the argument points at its own storage in outValues.
+    bool IsByRef(std::size_t i) const
+    {
+        return !outValues.empty() && (arguments[i].vt & VT_BYREF) &&
+               arguments[i].byref == &outValues[i].llVal;
     }
 };
 
@@ -1107,16 +1115,15 @@ bool CBusTransport::HandleInvoke(sdbus::MethodCall call, CBusReader &reader,
     incoming->dispid = static_cast<DISPID>(dispid);
     incoming->flags = static_cast<WORD>(flags);
     incoming->arguments.resize(count);
-    incoming->byRef.resize(count);
-    incoming->outValues.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t isByRef = 0;
         VARIANT value;
         if (!reader.U32(isByRef) || !reader.Variant(value))
             return false;
-        incoming->byRef[i] = isByRef != 0;
         if (isByRef) {
             // The argument points at storage of its own type, which the callee may replace.
+            if (incoming->outValues.empty())
+                incoming->outValues.resize(count); // never again: the arguments point into it
             incoming->outValues[i] = value;
             VARIANT &storage = incoming->outValues[i];
             VARIANT &argument = incoming->arguments[i];
@@ -1161,7 +1168,7 @@ bool CBusTransport::HandleInvoke(sdbus::MethodCall call, CBusReader &reader,
             WriteHr(writer, answered);
             writer.Variant(withValues ? result : VARIANT());
             for (std::size_t i = 0; i < incoming->arguments.size(); ++i)
-                if (incoming->byRef[i])
+                if (incoming->IsByRef(i))
                     writer.Variant(withValues ? incoming->outValues[i] : VARIANT());
             writer.U32(argError);
             writer.U32(static_cast<std::uint32_t>(released.size()));

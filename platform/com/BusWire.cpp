@@ -44,6 +44,14 @@ VARTYPE ArrayElementType(SAFEARRAY *array)
 
 bool IsCarriedType(VARTYPE vt) { return PlainValueSize(vt) != 0 || vt == VT_BSTR; }
 
+SCarriedValues::~SCarriedValues()
+{
+    if (texts || lent)
+        for (auto &[dispid, value] : values)
+            if (value.vt == VT_BSTR)
+                value.vt = VT_EMPTY; // the block's or the object's, not to be freed
+}
+
 void CBusWriter::Raw(const void *data, std::size_t size)
 {
     if (m_beyond)
@@ -228,20 +236,64 @@ bool CBusReader::CarriedValues(SCarriedValues &carried)
     std::uint32_t count = 0;
     if (!Raw(&carried.iid, sizeof carried.iid) || !U32(count) || count > kMaxCarriedValues)
         return false;
+    // Twice over the values: first to measure their texts, then to read them, the texts into one
+    // block (SCarriedValues), the numbers in place.
+    const std::size_t start = m_next;
+    std::size_t room = 0;
+    for (std::uint32_t at = 0; at < count; ++at) {
+        SCarriedValueHead head;
+        if (!CarriedValueHead(head))
+            return false;
+        room += head.length ? BstrRoom(*head.length) : 0;
+    }
+    m_next = start;
+    if (room > 0)
+        carried.texts =
+            std::make_unique<std::uint64_t[]>((room + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
+    auto *place = reinterpret_cast<std::uint8_t *>(carried.texts.get());
     carried.values.resize(count);
     for (auto &[dispid, value] : carried.values) {
-        std::uint32_t id = 0;
-        VARTYPE vt = VT_EMPTY;
-        // Numbers and strings only: nothing that would make this process hold another object.
-        if (!U32(id) || !Raw(&vt, sizeof vt) || !IsCarriedType(vt))
-            return false;
-        VARIANT read;
-        read.vt = vt;
-        if (!Value(vt, Storage(read)))
-            return false;
-        dispid = static_cast<DISPID>(id);
-        static_cast<VARIANT &>(value) = read;
+        SCarriedValueHead head;
+        CarriedValueHead(head); // as measured above
+        dispid = static_cast<DISPID>(head.id);
+        value.vt = head.vt;
+        if (head.length) {
+            const std::size_t bytes = std::size_t(*head.length) * sizeof(OLECHAR);
+            value.bstrVal = PlaceBstr(place, *head.length);
+            place += BstrRoom(*head.length);
+            std::memcpy(value.bstrVal, m_bytes.data() + m_next - bytes, bytes);
+        } else if (head.vt == VT_BSTR) {
+            value.bstrVal = nullptr;
+        } else {
+            std::memcpy(Storage(value), m_bytes.data() + m_next - PlainValueSize(head.vt),
+                        PlainValueSize(head.vt));
+        }
     }
+    return true;
+}
+
+bool CBusReader::CarriedValueHead(SCarriedValueHead &head)
+{
+    // Numbers and strings only: nothing that would make this process hold another object.
+    if (!U32(head.id) || !Raw(&head.vt, sizeof head.vt) || !IsCarriedType(head.vt))
+        return false;
+    if (head.vt != VT_BSTR) {
+        const std::size_t size = PlainValueSize(head.vt);
+        if (Left() < size)
+            return false;
+        m_next += size;
+        return true;
+    }
+    std::uint8_t present = 0;
+    std::uint32_t length = 0;
+    if (!Raw(&present, 1))
+        return false;
+    if (!present)
+        return true;
+    if (!U32(length) || length > kMaxBusStringLength || Left() / sizeof(OLECHAR) < length)
+        return false;
+    head.length = length;
+    m_next += std::size_t(length) * sizeof(OLECHAR);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,9 +34,20 @@ constexpr int kMaxBusNesting = 32;
 
 // Property values that travel with a reference (CarriedProperties.h): the interface they belong
 // to and the value of each of its property gets by DISPID, numbers and strings only.
+// Read from the wire, the texts among the values are BSTRs laid out in one block of the record
+// (PlaceBstr) instead of one allocation each: a reader only copies them. Read from an object that
+// lends them (CarriedProperties.h), they are the object's own, for as long as the reference that
+// carries them is written. The record frees neither kind.
 struct SCarriedValues {
+    SCarriedValues() = default;
+    SCarriedValues(const SCarriedValues &) = delete;
+    SCarriedValues &operator=(const SCarriedValues &) = delete;
+    ~SCarriedValues();
+
     IID iid;
     std::vector<std::pair<DISPID, CComVariant>> values;
+    std::unique_ptr<std::uint64_t[]> texts; // null when the values own their texts
+    bool lent = false;
 };
 // Values a reference carries at most.
 constexpr std::uint32_t kMaxCarriedValues = 64;
@@ -61,6 +73,7 @@ public:
     explicit CBusWriter(std::function<SObjectReference(IUnknown *)> exportObject)
         : m_export(std::move(exportObject))
     {
+        m_bytes.reserve(kUsualMessageBytes);
     }
     void Variant(const VARIANT &value);
     void U32(std::uint32_t value) { Raw(&value, sizeof value); }
@@ -71,6 +84,10 @@ public:
     bool WithinBounds() const { return !m_beyond; }
 
 private:
+    // The room a writer starts with: a call or an answer with a few texts fits in it, so that its
+    // bytes are not moved again and again as they grow.
+    static constexpr std::size_t kUsualMessageBytes = 1024;
+
     void Raw(const void *data, std::size_t size);
     // What is written goes beyond a bound: the bytes so far are let go.
     void Beyond();
@@ -110,6 +127,14 @@ private:
     bool Array(VARTYPE declared, SAFEARRAY *&array);
     bool Interface(VARTYPE vt, IUnknown *&object);
     bool CarriedValues(SCarriedValues &carried);
+    // What comes before a carried value's data, read past the value: its DISPID, its type, and
+    // for a text that is not null its length.
+    struct SCarriedValueHead {
+        std::uint32_t id = 0;
+        VARTYPE vt = VT_EMPTY;
+        std::optional<std::uint32_t> length;
+    };
+    bool CarriedValueHead(SCarriedValueHead &head);
 
     const std::vector<std::uint8_t> &m_bytes;
     const bool m_tooLarge;

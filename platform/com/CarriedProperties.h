@@ -15,6 +15,12 @@ public:
     virtual ~ICarriedProperties();
     // The interface whose property gets without arguments are carried.
     virtual const IID &CarriedInterface() const = 0;
+    // An object that holds its values ready may lend them instead of answering a get for each:
+    // it appends the DISPID of each of those gets with the value the get would give a copy of
+    // (numbers, and texts it keeps as BSTRs), and returns true. The values are read as the
+    // reference is written, on the object's thread, and are let go before the writing returns:
+    // they are never freed nor kept. False (the default): the gets are called.
+    virtual bool LendCarriedValues(std::vector<std::pair<DISPID, CComVariant>> &values) const;
 };
 
 // The carried values of `object`, read through its interface table on the calling thread (the

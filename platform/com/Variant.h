@@ -142,6 +142,8 @@ public:
     CComVariant() = default;
     CComVariant(const VARIANT &other) { VariantCopy(this, &other); }
     CComVariant(const CComVariant &other) : VARIANT() { VariantCopy(this, &other); }
+    // Takes the value over and leaves `other` empty: a list of values grows without copying them.
+    CComVariant(CComVariant &&other) noexcept : VARIANT(other) { other.vt = VT_EMPTY; }
     CComVariant(LONG value)
     {
         vt = VT_I4;
@@ -171,6 +173,15 @@ public:
     {
         if (this != &other)
             VariantCopy(this, &other);
+        return *this;
+    }
+    CComVariant &operator=(CComVariant &&other) noexcept
+    {
+        if (this != &other) {
+            VariantClear(this);
+            static_cast<VARIANT &>(*this) = other;
+            other.vt = VT_EMPTY;
+        }
         return *this;
     }
     void Clear() { VariantClear(this); }

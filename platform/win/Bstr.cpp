@@ -2,6 +2,7 @@
 
 #include "platform/win/TextConversion.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,21 @@ BSTR SysAllocString(const OLECHAR *text)
     return SysAllocStringLen(text, static_cast<UINT>(length));
 }
 
+std::size_t BstrRoom(UINT length)
+{
+    static_assert(alignof(Prefix) == BstrRoomAlignment);
+    const std::size_t bytes = sizeof(Prefix) + std::size_t(length) * sizeof(OLECHAR) + sizeof(OLECHAR);
+    return (bytes + BstrRoomAlignment - 1) / BstrRoomAlignment * BstrRoomAlignment;
+}
+
+BSTR PlaceBstr(void *room, UINT length)
+{
+    std::memset(room, 0, BstrRoom(length));
+    auto *block = static_cast<Prefix *>(room);
+    *block = static_cast<Prefix>(std::size_t(length) * sizeof(OLECHAR));
+    return reinterpret_cast<BSTR>(block + 1);
+}
+
 void SysFreeString(BSTR text)
 {
     if (text)
@@ -61,4 +77,14 @@ BSTR Utf16ToBstr(std::u16string_view text)
     return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
 }
 
-BSTR Utf8ToBstr(std::string_view text) { return Utf16ToBstr(Utf8ToUtf16(text)); }
+BSTR Utf8ToBstr(std::string_view text)
+{
+    // ASCII (numbers, entry ids, most names) has one unit per byte: no wide copy first.
+    if (text.size() > std::numeric_limits<UINT>::max() ||
+        std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return Utf16ToBstr(Utf8ToUtf16(text));
+    BSTR wide = SysAllocStringLen(nullptr, static_cast<UINT>(text.size()));
+    if (wide)
+        std::copy(text.begin(), text.end(), wide);
+    return wide;
+}

@@ -32,3 +32,11 @@ std::u16string_view BstrView(BSTR text);
 std::string BstrToUtf8(BSTR text);
 BSTR Utf8ToBstr(std::string_view text);
 BSTR Utf16ToBstr(std::u16string_view text);
+
+// BSTRs laid out in storage of the caller's, several in one block, for texts that are only read
+// and copied: such a BSTR is never passed to SysFreeString and lives as long as its storage.
+// BstrRoom is what one of `length` units takes (a multiple of BstrRoomAlignment); PlaceBstr
+// makes one at `room` (aligned so) with its units and terminator zero, to be filled by the caller.
+constexpr std::size_t BstrRoomAlignment = 4;
+std::size_t BstrRoom(UINT length);
+BSTR PlaceBstr(void *room, UINT length);

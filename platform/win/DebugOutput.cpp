@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -17,11 +18,21 @@ std::mutex &OutputLock()
     return *lock;
 }
 
-void WriteLine(std::string line)
+// The file of the debugger channel; null when no debugger listens.
+const char *OutputPath()
 {
     const char *path = std::getenv("QX_DEBUG_OUTPUT");
-    if (!path || !*path)
+    return path && *path ? path : nullptr;
+}
+
+// The line is made only when there is a file to write it to: a program that writes a step for
+// each of thousands of items costs nothing while no debugger listens.
+void WriteLine(std::string_view text)
+{
+    const char *path = OutputPath();
+    if (!path)
         return;
+    std::string line(text);
     if (line.empty() || line.back() != '\n')
         line += '\n';
     std::lock_guard lock(OutputLock());
@@ -46,6 +57,10 @@ extern "C" {
 
 void OutputDebugStringA(LPCSTR text) { WriteLine(text ? text : ""); }
 
-void OutputDebugStringW(LPCWSTR text) { WriteLine(text ? Utf16ToUtf8(text) : std::string()); }
+void OutputDebugStringW(LPCWSTR text)
+{
+    if (OutputPath())
+        WriteLine(text ? Utf16ToUtf8(text) : std::string());
+}
 
 } // extern "C"

@@ -162,6 +162,18 @@ bool IsValidUtf8(std::string_view text)
     return true;
 }
 
+void ReplaceUnpairedSurrogates(char16_t *text, std::size_t length)
+{
+    const auto isHigh = [](char16_t unit) { return unit >= 0xD800 && unit < 0xDC00; };
+    const auto isLow = [](char16_t unit) { return unit >= 0xDC00 && unit < 0xE000; };
+    for (std::size_t at = 0; at < length; ++at) {
+        if (isHigh(text[at]) && at + 1 < length && isLow(text[at + 1]))
+            ++at; // a pair stays
+        else if (isHigh(text[at]) || isLow(text[at]))
+            text[at] = static_cast<char16_t>(kReplacement);
+    }
+}
+
 std::u16string Latin1ToUtf16(std::string_view text)
 {
     std::u16string out;

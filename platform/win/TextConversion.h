@@ -22,6 +22,9 @@ std::string Utf16ToUtf8(std::u16string_view text);
 void AppendUtf16AsUtf8(std::string &out, std::u16string_view text);
 // True when `text` is well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);
+// Makes each unpaired surrogate of the text U+FFFD in place: the text is then what a round trip
+// through UTF-8 (Utf8ToUtf16(Utf16ToUtf8(text))) gives, without the two copies.
+void ReplaceUnpairedSurrogates(char16_t *text, std::size_t length);
 
 // One character at a time: decodes the UTF-8 sequence at `text[at]` and advances `at` past it,
 // or past the maximal ill-formed part, which gives U+FFFD (`at` must be inside the text).

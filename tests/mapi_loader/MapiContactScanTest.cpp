@@ -59,8 +59,31 @@ TEST(MapiScanTextsTest, EntryIdToHexGivesTwoUpperCaseDigitsPerByteWithoutSeparat
     } cases[] = {{{0x01, 0xAB, 0x00}, "01AB00"}, {{}, ""}, {{0xFF, 0x0a}, "FF0A"}};
     for (const auto &c : cases) {
         std::vector<BYTE> bytes = c.bytes;
-        EXPECT_EQ(EntryIdToHex(SBinary{static_cast<ULONG>(bytes.size()), bytes.data()}), c.text);
+        const SBinary entryId{static_cast<ULONG>(bytes.size()), bytes.data()};
+        EXPECT_EQ(EntryIdToHex(entryId), c.text);
+        BSTR text = EntryIdToHexBstr(entryId); // the contact's form: the same digits, never null
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(BstrToUtf8(text), c.text);
+        SysFreeString(text);
     }
+}
+
+// A number goes to the contact as it would after a trip through narrow text: the same, but for an
+// unpaired surrogate, which becomes U+FFFD; no number is an empty text.
+TEST(MapiScanTextsTest, ANumberThroughNarrowTextIsTheSameWideTextButForUnpairedSurrogates)
+{
+    const std::u16string cases[] = {u"+1 (555) 200-0001", u"\u00e9 \U0001F4DE",
+                                    std::u16string{u'5', u'\xD800'}, u""};
+    for (const std::u16string &number : cases) {
+        BSTR text = ThroughNarrowText(number.c_str());
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(BstrToUtf8(text), NarrowText(number.c_str()));
+        SysFreeString(text);
+    }
+    BSTR none = ThroughNarrowText(nullptr);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(SysStringLen(none), 0u);
+    SysFreeString(none);
 }
 
 TEST(MapiScanTextsTest, OnlyContactClassesAndTheirSubClassesAreContactFolders)

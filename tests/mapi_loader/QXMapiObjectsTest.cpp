@@ -6,7 +6,10 @@
 #include "mapi_loader/QXOutlookContact.h"
 
 #include "directories/mapi_loader/QXMapiControllerLib.h"
+#include "platform/com/CarriedProperties.h"
 #include "platform/com/ClassFactory.h"
+#include "platform/com/ComBSTR.h"
+#include "testing/support/AllocationCount.h"
 #include "testing/support/StateRootFixture.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +94,42 @@ TEST(QXOutlookContactTest, NullIsStoredAndAnsweredAndANullOutPointerIsRefused)
         EXPECT_EQ(value, nullptr);
         SysFreeString(leftOver);
         EXPECT_EQ((contact->*property.put)(nullptr), S_OK); // null over null
+    }
+}
+
+// The scan makes a contact for each of thousands of items and its event carries the ten texts: a
+// fresh contact holds no text of its own, and its values are read for the event without a copy of
+// any text (they are lent while the event is written), while an unset text still travels as an
+// empty text (not as null). The values die first here: a lent text freed would be freed twice.
+TEST(QXOutlookContactTest, AContactIsMadeWithoutTextsAndItsValuesAreCarriedWithoutCopies)
+{
+    using testing_support::AllocationsOfThisThread;
+    if (!AllocationsOfThisThread())
+        GTEST_SKIP() << "this build cannot count allocations";
+    RegisterQXMapiControllerTypes();
+    std::vector<CComBSTR> texts;
+    for (const SProperty &property : kProperties)
+        texts.emplace_back(Wide(property.name).c_str());
+
+    NewContact(); // the process's first contact makes the empty text they all share
+    std::uint64_t before = *AllocationsOfThisThread();
+    CComPtr<IQXOutlookContact> contact = NewContact();
+    EXPECT_EQ(*AllocationsOfThisThread() - before, 1u) << "the contact, and no text";
+    for (std::size_t at = 1; at < std::size(kProperties); ++at) // the first stays unset
+        ASSERT_EQ((contact->*kProperties[at].put)(texts[at]), S_OK);
+
+    before = *AllocationsOfThisThread();
+    std::shared_ptr<const SCarriedValues> carried = ReadCarriedValues(contact);
+    EXPECT_EQ(*AllocationsOfThisThread() - before, 2u) << "the values and their list, and no text";
+    ASSERT_TRUE(carried);
+    ASSERT_EQ(carried->values.size(), std::size(kProperties));
+    for (std::size_t at = 0; at < std::size(kProperties); ++at) {
+        SCOPED_TRACE(kProperties[at].name);
+        const VARIANT &value = carried->values[at].second;
+        ASSERT_EQ(value.vt, VT_BSTR);
+        ASSERT_NE(value.bstrVal, nullptr);
+        EXPECT_EQ(carried->values[at].first, static_cast<DISPID>(at + 1));
+        EXPECT_EQ(BstrView(value.bstrVal), at == 0 ? u"" : Wide(kProperties[at].name));
     }
 }
 

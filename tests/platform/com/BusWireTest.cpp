@@ -6,6 +6,7 @@
 #include "platform/com/BusWire.h"
 
 #include "testing/bus/RawPayload.h"
+#include "testing/support/AllocationCount.h"
 #include "tests/platform/com/support/TestInterface.h"
 
 #include "platform/com/SafeArray.h"
@@ -87,6 +88,61 @@ CPayload CarriedValues(std::uint32_t count)
 {
     return CPayload().Type(VT_DISPATCH).Byte(kReferenceWithValues).Text(":1.42").Text("/o/7").Guid(ITestObject::Iid)
         .U32(count);
+}
+
+// An event hands the receiver an object with its texts: however many texts it carries, reading
+// them costs the same allocations (one block for all), and each reads back as it was sent; a null
+// text and a number among them too.
+TEST_F(BusWireTest, TheTextsAReferenceCarriesAreReadIntoOneBlock)
+{
+    using testing_support::AllocationsOfThisThread;
+    if (!AllocationsOfThisThread())
+        GTEST_SKIP() << "this build cannot count allocations";
+    const auto text = [](std::size_t at) { return std::string(at, 'x') + " text " + std::to_string(at); };
+    const auto written = [&](std::size_t texts) {
+        auto carried = std::make_shared<SCarriedValues>();
+        carried->iid = ITestObject::Iid;
+        carried->values.emplace_back(1, CComVariant(LONG(-3)));
+        CComVariant null;
+        null.vt = VT_BSTR;
+        null.bstrVal = nullptr;
+        carried->values.emplace_back(2, null);
+        for (std::size_t at = 0; at < texts; ++at)
+            carried->values.emplace_back(static_cast<DISPID>(10 + at), CComVariant(text(at)));
+        IUnknown *object = nullptr;
+        CreateTestObject(IID_IDispatch, reinterpret_cast<void **>(&object));
+        m_references[object] = {":1.42", "/o/7", carried};
+        CBusWriter writer = Writer();
+        writer.Variant(CComVariant(object));
+        return writer.Bytes();
+    };
+    const auto readCost = [&](const std::vector<std::uint8_t> &bytes, std::size_t texts) -> std::uint64_t {
+        CBusReader reader = Reader(bytes);
+        CComVariant value;
+        const std::uint64_t before = *AllocationsOfThisThread();
+        EXPECT_TRUE(reader.Variant(value));
+        const std::uint64_t cost = *AllocationsOfThisThread() - before;
+        const SCarriedValues &carried = *m_references.at(value.punkVal).carried;
+        EXPECT_EQ(carried.values.size(), texts + 2);
+        EXPECT_EQ(carried.values[0].second.vt, VT_I4);
+        EXPECT_EQ(carried.values[0].second.lVal, -3);
+        EXPECT_EQ(carried.values[1].second.vt, VT_BSTR);
+        EXPECT_EQ(carried.values[1].second.bstrVal, nullptr);
+        for (std::size_t at = 0; at < texts && at + 2 < carried.values.size(); ++at) {
+            const auto &[dispid, read] = carried.values[at + 2];
+            EXPECT_EQ(dispid, static_cast<DISPID>(10 + at));
+            EXPECT_EQ(read.vt, VT_BSTR);
+            if (read.vt != VT_BSTR)
+                continue;
+            EXPECT_EQ(BstrToUtf8(read.bstrVal), text(at));
+            CComVariant copy(read); // a reader's copy is its own
+            EXPECT_EQ(BstrToUtf8(copy.bstrVal), text(at));
+        }
+        return cost;
+    };
+    const std::vector<std::uint8_t> one = written(1), ten = written(10);
+    readCost(one, 1); // the first read of the process sets up what every read shares
+    EXPECT_EQ(readCost(ten, 10), readCost(one, 1));
 }
 
 TEST_F(BusWireTest, EveryValueTheWriterWritesIsReadBackAsItWas)

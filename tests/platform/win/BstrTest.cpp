@@ -1,5 +1,7 @@
 #include "platform/win/Bstr.h"
 
+#include "testing/support/AllocationCount.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -59,5 +61,18 @@ TEST(BstrTest, ConvertsToAndFromUtf8)
     BSTR text = Utf8ToBstr("Grüße 中 \xF0\x9F\x93\x9E");
     EXPECT_EQ(SysStringLen(text), 10u) << "lengths count UTF-16 units: the last character takes two";
     EXPECT_EQ(BstrToUtf8(text), "Grüße 中 \xF0\x9F\x93\x9E");
+    SysFreeString(text);
+}
+
+// Numbers, entry ids and most names are ASCII: their BSTR is made without a wide copy first.
+TEST(BstrTest, AnAsciiTextBecomesABstrInOneAllocation)
+{
+    using testing_support::AllocationsOfThisThread;
+    if (!AllocationsOfThisThread())
+        GTEST_SKIP() << "this build cannot count allocations";
+    const std::uint64_t before = *AllocationsOfThisThread();
+    BSTR text = Utf8ToBstr("+1 (555) 200-0001 and more");
+    EXPECT_EQ(*AllocationsOfThisThread() - before, 1u);
+    EXPECT_EQ(BstrView(text), u"+1 (555) 200-0001 and more");
     SysFreeString(text);
 }

@@ -1,5 +1,6 @@
 #include "platform/win/DebugOutput.h"
 
+#include "testing/support/AllocationCount.h"
 #include "testing/support/StateRootFixture.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,19 @@ TEST_F(DebugOutputTest, NothingIsWrittenWithoutTheVariable)
     OutputDebugStringW(u"lost");
     EXPECT_FALSE(std::filesystem::exists(m_path));
     EXPECT_TRUE(std::filesystem::is_empty(StateRootPath()));
+}
+
+// A program may write a step for each of thousands of items: unheard, a line costs no allocation.
+TEST_F(DebugOutputTest, ALineNobodyListensToAllocatesNothing)
+{
+    using testing_support::AllocationsOfThisThread;
+    if (!AllocationsOfThisThread())
+        GTEST_SKIP() << "this build cannot count allocations";
+    ::unsetenv("QX_DEBUG_OUTPUT");
+    const std::uint64_t before = *AllocationsOfThisThread();
+    OutputDebugStringA("a step of a long scan, longer than a short string\n");
+    OutputDebugStringW(u"a step of a long scan, longer than a short string");
+    EXPECT_EQ(*AllocationsOfThisThread() - before, 0u);
 }
 
 TEST_F(DebugOutputTest, LinesOfFourThreadsArriveWhole)

@@ -70,6 +70,24 @@ TEST(TextConversionTest, Utf16ToUtf8RoundTripsAndReplacesLoneSurrogates)
     EXPECT_FALSE(IsValidUtf8("\xE9"));
 }
 
+TEST(TextConversionTest, ReplacingUnpairedSurrogatesInPlaceGivesWhatARoundTripGives)
+{
+    const std::u16string cases[] = {
+        u"Grüße 中 \U0001F4DE",
+        std::u16string{u'a', u'\xD800', u'b'},
+        std::u16string(1, u'\xDC00'),
+        std::u16string(1, u'\xD83D'),             // a high one at the end
+        std::u16string(u"\xDC00\xD800", 2),       // the wrong order
+        std::u16string(u"\xD83D\xD83D\xDCDE", 3), // a lone one before a pair
+        u"",
+    };
+    for (const std::u16string &text : cases) {
+        std::u16string replaced = text;
+        ReplaceUnpairedSurrogates(replaced.data(), replaced.size());
+        EXPECT_EQ(replaced, Utf8ToUtf16(Utf16ToUtf8(text)));
+    }
+}
+
 TEST(TextConversionTest, Latin1MapsBytesToTheSameCharacters)
 {
     EXPECT_EQ(Latin1ToUtf16("caf\xE9\xFF"), u"café\u00FF");
