@@ -19,6 +19,8 @@ constexpr const char *kCountsFolder = "QX_ALLOCATION_COUNTS";
 
 // What this process allocated since it started.
 std::uint64_t OfThisProcess();
+// What the calling thread allocated since it started.
+std::uint64_t OfThisThread();
 
 // What the process `pid` allocated since it started, from its file in `folder`; none when it shows
 // no count (it was started without the counter).

@@ -19,6 +19,7 @@
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizers replace the allocator themselves: nothing is counted.
 std::uint64_t bench_allocations::OfThisProcess() { return 0; }
+std::uint64_t bench_allocations::OfThisThread() { return 0; }
 #else
 
 extern "C" {
@@ -37,7 +38,14 @@ static_assert(Counter::is_always_lock_free && sizeof(Counter) == sizeof(std::uin
 Counter g_beforeShown{0};
 Counter *g_count = &g_beforeShown;
 
-void Count() { g_count->fetch_add(1, std::memory_order_relaxed); }
+// Each thread's own count too (initial-exec: no allocation on the way to it).
+thread_local std::uint64_t t_count __attribute__((tls_model("initial-exec"))) = 0;
+
+void Count()
+{
+    g_count->fetch_add(1, std::memory_order_relaxed);
+    ++t_count;
+}
 
 // Maps the process's file of kCountsFolder, when the environment names one, before main and
 // before the threads of the program start.
@@ -101,4 +109,5 @@ __attribute__((visibility("default"))) int posix_memalign(void **block, std::siz
 } // extern "C"
 
 std::uint64_t bench_allocations::OfThisProcess() { return g_count->load(std::memory_order_relaxed); }
+std::uint64_t bench_allocations::OfThisThread() { return t_count; }
 #endif

@@ -14,7 +14,7 @@
 // the TLS server's encryption is in neither). Each line prints the goal beside the figure it
 // applies to (a callUpdate: at least 30,000 a second, in at most 1.5 times the floor's time), and
 // the heap blocks the receiving thread allocates per document are printed beside the floor's
-// (bench/AllocationCounter.h). Both run in the same, warm heap state: one heap for every thread (the threads of a
+// (bench/AllocationCount.h). Both run in the same, warm heap state: one heap for every thread (the threads of a
 // run would otherwise take their heaps from a pool in the order they start, so the floor's thread
 // would parse in a heap of its own while the reader parses among the contacts the directory
 // holds), never trimmed or handed back to the system during the run (else which side's thread
@@ -26,7 +26,7 @@
 // Workloads: a KTP callUpdate (a real call event, about 0.7 KB) and a ZRI group directory answer
 // of 500 rows (about 80 KB).
 
-#include "bench/AllocationCounter.h"
+#include "bench/AllocationCount.h"
 #include "bench/CountingHandler.h"
 #include "connection/SocketReader.h"
 #include "connection/SslSocket.h"
@@ -142,12 +142,12 @@ SRate ReaderRate(CTlsPeer &peer, const std::string &stream, int count, const CCo
     CCountingHandler handler([&](CGenericMessage *message) {
         if (!clockTaken.exchange(true)) {
             readerClock = ThisThreadClock();
-            firstAllocations = AllocationsOfThisThread();
+            firstAllocations = bench_allocations::OfThisThread();
         }
         if (consumer)
             consumer(message);
         if (++handled == count)
-            lastAllocations = AllocationsOfThisThread();
+            lastAllocations = bench_allocations::OfThisThread();
     });
     CSocketReader reader;
     reader.EnableTrafficLog(true);
@@ -252,10 +252,10 @@ SRate PlainReceiveRate(CTlsPeer &peer, const std::string &stream, int count)
     const Clock::time_point start = Clock::now();
     std::thread sender([&] { connection->Send(stream); });
     std::thread reader([&] {
-        const std::uint64_t before = AllocationsOfThisThread();
+        const std::uint64_t before = bench_allocations::OfThisThread();
         complete = client.ReadAndParse(count);
         readerSeconds = ThreadSeconds(CLOCK_THREAD_CPUTIME_ID);
-        allocations = AllocationsOfThisThread() - before;
+        allocations = bench_allocations::OfThisThread() - before;
     });
     reader.join();
     const SRate rate = {count / Seconds(Clock::now() - start), count / readerSeconds,
