@@ -251,6 +251,7 @@ HRESULT CQXSPProxy::NotePageAsked(HRESULT result, LONG cookie, bool history)
     ForgetGoneHistoryViewers();
     const std::string connection = CoGetCallerConnection();
     std::lock_guard lock(m_lock);
+    m_lastPageCookieOf[connection] = cookie;
     std::erase_if(m_historyViewers, [&](const SHistoryViewer &viewer) { return viewer.cookie == cookie; });
     if (history) {
         m_historyViewers.push_back({cookie, connection});
@@ -267,16 +268,39 @@ void CQXSPProxy::ForgetGoneHistoryViewers()
         std::lock_guard lock(m_lock);
         viewers = m_historyViewers;
     }
+    std::vector<std::string> connections;
+    {
+        std::lock_guard lock(m_lock);
+        for (const auto &[connection, cookie] : m_lastPageCookieOf)
+            connections.push_back(connection);
+    }
     std::vector<std::string> gone;
     for (const SHistoryViewer &viewer : viewers)
-        if (!IsAdvisedBy(viewer.connection))
-            gone.push_back(viewer.connection);
+        connections.push_back(viewer.connection);
+    for (const std::string &connection : connections)
+        if (!IsAdvisedBy(connection))
+            gone.push_back(connection);
     if (gone.empty())
         return;
     std::lock_guard lock(m_lock);
     std::erase_if(m_historyViewers, [&](const SHistoryViewer &viewer) {
         return std::ranges::find(gone, viewer.connection) != gone.end();
     });
+    for (const std::string &connection : gone)
+        m_lastPageCookieOf.erase(connection);
+}
+
+LONG CQXSPProxy::CallersPageCookie()
+{
+    const std::string connection = CoGetCallerConnection();
+    if (connection.empty())
+        return 0; // a call of this process's own: no client's page
+    {
+        std::lock_guard lock(m_lock);
+        if (const auto last = m_lastPageCookieOf.find(connection); last != m_lastPageCookieOf.end())
+            return last->second;
+    }
+    return static_cast<LONG>(SinkCookieOf(connection));
 }
 
 HRESULT CQXSPProxy::RequestCallHistory(LONG lCookie)
@@ -504,15 +528,19 @@ HRESULT CQXSPProxy::RemovesCallLog(LONG deleteAllLogs, BSTR missedCallIds, BSTR 
         return E_FAIL;
     }
     ForgetGoneHistoryViewers();
-    std::deque<SHistoryViewer> viewers;
+    std::vector<LONG> cookies;
     {
         std::lock_guard lock(m_lock);
-        viewers = m_historyViewers;
+        for (const SHistoryViewer &viewer : m_historyViewers)
+            cookies.push_back(viewer.cookie);
     }
+    // The remover is shown what it removed from, whatever page it asked for last.
+    if (const LONG remover = CallersPageCookie(); remover != 0 && std::ranges::find(cookies, remover) == cookies.end())
+        cookies.push_back(remover);
     // The entries are gone from the server whatever becomes of a refresh: a client whose refresh
     // is not taken keeps its stale page until it asks again (Request logs it).
-    for (const SHistoryViewer &viewer : viewers)
-        Request("RemovesCallLog", &IToolbarOperationsProvider::RequestCallHistory, viewer.cookie);
+    for (const LONG cookie : cookies)
+        Request("RemovesCallLog", &IToolbarOperationsProvider::RequestCallHistory, cookie);
     return S_OK;
 }
 

@@ -26,8 +26,9 @@
 // it comes back with that cookie (ShowHTML), so a page reaches the client that asked for it
 // whatever other clients asked meanwhile; a page no client asked for goes out with cookie 0.
 // Removing call logs makes every call-history page stale: the history is asked again for each
-// cookie whose last page asked (and taken) is the history, the remover's among them, as many as a
-// kind keeps pages of (CDirectoryPages::kRequestersKept), the newest. A cookie whose client has
+// cookie whose last page asked (and taken) is the history, as many as a kind keeps pages of
+// (CDirectoryPages::kRequestersKept), the newest, and for the remover when it is a client of
+// another process (the cookie of the last page it asked for, else its sink's). A cookie whose client has
 // asked for another page since gets none (the browser's toolbar would put it over the page its
 // user reads), nor one whose client has gone: each cookie is kept with the bus connection of the
 // client that asked, and a client with no sink advised any more is forgotten. The object keeps
@@ -44,6 +45,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -152,8 +154,11 @@ private:
     // A page request of the client of `cookie`, and what its result means for the removal's
     // refresh: a request taken makes `history` the last page the cookie asked for.
     HRESULT NotePageAsked(HRESULT result, LONG cookie, bool history);
-    // Forgets the history viewers whose client has gone.
+    // Forgets the history viewers, and the page cookies, of the clients that have gone.
     void ForgetGoneHistoryViewers();
+    // The cookie the calling client's pages go to: that of the last page it asked for, else its
+    // sink's; 0 when it has neither, and for a call of this process.
+    LONG CallersPageCookie();
     // The application's main dialog (null before it is made and once it has gone), its controller
     // and the controller's operations.
     static CQX_Vst_Ent_SPDlg *MainDialog();
@@ -171,6 +176,8 @@ private:
         std::string connection;
     };
     std::deque<SHistoryViewer> m_historyViewers; // the newest last
+    // The cookie of the last page each client (by bus connection) asked for, taken or not.
+    std::map<std::string, LONG> m_lastPageCookieOf;
     std::optional<std::u16string> m_selectedCallId;
     CStringTable *m_languageLibrary = nullptr;
 };
