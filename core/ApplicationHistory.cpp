@@ -111,6 +111,7 @@ bool WriteMenuEntry(const std::string &caption)
 std::vector<std::string> LoadHistoryList(const std::string &historyKey, const char *prefix, bool &complete)
 {
     using EValueRead = CRegistryUtils::EValueRead;
+    const platform::registry::CRegistryReadScope read(platform::registry::UserHive());
     std::vector<std::string> entries;
     HKEY history = nullptr;
     complete = CRegistryUtils::OpenHKCUKeyToRead(history, historyKey) != EValueRead::Failed;

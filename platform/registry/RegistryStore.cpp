@@ -323,7 +323,7 @@ void CRegistryStore::Undo(bool scoped)
         LoseScope(m_failure);
 }
 
-void CRegistryStore::BeginScope()
+void CRegistryStore::BeginScope(bool toRead)
 {
     m_lock.lock();
     if (m_scopeDepth > 0) {
@@ -339,7 +339,7 @@ void CRegistryStore::BeginScope()
     std::string failure = m_failure;
     if (begun) {
         FollowCallersWait();
-        begun = m_mode == Mode::ReadOnly ? Execute("BEGIN") : BeginImmediate();
+        begun = m_mode == Mode::ReadOnly || toRead ? Execute("BEGIN") : BeginImmediate();
         if (!begun)
             failure = FailureText();
     }

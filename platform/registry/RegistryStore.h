@@ -79,6 +79,7 @@ public:
 
 private:
     friend class CRegistryTransaction;
+    friend class CRegistryReadScope;
     using Body = std::function<DWORD()>;
 
     DWORD Run(bool write, const Body &body);
@@ -95,8 +96,10 @@ private:
     void Undo(bool scoped);
     // The calling thread's transaction scopes (RegistryTransaction.h): the outermost takes the
     // store for its thread and begins the transaction, which its end commits or rolls back; an
-    // inner one is a savepoint. End gives whether the scope's writes were kept.
-    void BeginScope();
+    // inner one is a savepoint. End gives whether the scope's writes were kept. A scope to read
+    // begins a read transaction only (no write lock, no wait for another process's writer): its
+    // reads see one state of the hive, and no other thread of the process writes meanwhile.
+    void BeginScope(bool toRead = false);
     bool EndScope(bool commit);
     // With m_lock held once by this thread and the file open: begins a write transaction. While
     // another process holds the hive's write lock, the wait for it (up to the busy time-out) runs

@@ -37,4 +37,18 @@ private:
     bool m_open = true;
 };
 
+// A scope whose reads see one state of the hive: a list read value by value while another thread
+// of the process stores a new one reads the old list or the new one, never a mixture. It writes
+// nothing of its own and waits for no other process's writer.
+class CRegistryReadScope {
+public:
+    explicit CRegistryReadScope(CRegistryStore &hive) : m_hive(hive) { m_hive.BeginScope(true); }
+    ~CRegistryReadScope() { m_hive.EndScope(false); }
+    CRegistryReadScope(const CRegistryReadScope &) = delete;
+    CRegistryReadScope &operator=(const CRegistryReadScope &) = delete;
+
+private:
+    CRegistryStore &m_hive;
+};
+
 } // namespace platform::registry
