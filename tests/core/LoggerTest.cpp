@@ -217,8 +217,10 @@ void LogProgramEntries(const std::string &program, int from, int to)
 }
 
 // Runs `log` in a second program of the user: a process of its own that opens the log as its
-// start does while this process's file stays open, and waits for it to end.
-void InSecondProgram(const std::function<void()> &log)
+// start does while this process's file stays open. This process runs `alongside` meanwhile, then
+// waits for it to end. The second program starts before this one's writing does: a process that
+// forks while another of its threads holds the log's lock starts with that lock held for ever.
+void InSecondProgram(const std::function<void()> &log, const std::function<void()> &alongside = {})
 {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -229,6 +231,8 @@ void InSecondProgram(const std::function<void()> &log)
         CloseLogFile();
         ::_exit(0);
     }
+    if (alongside)
+        alongside();
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -295,9 +299,7 @@ TEST_F(LoggerTest, ASecondProgramsStartKeepsTheFirstProgramsEntries)
 TEST_F(LoggerTest, TwoProgramsWritingAtOnceNeverCutIntoEachOthersEntries)
 {
     const std::string path = Open(LOG_DEBUG, 1 << 26);
-    std::thread first([] { LogProgramEntries("First", 0, 300); });
-    InSecondProgram([] { LogProgramEntries("Second", 0, 300); });
-    first.join();
+    InSecondProgram([] { LogProgramEntries("Second", 0, 300); }, [] { LogProgramEntries("First", 0, 300); });
     const std::string text = ReadFileText(path);
     EXPECT_EQ(text.find('\0'), std::string::npos) << "NUL bytes";
     bool whole = false;
