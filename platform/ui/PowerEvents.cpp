@@ -4,6 +4,7 @@
 #include "platform/ui/MessageLoop.h"
 
 #include <sdbus-c++/sdbus-c++.h>
+#include <systemd/sd-bus.h>
 
 #include <chrono>
 #include <cstdio>
@@ -13,6 +14,18 @@ namespace {
 constexpr const char *kLogind = "org.freedesktop.login1";
 constexpr const char *kLogindPath = "/org/freedesktop/login1";
 constexpr const char *kManagerInterface = "org.freedesktop.login1.Manager";
+
+// Whether a client can connect to the bus at `address` now. sdbus-c++ keeps the bus object of a
+// connection to an address that fails (its factory returns without freeing it), so a watch that
+// waits for such a bus to come back asks here first, where nothing is kept.
+bool BusAtAddressAnswers(const std::string &address)
+{
+    sd_bus *bus = nullptr;
+    const bool answers = sd_bus_new(&bus) >= 0 && sd_bus_set_address(bus, address.c_str()) >= 0 &&
+                         sd_bus_set_bus_client(bus, 1) >= 0 && sd_bus_start(bus) >= 0;
+    sd_bus_flush_close_unref(bus);
+    return answers;
+}
 
 } // namespace
 
@@ -48,6 +61,8 @@ CPowerEventWatch::~CPowerEventWatch()
 
 std::unique_ptr<CPowerEventWatch::SListener> CPowerEventWatch::Listen() const
 {
+    if (!m_busAddress.empty() && !BusAtAddressAnswers(m_busAddress))
+        return nullptr;
     try {
         auto listener = std::make_unique<SListener>();
         listener->connection = m_busAddress.empty() ? sdbus::createSystemBusConnection()
