@@ -4,8 +4,10 @@
 
 #include "platform/tls/CertificateStore.h"
 #include "testing/peer_process/PeerProcess.h"
+#include "testing/support/Deadline.h"
 #include "testing/support/RegistrySeed.h"
 
+#include <cstdio>
 #include <filesystem>
 
 namespace server_process_e2e {
@@ -21,6 +23,15 @@ int Run(std::vector<std::string> argv, const std::string &input = "")
 }
 
 } // namespace
+
+void SeedClientEventBound(DWORD milliseconds)
+{
+    char bound[9];
+    std::snprintf(bound, sizeof bound, "%08x", static_cast<unsigned>(milliseconds));
+    testing_support::SeedRegistry("[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings]\n"
+                                  "\"clientEventTimeout\"=dword:" +
+                                  std::string(bound) + "\n");
+}
 
 CServerInstallation::CServerInstallation(const std::string &program, const std::string &client,
                                          const std::string &sourceDir, const std::string &stateRoot,
@@ -44,6 +55,7 @@ CServerInstallation::CServerInstallation(const std::string &program, const std::
     const std::string product = "[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel";
     testing_support::SeedRegistry(product + "]\n\"version\"=\"20.0.29\"\n\"revision\"=dword:00000001\n" + product +
                                   "\\Application Settings]\n\"baseDirectory\"=\"" + install + "\"\n");
+    SeedClientEventBound(testing_support::ScaledMs(60000));
     if (!WriteUserSettings(kPassword))
         m_failure = "qx-sp-client setup failed";
     else if (Run({program, "-RegServer"}) != 0)

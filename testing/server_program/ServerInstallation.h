@@ -9,10 +9,18 @@
 #include "testing/telephony_server/TelephonyServer.h"
 #include "testing/tls/TestCertificates.h"
 
+#include "platform/win/Types.h"
+
 #include <memory>
 #include <string>
 
 namespace server_process_e2e {
+
+// Sets the bound on a client's return from an event (the machine setting "clientEventTimeout").
+// The installation sets one far above the program's own 5 s, which a client on a loaded test
+// machine (a sanitizer build among many) can take, and then misses the events its test waits
+// for; the tests of the bound set theirs.
+void SeedClientEventBound(DWORD milliseconds);
 
 class CServerInstallation {
 public:

@@ -11,7 +11,6 @@
 
 #include "testing/desktop_session/ClientInstallation.h"
 #include "testing/support/Deadline.h"
-#include "testing/support/RegistrySeed.h"
 #include "testing/support/StateRootFixture.h"
 
 #include "core/Folders.h"
@@ -21,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -170,11 +168,7 @@ protected:
     {
         ServerProcessTest::SetUp();
         ASSERT_EQ(desktop_session::InstallClients(desktop_session::BuiltLibraries()), "");
-        char bound[9];
-        std::snprintf(bound, sizeof bound, "%08x", static_cast<unsigned>(testing_support::ScaledMs(1000)));
-        testing_support::SeedRegistry("[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings]\n"
-                                      "\"clientEventTimeout\"=dword:" +
-                                      std::string(bound) + "\n");
+        SeedClientEventBound(testing_support::ScaledMs(1000));
         setenv(kKeepAlivePeriodVariable, std::to_string(kKeepAliveMs).c_str(), 1);
     }
     void TearDown() override
