@@ -205,9 +205,20 @@ CSocketBase::CSocketUse::~CSocketUse()
         m_socket.ReleaseUse();
 }
 
-bool CSocketBase::HoldsText(std::string_view delimiter) const
+bool CSocketBase::HoldsText(std::string_view delimiter)
 {
-    return FindText(m_receiveBuffer, delimiter) != std::string::npos;
+    std::size_t searchFrom = 0;
+    while (FindText(m_receiveBuffer, delimiter, searchFrom) == std::string::npos) {
+        // Past the bound, the next ReadUntil ends the connection.
+        if (m_receiveBuffer.size() >= kMaxReceivedDocumentSize)
+            return false;
+        searchFrom =
+            m_receiveBuffer.size() >= delimiter.size() ? m_receiveBuffer.size() - delimiter.size() + 1 : 0;
+        ReserveReceiveRoom();
+        if (ReadTakenIn() <= 0)
+            return false;
+    }
+    return true;
 }
 
 int CSocketBase::CutUntil(std::string &out, const std::string &delimiter, const std::function<int()> &read)

@@ -50,9 +50,11 @@ public:
     // Hands out the received text through the first delimiter; its length, or -1 when the
     // socket was or became closed before the delimiter arrived.
     virtual int ReadUntil(std::string &out, const std::string &delimiter) = 0;
-    // Whether text received already holds the delimiter: the next ReadUntil then needs no read
-    // of the socket. The reading thread asks, as it alone reads.
-    bool HoldsText(std::string_view delimiter) const;
+    // Whether text received already holds the delimiter: the next ReadUntil then needs no wait
+    // for the peer. Bytes that the connection has taken in and not handed out yet (the rest of a
+    // TLS record) count as received: they are read now, which never waits. The reading thread
+    // asks, as it alone reads.
+    bool HoldsText(std::string_view delimiter);
     virtual bool IsOpen();
     // Adopts an already connected socket.
     virtual void SetSocket(SOCKET handle);
@@ -100,6 +102,9 @@ protected:
     // When kMaxReceivedDocumentSize bytes have arrived without the delimiter, the connection is
     // closed, the text dropped and -1 returned.
     int CutUntil(std::string &out, const std::string &delimiter, const std::function<int()> &read);
+    // Appends to the receive buffer, without waiting, bytes that the connection has taken in and
+    // not handed out yet; their count (0 for none, as for a kind that keeps none).
+    virtual int ReadTakenIn() { return 0; }
 
     // Closes the descriptor once no receive or send is in it any more (on the thread that left it
     // last); true when closing succeeded. A socket kind that keeps state of its own on the

@@ -87,14 +87,13 @@ bool CSocketReader::NextDocumentWaits()
     return socket && socket->HoldsText(kDelimiter);
 }
 
-void CSocketReader::WriteRecords(const std::string &record)
+void CSocketReader::SaveRecord(const std::string &record)
 {
     const platform::KeptPrivateFile::EResult saved = SaveReceived(record);
     if (saved == platform::KeptPrivateFile::EResult::Written)
         m_saveFailing = false;
     else
         ReportSaveFailed(saved);
-    HoldLogs(false);
 }
 
 bool CSocketReader::IsRunning()
@@ -172,7 +171,6 @@ int CSocketReader::ReadMessageInto(std::unique_ptr<CGenericMessage> &message)
 {
     std::string &text = m_text;
     if (!NextText(text)) {
-        HoldLogs(false);
         LogEntry(LOG_INFO, kClass, "ReadMessage", "Null data read from socket; socket closed.");
         Stop();
         return -1;
@@ -201,15 +199,19 @@ int CSocketReader::ReadMessageInto(std::unique_ptr<CGenericMessage> &message)
     }
     if (m_trafficLog)
         LogReceivedMaskedXml(record);
-    // Within a burst only its last document is saved, and one that ends a long burst's step.
-    if (!nextWaits || now - m_burstStart >= platform::CHeldAppends::kMaxHeldTime) {
-        WriteRecords(record);
+    // Within a burst only its last document is saved, and one that ends a long burst's step: saved
+    // before its message is built, and the held entries go after it, with the factory's own.
+    const bool burstEnds = !nextWaits || now - m_burstStart >= platform::CHeldAppends::kMaxHeldTime;
+    if (burstEnds)
+        SaveRecord(record);
+    message = XMLMessageProcessor::CreateReceivedMessage(document, GetParseVariant());
+    if (burstEnds) {
+        HoldLogs(false);
         if (nextWaits) {
             m_burstStart = now;
             HoldLogs(true);
         }
     }
-    message = XMLMessageProcessor::CreateReceivedMessage(document, GetParseVariant());
     return m_pending.empty() ? 0 : 1;
 }
 

@@ -18,13 +18,15 @@
 // is exactly that (no copy), and a document with no secret in it is saved and logged from its own
 // text (no masked copy).
 //
-// A burst: while the text received already holds the next whole document, the reader does not
-// write for each document. It holds the traffic log's and the general log's entries, and saves no
-// record, until the burst's last document: that one is saved, and everything held goes to the
-// logs in one write each, before its message is handed on (and before the reader waits on the
-// socket again). So once a burst ends the files say what they say after a single document: the
-// record holds the last one, the logs every entry. A burst that runs longer than
-// platform::CHeldAppends::kMaxHeldTime writes as it ends, and goes on as a new one.
+// A burst: while the text received already holds the next whole document (the rest of a TLS
+// record that the socket has taken in counts as received), the reader does not write for each
+// document. It holds the traffic log's and the general log's entries, and saves no record, until
+// the burst's last document: that one is saved before its message is built, and everything held,
+// the factory's entries on that message included, goes to the logs in one write each once it is
+// built, before it is handed on (and before the reader waits on the socket again). So once a
+// burst ends the files say what they say after a single document: the record holds the last one,
+// the logs every entry. A burst that runs longer than platform::CHeldAppends::kMaxHeldTime writes
+// as it ends, and goes on as a new one.
 //
 // Life: created once, stopped. For each connection the owner calls Start(socket, handler) and
 // then CBasicThread::Start; to end it, the owner closes the socket (which ends a read in
@@ -93,8 +95,8 @@ private:
     void ReportSaveFailed(platform::KeptPrivateFile::EResult saved);
     // Whether a whole document waits already, in the pending text or in the socket's.
     bool NextDocumentWaits();
-    // Saves the record and lets the held log entries go (a burst's end, or a long burst's step).
-    void WriteRecords(const std::string &record);
+    // Saves the record, logging a failure that begins a run of them.
+    void SaveRecord(const std::string &record);
     // Holds the log entries from now on (a burst begins), or lets them go (it ends).
     void HoldLogs(bool hold);
 

@@ -299,6 +299,20 @@ int CSslSocket::Read()
     return connectionError ? -1 : 0;
 }
 
+int CSslSocket::ReadTakenIn()
+{
+    {
+        CSocketUse use(*this);
+        if (!use || !m_ssl)
+            return 0;
+        CSingleLock lock(&m_sessionLock);
+        if (SSL_pending(m_ssl) <= 0)
+            return 0;
+    }
+    // Only this thread reads: the bytes are still there, and the receive returns them at once.
+    return std::max(Read(), 0);
+}
+
 int CSslSocket::ReadUntil(std::string &out, const std::string &delimiter)
 {
     return CutUntil(out, delimiter, [this] { return Read(); });

@@ -68,6 +68,8 @@ private:
     void FreeSession();
     // Frees the session and the context when no receive or send is inside them any more.
     bool CloseDescriptor(SOCKET handle) override;
+    // The rest of the TLS record last read, decrypted already: read as Read reads.
+    int ReadTakenIn() override;
 
     SSL *m_ssl = nullptr;
     SSL_CTX *m_context = nullptr;

@@ -14,7 +14,6 @@
 #include <string_view>
 #include <strings.h>
 
-#include <unistd.h>
 
 namespace {
 
@@ -25,9 +24,8 @@ struct TrafficLog {
     CCriticalSection lock; // guards everything below
     long maximumSize = 0;
     std::FILE *file = nullptr;
-    long position = 0; // where the next entry goes: the file is only ever written here
-    bool full = false;  // the cap has turned an entry away since the file was opened
-    platform::CHeldAppends appends;
+    bool full = false; // the cap has turned an entry away since the file was opened
+    platform::CHeldAppends appends; // knows where the open file ends
 };
 
 TrafficLog &Log()
@@ -40,11 +38,7 @@ TrafficLog &Log()
 // one write, so that another program writing the same log never cuts into it.
 void WriteLocked(TrafficLog &log, std::initializer_list<std::string_view> parts)
 {
-    const int fd = ::fileno(log.file);
-    const auto appended = log.appends.Append(fd, parts);
-    // Where the file ends now, another program's entries included: the cap is the file's. Held
-    // entries count as written.
-    log.position = appended.written ? ::lseek(fd, 0, SEEK_CUR) : log.position + static_cast<long>(appended.bytes);
+    log.appends.Append(::fileno(log.file), parts);
 }
 
 // Under the log's lock, with the file open: whether the cap turns away an entry of `textSize` bytes
@@ -55,7 +49,9 @@ bool CapTurnsAway(TrafficLog &log, std::size_t textSize)
 {
     if (log.full)
         return true;
-    if (log.position >= 0 && log.position + static_cast<long>(textSize) <= log.maximumSize)
+    // The cap is the file's: another program's entries count too.
+    const long end = log.appends.End();
+    if (end >= 0 && end + static_cast<long>(textSize) <= log.maximumSize)
         return false;
     log.full = true;
     const std::string line = LogSizeCapLine(log.maximumSize) + "\n";
@@ -293,7 +289,7 @@ void OpenXmlTrafficLog()
         return;
     // Empties the file unless the server program of another session of the user writes it now.
     log.file = platform::OpenSharedAppendFile(GetLogFilePath(kXmlTrafficLogFileName));
-    log.position = log.file ? ::lseek(::fileno(log.file), 0, SEEK_END) : 0;
+    log.appends.Open(log.file ? ::fileno(log.file) : -1);
     log.full = false;
 }
 

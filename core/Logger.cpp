@@ -13,7 +13,6 @@
 #include <ctime>
 #include <string>
 
-#include <unistd.h>
 
 namespace {
 
@@ -22,9 +21,8 @@ namespace {
 std::atomic<FILE *> g_file{nullptr};
 std::atomic<int> g_threshold{1};
 long g_capBytes = 0;
-long g_position = 0; // the open file's size, under LogLock()
 bool g_full = false; // the cap has turned an entry away since the file was opened, under LogLock()
-platform::CHeldAppends g_appends; // under LogLock()
+platform::CHeldAppends g_appends; // under LogLock(); knows where the open file ends
 
 enum class EntryForm { Plain, Error };
 
@@ -45,12 +43,8 @@ void WriteLocked(FILE *file, EntryForm form, int level, int errorNumber, std::st
 {
     const std::string_view errorPrefix =
         form == EntryForm::Error ? std::string_view(ErrorPrefix(errorNumber)) : std::string_view();
-    const int fd = ::fileno(file);
-    const auto appended = g_appends.Append(fd, {CurrentTimestamp(), " | ", LogLevelNames()[level], " | ", className,
-                                                ".", methodName, "\n", errorPrefix, text, "\n\n"});
-    // Where the file ends now, another program's entries included: the cap is the file's. Held
-    // entries count as written.
-    g_position = appended.written ? ::lseek(fd, 0, SEEK_CUR) : g_position + static_cast<long>(appended.bytes);
+    g_appends.Append(::fileno(file), {CurrentTimestamp(), " | ", LogLevelNames()[level], " | ", className, ".",
+                                      methodName, "\n", errorPrefix, text, "\n\n"});
 }
 
 // Under LogLock(): whether the cap turns the entry away. The first entry it turns away leaves a
@@ -64,7 +58,8 @@ bool CapTurnsAway(FILE *file, EntryForm form, const char *text)
         return false;
     if (g_full)
         return true;
-    if (g_position + static_cast<long>(std::strlen(text)) < g_capBytes)
+    // The cap is the file's: another program's entries count too.
+    if (g_appends.End() + static_cast<long>(std::strlen(text)) < g_capBytes)
         return false;
     g_full = true;
     const std::string line = LogSizeCapLine(g_capBytes, plainUncapped);
@@ -125,7 +120,7 @@ void OpenLogFile(const std::string &name)
         // Empties an earlier run's file unless another program of the user writes it now; only
         // the user may read the log.
         FILE *file = platform::OpenSharedAppendFile(GetLogFilePath(name));
-        g_position = file ? ::lseek(::fileno(file), 0, SEEK_END) : 0;
+        g_appends.Open(file ? ::fileno(file) : -1);
         g_file = file;
         g_full = false;
     }

@@ -2,7 +2,11 @@
 
 #include "platform/files/PrivateFile.h"
 
+#include <unistd.h>
+
 namespace platform {
+
+void CHeldAppends::Open(int fd) { m_end = fd >= 0 ? ::lseek(fd, 0, SEEK_END) : 0; }
 
 CHeldAppends::SAppended CHeldAppends::Append(int fd, std::initializer_list<std::string_view> parts)
 {
@@ -11,17 +15,24 @@ CHeldAppends::SAppended CHeldAppends::Append(int fd, std::initializer_list<std::
         bytes += part.size();
     if (!m_holding && m_held.empty()) {
         WriteParts(fd, parts);
-        return {true, bytes};
+    } else {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_held.empty())
+            m_oldestHeld = now;
+        for (const std::string_view part : parts)
+            m_held.append(part);
+        const bool overdue = now - m_oldestHeld >= kMaxHeldTime;
+        if (m_holding && m_held.size() < kMaxHeldBytes && !overdue) {
+            if (m_end >= 0)
+                m_end += static_cast<long>(bytes);
+            return {false, bytes};
+        }
+        WriteHeld(fd);
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (m_held.empty())
-        m_oldestHeld = now;
-    for (const std::string_view part : parts)
-        m_held.append(part);
-    const bool overdue = now - m_oldestHeld >= kMaxHeldTime;
-    if (m_holding && m_held.size() < kMaxHeldBytes && !overdue)
-        return {false, bytes};
-    WriteHeld(fd);
+    // Only the file can tell where it ends now: what another program appended since our last
+    // write counts for the cap as much as our own entries, and a write's count of bytes leaves it
+    // out. The descriptor appends, so its offset after the write is the file's end.
+    m_end = ::lseek(fd, 0, SEEK_CUR);
     return {true, bytes};
 }
 

@@ -100,21 +100,30 @@ bool LinkPrivateFile(const std::string &existing, const std::string &path)
 
 std::size_t WriteParts(int fd, std::initializer_list<std::string_view> parts)
 {
-    std::vector<iovec> pieces;
+    // A log entry's dozen parts or so need no allocation.
+    constexpr std::size_t kKeptParts = 16;
+    iovec kept[kKeptParts];
+    std::vector<iovec> more;
+    iovec *pieces = kept;
+    if (parts.size() > kKeptParts) {
+        more.resize(parts.size());
+        pieces = more.data();
+    }
+    std::size_t used = 0;
     for (const std::string_view part : parts)
         if (!part.empty())
-            pieces.push_back({const_cast<char *>(part.data()), part.size()});
+            pieces[used++] = {const_cast<char *>(part.data()), part.size()};
     std::size_t total = 0;
     // A write may stop short (a signal, a full disk); the rest is written until it fails.
-    for (std::size_t first = 0; first < pieces.size();) {
-        const ssize_t count = ::writev(fd, pieces.data() + first, static_cast<int>(pieces.size() - first));
+    for (std::size_t first = 0; first < used;) {
+        const ssize_t count = ::writev(fd, pieces + first, static_cast<int>(used - first));
         if (count <= 0) {
             if (count < 0 && errno == EINTR)
                 continue;
             break;
         }
         total += static_cast<std::size_t>(count);
-        for (std::size_t left = static_cast<std::size_t>(count); left > 0 && first < pieces.size();) {
+        for (std::size_t left = static_cast<std::size_t>(count); left > 0 && first < used;) {
             const std::size_t taken = std::min(left, pieces[first].iov_len);
             pieces[first].iov_base = static_cast<char *>(pieces[first].iov_base) + taken;
             pieces[first].iov_len -= taken;

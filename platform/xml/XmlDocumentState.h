@@ -53,6 +53,8 @@ struct XmlDocumentState {
 void InitXmlLibraries();
 // Makes libxml2 allocate through XmlPageHeap (XmlPageHeap.cpp); first in InitXmlLibraries.
 void InstallXmlPageHeap();
+// Whether this thread's libxml2 allocations go to the page heap now (an open scope, not suspended).
+bool AllocatesFromPageHeap();
 
 // Parses bytes by the rules of XmlDocument.h. `encoding` overrides the declared one when given.
 // `dict` (from libxslt) becomes the document's dictionary when given. Null on failure, with the

@@ -289,6 +289,8 @@ void CancelRelease()
 
 void InstallXmlPageHeap() { xmlMemSetup(PageFree, PageMalloc, PageRealloc, PageStrdup); }
 
+bool AllocatesFromPageHeap() { return t_allocating; }
+
 XmlPageHeap::Scope::Scope() : m_holds(false)
 {
     InitXmlLibraries(); // what it makes lasts for the process

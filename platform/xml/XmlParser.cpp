@@ -6,13 +6,17 @@
 #include "platform/files/FileAddress.h"
 
 #include <libxml/parser.h>
+#include <libxml/dict.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 void InstallXsltDefaults(); // XslTransform.cpp
 
@@ -37,22 +41,22 @@ void CollectParseError(void *, xmlErrorPtr error)
     t_parseError->linepos = error->int2;
 }
 
-// The text of a leading XML declaration ("version='1.0' encoding='ISO-8859-1'"), or nothing.
-bool FindDeclaration(const std::string &bytes, std::string &data)
+// The text of a leading XML declaration ("version='1.0' encoding='ISO-8859-1'"), a view into
+// `bytes`, or nothing.
+std::optional<std::string_view> FindDeclaration(std::string_view bytes)
 {
-    std::size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    const std::size_t start = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     if (bytes.compare(start, 5, "<?xml") != 0 || bytes.size() <= start + 5)
-        return false;
-    char next = bytes[start + 5];
+        return std::nullopt;
+    const char next = bytes[start + 5];
     if (next != ' ' && next != '\t' && next != '\r' && next != '\n')
-        return false;
-    std::size_t end = bytes.find("?>", start + 5);
-    if (end == std::string::npos)
-        return false;
-    std::size_t first = bytes.find_first_not_of(" \t\r\n", start + 5);
-    std::size_t last = bytes.find_last_not_of(" \t\r\n", end - 1);
-    data = first < end ? bytes.substr(first, last + 1 - first) : std::string();
-    return true;
+        return std::nullopt;
+    const std::size_t end = bytes.find("?>", start + 5);
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t first = bytes.find_first_not_of(" \t\r\n", start + 5);
+    const std::size_t last = bytes.find_last_not_of(" \t\r\n", end - 1);
+    return first < end ? bytes.substr(first, last + 1 - first) : std::string_view();
 }
 
 } // namespace
@@ -82,13 +86,11 @@ xmlParserCtxtPtr NewSafeContext(xmlParserCtxtPtr context, XmlParseError &error)
     return context;
 }
 
-// The document the context parsed, or null (freeing it, `error` set) when it is not well-formed;
-// frees the context. With the text of a leading XML declaration, its node goes first.
-xmlDocPtr TakeSafeResult(xmlParserCtxtPtr context, xmlDocPtr doc, XmlParseError &error,
-                         const std::string *declaration)
+// The document the context parsed, or null (freeing it, `error` set) when it is not well-formed.
+// With the text of a leading XML declaration, its node goes first.
+xmlDocPtr TakeSafeResult(bool wellFormed, xmlDocPtr doc, XmlParseError &error,
+                         std::optional<std::string_view> declaration)
 {
-    const bool wellFormed = context->wellFormed != 0;
-    xmlFreeParserCtxt(context);
     if (doc == nullptr || !wellFormed) {
         if (doc != nullptr)
             xmlFreeDoc(doc);
@@ -96,13 +98,83 @@ xmlDocPtr TakeSafeResult(xmlParserCtxtPtr context, xmlDocPtr doc, XmlParseError 
             error = {-1, "The document could not be parsed.", 0, 0};
         return nullptr;
     }
-    if (declaration != nullptr && doc->children != nullptr) {
-        xmlNodePtr pi = xmlNewDocPI(doc, BAD_CAST "xml", BAD_CAST declaration->c_str());
-        if (pi != nullptr)
+    if (declaration && doc->children != nullptr) {
+        xmlNodePtr pi = xmlNewDocPI(doc, BAD_CAST "xml", nullptr);
+        if (pi != nullptr) {
+            pi->content = xmlStrndup(reinterpret_cast<const xmlChar *>(declaration->data()),
+                                     static_cast<int>(declaration->size()));
             xmlAddPrevSibling(doc->children, pi);
+        }
     }
     return doc;
 }
+
+struct SFreeContext {
+    void operator()(xmlParserCtxtPtr context) const { xmlFreeParserCtxt(context); }
+};
+using ContextPtr = std::unique_ptr<xmlParserCtxt, SFreeContext>;
+
+// The context this thread parses whole texts in, between its parses: reset, without dictionary.
+thread_local ContextPtr t_keptContext;
+
+// The parser context of one parse of a whole text. A thread parses each text in the same context,
+// reset between them, as making one (its tables, its handler, its dictionary) costs as much as
+// parsing a short message: the parse takes the thread's kept context and gives it back. A new one,
+// freed after the parse, serves where the kept one cannot: while the thread's allocations go to
+// the page heap (what the context grew into would be the page's, and reused by the next page);
+// for a parse begun within another; and after a parse that failed, whose context is not kept (the
+// reset of some libxml2 releases leaves the namespaces of an element the parser did not finish).
+// Each document gets a dictionary of its own, as from a new context: a document outlives its parse
+// and may be changed on another thread, and a dictionary is not to be shared between threads.
+class CWholeTextContext {
+public:
+    // With `dict` (from libxslt), which becomes the document's dictionary; null with `error` set.
+    CWholeTextContext(XmlParseError &error, xmlDictPtr dict)
+    {
+        error = XmlParseError();
+        const bool kept = !AllocatesFromPageHeap() && t_keptContext;
+        ContextPtr context(kept ? t_keptContext.release() : NewSafeContext(xmlNewParserCtxt(), error));
+        if (!context)
+            return;
+        m_keep = !AllocatesFromPageHeap();
+        if (dict != nullptr) {
+            xmlDictReference(dict);
+        } else if (kept) {
+            dict = xmlDictCreate();
+            if (dict == nullptr) {
+                error = {-1, "The parser could not be created.", 0, 0};
+                return;
+            }
+            xmlDictSetLimit(dict, XML_MAX_DICTIONARY_LIMIT);
+        }
+        if (dict != nullptr) {
+            xmlDictFree(context->dict);
+            context->dict = dict;
+        }
+        m_context = std::move(context);
+    }
+    ~CWholeTextContext()
+    {
+        if (!m_context || !m_keep || t_keptContext)
+            return;
+        // Reset with the document's dictionary still in place (the reset tells its strings from
+        // the parser's own by it), then let the dictionary go: it is the document's alone.
+        xmlCtxtReset(m_context.get());
+        xmlDictFree(m_context->dict);
+        m_context->dict = nullptr;
+        t_keptContext = std::move(m_context);
+    }
+    CWholeTextContext(const CWholeTextContext &) = delete;
+    CWholeTextContext &operator=(const CWholeTextContext &) = delete;
+
+    xmlParserCtxtPtr Get() const { return m_context.get(); }
+    // The parse failed: the context is not kept.
+    void Failed() { m_keep = false; }
+
+private:
+    ContextPtr m_context;
+    bool m_keep = false;
+};
 
 // Routes this thread's parse errors into `error` while alive.
 class ParseErrorCapture {
@@ -123,23 +195,20 @@ xmlDocPtr ParseXmlSafely(const std::string &bytes, const std::string &url, const
                          XmlParseError &error, xmlDictPtr dict)
 {
     InitXmlLibraries();
-    xmlParserCtxtPtr context = NewSafeContext(xmlNewParserCtxt(), error);
-    if (context == nullptr)
+    CWholeTextContext context(error, dict);
+    if (context.Get() == nullptr)
         return nullptr;
-    if (dict != nullptr) {
-        xmlDictFree(context->dict);
-        context->dict = dict;
-        xmlDictReference(dict);
-    }
     xmlDocPtr doc = nullptr;
     {
         ParseErrorCapture capture(error);
         // No XML_PARSE_NOENT, DTDLOAD, DTDATTR or DTDVALID: entities stay references, no DTD is read.
-        doc = xmlCtxtReadMemory(context, bytes.data(), static_cast<int>(bytes.size()),
+        doc = xmlCtxtReadMemory(context.Get(), bytes.data(), static_cast<int>(bytes.size()),
                                 url.empty() ? nullptr : url.c_str(), encoding, XML_PARSE_NONET);
     }
-    std::string declaration;
-    return TakeSafeResult(context, doc, error, FindDeclaration(bytes, declaration) ? &declaration : nullptr);
+    const bool wellFormed = context.Get()->wellFormed != 0;
+    if (doc == nullptr || !wellFormed)
+        context.Failed();
+    return TakeSafeResult(wellFormed, doc, error, FindDeclaration(bytes));
 }
 
 xmlDocPtr ParsePiecesSafely(std::span<const std::string_view> pieces, XmlParseError &error)
@@ -200,11 +269,13 @@ xmlDocPtr ParsePiecesSafely(std::span<const std::string_view> pieces, XmlParseEr
         xmlParseChunk(context, nullptr, 0, 1);
     }
     const std::size_t close = head.find("?>");
-    std::string declaration;
-    const bool declared = close != std::string::npos && FindDeclaration(head.substr(0, close + 2), declaration);
+    const std::optional<std::string_view> declaration =
+        close != std::string::npos ? FindDeclaration(std::string_view(head).substr(0, close + 2)) : std::nullopt;
     xmlDocPtr doc = context->myDoc;
     context->myDoc = nullptr;
-    if (xmlDocPtr parsed = TakeSafeResult(context, doc, error, declared ? &declaration : nullptr))
+    const bool wellFormed = context->wellFormed != 0;
+    xmlFreeParserCtxt(context);
+    if (xmlDocPtr parsed = TakeSafeResult(wellFormed, doc, error, declaration))
         return parsed;
     // Where the text is not well-formed, a parser fed in pieces reports its end otherwise than one
     // given the whole: the error comes from the whole text, as loadXML reports it.

@@ -4,13 +4,16 @@
 #include "SocketThreadsFixture.h"
 
 #include "connection/SocketReader.h"
+#include "connection/XMLMessageProcessor.h"
 #include "connection/XmlTrafficLog.h"
+#include "connection/ZRIXMLMessage.h"
 #include "testing/documents/ReceivedDocuments.h"
 #include "testing/support/FullFolder.h"
 
 #include <chrono>
 #include <filesystem>
 #include <semaphore>
+#include <vector>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -19,10 +22,33 @@
 
 using namespace connection_tests;
 using testing_documents::KTPDocument;
+using testing_documents::ZRIDocument;
 using testing_loopback::LoopbackScript;
 using testing_support::ReadFileText;
 
 namespace {
+
+// What the received record and the logs held while a message was built (read on the reader's
+// thread, from the message's parse).
+struct SFilesSeen {
+    std::string record;
+    std::string trafficLog;
+    std::string log;
+};
+std::vector<SFilesSeen> g_filesSeen;
+
+class CFileWatchingMessage : public CZRIXMLMessage {
+public:
+    bool ParseXML() override
+    {
+        g_filesSeen.push_back({ReadFileText(GetLogFilePath("CurrentMessageReceived.xml")),
+                               ReadFileText(GetLogFilePath(kXmlTrafficLogFileName)),
+                               ReadFileText(GetLogFilePath("Threads_Log.txt"))});
+        return true;
+    }
+};
+
+CZRIXMLMessage *NewFileWatchingMessage() { return new CFileWatchingMessage; }
 
 const std::string kCallUpdate = KTPDocument("callUpdate", "<user/>");
 const std::string kSessionUpdate = KTPDocument("sessionUpdate", "<user/>");
@@ -120,6 +146,51 @@ TEST_F(SocketReaderTest, APrefixedAndAnUnprefixedDocumentInOneChunkAreCutInTurnA
     ASSERT_EQ(::lstat(GetLogFilePath("LastMessageReceived.xml").c_str(), &status), 0);
     EXPECT_TRUE(S_ISREG(status.st_mode));
     EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+// The last document of a burst is saved before its message is built (a message that brings the
+// reader down leaves its document behind), and the burst's log entries are held while it is built:
+// the factory's entries on it go out with them, in the same write. Each message of the burst,
+// as it is built, sees the files.
+TEST_F(SocketReaderTest, TheLastMessageOfABurstIsBuiltWithItsRecordSavedAndTheLogsHeld)
+{
+    XMLMessageProcessor::RegisterZRIClass(ZRIMessageClass::SystemSoftwareVersionGetResponse,
+                                          &NewFileWatchingMessage);
+    SetXmlTrafficLogOptions(true, 1 << 20);
+    m_reader.EnableTrafficLog(true);
+    constexpr int kBurst = 3;
+    std::vector<std::string> documents;
+    std::string burst;
+    for (int i = 0; i < kBurst; ++i) {
+        documents.push_back(ZRIDocument("SystemSoftwareVersionGetResponse", "SystemSoftwareVersionGetRequest",
+                                        "<version>" + std::to_string(i) + "</version>"));
+        burst += documents.back() + "\n";
+    }
+    // Read on the test thread; the lone first document makes the files.
+    Connect(m_socket, OneByOne({kSessionUpdate, burst}));
+    m_reader.Start(&m_socket, nullptr);
+    std::unique_ptr<CGenericMessage> message;
+    ASSERT_EQ(m_reader.ReadMessage(message), 0);
+    const std::string logBefore = Log();
+    SendNext();
+    g_filesSeen.clear();
+    for (int i = 0; i < kBurst; ++i) {
+        ASSERT_NE(m_reader.ReadMessage(message), -1);
+        ASSERT_TRUE(message);
+    }
+    XMLMessageProcessor::RegisterZRIClass(ZRIMessageClass::SystemSoftwareVersionGetResponse, nullptr);
+    ASSERT_EQ(g_filesSeen.size(), static_cast<std::size_t>(kBurst));
+    const SFilesSeen &last = g_filesSeen.back();
+    EXPECT_EQ(last.record, documents.back()) << "saved after its message was built";
+    EXPECT_EQ(last.trafficLog.find("<version>0</version>"), std::string::npos) << "the burst was written before";
+    EXPECT_EQ(last.log, logBefore) << "the burst's entries were written before its last message was built";
+    const std::string log = Log();
+    const std::string entry = "ZRI message received: SystemSoftwareVersionGetResponse";
+    std::size_t entries = 0;
+    for (std::size_t at = log.find(entry, logBefore.size()); at != std::string::npos; at = log.find(entry, at + 1))
+        ++entries;
+    EXPECT_EQ(entries, static_cast<std::size_t>(kBurst)) << log.substr(logBefore.size());
+    EXPECT_NE(ReadFileText(GetLogFilePath(kXmlTrafficLogFileName)).find("<version>2</version>"), std::string::npos);
 }
 
 TEST_F(SocketReaderTest, MessagesReachTheHandlerInOrderWithTheParseVariant)

@@ -290,6 +290,28 @@ TEST_F(SslSocketTest, CloseWakesABlockedReadWhileTheWriterGoesOn)
     EXPECT_TRUE(connection->WaitForPeerClose());
 }
 
+// A receive takes at most 4095 bytes, a TLS record up to 16 KB: the rest of a record the socket
+// has taken in is received text, so a document that ends in it is held already (a reader's burst
+// runs through the record); nothing more sent is nothing held, and asking never waits.
+TEST_F(SslSocketTest, TheRestOfATlsRecordTakenInCountsAsHeldText)
+{
+    TlsTestServer server(m_certs.Issue("localhost"));
+    CSslSocket socket;
+    ASSERT_EQ(Open(socket, server, 3), 0);
+    auto connection = server.WaitForConnection();
+    ASSERT_TRUE(connection);
+    const std::string first = "<QuorvelDocument>" + std::string(3000, 'a') + kDelimiter;
+    const std::string second = "<QuorvelDocument>" + std::string(3000, 'b') + kDelimiter;
+    ASSERT_TRUE(connection->Send(first + "\n" + second + "\n")); // one record
+    std::string document;
+    EXPECT_EQ(socket.ReadUntil(document, kDelimiter), static_cast<int>(first.size()));
+    EXPECT_TRUE(socket.HoldsText(kDelimiter)) << "the record's rest was not counted";
+    EXPECT_EQ(socket.ReadUntil(document, kDelimiter), static_cast<int>(second.size()));
+    EXPECT_EQ(document, second);
+    EXPECT_FALSE(socket.HoldsText(kDelimiter));
+    EXPECT_TRUE(socket.IsOpen());
+}
+
 TEST_F(SslSocketTest, ServerClosingEndsTheRead)
 {
     TlsTestServer server(m_certs.Issue("localhost"));

@@ -4,13 +4,16 @@
 #include "platform/files/HeldAppends.h"
 #include "platform/files/PrivateFile.h"
 
+#include "testing/support/AllocationCount.h"
 #include "testing/support/StateRootFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -83,6 +86,45 @@ TEST_F(HeldAppendsTest, AnEntryHeldPastTheTimeBoundGoesOutWithTheNext)
     }
     EXPECT_TRUE(m_appends.Append(Fd(), {"new\n"}).written);
     EXPECT_EQ(Written(), "old\nnew\n");
+}
+
+// The end the writer knows is the file's: after a write of its own it counts what another program
+// appended before, and held entries count as written. Opening starts from where the file ends.
+TEST_F(HeldAppendsTest, TheEndKnownIsTheFilesWithAnotherProgramsEntriesAndTheHeldOnes)
+{
+    m_appends.Open(Fd());
+    EXPECT_EQ(m_appends.End(), 0);
+    const int other = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::write(other, "other\n", 6), 6);
+    m_appends.Append(Fd(), {"mine\n"});
+    EXPECT_EQ(m_appends.End(), static_cast<long>(Written().size()));
+    m_appends.Hold(true, Fd());
+    m_appends.Append(Fd(), {"held\n"});
+    EXPECT_EQ(m_appends.End(), 16);
+    ASSERT_EQ(::write(other, "more\n", 5), 5);
+    ::close(other);
+    m_appends.Hold(false, Fd());
+    m_appends.Append(Fd(), {"last\n"});
+    EXPECT_EQ(Written(), "other\nmine\nmore\nheld\nlast\n");
+    EXPECT_EQ(m_appends.End(), static_cast<long>(Written().size()));
+
+    CHeldAppends reopened;
+    reopened.Open(Fd());
+    EXPECT_EQ(reopened.End(), static_cast<long>(Written().size()));
+}
+
+// An entry goes to the file in pieces as the writer has them, with no allocation on the way.
+TEST_F(HeldAppendsTest, AnEntryWrittenAtOnceAllocatesNothing)
+{
+    if (!testing_support::AllocationsOfThisThread())
+        GTEST_SKIP() << "this build cannot count allocations";
+    m_appends.Append(Fd(), {"warm\n"});
+    const std::uint64_t before = *testing_support::AllocationsOfThisThread();
+    m_appends.Append(Fd(), {"2024.01.01 00:00:00", " | ", "INFO   ", " | ", "Class", ".", "Method", "\n", "", "text",
+                            "\n\n"});
+    EXPECT_EQ(*testing_support::AllocationsOfThisThread() - before, 0u);
+    EXPECT_EQ(Written(), "warm\n2024.01.01 00:00:00 | INFO    | Class.Method\ntext\n\n");
 }
 
 } // namespace
