@@ -793,7 +793,7 @@ void CMainDialog::OnSocketsCreationFailed()
 void CMainDialog::ShowHiveFaults()
 {
     const std::string caption = ResourceLoader::GetString(kCaptionString);
-    for (const std::string &line : platform::registry::ReportedHiveFaults())
+    for (const std::string &line : platform::registry::HiveFaultsForTheUser())
         ::MessageBox(m_hWnd, line.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
 }
 

@@ -226,7 +226,9 @@ protected:
     int m_popupClickLock = -1;
 
     // Tells the user of each registry hive that could not be read so far (its file and what is
-    // wrong with it): the settings it holds were not read, and nothing in it was changed.
+    // wrong with it: the settings it holds were not read, and nothing in it was changed), and of
+    // each write that failed but for one that only did not wait for another process
+    // (HiveFaultsForTheUser).
     void ShowHiveFaults();
 
 private:

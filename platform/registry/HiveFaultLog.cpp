@@ -13,6 +13,7 @@ struct SHiveFaults {
     std::mutex lock; // the writers are called under it, so none is called once removed
     std::set<std::string> files;
     std::vector<std::string> lines;
+    std::vector<std::string> forTheUser; // the lines the user is told of, as bounded
     std::vector<HiveFaultLogWriter> writers;
 };
 
@@ -27,11 +28,13 @@ SHiveFaults &HiveFaults()
 // hive keeps failing.
 constexpr std::size_t kKeptLines = 256;
 
-void Report(SHiveFaults &faults, const std::string &line)
+void Report(SHiveFaults &faults, const std::string &line, bool forTheUser = true)
 {
     std::fprintf(stderr, "[registry] %s\n", line.c_str());
     if (faults.lines.size() < kKeptLines)
         faults.lines.push_back(line);
+    if (forTheUser && faults.forTheUser.size() < kKeptLines)
+        faults.forTheUser.push_back(line);
     for (const HiveFaultLogWriter writer : faults.writers)
         writer(line);
 }
@@ -65,18 +68,20 @@ void ReportHiveFault(const std::string &file, const std::string &cause)
                            "); the file is left as it is.");
 }
 
-void ReportHiveWriteFailure(const std::string &file, const std::string &what, const std::string &cause)
+void ReportHiveWriteFailure(const std::string &file, const std::string &what, const std::string &cause,
+                            bool notWaited)
 {
     SHiveFaults &faults = HiveFaults();
     std::lock_guard<std::mutex> guard(faults.lock);
-    Report(faults, "The registry hive \"" + file + "\" did not store " + what + " (" + cause + ").");
+    Report(faults, "The registry hive \"" + file + "\" did not store " + what + " (" + cause + ").",
+           !notWaited);
 }
 
-std::vector<std::string> ReportedHiveFaults()
+std::vector<std::string> HiveFaultsForTheUser()
 {
     SHiveFaults &faults = HiveFaults();
     std::lock_guard<std::mutex> guard(faults.lock);
-    return faults.lines;
+    return faults.forTheUser;
 }
 
 } // namespace platform::registry

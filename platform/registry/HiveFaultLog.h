@@ -26,10 +26,15 @@ void AddHiveFaultLog(HiveFaultLogWriter writer);
 void RemoveHiveFaultLog(HiveFaultLogWriter writer);
 
 void ReportHiveFault(const std::string &file, const std::string &cause);
-// `what`: the write that was not stored ("the value \"x\" of \"Key\Path\"").
-void ReportHiveWriteFailure(const std::string &file, const std::string &what, const std::string &cause);
+// `what`: the write that was not stored ("the value \"x\" of \"Key\Path\""). `notWaited`: the
+// write found another process writing the hive and was made not to wait for it
+// (RegistryNoWait.h); it is logged like any other, but the user is not told of it: nobody waits
+// for such a write, and the next start makes it if that process has not.
+void ReportHiveWriteFailure(const std::string &file, const std::string &what, const std::string &cause,
+                            bool notWaited = false);
 
-// The lines reported so far, in order: what a program tells its user about its hives at start.
-std::vector<std::string> ReportedHiveFaults();
+// The lines reported so far that the user is to be told of, in order: what a program tells its
+// user about its hives at start.
+std::vector<std::string> HiveFaultsForTheUser();
 
 } // namespace platform::registry

@@ -21,6 +21,8 @@ namespace {
 struct SqlFailure {};
 
 constexpr int kBusyTimeoutMs = 10000;
+// Why a write inside a CRegistryNoWait scope failed when another process held the hive.
+constexpr const char *kNotWaited = "another process is writing the hive, and this write does not wait for it";
 constexpr long long kRootId = 1;
 
 constexpr const char *kSchema = "CREATE TABLE IF NOT EXISTS keys("
@@ -379,7 +381,7 @@ void CRegistryStore::FollowCallersWait()
 std::string CRegistryStore::FailureText() const
 {
     if (!m_waits && (sqlite3_extended_errcode(m_db) & 0xff) == SQLITE_BUSY)
-        return "another process is writing the hive, and this write does not wait for it";
+        return kNotWaited;
     return sqlite3_errmsg(m_db);
 }
 
@@ -398,7 +400,7 @@ DWORD CRegistryStore::Write(const char *what, const KeyPath &path, const std::st
         std::string target = std::string(what) + (valueName ? " \"" + *valueName + "\" of" : "") + " \"";
         for (std::size_t level = 0; level < path.size(); ++level)
             target += (level ? "\\" : "") + path[level];
-        ReportHiveWriteFailure(m_file(), target + "\"", m_failure);
+        ReportHiveWriteFailure(m_file(), target + "\"", m_failure, m_failure == kNotWaited);
     }
     return result;
 }

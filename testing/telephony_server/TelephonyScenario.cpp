@@ -222,18 +222,25 @@ SZRICommand ZRIErrorCommand(const std::string &echo, const std::string &summaryE
             Element("summary", summaryEnglish) + Element("summaryEnglish", summaryEnglish)};
 }
 
+// The nonces are used under the lock that Answer takes, as every connection's are.
 std::vector<std::string> TelephonyScenario::Answer(const std::string &text)
+{
+    return Answer(text, m_ownNonces);
+}
+
+std::vector<std::string> TelephonyScenario::Answer(const std::string &text, SConnectionNonces &nonces)
 {
     XmlDocument document = XmlDocument::Create();
     if (!document.loadXML(text))
         return {};
     std::lock_guard lock(m_lock);
     if (Attribute(document, "QuorvelDocument", "protocol") == "KTP")
-        return AnswerKTP(Attribute(document, "command", "commandType"), text);
-    return AnswerZRI(Attribute(document, "command", "xsi:type"), text);
+        return AnswerKTP(Attribute(document, "command", "commandType"), text, nonces);
+    return AnswerZRI(Attribute(document, "command", "xsi:type"), text, nonces);
 }
 
-std::vector<std::string> TelephonyScenario::AnswerKTP(const std::string &command, const std::string &text)
+std::vector<std::string> TelephonyScenario::AnswerKTP(const std::string &command, const std::string &text,
+                                                      SConnectionNonces &nonces)
 {
     XmlDocument document = XmlDocument::Create();
     document.loadXML(text);
@@ -244,14 +251,14 @@ std::vector<std::string> TelephonyScenario::AnswerKTP(const std::string &command
             return {};
         if (id != m_account.user)
             return {KTPDocument(version, "responseAuthentication", "<failure failureCause=\"UnknownID\"/>")};
-        m_ktpNonce = NewNonce();
+        nonces.ktp = NewNonce();
         return {KTPDocument(version, "responseAuthentication",
-                            "<user>" + Element("id", id) + "</user>" + Element("nonce", m_ktpNonce))};
+                            "<user>" + Element("id", id) + "</user>" + Element("nonce", nonces.ktp))};
     }
     if (command == "registerRequest") {
-        m_registered = id == m_account.user && !m_ktpNonce.empty() &&
-                       Text(document, "securePassword") == Digest(m_account.password, m_ktpNonce);
-        m_ktpNonce.clear();
+        m_registered = id == m_account.user && !nonces.ktp.empty() &&
+                       Text(document, "securePassword") == Digest(m_account.password, nonces.ktp);
+        nonces.ktp.clear();
         const std::string cause = !m_registrationRefusal.empty() ? m_registrationRefusal
                                   : m_registered                 ? ""
                                                                  : "IncorrectPassword";
@@ -279,7 +286,8 @@ std::vector<std::string> TelephonyScenario::AnswerKTP(const std::string &command
     return {};
 }
 
-std::vector<std::string> TelephonyScenario::AnswerZRI(const std::string &type, const std::string &text)
+std::vector<std::string> TelephonyScenario::AnswerZRI(const std::string &type, const std::string &text,
+                                                      SConnectionNonces &nonces)
 {
     XmlDocument document = XmlDocument::Create();
     document.loadXML(text);
@@ -300,15 +308,15 @@ std::vector<std::string> TelephonyScenario::AnswerZRI(const std::string &type, c
     if (auto services = m_services.Answer(*this, document, type); !services.empty())
         return services;
     if (type == "AuthenticationRequest") {
-        m_zriNonce = NewNonce();
+        nonces.zri = NewNonce();
         return {ZRIDocument("AuthenticationResponse", "",
-                            Element("userId", userId) + Element("nonce", m_zriNonce) +
+                            Element("userId", userId) + Element("nonce", nonces.zri) +
                                 Element("passwordAlgorithm", "MD5"))};
     }
     if (type == "LoginRequest" || type == "LoginRequest14sp4") {
-        m_loggedIn = userId == m_account.user && !m_zriNonce.empty() &&
-                     Text(document, "signedPassword") == Digest(m_account.password, m_zriNonce);
-        m_zriNonce.clear();
+        m_loggedIn = userId == m_account.user && !nonces.zri.empty() &&
+                     Text(document, "signedPassword") == Digest(m_account.password, nonces.zri);
+        nonces.zri.clear();
         if (!m_loggedIn)
             return {ErrorDocument(type, "[Error 4962] Invalid password")};
         if (type == "LoginRequest")

@@ -3,7 +3,9 @@
 // client sends. KTP: registerAuthentication gets a nonce, registerRequest is accepted when its
 // securePassword is the digest of the account's password with that nonce; call actions are
 // answered by the line of CallAnswers.h. ZRI: the authentication gets a nonce, the login is
-// accepted when its signedPassword matches, then the login info, logout, software version and
+// accepted when its signedPassword matches. A nonce signs once, on the connection it was given
+// to (SConnectionNonces): two programs of the user that log in at the same time each sign their
+// own. Then the login info, logout, software version and
 // activatable features; the directory commands of DirectoryAnswers.h, the services query
 // (ServiceAnswers.h) and service settings changes (ServiceModifyAnswers.h). Any ZRI command can
 // be made to fail once with an error answer.
@@ -54,9 +56,20 @@ SZRICommand ZRIErrorCommand(const std::string &echo, const std::string &summaryE
 
 class TelephonyScenario {
 public:
+    // The nonces one client connection was given by each protocol's authentication and has not
+    // signed with yet. The connection's owner keeps them; the scenario reads and changes them
+    // only inside Answer.
+    struct SConnectionNonces {
+        std::string ktp;
+        std::string zri;
+    };
+
     explicit TelephonyScenario(SAccount account = {});
 
-    // The documents that answer one document of the client, in order (none for some).
+    // The documents that answer one document that came on the connection of `nonces`, in order
+    // (none for some).
+    std::vector<std::string> Answer(const std::string &document, SConnectionNonces &nonces);
+    // The same for a caller that is the scenario's only client: the nonces are the scenario's own.
     std::vector<std::string> Answer(const std::string &document);
     // The next ZRI command of this xsi:type is answered by a "c:ErrorResponse" echoing it.
     void FailNext(const std::string &command, const std::string &summaryEnglish);
@@ -104,13 +117,14 @@ public:
 
 private:
     std::string ZRIDocumentHead() const;
-    std::vector<std::string> AnswerKTP(const std::string &command, const std::string &document);
-    std::vector<std::string> AnswerZRI(const std::string &type, const std::string &document);
+    std::vector<std::string> AnswerKTP(const std::string &command, const std::string &document,
+                                       SConnectionNonces &nonces);
+    std::vector<std::string> AnswerZRI(const std::string &type, const std::string &document,
+                                       SConnectionNonces &nonces);
 
     mutable std::mutex m_lock;
     SAccount m_account;
-    std::string m_ktpNonce;
-    std::string m_zriNonce;
+    SConnectionNonces m_ownNonces; // of the one-argument Answer's caller
     // Read by the document builders, which tests call from their own threads.
     mutable std::mutex m_sessionIdLock;
     std::string m_sessionId;

@@ -102,6 +102,10 @@ public:
         }
     }
 
+    // The nonces this connection was given and has not signed with (the scenario's Answer reads
+    // and changes them under its lock).
+    TelephonyScenario::SConnectionNonces nonces;
+
 private:
     int m_socket;
     std::unique_ptr<testing_tls::TlsServerSession> m_session;
@@ -185,7 +189,7 @@ void TelephonyServer::Serve(Stream &stream)
             }
             m_changed.notify_all();
             PauseBeforeAnswering();
-            for (const std::string &answer : m_scenario.Answer(document))
+            for (const std::string &answer : m_scenario.Answer(document, stream.nonces))
                 SendDocument(stream, answer);
         }
     }
@@ -231,26 +235,30 @@ bool TelephonyServer::ReportDoNotDisturb(bool on)
     return Push(ProfileUpdateDocument(profile));
 }
 
+std::shared_ptr<TelephonyServer::Stream> TelephonyServer::Newest() const
+{
+    std::lock_guard lock(m_lock);
+    return m_connections.empty() ? nullptr : m_connections.back();
+}
+
 bool TelephonyServer::Push(const std::string &document)
 {
-    std::shared_ptr<Stream> stream;
-    {
-        std::lock_guard lock(m_lock);
-        if (m_connections.empty())
-            return false;
-        stream = m_connections.back();
-    }
-    return SendDocument(*stream, document);
+    const std::shared_ptr<Stream> stream = Newest();
+    return stream && SendDocument(*stream, document);
 }
 
 bool TelephonyServer::AnswerReceived(const std::string &command)
 {
+    // Answered as the documents of the connection the answers go to.
+    const std::shared_ptr<Stream> stream = Newest();
+    if (!stream)
+        return false;
     bool answered = false;
     for (const std::string &document : Received()) {
         if (document.find(command) == std::string::npos)
             continue;
-        for (const std::string &answer : m_scenario.Answer(document))
-            if (!Push(answer))
+        for (const std::string &answer : m_scenario.Answer(document, stream->nonces))
+            if (!SendDocument(*stream, answer))
                 return false;
         answered = true;
     }

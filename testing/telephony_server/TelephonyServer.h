@@ -48,7 +48,8 @@ public:
     // Sends a document to the newest connection; false when there is none.
     bool Push(const std::string &document);
     // Answers now, as the scenario does, the documents received so far that hold `command` (one
-    // whose answer SilenceNext held back): false when there is none or an answer cannot be sent.
+    // whose answer SilenceNext held back), to the newest connection: false when there is none or
+    // an answer cannot be sent.
     bool AnswerReceived(const std::string &command);
     // Reports the do-not-disturb service as the hosted server does after a change: the service
     // reads as `on`, and the line's profile updates carry its indication (the first one gives the
@@ -72,6 +73,8 @@ private:
 
     void Accept();
     void Serve(Stream &stream);
+    // The newest connection; null when there is none.
+    std::shared_ptr<Stream> Newest() const;
     void PauseBeforeAnswering();
     bool SendDocument(Stream &stream, const std::string &document);
 

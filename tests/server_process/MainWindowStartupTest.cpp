@@ -124,8 +124,10 @@ TEST_F(MainWindowTest, OfficeWarningsAreTurnedOffOnlyForTheOfficeVersionsTheUser
 }
 
 // Another process holds the user's settings while the program starts: the browser's Dial menu
-// entry cannot be written, and the log says so. The hold ends once it has.
-TEST_F(MainWindowTest, ADialMenuEntryThatCannotBeWrittenAtStartIsLogged)
+// entry cannot be written, and the log says so. No box tells the user: nobody waits for the
+// entry, and the next start writes it if the other process (the user's program of another
+// desktop session, which writes the same entry) has not. The hold ends once the log has said so.
+TEST_F(MainWindowTest, ADialMenuEntryThatCannotBeWrittenAtStartIsLoggedWithoutABox)
 {
     Seed();
     const std::string failure = "The browser's Dial menu entry could not be written";
@@ -141,6 +143,8 @@ TEST_F(MainWindowTest, ADialMenuEntryThatCannotBeWrittenAtStartIsLogged)
     EXPECT_TRUE(created);
     EXPECT_NE(testing_support::ReadFileText(logPath).find("| ERROR   | CVeldDlg.OnAppStartup\n" + failure),
               std::string::npos);
+    for (const SMessageBoxRequest &box : m_boxes.Shown())
+        ADD_FAILURE() << "the user was shown: " << box.text;
 }
 
 TEST_F(MainWindowTest, WithoutSocketsTheStartupShowsTheSocketsMessageAndEndsWithCodeOne)

@@ -454,11 +454,7 @@ TEST_F(DirectoryPagesPerClientTest, ClientsAskingAtTheSameInstantEachGetOnlyThei
 // each numbering its clients as the other does. Round after round a client of each session
 // searches at the same instant: each is shown a page of its own results, never the other
 // session's, an empty page or none.
-// Left out of the suite's run while it still finds a fault when the machine is loaded: of two
-// programs started at once on one state root, one can log in with credentials the server refuses
-// ("Invalid username or password"), and its client then sees empty pages. Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(DirectoryPagesPerClientTest, DISABLED_ClientsOfTwoSessionsSearchingAtOnceEachSeeTheirOwnResults)
+TEST_F(DirectoryPagesPerClientTest, ClientsOfTwoSessionsSearchingAtOnceEachSeeTheirOwnResults)
 {
     CPeerProcess &local = StartClient({"input"});
     CPeerProcess *remote = StartClientInOtherSession({"input"});

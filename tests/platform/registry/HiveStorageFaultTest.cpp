@@ -7,10 +7,13 @@
 #include "platform/registry/HiveFaultLog.h"
 #include "platform/registry/HiveStorageFaults.h"
 #include "platform/registry/Hives.h"
+#include "platform/registry/RegistryNoWait.h"
 #include "platform/registry/RegistryTransaction.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace registry_test;
 using namespace platform::registry;
@@ -39,39 +42,62 @@ protected:
     Key m_key;
 };
 
-// A write of the hive while the seam fails its storage: the write's result and what it said.
+// A write of the hive while the seam fails its storage: the write's result, what it said, and
+// what of that the user is to be told.
 struct SFailedWrite {
     LSTATUS status;
     std::string said;
+    std::string told;
 };
 
-SFailedWrite WriteHost(HKEY key, const SStorageFault &fault)
+SFailedWrite WriteHost(HKEY key, const SStorageFault &fault, bool waits = true)
 {
     SetHiveStorageFault(UserHiveFile(), fault);
+    const std::size_t toldBefore = HiveFaultsForTheUser().size();
     testing::internal::CaptureStderr();
+    std::optional<CRegistryNoWait> noWait;
+    if (!waits)
+        noWait.emplace();
     const LSTATUS status = SetString(key, "hostAddress", "new.example.com");
-    return {status, testing::internal::GetCapturedStderr()};
+    noWait.reset();
+    SFailedWrite write{status, testing::internal::GetCapturedStderr(), ""};
+    const std::vector<std::string> told = HiveFaultsForTheUser();
+    for (std::size_t line = toldBefore; line < told.size(); ++line)
+        write.told += told[line];
+    return write;
 }
 
 } // namespace
 
+// Every failed write is named in the log; the user is told of it too, unless the write was made
+// not to wait for another process and only found it writing (the next start makes it).
 TEST_F(HiveStorageFaultTest, AWriteThatFailsIsNamedWithWhyAndLeavesTheOldValue)
 {
+    constexpr EStorageFault Busy = EStorageFault::Busy, IoError = EStorageFault::IoError;
+    constexpr const char *kNotWaited =
+        "another process is writing the hive, and this write does not wait for it";
     const struct {
         const char *name;
         SStorageFault fault;
+        bool waits;
         const char *why;
+        bool told;
     } cases[] = {
-        {"another process holds the hive past its wait", {1, EStorageFault::Busy}, "database is locked"},
-        {"the disk fails every operation", {1, EStorageFault::IoError, true}, "disk I/O error"},
+        {"another process holds the hive past its wait", {1, Busy}, true, "database is locked", true},
+        {"the disk fails every operation", {1, IoError, true}, true, "disk I/O error", true},
+        {"another process holds the hive, and the write does not wait", {1, Busy}, false, kNotWaited, false},
+        {"the disk fails every operation, and the write does not wait", {1, IoError, true}, false, "disk I/O error",
+         true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const SFailedWrite write = WriteHost(m_key, c.fault);
+        const SFailedWrite write = WriteHost(m_key, c.fault, c.waits);
         EXPECT_EQ(write.status, ERROR_REGISTRY_IO_FAILED);
         EXPECT_TRUE(HiveStorageFaultHit());
-        EXPECT_THAT(write.said, HasSubstr("did not store the value \"hostAddress\" of \"" +
-                                          std::string(kKey) + "\" (" + c.why + ")"));
+        const std::string named =
+            "did not store the value \"hostAddress\" of \"" + std::string(kKey) + "\" (" + c.why + ")";
+        EXPECT_THAT(write.said, HasSubstr(named));
+        EXPECT_EQ(write.told.find(named) != std::string::npos, c.told) << write.told;
         ClearHiveStorageFault();
         EXPECT_EQ(Host(), "old.example.com");
     }

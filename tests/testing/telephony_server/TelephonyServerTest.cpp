@@ -25,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -91,6 +94,11 @@ protected:
     // The KTP registration with the password given; true when the server accepted it.
     bool Register(Client &client, const std::string &password)
     {
+        return RegisterWith(client, password, KtpNonce(client));
+    }
+    // The nonce the KTP authentication gives the client.
+    std::string KtpNonce(Client &client)
+    {
         CKTPRegisterAuthentication authentication;
         authentication.SetId(account.user);
         authentication.SetApplicationId("QX");
@@ -99,9 +107,13 @@ protected:
         EXPECT_TRUE(client.Receive(challenge));
         EXPECT_EQ(challenge.GetFailureCause(), 0);
         ktp.SetServerVersion(challenge.GetVersion());
+        return challenge.GetNonce();
+    }
+    // The registration signed with that nonce; true when the server accepted it.
+    bool RegisterWith(Client &client, const std::string &password, const std::string &nonce)
+    {
         CKTPRegisterRequest request;
-        EXPECT_TRUE(
-            ktp.FillRegisterRequest(&request, account.user, password, challenge.GetNonce(), "QX", "1"));
+        EXPECT_TRUE(ktp.FillRegisterRequest(&request, account.user, password, nonce, "QX", "1"));
         client.Send(request);
         CKTPRegisterResponse response;
         EXPECT_TRUE(client.Receive(response));
@@ -111,18 +123,47 @@ protected:
     // The ZRI authentication and login; the login answer is read into `answer`.
     void Login(Client &client, const std::string &password, CZRIXMLMessage &answer)
     {
+        LoginWith(client, password, ZriNonce(client), answer);
+    }
+    // The nonce the ZRI authentication gives the client.
+    std::string ZriNonce(Client &client)
+    {
         zri.SetSessionId("127,0,0,1,99");
         CZRIAuthenticationRequest authentication;
-        ASSERT_TRUE(zri.PrepareAuthenticationRequest(authentication, account.user));
+        EXPECT_TRUE(zri.PrepareAuthenticationRequest(authentication, account.user));
         client.Send(authentication);
         CZRIAuthenticationResponse challenge;
-        ASSERT_TRUE(client.Receive(challenge));
+        EXPECT_TRUE(client.Receive(challenge));
         zri.SetServerVersion(challenge.GetVersion(), false);
+        return challenge.GetNonce();
+    }
+    // The login signed with that nonce; its answer is read into `answer`.
+    void LoginWith(Client &client, const std::string &password, const std::string &nonce,
+                   CZRIXMLMessage &answer)
+    {
         CZRILoginRequest login;
-        ASSERT_TRUE(zri.PrepareLoginRequest(login, account.user, password, challenge.GetNonce()));
+        ASSERT_TRUE(zri.PrepareLoginRequest(login, account.user, password, nonce));
         client.Send(login);
         ASSERT_TRUE(client.Receive(answer));
     }
+    // The same; true when the server accepted the login (its answer is no error).
+    bool LoggedInWith(Client &client, const std::string &password, const std::string &nonce)
+    {
+        CZRIErrorResponse answer; // reads any answer; only an error has a summary
+        LoginWith(client, password, nonce, answer);
+        return answer.GetSummaryEnglish().empty();
+    }
+
+    // Each protocol's authentication as the tests drive it: the nonce a client is given, and
+    // whether the server accepts the password signed with a nonce.
+    struct SProtocol {
+        const char *name;
+        std::string (TelephonyServerTest::*nonce)(Client &);
+        bool (TelephonyServerTest::*accepts)(Client &, const std::string &password, const std::string &nonce);
+    };
+    static constexpr SProtocol kProtocols[] = {
+        {"KTP", &TelephonyServerTest::KtpNonce, &TelephonyServerTest::RegisterWith},
+        {"ZRI", &TelephonyServerTest::ZriNonce, &TelephonyServerTest::LoggedInWith}};
 
     SAccount account;
     CKTPManager ktp;
@@ -175,6 +216,45 @@ TEST_F(TelephonyServerTest, WrongPasswordFailsOnEachProtocol)
     Login(client, "wrong", error);
     EXPECT_EQ(error.GetSummaryEnglish(), "[Error 4962] Invalid password");
     EXPECT_FALSE(server.Scenario().IsLoggedIn());
+}
+
+// Two programs of the user log in at once, each over a connection of its own: both are given a
+// nonce before either signs, and each signs with its own. The server keeps each connection's
+// nonce, so both are accepted, in either order of signing.
+TEST_F(TelephonyServerTest, TwoConnectionsAuthenticatingAtOnceAreEachAccepted)
+{
+    TelephonyServer server(account);
+    Client first(server.Port()), second(server.Port());
+    for (const SProtocol &protocol : kProtocols)
+        for (const bool firstSignsFirst : {true, false}) {
+            SCOPED_TRACE(std::string(protocol.name) + (firstSignsFirst ? ", first" : ", last") +
+                         " given signs first");
+            std::vector<std::pair<Client *, std::string>> signers;
+            for (Client *client : {&first, &second})
+                signers.emplace_back(client, (this->*protocol.nonce)(*client));
+            ASSERT_NE(signers[0].second, signers[1].second);
+            if (!firstSignsFirst)
+                std::swap(signers[0], signers[1]);
+            for (const auto &[client, nonce] : signers)
+                EXPECT_TRUE((this->*protocol.accepts)(*client, account.password, nonce)) << "nonce " << nonce;
+        }
+    EXPECT_EQ(server.Scenario().RegistrationCount(), 4) << "two programs, twice each";
+}
+
+// A nonce is good for one signature, on the connection it was given to: another connection that
+// signs with it is refused, and so is its own connection signing with it a second time.
+TEST_F(TelephonyServerTest, ANonceSignsOnceAndOnlyOnItsOwnConnection)
+{
+    TelephonyServer server(account);
+    Client first(server.Port()), second(server.Port());
+    const std::pair<Client *, bool> signings[] = {{&second, false}, {&first, true}, {&first, false}};
+    for (const SProtocol &protocol : kProtocols) {
+        const std::string nonce = (this->*protocol.nonce)(first);
+        for (const auto &[signer, accepted] : signings)
+            EXPECT_EQ((this->*protocol.accepts)(*signer, account.password, nonce), accepted)
+                << protocol.name << ", signed on the " << (signer == &first ? "first" : "second")
+                << " connection";
+    }
 }
 
 TEST_F(TelephonyServerTest, ErrorsOnDemandAndPushedDocuments)
