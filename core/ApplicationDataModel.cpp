@@ -285,10 +285,12 @@ CRegistryUtils::EValueRead LoadPlainValue(HKEY key, const SUserValue &value, COp
     return outcome;
 }
 
-// What the record holds for the value, a number in decimal ("" for a value it does not hold).
+// What the record holds for the value, a number in decimal ("" for a value it does not hold); the
+// user's password as its plain text, which every save encrypts anew.
 std::string Held(const SUserValue &value, const COptionsConfig &options)
 {
-    return value.getText     ? value.getText(options)
+    return Is(value, "password") ? FormOf(value, options)
+           : value.getText       ? value.getText(options)
            : value.getNumber ? std::to_string(value.getNumber(options))
                              : std::string();
 }
@@ -344,6 +346,21 @@ bool KeepsStored(HKEY key, const SUserValue &value, const COptionsConfig &option
 void LogSaveFailed(const char *text)
 {
     LogEntryText(LOG_ERROR, "CApplicationDataModel", "SaveUserSettings", text);
+}
+
+// A password the record holds but that could not be encrypted (the pass phrase could not be read)
+// is not written: the stored one stays, and the record's field takes it back, as a field whose
+// write failed takes its fallback.
+bool KeepsUnencrypted(HKEY key, const SUserValue &value, COptionsConfig &options)
+{
+    if (value.getText == nullptr || value.getText(options) != CSecurityManager::kNotEncrypted)
+        return false;
+    LogEntryText(LOG_ERROR, "CApplicationDataModel", "SaveUserSettings",
+                 (std::string("The value ") + value.name +
+                  " could not be encrypted, so it is not saved: the stored one is kept.")
+                     .c_str());
+    value.setText(options, CRegistryUtils::ReadString(key, value.name, value.textDefault));
+    return true;
 }
 
 constexpr int kRevisionMax = 99;
@@ -468,8 +485,15 @@ void CApplicationDataModel::LoadUserSettings(COptionsConfig &options)
         } else if (Is(value, "LDAPPassword")) {
             EValueRead outcome = EValueRead::Read;
             const std::string stored = CRegistryUtils::ReadString(key, value.name, "", outcome);
-            NoteRead(value.name, outcome);
-            value.setText(options, ldapPasswordNew != 0 ? CSecurityManager::Decrypt(stored) : stored);
+            std::optional<std::string> plain = stored;
+            if (ldapPasswordNew != 0)
+                plain = CSecurityManager::TryDecrypt(stored);
+            NoteRead(value.name, plain ? outcome : EValueRead::Failed);
+            value.setText(options, plain.value_or(std::string()));
+        } else if (Is(value, "password")) {
+            // A password whose pass phrase cannot be read now is not known, which is not empty.
+            const EValueRead outcome = LoadPlainValue(key, value, options);
+            NoteRead(value.name, CSecurityManager::TryDecrypt(value.getText(options)) ? outcome : EValueRead::Failed);
         } else {
             NoteRead(value.name, LoadPlainValue(key, value, options));
         }
@@ -575,7 +599,8 @@ bool CApplicationDataModel::SaveUserSettings(COptionsConfig &options)
     // that keeps the browser's registry apart; this platform is not one, so nothing is mirrored.
     std::vector<const SUserValue *> changed;
     for (const SUserValue *value : SaveOrder()) {
-        if (value->save == Save::NotSaved || KeepsUnread(value->name, Held(*value, options)) ||
+        if (value->save == Save::NotSaved || KeepsUnencrypted(key, *value, options) ||
+            KeepsUnread(value->name, Held(*value, options)) ||
             KeepsStored(key, *value, options) ||
             !ChangedHere(key, value->name, value->name, value->textDefault != nullptr, IsStoredPassword(*value),
                          FormOf(*value, options)))
@@ -596,12 +621,18 @@ bool CApplicationDataModel::SaveUserSettings(COptionsConfig &options)
             else
                 WriteUserDword(key, value->name, value->getNumber(options), value->numberDefault);
             break;
-        case Save::EncryptedUnlessDefault:
-            WriteUserString(key, value->name, CSecurityManager::Encrypt(value->getText(options)),
-                            value->textDefault);
+        case Save::EncryptedUnlessDefault: {
+            const std::string encrypted = CSecurityManager::Encrypt(value->getText(options));
+            if (encrypted == CSecurityManager::kNotEncrypted) {
+                LogSaveFailed("The directory password could not be encrypted, so it is not saved: the stored one "
+                              "is kept.");
+                break;
+            }
+            WriteUserString(key, value->name, encrypted, value->textDefault);
             if (!CRegistryUtils::KeepsStoredInt(key, kLdapPasswordMarker, 1, 0))
                 CRegistryUtils::WriteInt(key, kLdapPasswordMarker, 1);
             break;
+        }
         case Save::NotSaved:
             break;
         }

@@ -500,8 +500,11 @@ void CApplicationDataModel::UpgradeStoredPassword()
             return;
         const std::string legacyPlain = CSecurityManager::DecryptLegacy(stored);
         if (!legacyPlain.empty()) {
-            CRegistryUtils::SetHKCUString(GetUserSettingsKeyPath(), "password",
-                                          CSecurityManager::Encrypt(legacyPlain));
+            const std::string upgraded = CSecurityManager::Encrypt(legacyPlain);
+            if (upgraded == CSecurityManager::kNotEncrypted)
+                LogCheck(LOG_ERROR, "The password cannot be encrypted now; it is left under the legacy phrase.");
+            else
+                CRegistryUtils::SetHKCUString(GetUserSettingsKeyPath(), "password", upgraded);
         } else if (CSecurityManager::Decrypt(stored).empty()) {
             LogCheck(LOG_WARNING, "The stored password cannot be decrypted; it is left unchanged.");
         }

@@ -25,13 +25,23 @@ constexpr const char *kDefaultPassPhrase = "k47_mrzq";
 constexpr const char *kDefaultLegacyPassPhrase = "vorendusk";
 
 // The pass phrase stored in the machine setting `valueName`; the built-in one when the setting
-// is missing or empty.
-std::string PassPhrase(const char *valueName, const char *builtIn)
+// is missing or empty (or no text); nothing, logged, when it cannot be read.
+std::optional<std::string> PassPhrase(const char *valueName, const char *builtIn)
 {
     std::string phrase;
-    if (!CRegistryUtils::GetHKLMString(kSettingsKeyPath, valueName, phrase) || phrase.empty())
+    switch (CRegistryUtils::ReadHKLMString(kSettingsKeyPath, valueName, phrase)) {
+    case CRegistryUtils::EValueRead::Read:
+        return phrase.empty() ? builtIn : phrase;
+    case CRegistryUtils::EValueRead::Missing:
+    case CRegistryUtils::EValueRead::OtherType:
         return builtIn;
-    return phrase;
+    case CRegistryUtils::EValueRead::Failed:
+        break;
+    }
+    LogEntry(LOG_ERROR, kClassName, "PassPhrase",
+             std::string("The machine setting ") + valueName +
+                 " could not be read: no password is encrypted or decrypted without it.");
+    return std::nullopt;
 }
 
 // The text up to its first NUL byte: every input is taken as a C string.
@@ -83,32 +93,47 @@ std::string CSecurityManager::Encrypt(const std::string &plain)
     const std::string input = AsCString(plain);
     if (input.empty())
         return input;
-    const std::string phrase = PassPhrase(kPassPhraseValue, kDefaultPassPhrase);
+    const std::optional<std::string> phrase = PassPhrase(kPassPhraseValue, kDefaultPassPhrase);
+    if (!phrase)
+        return kNotEncrypted;
     std::string stored;
     CryptoPP::StringSource source(input, true,
                                   new CryptoPP::LegacyEncryptorWithMAC(
-                                      reinterpret_cast<const CryptoPP::byte *>(phrase.data()), phrase.size(),
+                                      reinterpret_cast<const CryptoPP::byte *>(phrase->data()), phrase->size(),
                                       new CryptoPP::HexEncoder(new CryptoPP::StringSink(stored))));
     return stored;
 }
 
-std::string CSecurityManager::Decrypt(const std::string &stored)
+std::optional<std::string> CSecurityManager::TryDecrypt(const std::string &stored)
 {
     const std::string input = AsCString(stored);
     if (input.empty())
         return input;
+    if (input == kNotEncrypted)
+        return std::nullopt;
     try {
+        const std::optional<std::string> phrase = PassPhrase(kPassPhraseValue, kDefaultPassPhrase);
+        if (!phrase)
+            return std::nullopt;
         try {
-            return DecryptWith(input, PassPhrase(kPassPhraseValue, kDefaultPassPhrase));
+            return DecryptWith(input, *phrase);
         } catch (const CryptoPP::KeyBadErr &) {
             // Written by an earlier version under the legacy phrase.
-            return DecryptWith(input, PassPhrase(kLegacyPassPhraseValue, kDefaultLegacyPassPhrase));
+            const std::optional<std::string> legacy = PassPhrase(kLegacyPassPhraseValue, kDefaultLegacyPassPhrase);
+            if (!legacy)
+                return std::nullopt;
+            return DecryptWith(input, *legacy);
         }
     } catch (const CryptoPP::Exception &error) {
         // A corrupted or foreign value must not end the process: it reads as no password.
         LogUndecipherable("Decrypt", error);
-        return {};
+        return std::string();
     }
+}
+
+std::string CSecurityManager::Decrypt(const std::string &stored)
+{
+    return TryDecrypt(stored).value_or(std::string());
 }
 
 std::string CSecurityManager::DecryptLegacy(const std::string &stored)
@@ -116,8 +141,11 @@ std::string CSecurityManager::DecryptLegacy(const std::string &stored)
     const std::string input = AsCString(stored);
     if (input.empty())
         return input;
+    const std::optional<std::string> phrase = PassPhrase(kLegacyPassPhraseValue, kDefaultLegacyPassPhrase);
+    if (!phrase)
+        return {};
     try {
-        return DecryptWith(input, PassPhrase(kLegacyPassPhraseValue, kDefaultLegacyPassPhrase));
+        return DecryptWith(input, *phrase);
     } catch (const CryptoPP::KeyBadErr &) {
         return {};
     } catch (const CryptoPP::Exception &error) {

@@ -5,6 +5,7 @@
 
 #include "SettingsFixture.h"
 
+#include "core/SecurityManager.h"
 #include "platform/registry/Hives.h"
 #include "testing/support/HotJournal.h"
 
@@ -80,4 +81,48 @@ TEST_F(UnreadableMachineHiveTest, AnUpgradeDeletesNothingOnAMachineReadThatFaile
             EXPECT_EQ(StoredNumber(HKEY_CURRENT_USER, kProductKey, "revision"), 6);
         }
     }
+}
+
+// The installer set its own pass phrase, under which the user's password is stored. While the
+// machine hive cannot be read, the phrase is unknown: the password loads as not read (the user is
+// told), a new one the user gives is not stored under another phrase, and once the hive reads
+// again the stored password still opens to the user's.
+TEST_F(UnreadableMachineHiveTest, APasswordIsNeitherReadNorStoredWithoutTheInstallersPassPhrase)
+{
+    testing_support::ScopedStateRoot root;
+    SetBaseDirectory(root.Path() + "/install");
+    SeedInstalled("20.0", 6);
+    SeedUserVersion("20.0", 6);
+    Seed(std::string("[HKLM\\") + kApplicationKey + "]\n\"passPhrase\"=\"installer's phrase\"\n");
+    const std::string stored = CSecurityManager::Encrypt("user's p@ss");
+    Seed(std::string("[HKCU\\") + kUserKey + "]\n\"username\"=\"alice\"\n\"savePassword\"=dword:00000001\n" +
+         "\"password\"=\"" + stored + "\"\n");
+    CApplicationDataModel model;
+    model.Initialize(kProduct, kProgram);
+
+    testing_support::KillAnInstallerStepMidWrite();
+    StartLog();
+    COptionsConfig options;
+    model.LoadUserSettings(options);
+    COptionsAccountsConfig &accounts = options.GetAccountsConfig();
+    EXPECT_TRUE(model.UserSettingsUnread()) << "the user is told that the password was not read";
+    // What the program does: the password as read, and saved again as the user changes it.
+    accounts.SetPassword(CSecurityManager::Decrypt(accounts.GetStoredPassword()));
+    accounts.SetStoredPassword(CSecurityManager::Encrypt("another p@ss"));
+    EXPECT_TRUE(model.SaveUserSettings(options));
+    accounts.SetStoredPassword(CSecurityManager::Encrypt(""));
+    EXPECT_TRUE(model.SaveUserSettings(options));
+    const std::string log = StopLog();
+    EXPECT_NE(log.find("passPhrase could not be read"), std::string::npos) << log;
+    EXPECT_NE(log.find("password could not be encrypted, so it is not saved"), std::string::npos) << log;
+
+    // The installer runs again, which rolls its write back.
+    Seed(std::string("[HKLM\\") + kProductKey + "]\n\"friendlyVersion\"=\"20\"\n");
+    const std::optional<std::string> after = StoredText(HKEY_CURRENT_USER, kUserKey, "password");
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(CSecurityManager::Decrypt(*after), "user's p@ss") << *after;
+    COptionsConfig reloaded;
+    model.LoadUserSettings(reloaded);
+    EXPECT_FALSE(model.UserSettingsUnread());
+    EXPECT_EQ(CSecurityManager::Decrypt(reloaded.GetAccountsConfig().GetStoredPassword()), "user's p@ss");
 }
