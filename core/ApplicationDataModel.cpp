@@ -365,6 +365,18 @@ bool KeepsUnencrypted(HKEY key, const SUserValue &value, COptionsConfig &options
 
 constexpr int kRevisionMax = 99;
 
+// Opens a user key to read it, without making it: a missing key reads as an empty one (`key` null,
+// outcome Missing); Failed when the hive could not be read.
+CRegistryUtils::EValueRead OpenUserKeyToRead(HKEY &key, const std::string &keyPath)
+{
+    key = nullptr;
+    const LSTATUS status = RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ, &key);
+    if (status == ERROR_SUCCESS)
+        return CRegistryUtils::EValueRead::Read;
+    key = nullptr;
+    return status == ERROR_FILE_NOT_FOUND ? CRegistryUtils::EValueRead::Missing : CRegistryUtils::EValueRead::Failed;
+}
+
 } // namespace
 
 CApplicationDataModel::CApplicationDataModel(EStoreBuild build) : CSubject(kSubjectId), m_build(build) {}
@@ -452,9 +464,10 @@ void CApplicationDataModel::LoadUserSettings(COptionsConfig &options)
                  " values): their defaults stand in for them, and no save writes over what is stored.")
                     .c_str());
     };
+    // The keys that saves write to are made first when missing, without waiting while another
+    // process writes the hive (a start must not wait for the hive's write lock to read): the read
+    // below writes nothing. A key that is missing and could not be made reads as an empty one.
     HKEY key = nullptr;
-    // A missing key reads as an empty one, without writing it (a start must not wait for the
-    // hive's write lock to read); one that cannot be opened leaves everything unread.
     if (CRegistryUtils::OpenHKCUKeyToRead(key, GetUserSettingsKeyPath()) == EValueRead::Failed) {
         for (const SUserValue &value : kUserValues)
             NoteRead(value.name, EValueRead::Failed);
@@ -463,19 +476,65 @@ void CApplicationDataModel::LoadUserSettings(COptionsConfig &options)
         endLoad();
         return;
     }
+    CRegistryUtils::CloseKey(key);
+    const EValueRead languageKey = CRegistryUtils::OpenHKCUKeyToRead(key, kLanguageKey);
+    CRegistryUtils::CloseKey(key);
+    // The load makes the key that saves write the language to; while another process writes the
+    // hive it does not wait to make it, and the next save makes it.
+    m_languageKeyPending = languageKey == EValueRead::Missing;
+
     options.GetGeneralConfig().SetFeatureState('E');
     options.GetConnectionConfig().SetFeatureState('E');
     options.GetDialogRulesConfig().SetFeatureState('E');
     options.GetAccountsConfig().SetFeatureState('E');
     options.GetWebPopConfig().SetFeatureState('E');
+    bool autoLoginToStore = false;
+    {
+        // One state of the user's settings: another program of the user saving its options
+        // meanwhile is read all before its save or all after it, never a user name of one save
+        // beside the password of another.
+        const platform::registry::CRegistryReadScope read(platform::registry::UserHive());
+        if (OpenUserKeyToRead(key, GetUserSettingsKeyPath()) == EValueRead::Failed) {
+            for (const SUserValue &value : kUserValues)
+                NoteRead(value.name, EValueRead::Failed);
+        } else {
+            autoLoginToStore = LoadUserValues(key, options);
+            CRegistryUtils::CloseKey(key);
+        }
+        if (languageKey == EValueRead::Failed ||
+            OpenUserKeyToRead(key, kLanguageKey) == EValueRead::Failed) {
+            for (const SLanguageValue &value : kLanguageValues)
+                NoteRead(value.name, EValueRead::Failed);
+        } else {
+            LoadLanguageSettings(key, options);
+            CRegistryUtils::CloseKey(key);
+        }
+    }
+    if (autoLoginToStore) {
+        // Reconnecting implies logging in at start-up; the registry is brought in line (only
+        // when it is not: a write at every start would wait while another process writes).
+        const SUserValue &value = UserValue("autoLoginStartup");
+        const bool stored = CRegistryUtils::OpenHKCUKeyToRead(key, GetUserSettingsKeyPath()) == EValueRead::Read &&
+                            key != nullptr && CRegistryUtils::WriteInt(key, value.name, 1);
+        CRegistryUtils::CloseKey(key);
+        value.setNumber(options, stored ? 1 : 0);
+        if (stored)
+            RememberStored(value.name, "1");
+    }
+    LoadVersionInfo(options);
+    endLoad();
+}
+
+bool CApplicationDataModel::LoadUserValues(HKEY key, COptionsConfig &options)
+{
+    using EValueRead = CRegistryUtils::EValueRead;
+    bool autoLoginToStore = false;
     int ldapPasswordNew = 0;
     for (const SUserValue &value : kUserValues) {
         if (Is(value, "autoLoginStartup") && options.GetGeneralConfig().GetAutoReconnect()) {
-            // Reconnecting implies logging in at start-up; the registry is brought in line (only
-            // when it is not: a write at every start would wait while another process writes).
-            const bool stored = CRegistryUtils::ReadInt(key, value.name, 0) == 1 ||
-                                CRegistryUtils::WriteInt(key, value.name, 1);
-            value.setNumber(options, stored ? 1 : 0);
+            // Written, when it is not stored so, once the read is done.
+            autoLoginToStore = CRegistryUtils::ReadInt(key, value.name, 0) != 1;
+            value.setNumber(options, 1);
         } else if (Is(value, "proxyType")) {
             SetToDefault(value, options);
         } else if (Is(value, kLdapPasswordMarker)) {
@@ -504,10 +563,7 @@ void CApplicationDataModel::LoadUserSettings(COptionsConfig &options)
         if (value.save == Save::Write || value.save == Save::UnlessDefault)
             RememberLoaded(key, value.name, value.name, value.textDefault != nullptr, IsStoredPassword(value),
                            FormOf(value, options));
-    CRegistryUtils::CloseKey(key);
-    LoadVersionInfo(options);
-    LoadLanguageSettings(options);
-    endLoad();
+    return autoLoginToStore;
 }
 
 void CApplicationDataModel::LoadVersionInfo(COptionsConfig &options)
@@ -530,19 +586,9 @@ void CApplicationDataModel::LoadVersionInfo(COptionsConfig &options)
     version.SetBuildName(buildName);
 }
 
-void CApplicationDataModel::LoadLanguageSettings(COptionsConfig &options)
+void CApplicationDataModel::LoadLanguageSettings(HKEY key, COptionsConfig &options)
 {
     using EValueRead = CRegistryUtils::EValueRead;
-    HKEY key = nullptr;
-    const EValueRead opened = CRegistryUtils::OpenHKCUKeyToRead(key, kLanguageKey);
-    if (opened == EValueRead::Failed) {
-        for (const SLanguageValue &value : kLanguageValues)
-            NoteRead(value.name, EValueRead::Failed);
-        return;
-    }
-    // The load makes the key that saves write the language to; while another process writes the
-    // hive it does not wait to make it, and the next save makes it.
-    m_languageKeyPending = opened == EValueRead::Missing;
     const auto text = [&](const char *name) {
         EValueRead outcome = EValueRead::Read;
         const std::string read = CRegistryUtils::ReadString(key, name, "", outcome);
@@ -558,7 +604,6 @@ void CApplicationDataModel::LoadLanguageSettings(COptionsConfig &options)
     general.SetLangCustomExt(text("langCustomExt"));
     RememberLoaded(key, "langExt", kLangExtForm, true, false, general.GetLangExt());
     RememberLoaded(key, "langSync", kLangSyncForm, false, false, general.GetLangSync() ? "1" : "0");
-    CRegistryUtils::CloseKey(key);
 }
 
 void CApplicationDataModel::RememberLoaded(HKEY key, const char *valueName, const std::string &name, bool text,

@@ -190,7 +190,10 @@ private:
     int LoadOLToolbarValue(int kind, const char *quantity) const;
     void SaveOLToolbarValue(int kind, const char *quantity, int value);
     void LoadVersionInfo(COptionsConfig &options);
-    void LoadLanguageSettings(COptionsConfig &options);
+    // The user key's values and the Language key's, read from an open key (null: a missing one).
+    // LoadUserValues says whether autoLoginStartup is to be stored as 1 once the read is done.
+    bool LoadUserValues(HKEY key, COptionsConfig &options);
+    void LoadLanguageSettings(HKEY key, COptionsConfig &options);
     void SaveLanguageSettings(COptionsConfig &options);
     // What a save compares with, by `name` (the value's name; "Language\<value>" for a language
     // value). RememberLoaded keeps, after loading, the value's stored form when it is stored in its

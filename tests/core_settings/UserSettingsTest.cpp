@@ -4,12 +4,21 @@
 #include "core/SecurityManager.h"
 #include "core/ServiceConfig.h"
 #include "platform/registry/Hives.h"
+#include "platform/registry/RegistryTransaction.h"
+#include "testing/support/Deadline.h"
 #include "testing/support/HeldHive.h"
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <new>
 
 #include <vector>
+
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace settings_test;
 using platform::registry::InjectRegistryFault;
@@ -396,4 +405,62 @@ TEST_F(UserSettingsTest, ServiceAvailabilityChangesOnlyTheFlaggedServices)
     EXPECT_EQ(config->GetSRConfig().GetAvailability(), 'E');
     EXPECT_EQ(config->GetCFAConfig().GetAvailability(), 'H');
     EXPECT_EQ(config->GetVMGreetingOnlyConfig().GetAvailability(), 'D');
+}
+
+// Another program of the user saves its user name and password together, again and again, while
+// this one loads: each load reads one save whole, never the user name of one save beside the
+// password of another.
+TEST_F(UserSettingsTest, ALoadReadsTheUserNameAndPasswordOfOneSaveWhileAnotherProgramSaves)
+{
+    constexpr int kLoads = 400;
+    SeedInstalled("20.0", 6);
+    SeedUserVersion("20.0", 6);
+    Seed(std::string("[HKCU\\") + kUserKey + "]\n\"username\"=\"user 0\"\n\"password\"=\"" +
+         CSecurityManager::Encrypt("pw 0") + "\"\n");
+    Initialize();
+    // Shared with the other program: how many pairs it saved, and whether to stop.
+    auto *shared = static_cast<std::atomic<int> *>(
+        ::mmap(nullptr, 2 * sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(shared, MAP_FAILED);
+    std::atomic<int> &saved = *new (shared) std::atomic<int>(0);
+    std::atomic<int> &stop = *new (shared + 1) std::atomic<int>(0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        const auto deadline = std::chrono::steady_clock::now() + testing_support::Prompt();
+        for (int n = 1; stop.load() == 0 && std::chrono::steady_clock::now() < deadline; ++n) {
+            platform::registry::CRegistryTransaction save(platform::registry::UserHive());
+            HKEY key = nullptr;
+            if (!CRegistryUtils::OpenHKCUKey(key, kUserKey))
+                ::_exit(1);
+            const bool written = CRegistryUtils::WriteString(key, "username", "user " + std::to_string(n)) &&
+                                 CRegistryUtils::WriteString(key, "password",
+                                                             CSecurityManager::Encrypt("pw " + std::to_string(n)));
+            CRegistryUtils::CloseKey(key);
+            if (!written || !save.Commit())
+                ::_exit(2);
+            saved = n;
+        }
+        ::_exit(stop.load() != 0 ? 0 : 3);
+    }
+    ASSERT_TRUE(testing_support::Eventually([&] { return saved.load() > 0; }));
+    int torn = 0, loads = 0;
+    std::string example;
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::Prompt();
+    for (; loads < kLoads && std::chrono::steady_clock::now() < deadline; ++loads) {
+        COptionsConfig options;
+        m_model.LoadUserSettings(options);
+        const std::string user = options.GetAccountsConfig().GetUsername();
+        const std::string password = CSecurityManager::Decrypt(options.GetAccountsConfig().GetStoredPassword());
+        const std::string number = user.rfind("user ", 0) == 0 ? user.substr(5) : "?";
+        if (password != "pw " + number && torn++ == 0)
+            example = "\"" + user + "\" beside \"" + password + "\"";
+    }
+    const int savedWhileLoading = saved.load();
+    stop = 1;
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    ::munmap(shared, 2 * sizeof(std::atomic<int>));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program's saves failed";
+    EXPECT_EQ(torn, 0) << "of " << loads << " loads, for instance " << example;
+    EXPECT_GT(savedWhileLoading, loads / 4) << "the other program saved meanwhile";
 }
