@@ -236,8 +236,9 @@ std::vector<const SUserValue *> SaveOrder()
 
 bool Is(const SUserValue &value, const char *name) { return std::strcmp(value.name, name) == 0; }
 
-// A stored password is encrypted with a new salt at every save: it compares as its plain text.
-bool IsStoredPassword(const SUserValue &value) { return Is(value, "password") || Is(value, "proxyPassword"); }
+// The user's password is encrypted with a new salt at every save: it compares as its plain text.
+// The proxy password's cipher gives one form for one password: it compares as stored.
+bool IsStoredPassword(const SUserValue &value) { return Is(value, "password"); }
 
 // The value's form that a save compares with the one last loaded or saved.
 std::string FormOf(const SUserValue &value, const COptionsConfig &options)

@@ -373,6 +373,19 @@ TEST_F(UserSettingsTest, TheLdapPasswordIsStoredEncryptedAndRoundTrips)
     EXPECT_EQ(Load().GetLDAPConfig().GetPassword(), "plain old");
 }
 
+// The proxy password is stored in its own cipher's form, the same for the same password: a
+// changed one, or one the user cleared, is saved as any changed text is.
+TEST_F(UserSettingsTest, AChangedProxyPasswordIsSaved)
+{
+    for (const std::string changed : {"FEDCBA9876543210", ""}) {
+        SeedUser("\"proxyPassword\"=\"0123456789ABCDEF\"\n");
+        COptionsConfig options = Load();
+        options.GetProxyConfig().SetStoredProxyPassword(changed);
+        m_model.SaveUserSettings(options);
+        EXPECT_EQ(StoredText(HKEY_CURRENT_USER, kUserKey, "proxyPassword"), changed);
+    }
+}
+
 TEST_F(UserSettingsTest, TheLanguageKeyIsWrittenOnlyWhenItExists)
 {
     COptionsConfig options = Load();
@@ -426,7 +439,8 @@ TEST_F(UserSettingsTest, ALoadReadsTheUserNameAndPasswordOfOneSaveWhileAnotherPr
     std::atomic<int> &stop = *new (shared + 1) std::atomic<int>(0);
     const pid_t other = ::fork();
     if (other == 0) {
-        const auto deadline = std::chrono::steady_clock::now() + testing_support::Prompt();
+        // Bounded only in case this test has gone: the loads below end at their own deadline.
+        const auto deadline = std::chrono::steady_clock::now() + 4 * testing_support::Prompt();
         for (int n = 1; stop.load() == 0 && std::chrono::steady_clock::now() < deadline; ++n) {
             platform::registry::CRegistryTransaction save(platform::registry::UserHive());
             HKEY key = nullptr;
@@ -460,7 +474,7 @@ TEST_F(UserSettingsTest, ALoadReadsTheUserNameAndPasswordOfOneSaveWhileAnotherPr
     int status = 0;
     ASSERT_EQ(::waitpid(other, &status, 0), other);
     ::munmap(shared, 2 * sizeof(std::atomic<int>));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program's saves failed";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program's saves failed: " << status;
     EXPECT_EQ(torn, 0) << "of " << loads << " loads, for instance " << example;
     EXPECT_GT(savedWhileLoading, loads / 4) << "the other program saved meanwhile";
 }
