@@ -664,6 +664,14 @@ bool CApplicationController::ModifyUserServices() { return m_serviceController.M
 
 void CApplicationController::ApplyServiceConfig() { OnServiceConfigChanged(CServiceConfig::GetInstance()); }
 
+void CApplicationController::SendClientsChange()
+{
+    ModifyUserServices();
+    // The server answers a change with its success alone (a refused service is read back and told
+    // then): the clients learn the change from here, as they learn the services dialog's.
+    ApplyServiceConfig();
+}
+
 void CApplicationController::OnServiceConfigChanged(CServiceConfig *config)
 {
     if (IDataCallback *data = m_dataCallback)
@@ -1000,7 +1008,7 @@ bool CApplicationController::ToggleService(std::uint32_t bit)
         }
     }
     if (switched) {
-        ModifyUserServices();
+        SendClientsChange();
         return true;
     }
     ShowServicePage(toggle->page);
@@ -1043,7 +1051,7 @@ bool CApplicationController::ChangeTarvexProfile(int profile)
     if (incomplete != nullptr)
         ShowServicePage(incomplete->page);
     else
-        ModifyUserServices();
+        SendClientsChange();
     return true;
 }
 
@@ -1059,7 +1067,7 @@ bool CApplicationController::ToggleAnywhereLocation(const std::string &phoneNumb
         config->SetModified(SERVICE_MODIFIED_VY);
         config->GetVYConfig().ToggleLocationActive(phoneNumber);
     }
-    ModifyUserServices();
+    SendClientsChange();
     return true;
 }
 

@@ -228,7 +228,8 @@ public:
     void GetCurrentCalls(std::list<std::shared_ptr<CCallNode>> &calls) override;
     // The service toggles do nothing while the services dialog is open (it edits the same
     // records) and answer false. A service that lacks what it needs to be switched on opens the
-    // dialog on its page instead and tells the clients, so that they reset their toggle.
+    // dialog on its page instead and tells the clients, so that they reset their toggle. A change
+    // sent (here, with the express profile and the Anywhere location) is told to every client.
     bool ToggleCFA() override;
     bool ToggleCFB() override;
     bool ToggleCFNA() override;
@@ -340,6 +341,9 @@ private:
     bool ToggleService(std::uint32_t bit);
     // The services dialog made visible (when it is not) on that page.
     void ShowServicePage(int page);
+    // A change a client made in the service configuration: sent, and the configuration told to
+    // the main window and the clients as it now stands.
+    void SendClientsChange();
     // The options dialog on the page that lacks a setting, asking for credentials.
     void AskForSettings(int page);
     // StartLoginThread with the wait given: none logs in at once.
