@@ -93,6 +93,7 @@ public:
         SSearchExpected searchExpected; // of its last search
         std::optional<int> historyBefore; // history pages shown when a removal may refresh it
         bool historyOwed = false;         // and whether the removal owes it that page
+        bool droppedSincePage = false;    // dropped since its last page request was answered
         bool catchingUp = false;          // told it was dropped, and its full update not all shown
         bool stopped = false;
         std::size_t dropsBefore = 0; // the server's drops when it was stopped
@@ -109,9 +110,10 @@ public:
     // Gives the client a command; `page` the kind of page it asks for.
     void Send(std::size_t client, const std::string &command, std::optional<EPage> page = std::nullopt);
     // A removal of call logs, before it is sent: the remover, and each client whose last request
-    // was the history, may be shown the history again, even before the removal is answered. A
-    // client dropped and not yet given its full state may not be advised again at the server,
-    // which then forgets what it showed (as a page announced to a dropped client is lost).
+    // was the history, may be shown the history again, even before the removal is answered. The
+    // server forgets which page a client showed when it sees the client unadvised (a page request
+    // or a removal while it is dropped): a client dropped since its last page request is shown
+    // the history again or not.
     void HistoryMayRefresh(std::size_t remover);
     // Its answer: answered S_OK, each of them is shown the history again (a waiting request of its
     // own may stand for that page); failed, none is.

@@ -151,7 +151,7 @@ void CRunModel::HistoryMayRefresh(std::size_t remover)
             continue;
         SPageAccount &history = c.pages[EPage::History];
         c.historyBefore = history.shown;
-        c.historyOwed = !c.catchingUp;
+        c.historyOwed = i == remover || !c.droppedSincePage;
         ++history.may;
     }
 }
@@ -205,6 +205,7 @@ void CRunModel::ReadLine(std::size_t client, const std::string &line)
             if (done) {
                 ++account.must;
                 c.lastAsked = *page;
+                c.droppedSincePage = false;
             } else {
                 --account.may;
             }
@@ -232,6 +233,7 @@ void CRunModel::ReadLine(std::size_t client, const std::string &line)
         // for the full state, whose last event is the voice mail's.
         ++c.drops;
         c.catchingUp = true;
+        c.droppedSincePage = true;
         for (auto &[page, account] : c.pages)
             account.must = account.shown;
     } else if (StartsWith(line, "event UpdateVoiceMail")) {
