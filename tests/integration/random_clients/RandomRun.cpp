@@ -234,8 +234,9 @@ void CRandomRun::CheckQuiet(const std::string &when)
             differ("express profile", shown.tarvex, server.tarvex);
         for (const auto &[service, state] : LoggedIn() ? server.services : std::map<std::string, std::string>{}) {
             const auto found = shown.services.find(service);
-            differ("service " + service + " in state", found == shown.services.end() ? "nothing" : found->second,
-                   state);
+            const std::string showing = found == shown.services.end() ? "nothing" : found->second;
+            if (resetServices.count(service) == 0 || showing != std::to_string(keSPSSDisabled))
+                differ("service " + service + " in state", showing, state);
         }
         if (i != 0)
             continue;
@@ -253,6 +254,9 @@ void CRandomRun::CheckQuiet(const std::string &when)
                      found == server.services.end() ? "nothing" : found->second);
         }
     }
+
+    // The update told every service to every client.
+    resetServices.clear();
 
     // Each client's calls, against the server program's list of them.
     for (std::size_t i = 0; i < m_model.ClientCount(); ++i) {

@@ -199,6 +199,9 @@ public:
     bool servicesDialog = false;
     std::vector<std::string> calls;            // the calls dialled and not ended, by id
     std::map<std::string, std::string> expectedServices; // service -> state after the toggles
+    // Services whose toggle opened the services dialog: the clients were told their state 0, so
+    // that they reset their toggle, and show it until every service is told to them again.
+    std::set<std::string> resetServices;
     int stoppedSteps = 0;                      // steps left until the stopped client runs again
 
     // Pumps until `condition` holds; false at once when a fault was found, or after the bound.

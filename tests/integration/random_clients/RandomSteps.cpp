@@ -67,10 +67,11 @@ void ExpectEffect(CRandomRun &run, std::size_t client, std::size_t from, const s
 }
 
 // A command that changes the services: refused while the dialog is open (the dialog edits the
-// same records); otherwise done (a change sent to the server) or, where the settings are
-// incomplete, the dialog opened to complete them. `mayAsk` allows the latter.
+// same records); otherwise done (a change sent to the server, and every service told to the
+// clients) or, where the settings are incomplete, the dialog opened to complete them. `mayAsk`
+// allows the latter; `changed` and `asked` follow the one and the other.
 std::string ChangeServices(CRandomRun &run, std::size_t client, const std::string &command, bool mayAsk,
-                           const std::function<void()> &changed = {})
+                           const std::function<void()> &changed = {}, const std::function<void()> &asked = {})
 {
     run.Settle();
     const std::size_t sent = run.World().SentToServer(kServiceChange);
@@ -93,12 +94,17 @@ std::string ChangeServices(CRandomRun &run, std::size_t client, const std::strin
         opened = mayAsk && run.Model().View(client, from).servicesDialog.value_or(false);
         return opened || run.World().SentToServer(kServiceChange) > sent;
     });
-    if (!done)
+    if (!done) {
         run.Fault(Who(run, client) + ": \"" + command + "\" was answered S_OK and no change was sent");
-    else if (opened)
+    } else if (opened) {
         run.servicesDialog = true;
-    else if (changed)
-        changed();
+        if (asked)
+            asked();
+    } else {
+        run.resetServices.clear();
+        if (changed)
+            changed();
+    }
     return command + (opened ? " (dialog opened)" : "");
 }
 
@@ -165,14 +171,17 @@ std::string Toggle(CRandomRun &run, std::size_t client)
             run.Fault(Who(run, client) + ": \"" + command + "\" was answered S_OK for a service no toggle switches");
         return command + " (no such toggle)";
     }
-    return ChangeServices(run, client, command, &from == &kMayAskForSettings, [&] {
-        // A switchable service reads active or not active; a toggle turns it to the other.
-        std::string &state = run.expectedServices[std::to_string(service)];
-        if (state == std::to_string(keSPSSActive))
-            state = std::to_string(keSPSSNonactive);
-        else if (state == std::to_string(keSPSSNonactive))
-            state = std::to_string(keSPSSActive);
-    });
+    return ChangeServices(
+        run, client, command, &from == &kMayAskForSettings,
+        [&] {
+            // A switchable service reads active or not active; a toggle turns it to the other.
+            std::string &state = run.expectedServices[std::to_string(service)];
+            if (state == std::to_string(keSPSSActive))
+                state = std::to_string(keSPSSNonactive);
+            else if (state == std::to_string(keSPSSNonactive))
+                state = std::to_string(keSPSSActive);
+        },
+        [&] { run.resetServices.insert(std::to_string(service)); });
 }
 
 std::string Profile(CRandomRun &run, std::size_t client)
@@ -241,6 +250,7 @@ void EndOfSession(CRandomRun &run, long state)
     run.servicesDialog = false;
     run.calls.clear();
     run.expectedServices.clear();
+    run.resetServices.clear();
 }
 
 std::string Logout(CRandomRun &run, std::size_t client)
