@@ -383,11 +383,16 @@ int CApplicationController::LoginInterval() const { return GetConfigData().GetLo
 void CApplicationController::SetSessionState(int state)
 {
     m_sessionState = state;
-    AnnounceSessionState(state);
+    AnnounceSessionState();
 }
 
-void CApplicationController::AnnounceSessionState(int state)
+void CApplicationController::AnnounceSessionState()
 {
+    // Threads store states at once (the reader a lost connection, another the end of a logout):
+    // each tells the state held when its turn to tell comes, so the last told is the one held.
+    // Both calls only post their message.
+    CSingleLock lock(&m_sessionAnnounceLock);
+    const int state = m_sessionState;
     if (ISessionCallback *session = m_sessionCallback)
         session->OnSessionStateChanged(state);
     NotifyToolbar([&](IToolbarController &toolbar) { toolbar.SessionStateChanged(state); });
@@ -659,6 +664,14 @@ bool CApplicationController::ModifyUserServices() { return m_serviceController.M
 
 void CApplicationController::ApplyServiceConfig() { OnServiceConfigChanged(CServiceConfig::GetInstance()); }
 
+void CApplicationController::SendClientsChange()
+{
+    ModifyUserServices();
+    // The server answers a change with its success alone (a refused service is read back and told
+    // then): the clients learn the change from here, as they learn the services dialog's.
+    ApplyServiceConfig();
+}
+
 void CApplicationController::OnServiceConfigChanged(CServiceConfig *config)
 {
     if (IDataCallback *data = m_dataCallback)
@@ -791,7 +804,7 @@ void CApplicationController::LoginNow()
         // in the login time-out: the login is refused at once and the clients hear the state.
         if (m_sessionController.GetSessionModel().GetKTPState() == CSessionModel::keLinkUp) {
             LogEntry(LOG_INFO, kClass, "Login", "Already logged in: no login is started.");
-            AnnounceSessionState(m_sessionState);
+            AnnounceSessionState();
             return;
         }
         const COptionsConfig options = GetOptionsConfig();
@@ -900,7 +913,7 @@ void CApplicationController::Logout()
     if (repeated) {
         // The clients hear which state the ignored logout left them in.
         LogEntry(LOG_INFO, kClass, "Logout", "A repeated logout within the login interval is ignored.");
-        AnnounceSessionState(m_sessionState);
+        AnnounceSessionState();
         return;
     }
     m_sessionController.LogoutAll();
@@ -995,7 +1008,7 @@ bool CApplicationController::ToggleService(std::uint32_t bit)
         }
     }
     if (switched) {
-        ModifyUserServices();
+        SendClientsChange();
         return true;
     }
     ShowServicePage(toggle->page);
@@ -1038,7 +1051,7 @@ bool CApplicationController::ChangeTarvexProfile(int profile)
     if (incomplete != nullptr)
         ShowServicePage(incomplete->page);
     else
-        ModifyUserServices();
+        SendClientsChange();
     return true;
 }
 
@@ -1054,7 +1067,7 @@ bool CApplicationController::ToggleAnywhereLocation(const std::string &phoneNumb
         config->SetModified(SERVICE_MODIFIED_VY);
         config->GetVYConfig().ToggleLocationActive(phoneNumber);
     }
-    ModifyUserServices();
+    SendClientsChange();
     return true;
 }
 

@@ -8,9 +8,10 @@
 // changes), login threads (one per StartLoginThread), disconnect threads, the socket reader (the
 // server's documents) and the contact search threads all call in. The options and the
 // application settings sit under one lock and are handed out as copies; the session state, the
-// flags, the certificate answer and the callback pointers are atomic. Every worker thread is kept
-// until it has ended; destruction stops them, waits for them and closes the connection before
-// any part that a handler uses goes away.
+// flags, the certificate answer and the callback pointers are atomic, and the session state is
+// told under a lock of its own, so that the state told last is the state held. Every worker
+// thread is kept until it has ended; destruction stops them, waits for them and closes the
+// connection before any part that a handler uses goes away.
 
 #include "connection/KTPManager.h"
 #include "connection/NetworkDetectionThread.h"
@@ -144,9 +145,11 @@ public:
     int GetSessionState() const { return m_sessionState; }
     // Stores the state and tells the main window and the automation object.
     void SetSessionState(int state);
-    // Tells them the state again, storing nothing: a request refused at once (a login while
-    // registered, a logout the time rule ignores) leaves the clients a clear state.
-    void AnnounceSessionState(int state);
+    // Tells them the state held, storing nothing: a request refused at once (a login while
+    // registered, a logout the time rule ignores) leaves the clients a clear state. Announcements
+    // are told one at a time, each with the state held when it is told: what they are told last
+    // is the state held, whichever threads stored states meanwhile.
+    void AnnounceSessionState();
     void SetServicesSessionState(int state);
     void AnnounceCallLogsState();
     // Sends the services marked in the modification mask; nothing when it is 0.
@@ -225,7 +228,8 @@ public:
     void GetCurrentCalls(std::list<std::shared_ptr<CCallNode>> &calls) override;
     // The service toggles do nothing while the services dialog is open (it edits the same
     // records) and answer false. A service that lacks what it needs to be switched on opens the
-    // dialog on its page instead and tells the clients, so that they reset their toggle.
+    // dialog on its page instead and tells the clients, so that they reset their toggle. A change
+    // sent (here, with the express profile and the Anywhere location) is told to every client.
     bool ToggleCFA() override;
     bool ToggleCFB() override;
     bool ToggleCFNA() override;
@@ -337,6 +341,9 @@ private:
     bool ToggleService(std::uint32_t bit);
     // The services dialog made visible (when it is not) on that page.
     void ShowServicePage(int page);
+    // A change a client made in the service configuration: sent, and the configuration told to
+    // the main window and the clients as it now stands.
+    void SendClientsChange();
     // The options dialog on the page that lacks a setting, asking for credentials.
     void AskForSettings(int page);
     // StartLoginThread with the wait given: none logs in at once.
@@ -381,6 +388,9 @@ private:
     CForcedLoginPacing m_forcedLogins; // on m_clock's time
     CCriticalSection m_toolbarLock;
     IToolbarController *m_toolbar = nullptr; // guarded by m_toolbarLock
+    // Held while the session state is read and told (AnnounceSessionState); taken before
+    // m_toolbarLock.
+    CCriticalSection m_sessionAnnounceLock;
     mutable CCriticalSection m_optionsLock;
     std::mutex m_logoutLock;
     // What the socket manager opens the connection with: refreshed from the working options by

@@ -45,8 +45,6 @@ protected:
     // Whether the client process of bus connection `connection` ("" for this process) still has a
     // sink advised: one that has unadvised, or was dropped, has gone.
     bool IsAdvisedBy(const std::string &connection) { return m_point.HasSinkOf(connection); }
-    // The cookie of that client's sink; 0 when it has none.
-    DWORD SinkCookieOf(const std::string &connection) { return m_point.SinkCookieOf(connection); }
 
 private:
     CConnectionPoint &m_point;

@@ -293,14 +293,17 @@ void CQXSPProxy::ForgetGoneHistoryViewers()
 LONG CQXSPProxy::CallersPageCookie()
 {
     const std::string connection = CoGetCallerConnection();
-    if (connection.empty())
-        return 0; // a call of this process's own: no client's page
-    {
-        std::lock_guard lock(m_lock);
-        if (const auto last = m_lastPageCookieOf.find(connection); last != m_lastPageCookieOf.end())
-            return last->second;
-    }
-    return static_cast<LONG>(SinkCookieOf(connection));
+    // A call of this process's own is no client's; a client with no sink advised is shown nothing.
+    if (connection.empty() || !IsAdvisedBy(connection))
+        return 0;
+    std::lock_guard lock(m_lock);
+    if (const auto last = m_lastPageCookieOf.find(connection); last != m_lastPageCookieOf.end())
+        return last->second;
+    // The place of its sink is no cookie: a client that takes the place one that has gone left,
+    // or that advises again after it was dropped, holds a place whose number is another client's
+    // cookie.
+    const auto taken = m_displayCookieOf.find(connection);
+    return taken == m_displayCookieOf.end() ? 0 : taken->second;
 }
 
 HRESULT CQXSPProxy::RequestCallHistory(LONG lCookie)
@@ -450,6 +453,10 @@ HRESULT CQXSPProxy::GetHTMLDisplayCookie(LONG *lCookie)
     if (IApplicationControllerAccess *controller = ControllerAccess())
         controller->SetToolbarController(this);
     const LONG cookie = ++g_cookieCounter;
+    if (const std::string connection = CoGetCallerConnection(); !connection.empty()) {
+        std::lock_guard lock(m_lock);
+        m_displayCookieOf[connection] = cookie;
+    }
     if (lCookie)
         *lCookie = cookie;
     return S_OK;

@@ -156,8 +156,8 @@ private:
     HRESULT NotePageAsked(HRESULT result, LONG cookie, bool history);
     // Forgets the history viewers, and the page cookies, of the clients that have gone.
     void ForgetGoneHistoryViewers();
-    // The cookie the calling client's pages go to: that of the last page it asked for, else its
-    // sink's; 0 when it has neither, and for a call of this process.
+    // The cookie the calling client's pages go to: that of the last page it asked for, else the
+    // last it took; 0 when it has neither or no sink advised, and for a call of this process.
     LONG CallersPageCookie();
     // The application's main dialog (null before it is made and once it has gone), its controller
     // and the controller's operations.
@@ -178,6 +178,9 @@ private:
     std::deque<SHistoryViewer> m_historyViewers; // the newest last
     // The cookie of the last page each client (by bus connection) asked for, taken or not.
     std::map<std::string, LONG> m_lastPageCookieOf;
+    // The last cookie each client (by bus connection) took: kept while it is dropped, as it keeps
+    // its cookie when it advises again.
+    std::map<std::string, LONG> m_displayCookieOf;
     std::optional<std::u16string> m_selectedCallId;
     CStringTable *m_languageLibrary = nullptr;
 };

@@ -96,13 +96,6 @@ bool CConnectionPoint::HasSinkOf(const std::string &connection)
                                [&](const SSlot &slot) { return slot.sink && slot.owner == connection; });
 }
 
-DWORD CConnectionPoint::SinkCookieOf(const std::string &connection)
-{
-    std::lock_guard lock(m_lock);
-    const auto slot = std::ranges::find_if(m_slots, [&](const SSlot &slot) { return slot.sink && slot.owner == connection; });
-    return slot == m_slots.end() ? 0 : static_cast<DWORD>(slot - m_slots.begin()) + 1;
-}
-
 std::size_t CConnectionPoint::SlotCount()
 {
     std::lock_guard lock(m_lock);

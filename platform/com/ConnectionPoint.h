@@ -79,8 +79,6 @@ public:
     // for this process) has a sink advised here that has not been dropped: a client that has
     // unadvised, or been dropped, has none.
     bool HasSinkOf(const std::string &connection);
-    // The cookie of the first sink of `connection` still advised here; 0 when it has none.
-    DWORD SinkCookieOf(const std::string &connection);
     // The number of slots, empty ones included.
     std::size_t SlotCount();
     // The sink in slot `index` with a reference of its own; null for an empty slot.

@@ -484,6 +484,39 @@ TEST_F(ApplicationControllerOperationsTest, APassingToggleSwitchesTheServiceAndS
     }
 }
 
+// A service a client switches, the express profile it picks and the Anywhere location it switches
+// are told to the main window and to every client as they now stand, at once: the server answers
+// the change with its success alone.
+TEST_F(ApplicationControllerOperationsTest, AChangeAClientMakesIsToldToTheMainWindowAndEveryClient)
+{
+    const struct {
+        const char *operation;
+        std::function<bool(CSPApplicationController &)> change;
+        const char *request;
+    } cases[] = {
+        {"ToggleDND", [](CSPApplicationController &c) { return c.ToggleDND(); }, "UserDoNotDisturbModifyRequest"},
+        {"ToggleCLIDBlocking", [](CSPApplicationController &c) { return c.ToggleCLIDBlocking(); },
+         "UserCallingLineIDDeliveryBlockingModifyRequest"},
+        {"ChangeTarvexProfile to the busy profile", [](CSPApplicationController &c) { return c.ChangeTarvexProfile(3); },
+         "UserTarvexExpressModifyRequest"},
+        {"ChangeTarvexProfile to none", [](CSPApplicationController &c) { return c.ChangeTarvexProfile(0); },
+         "UserTarvexExpressModifyRequest"},
+        {"ToggleAnywhereLocation", [](CSPApplicationController &c) { return c.ToggleAnywhereLocation("0791234567"); },
+         "UserCalVoraAnywhereModifyPhoneNumberRequest"},
+    };
+    LogInToDial();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.operation);
+        const std::size_t told = m_record.Count("AllServicesChanged");
+        const std::size_t shown = m_record.Count("OnServiceConfigData");
+        const std::size_t sent = m_server->Received().size();
+        ASSERT_TRUE(c.change(*m_controller));
+        EXPECT_EQ(m_record.Count("AllServicesChanged"), told + 1);
+        EXPECT_EQ(m_record.Count("OnServiceConfigData"), shown + 1);
+        EXPECT_NE(FirstChangeAfter(sent).find(c.request), std::string::npos);
+    }
+}
+
 TEST_F(ApplicationControllerOperationsTest, ChangingTheExpressProfileSendsItOrOpensAnIncompleteProfile)
 {
     LogInAndReadServices();

@@ -241,6 +241,41 @@ TEST_F(ApplicationControllerTest, ALogoutOnTheWindowThreadMeetsTheReaderSendingT
     m_controller->GetCallController().DetachSwitchboardObserver(&sender);
 }
 
+// Two threads store session states at once: the reader a lost connection (5) and the window
+// thread the end of a logout (0). The reader is held inside its call to the main window until the
+// window thread has stored its state and either told it or begun to wait for its turn to tell it
+// (a waiting window thread serves the message sent to it). The state the main window and the
+// clients are told last is the state the controller holds.
+TEST_F(ApplicationControllerTest, TheSessionStateToldLastIsTheStateHeldWhenTwoThreadsStoreAtOnce)
+{
+    CWindowThread window;
+    SeedSettings();
+    StartController();
+    HANDLE begun = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE logout = nullptr;
+    m_record.Then("OnSessionStateChanged(5)", [&] {
+        logout = StartThread([&] {
+            window.Run([&] {
+                SetEvent(begun);
+                m_controller->SetSessionState(CApplicationController::SP_NOT_LOGGED_IN);
+            });
+        });
+        WaitForSingleObject(begun, testing_support::PromptMs());
+        SendMessage(window.Window(), WM_APP + 1, 0, 0);
+    });
+    HANDLE lost = StartThread([&] { m_controller->SetSessionState(CApplicationController::SP_LOG_IN_ERROR); });
+    ASSERT_EQ(WaitForSingleObject(lost, testing_support::PromptMs()), WAIT_OBJECT_0);
+    ASSERT_NE(logout, nullptr);
+    ASSERT_EQ(WaitForSingleObject(logout, testing_support::PromptMs()), WAIT_OBJECT_0);
+    CloseHandle(lost);
+    CloseHandle(logout);
+    CloseHandle(begun);
+
+    const std::string held = std::to_string(m_controller->GetSessionState());
+    EXPECT_EQ(m_record.Calls("OnSessionStateChanged").back(), "OnSessionStateChanged(" + held + ")");
+    EXPECT_EQ(m_record.Calls("SessionStateChanged").back(), "SessionStateChanged(" + held + ")");
+}
+
 TEST_F(ApplicationControllerTest, DestructionWithThreadsRunningWaitsForThem)
 {
     LogIn();

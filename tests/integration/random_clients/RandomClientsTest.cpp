@@ -167,10 +167,7 @@ protected:
 
 // Four to eight clients take the seed's random steps; each request is answered once, to its own
 // client, with what it promised, and every client shows the server program's state.
-// Left out of the suite's run, and run by scripts/random-clients, while it still finds a fault:
-// after the server ends the session, a client can be left showing state 0 while the program is in
-// state 5 (seed 20261218, step 120 of 250).
-TEST_F(RandomClientsTest, DISABLED_ClientsTakingRandomStepsEachGetTheirOwnTrueAnswers)
+TEST_F(RandomClientsTest, ClientsTakingRandomStepsEachGetTheirOwnTrueAnswers)
 {
     const std::size_t clientCount = 4 + m_settings.seed % 5;
     CRunModel model(StartClients(clientCount));

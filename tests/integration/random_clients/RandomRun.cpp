@@ -34,6 +34,8 @@ CRandomRun::CRandomRun(SRunSettings settings, CRunModel &model, IRunWorld &world
 {
 }
 
+bool CRandomRun::LoggedIn() const { return session == SP_LOGGED_IN; }
+
 bool CRandomRun::Run()
 {
     // The run starts with a log-in of the first client.
@@ -228,25 +230,33 @@ void CRandomRun::CheckQuiet(const std::string &when)
         differ("session state", text(shown.session), text(server.session));
         differ("the services dialog open", text(shown.servicesDialog), text(server.servicesDialog));
         // A session that ended leaves the clients showing its services, which they no longer act on.
-        if (loggedIn)
+        if (LoggedIn())
             differ("express profile", shown.tarvex, server.tarvex);
-        for (const auto &[service, state] : loggedIn ? server.services : std::map<std::string, std::string>{}) {
+        for (const auto &[service, state] : LoggedIn() ? server.services : std::map<std::string, std::string>{}) {
             const auto found = shown.services.find(service);
-            differ("service " + service + " in state", found == shown.services.end() ? "nothing" : found->second,
-                   state);
+            const std::string showing = found == shown.services.end() ? "nothing" : found->second;
+            if (resetServices.count(service) == 0 || showing != std::to_string(keSPSSDisabled))
+                differ("service " + service + " in state", showing, state);
         }
         if (i != 0)
             continue;
-        differ("session state (as the run expects it)",
-               std::to_string(loggedIn ? SP_LOGGED_IN : SP_NOT_LOGGED_IN), text(server.session));
-        differ("the services dialog open (as the run expects it)", servicesDialog ? "1" : "0",
-               text(server.servicesDialog));
+        // What the server program shows against what the run's steps made of it.
+        auto expected = [&](const std::string &what, const std::string &run, const std::string &program) {
+            if (run != program)
+                Fault("the server program has " + what + " " + program + " where the run expects " + run + " (" +
+                      when + ")");
+        };
+        expected("session state", std::to_string(session), text(server.session));
+        expected("the services dialog open", servicesDialog ? "1" : "0", text(server.servicesDialog));
         for (const auto &[service, state] : expectedServices) {
             const auto found = server.services.find(service);
-            differ("service " + service + " (as the run expects it) in state", state,
-                   found == server.services.end() ? "nothing" : found->second);
+            expected("service " + service + " in state", state,
+                     found == server.services.end() ? "nothing" : found->second);
         }
     }
+
+    // The update told every service to every client.
+    resetServices.clear();
 
     // Each client's calls, against the server program's list of them.
     for (std::size_t i = 0; i < m_model.ClientCount(); ++i) {

@@ -86,10 +86,15 @@ public:
         std::map<EPage, SPageAccount> pages;
         std::optional<EPage> lastAsked; // the kind of its last page request
         std::size_t linesRead = 0;      // lines the model has taken in
-        bool searchPageNext = false;    // the next "text" line is a search page's
+        // The search whose page was shown and whose text is the next "text" line.
+        std::optional<SSearchExpected> searchPageNext;
         std::vector<SCommandResult> results; // one per command sent, in order
         std::vector<std::optional<EPage>> pageOf; // the page each command asks for
         SSearchExpected searchExpected; // of its last search
+        std::optional<int> historyBefore; // history pages shown when a removal may refresh it
+        bool historyOwed = false;         // and whether the removal owes it that page
+        bool droppedSincePage = false;    // dropped since its last page request was answered
+        bool catchingUp = false;          // told it was dropped, and its full update not all shown
         bool stopped = false;
         std::size_t dropsBefore = 0; // the server's drops when it was stopped
         int drops = 0;               // times it was told that it was dropped
@@ -104,9 +109,15 @@ public:
 
     // Gives the client a command; `page` the kind of page it asks for.
     void Send(std::size_t client, const std::string &command, std::optional<EPage> page = std::nullopt);
-    // A removal answered S_OK: the remover, and each client whose last request was the history,
-    // is shown the history again (a waiting request of its own may stand for that page).
-    void ExpectHistoryRefresh(std::size_t remover);
+    // A removal of call logs, before it is sent: the remover, and each client whose last request
+    // was the history, may be shown the history again, even before the removal is answered. The
+    // server forgets which page a client showed when it sees the client unadvised (a page request
+    // or a removal while it is dropped): a client dropped since its last page request is shown
+    // the history again or not.
+    void HistoryMayRefresh(std::size_t remover);
+    // Its answer: answered S_OK, each of them is shown the history again (a waiting request of its
+    // own may stand for that page); failed, none is.
+    void HistoryRefreshed(bool removed);
     // Takes in every line the clients printed since the last call, checking each: the faults
     // found, one text each (empty while there is none).
     void Read();
@@ -122,7 +133,7 @@ public:
 
 private:
     void ReadLine(std::size_t client, const std::string &line);
-    void CheckSearchPage(std::size_t client, const std::string &text);
+    void CheckSearchPage(std::size_t client, const SSearchExpected &search, const std::string &text);
 
     std::vector<SClient> m_clients;
     std::vector<std::string> m_faults;
@@ -181,10 +192,16 @@ public:
     std::mt19937 &Random() { return m_random; }
 
     // What the run knows of the shared state, decided by steps alone.
-    bool loggedIn = false;
+    // The session state the server program holds: logged in, logged out (0), or in its error
+    // state (5) after the server ended the session.
+    long session = 0;
+    bool LoggedIn() const;
     bool servicesDialog = false;
     std::vector<std::string> calls;            // the calls dialled and not ended, by id
     std::map<std::string, std::string> expectedServices; // service -> state after the toggles
+    // Services whose toggle opened the services dialog: the clients were told their state 0, so
+    // that they reset their toggle, and show it until every service is told to them again.
+    std::set<std::string> resetServices;
     int stoppedSteps = 0;                      // steps left until the stopped client runs again
 
     // Pumps until `condition` holds; false at once when a fault was found, or after the bound.

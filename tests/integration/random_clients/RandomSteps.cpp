@@ -50,8 +50,8 @@ template <class T> const T &Pick(std::mt19937 &random, const std::vector<T> &fro
 bool Chance(std::mt19937 &random, double probability) { return std::bernoulli_distribution(probability)(random); }
 
 bool Always(const CRandomRun &, std::size_t) { return true; }
-bool LoggedIn(const CRandomRun &run, std::size_t) { return run.loggedIn; }
-bool LoggedOut(const CRandomRun &run, std::size_t) { return !run.loggedIn; }
+bool LoggedIn(const CRandomRun &run, std::size_t) { return run.LoggedIn(); }
+bool LoggedOut(const CRandomRun &run, std::size_t) { return !run.LoggedIn(); }
 
 std::string Who(const CRandomRun &run, std::size_t client)
 {
@@ -67,10 +67,11 @@ void ExpectEffect(CRandomRun &run, std::size_t client, std::size_t from, const s
 }
 
 // A command that changes the services: refused while the dialog is open (the dialog edits the
-// same records); otherwise done (a change sent to the server) or, where the settings are
-// incomplete, the dialog opened to complete them. `mayAsk` allows the latter.
+// same records); otherwise done (a change sent to the server, and every service told to the
+// clients) or, where the settings are incomplete, the dialog opened to complete them. `mayAsk`
+// allows the latter; `changed` and `asked` follow the one and the other.
 std::string ChangeServices(CRandomRun &run, std::size_t client, const std::string &command, bool mayAsk,
-                           const std::function<void()> &changed = {})
+                           const std::function<void()> &changed = {}, const std::function<void()> &asked = {})
 {
     run.Settle();
     const std::size_t sent = run.World().SentToServer(kServiceChange);
@@ -93,12 +94,17 @@ std::string ChangeServices(CRandomRun &run, std::size_t client, const std::strin
         opened = mayAsk && run.Model().View(client, from).servicesDialog.value_or(false);
         return opened || run.World().SentToServer(kServiceChange) > sent;
     });
-    if (!done)
+    if (!done) {
         run.Fault(Who(run, client) + ": \"" + command + "\" was answered S_OK and no change was sent");
-    else if (opened)
+    } else if (opened) {
         run.servicesDialog = true;
-    else if (changed)
-        changed();
+        if (asked)
+            asked();
+    } else {
+        run.resetServices.clear();
+        if (changed)
+            changed();
+    }
     return command + (opened ? " (dialog opened)" : "");
 }
 
@@ -107,16 +113,16 @@ std::string Search(CRandomRun &run, std::size_t client)
     const SSearchCase &search = kSearches[std::uniform_int_distribution<std::size_t>(0, std::size(kSearches) - 1)(
         run.Random())];
     std::string faults;
-    if (run.loggedIn && Chance(run.Random(), 0.15)) {
+    if (run.LoggedIn() && Chance(run.Random(), 0.15)) {
         run.World().RefuseNextGroupDirectory();
         faults += " (group directory refused)";
     }
-    if (run.loggedIn && !run.World().LdapPaused() && Chance(run.Random(), 0.08)) {
+    if (run.LoggedIn() && !run.World().LdapPaused() && Chance(run.Random(), 0.08)) {
         run.World().PauseLdap(true);
         faults += " (LDAP server stops answering)";
     }
     CRunModel::SClient &c = run.Model().Client(client);
-    c.searchExpected = run.loggedIn ? SSearchExpected{search.text, search.serverEntries, search.ldapEntries}
+    c.searchExpected = run.LoggedIn() ? SSearchExpected{search.text, search.serverEntries, search.ldapEntries}
                                     : SSearchExpected{search.text, {}, {}};
     run.Model().Send(client, std::string("search ") + search.text, EPage::Search);
     return std::string("search ") + search.text + faults;
@@ -144,10 +150,10 @@ std::string Remove(CRandomRun &run, std::size_t client)
 {
     run.Settle();
     const std::string command = "remove-log " + Pick(run.Random(), kRemovals);
+    run.Model().HistoryMayRefresh(client);
     const SCommandResult result = run.Ask(client, command);
-    if (result.answered && result.succeeded)
-        run.Model().ExpectHistoryRefresh(client);
-    else if (result.answered)
+    run.Model().HistoryRefreshed(result.answered && result.succeeded);
+    if (result.answered && !result.succeeded)
         run.Fault(Who(run, client) + ": \"" + command + "\" failed although the removal was sent: " + result.line);
     return command;
 }
@@ -165,14 +171,17 @@ std::string Toggle(CRandomRun &run, std::size_t client)
             run.Fault(Who(run, client) + ": \"" + command + "\" was answered S_OK for a service no toggle switches");
         return command + " (no such toggle)";
     }
-    return ChangeServices(run, client, command, &from == &kMayAskForSettings, [&] {
-        // A switchable service reads active or not active; a toggle turns it to the other.
-        std::string &state = run.expectedServices[std::to_string(service)];
-        if (state == std::to_string(keSPSSActive))
-            state = std::to_string(keSPSSNonactive);
-        else if (state == std::to_string(keSPSSNonactive))
-            state = std::to_string(keSPSSActive);
-    });
+    return ChangeServices(
+        run, client, command, &from == &kMayAskForSettings,
+        [&] {
+            // A switchable service reads active or not active; a toggle turns it to the other.
+            std::string &state = run.expectedServices[std::to_string(service)];
+            if (state == std::to_string(keSPSSActive))
+                state = std::to_string(keSPSSNonactive);
+            else if (state == std::to_string(keSPSSNonactive))
+                state = std::to_string(keSPSSActive);
+        },
+        [&] { run.resetServices.insert(std::to_string(service)); });
 }
 
 std::string Profile(CRandomRun &run, std::size_t client)
@@ -204,17 +213,44 @@ std::string ServicesDialog(CRandomRun &run, std::size_t client)
     return open ? "services (opens)" : "services (closes)";
 }
 
-// Waits until every client shows the session state.
-void ExpectSessionEverywhere(CRandomRun &run, std::size_t client, const std::vector<std::size_t> &from,
-                             const std::string &command, long state)
+// The line after the first of the client's lines since `from` that starts with `prefix`; the
+// end of its lines when none does.
+std::size_t LineAfter(CRandomRun &run, std::size_t client, std::size_t from, const std::string &prefix)
+{
+    const Lines lines = run.Model().Client(client).process->Lines();
+    for (std::size_t n = from; n < lines.size(); ++n)
+        if (lines[n].rfind(prefix, 0) == 0)
+            return n + 1;
+    return lines.size();
+}
+
+// Waits until every client shows the session state that `cause` leads to.
+void ExpectSessionEverywhere(CRandomRun &run, const std::vector<std::size_t> &from, const std::string &cause,
+                             long state)
 {
     for (std::size_t i = 0; i < run.Model().ClientCount(); ++i)
         if (!run.Model().Client(i).stopped &&
             !run.UntilViewed(i, from[i], [&](const SClientView &view) { return view.session == state; }))
-            run.Fault(Who(run, client) + ": \"" + command + "\" was answered S_OK, and " + Who(run, i) +
-                      " still shows session state " +
+            run.Fault(cause + ", and " + Who(run, i) + " still shows session state " +
                       std::to_string(run.Model().View(i).session.value_or(-1)) + " instead of " +
                       std::to_string(state));
+}
+
+// The same after a command of the client answered S_OK.
+void ExpectSessionEverywhere(CRandomRun &run, std::size_t client, const std::vector<std::size_t> &from,
+                             const std::string &command, long state)
+{
+    ExpectSessionEverywhere(run, from, Who(run, client) + ": \"" + command + "\" was answered S_OK", state);
+}
+
+// What the end of a session leaves: the state, no services dialog, no calls, the services unread.
+void EndOfSession(CRandomRun &run, long state)
+{
+    run.session = state;
+    run.servicesDialog = false;
+    run.calls.clear();
+    run.expectedServices.clear();
+    run.resetServices.clear();
 }
 
 std::string Logout(CRandomRun &run, std::size_t client)
@@ -226,11 +262,7 @@ std::string Logout(CRandomRun &run, std::size_t client)
         run.Fault(Who(run, client) + ": \"logout\" failed: " + result.line);
     if (result.answered && result.succeeded)
         ExpectSessionEverywhere(run, client, from, "logout", SP_NOT_LOGGED_IN);
-    // The end of a session closes the services dialog too.
-    run.loggedIn = false;
-    run.servicesDialog = false;
-    run.calls.clear();
-    run.expectedServices.clear();
+    EndOfSession(run, SP_NOT_LOGGED_IN);
     return "logout";
 }
 
@@ -244,9 +276,11 @@ std::string Login(CRandomRun &run, std::size_t client)
     if (!result.answered || !result.succeeded)
         return "login";
     ExpectSessionEverywhere(run, client, from, "login", SP_LOGGED_IN);
-    // The services come after the session; the run expects each toggle to start from them.
-    ExpectEffect(run, client, from[client], "login", "the services",
-                 [](const SClientView &view) { return !view.tarvex.empty(); });
+    // The services come after the session (events asked for before the login, a full update's,
+    // may still come before it); the run expects each toggle to start from them.
+    const std::size_t up =
+        LineAfter(run, client, from[client], "event OnSessionStateChanged " + std::to_string(SP_LOGGED_IN));
+    ExpectEffect(run, client, up, "login", "the services", [](const SClientView &view) { return !view.tarvex.empty(); });
     const std::size_t pushed = run.LineCounts()[client];
     run.World().ReportCallLogs();
     const std::string callLogs = std::to_string(keSPMSCallHistory);
@@ -254,13 +288,13 @@ std::string Login(CRandomRun &run, std::size_t client)
         const auto found = view.services.find(callLogs);
         return found != view.services.end() && found->second == "available";
     });
-    const SClientView view = run.Model().View(client);
+    const SClientView view = run.Model().View(client, up);
     for (long service : kSwitchable) {
         const auto found = view.services.find(std::to_string(service));
         if (found != view.services.end())
             run.expectedServices[found->first] = found->second;
     }
-    run.loggedIn = true;
+    run.session = SP_LOGGED_IN;
     return "login";
 }
 
@@ -315,17 +349,10 @@ std::string EndSession(CRandomRun &run, std::size_t client)
     run.Settle(true);
     const std::vector<std::size_t> from = run.LineCounts();
     run.World().EndSession();
-    // Without automatic reconnection the session ends for every client.
-    for (std::size_t i = 0; i < run.Model().ClientCount(); ++i)
-        if (!run.Model().Client(i).stopped && !run.UntilViewed(i, from[i], [](const SClientView &view) {
-                return view.session && *view.session != SP_LOGGED_IN && *view.session != SP_ATTEMPTING_LOGOUT;
-            }))
-            run.Fault(Who(run, i) + " still shows the session the server ended");
-    // The end of a session closes the services dialog too.
-    run.loggedIn = false;
-    run.servicesDialog = false;
-    run.calls.clear();
-    run.expectedServices.clear();
+    // Without automatic reconnection the session ends for every client, in the error state of a
+    // lost connection.
+    ExpectSessionEverywhere(run, from, "the server ended the session", SP_LOG_IN_ERROR);
+    EndOfSession(run, SP_LOG_IN_ERROR);
     (void)client;
     return "the server ends the session";
 }
@@ -353,8 +380,8 @@ const std::vector<SStepKind> &StepTable()
         {"services", 2, Always, ServicesDialog},
         {"logout", 1, LoggedIn, Logout},
         {"login", 4, LoggedOut, Login},
-        {"dial", 2, [](const CRandomRun &run, std::size_t) { return run.loggedIn && run.calls.size() < 4; }, Dial},
-        {"end", 2, [](const CRandomRun &run, std::size_t) { return run.loggedIn && !run.calls.empty(); }, End},
+        {"dial", 2, [](const CRandomRun &run, std::size_t) { return run.LoggedIn() && run.calls.size() < 4; }, Dial},
+        {"end", 2, [](const CRandomRun &run, std::size_t) { return run.LoggedIn() && !run.calls.empty(); }, End},
         {"stop", 1, CanStop, Stop},
         {"end session", 1, LoggedIn, EndSession},
     };

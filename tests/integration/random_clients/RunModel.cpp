@@ -143,15 +143,30 @@ void CRunModel::Send(std::size_t client, const std::string &command, std::option
     c.process->Send(command);
 }
 
-void CRunModel::ExpectHistoryRefresh(std::size_t remover)
+void CRunModel::HistoryMayRefresh(std::size_t remover)
 {
     for (std::size_t i = 0; i < m_clients.size(); ++i) {
         SClient &c = m_clients[i];
         if (i != remover && c.lastAsked != EPage::History)
             continue;
         SPageAccount &history = c.pages[EPage::History];
-        history.must = std::max(history.must, history.shown + 1);
+        c.historyBefore = history.shown;
+        c.historyOwed = i == remover || !c.droppedSincePage;
         ++history.may;
+    }
+}
+
+void CRunModel::HistoryRefreshed(bool removed)
+{
+    for (SClient &c : m_clients) {
+        if (!c.historyBefore)
+            continue;
+        SPageAccount &history = c.pages[EPage::History];
+        if (!removed)
+            --history.may;
+        else if (c.historyOwed)
+            history.must = std::max(history.must, *c.historyBefore + 1);
+        c.historyBefore.reset();
     }
 }
 
@@ -190,6 +205,7 @@ void CRunModel::ReadLine(std::size_t client, const std::string &line)
             if (done) {
                 ++account.must;
                 c.lastAsked = *page;
+                c.droppedSincePage = false;
             } else {
                 --account.may;
             }
@@ -202,47 +218,52 @@ void CRunModel::ReadLine(std::size_t client, const std::string &line)
             Fault(who + " was shown a page of a kind no client asks for: " + line);
             return;
         }
-        c.searchPageNext = *page == EPage::Search;
+        if (*page == EPage::Search)
+            c.searchPageNext = c.searchExpected;
         SPageAccount &account = c.pages[*page];
         if (++account.shown > account.may)
             Fault(who + " was shown a " + PageName(*page) + " page it did not ask for (" +
                   std::to_string(account.shown) + " shown, " + std::to_string(account.may) +
                   " asked for): " + line);
     } else if (StartsWith(line, "text ") && c.searchPageNext) {
-        c.searchPageNext = false;
-        CheckSearchPage(client, line.substr(5));
+        CheckSearchPage(client, *c.searchPageNext, line.substr(5));
+        c.searchPageNext.reset();
     } else if (StartsWith(line, "dropped")) {
-        // The pages announced while it was dropped are lost (as the README's limits say).
+        // The pages announced while it was dropped are lost (as the README's limits say); it asks
+        // for the full state, whose last event is the voice mail's.
         ++c.drops;
+        c.catchingUp = true;
+        c.droppedSincePage = true;
         for (auto &[page, account] : c.pages)
             account.must = account.shown;
+    } else if (StartsWith(line, "event UpdateVoiceMail")) {
+        c.catchingUp = false;
     } else if (StartsWith(line, "timeout ") || StartsWith(line, "failed create") ||
                StartsWith(line, "failed advise")) {
         Fault(who + ": " + line);
     }
 }
 
-void CRunModel::CheckSearchPage(std::size_t client, const std::string &text)
+void CRunModel::CheckSearchPage(std::size_t client, const SSearchExpected &search, const std::string &text)
 {
-    const SClient &c = m_clients[client];
-    const std::string who = "client " + std::to_string(client) + " (" + c.cookie + ")";
+    const std::string who = "client " + std::to_string(client) + " (" + m_clients[client].cookie + ")";
     const bool timedOut = text.find(kSearchTimedOut) != std::string::npos;
-    for (const std::string &entry : c.searchExpected.serverEntries)
+    for (const std::string &entry : search.serverEntries)
         if (text.find(entry) == std::string::npos)
-            Fault(who + ": the page of its search for \"" + c.searchExpected.text + "\" lacks " + entry +
+            Fault(who + ": the page of its search for \"" + search.text + "\" lacks " + entry +
                   (timedOut ? " (it says the search timed out)" : "") + ": " + text.substr(0, 400));
     if (timedOut)
         return;
-    for (const std::string &entry : c.searchExpected.ldapEntries)
+    for (const std::string &entry : search.ldapEntries)
         if (text.find(entry) == std::string::npos)
-            Fault(who + ": the page of its search for \"" + c.searchExpected.text + "\" lacks the LDAP entry " +
+            Fault(who + ": the page of its search for \"" + search.text + "\" lacks the LDAP entry " +
                   entry + " and does not say that the search timed out: " + text.substr(0, 400));
 }
 
 bool CRunModel::Settled(std::size_t client) const
 {
     const SClient &c = m_clients[client];
-    if (c.drops < c.dropsAwaited)
+    if (c.drops < c.dropsAwaited || c.catchingUp || c.searchPageNext)
         return false;
     for (const SCommandResult &result : c.results)
         if (!result.answered)
@@ -271,6 +292,8 @@ std::vector<std::string> CRunModel::Unsettled() const
             std::count_if(c.results.begin(), c.results.end(), [](const SCommandResult &r) { return !r.answered; });
         if (c.drops < c.dropsAwaited)
             waits.push_back(who + " was not told that the server dropped it");
+        if (c.catchingUp)
+            waits.push_back(who + " was dropped and was not given the full state it asked for");
         if (unanswered > 0)
             waits.push_back(who + " has " + std::to_string(unanswered) + " command(s) unanswered");
         for (const auto &[page, account] : c.pages)

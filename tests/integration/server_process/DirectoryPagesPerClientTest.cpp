@@ -358,6 +358,26 @@ TEST_F(DirectoryPagesPerClientTest, ARemovalRefreshesTheHistoryOfTheClientsThatS
     EXPECT_TRUE(PagesShownBy(bystander).empty());
 }
 
+// A client that has asked for no page removes a call log: it is shown the history under its own
+// cookie, whatever place its events hold at the server (here the one a client that has gone held,
+// whose cookie was another), and no other client is shown a page.
+TEST_F(DirectoryPagesPerClientTest, ARemoverThatAskedForNoPageIsShownTheHistoryUnderItsOwnCookie)
+{
+    LogInAndWaitForTheLoginsPage();
+    ReportCallLogs();
+    CPeerProcess &leaver = *StartClients(1).front();
+    leaver.CloseInput();
+    ASSERT_EQ(leaver.WaitServingMessages(), 0);
+    const std::vector<CPeerProcess *> clients = StartClients(2);
+    CPeerProcess &remover = *clients[0], &bystander = *clients[1];
+
+    AskAtOnce({&remover}, {"remove-log missed:m1"});
+    EXPECT_EQ(AnnouncedCookies("CallHistory", 1), (Lines{CookieOf(remover)}));
+    ASSERT_TRUE(Shows(remover, 1)) << CookieOf(remover) << " was not shown the history it removed from";
+    EXPECT_FALSE(ListsCallLog(PagesShownBy(remover).back().text, "m1"));
+    EXPECT_TRUE(PagesShownBy(bystander).empty());
+}
+
 // Two clients remove call logs at the same instant while another client's search runs: both
 // refreshes wait for it, and no history page is left listing either removed entry.
 TEST_F(DirectoryPagesPerClientTest, TwoRemovalsAtOnceWhileASearchRunsLeaveNoStaleHistoryPage)
