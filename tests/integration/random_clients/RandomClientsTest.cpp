@@ -58,9 +58,7 @@ protected:
         m_settings = SettingsFromEnvironment(kCiSeed, kCiSteps);
         m_ldap = std::make_unique<testing_ldap::CSlapdServer>();
         ASSERT_TRUE(m_ldap->Running()) << m_ldap->Log();
-        testing_support::SeedRegistry("[HKLM\\SOFTWARE\\QuorVel\\QX Vistrel\\Application Settings]\n"
-                                      "\"clientEventTimeout\"=dword:" +
-                                      Hex(testing_support::ScaledMs(kEventBoundMs)) + "\n");
+        server_process_e2e::SeedClientEventBound(testing_support::ScaledMs(kEventBoundMs));
         testing_support::SeedRegistry(std::string("[HKCU\\") + CApplicationDataModel::kFixedUserSettingsKey +
                                       "]\n\"DirectorySearchTimeout\"=dword:" +
                                       Hex(testing_support::ScaledMs(kSearchTimeoutMs)) + "\n");
